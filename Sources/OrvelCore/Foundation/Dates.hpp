@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+
+namespace tovrin {
+
+using Date = std::chrono::system_clock::time_point;
+
+// "2026-01-31T09:05:00Z": whole seconds in UTC, the form every file of ours stores.
+std::string iso8601String(Date date);
+
+// Reads the stored form, also with fractional seconds or a numeric offset; none for any
+// other text.
+std::optional<Date> parseISO8601(std::string_view text);
+
+// The date in `pattern` (Unicode date-field symbols, as in "yyyy-MM-dd HH.mm.ss"), in the
+// en_US_POSIX locale and the current time zone.
+std::string posixDateString(Date date, std::string_view pattern);
+
+// The same date to the second, which is all a stored date keeps.
+Date wholeSeconds(Date date);
+
+namespace json {
+template <>
+struct Decoder<Date> {
+    static Date decode(const Json& value, std::string_view key) {
+        if (value.is_string()) {
+            if (auto date = parseISO8601(value.get<std::string>())) return *date;
+        }
+        throw DecodingError(describe(key, "an ISO 8601 date"));
+    }
+};
+} // namespace json
+
+} // namespace tovrin

@@ -1,0 +1,31 @@
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+
+#include <algorithm>
+
+namespace tovrin::json {
+
+Json unknownMembers(const Json& object, std::initializer_list<std::string_view> known) {
+    Json extra = Json::object();
+    if (!object.is_object()) return extra;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (std::find(known.begin(), known.end(), it.key()) == known.end()) extra[it.key()] = it.value();
+    }
+    return extra;
+}
+
+void mergeMissing(Json& object, const Json& extra) {
+    if (!extra.is_object()) return;
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        if (!object.contains(it.key())) object[it.key()] = it.value();
+    }
+}
+
+Json parse(std::string_view text) {
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        throw DecodingError(std::string("not valid JSON: ") + error.what());
+    }
+}
+
+} // namespace tovrin::json

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "OrvelCore/App/DockSettings.hpp"
+#include "OrvelCore/Dictation/DictionarySettings.hpp"
+#include "OrvelCore/Dictation/HotkeySettings.hpp"
+#include "OrvelCore/Dictations/DictationSettings.hpp"
+#include "OrvelCore/Engines/CleanupSettings.hpp"
+#include "OrvelCore/Foundation/KeptSection.hpp"
+#include "OrvelCore/Foundation/RecordingSettings.hpp"
+#include "OrvelCore/Onboarding/OnboardingSettings.hpp"
+#include "OrvelCore/Settings/ShortcutSettings.hpp"
+#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/Transcription/LanguageSettings.hpp"
+#include "OrvelCore/Transcription/ModelSettings.hpp"
+
+namespace tovrin {
+
+// The settings document, settings.json. Every section is optional: a missing (or null)
+// section takes its defaults, while a present section that does not decode fails the whole
+// document. Sections this version does not know are carried through a save unchanged.
+struct Settings {
+    ModelSettings model;
+    LanguageSettings language;
+    CleanupSettings cleanup;
+    RecordingSettings recording;
+    TeamSettings team;
+    HotkeySettings hotkey;
+    DictionarySettings dictionary;
+    DictationSettings dictation;
+    DockSettings dock;
+    ShortcutSettings shortcuts;
+    KeptSection integrations;
+    OnboardingSettings onboarding;
+    Json otherSections = Json::object(); // sections of a newer version, by key
+
+    // Throws DecodingError naming the section and key that were wrong.
+    static Settings fromJson(const Json& document);
+    Json toJson() const;
+
+    // The bytes of settings.json: pretty-printed, sorted keys, slashes unescaped, a final line feed.
+    std::string encoded() const;
+    static Settings decode(std::string_view text);
+
+    bool operator==(const Settings&) const = default;
+};
+
+} // namespace tovrin

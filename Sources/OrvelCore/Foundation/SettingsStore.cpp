@@ -1,0 +1,115 @@
+#include "OrvelCore/Foundation/SettingsStore.hpp"
+
+#include <chrono>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+
+namespace tovrin {
+namespace {
+
+// Editors save in several steps; settle before reading.
+constexpr auto reloadDelay = std::chrono::milliseconds(150);
+
+} // namespace
+
+SettingsStore::LogCallback SettingsStore::defaultLog() {
+    return [](const std::string& text) { Log::warning(text); };
+}
+
+SettingsStore::SettingsStore(std::filesystem::path file, LogCallback log)
+    : m_file(std::move(file))
+    , m_log(log ? std::move(log) : defaultLog()) {
+    std::optional<Settings> loaded;
+    if (load(loaded) == Outcome::loaded) m_current = std::move(*loaded);
+}
+
+SettingsStore::~SettingsStore() {
+    m_alive.reset();
+    if (m_pendingReload && m_mainQueue) m_mainQueue->cancel(*m_pendingReload);
+}
+
+SettingsStore::Outcome SettingsStore::load(std::optional<Settings>& loaded) {
+    try {
+        const auto type = Paths::fileType(m_file);
+        if (!type) return Outcome::missing;
+        auto text = readFile(m_file);
+        if (!text) return Outcome::missing;
+        loaded = Settings::decode(*text);
+        m_problem.reset();
+        return Outcome::loaded;
+    } catch (const std::exception& error) {
+        std::string problem = "couldn't read " + m_file.string() + ": " + error.what();
+        if (problem != m_problem) m_log(problem + "; keeping the settings in force");
+        m_problem = std::move(problem);
+        return Outcome::refused;
+    }
+}
+
+void SettingsStore::save(const Settings& settings) {
+    try {
+        const auto folder = m_file.parent_path();
+        if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+        writeFileAtomically(m_file, settings.encoded(), 0600, LinkPolicy::writeToTarget);
+    } catch (const std::exception& error) {
+        m_log("couldn't save " + m_file.string() + ": " + error.what());
+        return;
+    }
+    m_problem.reset();
+    if (!(settings == m_current)) publish(settings);
+}
+
+void SettingsStore::ensureFile() {
+    if (Paths::fileType(m_file)) return;
+    try {
+        const auto folder = m_file.parent_path();
+        if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+        writeFileAtomically(m_file, m_current.encoded(), 0600, LinkPolicy::writeToTarget);
+    } catch (const std::exception&) {
+    }
+}
+
+void SettingsStore::reload() {
+    std::optional<Settings> loaded;
+    switch (load(loaded)) {
+    case Outcome::missing:
+    case Outcome::refused: return;
+    case Outcome::loaded:
+        if (!(*loaded == m_current)) publish(std::move(*loaded));
+        return;
+    }
+}
+
+void SettingsStore::publish(Settings settings) {
+    Settings old = std::exchange(m_current, std::move(settings));
+    const auto callbacks = observers;
+    for (const auto& observer : callbacks)
+        observer(old, m_current);
+    changed.emit();
+}
+
+void SettingsStore::startWatching(FileWatcher& watcher, MainQueue& mainQueue) {
+    m_mainQueue = &mainQueue;
+    const auto folder = m_file.parent_path();
+    try {
+        if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+    } catch (const std::exception& error) {
+        m_log("couldn't watch " + folder.string() + ": " + error.what());
+        return;
+    }
+    const auto name = m_file.filename().string();
+    m_watch =
+        watcher.watchFolder(folder, [this, name, alive = std::weak_ptr<bool>(m_alive)](const std::string& changed) {
+            if (alive.expired()) return;
+            if (!changed.empty() && changed != name) return;
+            if (m_pendingReload) m_mainQueue->cancel(*m_pendingReload);
+            m_pendingReload = m_mainQueue->after(reloadDelay, [this, alive] {
+                if (alive.expired()) return;
+                m_pendingReload.reset();
+                reload();
+            });
+        });
+}
+
+} // namespace tovrin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovrin {
+
+// True when the two UTF-8 texts are canonically equivalent (the same after Unicode
+// normalisation), the equality that user-edited names and settings use.
+bool canonicallyEqual(std::string_view left, std::string_view right);
+
+// The text without white space and line breaks at either end.
+std::string trimmed(std::string_view text);
+
+// The text without spaces and tabs at either end; line breaks stay.
+std::string trimmedSpacesAndTabs(std::string_view text);
+
+} // namespace tovrin
