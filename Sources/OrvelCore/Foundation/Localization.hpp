@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tovrin {
+
+// Every user-visible English text goes through here. Until the interface's string tables
+// are installed the key is its own text.
+std::string localized(std::string_view key);
+
+// Fills a localised pattern: each "%@" or "%d" takes the next argument, "%%" is a percent sign.
+std::string localizedFormat(std::string_view key, std::initializer_list<std::string_view> arguments);
+
+// Installs the lookup of the string tables (the UI kit does this once at start-up).
+using LocalizationLookup = std::function<std::string(std::string_view key)>;
+void setLocalizationLookup(LocalizationLookup lookup);
+
+} // namespace tovrin
