@@ -1,0 +1,47 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OrvelCore/Foundation/Paths.hpp"
+
+namespace tovrin {
+
+// Addresses of outside services (the hosted service, the model hub, calendars, task systems,
+// the update feed). Each has a built-in address; tests point one at a local server through
+// TOVRIN_<NAME>_URL, which is honoured only for a loopback host so that nothing in the
+// environment can send a user's data elsewhere.
+namespace Endpoints {
+
+// The parts of an absolute URL that the checks need; none for text that is not one.
+struct URLParts {
+    std::string scheme; // lower case
+    std::string host;   // lower case, without IPv6 brackets
+    std::optional<int> port;
+    std::string path;
+};
+std::optional<URLParts> parse(std::string_view url);
+
+bool isLoopbackHost(std::string_view host);
+
+// https for any host, plain http only for a loopback host.
+bool isPermitted(std::string_view url);
+
+// The address to use for the service `name` ("SERVICE", "MODELHUB", ...): the value of
+// TOVRIN_<NAME>_URL when it is a permitted URL with a loopback host, else `builtIn` (which
+// may be empty: not configured). A refused override is logged once per call.
+std::string resolve(std::string_view name, std::string_view builtIn,
+                    const Paths::Environment& environment = Paths::processEnvironment);
+
+// The hosted service's address of this build (empty: not configured), after the override.
+std::string hostedService(const Paths::Environment& environment = Paths::processEnvironment);
+
+// Sets up TLS on a curl handle: peer and host verification on, the system's roots plus the
+// certificates of the file named by TOVRIN_TEST_CA when it is set, and no redirects.
+void configureTransfer(CURL* handle, const Paths::Environment& environment = Paths::processEnvironment);
+
+} // namespace Endpoints
+} // namespace tovrin
