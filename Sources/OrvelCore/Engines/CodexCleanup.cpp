@@ -68,6 +68,7 @@ struct OutputBuffer {
     bool timedOut = false;
     std::shared_ptr<ChildProcess> child;
     std::optional<MainQueue::TimerID> timeout;
+    std::function<void(RunResult)> completion; // taken once, when the run ends
 };
 
 } // namespace
@@ -153,6 +154,7 @@ void run(const EngineHost& host, const std::filesystem::path& executable, const 
 
     auto buffer = std::make_shared<OutputBuffer>();
     std::lock_guard guard(buffer->lock);
+    buffer->completion = std::move(completion);
     try {
         buffer->child = ChildProcess::start(
             {executable, arguments(directory, schema, model), directory, environment,
@@ -165,22 +167,24 @@ void run(const EngineHost& host, const std::filesystem::path& executable, const 
                     buffer->output.append(chunk);
                 }
             },
-            [buffer, &queue, completion](int status) {
+            [buffer, &queue](int status) {
                 RunResult result;
                 std::optional<MainQueue::TimerID> timer;
+                std::function<void(RunResult)> handler;
                 {
                     std::lock_guard lock(buffer->lock);
                     result = {buffer->exceededLimit ? -1 : status, buffer->timedOut, std::move(buffer->output)};
                     timer = buffer->timeout;
+                    handler = std::move(buffer->completion);
                     buffer->child.reset();
                 }
-                queue.post([&queue, timer, completion, result = std::move(result)] {
+                queue.post([&queue, timer, handler = std::move(handler), result = std::move(result)] {
                     if (timer) queue.cancel(*timer);
-                    completion(result);
+                    if (handler) handler(result);
                 });
             });
     } catch (const std::exception&) {
-        queue.post([completion = std::move(completion)] { completion(RunResult{}); });
+        queue.post([completion = std::move(buffer->completion)] { completion(RunResult{}); });
         return;
     }
     buffer->child->write(input);
@@ -220,7 +224,7 @@ void clean(const EngineHost& host, std::string text, std::string model, std::opt
     const auto limit = timeout.value_or(timeoutFor(text));
     const std::string dictated = text;
     run(host, *executable, folder->path(), schema, std::move(text), std::move(model), limit,
-        [folder, dictated, completion = std::move(completion)](RunResult result) mutable {
+        [folder, dictated, completion = std::move(completion)](RunResult result) {
             std::optional<std::string> answer;
             if (result.timedOut) {
                 Log::warning(timedOutWarning);
@@ -228,7 +232,7 @@ void clean(const EngineHost& host, std::string text, std::string model, std::opt
                 answer.reset();
                 Log::warning(unusableWarning);
             }
-            folder.reset(); // the run's folder goes whatever the result
+            folder->remove(); // the run's folder goes whatever the result
             completion(std::move(answer));
         });
 }

@@ -205,7 +205,7 @@ void EngineStatus::runTool(const EngineHost& host, const std::filesystem::path& 
     request.timeout = 15s;
     request.environment = environment(host, executable, folder->path(), engine);
     request.mergeStderr = engine == SummaryEngine::codex;
-    // The folder lives until the probe has ended, then goes with the completion.
+    // The folder lives until the probe has ended.
     CLIProcess::run(
         host.queue, std::move(request), {},
         [folder, completion = std::move(completion)](CLIProcess::Result result) { completion(std::move(result)); });

@@ -19,9 +19,14 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, std::string_vi
 }
 
 ScratchFolder::~ScratchFolder() {
-    if (m_kept || m_path.empty()) return;
+    if (!m_kept) remove();
+}
+
+void ScratchFolder::remove() {
+    if (m_path.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+    m_path.clear();
 }
 
 ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept

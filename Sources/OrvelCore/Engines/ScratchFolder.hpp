@@ -25,6 +25,8 @@ public:
 
     // Leaves the folder in place when this object goes.
     void keep() { m_kept = true; }
+    // Removes the folder with everything in it now (failures ignored).
+    void remove();
 
     // Creates a new file in the folder (exclusively, never through a symbolic link) holding
     // `bytes`, and returns its path. Throws std::system_error.
