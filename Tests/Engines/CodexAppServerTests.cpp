@@ -72,8 +72,11 @@ protected:
         CodexAppServer::run(
             queue, std::move(made),
             [this](std::string_view text) {
-                std::lock_guard lock(textsLock);
-                texts.emplace_back(text);
+                {
+                    std::lock_guard lock(textsLock);
+                    texts.emplace_back(text);
+                }
+                queue.post([] {}); // wakes a test that waits for the text
             },
             [this](Outcome ended) {
                 ++outcomes;
@@ -162,14 +165,15 @@ TEST_F(CodexAppServerTest, a_server_that_exits_early_ends_the_run_with_its_statu
 }
 
 TEST_F(CodexAppServerTest, the_time_out_ends_the_run_and_keeps_the_streamed_flag) {
-    const Rendezvous streaming(folder / "streaming.fifo");
     Script script;
-    script.onTurnStart =
-        R"(echo '{"method":"item/agentMessage/delta","params":{"delta":"partial"}}'; echo > )" + streaming.shellPath();
+    script.onTurnStart = R"(echo '{"method":"item/agentMessage/delta","params":{"delta":"partial"}}')";
     auto made = request(writeServer(script));
     made.timeout = 30s;
     start(made);
-    ASSERT_TRUE(streaming.reached(queue));
+    queue.runUntil([this] {
+        std::lock_guard lock(textsLock);
+        return !texts.empty();
+    });
     queue.advanceBy(29s);
     queue.runPending();
     EXPECT_FALSE(outcome.has_value());
