@@ -58,8 +58,9 @@ void run(MainQueue& queue, Request request, std::stop_token stop, std::function<
 // /usr/sbin and /sbin. The base's own PATH is never kept.
 Environment environment(const Environment& base, const std::optional<std::string>& folder = std::nullopt);
 
-// The bin folder of npm's global prefix when `base` or HOME/.npmrc configures one (the
-// prefix of Debian's npm, /usr/local, is listed anyway); none otherwise.
+// The bin folder of npm's global prefix when `base` (NPM_CONFIG_PREFIX) or HOME/.npmrc
+// configures one; none otherwise (npm's default prefixes, /usr and /usr/local, are listed
+// anyway).
 std::optional<std::string> npmGlobalBin(const Environment& base, const std::string& home);
 
 // This process's own environment.
