@@ -226,6 +226,26 @@ TEST(CommandTable, aSilentExitEndsWithItsCodeAndOtherErrorsWithOne) {
     EXPECT_EQ(failing.error.str(), "Error: the settings store broke\n");
 }
 
+TEST(CommandTable, listsCommandsInTheirOrderAndLeavesHiddenOnesOut) {
+    CommandTable table("dev");
+    std::vector<std::string> ran;
+    table.add("first", "The default.", CommandTable::Visibility::shown, [&] { ran.push_back("first"); });
+    table.add("second", "Shown second.", CommandTable::Visibility::shown, [&] { ran.push_back("second"); });
+    table.add("developer", "A developer tool.", CommandTable::Visibility::hidden, [&] { ran.push_back("developer"); });
+    std::ostringstream output;
+    std::ostringstream error;
+
+    ASSERT_EQ(table.run({"--help"}, output, error), 0);
+    const auto help = output.str();
+    EXPECT_LT(help.find("first"), help.find("second"));
+    EXPECT_EQ(help.find("developer"), std::string::npos) << help;
+
+    EXPECT_EQ(table.run({"developer"}, output, error), 0);
+    EXPECT_EQ(table.run({}, output, error), 0);
+    EXPECT_EQ(ran, (std::vector<std::string>{"developer", "first"}))
+        << "a hidden command runs; a bare list runs the first";
+}
+
 TEST(ProgramEntry, removesTheFirstAppleLanguagesAndItsValue) {
     struct Case {
         const char* name;

@@ -5,10 +5,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/DetachedProcess.hpp"
@@ -83,6 +85,15 @@ std::string refusalReason(int error) {
     return std::strerror(error);
 }
 
+bool handOffToWinner(const std::string& url) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (AppLaunch::handOff(url)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Log::warning("couldn't hand " + url + " to the running Tovrin");
+    return false;
+}
+
 } // namespace
 
 bool AppLaunch::isProgramURL(std::string_view text) {
@@ -135,6 +146,9 @@ void AppLaunch::prepare() {
     redirectOutput(Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::logs));
     Log::info("Tovrin " + AppBundle::version() + " starting");
     if (!claimSingleInstance()) {
+        // Two launches with a link can start together when nothing runs: the one that lost
+        // the lock gives its link to the winner, which listens as soon as it holds the lock.
+        if (const auto& url = launchArguments().url; url && handOffToWinner(*url)) std::exit(0);
         Log::error("another Tovrin is running; exiting");
         std::exit(0);
     }
