@@ -11,7 +11,7 @@
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
 #include "OrvelCore/Engines/EngineStatus.hpp"
 #include "OrvelCore/Engines/ScratchFolder.hpp"
-#include "OrvelCore/Notes/ChildProcess.hpp"
+#include "OrvelCore/Notes/PipedProcess.hpp"
 #include "Support/ManualMainQueue.hpp"
 
 using namespace std::chrono_literals;
@@ -87,7 +87,7 @@ TEST_F(RealEngineToolsTest, codex_app_server_answers_our_initialize_request) {
     std::mutex lock;
     std::string pending;
     std::optional<std::vector<CodexAppServerProtocol::Event>> answer;
-    auto child = ChildProcess::start(
+    auto child = PipedProcess::start(
         {**found, arguments, folder.path(),
          EngineStatus::environment(host, **found, folder.path(), SummaryEngine::codex)},
         [&](std::string_view chunk) {

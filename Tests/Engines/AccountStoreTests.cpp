@@ -2,33 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 #include "Support/LogCapture.hpp"
+#include "Support/MemoryKeychain.hpp"
 
 namespace tovrin {
 namespace {
-
-// Records what the store asks of the Keychain.
-class RecordingKeychain final : public Keychain {
-public:
-    std::map<std::pair<std::string, std::string>, std::string> items;
-    bool failRemovals = false;
-
-    std::optional<std::string> read(std::string_view service, std::string_view account) override {
-        const auto it = items.find({std::string(service), std::string(account)});
-        if (it == items.end()) return std::nullopt;
-        return it->second;
-    }
-    void write(std::string_view service, std::string_view account, std::string_view secret) override {
-        items[{std::string(service), std::string(account)}] = std::string(secret);
-    }
-    void remove(std::string_view service, std::string_view account) override {
-        if (failRemovals) throw KeychainError("locked");
-        items.erase({std::string(service), std::string(account)});
-    }
-};
 
 IncludedAIUsage sampleUsage() {
     return IncludedAIUsage{
@@ -36,10 +16,11 @@ IncludedAIUsage sampleUsage() {
 }
 
 TEST(AccountStoreSession, clearing_forgets_the_session_and_its_saved_items) {
-    RecordingKeychain keychain;
+    MemoryKeychain keychain;
     const std::string service = "com.kelvane.tovrin.account-session";
-    keychain.items = {
-        {{service, "session"}, "tovrin_token_abcdefgh"}, {{service, "context"}, "{}"}, {{"other", "x"}, "y"}};
+    keychain.write(service, "session", "tovrin_token_abcdefgh");
+    keychain.write(service, "context", "{}");
+    keychain.write("other", "x", "y");
     std::vector<std::pair<std::string, bool>> defaults;
     AccountStore store({.keychain = &keychain,
                         .setUserDefault = [&](std::string_view key, bool value) { defaults.emplace_back(key, value); },
@@ -54,14 +35,15 @@ TEST(AccountStoreSession, clearing_forgets_the_session_and_its_saved_items) {
     EXPECT_EQ(store.sessionToken(), std::nullopt);
     EXPECT_EQ(store.usage(), std::nullopt);
     EXPECT_EQ(store.error(), "Earlier text");
-    EXPECT_EQ(keychain.items.size(), 1u);
+    EXPECT_EQ(keychain.size(), 1u);
+    EXPECT_EQ(keychain.read("other", "x"), "y");
     EXPECT_EQ(defaults, (std::vector<std::pair<std::string, bool>>{{"TovrinAccountSignedOut", true}}));
     EXPECT_EQ(changes, 1);
 }
 
 TEST(AccountStoreSession, clearing_never_fails_when_the_keychain_does) {
-    RecordingKeychain keychain;
-    keychain.failRemovals = true;
+    MemoryKeychain keychain;
+    keychain.failing = true;
     AccountStore store({.keychain = &keychain, .serviceBase = ""});
     store.setSessionToken("t");
     EXPECT_NO_THROW(store.clearSession());
@@ -69,8 +51,8 @@ TEST(AccountStoreSession, clearing_never_fails_when_the_keychain_does) {
 }
 
 TEST(AccountStoreSession, a_preview_touches_neither_keychain_nor_defaults) {
-    RecordingKeychain keychain;
-    keychain.items = {{{"com.kelvane.tovrin.account-session", "session"}, "t"}};
+    MemoryKeychain keychain;
+    keychain.write("com.kelvane.tovrin.account-session", "session", "t");
     bool wroteDefault = false;
     AccountStore store({.preview = true,
                         .keychain = &keychain,
@@ -79,7 +61,7 @@ TEST(AccountStoreSession, a_preview_touches_neither_keychain_nor_defaults) {
     store.setSessionToken("t");
     store.clearSession();
     EXPECT_EQ(store.sessionToken(), std::nullopt);
-    EXPECT_EQ(keychain.items.size(), 1u);
+    EXPECT_EQ(keychain.size(), 1u);
     EXPECT_FALSE(wroteDefault);
 }
 

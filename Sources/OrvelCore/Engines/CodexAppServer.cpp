@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
-#include "OrvelCore/Notes/ChildProcess.hpp"
+#include "OrvelCore/Notes/PipedProcess.hpp"
 
 namespace tovrin::CodexAppServer {
 namespace {
@@ -20,7 +20,7 @@ struct Session : std::enable_shared_from_this<Session> {
     CodexAppServerProtocol proto;
     std::string pending;
     std::optional<Outcome> outcome;
-    std::shared_ptr<ChildProcess> process;
+    std::shared_ptr<PipedProcess> process;
     std::optional<MainQueue::TimerID> timeout;
     std::shared_ptr<Session> keepAlive; // the session itself, until it has its outcome
 
@@ -28,7 +28,7 @@ struct Session : std::enable_shared_from_this<Session> {
         : queue(mainQueue) {}
 
     void send(const std::vector<std::string>& messages) {
-        std::shared_ptr<ChildProcess> child;
+        std::shared_ptr<PipedProcess> child;
         {
             std::lock_guard guard(lock);
             if (outcome) return; // the input is closed once the run has its outcome
@@ -82,7 +82,7 @@ struct Session : std::enable_shared_from_this<Session> {
     // Only the first outcome counts. The child's input is closed and the child stopped; the
     // caller hears the outcome on the main queue.
     void finish(Outcome result) {
-        std::shared_ptr<ChildProcess> child;
+        std::shared_ptr<PipedProcess> child;
         std::optional<MainQueue::TimerID> timer;
         std::shared_ptr<Session> self;
         {
@@ -125,9 +125,9 @@ void run(MainQueue& queue, Request request, std::function<void(std::string_view)
     const std::weak_ptr<Session> weak = session;
     std::lock_guard guard(session->lock);
     try {
-        session->process = ChildProcess::start(
+        session->process = PipedProcess::start(
             {request.executable, request.arguments, request.directory, request.environment,
-             ChildProcess::StandardError::discard},
+             PipedProcess::StandardError::discard},
             [weak](std::string_view chunk) {
                 if (auto alive = weak.lock()) alive->receive(chunk);
             },

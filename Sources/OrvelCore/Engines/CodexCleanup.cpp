@@ -15,8 +15,8 @@
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Notes/ChildProcess.hpp"
 #include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
+#include "OrvelCore/Notes/PipedProcess.hpp"
 
 namespace tovrin::CodexCleanup {
 namespace {
@@ -66,7 +66,7 @@ struct OutputBuffer {
     std::string output;
     bool exceededLimit = false;
     bool timedOut = false;
-    std::shared_ptr<ChildProcess> child;
+    std::shared_ptr<PipedProcess> child;
     std::optional<MainQueue::TimerID> timeout;
     std::function<void(RunResult)> completion; // taken once, when the run ends
 };
@@ -156,9 +156,9 @@ void run(const EngineHost& host, const std::filesystem::path& executable, const 
     std::lock_guard guard(buffer->lock);
     buffer->completion = std::move(completion);
     try {
-        buffer->child = ChildProcess::start(
+        buffer->child = PipedProcess::start(
             {executable, arguments(directory, schema, model), directory, environment,
-             ChildProcess::StandardError::discard},
+             PipedProcess::StandardError::discard},
             [buffer](std::string_view chunk) {
                 std::lock_guard lock(buffer->lock);
                 if (buffer->output.size() + chunk.size() > outputLimit) {

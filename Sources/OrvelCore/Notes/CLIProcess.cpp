@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Notes/ChildProcess.hpp"
+#include "OrvelCore/Notes/PipedProcess.hpp"
 
 extern char** environ;
 
@@ -32,7 +32,7 @@ struct Run {
     std::function<void(std::string_view)> onOutput;
 
     std::mutex lock;
-    std::shared_ptr<ChildProcess> child;
+    std::shared_ptr<PipedProcess> child;
     bool cancelled = false;
     std::vector<MainQueue::TimerID> timers;
     std::optional<std::stop_callback<std::function<void()>>> stopCallback;
@@ -100,16 +100,16 @@ void run(MainQueue& queue, Request request, std::stop_token stop, std::function<
     std::lock_guard guard(state->lock);
     if (state->cancelled) return failWithoutRunning();
 
-    ChildProcess::Launch launch{
+    PipedProcess::Launch launch{
         .executable = request.executable,
         .arguments = request.arguments,
         .directory = request.directory,
         .environment = request.environment ? *request.environment : environment(processEnvironment()),
         .standardError =
-            request.mergeStderr ? ChildProcess::StandardError::mergeWithOutput : ChildProcess::StandardError::discard,
+            request.mergeStderr ? PipedProcess::StandardError::mergeWithOutput : PipedProcess::StandardError::discard,
     };
     try {
-        state->child = ChildProcess::start(
+        state->child = PipedProcess::start(
             launch,
             [state](std::string_view chunk) {
                 state->append(chunk);

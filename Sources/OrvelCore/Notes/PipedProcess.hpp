@@ -29,7 +29,7 @@ namespace tovrin {
 // Signals go to the whole process group, and only while the child has not been reaped: an
 // unreaped child keeps its process id (and so its group's id) reserved, so a signal can never
 // reach an unrelated process that was given a reused id.
-class ChildProcess : public std::enable_shared_from_this<ChildProcess> {
+class PipedProcess : public std::enable_shared_from_this<PipedProcess> {
 public:
     enum class StandardError { discard, mergeWithOutput };
 
@@ -46,11 +46,11 @@ public:
 
     // Starts the child. Throws std::system_error when it cannot be started (no such file, not
     // executable, no such folder); nothing is left running then.
-    static std::shared_ptr<ChildProcess> start(const Launch& launch, OutputHandler onOutput, ExitHandler onExit);
+    static std::shared_ptr<PipedProcess> start(const Launch& launch, OutputHandler onOutput, ExitHandler onExit);
 
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~PipedProcess();
+    PipedProcess(const PipedProcess&) = delete;
+    PipedProcess& operator=(const PipedProcess&) = delete;
 
     // Queues bytes for the child's standard input; they are written without ever blocking the
     // caller. Bytes queued after `closeInput`, or after the child stopped reading, are dropped.
@@ -72,7 +72,7 @@ public:
     pid_t pid() const { return m_pid; }
 
 private:
-    ChildProcess() = default;
+    PipedProcess() = default;
     void serve();
     void wake();
 

@@ -1,4 +1,4 @@
-#include "OrvelCore/Notes/ChildProcess.hpp"
+#include "OrvelCore/Notes/PipedProcess.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -65,8 +65,8 @@ int exitStatusOf(int waitStatus) {
 
 } // namespace
 
-std::shared_ptr<ChildProcess> ChildProcess::start(const Launch& launch, OutputHandler onOutput, ExitHandler onExit) {
-    std::shared_ptr<ChildProcess> child(new ChildProcess);
+std::shared_ptr<PipedProcess> PipedProcess::start(const Launch& launch, OutputHandler onOutput, ExitHandler onExit) {
+    std::shared_ptr<PipedProcess> child(new PipedProcess);
     child->m_onOutput = std::move(onOutput);
     child->m_onExit = std::move(onExit);
 
@@ -156,14 +156,14 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const Launch& launch, OutputHa
     return child;
 }
 
-ChildProcess::~ChildProcess() {
+PipedProcess::~PipedProcess() {
     closeQuietly(m_input);
     closeQuietly(m_output);
     closeQuietly(m_pidfd);
     closeQuietly(m_wake);
 }
 
-void ChildProcess::write(std::string_view bytes) {
+void PipedProcess::write(std::string_view bytes) {
     if (bytes.empty()) return;
     {
         std::lock_guard lock(m_mutex);
@@ -173,7 +173,7 @@ void ChildProcess::write(std::string_view bytes) {
     wake();
 }
 
-void ChildProcess::closeInput() {
+void PipedProcess::closeInput() {
     {
         std::lock_guard lock(m_mutex);
         m_closeRequested = true;
@@ -181,12 +181,12 @@ void ChildProcess::closeInput() {
     wake();
 }
 
-void ChildProcess::wake() {
+void PipedProcess::wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
 }
 
-bool ChildProcess::signal(int signalNumber) {
+bool PipedProcess::signal(int signalNumber) {
     std::lock_guard lock(m_mutex);
     if (m_reaped) return false;
     ::kill(-m_pid, signalNumber);
@@ -195,19 +195,19 @@ bool ChildProcess::signal(int signalNumber) {
     return true;
 }
 
-bool ChildProcess::isRunning() const {
+bool PipedProcess::isRunning() const {
     std::lock_guard lock(m_mutex);
     return !m_reaped;
 }
 
-std::optional<MainQueue::TimerID> ChildProcess::terminateThenKill(MainQueue& queue, std::chrono::nanoseconds grace) {
+std::optional<MainQueue::TimerID> PipedProcess::terminateThenKill(MainQueue& queue, std::chrono::nanoseconds grace) {
     if (!signal(SIGTERM)) return std::nullopt;
     return queue.after(grace, [weak = weak_from_this()] {
         if (auto child = weak.lock()) child->signal(SIGKILL);
     });
 }
 
-void ChildProcess::serve() {
+void PipedProcess::serve() {
     // A child that stops reading its input makes our write fail with EPIPE; the signal that
     // comes with it must not end the program, so this thread keeps it blocked and drops it.
     sigset_t pipeSignal;
