@@ -1,16 +1,9 @@
 #include "OrvelCore/Engines/EngineHost.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <system_error>
-#include <thread>
-#include <vector>
 
+#include "OrvelCore/Foundation/DetachedProcess.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 
 namespace tovrin {
@@ -48,40 +41,14 @@ void openInTerminal(const std::filesystem::path& script, const CLIProcess::Envir
     if (const auto it = environment.find("TERMINAL"); it != environment.end() && !it->second.empty()) {
         terminal = it->second;
     }
-    const std::string scriptPath = script.string();
-    std::vector<char*> argv{terminal.data(), const_cast<char*>("-e"), const_cast<char*>(scriptPath.c_str()), nullptr};
-    std::vector<std::string> variables;
-    for (const auto& [name, value] : environment)
-        variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigmask(&attributes, &emptyMask);
-    // A session of its own: the terminal outlives this program and its signals.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, terminal.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "cannot start " + terminal);
-    // Nobody waits for the terminal; this thread reaps it when it closes.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // TERMINAL names one program, found on the search path unless it is a path itself; it is
+    // never handed to a shell.
+    std::optional<std::filesystem::path> program =
+        terminal.find('/') == std::string::npos ? findProgram(terminal) : std::filesystem::path(terminal);
+    if (!program) throw std::system_error(ENOENT, std::generic_category(), "no terminal named " + terminal);
+    if (!spawnDetached({program->string(), "-e", script.string()})) {
+        throw std::system_error(ECHILD, std::generic_category(), "cannot start " + terminal);
+    }
 }
 
 } // namespace tovrin

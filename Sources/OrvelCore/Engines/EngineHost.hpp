@@ -29,9 +29,10 @@ struct EngineHost {
     static EngineHost current(MainQueue& queue);
 };
 
-// Starts the user's terminal on the script, detached from this program: the program named by
-// TERMINAL when it is set, else x-terminal-emulator, with the arguments "-e" and the script's
-// path (an argument vector, no shell). Throws std::system_error when it cannot start.
+// Starts the user's terminal on the script in a session of its own that this program never
+// waits for: the program named by TERMINAL when it is set, else x-terminal-emulator, with
+// the arguments "-e" and the script's path (an argument vector, no shell). Throws
+// std::system_error when it cannot start.
 void openInTerminal(const std::filesystem::path& script, const CLIProcess::Environment& environment);
 
 } // namespace tovrin
