@@ -6,6 +6,7 @@
 #include "Whisper/Decoder.hpp"
 #include "Whisper/Kernels.hpp"
 #include "Whisper/VoiceActivity.hpp"
+#include "Whisper/WindowDecoder.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -32,51 +33,17 @@ std::string trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-// One decode of one window at one temperature.
-struct Attempt {
-    std::vector<Token> tokens;  // sampled, without the end of text
-    float temperature = 0.0f;
-    double averageLogProbability = 0.0;
-    double firstLogProbability = 0.0;
-    double compressionRatio = 0.0;
-    double noSpeechProbability = 0.0;
-};
+} // namespace
 
-class WindowDecoder {
-public:
-    WindowDecoder(Decoder& decoder, const TranscribeOptions& options, Token languageToken)
-        : m_decoder(decoder)
-        , m_tokenizer(decoder.tokenizer())
-        , m_special(decoder.tokenizer().special())
-        , m_options(options)
-        , m_languageToken(languageToken)
-        , m_random(0x5eed) {
-        m_blank = m_tokenizer.encode(" ");
-    }
-
-    std::vector<TranscriptionResult> run(std::span<const float> samples);
-
-private:
-    TranscriptionResult decodeChunk(std::span<const float> samples, std::size_t offset, Timings& timings,
-                                    int& segmentId);
-    // Feeds the prompt and start tokens for the current window; returns the first sampling logits.
-    void prefill(Timings& timings);
-    Attempt sample(float temperature, Timings& timings);
-    void filter(std::vector<float>& logits, const std::vector<Token>& sampled) const;
-    Token choose(const std::vector<float>& logits, float temperature);
-    std::string segmentText(std::span<const Token> tokens) const;
-
-    Decoder& m_decoder;
-    const Tokenizer& m_tokenizer;
-    const SpecialTokens& m_special;
-    const TranscribeOptions& m_options;
-    Token m_languageToken;
-    std::mt19937_64 m_random;
-    std::vector<Token> m_blank;
-    int m_sampleBegin = 0;
-    std::vector<float> m_firstLogits;
-    double m_noSpeech = 0.0;
-};
+WindowDecoder::WindowDecoder(Decoder& decoder, const TranscribeOptions& options, Token languageToken)
+    : m_decoder(decoder)
+    , m_tokenizer(decoder.tokenizer())
+    , m_special(decoder.tokenizer().special())
+    , m_options(options)
+    , m_languageToken(languageToken)
+    , m_random(0x5eed) {
+    m_blank = m_tokenizer.encode(" ");
+}
 
 void WindowDecoder::prefill(Timings& timings) {
     const auto started = Clock::now();
@@ -437,8 +404,6 @@ std::vector<TranscriptionResult> WindowDecoder::run(std::span<const float> sampl
     }
     return results;
 }
-
-} // namespace
 
 std::vector<TranscriptionResult> Decoder::transcribe(std::span<const float> samples, const TranscribeOptions& options) {
     const Tokenizer& tokens = tokenizer();
