@@ -123,6 +123,16 @@ void softmax(float* x, int count) {
     for (int i = 0; i < count; ++i) x[i] *= inverse;
 }
 
+void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
+                     float* scores) {
+    for (int j = 0; j < count; ++j) scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
+}
+
+void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out) {
+    std::fill_n(out, depth, 0.0f);
+    for (int j = 0; j < count; ++j) axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
+}
+
 } // namespace portable
 
 // ---- vectorised forms ---------------------------------------------------------------------
@@ -400,6 +410,74 @@ TOVRIN_VECTOR void softmax(float* x, int count) {
     for (; i < count; ++i) x[i] *= 1.0f / total;
 }
 
+// Whisper's heads are 64 wide: the query and the running sums stay in registers.
+TOVRIN_VECTOR void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth,
+                                   float scale, float* scores) {
+    if (depth != 64) {
+        for (int j = 0; j < count; ++j) scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
+        return;
+    }
+    __m256 q[8];
+    for (int c = 0; c < 8; ++c) q[c] = _mm256_mul_ps(_mm256_loadu_ps(query + 8 * c), _mm256_set1_ps(scale));
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const float* k0 = keys + stride * static_cast<std::size_t>(j);
+        const float* k1 = k0 + stride;
+        const float* k2 = k1 + stride;
+        const float* k3 = k2 + stride;
+        __m256 a0 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k0));
+        __m256 a1 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k1));
+        __m256 a2 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k2));
+        __m256 a3 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k3));
+        for (int c = 1; c < 8; ++c) {
+            a0 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k0 + 8 * c), a0);
+            a1 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k1 + 8 * c), a1);
+            a2 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k2 + 8 * c), a2);
+            a3 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k3 + 8 * c), a3);
+        }
+        // Four horizontal sums at once.
+        const __m256 s01 = _mm256_hadd_ps(a0, a1);
+        const __m256 s23 = _mm256_hadd_ps(a2, a3);
+        const __m256 s = _mm256_hadd_ps(s01, s23);
+        const __m128 sum = _mm_add_ps(_mm256_castps256_ps128(s), _mm256_extractf128_ps(s, 1));
+        _mm_storeu_ps(scores + j, sum);
+    }
+    for (; j < count; ++j) {
+        const float* k = keys + stride * static_cast<std::size_t>(j);
+        __m256 a = _mm256_mul_ps(q[0], _mm256_loadu_ps(k));
+        for (int c = 1; c < 8; ++c) a = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k + 8 * c), a);
+        scores[j] = horizontalSum(a);
+    }
+}
+
+TOVRIN_VECTOR void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth,
+                                   float* out) {
+    if (depth != 64) {
+        std::fill_n(out, depth, 0.0f);
+        for (int j = 0; j < count; ++j) axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
+        return;
+    }
+    __m256 a[8], b[8];
+    for (int c = 0; c < 8; ++c) a[c] = b[c] = _mm256_setzero_ps();
+    int j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const float* v0 = values + stride * static_cast<std::size_t>(j);
+        const float* v1 = v0 + stride;
+        const __m256 w0 = _mm256_set1_ps(weights[j]);
+        const __m256 w1 = _mm256_set1_ps(weights[j + 1]);
+        for (int c = 0; c < 8; ++c) {
+            a[c] = _mm256_fmadd_ps(w0, _mm256_loadu_ps(v0 + 8 * c), a[c]);
+            b[c] = _mm256_fmadd_ps(w1, _mm256_loadu_ps(v1 + 8 * c), b[c]);
+        }
+    }
+    for (; j < count; ++j) {
+        const float* v = values + stride * static_cast<std::size_t>(j);
+        const __m256 w = _mm256_set1_ps(weights[j]);
+        for (int c = 0; c < 8; ++c) a[c] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * c), a[c]);
+    }
+    for (int c = 0; c < 8; ++c) _mm256_storeu_ps(out + 8 * c, _mm256_add_ps(a[c], b[c]));
+}
+
 } // namespace vector
 
 bool detectVector() {
@@ -446,6 +524,15 @@ void layerNorm(const float* x, int count, const float* gain, const float* bias, 
 void gelu(float* x, int count) { TOVRIN_DISPATCH(gelu(x, count)); }
 
 void softmax(float* x, int count) { TOVRIN_DISPATCH(softmax(x, count)); }
+
+void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
+                     float* scores) {
+    TOVRIN_DISPATCH(attentionScores(query, keys, stride, count, depth, scale, scores));
+}
+
+void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out) {
+    TOVRIN_DISPATCH(attentionValues(weights, values, stride, count, depth, out));
+}
 
 int argmax(const float* x, int count) {
     int best = 0;

@@ -37,6 +37,13 @@ void gelu(float* x, int count);
 // x = softmax(x) in place; returns nothing, the values sum to one.
 void softmax(float* x, int count);
 
+// scores[j] = scale · query · key_j for the `count` keys that start `stride` floats apart.
+void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
+                     float* scores);
+
+// out = Σ_j weights[j] · value_j for the `count` values that start `stride` floats apart.
+void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+
 // Largest value and its first index.
 int argmax(const float* x, int count);
 

@@ -107,13 +107,10 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
             const int visible = m_length + i + 1;
             float* scores = m_scores[static_cast<std::size_t>(thread)].data();
             const float* query = m_qkv.data() + static_cast<std::size_t>(i) * 3 * state + head * depth;
-            for (int j = 0; j < visible; ++j) {
-                scores[j] = scale * kernels::dot(query, keys + static_cast<std::size_t>(j) * state + head * depth, depth);
-            }
+            kernels::attentionScores(query, keys + head * depth, static_cast<std::size_t>(state), visible, depth, scale, scores);
             kernels::softmax(scores, visible);
-            float* out = m_attention.data() + static_cast<std::size_t>(i) * state + head * depth;
-            std::fill_n(out, depth, 0.0f);
-            for (int j = 0; j < visible; ++j) kernels::axpy(scores[j], values + static_cast<std::size_t>(j) * state + head * depth, out, depth);
+            kernels::attentionValues(scores, values + head * depth, static_cast<std::size_t>(state), visible, depth,
+                                     m_attention.data() + static_cast<std::size_t>(i) * state + head * depth);
         });
         m_matmul.multiply(pool, m_attention.data(), count, state, layer.attentionOut.weights,
                           layer.attentionOut.bias.data(), m_x.data(), state, Matmul::Output::accumulate);
@@ -128,15 +125,11 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
             const int i = task / heads;
             float* scores = m_scores[static_cast<std::size_t>(thread)].data();
             const float* query = m_query.data() + static_cast<std::size_t>(i) * state + head * depth;
-            for (int j = 0; j < m_audioFrames; ++j) {
-                scores[j] = scale * kernels::dot(query, cross + static_cast<std::size_t>(j) * 2 * state + head * depth, depth);
-            }
+            const std::size_t stride = 2 * static_cast<std::size_t>(state);
+            kernels::attentionScores(query, cross + head * depth, stride, m_audioFrames, depth, scale, scores);
             kernels::softmax(scores, m_audioFrames);
-            float* out = m_attention.data() + static_cast<std::size_t>(i) * state + head * depth;
-            std::fill_n(out, depth, 0.0f);
-            for (int j = 0; j < m_audioFrames; ++j) {
-                kernels::axpy(scores[j], cross + static_cast<std::size_t>(j) * 2 * state + state + head * depth, out, depth);
-            }
+            kernels::attentionValues(scores, cross + state + head * depth, stride, m_audioFrames, depth,
+                                     m_attention.data() + static_cast<std::size_t>(i) * state + head * depth);
         });
         m_matmul.multiply(pool, m_attention.data(), count, state, layer.crossOut.weights, layer.crossOut.bias.data(),
                           m_x.data(), state, Matmul::Output::accumulate);
