@@ -232,8 +232,6 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
     TranscriptionResult result;
     result.start = static_cast<double>(offset) / sampleRate;
     result.duration = static_cast<double>(samples.size()) / sampleRate;
-    result.language = m_tokenizer.isMultilingual() ? std::string(m_tokenizer.languageCode(m_languageToken)) : "en";
-
     auto started = Clock::now();
     // Whisper's spectrogram of the whole audio with 30 s of silence after it.
     std::vector<float> padded(samples.size() + windowSamples, 0.0f);
@@ -378,6 +376,8 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
             if (m_options.onSegments && !fresh.empty()) m_options.onSegments(fresh);
         }
     }
+    // Without the prefilled start tokens the model names the language itself, window by window.
+    result.language = m_tokenizer.isMultilingual() ? std::string(m_tokenizer.languageCode(m_languageToken)) : "en";
     return result;
 }
 
