@@ -26,7 +26,7 @@ import shutil
 import struct
 import sys
 
-import numpy as np
+np = None  # NumPy, imported once the output is known to be missing or stale
 
 SEED = 20240611
 SAMPLE_RATE = 16000
@@ -252,11 +252,9 @@ def write_model(path, h, filters, words, weights, kind):
 
 # ---- the reference forward pass, in float64 -----------------------------------------------
 
-_erf = np.frompyfunc(math.erf, 1, 1)
-
-
 def gelu(x):
-    return 0.5 * x * (1.0 + _erf(x / math.sqrt(2.0)).astype(np.float64))
+    erf = np.frompyfunc(math.erf, 1, 1)
+    return 0.5 * x * (1.0 + erf(x / math.sqrt(2.0)).astype(np.float64))
 
 
 def layer_norm(x, gain, bias):
@@ -491,6 +489,9 @@ def main():
     stamp = hashlib.sha256(pathlib.Path(__file__).read_bytes()).hexdigest()
     if (out / "stamp").is_file() and (out / "stamp").read_text() == stamp:
         return 0
+    global np
+    import numpy
+    np = numpy
     staging = out.parent / f".{out.name}.{os.getpid()}"
     shutil.rmtree(staging, ignore_errors=True)
     staging.mkdir(parents=True)

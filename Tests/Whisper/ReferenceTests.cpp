@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace tovrin::whisper::test {
 namespace {
 
@@ -107,8 +109,9 @@ TEST_P(ReferenceTest, greedyWindowWithPromptAndTimestampsGivesTheSameTokens) {
     EXPECT_TRUE(tokenizer.isTimestamp(attempt.tokens.front())) << "the first token of a timed decode is a timestamp";
 }
 
-TEST_P(ReferenceTest, languageProbabilitiesMatchForMultilingualModels) {
-    if (!model->isMultilingual()) GTEST_SKIP() << "English-only models have no language detection";
+class MultilingualReferenceTest : public ReferenceTest {};
+
+TEST_P(MultilingualReferenceTest, languageProbabilitiesMatch) {
     decoder->setAudio(referenceFeatures("features"));
     const Token start = model->tokenizer().special().startOfTranscript;
     const std::span<const float> logits = decoder->decode(std::span(&start, 1));
@@ -128,6 +131,9 @@ TEST_P(ReferenceTest, languageProbabilitiesMatchForMultilingualModels) {
     EXPECT_EQ(ranked.front().token, special.firstLanguage + best);
 }
 
+INSTANTIATE_TEST_SUITE_P(Whisper, MultilingualReferenceTest, ::testing::Values("multilingual-f16"),
+                         [](const ::testing::TestParamInfo<const char*>&) { return std::string("multilingual_f16"); });
+
 INSTANTIATE_TEST_SUITE_P(Whisper, ReferenceTest,
                          ::testing::Values("english-f32", "english-f16", "english-q8_0", "english-q5_0", "multilingual-f16"),
                          [](const ::testing::TestParamInfo<const char*>& parameter) {
@@ -137,6 +143,33 @@ INSTANTIATE_TEST_SUITE_P(Whisper, ReferenceTest,
                              }
                              return name;
                          });
+
+TEST(ReferenceModels, aSharedModelDecodesInSeveralThreadsAtOnce) {
+    // One immutable model, one Decoder per thread: every thread gets the reference's tokens.
+    const Reference reference("english-q8_0");
+    const auto model = Model::load(reference.model());
+    const std::vector<Token> expected(reference.ints("greedy_plain").begin(), reference.ints("greedy_plain").end());
+    TranscribeOptions options;
+    options.timestamps = false;
+    options.sampleLength = 12;
+    options.compressionRatioThreshold.reset();
+    options.logProbabilityThreshold.reset();
+    options.firstTokenLogProbabilityThreshold.reset();
+    options.noSpeechThreshold.reset();
+    std::vector<std::vector<Token>> decoded(3);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        threads.emplace_back([&, i] {
+            Decoder decoder(model, {.threads = 2});
+            for (int round = 0; round < 2; ++round) {
+                const auto results = decoder.transcribe(reference.floats("audio"), options);
+                if (!results.empty() && !results[0].segments.empty()) decoded[i] = results[0].segments[0].tokens;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<Token>& tokens : decoded) EXPECT_EQ(tokens, expected);
+}
 
 TEST(ReferenceModels, largeV3LayoutHasItsSpecialTokens) {
     const auto model = Model::load(Reference("multilingual-f16").model());
