@@ -77,7 +77,8 @@ struct GemmRate {
 GemmRate measureGemm(int threads, bool withOpenBlasThreads) {
     constexpr int n = 2048;
     std::vector<float> a(static_cast<std::size_t>(n) * n), c(static_cast<std::size_t>(n) * n);
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(i % 17) * 0.01f;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<float>(i % 17) * 0.01f;
     whisper::Matrix b(whisper::TensorType::f32, n, n);
     std::memcpy(b.data(), a.data(), a.size() * sizeof(float));
     const double operations = 2.0 * n * n * static_cast<double>(n);
@@ -229,17 +230,28 @@ int main(int argc, char** argv) {
     }
 
     whisper::TensorType weightType = whisper::TensorType::f16;
-    if (weightName == "f32") weightType = whisper::TensorType::f32;
-    else if (weightName == "q8_0") weightType = whisper::TensorType::q8_0;
-    else if (weightName == "q5_0") weightType = whisper::TensorType::q5_0;
-    else if (weightName != "f16") return usage();
+    if (weightName == "f32")
+        weightType = whisper::TensorType::f32;
+    else if (weightName == "q8_0")
+        weightType = whisper::TensorType::q8_0;
+    else if (weightName == "q5_0")
+        weightType = whisper::TensorType::q5_0;
+    else if (weightName != "f16")
+        return usage();
 
     for (const Shape& shape : shapes) {
         if (sizes.find(shape.name) == std::string::npos) continue;
-        whisper::HyperParameters h{.vocabularySize = 51864, .audioContext = 1500, .audioState = shape.state,
-                                   .audioHeads = shape.heads, .audioLayers = shape.layers, .textContext = 448,
-                                   .textState = shape.state, .textHeads = shape.heads, .textLayers = shape.layers,
-                                   .melBins = 80, .fileType = 1};
+        whisper::HyperParameters h{.vocabularySize = 51864,
+                                   .audioContext = 1500,
+                                   .audioState = shape.state,
+                                   .audioHeads = shape.heads,
+                                   .audioLayers = shape.layers,
+                                   .textContext = 448,
+                                   .textState = shape.state,
+                                   .textHeads = shape.heads,
+                                   .textLayers = shape.layers,
+                                   .melBins = 80,
+                                   .fileType = 1};
         const std::vector<std::byte> bytes = whisper::writeModelFile(whisper::describeModel(h, weightType, noise));
         const std::filesystem::path file =
             std::filesystem::temp_directory_path() / ("whisper-bench-" + std::to_string(getpid()) + ".bin");

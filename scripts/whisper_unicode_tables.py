@@ -47,9 +47,11 @@ namespace tovrin::whisper::unicode {{
 
 namespace {{
 
+// clang-format off
 {table("letterRanges", letters)}
 
 {table("numberRanges", numbers)}
+// clang-format on
 
 }} // namespace
 

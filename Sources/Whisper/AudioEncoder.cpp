@@ -30,8 +30,8 @@ void normRows(ThreadPool& pool, const float* x, int rows, int width, const Norm&
 double AudioEncoder::operations(const HyperParameters& h) {
     const double frames = h.audioContext;
     const double s = h.audioState;
-    double multiplyAdds = 2.0 * frames * s * 3.0 * h.melBins;  // first convolution, 3000 frames
-    multiplyAdds += frames * s * 3.0 * s;                       // second convolution
+    double multiplyAdds = 2.0 * frames * s * 3.0 * h.melBins; // first convolution, 3000 frames
+    multiplyAdds += frames * s * 3.0 * s;                     // second convolution
     const double perLayer = frames * s * 3.0 * s              // query, key, value
                             + 2.0 * frames * frames * s       // scores and weighted values
                             + frames * s * s                  // attention output
@@ -46,7 +46,7 @@ AudioFeatures AudioEncoder::encode(const Model& model, const LogMel& mel, int fi
     const ModelWeights& w = model.weights();
     const int bins = h.melBins;
     const int state = h.audioState;
-    const int inputFrames = 2 * h.audioContext;  // 3000
+    const int inputFrames = 2 * h.audioContext; // 3000
     const int frames = h.audioContext;
     frameCount = std::clamp(frameCount, 0, inputFrames);
     const int available = std::clamp(mel.frames - firstFrame, 0, frameCount);
@@ -58,7 +58,7 @@ AudioFeatures AudioEncoder::encode(const Model& model, const LogMel& mel, int fi
         for (int t = 0; t < available; ++t) {
             const float value = source[t];
             for (int tap = 0; tap < 3; ++tap) {
-                const int out = t + 1 - tap;  // the output frame that reads input t at this tap
+                const int out = t + 1 - tap; // the output frame that reads input t at this tap
                 if (out < 0 || out >= inputFrames) continue;
                 m_columns[(static_cast<std::size_t>(out) * 3 + tap) * bins + bin] = value;
             }
@@ -119,7 +119,8 @@ void AudioEncoder::attention(int heads, int state, ThreadPool& pool) {
     const float scale = 1.0f / std::sqrt(static_cast<float>(depth));
     const int blocks = (frames + attentionRows - 1) / attentionRows;
     m_scores.resize(static_cast<std::size_t>(pool.size()));
-    for (std::vector<float>& scores : m_scores) scores.resize(static_cast<std::size_t>(attentionRows) * frames);
+    for (std::vector<float>& scores : m_scores)
+        scores.resize(static_cast<std::size_t>(attentionRows) * frames);
     const int stride = 3 * state;
     pool.parallelFor(heads * blocks, [&](int task, int thread) {
         const int head = task / blocks;
@@ -130,7 +131,8 @@ void AudioEncoder::attention(int heads, int state, ThreadPool& pool) {
         const float* key = m_qkv.data() + state + head * depth;
         const float* value = m_qkv.data() + 2 * state + head * depth;
         gemmTransposed(rows, frames, depth, scale, query, stride, key, stride, 0.0f, scores, frames);
-        for (int row = 0; row < rows; ++row) kernels::softmax(scores + static_cast<std::size_t>(row) * frames, frames);
+        for (int row = 0; row < rows; ++row)
+            kernels::softmax(scores + static_cast<std::size_t>(row) * frames, frames);
         gemm(rows, depth, frames, scores, frames, value, stride,
              m_attention.data() + static_cast<std::size_t>(first) * state + head * depth, state);
     });

@@ -31,13 +31,13 @@ private:
     void attention(int heads, int state, ThreadPool& pool);
 
     Matmul m_matmul;
-    std::vector<float> m_columns;    // convolution inputs, one row per output frame
-    std::vector<float> m_hidden;     // first convolution's output, then the MLP's hidden rows
-    std::vector<float> m_x;          // the residual stream
+    std::vector<float> m_columns; // convolution inputs, one row per output frame
+    std::vector<float> m_hidden;  // first convolution's output, then the MLP's hidden rows
+    std::vector<float> m_x;       // the residual stream
     std::vector<float> m_normed;
     std::vector<float> m_qkv;
     std::vector<float> m_attention;
-    std::vector<std::vector<float>> m_scores;  // per thread
+    std::vector<std::vector<float>> m_scores; // per thread
 };
 
 } // namespace tovrin::whisper

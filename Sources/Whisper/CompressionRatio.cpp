@@ -24,21 +24,23 @@ constexpr std::array<int, 29> lengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11, 
                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<int, 29> lengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> distanceBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                              33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+constexpr std::array<int, 30> distanceBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                              33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> distanceExtra = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr std::array<int, 30> distanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 int lengthCode(int length) {
     int code = 0;
-    while (code + 1 < static_cast<int>(lengthBase.size()) && lengthBase[code + 1] <= length) ++code;
+    while (code + 1 < static_cast<int>(lengthBase.size()) && lengthBase[code + 1] <= length)
+        ++code;
     return code;
 }
 
 int distanceCode(int distance) {
     int code = 0;
-    while (code + 1 < static_cast<int>(distanceBase.size()) && distanceBase[code + 1] <= distance) ++code;
+    while (code + 1 < static_cast<int>(distanceBase.size()) && distanceBase[code + 1] <= distance)
+        ++code;
     return code;
 }
 
@@ -75,7 +77,8 @@ Symbols parse(std::string_view text) {
         const int limit = std::min(maximumMatch, n - i);
         while (candidate >= 0 && i - candidate <= windowSize && chain-- > 0) {
             int length = 0;
-            while (length < limit && text[candidate + length] == text[i + length]) ++length;
+            while (length < limit && text[candidate + length] == text[i + length])
+                ++length;
             if (length > best.first) {
                 best = {length, i - candidate};
                 if (length >= niceLength || length == limit) break;
@@ -91,30 +94,33 @@ Symbols parse(std::string_view text) {
         const int d = distanceCode(distance);
         ++symbols.literalLength[static_cast<std::size_t>(257 + l)];
         ++symbols.distance[static_cast<std::size_t>(d)];
-        symbols.extraBits += static_cast<std::uint64_t>(lengthExtra[static_cast<std::size_t>(l)] + distanceExtra[static_cast<std::size_t>(d)]);
+        symbols.extraBits += static_cast<std::uint64_t>(lengthExtra[static_cast<std::size_t>(l)] +
+                                                        distanceExtra[static_cast<std::size_t>(d)]);
     };
 
     int i = 0;
-    std::pair<int, int> pending{0, 0};  // a match found at i - 1 and held back for a better one at i
+    std::pair<int, int> pending{0, 0}; // a match found at i - 1 and held back for a better one at i
     bool havePending = false;
     while (i < n) {
         const auto current = longest(i, havePending ? pending.first : 0);
         if (havePending) {
             if (current.first > pending.first) {
-                literal(i - 1);  // the held match loses: emit its first byte as a literal
+                literal(i - 1); // the held match loses: emit its first byte as a literal
                 pending = current;
                 insert(i);
                 ++i;
                 if (pending.first >= lazyLength) {
                     match(pending.first, pending.second);
-                    for (int k = 1; k < pending.first; ++k) insert(i - 1 + k);
+                    for (int k = 1; k < pending.first; ++k)
+                        insert(i - 1 + k);
                     i += pending.first - 1;
                     havePending = false;
                 }
                 continue;
             }
             match(pending.first, pending.second);
-            for (int k = 1; k < pending.first; ++k) insert(i - 1 + k);
+            for (int k = 1; k < pending.first; ++k)
+                insert(i - 1 + k);
             i += pending.first - 1;
             havePending = false;
             continue;
@@ -123,7 +129,8 @@ Symbols parse(std::string_view text) {
         if (current.first >= minimumMatch) {
             if (current.first >= lazyLength) {
                 match(current.first, current.second);
-                for (int k = 1; k < current.first; ++k) insert(i + k);
+                for (int k = 1; k < current.first; ++k)
+                    insert(i + k);
                 i += current.first;
             } else {
                 pending = current;
@@ -136,7 +143,7 @@ Symbols parse(std::string_view text) {
         ++i;
     }
     if (havePending) match(pending.first, pending.second);
-    symbols.literalLength[256] = 1;  // end of block
+    symbols.literalLength[256] = 1; // end of block
     return symbols;
 }
 
@@ -201,7 +208,8 @@ std::uint64_t fixedBits(const Symbols& s) {
         const int length = symbol < 144 ? 8 : symbol < 256 ? 9 : symbol < 280 ? 7 : 8;
         bits += static_cast<std::uint64_t>(length) * s.literalLength[static_cast<std::size_t>(symbol)];
     }
-    for (std::uint32_t count : s.distance) bits += 5ull * count;
+    for (std::uint32_t count : s.distance)
+        bits += 5ull * count;
     return bits;
 }
 
@@ -210,15 +218,19 @@ std::uint64_t dynamicBits(const Symbols& s) {
     std::vector<std::uint64_t> distanceFrequencies(s.distance.begin(), s.distance.end());
     std::vector<int> distance = codeLengths(distanceFrequencies, 15);
     std::uint64_t bits = 3 + 5 + 5 + 4 + s.extraBits;
-    for (std::size_t i = 0; i < literal.size(); ++i) bits += static_cast<std::uint64_t>(literal[i]) * s.literalLength[i];
-    for (std::size_t i = 0; i < distance.size(); ++i) bits += static_cast<std::uint64_t>(distance[i]) * s.distance[i];
+    for (std::size_t i = 0; i < literal.size(); ++i)
+        bits += static_cast<std::uint64_t>(literal[i]) * s.literalLength[i];
+    for (std::size_t i = 0; i < distance.size(); ++i)
+        bits += static_cast<std::uint64_t>(distance[i]) * s.distance[i];
 
     // The code lengths themselves, run-length coded (16: repeat previous 3-6, 17: zeros 3-10,
     // 18: zeros 11-138) with a Huffman code of their own.
     int literalCount = 286;
-    while (literalCount > 257 && literal[static_cast<std::size_t>(literalCount - 1)] == 0) --literalCount;
+    while (literalCount > 257 && literal[static_cast<std::size_t>(literalCount - 1)] == 0)
+        --literalCount;
     int distanceCount = 30;
-    while (distanceCount > 1 && distance[static_cast<std::size_t>(distanceCount - 1)] == 0) --distanceCount;
+    while (distanceCount > 1 && distance[static_cast<std::size_t>(distanceCount - 1)] == 0)
+        --distanceCount;
     std::vector<int> sequence(literal.begin(), literal.begin() + literalCount);
     sequence.insert(sequence.end(), distance.begin(), distance.begin() + distanceCount);
     std::vector<std::uint64_t> frequencies(19, 0);
@@ -226,7 +238,8 @@ std::uint64_t dynamicBits(const Symbols& s) {
     for (std::size_t i = 0; i < sequence.size();) {
         const int value = sequence[i];
         std::size_t run = 1;
-        while (i + run < sequence.size() && sequence[i + run] == value) ++run;
+        while (i + run < sequence.size() && sequence[i + run] == value)
+            ++run;
         if (value == 0 && run >= 3) {
             std::size_t left = run;
             while (left >= 11) {
@@ -259,16 +272,18 @@ std::uint64_t dynamicBits(const Symbols& s) {
     const std::vector<int> lengthCodes = codeLengths(frequencies, 7);
     constexpr int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     int codeCount = 19;
-    while (codeCount > 4 && lengthCodes[static_cast<std::size_t>(order[codeCount - 1])] == 0) --codeCount;
+    while (codeCount > 4 && lengthCodes[static_cast<std::size_t>(order[codeCount - 1])] == 0)
+        --codeCount;
     bits += 3ull * static_cast<std::uint64_t>(codeCount) + extra;
-    for (std::size_t i = 0; i < 19; ++i) bits += static_cast<std::uint64_t>(lengthCodes[i]) * frequencies[i];
+    for (std::size_t i = 0; i < 19; ++i)
+        bits += static_cast<std::uint64_t>(lengthCodes[i]) * frequencies[i];
     return bits;
 }
 
 } // namespace
 
 std::size_t deflatedSize(std::string_view text) {
-    constexpr std::size_t framing = 2 + 4;  // zlib header and Adler-32 check
+    constexpr std::size_t framing = 2 + 4; // zlib header and Adler-32 check
     if (text.empty()) return framing + 2;
     const Symbols symbols = parse(text);
     const std::uint64_t bits = std::min(fixedBits(symbols), dynamicBits(symbols));

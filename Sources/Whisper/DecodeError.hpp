@@ -9,9 +9,9 @@ namespace tovrin::whisper {
 class DecodeError final : public std::runtime_error {
 public:
     enum class Case {
-        unknownLanguage,   // a language code the model has no token for
-        englishOnlyModel,  // language detection asked of a model without language tokens
-        badOptions,        // option values out of range
+        unknownLanguage,  // a language code the model has no token for
+        englishOnlyModel, // language detection asked of a model without language tokens
+        badOptions,       // option values out of range
     };
 
     DecodeError(Case errorCase, const std::string& message)

@@ -38,9 +38,13 @@ AudioFeatures Decoder::encode(const LogMel& mel, int firstFrame, int frameCount)
     return m_encoder.encode(*m_model, mel, firstFrame, frameCount, *m_pool);
 }
 
-void Decoder::setAudio(const AudioFeatures& features) { m_text.setAudio(features, *m_pool); }
+void Decoder::setAudio(const AudioFeatures& features) {
+    m_text.setAudio(features, *m_pool);
+}
 
-std::span<const float> Decoder::decode(std::span<const Token> tokens) { return m_text.decode(tokens, *m_pool); }
+std::span<const float> Decoder::decode(std::span<const Token> tokens) {
+    return m_text.decode(tokens, *m_pool);
+}
 
 std::vector<LanguageProbability> Decoder::detectLanguage(std::span<const float> samples) {
     const Tokenizer& tokens = tokenizer();
@@ -56,15 +60,18 @@ std::vector<LanguageProbability> Decoder::detectLanguage(std::span<const float> 
                               logits.begin() + special.firstLanguage + special.languageCount);
     const float top = *std::max_element(scores.begin(), scores.end());
     double sum = 0.0;
-    for (float score : scores) sum += std::exp(static_cast<double>(score - top));
+    for (float score : scores)
+        sum += std::exp(static_cast<double>(score - top));
     std::vector<LanguageProbability> result;
     for (int index = 0; index < special.languageCount; ++index) {
         const Token token = special.firstLanguage + index;
-        result.push_back({std::string(tokens.languageCode(token)), token,
-                          static_cast<float>(std::exp(static_cast<double>(scores[static_cast<std::size_t>(index)] - top)) / sum)});
+        result.push_back(
+            {std::string(tokens.languageCode(token)), token,
+             static_cast<float>(std::exp(static_cast<double>(scores[static_cast<std::size_t>(index)] - top)) / sum)});
     }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const LanguageProbability& a, const LanguageProbability& b) { return a.probability > b.probability; });
+    std::stable_sort(result.begin(), result.end(), [](const LanguageProbability& a, const LanguageProbability& b) {
+        return a.probability > b.probability;
+    });
     return result;
 }
 

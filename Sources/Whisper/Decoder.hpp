@@ -19,7 +19,7 @@
 namespace tovrin::whisper {
 
 struct DecoderOptions {
-    int threads = 0;  // 0: ThreadPool::defaultThreads()
+    int threads = 0; // 0: ThreadPool::defaultThreads()
 };
 
 struct LanguageProbability {

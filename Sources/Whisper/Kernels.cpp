@@ -29,13 +29,15 @@ void rowToFloat(TensorType type, const std::byte* row, int columns, float* out) 
     switch (type) {
     case TensorType::f32: std::memcpy(out, row, sizeof(float) * static_cast<std::size_t>(columns)); return;
     case TensorType::f16:
-        for (int i = 0; i < columns; ++i) out[i] = halfToFloat(loadHalf(row + 2 * i));
+        for (int i = 0; i < columns; ++i)
+            out[i] = halfToFloat(loadHalf(row + 2 * i));
         return;
     case TensorType::q8_0:
         for (int block = 0; block < columns / 32; ++block) {
             const std::byte* start = row + block * 34;
             const float scale = halfToFloat(loadHalf(start));
-            for (int i = 0; i < 32; ++i) out[block * 32 + i] = scale * static_cast<float>(static_cast<std::int8_t>(start[2 + i]));
+            for (int i = 0; i < 32; ++i)
+                out[block * 32 + i] = scale * static_cast<float>(static_cast<std::int8_t>(start[2 + i]));
         }
         return;
     case TensorType::q5_0:
@@ -61,18 +63,22 @@ float dot(const float* a, const float* b, int count) {
     float sums[8] = {};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        for (int lane = 0; lane < 8; ++lane) sums[lane] += a[i + lane] * b[i + lane];
+        for (int lane = 0; lane < 8; ++lane)
+            sums[lane] += a[i + lane] * b[i + lane];
     }
     float sum = 0.0f;
-    for (; i < count; ++i) sum += a[i] * b[i];
-    for (float lane : sums) sum += lane;
+    for (; i < count; ++i)
+        sum += a[i] * b[i];
+    for (float lane : sums)
+        sum += lane;
     return sum;
 }
 
 void dotRows(TensorType type, const std::byte* rows, std::size_t stride, int count, const float* x, int columns,
              float* out) {
     if (type == TensorType::f32) {
-        for (int r = 0; r < count; ++r) out[r] = dot(reinterpret_cast<const float*>(rows + stride * r), x, columns);
+        for (int r = 0; r < count; ++r)
+            out[r] = dot(reinterpret_cast<const float*>(rows + stride * r), x, columns);
         return;
     }
     float buffer[1024];
@@ -89,27 +95,33 @@ void dotRows(TensorType type, const std::byte* rows, std::size_t stride, int cou
 }
 
 void axpy(float a, const float* x, float* y, int count) {
-    for (int i = 0; i < count; ++i) y[i] += a * x[i];
+    for (int i = 0; i < count; ++i)
+        y[i] += a * x[i];
 }
 
 void add(float* y, const float* x, int count) {
-    for (int i = 0; i < count; ++i) y[i] += x[i];
+    for (int i = 0; i < count; ++i)
+        y[i] += x[i];
 }
 
 void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out) {
     double mean = 0.0;
-    for (int i = 0; i < count; ++i) mean += x[i];
+    for (int i = 0; i < count; ++i)
+        mean += x[i];
     mean /= count;
     double variance = 0.0;
-    for (int i = 0; i < count; ++i) variance += (x[i] - mean) * (x[i] - mean);
+    for (int i = 0; i < count; ++i)
+        variance += (x[i] - mean) * (x[i] - mean);
     variance /= count;
     const float inverse = static_cast<float>(1.0 / std::sqrt(variance + 1e-5));
     const float center = static_cast<float>(mean);
-    for (int i = 0; i < count; ++i) out[i] = (x[i] - center) * inverse * gain[i] + bias[i];
+    for (int i = 0; i < count; ++i)
+        out[i] = (x[i] - center) * inverse * gain[i] + bias[i];
 }
 
 void gelu(float* x, int count) {
-    for (int i = 0; i < count; ++i) x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
+    for (int i = 0; i < count; ++i)
+        x[i] = 0.5f * x[i] * (1.0f + std::erf(x[i] * 0.70710678118654752f));
 }
 
 void softmax(float* x, int count) {
@@ -120,17 +132,20 @@ void softmax(float* x, int count) {
         sum += x[i];
     }
     const float inverse = 1.0f / sum;
-    for (int i = 0; i < count; ++i) x[i] *= inverse;
+    for (int i = 0; i < count; ++i)
+        x[i] *= inverse;
 }
 
 void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
                      float* scores) {
-    for (int j = 0; j < count; ++j) scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
+    for (int j = 0; j < count; ++j)
+        scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
 }
 
 void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out) {
     std::fill_n(out, depth, 0.0f);
-    for (int j = 0; j < count; ++j) axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
+    for (int j = 0; j < count; ++j)
+        axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
 }
 
 } // namespace portable
@@ -211,7 +226,8 @@ TOVRIN_VECTOR void rowToFloat(TensorType type, const std::byte* row, int columns
         for (; i + 8 <= columns; i += 8) {
             _mm256_storeu_ps(out + i, _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i))));
         }
-        for (; i < columns; ++i) out[i] = halfToFloat(loadHalf(row + 2 * i));
+        for (; i < columns; ++i)
+            out[i] = halfToFloat(loadHalf(row + 2 * i));
         return;
     }
     case TensorType::q8_0:
@@ -220,7 +236,8 @@ TOVRIN_VECTOR void rowToFloat(TensorType type, const std::byte* row, int columns
             const __m256 scale = _mm256_set1_ps(halfToFloat(loadHalf(start)));
             __m256 values[4];
             bytesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + 2)), values);
-            for (int part = 0; part < 4; ++part) _mm256_storeu_ps(out + block * 32 + part * 8, _mm256_mul_ps(scale, values[part]));
+            for (int part = 0; part < 4; ++part)
+                _mm256_storeu_ps(out + block * 32 + part * 8, _mm256_mul_ps(scale, values[part]));
         }
         return;
     case TensorType::q5_0:
@@ -229,7 +246,8 @@ TOVRIN_VECTOR void rowToFloat(TensorType type, const std::byte* row, int columns
             const __m256 scale = _mm256_set1_ps(halfToFloat(loadHalf(start)));
             __m256 values[4];
             bytesToFloats(q5Values(start), values);
-            for (int part = 0; part < 4; ++part) _mm256_storeu_ps(out + block * 32 + part * 8, _mm256_mul_ps(scale, values[part]));
+            for (int part = 0; part < 4; ++part)
+                _mm256_storeu_ps(out + block * 32 + part * 8, _mm256_mul_ps(scale, values[part]));
         }
         return;
     }
@@ -244,9 +262,11 @@ TOVRIN_VECTOR float dot(const float* a, const float* b, int count) {
         s2 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 16), _mm256_loadu_ps(b + i + 16), s2);
         s3 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i + 24), _mm256_loadu_ps(b + i + 24), s3);
     }
-    for (; i + 8 <= count; i += 8) s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
+    for (; i + 8 <= count; i += 8)
+        s0 = _mm256_fmadd_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i), s0);
     float sum = horizontalSum(_mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3)));
-    for (; i < count; ++i) sum += a[i] * b[i];
+    for (; i < count; ++i)
+        sum += a[i] * b[i];
     return sum;
 }
 
@@ -265,7 +285,8 @@ TOVRIN_VECTOR float dotHalf(const std::byte* row, const float* x, int columns) {
                              _mm256_loadu_ps(x + i), s0);
     }
     float sum = horizontalSum(_mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3)));
-    for (; i < columns; ++i) sum += halfToFloat(loadHalf(row + 2 * i)) * x[i];
+    for (; i < columns; ++i)
+        sum += halfToFloat(loadHalf(row + 2 * i)) * x[i];
     return sum;
 }
 
@@ -305,16 +326,20 @@ TOVRIN_VECTOR void dotRows(TensorType type, const std::byte* rows, std::size_t s
                            int columns, float* out) {
     switch (type) {
     case TensorType::f32:
-        for (int r = 0; r < count; ++r) out[r] = dot(reinterpret_cast<const float*>(rows + stride * r), x, columns);
+        for (int r = 0; r < count; ++r)
+            out[r] = dot(reinterpret_cast<const float*>(rows + stride * r), x, columns);
         return;
     case TensorType::f16:
-        for (int r = 0; r < count; ++r) out[r] = dotHalf(rows + stride * r, x, columns);
+        for (int r = 0; r < count; ++r)
+            out[r] = dotHalf(rows + stride * r, x, columns);
         return;
     case TensorType::q8_0:
-        for (int r = 0; r < count; ++r) out[r] = dotQ8(rows + stride * r, x, columns);
+        for (int r = 0; r < count; ++r)
+            out[r] = dotQ8(rows + stride * r, x, columns);
         return;
     case TensorType::q5_0:
-        for (int r = 0; r < count; ++r) out[r] = dotQ5(rows + stride * r, x, columns);
+        for (int r = 0; r < count; ++r)
+            out[r] = dotQ5(rows + stride * r, x, columns);
         return;
     }
 }
@@ -322,22 +347,28 @@ TOVRIN_VECTOR void dotRows(TensorType type, const std::byte* rows, std::size_t s
 TOVRIN_VECTOR void axpy(float a, const float* x, float* y, int count) {
     const __m256 scale = _mm256_set1_ps(a);
     int i = 0;
-    for (; i + 8 <= count; i += 8) _mm256_storeu_ps(y + i, _mm256_fmadd_ps(scale, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
-    for (; i < count; ++i) y[i] += a * x[i];
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(y + i, _mm256_fmadd_ps(scale, _mm256_loadu_ps(x + i), _mm256_loadu_ps(y + i)));
+    for (; i < count; ++i)
+        y[i] += a * x[i];
 }
 
 TOVRIN_VECTOR void add(float* y, const float* x, int count) {
     int i = 0;
-    for (; i + 8 <= count; i += 8) _mm256_storeu_ps(y + i, _mm256_add_ps(_mm256_loadu_ps(y + i), _mm256_loadu_ps(x + i)));
-    for (; i < count; ++i) y[i] += x[i];
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(y + i, _mm256_add_ps(_mm256_loadu_ps(y + i), _mm256_loadu_ps(x + i)));
+    for (; i < count; ++i)
+        y[i] += x[i];
 }
 
 TOVRIN_VECTOR void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out) {
     __m256 sum = _mm256_setzero_ps();
     int i = 0;
-    for (; i + 8 <= count; i += 8) sum = _mm256_add_ps(sum, _mm256_loadu_ps(x + i));
+    for (; i + 8 <= count; i += 8)
+        sum = _mm256_add_ps(sum, _mm256_loadu_ps(x + i));
     float total = horizontalSum(sum);
-    for (; i < count; ++i) total += x[i];
+    for (; i < count; ++i)
+        total += x[i];
     const float mean = total / static_cast<float>(count);
     const __m256 center = _mm256_set1_ps(mean);
     __m256 squares = _mm256_setzero_ps();
@@ -346,7 +377,8 @@ TOVRIN_VECTOR void layerNorm(const float* x, int count, const float* gain, const
         squares = _mm256_fmadd_ps(d, d, squares);
     }
     float variance = horizontalSum(squares);
-    for (; i < count; ++i) variance += (x[i] - mean) * (x[i] - mean);
+    for (; i < count; ++i)
+        variance += (x[i] - mean) * (x[i] - mean);
     variance /= static_cast<float>(count);
     const float inverse = 1.0f / std::sqrt(variance + 1e-5f);
     const __m256 scale = _mm256_set1_ps(inverse);
@@ -354,7 +386,8 @@ TOVRIN_VECTOR void layerNorm(const float* x, int count, const float* gain, const
         const __m256 normal = _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(x + i), center), scale);
         _mm256_storeu_ps(out + i, _mm256_fmadd_ps(normal, _mm256_loadu_ps(gain + i), _mm256_loadu_ps(bias + i)));
     }
-    for (; i < count; ++i) out[i] = (x[i] - mean) * inverse * gain[i] + bias[i];
+    for (; i < count; ++i)
+        out[i] = (x[i] - mean) * inverse * gain[i] + bias[i];
 }
 
 // x * Phi(x) with Phi from the complementary error function of Abramowitz and Stegun 7.1.26
@@ -370,7 +403,8 @@ TOVRIN_VECTOR inline __m256 gelu(__m256 x) {
     p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(-0.284496736f));
     p = _mm256_fmadd_ps(p, t, _mm256_set1_ps(0.254829592f));
     p = _mm256_mul_ps(p, t);
-    const __m256 tail = _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_mul_ps(p, exp(_mm256_sub_ps(_mm256_setzero_ps(), _mm256_mul_ps(z, z)))));
+    const __m256 tail = _mm256_mul_ps(_mm256_set1_ps(0.5f),
+                                      _mm256_mul_ps(p, exp(_mm256_sub_ps(_mm256_setzero_ps(), _mm256_mul_ps(z, z)))));
     const __m256 negative = _mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_LT_OQ);
     const __m256 phi = _mm256_blendv_ps(_mm256_sub_ps(one, tail), tail, negative);
     return _mm256_mul_ps(x, phi);
@@ -378,7 +412,8 @@ TOVRIN_VECTOR inline __m256 gelu(__m256 x) {
 
 TOVRIN_VECTOR void gelu(float* x, int count) {
     int i = 0;
-    for (; i + 8 <= count; i += 8) _mm256_storeu_ps(x + i, gelu(_mm256_loadu_ps(x + i)));
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(x + i, gelu(_mm256_loadu_ps(x + i)));
     if (i < count) {
         float rest[8] = {};
         std::memcpy(rest, x + i, sizeof(float) * static_cast<std::size_t>(count - i));
@@ -390,9 +425,11 @@ TOVRIN_VECTOR void gelu(float* x, int count) {
 TOVRIN_VECTOR void softmax(float* x, int count) {
     __m256 top = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
     int i = 0;
-    for (; i + 8 <= count; i += 8) top = _mm256_max_ps(top, _mm256_loadu_ps(x + i));
+    for (; i + 8 <= count; i += 8)
+        top = _mm256_max_ps(top, _mm256_loadu_ps(x + i));
     float largest = horizontalMax(top);
-    for (; i < count; ++i) largest = std::max(largest, x[i]);
+    for (; i < count; ++i)
+        largest = std::max(largest, x[i]);
     const __m256 shift = _mm256_set1_ps(largest);
     __m256 sum = _mm256_setzero_ps();
     for (i = 0; i + 8 <= count; i += 8) {
@@ -406,19 +443,23 @@ TOVRIN_VECTOR void softmax(float* x, int count) {
         total += x[i];
     }
     const __m256 inverse = _mm256_set1_ps(1.0f / total);
-    for (i = 0; i + 8 <= count; i += 8) _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), inverse));
-    for (; i < count; ++i) x[i] *= 1.0f / total;
+    for (i = 0; i + 8 <= count; i += 8)
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), inverse));
+    for (; i < count; ++i)
+        x[i] *= 1.0f / total;
 }
 
 // Whisper's heads are 64 wide: the query and the running sums stay in registers.
 TOVRIN_VECTOR void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth,
                                    float scale, float* scores) {
     if (depth != 64) {
-        for (int j = 0; j < count; ++j) scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
+        for (int j = 0; j < count; ++j)
+            scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
         return;
     }
     __m256 q[8];
-    for (int c = 0; c < 8; ++c) q[c] = _mm256_mul_ps(_mm256_loadu_ps(query + 8 * c), _mm256_set1_ps(scale));
+    for (int c = 0; c < 8; ++c)
+        q[c] = _mm256_mul_ps(_mm256_loadu_ps(query + 8 * c), _mm256_set1_ps(scale));
     int j = 0;
     for (; j + 4 <= count; j += 4) {
         const float* k0 = keys + stride * static_cast<std::size_t>(j);
@@ -445,7 +486,8 @@ TOVRIN_VECTOR void attentionScores(const float* query, const float* keys, std::s
     for (; j < count; ++j) {
         const float* k = keys + stride * static_cast<std::size_t>(j);
         __m256 a = _mm256_mul_ps(q[0], _mm256_loadu_ps(k));
-        for (int c = 1; c < 8; ++c) a = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k + 8 * c), a);
+        for (int c = 1; c < 8; ++c)
+            a = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k + 8 * c), a);
         scores[j] = horizontalSum(a);
     }
 }
@@ -454,11 +496,13 @@ TOVRIN_VECTOR void attentionValues(const float* weights, const float* values, st
                                    float* out) {
     if (depth != 64) {
         std::fill_n(out, depth, 0.0f);
-        for (int j = 0; j < count; ++j) axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
+        for (int j = 0; j < count; ++j)
+            axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
         return;
     }
     __m256 a[8], b[8];
-    for (int c = 0; c < 8; ++c) a[c] = b[c] = _mm256_setzero_ps();
+    for (int c = 0; c < 8; ++c)
+        a[c] = b[c] = _mm256_setzero_ps();
     int j = 0;
     for (; j + 2 <= count; j += 2) {
         const float* v0 = values + stride * static_cast<std::size_t>(j);
@@ -473,9 +517,11 @@ TOVRIN_VECTOR void attentionValues(const float* weights, const float* values, st
     for (; j < count; ++j) {
         const float* v = values + stride * static_cast<std::size_t>(j);
         const __m256 w = _mm256_set1_ps(weights[j]);
-        for (int c = 0; c < 8; ++c) a[c] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * c), a[c]);
+        for (int c = 0; c < 8; ++c)
+            a[c] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * c), a[c]);
     }
-    for (int c = 0; c < 8; ++c) _mm256_storeu_ps(out + 8 * c, _mm256_add_ps(a[c], b[c]));
+    for (int c = 0; c < 8; ++c)
+        _mm256_storeu_ps(out + 8 * c, _mm256_add_ps(a[c], b[c]));
 }
 
 } // namespace vector
@@ -492,7 +538,9 @@ constexpr bool useVector = false;
 
 } // namespace
 
-bool vectorised() { return useVector; }
+bool vectorised() {
+    return useVector;
+}
 
 #if defined(__x86_64__)
 #define TOVRIN_DISPATCH(call)                                                                                          \
@@ -511,19 +559,29 @@ void dotRows(TensorType type, const std::byte* rows, std::size_t stride, int cou
     TOVRIN_DISPATCH(dotRows(type, rows, stride, count, x, columns, out));
 }
 
-float dot(const float* a, const float* b, int count) { TOVRIN_DISPATCH(dot(a, b, count)); }
+float dot(const float* a, const float* b, int count) {
+    TOVRIN_DISPATCH(dot(a, b, count));
+}
 
-void axpy(float a, const float* x, float* y, int count) { TOVRIN_DISPATCH(axpy(a, x, y, count)); }
+void axpy(float a, const float* x, float* y, int count) {
+    TOVRIN_DISPATCH(axpy(a, x, y, count));
+}
 
-void add(float* y, const float* x, int count) { TOVRIN_DISPATCH(add(y, x, count)); }
+void add(float* y, const float* x, int count) {
+    TOVRIN_DISPATCH(add(y, x, count));
+}
 
 void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out) {
     TOVRIN_DISPATCH(layerNorm(x, count, gain, bias, out));
 }
 
-void gelu(float* x, int count) { TOVRIN_DISPATCH(gelu(x, count)); }
+void gelu(float* x, int count) {
+    TOVRIN_DISPATCH(gelu(x, count));
+}
 
-void softmax(float* x, int count) { TOVRIN_DISPATCH(softmax(x, count)); }
+void softmax(float* x, int count) {
+    TOVRIN_DISPATCH(softmax(x, count));
+}
 
 void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
                      float* scores) {

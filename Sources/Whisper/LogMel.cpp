@@ -18,7 +18,8 @@ class Fft {
 public:
     Fft() {
         m_twiddles.resize(fftSize);
-        for (int k = 0; k < fftSize; ++k) m_twiddles[k] = std::polar(1.0, -2.0 * std::numbers::pi * k / fftSize);
+        for (int k = 0; k < fftSize; ++k)
+            m_twiddles[k] = std::polar(1.0, -2.0 * std::numbers::pi * k / fftSize);
     }
 
     // out[k] for k in [0, n) of the DFT of in[0], in[stride], ... (n values).
@@ -30,12 +31,14 @@ public:
         const int radix = n % 4 == 0 ? 4 : n % 5 == 0 ? 5 : n % 2 == 0 ? 2 : n;
         const int m = n / radix;
         // Sub-transforms of the interleaved sequences, each m long, stored one after the other.
-        for (int q = 0; q < radix; ++q) transform(in + q * stride, scratch + q * m, m, stride * radix, out);
+        for (int q = 0; q < radix; ++q)
+            transform(in + q * stride, scratch + q * m, m, stride * radix, out);
         // Combine: X[k + s·m] = Σ_q W_n^{q(k + s·m)} · Y_q[k].
         const int step = fftSize / n;
         for (int k = 0; k < m; ++k) {
             Complex y[5];
-            for (int q = 0; q < radix; ++q) y[q] = scratch[q * m + k];
+            for (int q = 0; q < radix; ++q)
+                y[q] = scratch[q * m + k];
             for (int s = 0; s < radix; ++s) {
                 // The exponent q · (k + s·m) · step, reduced modulo the frame size by subtraction.
                 const int base = (k + s * m) * step;
@@ -86,7 +89,8 @@ LogMel logMelSpectrogram(std::span<const float> input, std::span<const float> fi
         return static_cast<double>(samples[static_cast<std::size_t>(index)]);
     };
     std::vector<double> hann(fftSize);
-    for (int n = 0; n < fftSize; ++n) hann[n] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / fftSize);
+    for (int n = 0; n < fftSize; ++n)
+        hann[n] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / fftSize);
 
     // Each filter is zero outside a short band; only the band is summed.
     std::vector<std::pair<int, int>> bands(static_cast<std::size_t>(bins));
@@ -94,8 +98,10 @@ LogMel logMelSpectrogram(std::span<const float> input, std::span<const float> fi
         const float* weights = filters.data() + static_cast<std::size_t>(bin) * frequencyBins;
         int first = 0;
         int last = frequencyBins;
-        while (first < last && weights[first] == 0.0f) ++first;
-        while (last > first && weights[last - 1] == 0.0f) --last;
+        while (first < last && weights[first] == 0.0f)
+            ++first;
+        while (last > first && weights[last - 1] == 0.0f)
+            --last;
         bands[static_cast<std::size_t>(bin)] = {first, last};
     }
 
@@ -115,14 +121,17 @@ LogMel logMelSpectrogram(std::span<const float> input, std::span<const float> fi
         const int last = std::min(frames, first + framesPerTask);
         for (int frame = first; frame < last; ++frame) {
             const long start = static_cast<long>(frame) * hopLength;
-            for (int n = 0; n < fftSize; ++n) in[n] = Complex(sampleAt(start + n) * hann[n], 0.0);
+            for (int n = 0; n < fftSize; ++n)
+                in[n] = Complex(sampleAt(start + n) * hann[n], 0.0);
             fft().transform(in.data(), out.data(), fftSize, 1, scratch.data());
-            for (int k = 0; k < frequencyBins; ++k) power[k] = std::norm(out[k]);
+            for (int k = 0; k < frequencyBins; ++k)
+                power[k] = std::norm(out[k]);
             for (int bin = 0; bin < bins; ++bin) {
                 const float* weights = filters.data() + static_cast<std::size_t>(bin) * frequencyBins;
                 double sum = 0.0;
                 const auto [from, to] = bands[static_cast<std::size_t>(bin)];
-                for (int k = from; k < to; ++k) sum += weights[k] * power[k];
+                for (int k = from; k < to; ++k)
+                    sum += weights[k] * power[k];
                 const float value = static_cast<float>(std::log10(std::max(sum, 1e-10)));
                 mel.values[static_cast<std::size_t>(bin) * frames + frame] = value;
                 largest[static_cast<std::size_t>(thread)] = std::max(largest[static_cast<std::size_t>(thread)], value);
@@ -132,10 +141,12 @@ LogMel logMelSpectrogram(std::span<const float> input, std::span<const float> fi
     if (pool) {
         pool->parallelFor(tasks, body);
     } else {
-        for (int task = 0; task < tasks; ++task) body(task, 0);
+        for (int task = 0; task < tasks; ++task)
+            body(task, 0);
     }
     const float floor = *std::max_element(largest.begin(), largest.end()) - 8.0f;
-    for (float& value : mel.values) value = (std::max(value, floor) + 4.0f) / 4.0f;
+    for (float& value : mel.values)
+        value = (std::max(value, floor) + 4.0f) / 4.0f;
     return mel;
 }
 

@@ -17,9 +17,9 @@ namespace tovrin::whisper {
 constexpr int sampleRate = 16000;
 constexpr int fftSize = 400;
 constexpr int hopLength = 160;
-constexpr int frequencyBins = fftSize / 2 + 1;  // 201, the width of the file's filter bank
-constexpr int windowSamples = 480000;           // one 30-second window
-constexpr int windowFrames = windowSamples / hopLength;  // 3000
+constexpr int frequencyBins = fftSize / 2 + 1;          // 201, the width of the file's filter bank
+constexpr int windowSamples = 480000;                   // one 30-second window
+constexpr int windowFrames = windowSamples / hopLength; // 3000
 
 // A spectrogram of `bins` rows of `frames` values each (bin-major, like the model's input).
 struct LogMel {

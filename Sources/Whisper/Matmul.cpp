@@ -24,19 +24,24 @@ void gemm(int m, int n, int k, const float* a, int aStride, const float* b, int 
 
 namespace {
 
-int roundUp(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+int roundUp(int value, int multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 // Adds the bias and applies the output rule to `count` products in `values`, writing to `out`.
 void finish(const float* values, const float* bias, int count, float* out, Matmul::Output output) {
     switch (output) {
     case Matmul::Output::store:
-        for (int i = 0; i < count; ++i) out[i] = values[i] + (bias ? bias[i] : 0.0f);
+        for (int i = 0; i < count; ++i)
+            out[i] = values[i] + (bias ? bias[i] : 0.0f);
         return;
     case Matmul::Output::accumulate:
-        for (int i = 0; i < count; ++i) out[i] += values[i] + (bias ? bias[i] : 0.0f);
+        for (int i = 0; i < count; ++i)
+            out[i] += values[i] + (bias ? bias[i] : 0.0f);
         return;
     case Matmul::Output::gelu:
-        for (int i = 0; i < count; ++i) out[i] = values[i] + (bias ? bias[i] : 0.0f);
+        for (int i = 0; i < count; ++i)
+            out[i] = values[i] + (bias ? bias[i] : 0.0f);
         kernels::gelu(out, count);
         return;
     }
@@ -80,7 +85,8 @@ void Matmul::multiply(ThreadPool& pool, const float* x, int m, int xStride, cons
         const int tasks = (n + chunk - 1) / chunk;
         pool.parallelFor(tasks, [&](int task, int) {
             const int begin = task * chunk;
-            weights.rowsToFloat(begin, std::min(n, begin + chunk), m_converted.data() + static_cast<std::size_t>(begin) * k);
+            weights.rowsToFloat(begin, std::min(n, begin + chunk),
+                                m_converted.data() + static_cast<std::size_t>(begin) * k);
         });
         w = m_converted.data();
     }
@@ -88,7 +94,8 @@ void Matmul::multiply(ThreadPool& pool, const float* x, int m, int xStride, cons
     // Tiles big enough for sgemm's own blocking, and about two per thread so that a slow one
     // does not hold the others up.
     int tileN = n;
-    while (tileN > 256 && (n / tileN) * 2 < threads) tileN = roundUp(tileN / 2, 16);
+    while (tileN > 256 && (n / tileN) * 2 < threads)
+        tileN = roundUp(tileN / 2, 16);
     const int tilesN = (n + tileN - 1) / tileN;
     const int wantedM = std::max(1, (threads * 2 + tilesN - 1) / tilesN);
     const int tileM = std::max(32, roundUp((m + wantedM - 1) / wantedM, 16));

@@ -19,9 +19,9 @@ void useSingleThreadedBlas();
 class Matmul {
 public:
     enum class Output {
-        store,       // y = x · weightsᵀ + bias
-        accumulate,  // y += x · weightsᵀ + bias (a residual connection)
-        gelu,        // y = GELU(x · weightsᵀ + bias)
+        store,      // y = x · weightsᵀ + bias
+        accumulate, // y += x · weightsᵀ + bias (a residual connection)
+        gelu,       // y = GELU(x · weightsᵀ + bias)
     };
 
     // The product for the m rows x[i] (`columns` of the weights each, `xStride` apart), written

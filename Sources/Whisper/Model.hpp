@@ -18,16 +18,16 @@ namespace tovrin::whisper {
 // The header of the file, in its order.
 struct HyperParameters {
     std::int32_t vocabularySize = 0;
-    std::int32_t audioContext = 0;  // 1500 encoder positions for a 30-second window
+    std::int32_t audioContext = 0; // 1500 encoder positions for a 30-second window
     std::int32_t audioState = 0;
     std::int32_t audioHeads = 0;
     std::int32_t audioLayers = 0;
-    std::int32_t textContext = 0;   // 448 tokens
+    std::int32_t textContext = 0; // 448 tokens
     std::int32_t textState = 0;
     std::int32_t textHeads = 0;
     std::int32_t textLayers = 0;
-    std::int32_t melBins = 0;       // 80, or 128 for large-v3 shapes
-    std::int32_t fileType = 0;      // the converter's weight type, informational
+    std::int32_t melBins = 0;  // 80, or 128 for large-v3 shapes
+    std::int32_t fileType = 0; // the converter's weight type, informational
 };
 
 class Model {
@@ -36,7 +36,8 @@ public:
     // complete, consistent Whisper model; nothing past the end of the file is ever read.
     static std::shared_ptr<const Model> load(const std::filesystem::path& path);
     // The same from bytes in memory; `name` stands for the file in error messages.
-    static std::shared_ptr<const Model> fromBytes(std::span<const std::byte> bytes, const std::string& name = "(memory)");
+    static std::shared_ptr<const Model> fromBytes(std::span<const std::byte> bytes,
+                                                  const std::string& name = "(memory)");
 
     const HyperParameters& hyperParameters() const { return m_hyperParameters; }
     const Tokenizer& tokenizer() const { return *m_tokenizer; }

@@ -10,8 +10,8 @@
 // Every count and size is checked against the hyper-parameters and against what is left of the
 // input before it is used; the input is never read past its end.
 
-#include "Whisper/Model.hpp"
 #include "Whisper/LogMel.hpp"
+#include "Whisper/Model.hpp"
 #include "Whisper/ModelFileError.hpp"
 
 #include <algorithm>
@@ -86,18 +86,19 @@ private:
 
 std::string shapeText(std::span<const std::int64_t> shape) {
     std::string text = "[";
-    for (std::size_t i = 0; i < shape.size(); ++i) text += (i ? ", " : "") + std::to_string(shape[i]);
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(shape[i]);
     return text + "]";
 }
 
 enum class Kind { matrix, floats };
 
 struct Slot {
-    std::vector<std::int64_t> shape;  // sizes as the file lists them, fastest first
+    std::vector<std::int64_t> shape; // sizes as the file lists them, fastest first
     Kind kind;
     Matrix* matrix = nullptr;
     std::vector<float>* floats = nullptr;
-    bool alsoFlat = false;  // a [1, n] bias may also come as [n]
+    bool alsoFlat = false; // a [1, n] bias may also come as [n]
     bool seen = false;
 };
 
@@ -116,7 +117,9 @@ public:
     Model::Parts load();
 
 private:
-    [[noreturn]] void fail(Error error, const std::string& detail) const { throw ModelFileError(error, m_name, detail); }
+    [[noreturn]] void fail(Error error, const std::string& detail) const {
+        throw ModelFileError(error, m_name, detail);
+    }
 
     void read(void* out, std::size_t size, const std::string& what) {
         if (size > m_source.remaining()) {
@@ -166,24 +169,25 @@ void Loader::readHyperParameters(HyperParameters& h) {
     std::int32_t* fields[] = {&h.vocabularySize, &h.audioContext, &h.audioState, &h.audioHeads,
                               &h.audioLayers,    &h.textContext,  &h.textState,  &h.textHeads,
                               &h.textLayers,     &h.melBins,      &h.fileType};
-    for (std::int32_t* field : fields) *field = readInt("the hyper-parameters");
+    for (std::int32_t* field : fields)
+        *field = readInt("the hyper-parameters");
 }
 
 void Loader::checkHyperParameters(const HyperParameters& h) const {
     auto require = [&](bool condition, const std::string& text) {
         if (!condition) fail(Error::badHyperParameters, text);
     };
-    require(h.vocabularySize >= 51864 && h.vocabularySize <= 51866,
-            "the vocabulary size is " + std::to_string(h.vocabularySize) +
-                "; Whisper models have 51864 to 51866 tokens");
+    require(h.vocabularySize >= 51864 && h.vocabularySize <= 51866, "the vocabulary size is " +
+                                                                        std::to_string(h.vocabularySize) +
+                                                                        "; Whisper models have 51864 to 51866 tokens");
     require(h.audioContext == 1500,
             "the audio context is " + std::to_string(h.audioContext) + "; a 30-second window needs 1500");
     auto checkStack = [&](const char* part, int state, int heads, int layers) {
         const std::string name = part;
         require(state > 0 && state <= 16384, name + " width is " + std::to_string(state) + ", outside 1 to 16384");
-        require(heads > 0 && heads <= state && state % heads == 0,
-                name + " has " + std::to_string(heads) + " heads, which do not divide its width " +
-                    std::to_string(state));
+        require(heads > 0 && heads <= state && state % heads == 0, name + " has " + std::to_string(heads) +
+                                                                       " heads, which do not divide its width " +
+                                                                       std::to_string(state));
         require(layers > 0 && layers <= 256, name + " has " + std::to_string(layers) + " layers, outside 1 to 256");
     };
     checkStack("the audio encoder", h.audioState, h.audioHeads, h.audioLayers);
@@ -193,7 +197,8 @@ void Loader::checkHyperParameters(const HyperParameters& h) const {
                                              ", which cross-attention needs equal");
     require(h.textContext >= 16 && h.textContext <= 4096,
             "the text context is " + std::to_string(h.textContext) + ", outside 16 to 4096");
-    require(h.melBins > 0 && h.melBins <= 512, "the mel bin count is " + std::to_string(h.melBins) + ", outside 1 to 512");
+    require(h.melBins > 0 && h.melBins <= 512,
+            "the mel bin count is " + std::to_string(h.melBins) + ", outside 1 to 512");
 }
 
 std::vector<float> Loader::readMelFilters(const HyperParameters& h) {
@@ -310,11 +315,12 @@ void Loader::readTensors() {
             fail(Error::badTensorHeader, "a tensor has " + std::to_string(dimensions) + " dimensions, outside 1 to 4");
         }
         if (nameLength < 1 || nameLength > longestTensorName) {
-            fail(Error::badTensorHeader, "a tensor name is " + std::to_string(nameLength) + " bytes long, outside 1 to " +
-                                             std::to_string(longestTensorName));
+            fail(Error::badTensorHeader, "a tensor name is " + std::to_string(nameLength) +
+                                             " bytes long, outside 1 to " + std::to_string(longestTensorName));
         }
         std::vector<std::int64_t> shape(static_cast<std::size_t>(dimensions));
-        for (std::int64_t& size : shape) size = readInt("a tensor header");
+        for (std::int64_t& size : shape)
+            size = readInt("a tensor header");
         std::string name(static_cast<std::size_t>(nameLength), '\0');
         read(name.data(), name.size(), "a tensor name");
 
@@ -329,18 +335,19 @@ void Loader::readTensors() {
         }
         const TensorType* type = tensorTypeFromFile(typeNumber);
         if (type == nullptr) {
-            fail(Error::unsupportedTensorType, "tensor '" + name + "' is stored as " + tensorTypeNameOfFile(typeNumber) +
+            fail(Error::unsupportedTensorType, "tensor '" + name + "' is stored as " +
+                                                   tensorTypeNameOfFile(typeNumber) +
                                                    ", which this engine does not read (it reads f32, f16, q8_0 "
                                                    "and q5_0)");
         }
         const std::int64_t columns = shape[0];
         std::int64_t rows = 1;
-        for (std::size_t i = 1; i < shape.size(); ++i) rows *= shape[i];
+        for (std::size_t i = 1; i < shape.size(); ++i)
+            rows *= shape[i];
         if (columns % blockElements(*type) != 0) {
             fail(Error::badTensorHeader, "tensor '" + name + "' has rows of " + std::to_string(columns) +
-                                             " elements, not whole blocks of " +
-                                             std::to_string(blockElements(*type)) + " for " +
-                                             std::string(tensorTypeName(*type)));
+                                             " elements, not whole blocks of " + std::to_string(blockElements(*type)) +
+                                             " for " + std::string(tensorTypeName(*type)));
         }
         const std::size_t rowSize = rowBytes(*type, columns);
         const std::size_t bytes = rowSize * static_cast<std::size_t>(rows);
@@ -388,7 +395,8 @@ Matrix asFloatMatrix(const Matrix& matrix) {
 // The matrices stacked row-wise, in a common type (f32 when their types differ).
 Linear stackLinear(std::initializer_list<Matrix*> parts, std::initializer_list<const std::vector<float>*> biases) {
     bool sameType = true;
-    for (Matrix* part : parts) sameType = sameType && part->type() == (*parts.begin())->type();
+    for (Matrix* part : parts)
+        sameType = sameType && part->type() == (*parts.begin())->type();
     std::vector<Matrix> converted;
     std::vector<const Matrix*> pointers;
     for (Matrix* part : parts) {
@@ -399,7 +407,8 @@ Linear stackLinear(std::initializer_list<Matrix*> parts, std::initializer_list<c
         }
     }
     if (!sameType) {
-        for (const Matrix& part : converted) pointers.push_back(&part);
+        for (const Matrix& part : converted)
+            pointers.push_back(&part);
     }
     Linear linear;
     linear.weights = Matrix::stack(pointers);
@@ -412,7 +421,8 @@ Linear stackLinear(std::initializer_list<Matrix*> parts, std::initializer_list<c
             linear.bias.insert(linear.bias.end(), bias->begin(), bias->end());
         }
     }
-    for (Matrix* part : parts) *part = Matrix();
+    for (Matrix* part : parts)
+        *part = Matrix();
     return linear;
 }
 
@@ -423,7 +433,8 @@ Matrix reorderConvolution(const std::vector<float>& raw, int outputs, int inputs
     for (int o = 0; o < outputs; ++o) {
         for (int i = 0; i < inputs; ++i) {
             for (int tap = 0; tap < 3; ++tap) {
-                out[(static_cast<std::size_t>(o) * 3 + tap) * inputs + i] = raw[(static_cast<std::size_t>(o) * inputs + i) * 3 + tap];
+                out[(static_cast<std::size_t>(o) * 3 + tap) * inputs + i] =
+                    raw[(static_cast<std::size_t>(o) * inputs + i) * 3 + tap];
             }
         }
     }
@@ -435,7 +446,8 @@ void Loader::assemble(const HyperParameters& h, ModelWeights& w) {
     w.conv2.weights = reorderConvolution(m_conv2Raw, h.audioState, h.audioState);
     for (std::size_t i = 0; i < w.encoderLayers.size(); ++i) {
         Staging& s = m_encoderStaging[i];
-        w.encoderLayers[i].queryKeyValue = stackLinear({&s.query, &s.key, &s.value}, {&s.queryBias, nullptr, &s.valueBias});
+        w.encoderLayers[i].queryKeyValue =
+            stackLinear({&s.query, &s.key, &s.value}, {&s.queryBias, nullptr, &s.valueBias});
     }
     for (std::size_t i = 0; i < w.decoderLayers.size(); ++i) {
         Staging& s = m_decoderStaging[i];

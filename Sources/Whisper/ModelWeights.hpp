@@ -18,17 +18,17 @@ struct Norm {
 };
 
 struct Linear {
-    Matrix weights;            // [outputs × inputs]
-    std::vector<float> bias;   // outputs values, or empty for none
+    Matrix weights;          // [outputs × inputs]
+    std::vector<float> bias; // outputs values, or empty for none
 };
 
 struct EncoderLayer {
     Norm attentionNorm;
-    Linear queryKeyValue;  // 3 · state outputs
+    Linear queryKeyValue; // 3 · state outputs
     Linear attentionOut;
     Norm mlpNorm;
-    Linear mlpUp;    // 4 · state outputs
-    Linear mlpDown;  // state outputs
+    Linear mlpUp;   // 4 · state outputs
+    Linear mlpDown; // state outputs
 };
 
 struct DecoderLayer {
@@ -37,7 +37,7 @@ struct DecoderLayer {
     Linear attentionOut;
     Norm crossNorm;
     Linear crossQuery;
-    Linear crossKeyValue;  // 2 · state outputs, applied to the audio features once per window
+    Linear crossKeyValue; // 2 · state outputs, applied to the audio features once per window
     Linear crossOut;
     Norm mlpNorm;
     Linear mlpUp;
@@ -46,15 +46,15 @@ struct DecoderLayer {
 
 struct ModelWeights {
     // Audio encoder.
-    Linear conv1;  // f32 [state × (3 taps · mel bins)]
-    Linear conv2;  // f32 [state × (3 taps · state)]
-    std::vector<float> audioPositions;  // [audio context][state]
+    Linear conv1;                      // f32 [state × (3 taps · mel bins)]
+    Linear conv2;                      // f32 [state × (3 taps · state)]
+    std::vector<float> audioPositions; // [audio context][state]
     std::vector<EncoderLayer> encoderLayers;
     Norm encoderNorm;
 
     // Text decoder.
-    Matrix tokenEmbedding;             // [vocabulary][state], also the output projection
-    std::vector<float> textPositions;  // [text context][state]
+    Matrix tokenEmbedding;            // [vocabulary][state], also the output projection
+    std::vector<float> textPositions; // [text context][state]
     std::vector<DecoderLayer> decoderLayers;
     Norm decoderNorm;
 };

@@ -16,15 +16,15 @@ namespace tovrin::whisper {
 
 struct ModelTensor {
     std::string name;
-    std::vector<std::int64_t> shape;  // as the file lists it: the fastest-varying size first
+    std::vector<std::int64_t> shape; // as the file lists it: the fastest-varying size first
     TensorType type = TensorType::f32;
     std::vector<std::byte> data;
 };
 
 struct ModelDescription {
     HyperParameters hyperParameters;
-    std::vector<float> melFilters;         // melBins × 201
-    std::vector<std::string> vocabulary;   // token bytes in id order
+    std::vector<float> melFilters;       // melBins × 201
+    std::vector<std::string> vocabulary; // token bytes in id order
     std::vector<ModelTensor> tensors;
 };
 

@@ -115,7 +115,7 @@ std::uint16_t floatToHalf(float value) {
     }
     std::uint32_t half = (static_cast<std::uint32_t>(halfExponent) << 10) | (mantissa >> 13);
     const std::uint32_t rest = mantissa & 0x1fffu;
-    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u))) ++half;  // may carry into the exponent: correct
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1u))) ++half; // may carry into the exponent: correct
     return static_cast<std::uint16_t>(sign | half);
 }
 
@@ -123,7 +123,9 @@ void rowToFloat(TensorType type, const std::byte* row, int columns, float* out) 
     kernels::rowToFloat(type, row, columns, out);
 }
 
-void AlignedBytes::Free::operator()(std::byte* pointer) const { std::free(pointer); }
+void AlignedBytes::Free::operator()(std::byte* pointer) const {
+    std::free(pointer);
+}
 
 AlignedBytes::AlignedBytes(std::size_t size)
     : m_size(size) {

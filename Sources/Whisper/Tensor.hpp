@@ -16,8 +16,8 @@ namespace tovrin::whisper {
 enum class TensorType : std::int32_t {
     f32 = 0,
     f16 = 1,
-    q5_0 = 6,  // blocks of 32: half scale, 32 high bits, 16 bytes of low nibbles
-    q8_0 = 8,  // blocks of 32: half scale, 32 signed bytes
+    q5_0 = 6, // blocks of 32: half scale, 32 high bits, 16 bytes of low nibbles
+    q8_0 = 8, // blocks of 32: half scale, 32 signed bytes
 };
 
 // The element type for a number found in a file, or nullptr when the engine cannot read it.

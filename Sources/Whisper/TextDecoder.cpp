@@ -42,7 +42,9 @@ void TextDecoder::setAudio(const AudioFeatures& features, ThreadPool& pool) {
     m_length = 0;
 }
 
-void TextDecoder::truncate(int length) { m_length = std::clamp(length, 0, m_length); }
+void TextDecoder::truncate(int length) {
+    m_length = std::clamp(length, 0, m_length);
+}
 
 std::span<const float> TextDecoder::decode(std::span<const Token> tokens, ThreadPool& pool) {
     const HyperParameters& h = m_model.hyperParameters();
@@ -55,7 +57,8 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
                                 " exceeds the text context of " + std::to_string(h.textContext));
     }
     for (Token token : tokens) {
-        if (token < 0 || token >= h.vocabularySize) throw std::out_of_range("token " + std::to_string(token) + " is outside the vocabulary");
+        if (token < 0 || token >= h.vocabularySize)
+            throw std::out_of_range("token " + std::to_string(token) + " is outside the vocabulary");
     }
     const int state = h.textState;
     const int heads = h.textHeads;
@@ -78,7 +81,8 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
     m_query.resize(rows * state);
     m_scores.resize(static_cast<std::size_t>(pool.size()));
     const int longest = std::max(m_audioFrames, h.textContext);
-    for (std::vector<float>& scores : m_scores) scores.resize(static_cast<std::size_t>(longest));
+    for (std::vector<float>& scores : m_scores)
+        scores.resize(static_cast<std::size_t>(longest));
 
     auto norm = [&](const Norm& n) {
         for (int i = 0; i < count; ++i) {
@@ -99,7 +103,8 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
         for (int i = 0; i < count; ++i) {
             const float* row = m_qkv.data() + static_cast<std::size_t>(i) * 3 * state;
             std::memcpy(keys + static_cast<std::size_t>(m_length + i) * state, row + state, sizeof(float) * state);
-            std::memcpy(values + static_cast<std::size_t>(m_length + i) * state, row + 2 * state, sizeof(float) * state);
+            std::memcpy(values + static_cast<std::size_t>(m_length + i) * state, row + 2 * state,
+                        sizeof(float) * state);
         }
         pool.parallelFor(heads * count, [&](int task, int thread) {
             const int head = task % heads;
@@ -107,7 +112,8 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
             const int visible = m_length + i + 1;
             float* scores = m_scores[static_cast<std::size_t>(thread)].data();
             const float* query = m_qkv.data() + static_cast<std::size_t>(i) * 3 * state + head * depth;
-            kernels::attentionScores(query, keys + head * depth, static_cast<std::size_t>(state), visible, depth, scale, scores);
+            kernels::attentionScores(query, keys + head * depth, static_cast<std::size_t>(state), visible, depth, scale,
+                                     scores);
             kernels::softmax(scores, visible);
             kernels::attentionValues(scores, values + head * depth, static_cast<std::size_t>(state), visible, depth,
                                      m_attention.data() + static_cast<std::size_t>(i) * state + head * depth);

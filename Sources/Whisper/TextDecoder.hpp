@@ -40,10 +40,10 @@ private:
     Matmul m_matmul;
     int m_length = 0;
     int m_audioFrames = 0;
-    std::vector<std::vector<float>> m_keys, m_values;            // per layer [context × state]
-    std::vector<std::vector<float>> m_crossKeyValues;            // per layer [frames × 2 state]
+    std::vector<std::vector<float>> m_keys, m_values; // per layer [context × state]
+    std::vector<std::vector<float>> m_crossKeyValues; // per layer [frames × 2 state]
     std::vector<float> m_x, m_normed, m_qkv, m_attention, m_hidden, m_query, m_logits;
-    std::vector<std::vector<float>> m_scores;                    // per thread
+    std::vector<std::vector<float>> m_scores; // per thread
 };
 
 } // namespace tovrin::whisper

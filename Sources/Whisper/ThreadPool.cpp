@@ -29,14 +29,16 @@ constexpr auto spinTime = std::chrono::microseconds(300);
 ThreadPool::ThreadPool(int threads)
     : m_size(std::max(1, threads)) {
     m_workers.reserve(static_cast<std::size_t>(m_size - 1));
-    for (int thread = 1; thread < m_size; ++thread) m_workers.emplace_back([this, thread] { work(thread); });
+    for (int thread = 1; thread < m_size; ++thread)
+        m_workers.emplace_back([this, thread] { work(thread); });
 }
 
 ThreadPool::~ThreadPool() {
     m_stop.store(true);
     m_generation.fetch_add(1);
     m_generation.notify_all();
-    for (std::thread& worker : m_workers) worker.join();
+    for (std::thread& worker : m_workers)
+        worker.join();
 }
 
 int ThreadPool::defaultThreads() {
@@ -52,10 +54,11 @@ void ThreadPool::run(int count, TaskFunction function, void* context) {
     m_count = count;
     m_next.store(0, std::memory_order_relaxed);
     m_busy.store(m_size - 1, std::memory_order_relaxed);
-    m_generation.fetch_add(1);  // publishes the job (sequentially consistent, paired with the sleepers count)
+    m_generation.fetch_add(1); // publishes the job (sequentially consistent, paired with the sleepers count)
     if (m_sleepers.load() > 0) m_generation.notify_all();
     drain(0);
-    while (m_busy.load(std::memory_order_acquire) != 0) relax();
+    while (m_busy.load(std::memory_order_acquire) != 0)
+        relax();
 }
 
 void ThreadPool::drain(int thread) {

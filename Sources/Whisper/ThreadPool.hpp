@@ -28,11 +28,13 @@ public:
     void parallelFor(int count, Body&& body) {
         if (count <= 0) return;
         if (m_size == 1 || count == 1) {
-            for (int task = 0; task < count; ++task) body(task, 0);
+            for (int task = 0; task < count; ++task)
+                body(task, 0);
             return;
         }
         using Callable = std::remove_reference_t<Body>;
-        run(count, [](void* context, int task, int thread) { (*static_cast<Callable*>(context))(task, thread); },
+        run(
+            count, [](void* context, int task, int thread) { (*static_cast<Callable*>(context))(task, thread); },
             const_cast<void*>(static_cast<const void*>(&body)));
     }
 

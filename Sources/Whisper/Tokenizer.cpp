@@ -12,11 +12,11 @@ namespace tovrin::whisper {
 namespace {
 
 constexpr std::string_view languageCodeTable[] = {
-    "en", "zh", "de", "es", "ru", "ko", "fr", "ja", "pt", "tr", "pl", "ca", "nl", "ar", "sv", "it", "id",
-    "hi", "fi", "vi", "he", "uk", "el", "ms", "cs", "ro", "da", "hu", "ta", "no", "th", "ur", "hr", "bg",
-    "lt", "la", "mi", "ml", "cy", "sk", "te", "fa", "lv", "bn", "sr", "az", "sl", "kn", "et", "mk", "br",
-    "eu", "is", "hy", "ne", "mn", "bs", "kk", "sq", "sw", "gl", "mr", "pa", "si", "km", "sn", "yo", "so",
-    "af", "oc", "ka", "be", "tg", "sd", "gu", "am", "yi", "lo", "uz", "fo", "ht", "ps", "tk", "nn", "mt",
+    "en", "zh", "de", "es", "ru", "ko", "fr", "ja", "pt",  "tr", "pl", "ca", "nl", "ar", "sv",  "it", "id",
+    "hi", "fi", "vi", "he", "uk", "el", "ms", "cs", "ro",  "da", "hu", "ta", "no", "th", "ur",  "hr", "bg",
+    "lt", "la", "mi", "ml", "cy", "sk", "te", "fa", "lv",  "bn", "sr", "az", "sl", "kn", "et",  "mk", "br",
+    "eu", "is", "hy", "ne", "mn", "bs", "kk", "sq", "sw",  "gl", "mr", "pa", "si", "km", "sn",  "yo", "so",
+    "af", "oc", "ka", "be", "tg", "sd", "gu", "am", "yi",  "lo", "uz", "fo", "ht", "ps", "tk",  "nn", "mt",
     "sa", "lb", "my", "bo", "tl", "mg", "as", "tt", "haw", "ln", "ha", "ba", "jw", "su", "yue",
 };
 static_assert(std::size(languageCodeTable) == 100);
@@ -67,7 +67,7 @@ std::vector<CodePoint> codePoints(std::string_view text) {
         }
         CharacterClass kind = CharacterClass::other;
         if (length == 1 && lead >= 0x80) {
-            value = 0xfffd;  // a stray byte: neither letter, number nor space
+            value = 0xfffd; // a stray byte: neither letter, number nor space
         } else if (unicode::isLetter(value)) {
             kind = CharacterClass::letter;
         } else if (unicode::isNumber(value)) {
@@ -82,8 +82,9 @@ std::vector<CodePoint> codePoints(std::string_view text) {
 }
 
 bool inRanges(std::span<const unicode::CodePointRange> ranges, char32_t code) {
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), code,
-                               [](char32_t value, const unicode::CodePointRange& range) { return value < range.first; });
+    auto it =
+        std::upper_bound(ranges.begin(), ranges.end(), code,
+                         [](char32_t value, const unicode::CodePointRange& range) { return value < range.first; });
     return it != ranges.begin() && code <= std::prev(it)->last;
 }
 
@@ -136,13 +137,15 @@ bool isNumber(char32_t code) {
 bool isWhiteSpace(char32_t code) {
     // The White_Space property.
     return (code >= 0x09 && code <= 0x0d) || code == 0x20 || code == 0x85 || code == 0xa0 || code == 0x1680 ||
-           (code >= 0x2000 && code <= 0x200a) || code == 0x2028 || code == 0x2029 || code == 0x202f ||
-           code == 0x205f || code == 0x3000;
+           (code >= 0x2000 && code <= 0x200a) || code == 0x2028 || code == 0x2029 || code == 0x202f || code == 0x205f ||
+           code == 0x3000;
 }
 
 } // namespace unicode
 
-std::span<const std::string_view> whisperLanguageCodes() { return languageCodeTable; }
+std::span<const std::string_view> whisperLanguageCodes() {
+    return languageCodeTable;
+}
 
 Tokenizer::Tokenizer(std::vector<std::string> words, int vocabularySize)
     : m_size(vocabularySize)
@@ -171,7 +174,8 @@ Tokenizer::Tokenizer(std::vector<std::string> words, int vocabularySize)
 
     const int regular = std::min<int>(static_cast<int>(m_words.size()), m_special.endOfText);
     m_ranks.reserve(static_cast<std::size_t>(regular));
-    for (int id = 0; id < regular; ++id) m_ranks.emplace(m_words[static_cast<std::size_t>(id)], id);  // first id wins
+    for (int id = 0; id < regular; ++id)
+        m_ranks.emplace(m_words[static_cast<std::size_t>(id)], id); // first id wins
     for (int byte = 0; byte < 256; ++byte) {
         if (!m_ranks.contains(std::string_view(std::string(1, static_cast<char>(byte))))) {
             char hex[8];
@@ -179,7 +183,8 @@ Tokenizer::Tokenizer(std::vector<std::string> words, int vocabularySize)
             throw std::invalid_argument(std::string("the vocabulary has no token for the byte ") + hex);
         }
     }
-    for (Token token = m_special.endOfText; token < m_size; ++token) m_specialIds.emplace(tokenText(token), token);
+    for (Token token = m_special.endOfText; token < m_size; ++token)
+        m_specialIds.emplace(tokenText(token), token);
 }
 
 std::optional<Token> Tokenizer::rank(std::string_view bytes) const {
@@ -199,7 +204,8 @@ std::vector<std::string_view> Tokenizer::pieces(std::string_view text) const {
     };
     auto runOf = [&](std::size_t from, CharacterClass kind) {
         std::size_t end = from;
-        while (end < count && points[end].kind == kind) ++end;
+        while (end < count && points[end].kind == kind)
+            ++end;
         return end;
     };
     std::size_t i = 0;
@@ -215,7 +221,8 @@ std::vector<std::string_view> Tokenizer::pieces(std::string_view text) const {
             }
             if (i + 2 < count) {
                 const char32_t third = points[i + 2].value;
-                if ((next == U'r' && third == U'e') || (next == U'v' && third == U'e') || (next == U'l' && third == U'l')) {
+                if ((next == U'r' && third == U'e') || (next == U'v' && third == U'e') ||
+                    (next == U'l' && third == U'l')) {
                     emit(i, i + 3);
                     i += 3;
                     continue;
@@ -253,13 +260,16 @@ void Tokenizer::bytePairMerge(std::string_view piece, std::vector<Token>& out) c
     // Part boundaries; the merge of the adjacent pair with the lowest rank comes first, the
     // leftmost among equals.
     std::vector<std::size_t> bounds(piece.size() + 1);
-    for (std::size_t i = 0; i < bounds.size(); ++i) bounds[i] = i;
+    for (std::size_t i = 0; i < bounds.size(); ++i)
+        bounds[i] = i;
     std::vector<Token> pairRanks(piece.size(), std::numeric_limits<Token>::max());
     auto pairRank = [&](std::size_t index) {
         if (index + 2 >= bounds.size()) return std::numeric_limits<Token>::max();
-        return rank(piece.substr(bounds[index], bounds[index + 2] - bounds[index])).value_or(std::numeric_limits<Token>::max());
+        return rank(piece.substr(bounds[index], bounds[index + 2] - bounds[index]))
+            .value_or(std::numeric_limits<Token>::max());
     };
-    for (std::size_t i = 0; i + 2 < bounds.size(); ++i) pairRanks[i] = pairRank(i);
+    for (std::size_t i = 0; i + 2 < bounds.size(); ++i)
+        pairRanks[i] = pairRank(i);
     pairRanks.resize(bounds.size() - 1);
     for (;;) {
         auto best = std::min_element(pairRanks.begin(), pairRanks.end());
@@ -277,14 +287,17 @@ void Tokenizer::bytePairMerge(std::string_view piece, std::vector<Token>& out) c
 
 std::vector<Token> Tokenizer::encode(std::string_view text) const {
     std::vector<Token> tokens;
-    for (std::string_view piece : pieces(text)) bytePairMerge(piece, tokens);
+    for (std::string_view piece : pieces(text))
+        bytePairMerge(piece, tokens);
     return tokens;
 }
 
 std::string Tokenizer::tokenText(Token token) const {
-    if (token < 0 || token >= m_size) throw std::out_of_range("token " + std::to_string(token) + " is outside the vocabulary");
+    if (token < 0 || token >= m_size)
+        throw std::out_of_range("token " + std::to_string(token) + " is outside the vocabulary");
     if (token < m_special.endOfText) {
-        return static_cast<std::size_t>(token) < m_words.size() ? m_words[static_cast<std::size_t>(token)] : std::string();
+        return static_cast<std::size_t>(token) < m_words.size() ? m_words[static_cast<std::size_t>(token)]
+                                                                : std::string();
     }
     const SpecialTokens& s = m_special;
     if (token == s.endOfText) return "<|endoftext|>";
@@ -305,7 +318,8 @@ std::string Tokenizer::tokenText(Token token) const {
 
 std::string Tokenizer::decode(std::span<const Token> tokens) const {
     std::string out;
-    for (Token token : tokens) out += tokenText(token);
+    for (Token token : tokens)
+        out += tokenText(token);
     return out;
 }
 
@@ -335,7 +349,8 @@ std::string_view Tokenizer::languageCode(Token token) const {
 }
 
 std::span<const std::string_view> Tokenizer::languageCodes() const {
-    return std::span<const std::string_view>(languageCodeTable).first(static_cast<std::size_t>(m_special.languageCount));
+    return std::span<const std::string_view>(languageCodeTable)
+        .first(static_cast<std::size_t>(m_special.languageCount));
 }
 
 } // namespace tovrin::whisper

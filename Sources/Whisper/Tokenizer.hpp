@@ -22,17 +22,17 @@ namespace tovrin::whisper {
 using Token = std::int32_t;
 
 struct SpecialTokens {
-    Token endOfText = 0;          // <|endoftext|>, also the first special token
-    Token startOfTranscript = 0;  // <|startoftranscript|>
-    Token firstLanguage = 0;      // <|en|>; the languages follow in Whisper's order
-    int languageCount = 0;        // 99, or 100 for large-v3 shapes
-    Token translate = 0;          // <|translate|>
-    Token transcribe = 0;         // <|transcribe|>
-    Token startOfLm = 0;          // <|startoflm|>
-    Token startOfPrevious = 0;    // <|startofprev|>
-    Token noSpeech = 0;           // <|nospeech|>
-    Token noTimestamps = 0;       // <|notimestamps|>
-    Token timestampBegin = 0;     // <|0.00|>; one token per 0.02 s up to <|30.00|>
+    Token endOfText = 0;         // <|endoftext|>, also the first special token
+    Token startOfTranscript = 0; // <|startoftranscript|>
+    Token firstLanguage = 0;     // <|en|>; the languages follow in Whisper's order
+    int languageCount = 0;       // 99, or 100 for large-v3 shapes
+    Token translate = 0;         // <|translate|>
+    Token transcribe = 0;        // <|transcribe|>
+    Token startOfLm = 0;         // <|startoflm|>
+    Token startOfPrevious = 0;   // <|startofprev|>
+    Token noSpeech = 0;          // <|nospeech|>
+    Token noTimestamps = 0;      // <|notimestamps|>
+    Token timestampBegin = 0;    // <|0.00|>; one token per 0.02 s up to <|30.00|>
 };
 
 // Whisper's language codes in token order (100; models with 99 languages lack the last).

@@ -20,10 +20,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 constexpr float negativeInfinity = -std::numeric_limits<float>::infinity();
-constexpr int framesPerTimestamp = 2;  // 0.02 s per timestamp token, 0.01 s per frame
+constexpr int framesPerTimestamp = 2; // 0.02 s per timestamp token, 0.01 s per frame
 constexpr double secondsPerFrame = static_cast<double>(hopLength) / sampleRate;
 
 std::string trim(const std::string& text) {
@@ -51,8 +53,10 @@ void WindowDecoder::prefill(Timings& timings) {
     std::vector<Token> before;
     if (!m_options.promptTokens.empty()) {
         before.push_back(m_special.startOfPrevious);
-        const std::size_t keep = std::min<std::size_t>(m_options.promptTokens.size(), static_cast<std::size_t>(h.textContext / 2 - 1));
-        before.insert(before.end(), m_options.promptTokens.end() - static_cast<std::ptrdiff_t>(keep), m_options.promptTokens.end());
+        const std::size_t keep =
+            std::min<std::size_t>(m_options.promptTokens.size(), static_cast<std::size_t>(h.textContext / 2 - 1));
+        before.insert(before.end(), m_options.promptTokens.end() - static_cast<std::ptrdiff_t>(keep),
+                      m_options.promptTokens.end());
     }
     before.push_back(m_special.startOfTranscript);
     std::span<const float> logits = m_decoder.decode(before);
@@ -74,8 +78,8 @@ void WindowDecoder::prefill(Timings& timings) {
     } else if (multilingual) {
         // The model names the language and the task itself.
         std::vector<float> scores(logits.begin(), logits.end());
-        const Token language = m_special.firstLanguage +
-                               kernels::argmax(scores.data() + m_special.firstLanguage, m_special.languageCount);
+        const Token language =
+            m_special.firstLanguage + kernels::argmax(scores.data() + m_special.firstLanguage, m_special.languageCount);
         logits = m_decoder.decode(std::span(&language, 1));
         const Token predicted = logits[static_cast<std::size_t>(m_special.translate)] >
                                         logits[static_cast<std::size_t>(m_special.transcribe)]
@@ -93,7 +97,8 @@ void WindowDecoder::prefill(Timings& timings) {
     }
     const std::size_t prefixRoom = static_cast<std::size_t>(std::max(0, h.textContext / 2 - 1));
     const std::size_t prefixCount = std::min(m_options.prefixTokens.size(), prefixRoom);
-    after.insert(after.end(), m_options.prefixTokens.begin(), m_options.prefixTokens.begin() + static_cast<std::ptrdiff_t>(prefixCount));
+    after.insert(after.end(), m_options.prefixTokens.begin(),
+                 m_options.prefixTokens.begin() + static_cast<std::ptrdiff_t>(prefixCount));
     if (!after.empty()) logits = m_decoder.decode(after);
     m_firstLogits.assign(logits.begin(), logits.end());
     m_sampleBegin = m_decoder.decodedLength();
@@ -107,7 +112,8 @@ void WindowDecoder::filter(std::vector<float>& logits, const std::vector<Token>&
     const int size = static_cast<int>(logits.size());
     const Token begin = m_special.timestampBegin;
     if (m_options.suppressBlank && sampled.empty()) {
-        for (Token token : m_blank) logits[static_cast<std::size_t>(token)] = negativeInfinity;
+        for (Token token : m_blank)
+            logits[static_cast<std::size_t>(token)] = negativeInfinity;
         logits[static_cast<std::size_t>(m_special.endOfText)] = negativeInfinity;
     }
     for (Token token : m_options.suppressTokens) {
@@ -148,12 +154,15 @@ void WindowDecoder::filter(std::vector<float>& logits, const std::vector<Token>&
     }
     // Log-probabilities: is the total of the timestamps above the best text token?
     float top = negativeInfinity;
-    for (float value : logits) top = std::max(top, value);
+    for (float value : logits)
+        top = std::max(top, value);
     if (top == negativeInfinity) return;
     double timestampSum = 0.0;
-    for (int token = begin; token < size; ++token) timestampSum += std::exp(static_cast<double>(logits[static_cast<std::size_t>(token)] - top));
+    for (int token = begin; token < size; ++token)
+        timestampSum += std::exp(static_cast<double>(logits[static_cast<std::size_t>(token)] - top));
     float bestText = negativeInfinity;
-    for (int token = 0; token < begin; ++token) bestText = std::max(bestText, logits[static_cast<std::size_t>(token)]);
+    for (int token = 0; token < begin; ++token)
+        bestText = std::max(bestText, logits[static_cast<std::size_t>(token)]);
     if (timestampSum > 0.0 && std::log(timestampSum) + top > bestText) {
         std::fill(logits.begin(), logits.begin() + begin, negativeInfinity);
     }
@@ -163,7 +172,8 @@ Token WindowDecoder::choose(const std::vector<float>& logits, float temperature)
     if (temperature <= 0.0f) return kernels::argmax(logits.data(), static_cast<int>(logits.size()));
     const int k = std::clamp(m_options.topK, 1, static_cast<int>(logits.size()));
     std::vector<Token> order(logits.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<Token>(i);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<Token>(i);
     std::partial_sort(order.begin(), order.begin() + k, order.end(), [&](Token a, Token b) {
         return logits[static_cast<std::size_t>(a)] > logits[static_cast<std::size_t>(b)];
     });
@@ -190,12 +200,20 @@ Attempt WindowDecoder::sample(float temperature, Timings& timings) {
     for (int step = 0; step < limit; ++step) {
         filter(logits, attempt.tokens);
         const Token next = choose(logits, temperature);
+        if (logits[static_cast<std::size_t>(next)] == negativeInfinity) {
+            // Everything was suppressed (a suppression list can do that): the text ends here.
+            ++timings.decodingLoops;
+            break;
+        }
         // The log-probability of the choice under the filtered distribution.
         float top = negativeInfinity;
-        for (float value : logits) top = std::max(top, value);
+        for (float value : logits)
+            top = std::max(top, value);
         double total = 0.0;
-        for (float value : logits) total += std::exp(static_cast<double>(value - top));
-        const double logProbability = static_cast<double>(logits[static_cast<std::size_t>(next)] - top) - std::log(total);
+        for (float value : logits)
+            total += std::exp(static_cast<double>(value - top));
+        const double logProbability =
+            static_cast<double>(logits[static_cast<std::size_t>(next)] - top) - std::log(total);
         sum += logProbability;
         if (step == 0) attempt.firstLogProbability = logProbability;
         ++timings.decodingLoops;
@@ -248,10 +266,13 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
         clips.emplace_back(0, contentFrames);
     } else {
         for (std::size_t i = 0; i < marks.size(); i += 2) {
-            const int first = std::clamp(static_cast<int>(std::lround((marks[i] - result.start) / secondsPerFrame)), 0, contentFrames);
-            const int last = i + 1 < marks.size()
-                                 ? std::clamp(static_cast<int>(std::lround((marks[i + 1] - result.start) / secondsPerFrame)), 0, contentFrames)
-                                 : contentFrames;
+            const int first = std::clamp(static_cast<int>(std::lround((marks[i] - result.start) / secondsPerFrame)), 0,
+                                         contentFrames);
+            const int last =
+                i + 1 < marks.size()
+                    ? std::clamp(static_cast<int>(std::lround((marks[i + 1] - result.start) / secondsPerFrame)), 0,
+                                 contentFrames)
+                    : contentFrames;
             if (last > first) clips.emplace_back(first, last);
         }
     }
@@ -275,18 +296,24 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
             const int attempts = 1 + std::max(0, m_options.temperatureFallbackCount);
             for (int index = 0; index < attempts; ++index) {
                 const auto attemptStarted = Clock::now();
-                const float temperature = m_options.temperature + m_options.temperatureIncrement * static_cast<float>(index);
+                const float temperature =
+                    m_options.temperature + m_options.temperatureIncrement * static_cast<float>(index);
                 attempt = sample(temperature, timings);
                 bool fallback = false;
-                if (m_options.compressionRatioThreshold && attempt.compressionRatio > *m_options.compressionRatioThreshold) fallback = true;
-                if (m_options.logProbabilityThreshold && attempt.averageLogProbability < *m_options.logProbabilityThreshold) fallback = true;
+                if (m_options.compressionRatioThreshold &&
+                    attempt.compressionRatio > *m_options.compressionRatioThreshold)
+                    fallback = true;
+                if (m_options.logProbabilityThreshold &&
+                    attempt.averageLogProbability < *m_options.logProbabilityThreshold)
+                    fallback = true;
                 if (m_options.firstTokenLogProbabilityThreshold &&
                     attempt.firstLogProbability < *m_options.firstTokenLogProbabilityThreshold) {
                     fallback = true;
                 }
                 if (m_options.noSpeechThreshold && attempt.noSpeechProbability > *m_options.noSpeechThreshold &&
-                    m_options.logProbabilityThreshold && attempt.averageLogProbability < *m_options.logProbabilityThreshold) {
-                    fallback = false;  // silence: nothing to decode better
+                    m_options.logProbabilityThreshold &&
+                    attempt.averageLogProbability < *m_options.logProbabilityThreshold) {
+                    fallback = false; // silence: nothing to decode better
                 }
                 if (!fallback || index + 1 == attempts) break;
                 ++timings.fallbackCount;
@@ -296,7 +323,9 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
             started = Clock::now();
             if (m_options.noSpeechThreshold) {
                 bool skip = attempt.noSpeechProbability > *m_options.noSpeechThreshold;
-                if (m_options.logProbabilityThreshold && attempt.averageLogProbability > *m_options.logProbabilityThreshold) skip = false;
+                if (m_options.logProbabilityThreshold &&
+                    attempt.averageLogProbability > *m_options.logProbabilityThreshold)
+                    skip = false;
                 if (skip) {
                     seek += size;
                     timings.windowing += secondsSince(started);
@@ -360,7 +389,8 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
                 const double windowEnd = static_cast<double>(offset) / sampleRate + timeOffset + windowSeconds;
                 const Segment& lastSegment = fresh.back();
                 if (lastSegment.start >= windowEnd - m_options.windowClipTime) {
-                    const int startFrame = static_cast<int>(std::lround((lastSegment.start - static_cast<double>(offset) / sampleRate) / secondsPerFrame));
+                    const int startFrame = static_cast<int>(
+                        std::lround((lastSegment.start - static_cast<double>(offset) / sampleRate) / secondsPerFrame));
                     if (startFrame > seek - size && startFrame < seek) {
                         seek = startFrame;
                         fresh.pop_back();
@@ -412,14 +442,17 @@ std::vector<TranscriptionResult> Decoder::transcribe(std::span<const float> samp
         throw DecodeError(DecodeError::Case::badOptions,
                           "sample length and top-k must be positive, temperatures and fallbacks not negative");
     }
-    Token language = tokens.special().firstLanguage;  // English
+    Token language = tokens.special().firstLanguage; // English
     if (tokens.isMultilingual()) {
         if (options.language) {
             const auto token = tokens.languageToken(*options.language);
-            if (!token) throw DecodeError(DecodeError::Case::unknownLanguage, "the model has no language '" + *options.language + "'");
+            if (!token)
+                throw DecodeError(DecodeError::Case::unknownLanguage,
+                                  "the model has no language '" + *options.language + "'");
             language = *token;
         } else if (options.detectLanguage && !samples.empty()) {
-            language = detectLanguage(samples.first(std::min<std::size_t>(samples.size(), windowSamples))).front().token;
+            language =
+                detectLanguage(samples.first(std::min<std::size_t>(samples.size(), windowSamples))).front().token;
         }
     }
     WindowDecoder windows(*this, options, language);

@@ -17,15 +17,15 @@ namespace tovrin::whisper {
 enum class Task { transcribe, translate };
 
 enum class Chunking {
-    none,           // windows follow the timestamps the model predicts, as Whisper seeks
-    voiceActivity,  // long audio is first cut at silences into chunks of at most 30 s
+    none,          // windows follow the timestamps the model predicts, as Whisper seeks
+    voiceActivity, // long audio is first cut at silences into chunks of at most 30 s
 };
 
 struct Segment {
-    int id = 0;              // position in its result
-    double start = 0.0;      // seconds from the start of the samples
+    int id = 0;         // position in its result
+    double start = 0.0; // seconds from the start of the samples
     double end = 0.0;
-    std::string text;        // with "<|…|>" timestamp tokens unless skipSpecialTokens
+    std::string text; // with "<|…|>" timestamp tokens unless skipSpecialTokens
     std::vector<Token> tokens;
     float temperature = 0.0f;
     float averageLogProbability = 0.0f;
@@ -36,23 +36,23 @@ struct Segment {
 // Seconds spent and work done. The durations do not overlap, except fullPipeline (everything)
 // and fallback (the part of decoding spent on attempts that were then decoded again).
 struct Timings {
-    double audioProcessing = 0.0;  // padding, copying and voice-activity chunking
+    double audioProcessing = 0.0; // padding, copying and voice-activity chunking
     double logMel = 0.0;
-    double encoding = 0.0;         // audio encoder and the cross-attention keys and values
-    double windowing = 0.0;        // window bookkeeping: seeking, splitting into segments
-    double decoding = 0.0;         // text decoder steps and sampling
+    double encoding = 0.0;  // audio encoder and the cross-attention keys and values
+    double windowing = 0.0; // window bookkeeping: seeking, splitting into segments
+    double decoding = 0.0;  // text decoder steps and sampling
     double fallback = 0.0;
     double fullPipeline = 0.0;
-    std::int64_t fallbackCount = 0;  // decodes repeated at a higher temperature
+    std::int64_t fallbackCount = 0; // decodes repeated at a higher temperature
     std::int64_t encoderRuns = 0;
-    std::int64_t decodingLoops = 0;  // tokens sampled, over all attempts
+    std::int64_t decodingLoops = 0; // tokens sampled, over all attempts
 };
 
 struct TranscriptionResult {
-    std::string text;  // the segment texts joined
+    std::string text; // the segment texts joined
     std::vector<Segment> segments;
-    std::string language;  // the code decoded in
-    double start = 0.0;    // where this result's audio begins in the samples, in seconds
+    std::string language; // the code decoded in
+    double start = 0.0;   // where this result's audio begins in the samples, in seconds
     double duration = 0.0;
     Timings timings;
 };
@@ -67,8 +67,8 @@ struct TranscribeOptions {
     float temperature = 0.0f;
     float temperatureIncrement = 0.2f;
     int temperatureFallbackCount = 5;
-    int sampleLength = 224;  // tokens sampled per window at most
-    int topK = 5;            // above temperature 0, sampling is among the k most likely tokens
+    int sampleLength = 224; // tokens sampled per window at most
+    int topK = 5;           // above temperature 0, sampling is among the k most likely tokens
     // The start tokens (language, task, no-timestamps) are given rather than predicted.
     bool prefillPrompt = true;
     // Segment texts leave out the "<|…|>" timestamp tokens.

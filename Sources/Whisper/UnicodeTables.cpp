@@ -5,6 +5,7 @@ namespace tovrin::whisper::unicode {
 
 namespace {
 
+// clang-format off
 const CodePointRange letterRanges[] = {
     {0x41, 0x5A}, {0x61, 0x7A}, {0xAA, 0xAA}, {0xB5, 0xB5}, {0xBA, 0xBA}, {0xC0, 0xD6},
     {0xD8, 0xF6}, {0xF8, 0x2C1}, {0x2C6, 0x2D1}, {0x2E0, 0x2E4}, {0x2EC, 0x2EC}, {0x2EE, 0x2EE},
@@ -141,10 +142,15 @@ const CodePointRange numberRanges[] = {
     {0x1E950, 0x1E959}, {0x1EC71, 0x1ECAB}, {0x1ECAD, 0x1ECAF}, {0x1ECB1, 0x1ECB4}, {0x1ED01, 0x1ED2D}, {0x1ED2F, 0x1ED3D},
     {0x1F100, 0x1F10C}, {0x1FBF0, 0x1FBF9},
 };
+// clang-format on
 
 } // namespace
 
-std::span<const CodePointRange> letters() { return letterRanges; }
-std::span<const CodePointRange> numbers() { return numberRanges; }
+std::span<const CodePointRange> letters() {
+    return letterRanges;
+}
+std::span<const CodePointRange> numbers() {
+    return numberRanges;
+}
 
 } // namespace tovrin::whisper::unicode

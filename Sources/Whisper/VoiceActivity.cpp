@@ -7,7 +7,7 @@ namespace tovrin::whisper {
 
 namespace {
 
-constexpr std::size_t frameLength = 160;  // 10 ms
+constexpr std::size_t frameLength = 160; // 10 ms
 
 std::vector<float> frameLoudness(std::span<const float> samples) {
     std::vector<float> loudness((samples.size() + frameLength - 1) / frameLength);
@@ -15,7 +15,8 @@ std::vector<float> frameLoudness(std::span<const float> samples) {
         const std::size_t begin = frame * frameLength;
         const std::size_t end = std::min(samples.size(), begin + frameLength);
         double sum = 0.0;
-        for (std::size_t i = begin; i < end; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        for (std::size_t i = begin; i < end; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
         loudness[frame] = static_cast<float>(std::sqrt(sum / static_cast<double>(end - begin)));
     }
     return loudness;
@@ -31,7 +32,8 @@ std::vector<bool> voicedFrames(std::span<const float> samples) {
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(rank), sorted.end());
     const float threshold = std::max(0.003f, 0.05f * sorted[rank]);
     std::vector<bool> voiced(loudness.size());
-    for (std::size_t i = 0; i < loudness.size(); ++i) voiced[i] = loudness[i] >= threshold;
+    for (std::size_t i = 0; i < loudness.size(); ++i)
+        voiced[i] = loudness[i] >= threshold;
     return voiced;
 }
 
@@ -41,11 +43,11 @@ std::vector<AudioChunk> voiceActivityChunks(std::span<const float> samples, std:
     const std::size_t longestFrames = std::max<std::size_t>(2, longest / frameLength);
     const std::vector<float> loudness = frameLoudness(samples);
     const std::vector<bool> voiced = voicedFrames(samples);
-    std::size_t start = 0;  // in frames
+    std::size_t start = 0; // in frames
     while (samples.size() - start * frameLength > longest) {
         // Candidate cut frames: the second half of the longest chunk that could start here.
         const std::size_t from = start + longestFrames / 2;
-        const std::size_t to = start + longestFrames;  // exclusive; the cut frame begins the next chunk
+        const std::size_t to = start + longestFrames; // exclusive; the cut frame begins the next chunk
         std::size_t bestStart = 0, bestLength = 0;
         for (std::size_t frame = from; frame < to;) {
             if (voiced[frame]) {
@@ -53,7 +55,8 @@ std::vector<AudioChunk> voiceActivityChunks(std::span<const float> samples, std:
                 continue;
             }
             std::size_t end = frame;
-            while (end < to && !voiced[end]) ++end;
+            while (end < to && !voiced[end])
+                ++end;
             if (end - frame >= bestLength) {
                 bestStart = frame;
                 bestLength = end - frame;

@@ -11,7 +11,7 @@
 namespace tovrin::whisper {
 
 struct AudioChunk {
-    std::size_t start = 0;  // samples
+    std::size_t start = 0; // samples
     std::size_t end = 0;
 };
 

@@ -14,7 +14,7 @@ namespace tovrin::whisper {
 
 // One decode of one window at one temperature.
 struct Attempt {
-    std::vector<Token> tokens;  // sampled, without the end of text
+    std::vector<Token> tokens; // sampled, without the end of text
     float temperature = 0.0f;
     double averageLogProbability = 0.0;
     double firstLogProbability = 0.0;

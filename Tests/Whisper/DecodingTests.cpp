@@ -30,7 +30,9 @@ const SpecialTokens& english() {
     static const Tokenizer tokenizer(syntheticVocabulary(50256), 51864);
     return tokenizer.special();
 }
-Token timestamp(double seconds) { return english().timestampBegin + static_cast<Token>(std::lround(seconds / 0.02)); }
+Token timestamp(double seconds) {
+    return english().timestampBegin + static_cast<Token>(std::lround(seconds / 0.02));
+}
 
 TranscribeOptions withoutThresholds() {
     TranscribeOptions options;
@@ -90,7 +92,8 @@ TEST(Decoding, aHigherTemperatureThatEndsTheTextStopsTheFallback) {
 TEST(Decoding, lowLogProbabilitiesFallBackUnderEitherThreshold) {
     // Five equally likely tokens: each choice has log-probability ln(1/5) = -1.61.
     std::map<Token, float> flat;
-    for (const char* word : {" ab", " cd", " ef", " gh", " ij"}) flat[wordId(word)] = 0.0f;
+    for (const char* word : {" ab", " cd", " ef", " gh", " ij"})
+        flat[wordId(word)] = 0.0f;
     const auto model = constantLogitsModel(flat);
     struct Case {
         const char* name;
@@ -120,7 +123,8 @@ TEST(Decoding, lowLogProbabilitiesFallBackUnderEitherThreshold) {
 
 TEST(Decoding, aWindowThatIsSilenceGivesNoSegments) {
     std::map<Token, float> logits{{english().noSpeech, 12.0f}};
-    for (const char* word : {" ab", " cd", " ef", " gh", " ij"}) logits[wordId(word)] = 0.0f;
+    for (const char* word : {" ab", " cd", " ef", " gh", " ij"})
+        logits[wordId(word)] = 0.0f;
     const auto silent = constantLogitsModel(logits);
     TranscribeOptions options;
     options.timestamps = false;
@@ -144,9 +148,10 @@ TEST(Decoding, aWindowThatIsSilenceGivesNoSegments) {
 // Logits that make Whisper's timestamp rules produce "<|1.00|> dog<|2.50|>" and then an
 // unfinished segment, so that each window ends at 2.5 s after its start.
 std::shared_ptr<const Model> timestampModel(const std::map<Token, float>& extra = {}) {
-    std::map<Token, float> logits{{timestamp(1.0), 6.0f}, {timestamp(2.5), 5.5f}, {wordId(" dog"), 5.0f},
-                                  {english().endOfText, 4.0f}};
-    for (const auto& [token, value] : extra) logits[token] = value;
+    std::map<Token, float> logits{
+        {timestamp(1.0), 6.0f}, {timestamp(2.5), 5.5f}, {wordId(" dog"), 5.0f}, {english().endOfText, 4.0f}};
+    for (const auto& [token, value] : extra)
+        logits[token] = value;
     return constantLogitsModel(logits);
 }
 
@@ -205,8 +210,11 @@ TEST(Decoding, clipTimestampsAndTheMaximumInitialTimestampLimitTheDecode) {
 TEST(Decoding, aSegmentInTheLastSecondOfAFullWindowIsLeftToTheNext) {
     // "<|10.00|> dog<|29.50|><|29.50|> dog<|30.00|>": the second segment starts 0.5 s before
     // the window's end.
-    const auto model = constantLogitsModel({{timestamp(10.0), 6.0f}, {timestamp(29.5), 5.5f}, {timestamp(30.0), 5.4f},
-                                            {wordId(" dog"), 5.0f}, {english().endOfText, 4.0f}});
+    const auto model = constantLogitsModel({{timestamp(10.0), 6.0f},
+                                            {timestamp(29.5), 5.5f},
+                                            {timestamp(30.0), 5.4f},
+                                            {wordId(" dog"), 5.0f},
+                                            {english().endOfText, 4.0f}});
     const std::vector<float> samples = toneSamples(45.0);
     TranscribeOptions options = withoutThresholds();
     options.sampleLength = 8;
@@ -251,7 +259,8 @@ TEST(Decoding, suppressionAndTopKSampling) {
     // Above temperature 0 only the five most likely tokens are drawn.
     std::map<Token, float> six;
     const char* words[] = {" ab", " cd", " ef", " gh", " ij", " kl"};
-    for (int i = 0; i < 6; ++i) six[wordId(words[i])] = 5.0f - 0.1f * static_cast<float>(i);
+    for (int i = 0; i < 6; ++i)
+        six[wordId(words[i])] = 5.0f - 0.1f * static_cast<float>(i);
     options.temperature = 1.0f;
     options.temperatureFallbackCount = 0;
     options.sampleLength = 60;
@@ -304,7 +313,8 @@ TEST(Decoding, emptyAudioAndBadOptions) {
 std::vector<float> speechWithPauses() {
     std::vector<float> samples = toneSamples(70.0);
     for (const auto& [from, to] : {std::pair{12.0, 13.0}, {27.0, 28.5}, {50.0, 51.0}}) {
-        std::fill(samples.begin() + static_cast<long>(from * sampleRate), samples.begin() + static_cast<long>(to * sampleRate), 0.0f);
+        std::fill(samples.begin() + static_cast<long>(from * sampleRate),
+                  samples.begin() + static_cast<long>(to * sampleRate), 0.0f);
     }
     return samples;
 }
@@ -413,8 +423,20 @@ TEST(CompressionRatio, agreesWithZlib) {
     } cases[] = {
         {"Hello world.", 0.6},
         {"The quick brown fox jumps over the lazy dog.", 0.8627},
-        {[] { std::string s; for (int i = 0; i < 50; ++i) s += " hello"; return s; }(), 16.6667},
-        {[] { std::string s; for (int i = 0; i < 30; ++i) s += "the the the "; return s; }(), 22.5},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 50; ++i)
+                 s += " hello";
+             return s;
+         }(),
+         16.6667},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 30; ++i)
+                 s += "the the the ";
+             return s;
+         }(),
+         22.5},
         {"And so my fellow Americans, ask not what your country can do for you, ask what you can do for your "
          "country. We choose to go to the moon in this decade and do the other things, not because they are easy, "
          "but because they are hard.",

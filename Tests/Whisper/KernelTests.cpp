@@ -17,13 +17,14 @@ std::vector<float> randomValues(std::size_t count, unsigned seed, float scale = 
     std::mt19937 random(seed);
     std::normal_distribution<float> normal(0.0f, scale);
     std::vector<float> values(count);
-    for (float& value : values) value = normal(random);
+    for (float& value : values)
+        value = normal(random);
     return values;
 }
 
 TEST(Kernels, dotRowsMatchesTheDequantisedRowsForEveryType) {
     constexpr int rows = 7;
-    constexpr int columns = 96 + 32;  // whole blocks, and more than one group of 32 lanes
+    constexpr int columns = 96 + 32; // whole blocks, and more than one group of 32 lanes
     const std::vector<float> values = randomValues(rows * columns, 1);
     const std::vector<float> x = randomValues(columns, 2);
     for (TensorType type : {TensorType::f32, TensorType::f16, TensorType::q8_0, TensorType::q5_0}) {
@@ -42,7 +43,10 @@ TEST(Kernels, dotRowsMatchesTheDequantisedRowsForEveryType) {
             }
             EXPECT_NEAR(out[r], expected, 1e-4);
             // The encoding itself stays close to the values it encodes.
-            const double allowed = type == TensorType::f32 ? 1e-4 : type == TensorType::f16 ? 0.05 : type == TensorType::q8_0 ? 0.3 : 1.5;
+            const double allowed = type == TensorType::f32    ? 1e-4
+                                   : type == TensorType::f16  ? 0.05
+                                   : type == TensorType::q8_0 ? 0.3
+                                                              : 1.5;
             EXPECT_NEAR(expected, original, allowed);
         }
     }
@@ -52,8 +56,10 @@ TEST(Kernels, halfConversionRoundsAndKeepsSpecialValues) {
     const struct {
         float value;
         std::uint16_t half;
-    } cases[] = {{0.0f, 0x0000}, {-0.0f, 0x8000}, {1.0f, 0x3c00}, {-2.5f, 0xc100}, {65504.0f, 0x7bff},
-                 {1e6f, 0x7c00}, {5.96046448e-8f, 0x0001}, {std::numeric_limits<float>::infinity(), 0x7c00}};
+    } cases[] = {{0.0f, 0x0000},           {-0.0f, 0x8000},
+                 {1.0f, 0x3c00},           {-2.5f, 0xc100},
+                 {65504.0f, 0x7bff},       {1e6f, 0x7c00},
+                 {5.96046448e-8f, 0x0001}, {std::numeric_limits<float>::infinity(), 0x7c00}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(floatToHalf(c.value), c.half);
@@ -64,13 +70,13 @@ TEST(Kernels, halfConversionRoundsAndKeepsSpecialValues) {
     EXPECT_TRUE(std::isnan(halfToFloat(0x7e00)));
     // Every half survives the trip to float and back.
     for (std::uint32_t half = 0; half < 0x10000; ++half) {
-        if ((half & 0x7c00) == 0x7c00 && (half & 0x3ff) != 0) continue;  // NaNs
+        if ((half & 0x7c00) == 0x7c00 && (half & 0x3ff) != 0) continue; // NaNs
         ASSERT_EQ(floatToHalf(halfToFloat(static_cast<std::uint16_t>(half))), half);
     }
 }
 
 TEST(Kernels, normGeluAndSoftmaxMatchTheirFormulas) {
-    const int count = 77;  // not a multiple of the vector width
+    const int count = 77; // not a multiple of the vector width
     const std::vector<float> x = randomValues(count, 3, 3.0f);
     const std::vector<float> gain = randomValues(count, 4);
     const std::vector<float> bias = randomValues(count, 5);
@@ -78,9 +84,11 @@ TEST(Kernels, normGeluAndSoftmaxMatchTheirFormulas) {
     std::vector<float> normed(count);
     kernels::layerNorm(x.data(), count, gain.data(), bias.data(), normed.data());
     double mean = 0.0, variance = 0.0;
-    for (float v : x) mean += v;
+    for (float v : x)
+        mean += v;
     mean /= count;
-    for (float v : x) variance += (v - mean) * (v - mean);
+    for (float v : x)
+        variance += (v - mean) * (v - mean);
     variance /= count;
     for (int i = 0; i < count; ++i) {
         EXPECT_NEAR(normed[i], (x[i] - mean) / std::sqrt(variance + 1e-5) * gain[i] + bias[i], 1e-5);
@@ -88,17 +96,20 @@ TEST(Kernels, normGeluAndSoftmaxMatchTheirFormulas) {
 
     std::vector<float> gelu = x;
     kernels::gelu(gelu.data(), count);
-    for (int i = 0; i < count; ++i) EXPECT_NEAR(gelu[i], 0.5 * x[i] * (1.0 + std::erf(x[i] / std::sqrt(2.0))), 2e-6);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(gelu[i], 0.5 * x[i] * (1.0 + std::erf(x[i] / std::sqrt(2.0))), 2e-6);
 
     std::vector<float> soft = x;
     kernels::softmax(soft.data(), count);
     double total = 0.0, top = *std::max_element(x.begin(), x.end());
-    for (float v : x) total += std::exp(v - top);
-    for (int i = 0; i < count; ++i) EXPECT_NEAR(soft[i], std::exp(x[i] - top) / total, 1e-6);
+    for (float v : x)
+        total += std::exp(v - top);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(soft[i], std::exp(x[i] - top) / total, 1e-6);
 }
 
 TEST(Kernels, attentionOverManyKeysMatchesTheDefinition) {
-    for (int depth : {64, 24}) {  // Whisper's head width, and another
+    for (int depth : {64, 24}) { // Whisper's head width, and another
         SCOPED_TRACE(depth);
         const int count = 37;
         const std::size_t stride = 3 * static_cast<std::size_t>(depth);
@@ -108,14 +119,16 @@ TEST(Kernels, attentionOverManyKeysMatchesTheDefinition) {
         kernels::attentionScores(query.data(), keys.data(), stride, count, depth, 0.125f, scores.data());
         for (int j = 0; j < count; ++j) {
             double expected = 0.0;
-            for (int c = 0; c < depth; ++c) expected += query[c] * keys[j * stride + c];
+            for (int c = 0; c < depth; ++c)
+                expected += query[c] * keys[j * stride + c];
             EXPECT_NEAR(scores[j], 0.125 * expected, 1e-5);
         }
         std::vector<float> out(depth);
         kernels::attentionValues(scores.data(), keys.data() + depth, stride, count, depth, out.data());
         for (int c = 0; c < depth; ++c) {
             double expected = 0.0;
-            for (int j = 0; j < count; ++j) expected += scores[j] * keys[j * stride + depth + c];
+            for (int j = 0; j < count; ++j)
+                expected += scores[j] * keys[j * stride + depth + c];
             EXPECT_NEAR(out[c], expected, 1e-4);
         }
     }

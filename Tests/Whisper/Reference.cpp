@@ -13,8 +13,8 @@ std::filesystem::path referenceFolder() {
     static std::once_flag once;
     static std::filesystem::path folder = std::filesystem::path(TOVRIN_BINARY_DIR) / "whisper-reference";
     std::call_once(once, [] {
-        const std::string command = "/usr/bin/python3 '" TOVRIN_SOURCE_DIR "/scripts/whisper_reference.py' --out '" +
-                                    folder.string() + "'";
+        const std::string command =
+            "/usr/bin/python3 '" TOVRIN_SOURCE_DIR "/scripts/whisper_reference.py' --out '" + folder.string() + "'";
         if (std::system(command.c_str()) != 0) throw std::runtime_error("the reference script failed: " + command);
     });
     return folder;
@@ -60,9 +60,15 @@ Reference::Reference(const std::string& variant)
     }
 }
 
-const std::vector<float>& Reference::floats(const std::string& name) const { return m_floats.at(name); }
-const std::vector<std::int32_t>& Reference::ints(const std::string& name) const { return m_ints.at(name); }
-const std::vector<std::int64_t>& Reference::shape(const std::string& name) const { return m_shapes.at(name); }
+const std::vector<float>& Reference::floats(const std::string& name) const {
+    return m_floats.at(name);
+}
+const std::vector<std::int32_t>& Reference::ints(const std::string& name) const {
+    return m_ints.at(name);
+}
+const std::vector<std::int64_t>& Reference::shape(const std::string& name) const {
+    return m_shapes.at(name);
+}
 
 double normalizedMeanSquaredError(std::span<const float> actual, std::span<const float> expected) {
     if (actual.size() != expected.size()) return 1e30;

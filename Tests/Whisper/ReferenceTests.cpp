@@ -4,8 +4,8 @@
 
 #include "Reference.hpp"
 
-#include "Whisper/Whisper.hpp"
 #include "Whisper/Kernels.hpp"
+#include "Whisper/Whisper.hpp"
 #include "Whisper/WindowDecoder.hpp"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,8 @@ TEST_P(ReferenceTest, decoderLogitsAfterTheStartTokensMatch) {
     EXPECT_LT(normalizedMeanSquaredError(together, reference->floats("logits")), logitsTolerance);
     decoder->setAudio(referenceFeatures("features"));
     std::span<const float> stepped;
-    for (Token token : start) stepped = decoder->decode(std::span(&token, 1));
+    for (Token token : start)
+        stepped = decoder->decode(std::span(&token, 1));
     EXPECT_LT(normalizedMeanSquaredError(stepped, reference->floats("logits")), logitsTolerance);
 }
 
@@ -116,7 +117,8 @@ TEST_P(MultilingualReferenceTest, languageProbabilitiesMatch) {
     const Token start = model->tokenizer().special().startOfTranscript;
     const std::span<const float> logits = decoder->decode(std::span(&start, 1));
     const SpecialTokens& special = model->tokenizer().special();
-    std::vector<float> scores(logits.begin() + special.firstLanguage, logits.begin() + special.firstLanguage + special.languageCount);
+    std::vector<float> scores(logits.begin() + special.firstLanguage,
+                              logits.begin() + special.firstLanguage + special.languageCount);
     kernels::softmax(scores.data(), static_cast<int>(scores.size()));
     EXPECT_LT(normalizedMeanSquaredError(scores, reference->floats("language_probabilities")), languageTolerance);
 
@@ -124,7 +126,8 @@ TEST_P(MultilingualReferenceTest, languageProbabilitiesMatch) {
     const auto ranked = decoder->detectLanguage(reference->floats("audio"));
     ASSERT_EQ(ranked.size(), 100u);
     double total = 0.0;
-    for (const LanguageProbability& entry : ranked) total += entry.probability;
+    for (const LanguageProbability& entry : ranked)
+        total += entry.probability;
     EXPECT_NEAR(total, 1.0, 1e-5);
     const auto& expected = reference->floats("language_probabilities");
     const auto best = std::max_element(expected.begin(), expected.end()) - expected.begin();
@@ -135,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(Whisper, MultilingualReferenceTest, ::testing::Values("
                          [](const ::testing::TestParamInfo<const char*>&) { return std::string("multilingual_f16"); });
 
 INSTANTIATE_TEST_SUITE_P(Whisper, ReferenceTest,
-                         ::testing::Values("english-f32", "english-f16", "english-q8_0", "english-q5_0", "multilingual-f16"),
+                         ::testing::Values("english-f32", "english-f16", "english-q8_0", "english-q5_0",
+                                           "multilingual-f16"),
                          [](const ::testing::TestParamInfo<const char*>& parameter) {
                              std::string name = parameter.param;
                              for (char& c : name) {
@@ -167,8 +171,10 @@ TEST(ReferenceModels, aSharedModelDecodesInSeveralThreadsAtOnce) {
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
-    for (const std::vector<Token>& tokens : decoded) EXPECT_EQ(tokens, expected);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<Token>& tokens : decoded)
+        EXPECT_EQ(tokens, expected);
 }
 
 TEST(ReferenceModels, largeV3LayoutHasItsSpecialTokens) {

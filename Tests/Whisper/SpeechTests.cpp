@@ -74,7 +74,10 @@ TEST(RealSpeech, transcribesASentenceSpokenByEspeak) {
     const auto spoken = folder / "spoken.wav";
     const auto resampled = folder / "speech16k.wav";
     ASSERT_EQ(std::system(("espeak-ng -w '" + spoken.string() + "' '" + sentence + "'").c_str()), 0);
-    ASSERT_EQ(std::system(("sox '" + spoken.string() + "' -r 16000 -c 1 -b 16 -e signed-integer '" + resampled.string() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("sox '" + spoken.string() + "' -r 16000 -c 1 -b 16 -e signed-integer '" + resampled.string() + "'")
+                        .c_str()),
+        0);
     const std::vector<float> samples = readWav(resampled);
     std::filesystem::remove_all(folder);
     ASSERT_GT(samples.size(), 16000u);
@@ -85,11 +88,13 @@ TEST(RealSpeech, transcribesASentenceSpokenByEspeak) {
     options.language = "en";
     const auto results = decoder.transcribe(samples, options);
     std::string text;
-    for (const TranscriptionResult& result : results) text += result.text;
+    for (const TranscriptionResult& result : results)
+        text += result.text;
     const std::vector<std::string> heard = words(text);
     for (const std::string& expected : words(sentence)) {
-        if (expected == "jumps") continue;  // "jumped" is heard as often
-        EXPECT_NE(std::find(heard.begin(), heard.end(), expected), heard.end()) << "'" << expected << "' missing from: " << text;
+        if (expected == "jumps") continue; // "jumped" is heard as often
+        EXPECT_NE(std::find(heard.begin(), heard.end(), expected), heard.end())
+            << "'" << expected << "' missing from: " << text;
     }
     if (model->isMultilingual()) {
         EXPECT_EQ(decoder.detectLanguage(samples).front().code, "en");

@@ -15,7 +15,8 @@ namespace {
 std::string fromHex(const std::string& hex) {
     std::string out;
     if (hex == "-") return out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
@@ -25,7 +26,7 @@ struct Gpt2Case {
 };
 
 struct Gpt2Fixture {
-    std::vector<std::string> words;  // 50256 regular tokens; those the table cannot reach are fillers
+    std::vector<std::string> words; // 50256 regular tokens; those the table cannot reach are fillers
     std::vector<Gpt2Case> cases;
 };
 
@@ -34,7 +35,8 @@ const Gpt2Fixture& gpt2() {
         Gpt2Fixture f;
         f.words.resize(50256);
         // Fillers hold a NUL, which no string of the table has, so no merge can reach them.
-        for (std::size_t id = 0; id < f.words.size(); ++id) f.words[id] = std::string("\0\0", 2) + std::to_string(id);
+        for (std::size_t id = 0; id < f.words.size(); ++id)
+            f.words[id] = std::string("\0\0", 2) + std::to_string(id);
         std::ifstream in(std::filesystem::path(TOVRIN_SOURCE_DIR) / "Tests/Whisper/fixtures/gpt2-tokens.txt");
         std::string line;
         while (std::getline(in, line)) {
@@ -51,7 +53,8 @@ const Gpt2Fixture& gpt2() {
                 fields >> hex;
                 Gpt2Case c{fromHex(hex), {}};
                 Token id;
-                while (fields >> id) c.ids.push_back(id);
+                while (fields >> id)
+                    c.ids.push_back(id);
                 f.cases.push_back(std::move(c));
             }
         }
