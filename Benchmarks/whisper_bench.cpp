@@ -86,7 +86,7 @@ GemmRate measureGemm(int threads, bool withOpenBlasThreads) {
 
     if (withOpenBlasThreads) {
         openblas_set_num_threads(threads);
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 8; ++round) {
             const auto start = Clock::now();
             cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, n, n, n, 1.0f, a.data(), n, b.floats(), n, 0.0f,
                         c.data(), n);
@@ -98,7 +98,7 @@ GemmRate measureGemm(int threads, bool withOpenBlasThreads) {
 
     whisper::ThreadPool pool(threads);
     whisper::Matmul matmul;
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 8; ++round) {
         const auto start = Clock::now();
         matmul.multiply(pool, a.data(), n, n, b, nullptr, c.data(), n);
         if (round > 0) rate.tiled = std::max(rate.tiled, operations / (millisecondsSince(start) / 1000.0));
@@ -118,7 +118,8 @@ Figures measure(const std::filesystem::path& file, int threads) {
     whisper::Decoder decoder(model, {.threads = threads});
     const std::vector<float> audio = testAudio(whisper::windowSamples);
 
-    constexpr int rounds = 5;
+    // Best of several rounds: the figures of a machine that nothing else disturbs.
+    constexpr int rounds = 8;
     figures.mel = figures.encoder = figures.cross = 1e30;
     whisper::AudioFeatures features;
     for (int round = 0; round < rounds; ++round) {
@@ -139,7 +140,7 @@ Figures measure(const std::filesystem::path& file, int threads) {
     prompt.push_back(special.noTimestamps);
     constexpr int tokens = 64;
     figures.token = 1e30;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         decoder.truncate(0);
         decoder.decode(prompt);
         start = Clock::now();
