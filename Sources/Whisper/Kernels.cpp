@@ -21,6 +21,8 @@ std::uint16_t loadHalf(const std::byte* pointer) {
     return half;
 }
 
+} // namespace
+
 // ---- portable forms ----------------------------------------------------------------------
 
 namespace portable {
@@ -149,6 +151,8 @@ void attentionValues(const float* weights, const float* values, std::size_t stri
 }
 
 } // namespace portable
+
+namespace {
 
 // ---- vectorised forms ---------------------------------------------------------------------
 

@@ -47,4 +47,22 @@ void attentionValues(const float* weights, const float* values, std::size_t stri
 // Largest value and its first index.
 int argmax(const float* x, int count);
 
+// The portable forms on their own, which run where the processor lacks the vector units; the
+// functions above choose between them and the vectorised ones. Exposed so that tests can hold
+// the two to the same results.
+namespace portable {
+void rowToFloat(TensorType type, const std::byte* row, int columns, float* out);
+void dotRows(TensorType type, const std::byte* rows, std::size_t stride, int count, const float* x, int columns,
+             float* out);
+float dot(const float* a, const float* b, int count);
+void axpy(float a, const float* x, float* y, int count);
+void add(float* y, const float* x, int count);
+void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out);
+void gelu(float* x, int count);
+void softmax(float* x, int count);
+void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
+                     float* scores);
+void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+} // namespace portable
+
 } // namespace tovrin::whisper::kernels

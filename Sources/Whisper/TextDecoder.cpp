@@ -67,7 +67,6 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
     const std::size_t rows = static_cast<std::size_t>(count);
 
     m_x.resize(rows * state);
-    std::vector<float> embedding(static_cast<std::size_t>(state));
     for (int i = 0; i < count; ++i) {
         w.tokenEmbedding.rowsToFloat(tokens[static_cast<std::size_t>(i)], tokens[static_cast<std::size_t>(i)] + 1,
                                      m_x.data() + static_cast<std::size_t>(i) * state);

@@ -134,5 +134,58 @@ TEST(Kernels, attentionOverManyKeysMatchesTheDefinition) {
     }
 }
 
+TEST(Kernels, portableAndVectorisedFormsAgree) {
+    if (!kernels::vectorised()) GTEST_SKIP() << "skipped: this processor runs the portable forms only";
+    const int count = 200;
+    const std::vector<float> x = randomValues(count, 8, 2.0f);
+    const std::vector<float> y = randomValues(count, 9);
+    EXPECT_NEAR(kernels::dot(x.data(), y.data(), count), kernels::portable::dot(x.data(), y.data(), count), 1e-3);
+
+    for (TensorType type : {TensorType::f32, TensorType::f16, TensorType::q8_0, TensorType::q5_0}) {
+        SCOPED_TRACE(std::string(tensorTypeName(type)));
+        const int columns = 192;
+        const std::vector<float> values = randomValues(3 * columns, 10);
+        const std::vector<std::byte> encoded = encodeElements(type, values, columns);
+        std::vector<float> fast(columns), plain(columns);
+        kernels::rowToFloat(type, encoded.data(), columns, fast.data());
+        kernels::portable::rowToFloat(type, encoded.data(), columns, plain.data());
+        EXPECT_EQ(fast, plain);
+        std::vector<float> fastDots(3), plainDots(3);
+        kernels::dotRows(type, encoded.data(), rowBytes(type, columns), 3, x.data(), columns, fastDots.data());
+        kernels::portable::dotRows(type, encoded.data(), rowBytes(type, columns), 3, x.data(), columns,
+                                   plainDots.data());
+        for (int r = 0; r < 3; ++r)
+            EXPECT_NEAR(fastDots[r], plainDots[r], 1e-3);
+    }
+
+    std::vector<float> a = x, b = x;
+    kernels::gelu(a.data(), count);
+    kernels::portable::gelu(b.data(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(a[i], b[i], 2e-6);
+    a = x;
+    b = x;
+    kernels::softmax(a.data(), count);
+    kernels::portable::softmax(b.data(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-7);
+    const std::vector<float> gain = randomValues(count, 11), bias = randomValues(count, 12);
+    kernels::layerNorm(x.data(), count, gain.data(), bias.data(), a.data());
+    kernels::portable::layerNorm(x.data(), count, gain.data(), bias.data(), b.data());
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-5);
+
+    const std::vector<float> keys = randomValues(10 * 128, 13);
+    std::vector<float> fastScores(10), plainScores(10), fastOut(64), plainOut(64);
+    kernels::attentionScores(x.data(), keys.data(), 128, 10, 64, 0.125f, fastScores.data());
+    kernels::portable::attentionScores(x.data(), keys.data(), 128, 10, 64, 0.125f, plainScores.data());
+    for (int j = 0; j < 10; ++j)
+        EXPECT_NEAR(fastScores[j], plainScores[j], 1e-4);
+    kernels::attentionValues(fastScores.data(), keys.data() + 64, 128, 10, 64, fastOut.data());
+    kernels::portable::attentionValues(fastScores.data(), keys.data() + 64, 128, 10, 64, plainOut.data());
+    for (int c = 0; c < 64; ++c)
+        EXPECT_NEAR(fastOut[c], plainOut[c], 1e-4);
+}
+
 } // namespace
 } // namespace tovrin::whisper::test
