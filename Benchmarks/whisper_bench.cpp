@@ -183,6 +183,14 @@ int main(int argc, char** argv) {
     }
     if (threads < 1) return usage();
     whisper::useSingleThreadedBlas();
+    if (!modelFile.empty()) {
+        try {
+            whisper::Model::load(modelFile);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "whisper_bench: %s\n", error.what());
+            return 1;
+        }
+    }
 
     // The machine's rate is measured first with the engine's tiles and last with OpenBLAS's own
     // threads, whose idle threads would otherwise spin beside the engine's.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace tovrin::whisper {
 
@@ -29,6 +31,10 @@ void appendHalf(std::vector<std::byte>& out, float value) {
 } // namespace
 
 std::vector<std::byte> encodeElements(TensorType type, std::span<const float> values, int columns) {
+    if (columns <= 0 || columns % blockElements(type) != 0 || values.size() % static_cast<std::size_t>(columns) != 0) {
+        throw std::invalid_argument("rows of " + std::to_string(columns) + " elements cannot be stored as " +
+                                    std::string(tensorTypeName(type)));
+    }
     std::vector<std::byte> out;
     switch (type) {
     case TensorType::f32:
@@ -75,7 +81,6 @@ std::vector<std::byte> encodeElements(TensorType type, std::span<const float> va
         }
         return out;
     }
-    (void)columns;
     return out;
 }
 
