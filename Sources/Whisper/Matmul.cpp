@@ -91,13 +91,13 @@ void Matmul::multiply(ThreadPool& pool, const float* x, int m, int xStride, cons
         w = m_converted.data();
     }
 
-    // Tiles big enough for sgemm's own blocking, and about two per thread so that a slow one
-    // does not hold the others up.
+    // Tiles big enough for sgemm's own blocking, and about four per thread, taken in turn, so
+    // that a thread the system holds back does not hold the others up.
     int tileN = n;
-    while (tileN > 256 && (n / tileN) * 2 < threads)
+    while (tileN > 256 && (n / tileN) * 4 < threads)
         tileN = roundUp(tileN / 2, 16);
     const int tilesN = (n + tileN - 1) / tileN;
-    const int wantedM = std::max(1, (threads * 2 + tilesN - 1) / tilesN);
+    const int wantedM = std::max(1, (threads * 4 + tilesN - 1) / tilesN);
     const int tileM = std::max(32, roundUp((m + wantedM - 1) / wantedM, 16));
     const int tilesM = (m + tileM - 1) / tileM;
     pool.parallelFor(tilesM * tilesN, [&](int task, int) {
