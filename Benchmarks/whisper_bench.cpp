@@ -5,7 +5,7 @@
 //       one 30-second window and decoder time per token, with the machine's sgemm rate and the
 //       encoder's ratio to the time its matrix work would take at that rate
 //   whisper_bench -m FILE [-t THREADS]
-//       the same figures for any model file; prints, one per line,
+//       the same figures for any model file; prints, among them, one per line,
 //       "encode time = X ms", "decode time = Y ms per token" and "mel time = Z ms"
 //
 // The encoder's time includes the cross-attention keys and values that the text decoder needs
@@ -209,6 +209,9 @@ int main(int argc, char** argv) {
         std::printf("mel time = %.1f ms\n", f.mel);
         std::printf("encode time = %.1f ms\n", f.encoder + f.cross);
         std::printf("decode time = %.3f ms per token\n", f.token);
+        // A 30-second window of speech holds about a hundred tokens.
+        std::printf("real-time factor = %.3f (one 30 s window with 100 tokens)\n",
+                    (f.mel + f.encoder + f.cross + 100.0 * f.token) / 30000.0);
         rows.push_back({name, whisper::AudioEncoder::operations(h) + whisper::TextDecoder::crossOperations(h), f});
     };
     auto ratios = [&] {
