@@ -179,6 +179,7 @@ Token WindowDecoder::choose(const std::vector<float>& logits, float temperature)
     });
     std::vector<double> weights;
     const double top = logits[static_cast<std::size_t>(order[0])];
+    if (top == negativeInfinity) return order[0];  // nothing may be sampled; the caller ends the text
     for (int i = 0; i < k; ++i) {
         const float value = logits[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
         weights.push_back(value == negativeInfinity ? 0.0 : std::exp((value - top) / temperature));
