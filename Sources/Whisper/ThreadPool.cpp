@@ -20,6 +20,22 @@ inline void relax() {
 #endif
 }
 
+// Spins on the processor first, then gives it up between checks: on a machine busier than its
+// cores, a spinning thread would keep the one it waits for from running.
+class Backoff {
+public:
+    void pause() {
+        if (++m_spins < 2048) {
+            relax();
+        } else {
+            std::this_thread::yield();
+        }
+    }
+
+private:
+    int m_spins = 0;
+};
+
 // How long an idle worker keeps spinning for the next job before it sleeps. The decoder hands
 // out a job every few microseconds; sleeping between them would cost a wake-up each time.
 constexpr auto spinTime = std::chrono::microseconds(300);
@@ -52,13 +68,18 @@ void ThreadPool::run(int count, TaskFunction function, void* context) {
     m_function = function;
     m_context = context;
     m_count = count;
-    m_next.store(0, std::memory_order_relaxed);
-    m_busy.store(m_size - 1, std::memory_order_relaxed);
+    m_next.store(0);
+    m_completed.store(0);
+    m_open.store(true);
     m_generation.fetch_add(1); // publishes the job (sequentially consistent, paired with the sleepers count)
     if (m_sleepers.load() > 0) m_generation.notify_all();
     drain(0);
-    while (m_busy.load(std::memory_order_acquire) != 0)
-        relax();
+    Backoff backoff;
+    while (m_completed.load(std::memory_order_acquire) != count)
+        backoff.pause();
+    m_open.store(false);
+    while (m_inside.load() != 0)
+        backoff.pause(); // workers still inside have found no task left
 }
 
 void ThreadPool::drain(int thread) {
@@ -66,6 +87,7 @@ void ThreadPool::drain(int thread) {
         const int task = m_next.fetch_add(1, std::memory_order_relaxed);
         if (task >= m_count) return;
         m_function(m_context, task, thread);
+        m_completed.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -75,8 +97,9 @@ void ThreadPool::work(int thread) {
         std::uint64_t current = m_generation.load(std::memory_order_acquire);
         if (current == seen) {
             auto deadline = std::chrono::steady_clock::now() + spinTime;
+            Backoff backoff;
             for (int spins = 0; current == seen; ++spins) {
-                relax();
+                backoff.pause();
                 current = m_generation.load(std::memory_order_acquire);
                 if ((spins & 255) == 255 && std::chrono::steady_clock::now() > deadline) {
                     m_sleepers.fetch_add(1);
@@ -87,13 +110,15 @@ void ThreadPool::work(int thread) {
                     }
                     m_sleepers.fetch_sub(1);
                     deadline = std::chrono::steady_clock::now() + spinTime;
+                    backoff = Backoff();
                 }
             }
         }
         seen = current;
         if (m_stop.load()) return;
-        drain(thread);
-        m_busy.fetch_sub(1, std::memory_order_release);
+        m_inside.fetch_add(1);
+        if (m_open.load()) drain(thread);
+        m_inside.fetch_sub(1);
     }
 }
 

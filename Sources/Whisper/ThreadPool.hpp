@@ -54,8 +54,13 @@ private:
     TaskFunction m_function = nullptr;
     void* m_context = nullptr;
     int m_count = 0;
+    // A job is open from its publication until all its tasks are done. Workers that find it open
+    // register inside it; one that comes too late (held back by the system) leaves it alone, so
+    // the caller waits only for the tasks, never for an idle thread to wake.
     std::atomic<int> m_next{0};
-    std::atomic<int> m_busy{0};
+    std::atomic<int> m_completed{0};
+    std::atomic<int> m_inside{0};
+    std::atomic<bool> m_open{false};
     std::atomic<std::uint64_t> m_generation{0};
     std::atomic<int> m_sleepers{0};
     std::atomic<bool> m_stop{false};
