@@ -95,7 +95,10 @@ void WindowDecoder::prefill(Timings& timings) {
     } else if (!m_options.timestamps) {
         after.push_back(m_special.noTimestamps);
     }
-    const std::size_t prefixRoom = static_cast<std::size_t>(std::max(0, h.textContext / 2 - 1));
+    // The prefix gets at most half the context, and always leaves room to sample.
+    const int used = m_decoder.decodedLength() + static_cast<int>(after.size());
+    const std::size_t prefixRoom =
+        static_cast<std::size_t>(std::max(0, std::min(h.textContext / 2 - 1, h.textContext - 1 - used)));
     const std::size_t prefixCount = std::min(m_options.prefixTokens.size(), prefixRoom);
     after.insert(after.end(), m_options.prefixTokens.begin(),
                  m_options.prefixTokens.begin() + static_cast<std::ptrdiff_t>(prefixCount));
@@ -179,7 +182,7 @@ Token WindowDecoder::choose(const std::vector<float>& logits, float temperature)
     });
     std::vector<double> weights;
     const double top = logits[static_cast<std::size_t>(order[0])];
-    if (top == negativeInfinity) return order[0];  // nothing may be sampled; the caller ends the text
+    if (top == negativeInfinity) return order[0]; // nothing may be sampled; the caller ends the text
     for (int i = 0; i < k; ++i) {
         const float value = logits[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
         weights.push_back(value == negativeInfinity ? 0.0 : std::exp((value - top) / temperature));

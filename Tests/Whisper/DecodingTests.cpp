@@ -284,6 +284,14 @@ TEST(Decoding, aLongPromptIsCutToHalfTheTextContextAndTheDecodeStopsWhenTheConte
     // for 222 tokens in the 448 of the context; the 223rd is sampled but never run.
     EXPECT_EQ(decoder.decodedLength(), 448);
     EXPECT_EQ(results[0].segments[0].tokens.size(), 223u);
+
+    // A prefix as long as the prompt still leaves room to sample.
+    options.prefixTokens.assign(300, wordId(" cow"));
+    const auto prefixed = decoder.transcribe(twoSeconds(), options);
+    ASSERT_EQ(prefixed[0].segments.size(), 1u);
+    // 226 start tokens and 221 of the prefix leave one place: one token runs, a second is sampled.
+    EXPECT_EQ(prefixed[0].segments[0].tokens.size(), 2u);
+    EXPECT_EQ(decoder.decodedLength(), 448);
 }
 
 TEST(Decoding, emptyAudioAndBadOptions) {
