@@ -74,6 +74,9 @@ ModelHubServer::ModelHubServer(std::string repository, std::string commit)
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("the model hub double cannot listen");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // A stop before the listening loop has started would be missed.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ModelHubServer::~ModelHubServer() {
