@@ -26,7 +26,7 @@ const std::array<RedactionRule, 6>& redactionRules() {
              static_cast<unsigned>(Regex::Option::caseInsensitive)),
          "$1?<redacted>"},
         // Authorization header values and other bearer credentials.
-        {Regex(R"(\b(Bearer)\s+[A-Za-z0-9._~+/\-]+=*)", static_cast<unsigned>(Regex::Option::caseInsensitive)),
+        {Regex(R"(\b(Bearer)\s+[A-Za-z0-9._~+/\-]{8,}=*)", static_cast<unsigned>(Regex::Option::caseInsensitive)),
          "$1 <redacted>"},
         // Access and session tokens of the hosted service, which all begin with "tovrin_".
         {Regex(R"(\btovrin_[A-Za-z0-9_\-]{8,})"), "tovrin_<redacted>"},

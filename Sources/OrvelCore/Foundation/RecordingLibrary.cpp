@@ -1,0 +1,107 @@
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+
+namespace tovrin {
+namespace {
+
+void requireSingleName(std::string_view name) {
+    if (!Paths::isSingleComponent(name)) throw PathError(PathError::Case::notASingleName, std::string(name));
+}
+
+// The record in `folder`, whose name is the record's id; none for anything unreadable.
+std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, const std::string& id) {
+    try {
+        const auto text = readFile(folder / RecordingLibrary::recordFileName);
+        if (!text) return std::nullopt;
+        RecordingInfo info = RecordingInfo::decode(*text);
+        // A folder renamed or copied by hand keeps its old id inside; the folder is where
+        // the recording is, so that is its id.
+        info.id = id;
+        return info;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::filesystem::path RecordingLibrary::folder(std::string_view id) const {
+    requireSingleName(id);
+    return root / std::string(id);
+}
+
+std::filesystem::path RecordingLibrary::file(std::string_view id, std::string_view name) const {
+    requireSingleName(name);
+    return folder(id) / std::string(name);
+}
+
+std::vector<RecordingInfo> RecordingLibrary::all() const {
+    std::vector<RecordingInfo> records;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(root, error);
+    if (error) return records;
+    for (const auto end = std::filesystem::directory_iterator(); entries != end; entries.increment(error)) {
+        if (error) break;
+        std::error_code typeError;
+        if (!entries->is_directory(typeError)) continue;
+        const std::string id = entries->path().filename().string();
+        if (!Paths::isSingleComponent(id)) continue;
+        auto info = readRecord(entries->path(), id);
+        if (!info || info->writing) continue;
+        records.push_back(std::move(*info));
+    }
+    std::sort(records.begin(), records.end(), [](const RecordingInfo& left, const RecordingInfo& right) {
+        if (left.createdAt != right.createdAt) return left.createdAt > right.createdAt;
+        return left.id > right.id;
+    });
+    return records;
+}
+
+std::optional<RecordingInfo> RecordingLibrary::load(std::string_view id) const {
+    const auto path = folder(id);
+    return readRecord(path, std::string(id));
+}
+
+RecordingInfo RecordingLibrary::create(Date date, RecordingInfo::Kind kind) const {
+    Paths::prepareDirectory(root);
+    const std::string base = posixDateString(date, "yyyy-MM-dd HH.mm.ss");
+    std::string name = base;
+    for (int number = 2;; ++number) {
+        const auto path = folder(name);
+        // mkdir is the test of whether the name is taken, so two recordings started in the
+        // same second never share a folder.
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            Paths::prepareDirectory(path);
+            break;
+        }
+        if (errno != EEXIST) {
+            throw std::filesystem::filesystem_error("cannot create the recording folder", path,
+                                                    std::error_code(errno, std::generic_category()));
+        }
+        name = base + " " + std::to_string(number);
+    }
+    RecordingInfo info;
+    info.id = name;
+    info.createdAt = wholeSeconds(date);
+    info.kind = kind;
+    info.videoFile = RecordingInfo::defaultMediaName(date, kind);
+    return info;
+}
+
+void RecordingLibrary::save(const RecordingInfo& info) const {
+    writeFileAtomically(file(info.id, recordFileName), info.encoded(), 0600);
+}
+
+void RecordingLibrary::writePrivate(std::string_view text, const std::filesystem::path& file) {
+    writeFileAtomically(file, text, 0600);
+}
+
+} // namespace tovrin

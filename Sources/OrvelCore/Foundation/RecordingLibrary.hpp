@@ -1,0 +1,59 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+
+namespace tovrin {
+
+// The recordings folder. Each recording lives in the folder of `root` named by its id, with
+// "recording.json", the media file, "transcript.md", "summary.md" and "provisional-notes.md".
+//
+// Recording ids and media file names come from files and URLs, so every path built from
+// one goes through `folder` or `file`, which refuse anything that is not a single name
+// inside its folder.
+struct RecordingLibrary {
+    static constexpr std::string_view recordFileName = "recording.json";
+
+    std::filesystem::path root;
+
+    // The folder of the recording `id`. Throws PathError::notASingleName when `id` is not one
+    // path component (empty, ".", "..", or with "/" or NUL in it).
+    std::filesystem::path folder(std::string_view id) const;
+
+    // The file `name` in the folder of the recording `id`. Throws PathError::notASingleName
+    // when either is not one path component.
+    std::filesystem::path file(std::string_view id, std::string_view name) const;
+
+    // Every record of the library, newest `createdAt` first. A folder whose record is
+    // missing or cannot be read or decoded is skipped, and records still being written are
+    // left out. A record's id is always the name of the folder it was read from. Never fails.
+    std::vector<RecordingInfo> all() const;
+
+    // The record of the recording `id` as it is on disk now (also while it is being
+    // written); none when it is missing, unreadable or does not decode. Throws
+    // PathError::notASingleName for an id that is not one path component.
+    std::optional<RecordingInfo> load(std::string_view id) const;
+
+    // Makes `root` when needed and a new folder (0700) named after `date` ("yyyy-MM-dd
+    // HH.mm.ss", local time), with " 2", " 3" and so on appended while the name is taken.
+    // Returns a record of that id, date and kind with its default media file name and every
+    // other field at its default; the record is not written yet. Throws the file system's
+    // error or PathError when a folder cannot be made.
+    RecordingInfo create(Date date, RecordingInfo::Kind kind) const;
+
+    // Replaces "recording.json" in the record's folder atomically (mode 0600); nothing else in
+    // the folder changes. Throws PathError for a bad id, the file system's error otherwise.
+    void save(const RecordingInfo& info) const;
+
+    // Replaces `file`, a text file of a recording folder, atomically with `text` (UTF-8),
+    // mode 0600. Throws the file system's error.
+    static void writePrivate(std::string_view text, const std::filesystem::path& file);
+};
+
+} // namespace tovrin

@@ -1,0 +1,107 @@
+#include "OrvelCore/Foundation/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+
+namespace tovrin {
+namespace {
+
+TEST(JsonWriter, writesTheExactBytesOfEachFormat) {
+    const Json value = {{"b", {1, 2}}, {"a", "x/y"}, {"c", Json::object()}, {"d", Json::array()}};
+    struct Case {
+        const char* name;
+        JsonFormat format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"compact", JsonFormat::compact(), R"({"a":"x\/y","b":[1,2],"c":{},"d":[]})"},
+        {"editable file", JsonFormat::editableFile(),
+         "{\n  \"a\" : \"x/y\",\n  \"b\" : [\n    1,\n    2\n  ],\n  \"c\" : {},\n  \"d\" : []\n}\n"},
+        {"record file", JsonFormat::recordFile(),
+         "{\n  \"a\" : \"x\\/y\",\n  \"b\" : [\n    1,\n    2\n  ],\n  \"c\" : {},\n  \"d\" : []\n}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(writeJson(value, c.format), c.expected);
+    }
+}
+
+TEST(JsonWriter, keepsInsertionOrderUnlessAskedToSort) {
+    OrderedJson value;
+    value["method"] = "thread/start";
+    value["id"] = 1;
+    EXPECT_EQ(writeJson(value, JsonFormat::compact()), R"({"method":"thread\/start","id":1})");
+    JsonFormat sorted = JsonFormat::compact();
+    sorted.sortedKeys = true;
+    EXPECT_EQ(writeJson(value, sorted), R"({"id":1,"method":"thread\/start"})");
+}
+
+TEST(JsonWriter, writesNumbersInTheirShortestExactForm) {
+    struct Case {
+        const char* name;
+        Json value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"whole double", 2.0, "2"},
+        {"negative whole double", -3.0, "-3"},
+        {"fraction", 0.1, "0.1"},
+        {"seconds", 75.9, "75.9"},
+        {"large integer", 9007199254740993LL, "9007199254740993"},
+        {"unsigned", std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
+        {"huge double", 1e300, "1e+300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(writeJson(c.value, JsonFormat::compact()), c.expected);
+    }
+}
+
+TEST(JsonWriter, escapesOnlyWhatJsonRequires) {
+    const Json value = "quote\" back\\ tab\t nl\n bell\x07 é ✓ 日本";
+    EXPECT_EQ(writeJson(value, JsonFormat::compact()), "\"quote\\\" back\\\\ tab\\t nl\\n bell\\u0007 é ✓ 日本\"");
+}
+
+TEST(JsonWriter, replacesInvalidUTF8) {
+    const Json value = std::string("ok\xff\xc3(end");
+    EXPECT_EQ(writeJson(value, JsonFormat::compact()), "\"ok\xEF\xBF\xBD\xEF\xBF\xBD(end\"");
+}
+
+TEST(JsonWriter, refusesNumbersJsonCannotHold) {
+    EXPECT_THROW(writeJson(Json(std::nan("")), JsonFormat::compact()), JsonError);
+    EXPECT_THROW(writeJson(Json(std::numeric_limits<double>::infinity()), JsonFormat::compact()), JsonError);
+}
+
+TEST(JsonDecoding, missingOrNullKeepsDefaultsAndWrongTypesFail) {
+    const Json object = json::parse(R"({"flag": null, "count": 4.0, "name": 7, "ratio": 2})");
+    bool flag = true;
+    json::read(object, "flag", flag);
+    EXPECT_TRUE(flag);
+    int count = 0;
+    json::read(object, "count", count);
+    EXPECT_EQ(count, 4);
+    double ratio = 0;
+    json::read(object, "ratio", ratio);
+    EXPECT_EQ(ratio, 2.0);
+    std::string missing = "kept";
+    json::read(object, "absent", missing);
+    EXPECT_EQ(missing, "kept");
+    std::string name;
+    EXPECT_THROW(json::read(object, "name", name), DecodingError);
+    int fraction = 0;
+    EXPECT_THROW(json::read(json::parse(R"({"n": 1.5})"), "n", fraction), DecodingError);
+    std::uint32_t negative = 0;
+    EXPECT_THROW(json::read(json::parse(R"({"n": -1})"), "n", negative), DecodingError);
+}
+
+TEST(JsonDecoding, parseErrorsAreDecodingErrors) {
+    EXPECT_THROW(json::parse("{\"a\": "), DecodingError);
+    EXPECT_THROW(json::parse(""), DecodingError);
+}
+
+} // namespace
+} // namespace tovrin

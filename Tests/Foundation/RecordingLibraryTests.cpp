@@ -1,0 +1,210 @@
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RecordingInfo::Kind;
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+void writeText(const fs::path& file, std::string_view text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+std::vector<std::string> idsOf(const std::vector<RecordingInfo>& records) {
+    std::vector<std::string> ids;
+    for (const auto& record : records)
+        ids.push_back(record.id);
+    return ids;
+}
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class RecordingLibraryTest : public ::testing::Test {
+protected:
+    TemporaryFolder temporary;
+    RecordingLibrary library{temporary / "Videos" / "Tovrin"};
+
+    // A record written by hand into the folder `id`.
+    void storeRecord(const std::string& id, std::string_view createdAt, std::string_view extra = "") {
+        std::string text = R"({"id": ")" + id + R"(", "createdAt": ")" + std::string(createdAt) + "\"";
+        if (!extra.empty()) text += ", " + std::string(extra);
+        writeText(library.root / id / "recording.json", text + "}");
+    }
+};
+
+TEST_F(RecordingLibraryTest, NamesThatAreNotOneComponentAreRefused) {
+    const std::string_view bad[] = {"", ".", "..", "a/b", "/etc", "../escape", "a/", std::string_view("a\0b", 3)};
+    for (const auto name : bad) {
+        SCOPED_TRACE(std::string(name));
+        try {
+            library.folder(name);
+            ADD_FAILURE() << "folder accepted the id";
+        } catch (const PathError& error) {
+            EXPECT_EQ(error.errorCase(), PathError::Case::notASingleName);
+        }
+        EXPECT_THROW(library.file(name, "recording.json"), PathError);
+        EXPECT_THROW(library.file("2026-01-01 10.00.00", name), PathError);
+        EXPECT_THROW(library.load(name), PathError);
+        RecordingInfo info;
+        info.id = std::string(name);
+        EXPECT_THROW(library.save(info), PathError);
+    }
+    EXPECT_FALSE(fs::exists(temporary / "escape"));
+    EXPECT_FALSE(fs::exists(library.root));
+}
+
+TEST_F(RecordingLibraryTest, OrdinaryNamesStayInsideTheirFolder) {
+    const std::string_view good[] = {"2026-01-01 10.00.00 2", "...", "a..b", ".hidden", "Tovrin 2026-01-01.mp4"};
+    for (const auto name : good) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_EQ(library.folder(name), library.root / std::string(name));
+        EXPECT_EQ(library.file("r", name), library.root / "r" / std::string(name));
+    }
+}
+
+TEST_F(RecordingLibraryTest, AllIsEmptyWhenThereIsNoRecordingsFolder) {
+    EXPECT_TRUE(library.all().empty());
+}
+
+TEST_F(RecordingLibraryTest, AllListsReadableFinishedRecordsNewestFirst) {
+    storeRecord("b", "2026-02-01T10:00:00Z");
+    storeRecord("a", "2026-03-01T10:00:00Z");
+    storeRecord("c", "2026-01-01T10:00:00Z");
+    storeRecord("same 1", "2026-02-15T10:00:00Z");
+    storeRecord("same 2", "2026-02-15T10:00:00Z");
+    storeRecord("being written", "2026-04-01T10:00:00Z", R"("writing": true)");
+    storeRecord("finished writing", "2025-12-01T10:00:00Z", R"("writing": false)");
+    writeText(library.root / "broken" / "recording.json", R"({"createdAt": )");
+    writeText(library.root / "wrong type" / "recording.json", R"({"duration": "long"})");
+    writeText(library.root / "not an object" / "recording.json", "[]");
+    fs::create_directories(library.root / "no record");
+    fs::create_directories(library.root / "record is a folder" / "recording.json");
+    writeText(library.root / "loose file.json", "{}");
+
+    EXPECT_EQ(idsOf(library.all()), (std::vector<std::string>{"a", "same 2", "same 1", "b", "c", "finished writing"}));
+}
+
+TEST_F(RecordingLibraryTest, ARecordTakesTheNameOfTheFolderItIsIn) {
+    writeText(library.root / "2026-01-05 10.00.00 copy" / "recording.json",
+              R"({"id": "../elsewhere", "title": "Copied"})");
+    const auto records = library.all();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, "2026-01-05 10.00.00 copy");
+    EXPECT_EQ(records[0].title, "Copied");
+    EXPECT_EQ(library.load("2026-01-05 10.00.00 copy")->id, "2026-01-05 10.00.00 copy");
+}
+
+TEST_F(RecordingLibraryTest, LoadReadsOneRecordAsItIsOnDisk) {
+    storeRecord("r", "2026-01-05T09:00:00Z", R"("writing": true)");
+    writeText(library.root / "broken" / "recording.json", "{");
+    ASSERT_TRUE(library.load("r"));
+    EXPECT_TRUE(library.load("r")->writing);
+    EXPECT_FALSE(library.load("broken"));
+    EXPECT_FALSE(library.load("missing"));
+}
+
+TEST_F(RecordingLibraryTest, CreateMakesAPrivateFolderNamedAfterTheDate) {
+    const Date date = *parseISO8601("2026-05-06T07:08:09Z") + std::chrono::milliseconds(400);
+    const std::string name = posixDateString(date, "yyyy-MM-dd HH.mm.ss");
+
+    const RecordingInfo info = library.create(date, Kind::audio);
+    EXPECT_EQ(info.id, name);
+    EXPECT_EQ(info.kind, Kind::audio);
+    EXPECT_EQ(info.createdAt, *parseISO8601("2026-05-06T07:08:09Z")) << "the date as it will be stored";
+    EXPECT_EQ(info.videoFile, RecordingInfo::defaultMediaName(date, Kind::audio));
+
+    RecordingInfo expected;
+    expected.id = info.id;
+    expected.createdAt = info.createdAt;
+    expected.kind = info.kind;
+    expected.videoFile = info.videoFile;
+    EXPECT_EQ(info, expected) << "every other field at its default";
+
+    EXPECT_EQ(modeOf(library.root), 0700u);
+    EXPECT_EQ(modeOf(library.root / name), 0700u);
+    EXPECT_TRUE(entriesOf(library.root / name).empty()) << "the record is not written yet";
+}
+
+TEST_F(RecordingLibraryTest, CreateCountsOnWhileTheNameIsTaken) {
+    const Date date = *parseISO8601("2026-05-06T07:08:09Z");
+    const std::string name = posixDateString(date, "yyyy-MM-dd HH.mm.ss");
+    writeText(library.root / (name + " 3"), "a file, not a folder, also takes the name");
+
+    EXPECT_EQ(library.create(date, Kind::screen).id, name);
+    EXPECT_EQ(library.create(date, Kind::screen).id, name + " 2");
+    EXPECT_EQ(library.create(date, Kind::screen).id, name + " 4");
+    EXPECT_EQ(library.create(date, Kind::voiceNote).id, name + " 5");
+}
+
+TEST_F(RecordingLibraryTest, CreateFailsWhenTheRecordingsFolderCannotBeMade) {
+    writeText(library.root, "in the way");
+    try {
+        library.create(std::chrono::system_clock::now(), Kind::screen);
+        ADD_FAILURE() << "create made a recording";
+    } catch (const PathError& error) {
+        EXPECT_EQ(error.errorCase(), PathError::Case::notADirectory);
+    }
+}
+
+TEST_F(RecordingLibraryTest, SaveReplacesOnlyTheRecordPrivately) {
+    RecordingInfo info = library.create(*parseISO8601("2026-05-06T07:08:09Z"), Kind::screen);
+    writeText(library.file(info.id, "transcript.md"), "# Transcript");
+    library.save(info);
+    info.title = "Planning";
+    info.otherFields["addedByANewerVersion"] = true;
+    library.save(info);
+
+    const auto record = library.file(info.id, "recording.json");
+    EXPECT_EQ(modeOf(record), 0600u);
+    EXPECT_EQ(readFile(record), info.encoded());
+    EXPECT_EQ(entriesOf(library.folder(info.id)), (std::vector<std::string>{"recording.json", "transcript.md"}))
+        << "no staging file is left and nothing else changes";
+    EXPECT_EQ(readFile(library.file(info.id, "transcript.md")), "# Transcript");
+    EXPECT_EQ(library.load(info.id), info);
+}
+
+TEST_F(RecordingLibraryTest, SaveFailsForARecordingWhoseFolderIsGone) {
+    RecordingInfo info;
+    info.id = "deleted meanwhile";
+    fs::create_directories(library.root);
+    EXPECT_THROW(library.save(info), fs::filesystem_error);
+    EXPECT_FALSE(fs::exists(library.folder(info.id)));
+}
+
+TEST_F(RecordingLibraryTest, WritePrivateReplacesALinkInsteadOfWritingThroughIt) {
+    const auto folder = temporary / "recording";
+    fs::create_directories(folder);
+    writeText(temporary / "outside.md", "keep me");
+    fs::create_symlink(temporary / "outside.md", folder / "summary.md");
+
+    RecordingLibrary::writePrivate("# Notes\nCafé ☕", folder / "summary.md");
+    EXPECT_EQ(Paths::fileType(folder / "summary.md"), Paths::FileType::regular);
+    EXPECT_EQ(modeOf(folder / "summary.md"), 0600u);
+    EXPECT_EQ(readFile(folder / "summary.md"), "# Notes\nCafé ☕");
+    EXPECT_EQ(readFile(temporary / "outside.md"), "keep me");
+}
+
+} // namespace
+} // namespace tovrin
