@@ -71,6 +71,10 @@ ModelHubServer::ModelHubServer(std::string repository, std::string commit)
                                           return true;
                                       });
     });
+    // Short waits for idle connections, so that stopping the server never lingers.
+    m_server->set_keep_alive_timeout(1);
+    m_server->set_read_timeout(1, 0);
+    m_server->set_write_timeout(1, 0);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) throw std::runtime_error("the model hub double cannot listen");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });

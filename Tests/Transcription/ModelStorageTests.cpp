@@ -262,7 +262,7 @@ TEST_F(ModelDownload, a_moved_file_without_manifest_is_kept_when_it_matches_the_
 }
 
 TEST_F(ModelDownload, a_stalled_transfer_times_out_and_a_stop_ends_it) {
-    m_hub.stallTransfersAfter(1000);
+    m_hub.stallTransfersAfter(10);
     ModelHubClient::Options impatient;
     impatient.lowSpeedTime = std::chrono::seconds(1);
     impatient.lowSpeedBytesPerSecond = 100;
