@@ -151,7 +151,7 @@ void WhisperTranscriber::loadBody(const Progress& progress, std::shared_ptr<Spee
     if (!m_model.engineID) throw TranscriberError(TranscriberError::Case::missingEngineID);
     Log::info("loading " + m_modelID + "...");
     const auto base = Paths::prepareDirectory(ModelStorage::downloadBase(m_services.environment));
-    const auto file = ModelStorage::prepareModelFile(m_model, base, *m_services.hub, progress);
+    const auto file = ModelStorage::prepareModelFile(m_model, base, *m_services.hub, progress, m_services.stop);
     loaded = m_services.engine.load(file, SpeechEngine::LoadOptions{.threads = 0, .prewarm = true});
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
         SpeechEngine& engine;
         std::shared_ptr<const ModelHubClient> hub;
         Paths::Environment environment = Paths::processEnvironment;
+        // Ends a load's download when requested (the command line's Ctrl-C); the application
+        // gives none, so its loads always run to their end.
+        std::stop_token stop = {};
     };
 
     struct RecordingLanguage {
