@@ -110,6 +110,16 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
     return trimIf(text, [](char32_t character) { return isWhitespaceOrNewline(character); });
 }
 
+std::string trimLeadingWhitespaceAndNewlines(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t after = start;
+        if (!isWhitespaceOrNewline(next(text, after))) break;
+        start = after;
+    }
+    return std::string(text.substr(start));
+}
+
 std::string trimCharacters(std::string_view text, std::string_view characters) {
     const auto start = text.find_first_not_of(characters);
     if (start == std::string_view::npos) return {};

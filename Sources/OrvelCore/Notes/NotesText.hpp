@@ -22,6 +22,7 @@ bool isNumber(char32_t character);
 
 std::string trimWhitespace(std::string_view text);
 std::string trimWhitespaceAndNewlines(std::string_view text);
+std::string trimLeadingWhitespaceAndNewlines(std::string_view text);
 // Trims the given ASCII characters from both ends.
 std::string trimCharacters(std::string_view text, std::string_view characters);
 // The leading run of white space.
