@@ -62,9 +62,9 @@ TEST(VideoVisualContext, keepsOnlyLinesNotSeenBefore) {
 TEST(VideoVisualContext, readsLinesInReadingOrderAboveTheConfidenceThreshold) {
     FakeTextRecognizer recognizer;
     recognizer.reading = [](const GreyImage&) {
-        return std::vector<Observation>{line("second row right", 0.5, 0.6), line("unsure", 0.2, 0.1, 0.44f),
+        return std::vector<Observation>{line("second row right", 0.5, 0.6), line("unsure", 0.2, 0.1, 0.79f),
                                         line("first row", 0.1), line("second row left", 0.501, 0.1),
-                                        line("just sure", 0.8, 0.1, 0.45f)};
+                                        line("just sure", 0.8, 0.1, 0.8f)};
     };
     EXPECT_EQ(VideoVisualContext::recognizeLines(recognizer, plain(0)),
               (std::vector<std::string>{"first row", "second row left", "second row right", "just sure"}));

@@ -30,7 +30,9 @@ constexpr double rereadInterval = 30;
 
 // The top and bottom 5.5 % of a picture (menu bars, docks, captions) are not read.
 constexpr TextRecognizer::Region readRegion{0, 0.055, 1, 0.89};
-constexpr float minimumConfidence = 0.45f;
+// Calibrated on Tesseract's line confidences for rendered screens: real screen text, down to
+// 12-pixel grey type, reads at 0.9 or more; noise and pictures give fragments up to about 0.7.
+constexpr float minimumConfidence = 0.8f;
 
 class Cancelled final : public std::exception {};
 
