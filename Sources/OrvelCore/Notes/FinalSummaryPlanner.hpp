@@ -3,17 +3,22 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/SummaryCitationSources.hpp"
+#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 
@@ -110,6 +115,36 @@ std::optional<std::int64_t> remainingDailyRequests(const std::optional<DailyAllo
 // The record to save for a recording whose review was cut off (a crash, a quit) before it
 // settled; none when nothing is to change.
 std::optional<RecordingInfo> interruptedReview(const RecordingInfo& info, bool hasSummaryFile);
+
+// The send operation a run is given: one request to the engine, its answer or error through
+// `completion` on the main queue. It ends soon after `stop` is requested.
+using Send = std::function<void(const Request& request, std::stop_token stop, Completion<Response> completion)>;
+// Told the number of evidence passes before the first request; an error it reports ends the run.
+using StartCallback = std::function<void(int passes, Completion<void> completion)>;
+
+// The selected-evidence marker and the synthesis rule of the synthesis request.
+inline constexpr std::string_view selectedEvidenceMarker =
+    "\nSELECTED ORIGINAL EVIDENCE — every source chunk reviewed; omitted turns may be incidental.\n";
+inline constexpr std::string_view synthesisRule =
+    "\nSynthesize the selected original passages, never map prose. Reconcile later corrections and preserve "
+    "conditions; group each commitment once. Missing evidence never proves an owner or agreement.";
+// The largest evidence answer that is parsed.
+inline constexpr std::size_t maxSelectionBytes = 49152;
+
+// Carries out a plan: the evidence passes one after the other, each answer checked against
+// its chunk, then the synthesis of the selected passages (or the whole-recording request),
+// and the final answer's citations resolved. One deadline (`limits.timeout` from the start,
+// on `clock`'s uptime) bounds the whole run. On the main queue; `completion` is called once,
+// on the main queue, with the final answer or the error: a Failure, the cancellation error,
+// or the send operation's own error.
+void run(MainQueue& queue, const Clock& clock, Plan plan, Limits limits, StartCallback onStart, Send send,
+         std::stop_token stop, Completion<Response> completion);
+
+// One request raced against the deadline: the answer or error of `send`, or the failure
+// "final_review_timeout" once the deadline passes (the request is then stopped, and its end
+// awaited, first).
+void withDeadline(MainQueue& queue, const Clock& clock, const Request& request, Clock::Uptime deadline,
+                  const Send& send, std::stop_token stop, Completion<Response> completion);
 
 } // namespace FinalSummaryPlanner
 } // namespace tovrin
