@@ -26,6 +26,8 @@ class SummaryEngine {
 public:
     enum Value { included, claude, codex };
 
+    constexpr SummaryEngine()
+        : m_value(included) {}
     constexpr SummaryEngine(Value value)
         : m_value(value) {}
     constexpr operator Value() const { return m_value; }
@@ -120,13 +122,21 @@ struct SummaryEngine::CLIResult {
 };
 
 template <>
-struct RawValues<SummaryEngine::Value> {
+struct RawValues<SummaryEngine> {
     static constexpr std::array cases{
-        std::pair{SummaryEngine::included, std::string_view("included")},
-        std::pair{SummaryEngine::claude, std::string_view("claude")},
-        std::pair{SummaryEngine::codex, std::string_view("codex")},
+        std::pair{SummaryEngine(SummaryEngine::included), std::string_view("included")},
+        std::pair{SummaryEngine(SummaryEngine::claude), std::string_view("claude")},
+        std::pair{SummaryEngine(SummaryEngine::codex), std::string_view("codex")},
     };
 };
+
+// The engine's name as the user sees it: "Claude Code", "Codex", or the localised "Tovrin AI".
+std::string title(SummaryEngine engine);
+
+// The byline of a text an engine wrote: the title, then " · " and the model's label when a
+// model is given (its spaces and tabs trimmed; "sonnet", "opus", "fable" and "haiku" are shown
+// capitalised, any other model as it stands).
+std::string displayName(SummaryEngine engine, const std::optional<std::string>& model);
 
 // One paragraph's share of the speech: from its time to the next paragraph's (less half a
 // second), the last to the given end.
