@@ -193,6 +193,23 @@ TEST_F(FinalReviewRun, refusesEvidenceAnswersThatAreNotASelection) {
     EXPECT_EQ(failureCode(), "invalid_evidence_map");
 }
 
+TEST_F(FinalReviewRun, failsWhenTheFinalRequestIsTooLargeToSend) {
+    Planner::Limits limits;
+    auto whole = Planner::plan(transcript(3), "P", limits, std::nullopt);
+    limits.maxPromptBytes = 10;
+    start(whole, limits);
+    EXPECT_EQ(failureCode(), "synthesis_budget_exceeded");
+    EXPECT_TRUE(sent.empty());
+
+    outcome.reset();
+    Planner::Limits chunked;
+    auto plan = chunkedPlan(4, chunked);
+    chunked.maxInputBytes = 200; // each pass fits, the synthesis of both does not
+    start(plan, chunked);
+    EXPECT_EQ(failureCode(), "synthesis_budget_exceeded");
+    EXPECT_EQ(sent.size(), 2u);
+}
+
 TEST_F(FinalReviewRun, failsWhenTheFinalAnswerCitesNothingItMay) {
     reply = [](const Planner::Request&) { return answer("# T\n- made up [1:00]"); };
     Planner::Limits limits;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Notes/NotesEngineFixture.hpp"
 
 namespace tovrin {
@@ -258,7 +260,11 @@ TEST_F(FinalPass, endsQuietlyWhenCancelled) {
     request.onError = [this](const IncludedAIError& error) { errors.push_back({error.code(), error.message()}); };
     SummaryEngine::finalPass(services, std::move(request), stop.get_token(),
                              [&](auto result) { outcome = std::move(result); });
-    queue.runUntil([&] { return std::filesystem::exists(folder / "claude.args"); });
+    for (int turn = 0; turn < 1000 && !std::filesystem::exists(folder / "claude.args"); ++turn) {
+        queue.runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the agent runs in real time
+    }
+    ASSERT_TRUE(std::filesystem::exists(folder / "claude.args"));
     stop.request_stop();
     queue.runUntil([&] { return outcome.has_value(); });
     EXPECT_FALSE(outcome->value());
