@@ -172,13 +172,15 @@ protected:
         LiveNotesBench::run(
             services, recording.string(), std::nullopt, minutes, {},
             [this](const RecordingInfo&, const RecordingSettings&, const TeamSettings&) -> LiveNotesBench::Writer {
-                return [this](std::optional<std::string> notes, std::vector<RecordingTranscript::Segment> segments,
-                              double notedUpTo, std::function<void(std::optional<std::string>)> done) {
-                    calls.push_back({notes, segments.size(), notedUpTo});
+                return [this](std::optional<std::string> notes, RecordingTranscript transcript, double notedUpTo,
+                              Completion<std::optional<std::string>> done) {
+                    calls.push_back({notes, transcript.segments.size(), notedUpTo});
                     const bool fails = failures > 0;
                     if (fails) --failures;
-                    queue.post(
-                        [done, fails] { done(fails ? std::nullopt : std::optional<std::string>("# Live notes")); });
+                    queue.post([done, fails] {
+                        done(Result<std::optional<std::string>>::success(
+                            fails ? std::nullopt : std::optional<std::string>("# Live notes")));
+                    });
                 };
             },
             {}, [&](Result<std::string> result) { outcome = std::move(result); });
@@ -241,9 +243,9 @@ TEST_F(LiveNotes, refusesARecordIdThatIsNotAFolderName) {
 }
 
 TEST(TilesReport, listsPeopleAndTheTimelineOfWhoSpeaks) {
-    std::vector<TilesCommand::Reading> readings;
+    std::vector<FrameReading> readings;
     for (int second = 0; second < 60; ++second) {
-        TilesCommand::Reading reading{second + 0.5, {{"Ana Ruiz", true}, {"Bo Li", false}}};
+        FrameReading reading{second + 0.5, {{"Ana Ruiz", true}, {"Bo Li", false}}};
         if (second == 30) reading.labels[1].speaking = true;
         readings.push_back(reading);
     }

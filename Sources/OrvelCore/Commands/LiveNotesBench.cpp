@@ -12,6 +12,7 @@
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
+#include "OrvelCore/Transcription/LiveNotesSchedule.hpp"
 
 namespace tovrin::LiveNotesBench {
 namespace {
@@ -164,11 +165,11 @@ private:
                     available.push_back({segment.start, segment.end, segment.text, std::nullopt});
             }
             upTo = available.empty() ? 0 : available.back().end;
-            double speech = 0;
-            for (const Segment& segment : available) {
-                if (segment.start >= m_notedUpTo - 0.01 && segment.start <= upTo)
-                    speech += std::max(0.0, segment.end - segment.start);
-            }
+            LiveNotesSchedule schedule(m_interval, startAfter, minimumSpeech);
+            schedule.notedUpTo = m_notedUpTo;
+            schedule.lastRun = m_lastRun;
+            schedule.runs = m_successes;
+            const double speech = schedule.speechSince(available, upTo);
             const bool due = t >= startAfter && upTo - m_notedUpTo >= m_interval &&
                              (!m_lastRun || std::max(m_busyUntil, t) - *m_lastRun >= m_interval) &&
                              speech >= minimumSpeech;
@@ -180,13 +181,17 @@ private:
             if (segment.start >= m_notedUpTo - 0.01 && segment.start < upTo) fresh.push_back(segment);
         }
         const auto started = m_services.clock.uptime();
-        m_writer(m_live, std::move(fresh), m_notedUpTo,
-                 [self = shared_from_this(), t, upTo, started](std::optional<std::string> notes) {
+        RecordingTranscript transcript;
+        transcript.segments = std::move(fresh);
+        m_writer(m_live, std::move(transcript), m_notedUpTo,
+                 [self = shared_from_this(), t, upTo, started](Result<std::optional<std::string>> written) {
+                     std::optional<std::string> notes = written.ok() ? written.value() : std::nullopt;
                      const double seconds = secondsOf(self->m_services.clock.uptime() - started);
                      self->m_runs.push_back(
                          format("%s → %.0f s%s", clockText(upTo).c_str(), seconds, notes ? "" : " (failed)"));
                      if (notes) {
                          self->m_live = std::move(notes);
+                         ++self->m_successes;
                          self->m_notedUpTo = std::max(self->m_notedUpTo, upTo);
                      }
                      self->m_lastRun = std::max(self->m_busyUntil, t);
@@ -261,6 +266,7 @@ private:
     double m_notedUpTo = 0;
     double m_busyUntil = 0;
     std::optional<double> m_lastRun;
+    int m_successes = 0;
     std::vector<std::string> m_runs;
 };
 

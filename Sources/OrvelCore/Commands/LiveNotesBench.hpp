@@ -10,6 +10,7 @@
 #include "OrvelCore/Commands/NotesCommand.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/LiveMeeting.hpp"
 
 namespace tovrin {
 
@@ -22,10 +23,9 @@ namespace tovrin {
 namespace LiveNotesBench {
 
 // The live notes writer of a recording being made: the latest live notes (none before the
-// first), the new transcript segments and the time the notes reach in, the new notes (or
-// none) out, on the main queue.
-using Writer = std::function<void(std::optional<std::string> notes, std::vector<RecordingTranscript::Segment> segments,
-                                  double notedUpTo, std::function<void(std::optional<std::string>)> completion)>;
+// first), a transcript of the new segments and the time the notes reach in, the new notes
+// (or none) out, on the main queue.
+using Writer = LiveMeeting::Writer;
 // Makes the writer for a recording, as the recording pipeline makes it.
 using WriterFactory =
     std::function<Writer(const RecordingInfo& info, const RecordingSettings& settings, const TeamSettings& team)>;

@@ -18,17 +18,6 @@ void fail(MainQueue& queue, Completion<std::string> completion, std::exception_p
     });
 }
 
-// The only tile marked speaking, or none when no tile or several are.
-std::optional<std::string> soleSpeaker(const std::vector<TilesCommand::Tile>& tiles) {
-    std::optional<std::string> speaker;
-    for (const auto& tile : tiles) {
-        if (!tile.speaking) continue;
-        if (speaker) return std::nullopt;
-        speaker = tile.name;
-    }
-    return speaker;
-}
-
 } // namespace
 
 SpeakersCommand::TeamSettingsBox SpeakersCommand::team(const std::filesystem::path& settingsFile) {
@@ -57,7 +46,7 @@ void SpeakersCommand::run(MainQueue& queue, const std::string& recording, const 
     }
 }
 
-std::string TilesCommand::report(const std::vector<Reading>& readings, const std::vector<std::string>& people,
+std::string TilesCommand::report(const std::vector<FrameReading>& readings, const std::vector<std::string>& people,
                                  double seconds, const std::string& callName) {
     char line[512];
     std::snprintf(line, sizeof line, "%d frames read in %.0f s · call: %s\n", static_cast<int>(readings.size()),
@@ -66,12 +55,12 @@ std::string TilesCommand::report(const std::vector<Reading>& readings, const std
     for (const std::string& person : people) {
         int onScreen = 0;
         int speaking = 0;
-        for (const Reading& reading : readings) {
+        for (const FrameReading& reading : readings) {
             bool shown = false;
-            for (const Tile& tile : reading.labels)
+            for (const TileLabel& tile : reading.labels)
                 shown = shown || tile.name == person;
             onScreen += shown ? 1 : 0;
-            speaking += soleSpeaker(reading.labels) == person ? 1 : 0;
+            speaking += TileLabel::soleSpeaker(reading.labels) == person ? 1 : 0;
         }
         text += "  " + person + ": on " + std::to_string(onScreen) + " frames, speaking on " +
                 std::to_string(speaking) + "\n";
@@ -83,8 +72,8 @@ std::string TilesCommand::report(const std::vector<Reading>& readings, const std
         text += "  " + clockText(runStart) + "–" + clockText(end) + " " + *current + "\n";
         current.reset();
     };
-    for (const Reading& reading : readings) {
-        const auto speaker = soleSpeaker(reading.labels);
+    for (const FrameReading& reading : readings) {
+        const auto speaker = TileLabel::soleSpeaker(reading.labels);
         if (speaker && current == speaker) continue;
         if (current) close(reading.time);
         if (speaker) {

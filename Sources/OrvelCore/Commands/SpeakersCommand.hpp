@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Processing/FrameReading.hpp"
 #include "OrvelCore/Team/TeamSettings.hpp"
 
 namespace tovrin {
@@ -38,20 +39,10 @@ void run(MainQueue& queue, const std::string& recording, const std::optional<std
 
 namespace TilesCommand {
 
-// One reading of the call's tiles at a second of video.
-struct Tile {
-    std::string name;
-    bool speaking = false;
-};
-struct Reading {
-    double time = 0;
-    std::vector<Tile> labels;
-};
-
 // The report: frames read, each person name with how often it was on screen and the only tile
 // marked speaking, and the timeline of who the call marked as speaking. `readings` carry the
 // tile names in their one chosen form; `people` are the person names among them, in order.
-std::string report(const std::vector<Reading>& readings, const std::vector<std::string>& people, double seconds,
+std::string report(const std::vector<FrameReading>& readings, const std::vector<std::string>& people, double seconds,
                    const std::string& callName);
 
 // The report of the recording's call tiles. The frame reader of the meetings part it needs is
