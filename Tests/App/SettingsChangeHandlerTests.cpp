@@ -39,7 +39,7 @@ struct HandlerFixture : ::testing::Test {
                     calls.push_back("retention " + std::string(rawValue(retention)));
                 },
             .applyDock = [this](bool show) { calls.push_back(show ? "dock on" : "dock off"); },
-            .slots = slots,
+            .recordingSlots = slots,
         });
     }
 };

@@ -33,15 +33,15 @@ void SettingsChangeHandler::operator()(const Settings& old, const Settings& upda
     if (old.hotkey != updated.hotkey) hotkeyChanged(old.hotkey, updated.hotkey);
     if (old.hotkey.handsFree != updated.hotkey.handsFree && m_targets.setHandsFree)
         m_targets.setHandsFree(updated.hotkey.handsFree);
-    if (old.shortcuts != updated.shortcuts) m_targets.slots.shortcutsChanged(updated.shortcuts);
+    if (old.shortcuts != updated.shortcuts) m_targets.recordingSlots.shortcutsChanged(updated.shortcuts);
     if (old.model.id != updated.model.id && m_targets.selectModel) m_targets.selectModel(updated.model.id);
     if (old.recording != updated.recording) {
         // The input is switched before the recording controller hears of the change.
         if (old.recording.microphoneID != updated.recording.microphoneID && m_targets.setPreferredMicrophone)
             m_targets.setPreferredMicrophone(updated.recording.microphoneID);
-        m_targets.slots.recordingSettingsChanged(updated.recording);
+        m_targets.recordingSlots.recordingSettingsChanged(updated.recording);
     }
-    if (old.team != updated.team) m_targets.slots.teamSettingsChanged(old.team, updated.team);
+    if (old.team != updated.team) m_targets.recordingSlots.teamSettingsChanged(old.team, updated.team);
     if (old.dictation.history != updated.dictation.history) {
         if (m_targets.applyRetention) m_targets.applyRetention(updated.dictation.history);
         Log::info("dictation history: " + std::string(rawValue(updated.dictation.history)));

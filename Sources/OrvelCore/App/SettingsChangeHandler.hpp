@@ -39,7 +39,7 @@ public:
         // Erases the history (`off`) or prunes it to the new window.
         std::function<void(HistoryRetention retention)> applyRetention;
         std::function<void(bool show)> applyDock;
-        DaemonSlots slots;
+        DaemonSlots recordingSlots;
     };
 
     explicit SettingsChangeHandler(Targets targets);

@@ -1,0 +1,69 @@
+#include "OrvelUI/App/Daemon.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include "OrvelCore/App/DaemonModelChoice.hpp"
+#include "OrvelCore/Commands/StartupChecks.hpp"
+#include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
+#include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+#include "OrvelUI/App/DaemonStartup.hpp"
+#include "OrvelUI/App/DoctorInputs.hpp"
+#include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "Platform/Linux/LinuxDesktopFacilities.hpp"
+#include "Platform/Linux/QtMainQueue.hpp"
+
+#include <QApplication>
+
+namespace tovrin {
+namespace {
+
+int argumentCount = 1;
+char programName[] = "tovrin";
+char* argumentValues[] = {programName, nullptr};
+
+} // namespace
+
+void Daemon::run(const DaemonOptions& options) {
+    QApplication application(argumentCount, argumentValues);
+    QApplication::setApplicationName("Tovrin");
+    QApplication::setQuitOnLastWindowClosed(false); // the application lives on in the tray
+    QtMainQueue queue;
+    SystemClock clock;
+    QtAlertPresenter alerts;
+
+    // settings.json in the config folder in use (the former product's, after a move that kept it).
+    SettingsStore store(AppLaunch::configFolderInUse() / "settings.json",
+                        [](const std::string& text) { Log::warning(text); });
+
+    const auto modelID = chooseDaemonModelID(options.model, store.current().model.id);
+
+    LinuxDesktopFacilities facilities;
+    const TranscriptionModel model = StartupChecks::run(modelID, options.hotkey, options.skipDoctor,
+                                                        systemDoctorInputs(facilities, queue), std::cout);
+
+    // Linux has no microphone permission to ask for: the sound server lets the user's programs record.
+
+    WhisperSpeechEngine engine;
+    auto hub = std::make_shared<ModelHubClient>();
+    auto transcriber = WhisperTranscriber::make({.mainQueue = queue, .engine = engine, .hub = hub}, model);
+
+    DaemonStartup startup({
+        .options = options,
+        .store = store,
+        .transcriber = transcriber,
+        .model = model,
+        .mainQueue = queue,
+        .clock = clock,
+        .engine = engine,
+        .hub = hub,
+        .alerts = alerts,
+        .facilities = facilities,
+    });
+    startup.run();
+}
+
+} // namespace tovrin
