@@ -1,5 +1,7 @@
 #include "OrvelUI/App/Daemon.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -51,19 +53,30 @@ void Daemon::run(const DaemonOptions& options) {
     auto hub = std::make_shared<ModelHubClient>();
     auto transcriber = WhisperTranscriber::make({.mainQueue = queue, .engine = engine, .hub = hub}, model);
 
-    DaemonStartup startup({
-        .options = options,
-        .store = store,
-        .transcriber = transcriber,
-        .model = model,
-        .mainQueue = queue,
-        .clock = clock,
-        .engine = engine,
-        .hub = hub,
-        .alerts = alerts,
-        .facilities = facilities,
-    });
-    startup.run();
+    int status = 0;
+    {
+        DaemonStartup startup({
+            .options = options,
+            .store = store,
+            .transcriber = transcriber,
+            .model = model,
+            .mainQueue = queue,
+            .clock = clock,
+            .engine = engine,
+            .hub = hub,
+            .alerts = alerts,
+            .facilities = facilities,
+        });
+        status = startup.run();
+    }
+    // Work still under way (a model download, a transcription) runs on threads of its own that
+    // post into the main queue as they go; like a quitting application, the process ends here
+    // instead of taking the queue and the engine down beneath them. Everything the program
+    // keeps is on disk already.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 } // namespace tovrin

@@ -10,7 +10,7 @@ namespace tovrin {
 // the Qt event loop until the application quits.
 struct Daemon {
     // Main thread only. Throws the StartupFailure of the start-up checks before anything is
-    // made; returns when the application has quit.
+    // made. Ends the process with the event loop's exit status when the application has quit.
     static void run(const DaemonOptions& options);
 };
 

@@ -77,7 +77,8 @@ void DaemonStartup::start() {
                 [this](const std::string& version) {
                     return m_given.alerts.present({.title = localized("Restart Tovrin to update?"),
                                                    .text = localizedFormat("Tovrin %@ is ready to install.", {version}),
-                                                   .buttons = {localized("Restart to Update"), localized("Later")}}) == 0;
+                                                   .buttons = {localized("Restart to Update"), localized("Later")}}) ==
+                           0;
                 },
             .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
         });
@@ -171,8 +172,10 @@ void DaemonStartup::start() {
 
     // SIGINT becomes a quit; SIGTERM saves a running recording, then quits.
     m_signals = std::make_unique<SignalPipe>(std::vector<int>{SIGINT, SIGTERM}, [this](int signalNumber) {
-        if (signalNumber == SIGINT) m_quit->interruptReceived();
-        else m_quit->terminateReceived();
+        if (signalNumber == SIGINT)
+            m_quit->interruptReceived();
+        else
+            m_quit->terminateReceived();
     });
 
     // URLs from later launches, and the one this launch carried.
@@ -181,9 +184,8 @@ void DaemonStartup::start() {
         queue.post([this, url = *url] { routeURL(url); });
     }
 
-    Log::info("model: " + m_given.model.id +
-              " · inject: " + (options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") +
-              " · ^C to quit");
+    Log::info("model: " + m_given.model.id + " · inject: " +
+              (options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
 }
 
 void DaemonStartup::routeURL(const std::string& url) {

@@ -17,7 +17,7 @@ std::size_t QtAlertPresenter::present(const Alert& alert) {
     const std::vector<std::string> titles = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
     for (std::size_t index = 0; index < titles.size(); ++index) {
         // The first button accepts; the last of several is the one Escape chooses.
-        const auto role = index == 0 ? QMessageBox::AcceptRole
+        const auto role = index == 0                   ? QMessageBox::AcceptRole
                           : index + 1 == titles.size() ? QMessageBox::RejectRole
                                                        : QMessageBox::ActionRole;
         buttons.push_back(box.addButton(QString::fromStdString(titles[index]), role));

@@ -19,7 +19,8 @@ void forward(int signalNumber) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     const int descriptor = writeEnd.load();
-    if (descriptor >= 0) [[maybe_unused]] auto written = ::write(descriptor, &byte, 1);
+    if (descriptor >= 0) [[maybe_unused]]
+        auto written = ::write(descriptor, &byte, 1);
     errno = saved;
 }
 

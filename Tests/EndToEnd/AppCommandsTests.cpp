@@ -1,0 +1,107 @@
+// The `tovrin` commands as a user runs them, each a process of its own with HOME and the XDG
+// folders in a test folder: doctor, install and models.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class AppCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { environment = ChildProcess::homeIn(folder.path()); }
+
+    ChildProcess::Result tovrin(const std::vector<std::string>& arguments) {
+        return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, 60s);
+    }
+
+    // A copy of the program in an installed tree: "<prefix>/bin/tovrin" beside "<prefix>/share/tovrin/".
+    std::filesystem::path installedCopy() {
+        const auto prefix = folder / "prefix";
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(prefix / "share" / "tovrin");
+        std::filesystem::copy_file(TOVRIN_EXECUTABLE, prefix / "bin" / "tovrin");
+        return prefix / "bin" / "tovrin";
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+};
+
+TEST_F(AppCommandsTest, doctorEndsWithOneOnlyWhenACheckFails) {
+    if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
+        GTEST_SKIP() << "needs the X server and sound server of scripts/test-env";
+    const auto fine = tovrin({"doctor"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.output;
+    EXPECT_NE(fine.output.find("✓ X11 display: ok\n"), std::string::npos) << fine.output;
+    EXPECT_NE(fine.output.find("✓ keyboard access (XInput2, XTest): ok\n"), std::string::npos);
+    EXPECT_NE(fine.output.find("✓ microphone: ok\n"), std::string::npos);
+    EXPECT_NE(fine.output.find("! speech model: none downloaded yet"), std::string::npos);
+
+    environment["DISPLAY"] = ":4242";
+    environment["PULSE_SERVER"] = "unix:" + (folder / "no-pulse").string();
+    const auto broken = tovrin({"doctor"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.output.find("✗ X11 display: cannot open :4242\n    → "), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("✗ microphone: no sound server\n"), std::string::npos);
+}
+
+TEST_F(AppCommandsTest, installTakesExactlyOneFlag) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"install"}, {"install", "--cli", "--uninstall"}}) {
+        const auto result = tovrin(arguments);
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_NE(result.error.find("specify exactly one of --launch-at-login, --cli, or --uninstall"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(AppCommandsTest, theCommandLinkNeedsAnInstalledProgram) {
+    environment["TOVRIN_CLI_LINK_FOLDER"] = (folder / "bin").string();
+    std::filesystem::create_directories(folder / "bin");
+    const auto fromBuild = tovrin({"install", "--cli"});
+    EXPECT_EQ(fromBuild.exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "bin"));
+
+    const auto program = installedCopy();
+    const auto first = ChildProcess::run(program, {"install", "--cli"}, environment, 60s);
+    EXPECT_EQ(first.exitCode, 0) << first.error;
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "bin" / "tovrin"), program);
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "bin" / "orvel"), program);
+    EXPECT_TRUE(std::filesystem::exists(folder / "home" / ".local" / "share" / "applications" / "tovrin.desktop"));
+
+    const auto second = ChildProcess::run(program, {"install", "--cli"}, environment, 60s);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("already points to " + program.string()), std::string::npos) << second.output;
+
+    // Run through its link, the program is still itself.
+    const auto throughLink = ChildProcess::run(folder / "bin" / "tovrin", {"--version"}, environment, 60s);
+    EXPECT_EQ(throughLink.exitCode, 0);
+    EXPECT_NE(throughLink.output, "dev\n");
+
+    const auto uninstall = ChildProcess::run(program, {"install", "--uninstall"}, environment, 60s);
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.error;
+    EXPECT_FALSE(Paths::fileType(folder / "bin" / "tovrin"));
+    EXPECT_FALSE(Paths::fileType(folder / "home" / ".local" / "share" / "applications" / "tovrin.desktop"));
+}
+
+TEST_F(AppCommandsTest, modelsListsTheCatalogueAndTheGroupShowsItsHelp) {
+    const auto group = tovrin({"models"});
+    EXPECT_EQ(group.exitCode, 0);
+    EXPECT_NE(group.output.find("download"), std::string::npos);
+    const auto list = tovrin({"models", "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_NE(list.output.find("★ whisper-base.en"), std::string::npos) << list.output;
+    const auto unknown = tovrin({"models", "download", "no-such-model"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.output.find("unknown model: no-such-model"), std::string::npos);
+}
+
+} // namespace
+} // namespace tovrin

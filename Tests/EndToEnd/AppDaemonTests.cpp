@@ -1,0 +1,111 @@
+// The tray application as a user starts it: `tovrin` under the test session's X server and
+// session bus, with a tray host on the bus, HOME and the XDG folders in a test folder and the
+// model hub pointed at a closed local port, so nothing is downloaded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+
+#include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class AppDaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs the X server and session bus of scripts/test-env";
+        environment = ChildProcess::homeIn(folder.path());
+        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+        environment["QT_QPA_PLATFORM"] = "xcb";
+    }
+
+    std::unique_ptr<BackgroundProcess> startDaemon(const std::vector<std::string>& arguments = {"--skip-doctor"}) {
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, arguments, environment, folder.path());
+        EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        return daemon;
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+};
+
+TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startDaemon();
+    const std::string log = daemon->error();
+    const auto notInThisBuild = log.find("start-up: not part of this build");
+    const auto banner = log.find("model: whisper-base.en · inject: paste · ^C to quit");
+    ASSERT_NE(notInThisBuild, std::string::npos) << log;
+    ASSERT_NE(banner, std::string::npos) << log;
+    EXPECT_LT(notInThisBuild, banner);
+
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray icon did not register";
+    EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(watcher.items().front()),
+              (std::vector<std::string>{"Record Screen", "Stop Recording", "Quit Tovrin"}));
+
+    // The model cannot be fetched from the closed port: the warm-up says so and waits to retry.
+    EXPECT_TRUE(daemon->waitForError("warmup failed: ")) << daemon->error();
+    EXPECT_TRUE(daemon->waitForError("; retrying in 30s"));
+
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(watcher.items().front(), "Quit Tovrin"));
+    EXPECT_EQ(daemon->wait(10s), 0) << daemon->error();
+}
+
+TEST_F(AppDaemonTest, answersAURLFromASecondLaunch) {
+    auto daemon = startDaemon();
+    const auto second = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s);
+    EXPECT_EQ(second.exitCode, 0) << second.error;
+    EXPECT_TRUE(daemon->waitForError("recording: start from URL")) << daemon->error();
+
+    // Links from outside open only recordings the library lists.
+    ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=..%2F..%2Fetc"}, environment, 20s);
+    EXPECT_TRUE(daemon->waitForError("recordings: open link ignored")) << daemon->error();
+
+    const auto third = ChildProcess::run(TOVRIN_EXECUTABLE, {"run"}, environment, 20s);
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the menu bar first."), std::string::npos);
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {
+    auto daemon = startDaemon();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("SIGTERM: saving any recording, then quitting"), std::string::npos);
+
+    auto again = startDaemon();
+    again->signal(SIGINT);
+    EXPECT_EQ(again->wait(20s), 0) << again->error();
+    EXPECT_NE(again->error().find("\nshutting down"), std::string::npos);
+}
+
+TEST_F(AppDaemonTest, aSavedUnknownModelWarnsAndTheRecommendedOneIsUsed) {
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json", R"({"model": {"id": "nope"}})");
+    auto daemon = startDaemon();
+    EXPECT_NE(daemon->error().find("warning: settings.json: unknown model \"nope\"; using the recommended model"),
+              std::string::npos);
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+TEST_F(AppDaemonTest, anUnknownModelOptionIsAPermanentFailure) {
+    const auto result =
+        ChildProcess::run(TOVRIN_EXECUTABLE, {"run", "--skip-doctor", "--model", "nope"}, environment, 20s);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.error.find("unknown model: nope"), std::string::npos) << result.error;
+}
+
+} // namespace
+} // namespace tovrin
