@@ -116,7 +116,7 @@ RunCommand::Actions RunCommand::Actions::program() {
             [](const StartupFailure& failure) {
                 // Only the application shows an alert; it needs an application object of its own,
                 // since the daemon's went when the start failed.
-                if (!AppLaunch::isApp()) return;
+                if (!AppLaunch::isApp() || (!QCoreApplication::instance() && !Daemon::canShowWindows())) return;
                 int count = 1;
                 char name[] = "tovrin";
                 char* values[] = {name, nullptr};

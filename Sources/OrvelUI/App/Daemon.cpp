@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "OrvelCore/App/DaemonModelChoice.hpp"
 #include "OrvelCore/Commands/StartupChecks.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 #include "OrvelUI/App/DaemonStartup.hpp"
@@ -29,7 +32,19 @@ char* argumentValues[] = {programName, nullptr};
 
 } // namespace
 
+bool Daemon::canShowWindows() {
+    const auto platform = Paths::processEnvironment("QT_QPA_PLATFORM");
+    if (platform && !platform->empty() && !platform->starts_with("xcb")) return true;
+    return LinuxDesktopFacilities().display().reachable;
+}
+
 void Daemon::run(const DaemonOptions& options) {
+    if (!canShowWindows()) {
+        const auto display = Paths::processEnvironment("DISPLAY");
+        throw StartupFailure::hotkeyUnavailable(std::make_exception_ptr(std::runtime_error(
+            "cannot open the X11 display" + (display && !display->empty() ? " " + *display : std::string()) +
+            "; Tovrin runs inside an X11 session (Xorg or XWayland)")));
+    }
     QApplication application(argumentCount, argumentValues);
     QApplication::setApplicationName("Tovrin");
     QApplication::setQuitOnLastWindowClosed(false); // the application lives on in the tray

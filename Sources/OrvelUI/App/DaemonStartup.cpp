@@ -91,6 +91,8 @@ void DaemonStartup::start() {
         .onStop = [this] { recordingCommand(RecordingURLHandler::Command::stop); },
         .onQuit = [this] { requestTerminate(); },
     });
+    m_tray->setRecordingAvailable(m_recordingCommands.isFilled());
+    m_tray->setStatus(localized("loading the speech model"));
 
     // The model switcher, with the shared load status.
     m_loadStatus = std::make_unique<ModelLoadStatus>();
@@ -163,11 +165,19 @@ void DaemonStartup::start() {
 
     // The warm-up; the dictation key would be set up after its first success.
     m_warmup = std::make_unique<ModelWarmup>(
-        queue, ModelWarmup::Steps{
-                   .warmUp = [transcriber = m_given.transcriber](
-                                 Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
-                   .whenWarm = [] { Log::info("hotkey: dictation is not part of this build; the key is not watched"); },
-               });
+        queue,
+        ModelWarmup::Steps{
+            .warmUp = [transcriber =
+                           m_given.transcriber](Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
+            .onLoading = [this] { m_tray->setStatus(localized("loading the speech model")); },
+            .onFailed = [this] { m_tray->setStatus(localized("the speech model failed to load; trying again")); },
+            .onTapDisabled = [this] { m_tray->setStatus(localized("the dictation key cannot be watched")); },
+            .whenWarm =
+                [this] {
+                    m_tray->setStatus({});
+                    Log::info("hotkey: dictation is not part of this build; the key is not watched");
+                },
+        });
     m_warmup->start();
 
     // SIGINT becomes a quit; SIGTERM saves a running recording, then quits.

@@ -57,7 +57,7 @@ TrayIcon::TrayIcon(Actions actions)
     QObject::connect(quit, &QAction::triggered, m_menu.get(), [this] {
         if (m_actions.onQuit) m_actions.onQuit();
     });
-    setRecording(false);
+    updateActions();
     m_icon->setIcon(trayMark());
     m_icon->setToolTip("Tovrin");
     m_icon->setContextMenu(m_menu.get());
@@ -68,9 +68,23 @@ TrayIcon::~TrayIcon() {
     m_icon->hide();
 }
 
+void TrayIcon::setRecordingAvailable(bool available) {
+    m_available = available;
+    updateActions();
+}
+
 void TrayIcon::setRecording(bool recording) {
-    m_record->setEnabled(!recording);
-    m_stop->setEnabled(recording);
+    m_recording = recording;
+    updateActions();
+}
+
+void TrayIcon::updateActions() {
+    m_record->setEnabled(m_available && !m_recording);
+    m_stop->setEnabled(m_available && m_recording);
+}
+
+void TrayIcon::setStatus(const std::string& status) {
+    m_icon->setToolTip(QString::fromStdString(status.empty() ? std::string("Tovrin") : "Tovrin · " + status));
 }
 
 bool TrayIcon::isShown() const {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -25,16 +26,24 @@ public:
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // Record is offered while nothing records, Stop while a recording runs.
+    // Record is offered while nothing records, Stop while a recording runs; neither when this
+    // build cannot record.
+    void setRecordingAvailable(bool available);
     void setRecording(bool recording);
+    // The line shown on the icon, such as the speech model's state.
+    void setStatus(const std::string& status);
     bool isShown() const;
 
 private:
+    void updateActions();
+
     Actions m_actions;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     QAction* m_record = nullptr;
     QAction* m_stop = nullptr;
+    bool m_available = true;
+    bool m_recording = false;
 };
 
 } // namespace tovrin
