@@ -89,10 +89,13 @@ CodecPointer decoderFor(const AVStream& stream) {
     return context;
 }
 
-// Reads the next packet; false at the end of the file, also the end of a file cut short.
+// Reads the next whole packet; false at the end of the file, also the end of a file cut
+// short. A packet whose data the file no longer holds in full ends the read as well.
 bool nextPacket(AVFormatContext& format, AVPacket& packet) {
-    const int status = av_read_frame(&format, &packet);
-    return status >= 0;
+    if (av_read_frame(&format, &packet) < 0) return false;
+    if ((packet.flags & AV_PKT_FLAG_CORRUPT) == 0) return true;
+    av_packet_unref(&packet);
+    return false;
 }
 
 double secondsOf(int64_t value, AVRational base) {
