@@ -9,6 +9,26 @@
 namespace tovrin {
 namespace {
 
+class FakeTextRecognizer final : public TextRecognizer {
+public:
+    std::vector<Observation> lines;
+    bool fails = false;
+    int calls = 0;
+    GreyImage lastImage;
+    std::vector<Observation> recognize(const GreyImage& image, const Options&) override {
+        ++calls;
+        lastImage = image;
+        if (fails) throw TextRecognitionError("no recogniser");
+        return lines;
+    }
+};
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
 using Picture = MediaReader::Picture;
 
 Picture grey(int width, int height) {
@@ -89,22 +109,24 @@ TEST(CallTileReading, readsNamesEveryFiveSecondsAndMarksEveryFrame) {
     for (double time : {0.5, 1.5, 2.5, 3.5, 4.5, 5.5})
         file.pictures[time] = time < 3 ? marked : plain;
 
-    int recognitions = 0;
-    const MeetingFrames::Recognize recognize = [&](const Picture&) {
-        ++recognitions;
-        // Lines in fractions from the bottom left: the name sits at y = 80..90 of 120 pixels.
-        return std::vector<MeetingFrames::RecognizedLine>{
-            {"Ana Ruiz", 0.1, 30.0 / 120, 0.3, 10.0 / 120},
-            {"Zoom Meeting Controls", 0.1, 0.95, 0.3, 0.04}, // the top 8 %: a toolbar, not a tile
-            {"recording", 0.5, 0.5, 0.2, 0.05},
-        };
+    // Lines in fractions from the top left: the name sits at y = 80..90 of 120 pixels.
+    FakeTextRecognizer recognize;
+    recognize.lines = {
+        {"Ana Ruiz", 0.9f, {0.1, 80.0 / 120, 0.3, 10.0 / 120}},
+        {"Zoom Meeting Controls", 0.9f, {0.1, 0.01, 0.3, 0.04}}, // the top 8 %: a toolbar, not a tile
+        {"recording", 0.9f, {0.5, 0.5, 0.2, 0.05}},
     };
     const auto readings = MeetingFrames::readings(media, "/r/call.mp4", recognize);
     ASSERT_EQ(readings.size(), 6u);
-    EXPECT_EQ(recognitions, 2); // at 0.5 s and 5.5 s
+    EXPECT_EQ(recognize.calls, 2); // at 0.5 s and 5.5 s
+    EXPECT_EQ(recognize.lastImage.width, 200);
     EXPECT_EQ(readings[0], (FrameReading{0.5, {{"Ana Ruiz", true}}}));
     EXPECT_EQ(readings[3], (FrameReading{3.5, {{"Ana Ruiz", false}}}));
     EXPECT_EQ(readings[5].time, 5.5);
+
+    recognize.fails = true;
+    MeetingFrames::Reader fresh;
+    EXPECT_TRUE(fresh.read(marked, 0, recognize).empty());
 
     file.info = MediaReader::Info{6.2, 0, 0, {1}};
     EXPECT_TRUE(MeetingFrames::readings(media, "/r/call.mp4", recognize).empty());

@@ -72,14 +72,32 @@ std::string cleanLabel(std::string_view text) {
     return TextRules::joined(std::vector<std::string>(first, last), " ");
 }
 
-std::vector<NameBox> tileNames(const MediaReader::Picture& picture, const Recognize& recognize) {
+GreyImage greyImage(const MediaReader::Picture& picture) {
+    GreyImage image{picture.width, picture.height, {}};
+    const std::size_t count = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    if (picture.pixels.size() < count * 4) return GreyImage{};
+    image.pixels.resize(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::uint8_t* pixel = &picture.pixels[index * 4];
+        image.pixels[index] = static_cast<std::uint8_t>((299 * pixel[0] + 587 * pixel[1] + 114 * pixel[2]) / 1000);
+    }
+    return image;
+}
+
+std::vector<NameBox> tileNames(const MediaReader::Picture& picture, TextRecognizer& recognizer) {
     std::vector<NameBox> names;
-    if (!recognize) return names;
-    for (const RecognizedLine& line : recognize(picture)) {
+    std::vector<TextRecognizer::Observation> lines;
+    try {
+        lines = recognizer.recognize(greyImage(picture), TextRecognizer::Options{});
+    } catch (const std::exception&) {
+        return names;
+    }
+    for (const TextRecognizer::Observation& line : lines) {
         const std::string name = cleanLabel(line.text);
-        if (!TileLabel::looksLikeName(name) || line.y + line.height >= topMargin) continue;
-        names.push_back({name, line.x * picture.width, (1 - (line.y + line.height)) * picture.height,
-                         line.width * picture.width, line.height * picture.height});
+        // Boxes are measured from the top: the top 8 % holds toolbars and titles, not tiles.
+        if (!TileLabel::looksLikeName(name) || line.box.y <= 1 - topMargin) continue;
+        names.push_back({name, line.box.x * picture.width, line.box.y * picture.height, line.box.width * picture.width,
+                         line.box.height * picture.height});
     }
     return names;
 }
@@ -104,9 +122,9 @@ bool isMarkedSpeaking(const MediaReader::Picture& picture, const NameBox& box) {
     return false;
 }
 
-std::vector<TileLabel> Reader::read(const MediaReader::Picture& picture, double time, const Recognize& recognize) {
+std::vector<TileLabel> Reader::read(const MediaReader::Picture& picture, double time, TextRecognizer& recognizer) {
     if (time - lastRead >= recognitionGap) {
-        labels = tileNames(picture, recognize);
+        labels = tileNames(picture, recognizer);
         lastRead = time;
     }
     std::vector<TileLabel> result;
@@ -116,7 +134,7 @@ std::vector<TileLabel> Reader::read(const MediaReader::Picture& picture, double 
 }
 
 std::vector<FrameReading> readings(MediaReader& reader, const std::filesystem::path& media,
-                                   const Recognize& recognize) {
+                                   TextRecognizer& recognizer) {
     const MediaReader::Info info = reader.probe(media);
     if (!info.duration || !std::isfinite(*info.duration) || *info.duration <= 0 || info.width <= 0) return {};
     std::vector<double> times;
@@ -125,7 +143,7 @@ std::vector<FrameReading> readings(MediaReader& reader, const std::filesystem::p
     Reader state;
     std::vector<FrameReading> result;
     reader.readPictures(media, times, 0.5, [&](double time, const MediaReader::Picture& picture) {
-        result.push_back({time, state.read(picture, time, recognize)});
+        result.push_back({time, state.read(picture, time, recognizer)});
     });
     return result;
 }
