@@ -46,6 +46,18 @@ TEST(SpeakerLabels, readsTheMarkerLine) {
     }
 }
 
+TEST(SpeakerLabels, measuresTheSpeechOfEachLabel) {
+    EXPECT_TRUE(
+        SpeakerLabels::speechAmounts("# T\n\n**[0:00]** nine words said by the one voice of the note\n\n").empty());
+    const auto shares =
+        SpeakerLabels::speechAmounts("# T\n\n<!-- speakers: me=Me; Speaker 2 -->\n\n"
+                                     "**[0:00]** **Me:** one two three four five six seven eight nine\n\n"
+                                     "**[0:05]** **Speaker 2:** yes\n\n**[0:06]** no label here\n\n");
+    ASSERT_EQ(shares.size(), 2u);
+    EXPECT_DOUBLE_EQ(shares.at("Me"), 0.9);
+    EXPECT_DOUBLE_EQ(shares.at("Speaker 2"), 0.1);
+}
+
 TEST(SpeakerLabels, assignsLabelsAndRoster) {
     const std::map<int, std::string> noNames;
     {

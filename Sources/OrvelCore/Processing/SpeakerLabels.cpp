@@ -4,6 +4,7 @@
 #include <set>
 
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Processing/TextRules.hpp"
 
 namespace tovrin::SpeakerLabels {
@@ -78,6 +79,27 @@ std::optional<SpeakerRoster> markedSpeakers(std::string_view markdown) {
         return roster;
     }
     return std::nullopt;
+}
+
+std::map<std::string, double> speechAmounts(std::string_view markdown) {
+    std::map<std::string, double> totals;
+    double sum = 0;
+    for (const TranscriptDocument::Paragraph& paragraph : TranscriptDocument::paragraphs(markdown)) {
+        if (!paragraph.speaker) continue;
+        double words = 0;
+        bool inWord = false;
+        for (const char32_t character : TextRules::codePoints(paragraph.text)) {
+            const bool blank = TextRules::isWhitespace(character) || TextRules::isLineBreak(character);
+            if (!blank && !inWord) ++words;
+            inWord = !blank;
+        }
+        totals[*paragraph.speaker] += words;
+        sum += words;
+    }
+    if (sum < 1) return {};
+    for (auto& [speaker, total] : totals)
+        total /= sum;
+    return totals;
 }
 
 Assignment assign(const std::vector<Who>& whos, const std::vector<RecordingTranscript::Segment>& segments,

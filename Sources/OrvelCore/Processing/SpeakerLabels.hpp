@@ -34,6 +34,9 @@ struct Who {
 // transcript.md; none when there is no such line or it names nobody.
 std::optional<SpeakerRoster> markedSpeakers(std::string_view markdown);
 
+// Label → share of the words of the labelled paragraphs; empty when nothing is labelled.
+std::map<std::string, double> speechAmounts(std::string_view markdown);
+
 struct Assignment {
     std::vector<RecordingTranscript::Segment> segments;
     std::optional<SpeakerRoster> roster;

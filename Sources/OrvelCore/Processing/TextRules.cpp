@@ -154,6 +154,21 @@ std::vector<std::string> splitLines(std::string_view text) {
     return pieces;
 }
 
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> result;
+    std::string current;
+    for (char32_t character : codePoints(text)) {
+        if (isWhitespace(character) || isLineBreak(character)) {
+            if (!current.empty()) result.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += encode(character);
+    }
+    if (!current.empty()) result.push_back(std::move(current));
+    return result;
+}
+
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> pieces;
     std::size_t start = 0;

@@ -40,6 +40,9 @@ std::string trimmedWhitespace(std::string_view text);
 // The pieces between line breaks, empty pieces dropped.
 std::vector<std::string> splitLines(std::string_view text);
 
+// The runs of characters that are neither white space nor line breaks.
+std::vector<std::string> words(std::string_view text);
+
 // The pieces between `separator`, empty pieces kept.
 std::vector<std::string> split(std::string_view text, char separator);
 
