@@ -11,6 +11,7 @@
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "Support/FakeLiveWork.hpp"
 #include "Support/FakeNotesStage.hpp"
 #include "Support/FakeProcessingTranscriber.hpp"

@@ -890,7 +890,7 @@ void RecordingProcessor::finishImprovement(const std::string& id) {
 void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& improvement,
                                            Result<RecordingTranscript> outcome) {
     const std::string& id = improvement->id;
-    const auto stillQuick = [&](const std::optional<RecordingInfo>& record) {
+    const auto stillQuick = [improvement](const std::optional<RecordingInfo>& record) {
         return record && record->transcript == Stage::done && record->transcriptModel == improvement->quickModel &&
                record->improvesWith.has_value();
     };
