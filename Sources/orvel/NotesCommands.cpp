@@ -14,6 +14,8 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
+#include "OrvelCore/Processing/LiveNotesWriter.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
@@ -133,8 +135,14 @@ void addLiveNotes(CommandTable& table) {
                                   NotesProgram program;
                                   const auto box = NotesCommand::settings(configFolder() / "settings.json");
                                   program.print([&](Completion<std::string> done) {
+                                      const LiveNotesBench::WriterFactory writers =
+                                          [&program](const RecordingInfo& info, const RecordingSettings& settings,
+                                                     const TeamSettings& team) {
+                                              return LiveNotesWriter::make(program.services, info, settings, team,
+                                                                           SpeakerIdentification::accountFullName());
+                                          };
                                       LiveNotesBench::run(program.services, options->recording, options->engine,
-                                                          options->minutes, box, nullptr, {}, std::move(done));
+                                                          options->minutes, box, writers, {}, std::move(done));
                                   });
                               });
     command.add_option("recording", options->recording, "A recording's folder, with its transcript.md.")
