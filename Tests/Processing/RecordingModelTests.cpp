@@ -187,6 +187,7 @@ TEST_F(RecordingModelTest, readsMemoryPressure) {
 TEST_F(RecordingModelTest, makesAQuickTranscriptAndImprovesItWhenTheModelIsLoaded) {
     recording("a");
     onMake = [](FakeProcessingTranscriber& made) {
+        made.holdTranscriptions = true;
         made.onTranscribe = [](const std::vector<float>&) {
             return RecordingTranscript{"de", {{0, 1, "better words", std::nullopt}}, std::nullopt};
         };
@@ -197,7 +198,10 @@ TEST_F(RecordingModelTest, makesAQuickTranscriptAndImprovesItWhenTheModelIsLoade
     EXPECT_EQ(stored("a").improvesWith, "large");
     EXPECT_TRUE(log.contains("recording: large still loading; transcribed with base "));
     EXPECT_TRUE(large().loading()); // the chosen model loads meanwhile (reason "stop")
+    EXPECT_TRUE(live.improving().count("a"));
 
+    queue.runUntil([&] { return large().heldTranscriptions() == 1; });
+    large().releaseTranscriptions();
     runImprovement("a");
     EXPECT_EQ(stored("a").transcriptModel, "large");
     EXPECT_FALSE(stored("a").improvesWith);
@@ -269,11 +273,12 @@ TEST_F(RecordingModelTest, redoesTheNotesWhenTheQuickTranscriptHadNoSpeech) {
     recording("a");
     processor->enqueue("a");
     runJobs();
-    EXPECT_EQ(stored("a").summary, Stage::skipped);
     runImprovement("a");
     runJobs();
+    // The quick transcript's job wrote no notes; the notes-only redo after the improvement did.
+    EXPECT_EQ(finished, (std::vector<std::pair<std::string, bool>>{{"a", false}, {"a", true}}));
+    EXPECT_EQ(notes->jobs.size(), 1u);
     EXPECT_EQ(stored("a").summary, Stage::done);
-    EXPECT_EQ(finished.back(), (std::pair<std::string, bool>{"a", true}));
 }
 
 TEST_F(RecordingModelTest, carriesTheUsersSpeakerNamesOverToTheImprovedTranscript) {
