@@ -16,6 +16,9 @@
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Processing/LiveNotesWriter.hpp"
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
+#include "Platform/Linux/ClusteringDiarizationEngine.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
@@ -162,17 +165,23 @@ void addSpeakers(CommandTable& table) {
         bool tiles = false;
     };
     auto options = std::make_shared<SpeakersOptions>();
-    auto& command = table.add("speakers", "Transcribe a recording again with its speakers and print the transcript.",
-                              CommandTable::Visibility::hidden, [options] {
-                                  NotesProgram program;
-                                  const auto team = SpeakersCommand::team(configFolder() / "settings.json");
-                                  program.print([&](Completion<std::string> done) {
-                                      if (options->tiles)
-                                          return TilesCommand::run(program.queue, options->recording, std::move(done));
-                                      SpeakersCommand::run(program.queue, options->recording, options->language, team,
-                                                           std::move(done));
-                                  });
-                              });
+    auto& command =
+        table.add("speakers", "Transcribe a recording again with its speakers and print the transcript.",
+                  CommandTable::Visibility::hidden, [options] {
+                      NotesProgram program;
+                      const auto team = SpeakersCommand::team(configFolder() / "settings.json");
+                      // The tools outlive the run, which uses them off the main thread.
+                      FFmpegMediaReader media;
+                      ClusteringDiarizationEngineFactory diarization;
+                      WhisperSpeechEngine speech;
+                      const SpeakersCommand::Tools tools{media, diarization, speech, program.text};
+                      program.print([&](Completion<std::string> done) {
+                          if (options->tiles)
+                              return TilesCommand::run(program.queue, tools, options->recording, std::move(done));
+                          SpeakersCommand::run(program.queue, tools, options->recording, options->language, team,
+                                               std::move(done));
+                      });
+                  });
     command.add_option("recording", options->recording, "A recording's folder.")
         ->required()
         ->option_text("<recording>");

@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Commands/SpeakersCommand.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Meetings/MeetingFrames.hpp"
+#include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
+#include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
+#include "Support/ManualMainQueue.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -107,6 +112,40 @@ TEST_F(ProcessingCallTiles, readsOneReadingPerSecondOfACallVideo) {
     EXPECT_EQ(FrameReading::personNames(FrameReading::unifyNames(readings)),
               (std::vector<std::string>{"Ana Ruiz", "Boris Lindqvist", "Carla Mendes", "David Okafor"}));
     EXPECT_EQ(readings[2].time, 2.5);
+
+    // The developer command reports the same tiles, and tells a missing media file.
+    RecordingInfo record;
+    record.id = "call";
+    record.videoFile = "call.mp4";
+    record.meeting = "Zoom";
+    std::filesystem::create_directories(folder / "call");
+    std::filesystem::rename(video, folder / "call/call.mp4");
+    RecordingLibrary{folder.path()}.save(record);
+    ManualMainQueue queue;
+    ClusteringDiarizationEngineFactory diarization;
+    WhisperSpeechEngine speech;
+    const SpeakersCommand::Tools tools{media, diarization, speech, recognizer};
+    std::optional<Result<std::string>> report;
+    TilesCommand::run(queue, tools, (folder / "call").string(),
+                      [&](Result<std::string> text) { report = std::move(text); });
+    queue.runUntil([&] { return report.has_value(); });
+    ASSERT_TRUE(report->ok());
+    EXPECT_TRUE(report->value().starts_with("4 frames read in ")) << report->value();
+    EXPECT_NE(report->value().find(" · call: Zoom\n  Ana Ruiz: on 4 frames, speaking on 2\n"), std::string::npos)
+        << report->value();
+    EXPECT_NE(
+        report->value().find(
+            "timeline (who the call marks as speaking, by second):\n  0:00–0:02 Ana Ruiz\n  0:02–0:03 David Okafor\n"),
+        std::string::npos)
+        << report->value();
+
+    record.videoFile = "missing.mp4";
+    RecordingLibrary{folder.path()}.save(record);
+    std::optional<Result<std::string>> relabelled;
+    SpeakersCommand::run(queue, tools, (folder / "call").string(), std::nullopt, {},
+                         [&](Result<std::string> text) { relabelled = std::move(text); });
+    queue.runUntil([&] { return relabelled.has_value(); });
+    EXPECT_FALSE(relabelled->ok());
 }
 
 } // namespace
