@@ -104,7 +104,7 @@ TEST_F(SpeakerIdentificationTest, splitsTheUserFromTheOthersByTheLouderChannel) 
     EXPECT_EQ(log.lines().back().rfind("recording: speakers 2, none named in ", 0), 0u);
 }
 
-TEST_F(SpeakerIdentificationTest, givesVoiceZeroToOthersNoTurnOverlapsAndWhenDiarizationFails) {
+TEST_F(SpeakerIdentificationTest, givesVoiceZeroToOthersNoTurnOverlapsAndWarnsWhenDiarizationFails) {
     tracks = {loudDuring(4, {{0, 1.8}}), loudDuring(4, {{2.2, 3.8}})};
     turns = {{0.0, 1.0, 3}};
     auto whose = pass.whoByChannel(transcript.segments, tracks[0], tracks[1]);
@@ -114,7 +114,7 @@ TEST_F(SpeakerIdentificationTest, givesVoiceZeroToOthersNoTurnOverlapsAndWhenDia
     whose = pass.whoByChannel(transcript.segments, tracks[0], tracks[1]);
     EXPECT_EQ(whose.whos, (std::vector<Who>{Who::me(), Who::other(0)}));
     EXPECT_TRUE(whose.turns.empty());
-    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning: recording: could not tell the other voices apart: engine failed"}));
 }
 
 TEST_F(SpeakerIdentificationTest, diarizesNothingWhenOnlyTheUserIsHeard) {

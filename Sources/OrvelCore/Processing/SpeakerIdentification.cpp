@@ -143,7 +143,8 @@ SpeakerIdentification::whoByChannel(const std::vector<RecordingTranscript::Segme
         try {
             whose.turns = withoutAsides(m_sources.diarize(systemAudio));
         } catch (...) {
-            // The others' segments then share one voice.
+            // The others' segments then share one voice; the failure is not hidden.
+            Log::warning("recording: could not tell the other voices apart: " + describe(std::current_exception()));
         }
     }
     for (std::size_t index = 0; index < segments.size(); ++index) {

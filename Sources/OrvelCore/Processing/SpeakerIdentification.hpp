@@ -79,7 +79,8 @@ public:
     Channels channels(const std::filesystem::path& media, bool hasMicrophone, bool hasSystemAudio) const;
 
     // The user against the others by the louder channel; the others' segments go to the
-    // diarized voices of the system audio (voice 0 where no voice overlaps).
+    // diarized voices of the system audio (voice 0 where no voice overlaps, and for all of
+    // them when the system audio cannot be diarized, which is logged as a warning).
     Whose whoByChannel(const std::vector<RecordingTranscript::Segment>& segments, std::span<const float> microphone,
                        std::span<const float> systemAudio) const;
 
