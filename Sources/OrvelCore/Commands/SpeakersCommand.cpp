@@ -96,17 +96,8 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
                 queue,
                 [tools, run] {
                     Diarizer diarizer(tools.diarization);
-                    const SpeakerIdentification speakers({
-                        .trackSamples =
-                            [&](const std::filesystem::path& file) {
-                                return RecordingAudio(tools.media).trackSamples(file);
-                            },
-                        .diarize = [&](std::span<const float> channel) { return diarizer.diarize(channel); },
-                        .frameReadings =
-                            [&](const std::filesystem::path& file) {
-                                return MeetingFrames::readings(tools.media, file, tools.text);
-                            },
-                    });
+                    const SpeakerIdentification speakers(
+                        SpeakerIdentification::Sources::of(tools.media, diarizer, &tools.text));
                     const auto started = std::chrono::steady_clock::now();
                     const RecordingTranscript labelled = speakers.identify(run->input);
                     char line[128];

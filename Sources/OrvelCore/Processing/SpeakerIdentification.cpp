@@ -10,7 +10,10 @@
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Meetings/MeetingFrames.hpp"
 #include "OrvelCore/Processing/ChannelVote.hpp"
+#include "OrvelCore/Processing/Diarizer.hpp"
+#include "OrvelCore/Processing/RecordingAudio.hpp"
 #include "OrvelCore/Processing/TileLabel.hpp"
 
 namespace tovrin {
@@ -65,6 +68,21 @@ std::size_t distinctNames(const std::map<int, std::string>& voices) {
 }
 
 } // namespace
+
+SpeakerIdentification::Sources SpeakerIdentification::Sources::of(MediaReader& media, Diarizer& diarizer,
+                                                                  TextRecognizer* text) {
+    Sources sources;
+    sources.trackSamples = [&media](const std::filesystem::path& file) {
+        return RecordingAudio(media).trackSamples(file);
+    };
+    sources.diarize = [&diarizer](std::span<const float> samples) { return diarizer.diarize(samples); };
+    if (text) {
+        sources.frameReadings = [&media, text](const std::filesystem::path& file) {
+            return MeetingFrames::readings(media, file, *text);
+        };
+    }
+    return sources;
+}
 
 SpeakerIdentification::SpeakerIdentification(Sources sources)
     : m_sources(std::move(sources)) {}

@@ -16,6 +16,10 @@
 
 namespace tovrin {
 
+class Diarizer;
+class MediaReader;
+class TextRecognizer;
+
 // The speaker pass after a recording: decides for every segment of a transcript who spoke,
 // from the loudness of the microphone against the system audio, the diarized voices of one
 // channel and the names a call shows on its tiles, and labels the transcript with a roster.
@@ -32,6 +36,10 @@ public:
         std::function<std::vector<VoiceTurn>(std::span<const float> samples)> diarize;
         // The tiles of the call's frames, one reading per second of video (MeetingFrames).
         std::function<std::vector<FrameReading>(const std::filesystem::path& media)> frameReadings;
+
+        // The recording's sound through `media`, voices through `diarizer` and, with a text
+        // recogniser, the call's tiles from its video. The parts must outlive the pass.
+        static Sources of(MediaReader& media, Diarizer& diarizer, TextRecognizer* text);
     };
 
     struct Input {
