@@ -43,6 +43,7 @@ TEST_F(RecordingProcessorTest, queuesEachRecordingOnceAndRespectsTheGate) {
     recording("a");
     recording("b");
     recording("reviewing", [](RecordingInfo& r) { r.finalReviewStarted = true; });
+    recording("writing", [](RecordingInfo& r) { r.writing = true; });
     notes->holdRuns = true;
     processor->enqueue("a");
     queue.runUntil([&] { return notes->jobs.size() == 1; });
@@ -50,6 +51,7 @@ TEST_F(RecordingProcessorTest, queuesEachRecordingOnceAndRespectsTheGate) {
     processor->enqueue("b");
     processor->enqueue("b");
     processor->enqueue("reviewing");
+    processor->enqueue("writing");
     EXPECT_EQ(processor->currentID(), "a");
     EXPECT_EQ(processor->queued(), (std::vector<std::string>{"b"}));
     notes->holdRuns = false;

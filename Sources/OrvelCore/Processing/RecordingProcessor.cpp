@@ -170,7 +170,8 @@ std::optional<std::string> RecordingProcessor::timeLeftText(std::optional<double
 void RecordingProcessor::enqueue(const std::string& id) {
     if (m_services.allowsCapture && !m_services.allowsCapture()) return;
     if (std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end() || m_currentID == id) return;
-    if (const auto record = read(id); record && record->finalReviewStarted.value_or(false)) return;
+    // An interrupted final review is settled by `resume`; a record still being written is not ready.
+    if (const auto record = read(id); record && (record->finalReviewStarted.value_or(false) || record->writing)) return;
     m_queue.push_back(id);
     startNext();
 }
