@@ -4,8 +4,15 @@
 
 #include <cstdlib>
 
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Transcription/FileDigest.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
@@ -30,9 +37,70 @@ protected:
         return prefix / "bin" / "tovrin";
     }
 
+    // A microphone-only recording in the test home's recordings folder, of `text` spoken.
+    std::string spokenRecording(const std::string& text) {
+        const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+        auto info = library.create(std::chrono::system_clock::now(), RecordingInfo::Kind::audio);
+        info.title = "Spoken";
+        const auto samples = SpeechFixtures::speak(text, SpeechFixtures::lowVoice(), folder.path());
+        SpeechFixtures::writeRaw(samples, folder / "speech.f32");
+        SpeechFixtures::ffmpeg({"-f", "f32le", "-ar", "16000", "-ac", "1", "-i", (folder / "speech.f32").string(),
+                                "-c:a", "aac", library.file(info.id, info.videoFile).string()});
+        info.duration = static_cast<double>(samples.size()) / 16000;
+        library.save(info);
+        return info.id;
+    }
+
+    // The model file of TOVRIN_WHISPER_MODEL where a finished download leaves it; the catalogue
+    // model it stands for.
+    std::string installModel(const std::filesystem::path& file) {
+        std::string id =
+            file.filename().string().find(".en") != std::string::npos ? "whisper-base.en" : "whisper-small";
+        for (const auto& entry : ModelRegistry::models())
+            if (ModelStorage::hubFileName(*entry.engineID) == file.filename().string()) id = entry.id;
+        const auto model = *ModelRegistry::find(id);
+        const auto modelFolder =
+            folder / "home" / ".local" / "share" / "tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
+        std::filesystem::create_directories(modelFolder);
+        const auto target = modelFolder / *ModelStorage::hubFileName(*model.engineID);
+        std::error_code linkError;
+        std::filesystem::create_hard_link(file, target, linkError);
+        if (linkError) std::filesystem::copy_file(file, target);
+        const Json manifest{{"file", target.filename().string()},
+                            {"size", std::filesystem::file_size(target)},
+                            {"sha256", Sha256::ofFile(target)},
+                            {"revision", "local"},
+                            {"repository", std::string(ModelStorage::repository)}};
+        writeFileAtomically(modelFolder / "manifest.json", manifest.dump());
+        return id;
+    }
+
     TemporaryFolder folder;
     ChildProcess::Environment environment;
 };
+
+TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "espeak-ng and ffmpeg make the recording";
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    const auto id = spokenRecording("The quick brown fox jumps over the lazy dog.");
+
+    const auto missing = tovrin({"recordings", "transcribe", id, "--model", "whisper-base.en"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.error.find("transcription failed: whisper-base.en is not on this computer and could not be "
+                                 "downloaded"),
+              std::string::npos)
+        << missing.error;
+
+    const char* modelFile = std::getenv("TOVRIN_WHISPER_MODEL");
+    if (!modelFile || !*modelFile)
+        GTEST_SKIP() << "TOVRIN_WHISPER_MODEL is not set; point it at a ggml Whisper model file to transcribe for real";
+    const auto model = installModel(modelFile);
+    const auto result = tovrin({"recordings", "transcribe", id, "--model", model});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.rfind(model + " · audio ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("\n\n# Spoken\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("fox"), std::string::npos) << result.output;
+}
 
 TEST_F(AppCommandsTest, doctorEndsWithOneOnlyWhenACheckFails) {
     if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
