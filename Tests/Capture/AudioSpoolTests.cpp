@@ -116,7 +116,7 @@ TEST(AudioSpool, readsTheDateOutOfAName) {
     const Case cases[] = {
         {"dictation-1700000000123-ABCDEF12.f32", Date(std::chrono::milliseconds(1700000000123LL))},
         {"dictation-1000.f32", Date(std::chrono::seconds(1))},
-        {"dictation--1000-X.f32", Date(std::chrono::seconds(1))}, // empty pieces are dropped
+        {"dictation--1000-X.f32", Date(std::chrono::seconds(1))}, // empty fields are dropped
         {"dictation-.f32", std::nullopt},
         {"recording-1000-ABCDEF12.f32", std::nullopt},
         {"dictation-soon-ABCDEF12.f32", std::nullopt},

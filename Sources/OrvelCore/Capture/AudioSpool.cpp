@@ -153,16 +153,16 @@ std::vector<std::filesystem::path> AudioSpool::leftovers(const std::filesystem::
 
 std::optional<Date> AudioSpool::date(const std::filesystem::path& file) {
     const std::string stem = file.filename().stem().string();
-    std::vector<std::string> pieces;
+    std::vector<std::string> fields;
     std::size_t start = 0;
     while (start <= stem.size()) {
         const std::size_t dash = std::min(stem.find('-', start), stem.size());
-        if (dash > start) pieces.push_back(stem.substr(start, dash - start));
+        if (dash > start) fields.push_back(stem.substr(start, dash - start));
         start = dash + 1;
     }
-    if (pieces.size() < 2 || pieces[0] != "dictation") return std::nullopt;
+    if (fields.size() < 2 || fields[0] != "dictation") return std::nullopt;
     double milliseconds = 0;
-    const std::string& number = pieces[1];
+    const std::string& number = fields[1];
     const auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), milliseconds);
     if (status != std::errc() || end != number.data() + number.size()) return std::nullopt;
     // A number the clock cannot hold (about 292 years either side of 1970) is no date.
