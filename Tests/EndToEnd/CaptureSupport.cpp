@@ -189,3 +189,25 @@ double rms(const std::vector<float>& samples) {
 }
 
 } // namespace tovrin::capturetest
+
+namespace tovrin::capturetest {
+
+std::optional<Json> probe(const std::filesystem::path& file) {
+    const auto result = run("ffprobe -v error -print_format json -show_format -show_streams '" + file.string() + "'");
+    if (result.status != 0) return std::nullopt;
+    try {
+        return Json::parse(result.output);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<float> decodeAudio(const std::filesystem::path& file, int audioTrack) {
+    const auto result = run("ffmpeg -v error -i '" + file.string() + "' -map 0:a:" + std::to_string(audioTrack) +
+                            " -ac 1 -ar 16000 -f f32le -");
+    std::vector<float> samples(result.output.size() / sizeof(float));
+    std::memcpy(samples.data(), result.output.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+} // namespace tovrin::capturetest

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Json.hpp"
+
 namespace tovrin::capturetest {
 
 // Why a sound test cannot run here, or none when the sandbox's sound server is up.
@@ -66,5 +68,11 @@ std::vector<double> envelope(const std::vector<float>& samples, int sampleRate, 
 double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b);
 
 double rms(const std::vector<float>& samples);
+
+// What ffprobe says about a media file (its streams and format), or none when it cannot read it.
+std::optional<Json> probe(const std::filesystem::path& file);
+
+// One audio track of a media file decoded by ffmpeg to 16 kHz mono.
+std::vector<float> decodeAudio(const std::filesystem::path& file, int audioTrack);
 
 } // namespace tovrin::capturetest
