@@ -70,10 +70,10 @@ PrivateSoundDevices::PrivateSoundDevices(const std::string& name)
     pid_t keeper = -1;
     if (posix_spawnp(&keeper, "parec", &actions, nullptr, arguments, environ) == 0) m_keeper = keeper;
     posix_spawn_file_actions_destroy(&actions);
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (run("pactl list source-outputs short | grep -c parec").output.find_first_not_of("0\n") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string connected = "application.process.id = \"" + std::to_string(m_keeper) + "\"";
+    for (int attempt = 0; m_keeper > 0 && attempt < 100; ++attempt) {
+        if (run("pactl list source-outputs").output.find(connected) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     run("pactl suspend-sink " + m_sink + " 1 && pactl suspend-sink " + m_sink + " 0");
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -268,6 +269,7 @@ void Writer::encode(AVCodecContext* codec, AVFrame* frame, AVPacket* packet, AVS
         status = avcodec_receive_packet(codec, packet);
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
         if (status < 0) fail(MediaWriterError::Case::writeFailed, "cannot encode", status);
+        if (packet->duration == 0 && codec->codec_type == AVMEDIA_TYPE_VIDEO) packet->duration = 1; // one frame
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         std::lock_guard lock(m_muxMutex);
@@ -386,7 +388,24 @@ void Writer::closeFile() {
     }
 }
 
+// FFmpeg's own messages: errors become our log lines, the rest is dropped.
+void forwardLibraryMessage(void* object, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_ERROR) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line(object, level, format, arguments, line, sizeof line, &prefix);
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (!text.empty()) Log::warning("media: " + text);
+}
+
 } // namespace
+
+FFmpegMediaWriterFactory::FFmpegMediaWriterFactory() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { av_log_set_callback(forwardLibraryMessage); });
+}
 
 std::unique_ptr<MediaWriter> FFmpegMediaWriterFactory::create(const MediaWriterSettings& settings) {
     return std::make_unique<Writer>(settings);

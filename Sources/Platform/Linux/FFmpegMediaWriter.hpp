@@ -10,6 +10,8 @@ namespace tovrin {
 // every two seconds while it is written.
 class FFmpegMediaWriterFactory final : public MediaWriterFactory {
 public:
+    // Sends FFmpeg's error messages to the log (once per process) and drops its chatter.
+    FFmpegMediaWriterFactory();
     std::unique_ptr<MediaWriter> create(const MediaWriterSettings& settings) override;
 };
 
