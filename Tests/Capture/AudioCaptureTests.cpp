@@ -224,6 +224,17 @@ TEST_F(AudioCaptureTest, preparedModeKeepsItsStreamPausedBetweenCaptures) {
     capture->finishKeepingPartial();
 }
 
+TEST_F(AudioCaptureTest, aCaptureThatIsDroppedWhileRunningStillReachesItsSpool) {
+    auto capture = make();
+    capture->start(1);
+    source.deliver(stereo(300, 0.1f), clock.uptime());
+    capture.reset();
+    const auto leftovers = AudioSpool::leftovers(folder / "dictation-spool");
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_EQ(AudioSpool::samples(leftovers[0]).size(), 100u);
+    EXPECT_EQ(source.openStreamCount(), 0u);
+}
+
 TEST_F(AudioCaptureTest, engineModeReadsWithTheBlockingInterface) {
     auto capture = make(CaptureMode::engine);
     capture->start(1);

@@ -54,7 +54,8 @@ AudioCapture::AudioCapture(CaptureMode mode, Services services)
     , m_input(CaptureInput::make(mode, services.audio)) {}
 
 AudioCapture::~AudioCapture() {
-    if (m_input) m_input->stop();
+    // What was captured reaches the spool file, so the recovery finds it.
+    if (m_running) finishKeepingPartial();
 }
 
 void AudioCapture::start(int token) {

@@ -124,13 +124,10 @@ Writer::Writer(const MediaWriterSettings& settings)
             addAudio(audio);
         openFile();
         AVDictionary* options = nullptr;
-        // Fragments: at every keyframe (every two seconds) with video, every second without.
-        if (m_videoStream) {
-            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        } else {
-            av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
-            av_dict_set(&options, "frag_duration", "1000000", 0);
-        }
+        // A fragment every two seconds (one without video), so a file cut short loses at most
+        // that much; the fragments do not wait for keyframes, which would cost encoding time.
+        av_dict_set(&options, "movflags", "empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", m_videoStream ? "2000000" : "1000000", 0);
         m_format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         status = avformat_write_header(m_format, &options);
         av_dict_free(&options);
@@ -159,7 +156,7 @@ void Writer::addVideo(const VideoTrackSettings& video) {
     context->pix_fmt = AV_PIX_FMT_YUV420P;
     context->time_base = AVRational{1, video.framesPerSecond};
     context->framerate = AVRational{video.framesPerSecond, 1};
-    context->gop_size = 2 * video.framesPerSecond;
+    // The encoder's own keyframe distance; fragments do not wait for keyframes (below).
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", video.preset.c_str(), 0);
@@ -284,7 +281,9 @@ bool Writer::writeVideo(const VideoFrame& frame, double seconds) {
     if (!m_videoStream || m_finished || frame.empty()) return false;
     const std::int64_t pts = std::llround(seconds * m_settings.video->framesPerSecond);
     if (pts <= m_lastVideoPts) return false;
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame.width, frame.height, AV_PIX_FMT_BGR0,
+    // The unused fourth byte is read as alpha: the conversion to 4:2:0 ignores it, and
+    // libswscale has vector code for this layout but not for the one with a padding byte.
+    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame.width, frame.height, AV_PIX_FMT_BGRA,
                                         m_videoCodec->width, m_videoCodec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                                         nullptr, nullptr, nullptr));
     if (!m_scaler) throw MediaWriterError(MediaWriterError::Case::writeFailed, "cannot convert the picture");
