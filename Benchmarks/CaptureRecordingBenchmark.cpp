@@ -268,7 +268,7 @@ int compare(int argc, char** argv) {
     // sound of every run (and make the ffmpeg command line repeat frames to wait for it): a
     // small recorder keeps the speakers' monitor running with a short latency.
     const char* monitor = "@DEFAULT_MONITOR@";
-    const pid_t keeper = spawn({"parec", "--latency-msec=10", "--raw", "-d", monitor});
+    const pid_t keeper = spawn({"parec", "--latency-msec=10", "--raw", "-d", monitor}, "/dev/null");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::system("pactl suspend-sink @DEFAULT_SINK@ 1; pactl suspend-sink @DEFAULT_SINK@ 0");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -116,7 +116,9 @@ TEST_F(RecorderTest, recordsTheDisplayUnderThePointerWithTheMicrophoneFirst) {
 
     feed(std::nullopt, 4800, 1, 0.2f); // reaches the microphone stream only: it follows the default
     feed("speaker.monitor", 4800, 2, 0.1f);
-    std::this_thread::sleep_for(200ms);
+    for (int attempt = 0; attempt < 500 && recorder.flow(clock.uptime()).videoFrames < 4; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
 
     const auto ages = recorder.microphoneAges(clock.uptime());
     ASSERT_TRUE(ages.sinceBuffer);
@@ -133,7 +135,7 @@ TEST_F(RecorderTest, recordsTheDisplayUnderThePointerWithTheMicrophoneFirst) {
     EXPECT_GT(summary.videoFrames, 3);
     EXPECT_EQ(summary.microphoneBuffers, 1);
     EXPECT_EQ(summary.systemAudioBuffers, 1);
-    EXPECT_GT(summary.duration, 0.15);
+    EXPECT_GT(summary.duration, 0.05);
     EXPECT_GE(framesSeen, summary.videoFrames); // every picture handed to the file, taken or not
     EXPECT_EQ(sources, (std::vector<int>{0, 1}));
     EXPECT_EQ(microphoneLevels, 1); // at most one level per buffer, at least 50 ms apart

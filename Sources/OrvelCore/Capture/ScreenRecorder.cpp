@@ -214,7 +214,16 @@ void ScreenRecorder::startOnQueue(const std::filesystem::path& file, const Optio
     m_framesPerSecond = framesPerSecond;
     m_width = width;
     m_height = height;
+    // The first picture is made before the clock runs: setting up the conversion and the
+    // encoder's first frame take longer than a frame's time and would cost the next slots.
     m_start = m_services.clock.uptime();
+    grabOne(0.0, m_start, 0);
+    if (m_failureSent || m_sourceGone) {
+        for (auto& track : m_tracks)
+            track->close();
+        if (m_failureSent) std::rethrow_exception(m_failure);
+        throw ScreenRecorderError(ScreenRecorderError::Case::noTarget, "the window is gone");
+    }
     for (auto& track : m_tracks)
         track->startSession(m_start);
     m_running = true;
@@ -224,8 +233,8 @@ void ScreenRecorder::startOnQueue(const std::filesystem::path& file, const Optio
 
 void ScreenRecorder::runVideo(std::stop_token stop) {
     const auto interval = std::chrono::nanoseconds(1'000'000'000LL / m_framesPerSecond);
-    auto next = std::chrono::steady_clock::now();
-    std::int64_t slot = 0;
+    auto next = std::chrono::steady_clock::now() + interval;
+    std::int64_t slot = 1; // the start made the first
     while (!stop.stop_requested()) {
         {
             std::unique_lock lock(m_wakeMutex);
@@ -260,7 +269,7 @@ void ScreenRecorder::grabOne(double seconds, Clock::Uptime now, std::int64_t slo
     case GrabResult::Status::sourceHidden: return;
     case GrabResult::Status::sourceGone:
         m_sourceGone = true;
-        if (m_picked) sourceEnded();
+        if (m_picked && m_running) sourceEnded();
         return;
     case GrabResult::Status::frame: break;
     }
@@ -296,6 +305,9 @@ void ScreenRecorder::grabOne(double seconds, Clock::Uptime now, std::int64_t slo
 
 void ScreenRecorder::failed(std::exception_ptr error) {
     if (m_failureSent.exchange(true)) return;
+    m_failure = error;
+    // A failure while starting is the start's error, not a stop.
+    if (!m_running) return;
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {

@@ -105,6 +105,7 @@ private:
     std::atomic<bool> m_sourceGone = false;
     std::atomic<bool> m_sourceEndedSent = false;
     std::atomic<bool> m_failureSent = false;
+    std::exception_ptr m_failure; // the first failure; read only by the start, on the queue
 
     // Set up by the start on the queue; read by the video thread and the getters after it.
     std::unique_ptr<Target> m_target;

@@ -62,7 +62,9 @@ public:
     virtual ~MediaWriter() = default;
 
     // Writes one picture at `seconds` from the start of the file. Returns false when the
-    // picture was not taken because a picture already holds that frame slot.
+    // picture was not taken: a picture already holds that frame slot, or the encoder is too
+    // far behind. The picture is converted before the call returns (so its memory may be
+    // reused at once) and encoded on the writer's own thread.
     virtual bool writeVideo(const VideoFrame& frame, double seconds) = 0;
 
     // Appends audio to a track, starting at `seconds`. Later runs continue where the track

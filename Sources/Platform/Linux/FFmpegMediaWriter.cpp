@@ -20,6 +20,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@ namespace {
 constexpr int ioBufferSize = 64 * 1024;
 constexpr auto syncPeriod = std::chrono::seconds(2);
 constexpr double largestGap = 10.0; // seconds of silence a track is padded with at most, at once
+constexpr int videoBuffers = 8;     // pictures waiting for the encoder, at most
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -88,6 +90,8 @@ private:
     void encodeAudioFrames(AudioTrack& track, bool final);
     void closeFile();
     void syncLoop(std::stop_token stop);
+    void encodeVideo();
+    void endVideo();
 
     static int writePacket(void* self, std::uint8_t* data, int size);
     static std::int64_t seek(void* self, std::int64_t offset, int whence);
@@ -101,10 +105,19 @@ private:
 
     AVStream* m_videoStream = nullptr;
     CodecContextPtr m_videoCodec;
-    FramePtr m_videoFrame;
+    // Pictures go from the caller's thread, converted, to the encoder's own thread through a
+    // few buffers, so a slow encoder frame (its first ones are) never holds up the next grab.
+    std::vector<FramePtr> m_videoFrames;  // the buffers, owned here
+    std::vector<AVFrame*> m_freeFrames;   // under m_videoMutex
+    std::deque<AVFrame*> m_pendingFrames; // under m_videoMutex
+    std::mutex m_videoMutex;
+    std::condition_variable m_videoWake;
+    bool m_videoEnded = false;         // under m_videoMutex
+    std::exception_ptr m_videoFailure; // under m_videoMutex
     PacketPtr m_videoPacket;
     std::unique_ptr<SwsContext, SwsDeleter> m_scaler;
     std::int64_t m_lastVideoPts = -1;
+    std::thread m_videoEncoder;
 
     std::vector<std::unique_ptr<AudioTrack>> m_audio;
     std::mutex m_muxMutex; // guards the muxer and the file
@@ -138,9 +151,11 @@ Writer::Writer(const MediaWriterSettings& settings)
         throw;
     }
     m_sync = std::jthread([this](std::stop_token stop) { syncLoop(stop); });
+    if (m_videoStream) m_videoEncoder = std::thread([this] { encodeVideo(); });
 }
 
 Writer::~Writer() {
+    endVideo();
     m_sync = {};
     closeFile();
 }
@@ -160,6 +175,12 @@ void Writer::addVideo(const VideoTrackSettings& video) {
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", video.preset.c_str(), 0);
+    // Four frame threads keep up with 1080p at 30 frames a second; more only add memory to
+    // fill and threads to wake (the encoder's own choice is one and a half per core, which
+    // drops the first frames while its buffers are first touched).
+    const double screens = double(video.width) * video.height / (1920.0 * 1080.0);
+    const int threads = std::clamp(static_cast<int>(std::ceil(screens * 4)), 2, 8);
+    av_dict_set(&options, "threads", std::to_string(threads).c_str(), 0);
     const int status = avcodec_open2(context, codec, &options);
     av_dict_free(&options);
     if (status < 0) fail(MediaWriterError::Case::encoderMissing, "cannot start the H.264 encoder", status);
@@ -167,12 +188,16 @@ void Writer::addVideo(const VideoTrackSettings& video) {
     m_videoStream = avformat_new_stream(m_format, nullptr);
     m_videoStream->time_base = context->time_base;
     avcodec_parameters_from_context(m_videoStream->codecpar, context);
-    m_videoFrame.reset(av_frame_alloc());
-    m_videoFrame->format = context->pix_fmt;
-    m_videoFrame->width = context->width;
-    m_videoFrame->height = context->height;
-    if (av_frame_get_buffer(m_videoFrame.get(), 0) < 0) {
-        throw MediaWriterError(MediaWriterError::Case::cannotCreate, "cannot make a picture buffer");
+    for (int index = 0; index < videoBuffers; ++index) {
+        FramePtr frame(av_frame_alloc());
+        frame->format = context->pix_fmt;
+        frame->width = context->width;
+        frame->height = context->height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0) {
+            throw MediaWriterError(MediaWriterError::Case::cannotCreate, "cannot make a picture buffer");
+        }
+        m_freeFrames.push_back(frame.get());
+        m_videoFrames.push_back(std::move(frame));
     }
     m_videoPacket.reset(av_packet_alloc());
 }
@@ -281,21 +306,70 @@ bool Writer::writeVideo(const VideoFrame& frame, double seconds) {
     if (!m_videoStream || m_finished || frame.empty()) return false;
     const std::int64_t pts = std::llround(seconds * m_settings.video->framesPerSecond);
     if (pts <= m_lastVideoPts) return false;
+    AVFrame* picture = nullptr;
+    {
+        std::lock_guard lock(m_videoMutex);
+        if (m_videoFailure) std::rethrow_exception(m_videoFailure);
+        // Every buffer waits for the encoder: it is too far behind to take this picture.
+        if (m_freeFrames.empty()) return false;
+        picture = m_freeFrames.back();
+        m_freeFrames.pop_back();
+    }
     // The unused fourth byte is read as alpha: the conversion to 4:2:0 ignores it, and
     // libswscale has vector code for this layout but not for the one with a padding byte.
     m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame.width, frame.height, AV_PIX_FMT_BGRA,
                                         m_videoCodec->width, m_videoCodec->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
                                         nullptr, nullptr, nullptr));
-    if (!m_scaler) throw MediaWriterError(MediaWriterError::Case::writeFailed, "cannot convert the picture");
-    const int status = av_frame_make_writable(m_videoFrame.get());
-    if (status < 0) fail(MediaWriterError::Case::writeFailed, "cannot reuse the picture buffer", status);
+    const int status = m_scaler ? av_frame_make_writable(picture) : AVERROR(ENOMEM);
+    if (status < 0) {
+        std::lock_guard lock(m_videoMutex);
+        m_freeFrames.push_back(picture);
+        fail(MediaWriterError::Case::writeFailed, "cannot convert the picture", status);
+    }
     const std::uint8_t* source[1] = {frame.pixels};
     const int sourceStride[1] = {frame.bytesPerRow};
-    sws_scale(m_scaler.get(), source, sourceStride, 0, frame.height, m_videoFrame->data, m_videoFrame->linesize);
-    m_videoFrame->pts = pts;
+    sws_scale(m_scaler.get(), source, sourceStride, 0, frame.height, picture->data, picture->linesize);
+    picture->pts = pts;
     m_lastVideoPts = pts;
-    encode(m_videoCodec.get(), m_videoFrame.get(), m_videoPacket.get(), m_videoStream);
+    {
+        std::lock_guard lock(m_videoMutex);
+        m_pendingFrames.push_back(picture);
+    }
+    m_videoWake.notify_one();
     return true;
+}
+
+void Writer::encodeVideo() {
+    for (;;) {
+        AVFrame* picture = nullptr;
+        {
+            std::unique_lock lock(m_videoMutex);
+            m_videoWake.wait(lock, [&] { return m_videoEnded || !m_pendingFrames.empty(); });
+            if (m_pendingFrames.empty()) return;
+            picture = m_pendingFrames.front();
+            m_pendingFrames.pop_front();
+        }
+        std::exception_ptr failure;
+        try {
+            encode(m_videoCodec.get(), picture, m_videoPacket.get(), m_videoStream);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(m_videoMutex);
+        m_freeFrames.push_back(picture);
+        if (failure && !m_videoFailure) m_videoFailure = failure;
+    }
+}
+
+// Lets the encoder thread take what is pending and waits for it to end.
+void Writer::endVideo() {
+    if (!m_videoEncoder.joinable()) return;
+    {
+        std::lock_guard lock(m_videoMutex);
+        m_videoEnded = true;
+    }
+    m_videoWake.notify_one();
+    m_videoEncoder.join();
 }
 
 void Writer::writeAudio(std::size_t index, std::span<const float> interleaved, double seconds) {
@@ -349,7 +423,11 @@ void Writer::finish() {
             encodeAudioFrames(*track, true);
             encode(track->codec.get(), nullptr, track->packet.get(), track->stream);
         }
-        if (m_videoCodec) encode(m_videoCodec.get(), nullptr, m_videoPacket.get(), m_videoStream);
+        if (m_videoCodec) {
+            endVideo();
+            if (m_videoFailure) std::rethrow_exception(m_videoFailure);
+            encode(m_videoCodec.get(), nullptr, m_videoPacket.get(), m_videoStream);
+        }
         std::lock_guard lock(m_muxMutex);
         const int status = av_write_trailer(m_format);
         if (status < 0)
