@@ -60,7 +60,7 @@ public:
 
 private:
     void open(pa_context* context, const AudioStreamRequest& request) {
-        pa_sample_spec spec{
+        pa_sample_spec sampleFormat{
             PA_SAMPLE_FLOAT32LE,
             request.format.sampleRate > 0 ? static_cast<std::uint32_t>(request.format.sampleRate) : defaultRate,
             request.format.channels > 0 ? static_cast<std::uint8_t>(request.format.channels) : defaultChannels};
@@ -69,7 +69,7 @@ private:
         if (request.format.channels <= 0) flags |= PA_STREAM_FIX_CHANNELS;
         if (request.startCorked) flags |= PA_STREAM_START_CORKED;
 
-        m_stream = pa_stream_new(context, request.streamName.c_str(), &spec, nullptr);
+        m_stream = pa_stream_new(context, request.streamName.c_str(), &sampleFormat, nullptr);
         if (!m_stream)
             throw AudioSourceError(AudioSourceError::Case::openFailed, pa_strerror(pa_context_errno(context)));
         pa_stream_set_state_callback(
@@ -81,9 +81,10 @@ private:
             m_stream, [](pa_stream*, void* self) { static_cast<CallbackStream*>(self)->moved(); }, this);
 
         const auto fragmentMicroseconds = static_cast<pa_usec_t>(request.fragment.count()) * 1000;
-        const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                        static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                        static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentMicroseconds, &spec))};
+        const pa_buffer_attr attributes{
+            static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+            static_cast<std::uint32_t>(-1),
+            static_cast<std::uint32_t>(pa_usec_to_bytes(fragmentMicroseconds, &sampleFormat))};
         const char* device = request.deviceUID ? request.deviceUID->c_str() : nullptr;
         if (pa_stream_connect_record(m_stream, device, &attributes, static_cast<pa_stream_flags_t>(flags)) < 0) {
             const std::string reason = pa_strerror(pa_context_errno(context));
@@ -172,16 +173,16 @@ public:
         : m_handlers(std::move(handlers))
         , m_corked(request.startCorked) {
         m_format = resolvedFormat(connection, request);
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(m_format.sampleRate),
-                                  static_cast<std::uint8_t>(m_format.channels)};
-        m_fragmentBytes = pa_usec_to_bytes(static_cast<pa_usec_t>(request.fragment.count()) * 1000, &spec);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(m_format.sampleRate),
+                                          static_cast<std::uint8_t>(m_format.channels)};
+        m_fragmentBytes = pa_usec_to_bytes(static_cast<pa_usec_t>(request.fragment.count()) * 1000, &sampleFormat);
         const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                         static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                         static_cast<std::uint32_t>(m_fragmentBytes)};
         int error = 0;
         m_simple =
             pa_simple_new(nullptr, "Tovrin", PA_STREAM_RECORD, request.deviceUID ? request.deviceUID->c_str() : nullptr,
-                          request.streamName.c_str(), &spec, nullptr, &attributes, &error);
+                          request.streamName.c_str(), &sampleFormat, nullptr, &attributes, &error);
         if (!m_simple) {
             throw AudioSourceError(error == PA_ERR_NOENTITY ? AudioSourceError::Case::noDevice
                                                             : AudioSourceError::Case::openFailed,
