@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "EndToEnd/CaptureSupport.hpp"
@@ -62,9 +64,21 @@ public:
                 return static_cast<FakeLogind*>(self)->answer(message);
             },
             this, nullptr);
+        // One thread owns the connection: it answers calls and sends the queued signals, since
+        // a second thread that sends on a connection being read can wait a long time for it.
         m_thread = std::jthread([this](std::stop_token stop) {
-            while (!stop.stop_requested())
-                dbus_connection_read_write_dispatch(m_connection, 20);
+            while (!stop.stop_requested()) {
+                dbus_connection_read_write_dispatch(m_connection, 10);
+                std::lock_guard lock(m_outgoingMutex);
+                if (m_outgoing.empty()) continue;
+                for (DBusMessage* message : m_outgoing) {
+                    dbus_connection_send(m_connection, message, nullptr);
+                    dbus_message_unref(message);
+                }
+                m_outgoing.clear();
+                dbus_connection_flush(m_connection);
+                m_sent.notify_all();
+            }
         });
     }
     ~FakeLogind() {
@@ -81,9 +95,7 @@ public:
             const dbus_bool_t value = *argument ? TRUE : FALSE;
             dbus_message_append_args(signal, DBUS_TYPE_BOOLEAN, &value, DBUS_TYPE_INVALID);
         }
-        dbus_connection_send(m_connection, signal, nullptr);
-        dbus_connection_flush(m_connection);
-        dbus_message_unref(signal);
+        send(signal);
     }
 
     void emitInactive() {
@@ -105,12 +117,17 @@ public:
         dbus_message_iter_close_container(&arguments, &changes);
         dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "s", &invalidated);
         dbus_message_iter_close_container(&arguments, &invalidated);
-        dbus_connection_send(m_connection, signal, nullptr);
-        dbus_connection_flush(m_connection);
-        dbus_message_unref(signal);
+        send(signal);
     }
 
 private:
+    // Hands the signal to the connection's thread and waits until it went out.
+    void send(DBusMessage* signal) {
+        std::unique_lock lock(m_outgoingMutex);
+        m_outgoing.push_back(signal);
+        m_sent.wait(lock, [&] { return m_outgoing.empty(); });
+    }
+
     DBusHandlerResult answer(DBusMessage* message) {
         DBusMessage* reply = nullptr;
         if (dbus_message_is_method_call(message, "org.freedesktop.login1.Manager", "GetSessionByPID")) {
@@ -133,6 +150,9 @@ private:
     }
 
     DBusConnection* m_connection = nullptr;
+    std::mutex m_outgoingMutex;
+    std::condition_variable m_sent;
+    std::vector<DBusMessage*> m_outgoing;
     std::jthread m_thread;
 };
 
