@@ -79,6 +79,46 @@ protected:
     ChildProcess::Environment environment;
 };
 
+TEST_F(AppCommandsTest, recordWritesARecordingFolderAndReportsIt) {
+    if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
+        GTEST_SKIP() << "needs the X server and sound server of scripts/test-env";
+    struct Case {
+        std::vector<std::string> arguments;
+        RecordingInfo::Kind kind;
+        const char* extension;
+        const char* videoTracks;
+    };
+    const Case cases[] = {
+        {{"record", "--audio", "--seconds", "3"}, RecordingInfo::Kind::audio, ".m4a", "video tracks 0 · "},
+        {{"record", "--seconds", "3"}, RecordingInfo::Kind::screen, ".mp4", "video tracks 1 · "},
+    };
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        const auto before = library.all().size();
+        const auto result = tovrin(c.arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.error;
+        const auto recordings = library.all();
+        ASSERT_EQ(recordings.size(), before + 1);
+        const RecordingInfo& info = recordings.front();
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_NEAR(info.duration, 3.0, 0.6);
+        EXPECT_GT(info.bytes, 0);
+        EXPECT_TRUE(info.hasMicrophone);
+        EXPECT_FALSE(info.hasSystemAudio);
+        const auto media = library.file(info.id, info.videoFile);
+        EXPECT_EQ(media.extension(), c.extension);
+        EXPECT_EQ(result.output.rfind(media.string() + "\nduration ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find(c.videoTracks), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("\naudio tracks 1 · mic buffers "), std::string::npos);
+    }
+
+    for (const char* seconds : {"-1", "nan", "inf"}) {
+        const auto refused = tovrin({"record", "--seconds", seconds});
+        EXPECT_EQ(refused.exitCode, 64) << seconds;
+    }
+}
+
 TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
     if (!SpeechFixtures::available()) GTEST_SKIP() << "espeak-ng and ffmpeg make the recording";
     environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
