@@ -3,6 +3,7 @@
 #include "OrvelCore/App/DaemonModelChoice.hpp"
 #include "OrvelCore/App/DockController.hpp"
 #include "OrvelCore/App/LateBound.hpp"
+#include "OrvelCore/App/MicrophoneMigration.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/LogCapture.hpp"
@@ -75,6 +76,64 @@ TEST(LateBoundTests, copiesSeeWhatIsFilledLater) {
     LateBound<void()> empty;
     empty();
     EXPECT_FALSE(empty.isFilled());
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// The microphone migration over a settings file of its own.
+struct MigrationFixture : ::testing::Test {
+    TemporaryFolder folder;
+    SettingsStore store{folder / "settings.json"};
+    AudioDeviceSnapshot devices{
+        .inputs = {{.uid = "usb-mic", .name = "USB", .id = 3}, {.uid = "phone", .name = "Phone", .id = 4}}};
+    std::function<bool(const AudioDeviceInfo&)> isPhone = [](const AudioDeviceInfo& device) {
+        return device.uid == "phone";
+    };
+
+    void save(std::optional<std::string> uid, int migration) {
+        Settings settings = store.current();
+        settings.recording.microphoneID = std::move(uid);
+        settings.recording.microphoneMigration = migration;
+        store.save(settings);
+    }
+};
+
+TEST_F(MigrationFixture, marksTheMoveDoneWithoutASavedMicrophone) {
+    migrateMicrophone(store, devices, isPhone);
+    EXPECT_EQ(store.current().recording.microphoneMigration, 1);
+}
+
+TEST_F(MigrationFixture, aPhoneGoesBackToTheSystemDefault) {
+    LogCapture log;
+    save("phone", 0);
+    migrateMicrophone(store, devices, isPhone);
+    EXPECT_EQ(store.current().recording.microphoneID, std::nullopt);
+    EXPECT_EQ(store.current().recording.microphoneMigration, 1);
+    EXPECT_TRUE(log.contains("migration: microphone phone is an iPhone; back to System Default"));
+}
+
+TEST_F(MigrationFixture, anotherMicrophoneStays) {
+    save("usb-mic", 0);
+    migrateMicrophone(store, devices, isPhone);
+    EXPECT_EQ(store.current().recording.microphoneID, "usb-mic");
+    EXPECT_EQ(store.current().recording.microphoneMigration, 1);
+}
+
+TEST_F(MigrationFixture, aMicrophoneNotConnectedWaitsForTheNextLaunch) {
+    save("gone", 0);
+    migrateMicrophone(store, devices, isPhone);
+    EXPECT_EQ(store.current().recording.microphoneID, "gone");
+    EXPECT_EQ(store.current().recording.microphoneMigration, 0);
+}
+
+TEST_F(MigrationFixture, runsOnce) {
+    save("phone", 1);
+    migrateMicrophone(store, devices, isPhone);
+    EXPECT_EQ(store.current().recording.microphoneID, "phone");
 }
 
 } // namespace

@@ -4,11 +4,17 @@
 
 #include "OrvelCore/App/AccessibilityWait.hpp"
 #include "OrvelCore/App/DockController.hpp"
+#include "OrvelCore/App/MicrophoneMigration.hpp"
 #include "OrvelCore/App/ModelWarmup.hpp"
 #include "OrvelCore/App/QuitFlow.hpp"
 #include "OrvelCore/App/SettingsChangeHandler.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/App/Updater.hpp"
+#include "OrvelCore/Capture/AudioCapture.hpp"
+#include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
+#include "OrvelCore/Capture/MicrophoneArming.hpp"
+#include "OrvelCore/Capture/SessionWatcher.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -17,7 +23,9 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
+#include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
+#include "Platform/Linux/DBusSessionEvents.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
 #include "Platform/Linux/SignalPipe.hpp"
 
@@ -34,10 +42,20 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the hotkey monitor, the dictation capture and its spool, the recording "
-    "indicator, the menu bar and settings window (a tray menu stands in), the first-run window, the dictionary, "
-    "the dictation history and voice notes, text delivery and the dictation controller, the session watcher, "
-    "the recording controller and the recordings window, the account gate";
+    "start-up: not part of this build: the hotkey monitor, the recording indicator, the menu bar and settings "
+    "window (a tray menu stands in), the first-run window, the dictionary, the dictation history and voice notes, "
+    "text delivery and the dictation controller, the recording controller and the recordings window, the account "
+    "gate";
+
+const char* sessionEventName(SessionWatcher::Event event) {
+    switch (event) {
+    case SessionWatcher::Event::willSleep: return "sleep";
+    case SessionWatcher::Event::screenLocked: return "screen locked";
+    case SessionWatcher::Event::screenSaver: return "screen saver";
+    case SessionWatcher::Event::sessionResigned: return "user switched";
+    }
+    return "?";
+}
 
 } // namespace
 
@@ -62,6 +80,32 @@ void DaemonStartup::start() {
 
     // The application is an accessory (tray) application: on Linux nothing to switch.
     Log::info(partsNotInThisBuild);
+
+    // The microphone: the one-time move of a phone back to the system default, then the
+    // preferred dictation input.
+    m_captureStack = std::make_unique<LinuxCaptureStack>();
+    m_inputs = std::make_unique<InputDevice>(m_captureStack->devices());
+    try {
+        migrateMicrophone(store, m_captureStack->devices().snapshot(), [](const AudioDeviceInfo& device) {
+            return MicrophoneArming::kind(device) == MicrophoneArming::Kind::continuity;
+        });
+    } catch (const std::exception& error) {
+        // Without the sound server no device can be looked at; the move waits for the next launch.
+        Log::warning(std::string("microphone: ") + error.what());
+    }
+    m_inputs->setPreferredUID(store.current().recording.microphoneID);
+
+    // The dictation capture and its spool folder; what an earlier run left there is recovered
+    // by the dictation.
+    m_capture = std::make_unique<AudioCapture>(options.captureMode,
+                                               AudioCapture::Services{.audio = m_captureStack->audio(),
+                                                                      .inputs = *m_inputs,
+                                                                      .permissions = m_captureStack->permissions(),
+                                                                      .resamplers = m_captureStack->resamplers(),
+                                                                      .clock = m_given.clock});
+    const auto spoolFolder = folderOf(Folder::appSupport) / "dictation-spool";
+    m_leftovers = AudioSpool::leftovers(spoolFolder);
+    m_capture->spoolFolder = spoolFolder;
 
     // Updates, only in the application.
     m_updateStatus = std::make_unique<UpdateStatus>();
@@ -107,6 +151,15 @@ void DaemonStartup::start() {
             .isCached = [](const TranscriptionModel& model) { return WhisperTranscriber::isCached(model); },
         },
         m_given.model, m_given.transcriber, *m_loadStatus);
+
+    // Sleep, screen lock and user switches, which end a dictation as a saved one.
+    m_sessionEvents = std::make_unique<DBusSessionEvents>();
+    m_sessionWatcher = std::make_unique<SessionWatcher>(*m_sessionEvents, queue, [](SessionWatcher::Event event) {
+        Log::info(std::string("session: ") + sessionEventName(event));
+    });
+    if (!m_leftovers.empty())
+        Log::info("recovery: " + std::to_string(m_leftovers.size()) +
+                  " dictation(s) left on disk; they are transcribed once dictation is part of this build");
 
     // The URL schemes. Links from outside may open only recordings the library lists.
     m_urlHandler = std::make_unique<RecordingURLHandler>(
@@ -157,6 +210,7 @@ void DaemonStartup::start() {
                 return SettingsChangeHandler::TriggerNames{name, name};
             },
         .selectModel = [this](const std::optional<std::string>& id) { m_modelSwitcher->select(id); },
+        .setPreferredMicrophone = [this](const std::optional<std::string>& id) { m_inputs->setPreferredUID(id); },
         .applyDock = [this](bool show) { m_dock->apply(show); },
         .recordingSlots = m_slots,
     }));

@@ -19,6 +19,11 @@
 namespace tovrin {
 
 class AccessibilityWait;
+class AudioCapture;
+class DBusSessionEvents;
+class InputDevice;
+class LinuxCaptureStack;
+class SessionWatcher;
 class DockController;
 class FileWatcher;
 class ModelLoadStatus;
@@ -72,6 +77,12 @@ private:
     LateBound<void(std::optional<std::string>, std::optional<double>, bool)> m_openRecording;
     LateBound<void(const std::string&)> m_openJoinLink;
 
+    std::unique_ptr<LinuxCaptureStack> m_captureStack;
+    std::unique_ptr<InputDevice> m_inputs;
+    std::unique_ptr<AudioCapture> m_capture;
+    std::vector<std::filesystem::path> m_leftovers;
+    std::unique_ptr<DBusSessionEvents> m_sessionEvents;
+    std::unique_ptr<SessionWatcher> m_sessionWatcher;
     std::unique_ptr<UpdateStatus> m_updateStatus;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<TrayIcon> m_tray;

@@ -1,5 +1,6 @@
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 
+#include "Platform/Linux/FFmpegAudioResampler.hpp"
 #include "Platform/Linux/FFmpegMediaWriter.hpp"
 #include "Platform/Linux/LinuxCapturePermissions.hpp"
 #include "Platform/Linux/PulseAudioDevices.hpp"
@@ -16,6 +17,7 @@ struct LinuxCaptureStack::Parts {
     X11ScreenSource screens;
     FFmpegMediaWriterFactory writers;
     LinuxCapturePermissions permissions;
+    FFmpegAudioResamplerFactory resamplers;
 };
 
 LinuxCaptureStack::LinuxCaptureStack()
@@ -34,6 +36,14 @@ AudioSource& LinuxCaptureStack::audio() {
 
 AudioDevices& LinuxCaptureStack::devices() {
     return m_parts->devices;
+}
+
+CapturePermissions& LinuxCaptureStack::permissions() {
+    return m_parts->permissions;
+}
+
+AudioResamplerFactory& LinuxCaptureStack::resamplers() {
+    return m_parts->resamplers;
 }
 
 } // namespace tovrin

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "OrvelCore/Capture/RecorderServices.hpp"
+#include "OrvelCore/Platform/AudioResampler.hpp"
 
 namespace tovrin {
 
@@ -20,6 +21,8 @@ public:
     RecorderServices services(MainQueue& mainQueue, Clock& clock);
     AudioSource& audio();
     AudioDevices& devices();
+    CapturePermissions& permissions();
+    AudioResamplerFactory& resamplers();
 
 private:
     struct Parts;
