@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Settings.hpp"
 #include "OrvelCore/Foundation/SingleInstance.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -209,14 +210,17 @@ TEST_F(InstalledProgram, aDesktopLaunchHandsItsLinkToTheRunningInstance) {
 
 TEST_F(InstalledProgram, theApplicationMovesTheFormerProductsFolders) {
     std::filesystem::create_directories(home() / ".config/orvel");
-    std::ofstream(home() / ".config/orvel/settings.json") << "{}\n";
+    std::ofstream(home() / ".config/orvel/settings.json") << R"({"dock": {"show": false}})" << "\n";
 
     BackgroundProcess application(*tree / "prefix/bin/tovrin", {"--desktop-launch"}, environment, folder.path());
     EXPECT_TRUE(waitForLog(banner));
     application.signal(SIGTERM);
     EXPECT_EQ(application.wait(), 0);
 
-    EXPECT_EQ(readFile(home() / ".config/tovrin/settings.json"), "{}\n");
+    // The moved file is the one in force (the daemon's first launch writes its microphone move into it).
+    const auto moved = readFile(home() / ".config/tovrin/settings.json");
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(Settings::decode(*moved).dock.show) << *moved;
     EXPECT_FALSE(std::filesystem::exists(home() / ".config/orvel"));
     const auto errors = readFile(logs() / "tovrin.err.log");
     ASSERT_TRUE(errors);
