@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "orvel/ProgramEntry.hpp"
+
+int main(int argc, char** argv) {
+    return tovrin::programEntry(argc, argv);
+}

@@ -1,0 +1,66 @@
+#include "orvel/ProgramEntry.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "OrvelCore/Foundation/AppBundle.hpp"
+#include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
+#include "orvel/CommandTable.hpp"
+#include "orvel/Commands.hpp"
+
+namespace tovrin {
+namespace {
+
+// The arguments for the parser, after the launch road has been taken; none when the launch
+// is already over (its URL reached the running instance).
+std::optional<std::vector<std::string>> takeLaunchRoad(const std::vector<std::string>& arguments) {
+    if (AppLaunch::launchedAsApp(arguments)) {
+        auto launch = *AppLaunch::desktopLaunchArguments(arguments);
+        if (launch.url && AppLaunch::handOff(*launch.url)) return std::nullopt;
+        AppLaunch::noteLaunchArguments(std::move(launch));
+        AppLaunch::prepare();
+        return applicationRoadArguments();
+    }
+    auto list = withoutAppleLanguages(arguments);
+    if (auto url = AppLaunch::terminalLaunchURL(list)) {
+        if (AppLaunch::handOff(*url)) return std::nullopt;
+        // Nothing runs yet: this launch starts the application, which handles the URL.
+        AppLaunch::noteLaunchArguments({.atLogin = false, .url = std::move(url)});
+        list.clear();
+    }
+    return list;
+}
+
+} // namespace
+
+const std::vector<std::string>& applicationRoadArguments() {
+    static const std::vector<std::string> arguments{"run", "--skip-doctor"};
+    return arguments;
+}
+
+std::vector<std::string> withoutAppleLanguages(std::vector<std::string> arguments) {
+    const auto found = std::find(arguments.begin(), arguments.end(), "-AppleLanguages");
+    if (found == arguments.end() || std::next(found) == arguments.end()) return arguments;
+    arguments.erase(found, std::next(found, 2));
+    return arguments;
+}
+
+int programEntry(int argumentCount, char** argumentValues) {
+    try {
+        AppBundle::resolveSymlinkedLaunch();
+        const std::vector<std::string> arguments(argumentValues + std::min(argumentCount, 1),
+                                                 argumentValues + argumentCount);
+        const auto parserArguments = takeLaunchRoad(arguments);
+        if (!parserArguments) return 0;
+        CommandTable table(AppBundle::version());
+        addCommands(table);
+        return table.run(*parserArguments, std::cout, std::cerr);
+    } catch (...) {
+        std::cerr << "Error: " << describeError(std::current_exception()) << "\n";
+        return 1;
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,119 @@
+#include "orvel/RunCommand.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+
+#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/StartupFailure.hpp"
+
+namespace tovrin {
+namespace {
+
+// A value check that accepts exactly the raw values of `Enum` (capitals count).
+template <class Enum>
+CLI::Validator rawValueCheck() {
+    return CLI::Validator(
+        [](std::string& value) -> std::string {
+            if (fromRawValue<Enum>(value)) return {};
+            return "invalid value '" + value + "': expected one of: " + joinedRawValues<Enum>(", ");
+        },
+        "", "");
+}
+
+// The fields of one `run`, filled by the parser.
+struct RunOptions {
+    bool skipDoctor = false;
+    bool debugHotkey = false;
+    bool dumpWav = false;
+    bool noOverlay = false;
+    std::string model;
+    std::string injectMode = std::string(rawValue(InjectMode::paste));
+    std::string capture = std::string(rawValue(CaptureMode::hal));
+    std::string hotkey;
+    CLI::Option* modelOption = nullptr;
+    CLI::Option* hotkeyOption = nullptr;
+
+    void define(CLI::App& command) {
+        command.add_flag("--skip-doctor", skipDoctor, "Skip permission checks at startup.");
+        command.add_flag("--debug-hotkey", debugHotkey, "Print each modifier change the hotkey tap sees (debug).");
+        command.add_flag("--dump-wav", dumpWav,
+                         "Write each capture to ~/.cache/tovrin/last-capture.wav for inspection.");
+        command.add_flag("--no-overlay", noOverlay, "Disable the on-screen recording overlay.");
+        modelOption = command.add_option("--model", model, "Model id to use. Defaults to the recommended model.")
+                          ->option_text("<model>");
+        command
+            .add_option("--inject-mode", injectMode,
+                        "How text is inserted: paste (default; borrows the clipboard and restores it) or "
+                        "type-unicode.")
+            ->option_text("<inject-mode>")
+            ->check(rawValueCheck<InjectMode>());
+        command.add_option("--capture", capture, RunCommand::captureHelp())
+            ->option_text("<capture>")
+            ->check(rawValueCheck<CaptureMode>());
+        hotkeyOption = command.add_option("--hotkey", hotkey, RunCommand::hotkeyHelp())
+                           ->option_text("<hotkey>")
+                           ->check(rawValueCheck<HotkeyKey>());
+    }
+
+    DaemonOptions daemonOptions() const {
+        return DaemonOptions{
+            .skipDoctor = skipDoctor,
+            .debugHotkey = debugHotkey,
+            .dumpWav = dumpWav,
+            .noOverlay = noOverlay,
+            .model = modelOption->count() > 0 ? std::optional(model) : std::nullopt,
+            .injectMode = *fromRawValue<InjectMode>(injectMode),
+            .captureMode = *fromRawValue<CaptureMode>(capture),
+            .hotkey = hotkeyOption->count() > 0 ? fromRawValue<HotkeyKey>(hotkey) : std::nullopt,
+        };
+    }
+};
+
+void run(const RunOptions& options, const RunCommand::Actions& actions) {
+    if (!actions.claimSingleInstance()) {
+        Log::error("Tovrin is already running. Quit it from the menu bar first.");
+        throw SilentExit(1);
+    }
+    try {
+        actions.runDaemon(options.daemonOptions());
+    } catch (const StartupFailure& failure) {
+        Log::error(failure.message());
+        actions.presentStartupFailure(failure);
+        throw SilentExit(failure.exitCode());
+    }
+}
+
+} // namespace
+
+std::string RunCommand::captureHelp() {
+    return "How the microphone is run: " + joinedRawValues<CaptureMode>(", ") + " (default " +
+           std::string(rawValue(CaptureMode::hal)) + ").";
+}
+
+std::string RunCommand::hotkeyHelp() {
+    return "Push-to-talk key for this run only, overriding Settings: " + joinedRawValues<HotkeyKey>(", ") + ".";
+}
+
+void RunCommand::add(CommandTable& table, Actions actions) {
+    auto options = std::make_shared<RunOptions>();
+    auto& command = table.add("run", abstract, CommandTable::Visibility::shown,
+                              [options, actions = std::move(actions)] { run(*options, actions); });
+    options->define(command);
+}
+
+RunCommand::Actions RunCommand::Actions::program() {
+    return {
+        .claimSingleInstance = [] { return AppLaunch::claimSingleInstance(); },
+        .runDaemon =
+            [](const DaemonOptions&) {
+                Log::error("the application shell is not part of this build, so `tovrin run` has nothing to start");
+                throw SilentExit(1);
+            },
+        .presentStartupFailure = [](const StartupFailure& failure) { AppLaunch::presentStartupFailure(failure); },
+    };
+}
+
+} // namespace tovrin
