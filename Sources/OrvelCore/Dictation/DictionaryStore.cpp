@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
@@ -117,7 +118,7 @@ DictionaryStore::DictionaryStore(fs::path file, LogFunction log)
     , m_loaded{UserDictionary::empty(), DictionaryReplacer(UserDictionary::empty())} {}
 
 fs::path DictionaryStore::defaultFile() {
-    return Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::config) / "dictionary";
+    return AppLaunch::configFolderInUse() / "dictionary";
 }
 
 DictionaryStore::LogFunction DictionaryStore::defaultLog() {

@@ -71,7 +71,7 @@ public:
     // Touches no file. `log` takes the warnings (default: Log::warning).
     explicit DictionaryStore(std::filesystem::path file, LogFunction log = defaultLog());
 
-    // "dictionary" in the config folder.
+    // "dictionary" in the config folder in use (the former product's while it stays in use).
     static std::filesystem::path defaultFile();
     static LogFunction defaultLog();
 
