@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/Foundation/SettingsStore.hpp"
+
+namespace tovrin {
+
+// The dictation transcript processor that passes the dictated text through the Codex
+// clean-up when the settings' clean-up mode is "codex". It reads the "cleanup" section for
+// every dictation, so a change applies to the next one, and it always gives a text back: the
+// cleaned one, or the text as dictated.
+class CodexCleanupProcessor {
+public:
+    CodexCleanupProcessor(SettingsStore& settings, EngineHost host);
+
+    // On the main thread; the completion runs on the main queue, exactly once.
+    void processText(std::string text, std::function<void(std::string)> completion);
+
+    SettingsStore& settings;
+
+private:
+    EngineHost m_host;
+};
+
+} // namespace tovrin

@@ -1,0 +1,54 @@
+#include "OrvelCore/Engines/EngineHost.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include "OrvelCore/Foundation/DetachedProcess.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+
+namespace tovrin {
+
+std::optional<std::string> EngineHost::npmGlobalBin() const {
+    return CLIProcess::npmGlobalBin(environment, home.string());
+}
+
+EngineHost EngineHost::current(MainQueue& queue) {
+    CLIProcess::Environment environment = CLIProcess::processEnvironment();
+    std::filesystem::path home = CLIProcess::accountHomeFolder();
+    if (const auto it = environment.find("HOME"); it != environment.end() && it->second.starts_with('/')) {
+        home = it->second;
+    }
+    std::filesystem::path scratch;
+    if (const auto it = environment.find("XDG_RUNTIME_DIR"); it != environment.end() && it->second.starts_with('/')) {
+        if (Paths::fileType(it->second) == Paths::FileType::directory) scratch = it->second;
+    }
+    if (scratch.empty()) {
+        try {
+            scratch = Paths::prepareDirectory(Paths::Layout::current().new_.caches);
+        } catch (const std::exception&) {
+            scratch = home;
+        }
+    }
+    EngineHost host{queue, environment, home, scratch, nullptr};
+    host.openInTerminal = [environment](const std::filesystem::path& script) {
+        tovrin::openInTerminal(script, environment);
+    };
+    return host;
+}
+
+void openInTerminal(const std::filesystem::path& script, const CLIProcess::Environment& environment) {
+    std::string terminal = "x-terminal-emulator";
+    if (const auto it = environment.find("TERMINAL"); it != environment.end() && !it->second.empty()) {
+        terminal = it->second;
+    }
+    // TERMINAL names one program, found on the search path unless it is a path itself; it is
+    // never handed to a shell.
+    std::optional<std::filesystem::path> program =
+        terminal.find('/') == std::string::npos ? findProgram(terminal) : std::filesystem::path(terminal);
+    if (!program) throw std::system_error(ENOENT, std::generic_category(), "no terminal named " + terminal);
+    if (!spawnDetached({program->string(), "-e", script.string()})) {
+        throw std::system_error(ECHILD, std::generic_category(), "cannot start " + terminal);
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tovrin {
+
+// Writes an executable bash script (mode 0755) standing in for an outside command-line tool
+// and returns its path. `body` follows the "#!/bin/bash" line.
+std::filesystem::path writeToolScript(const std::filesystem::path& file, std::string_view body);
+
+// Quotes a text for bash: inside apostrophes, each apostrophe written as '\''.
+std::string shellQuoted(std::string_view text);
+
+} // namespace tovrin
