@@ -92,6 +92,24 @@ TEST_F(PasteboardSessionTest, withoutKeysTheTextStaysOnTheClipboard) {
     EXPECT_FALSE(session.owesRestore());
 }
 
+TEST_F(PasteboardSessionTest, theUsersClipboardComesBackOnlyOnceThePasteWasServed) {
+    pasteboard.contents = image;
+    pasteboard.read = false; // the application has not fetched the text yet
+    session.paste("hello");
+    queue.advanceBy(1s);
+    EXPECT_EQ(pasteboard.text(), "hello");
+    pasteboard.read = true;
+    queue.advanceBy(50ms);
+    EXPECT_EQ(pasteboard.contents, image);
+
+    pasteboard.read = false; // never fetched: given back after three seconds at most
+    session.paste("again");
+    queue.advanceBy(2900ms);
+    EXPECT_EQ(pasteboard.text(), "again");
+    queue.advanceBy(100ms);
+    EXPECT_EQ(pasteboard.contents, image);
+}
+
 TEST_F(PasteboardSessionTest, aRestoreDueAfterTheSessionWentDoesNothing) {
     auto shortLived = std::make_unique<PasteboardSession>(pasteboard, keys, queue);
     pasteboard.contents = image;

@@ -28,6 +28,8 @@ public:
         count += 1;
     }
 
+    bool hasBeenRead() const override { return read; }
+
     void userCopies(std::string text) {
         contents = {{{{"text/plain", std::move(text)}}}};
         markers.clear();
@@ -46,6 +48,7 @@ public:
     std::vector<PasteboardMarker> markers;
     std::int64_t count = 0;
     bool unreadable = false;
+    bool read = true;
     int snapshots = 0;
     int restores = 0;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "OrvelCore/Dictation/ExclusiveRename.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -98,16 +99,6 @@ DictionaryStore::FileStamp stampOf(const std::string& resolved, const struct sta
             static_cast<std::int64_t>(status.st_size),
             static_cast<std::int64_t>(status.st_mtim.tv_sec),
             static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
-}
-
-// A rename that never replaces what is at the destination. Falls back to a hard link and an
-// unlink on file systems without the exclusive rename, which is just as exclusive.
-int renameExclusively(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    if (::link(from.c_str(), to.c_str()) != 0) return -1;
-    ::unlink(from.c_str());
-    return 0;
 }
 
 } // namespace
@@ -242,7 +233,7 @@ void DictionaryStore::writeExclusively(std::string_view bytes, const fs::path& d
         ::unlink(staging.c_str());
         throw systemError(number);
     }
-    if (renameExclusively(staging, destination) != 0) {
+    if (!renameExclusively(staging, destination)) {
         const int number = errno;
         ::unlink(staging.c_str());
         throw systemError(number);
@@ -282,7 +273,7 @@ DictionaryMigrationOutcome DictionaryStore::migrateLegacy(const fs::path& textFi
 
     std::string suffix;
     const std::string backupName = name + ".bak";
-    if (renameExclusively(formerFile, formerFile.parent_path() / backupName) != 0) {
+    if (!renameExclusively(formerFile, formerFile.parent_path() / backupName)) {
         suffix = "; couldn't rename it to " + backupName + " (" + systemErrorText(errno) + "), so it stays, unused";
     }
     std::map<std::string, std::string> kept;

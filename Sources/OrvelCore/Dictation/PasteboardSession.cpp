@@ -35,15 +35,24 @@ PasteboardSession::PasteResult PasteboardSession::paste(std::string_view text) {
     if (m_pendingRestore) m_mainQueue.cancel(*m_pendingRestore);
     const std::weak_ptr<void> alive = m_alive;
     m_pendingRestore = m_mainQueue.after(settleDelay, [this, alive, generation] {
-        if (!alive.expired()) restore(generation);
+        if (!alive.expired()) restore(generation, settleDelay);
     });
     return PasteResult::pasted;
 }
 
-void PasteboardSession::restore(std::uint64_t generation) {
+void PasteboardSession::restore(std::uint64_t generation, std::chrono::milliseconds waited) {
     if (generation != m_generation) return;
     m_pendingRestore.reset();
     if (!m_saved) return;
+    if (!m_pasteboard.hasBeenRead() && waited < longestWait && m_pasteboard.changeCount() == m_ourChangeCount) {
+        // The application has not fetched the text yet: giving the clipboard back now would
+        // leave it nothing to paste.
+        const std::weak_ptr<void> alive = m_alive;
+        m_pendingRestore = m_mainQueue.after(readCheck, [this, alive, generation, waited] {
+            if (!alive.expired()) restore(generation, waited + readCheck);
+        });
+        return;
+    }
     const PasteboardSnapshot saved = std::move(*m_saved);
     m_saved.reset();
     if (m_pasteboard.changeCount() != m_ourChangeCount) {

@@ -14,13 +14,17 @@ namespace tovrin {
 
 // Borrows the clipboard to paste dictated text: saves what was there, writes the text
 // marked transient and concealed, sends the paste keystroke, and gives the user's contents
-// back a quarter of a second later unless someone wrote to the clipboard in between. Also
+// back a quarter of a second later unless someone wrote to the clipboard in between. Where the
+// clipboard lives in its owner (X11), the contents come back only once the application read
+// the text, or after at most three seconds, so a paste that is served late is not lost. Also
 // puts text on the clipboard to stay (marked concealed) when delivery falls back to copying.
 //
 // Main thread only; the restore is queued on the main queue.
 class PasteboardSession {
 public:
     static constexpr std::chrono::milliseconds settleDelay{250};
+    static constexpr std::chrono::milliseconds readCheck{50};
+    static constexpr std::chrono::seconds longestWait{3};
 
     enum class PasteResult {
         pasted,
@@ -40,7 +44,7 @@ public:
     bool owesRestore() const { return m_saved.has_value(); }
 
 private:
-    void restore(std::uint64_t generation);
+    void restore(std::uint64_t generation, std::chrono::milliseconds waited);
 
     Pasteboard& m_pasteboard;
     KeyboardSynthesis& m_keys;

@@ -60,6 +60,11 @@ struct UserDictionary {
     // blank sentences count as missing.
     static std::optional<std::string> exampleSentence(const std::optional<std::string>& language,
                                                       const std::map<std::string, std::string>& examples);
+    // The same lookup, under the name the decoding prompt builder uses.
+    static std::optional<std::string> example(const std::optional<std::string>& code,
+                                              const std::map<std::string, std::string>& examples) {
+        return exampleSentence(code, examples);
+    }
 
     bool operator==(const UserDictionary&) const = default;
 };

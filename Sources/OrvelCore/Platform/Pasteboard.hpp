@@ -40,6 +40,9 @@ public:
     virtual void restore(const PasteboardSnapshot& snapshot) = 0;
     // Replaces the contents with the text, marked as told.
     virtual void write(std::string_view text, std::span<const PasteboardMarker> markers) = 0;
+    // Whether another application has read the text of the last `write` yet. Where the
+    // clipboard cannot tell, always true.
+    virtual bool hasBeenRead() const { return true; }
 };
 
 } // namespace tovrin

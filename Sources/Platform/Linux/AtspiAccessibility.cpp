@@ -315,6 +315,7 @@ std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout ti
 void AtspiAccessibility::requestDescription(pid_t, Timeout) {}
 
 std::optional<std::string> AtspiAccessibility::applicationName(pid_t process) {
+    if (const auto known = m_names.find(process); known != m_names.end()) return known->second;
     if (m_available) {
         limitTo(std::chrono::milliseconds(250));
         Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -334,7 +335,10 @@ std::optional<std::string> AtspiAccessibility::applicationName(pid_t process) {
             }
             std::string name = ownedText(atspi_accessible_get_name(application.get(), &error));
             clear(error);
-            if (!name.empty()) return name;
+            if (!name.empty()) {
+                m_names[process] = name;
+                return name;
+            }
         }
     }
     std::ifstream comm("/proc/" + std::to_string(process) + "/comm");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +30,12 @@ public:
     std::shared_ptr<AccessibleElement> focusedElement(Timeout timeout) override;
     // AT-SPI applications describe themselves once the accessibility bus is on: nothing to ask.
     void requestDescription(pid_t process, Timeout timeout) override;
+    // The application's own name (kept once known), else its process name.
     std::optional<std::string> applicationName(pid_t process) override;
 
 private:
     bool m_available = false;
+    std::map<pid_t, std::string> m_names; // the names the accessibility service gave
     xcb_connection_t* m_connection = nullptr;
 };
 

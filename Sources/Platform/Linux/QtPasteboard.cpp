@@ -13,6 +13,22 @@ bool isDerivedFormat(const QString& format) {
     return format == QLatin1String("application/x-qt-image");
 }
 
+// The program's own clipboard contents, which note when another application reads the text.
+class WatchedMimeData final : public QMimeData {
+public:
+    explicit WatchedMimeData(std::shared_ptr<std::atomic<bool>> read)
+        : m_read(std::move(read)) {}
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override {
+        if (format.startsWith(QLatin1String("text/"))) m_read->store(true);
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_read;
+};
+
 } // namespace
 
 QtPasteboard::QtPasteboard(QObject* parent)
@@ -62,8 +78,13 @@ void QtPasteboard::restore(const PasteboardSnapshot& snapshot) {
     clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
+bool QtPasteboard::hasBeenRead() const {
+    return m_read->load();
+}
+
 void QtPasteboard::write(std::string_view text, std::span<const PasteboardMarker> markers) {
-    auto* data = new QMimeData;
+    m_read = std::make_shared<std::atomic<bool>>(false);
+    auto* data = new WatchedMimeData(m_read);
     data->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     if (!markers.empty()) data->setData(QLatin1String(concealedType), QByteArrayLiteral("secret"));
     m_ownWrites += 1;

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "OrvelCore/Platform/Pasteboard.hpp"
 
@@ -22,8 +24,11 @@ public:
     std::optional<PasteboardSnapshot> snapshot() override;
     void restore(const PasteboardSnapshot& snapshot) override;
     void write(std::string_view text, std::span<const PasteboardMarker> markers) override;
+    // True once another application asked for the text of the last write.
+    bool hasBeenRead() const override;
 
 private:
+    std::shared_ptr<std::atomic<bool>> m_read = std::make_shared<std::atomic<bool>>(true);
     std::int64_t m_ownWrites = 0;
     std::int64_t m_otherWrites = 0;
 };
