@@ -14,6 +14,11 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
+#include "OrvelCore/Processing/LiveNotesWriter.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
+#include "Platform/Linux/ClusteringDiarizationEngine.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
@@ -133,8 +138,14 @@ void addLiveNotes(CommandTable& table) {
                                   NotesProgram program;
                                   const auto box = NotesCommand::settings(configFolder() / "settings.json");
                                   program.print([&](Completion<std::string> done) {
+                                      const LiveNotesBench::WriterFactory writers =
+                                          [&program](const RecordingInfo& info, const RecordingSettings& settings,
+                                                     const TeamSettings& team) {
+                                              return LiveNotesWriter::make(program.services, info, settings, team,
+                                                                           SpeakerIdentification::accountFullName());
+                                          };
                                       LiveNotesBench::run(program.services, options->recording, options->engine,
-                                                          options->minutes, box, nullptr, {}, std::move(done));
+                                                          options->minutes, box, writers, {}, std::move(done));
                                   });
                               });
     command.add_option("recording", options->recording, "A recording's folder, with its transcript.md.")
@@ -154,17 +165,23 @@ void addSpeakers(CommandTable& table) {
         bool tiles = false;
     };
     auto options = std::make_shared<SpeakersOptions>();
-    auto& command = table.add("speakers", "Transcribe a recording again with its speakers and print the transcript.",
-                              CommandTable::Visibility::hidden, [options] {
-                                  NotesProgram program;
-                                  const auto team = SpeakersCommand::team(configFolder() / "settings.json");
-                                  program.print([&](Completion<std::string> done) {
-                                      if (options->tiles)
-                                          return TilesCommand::run(program.queue, options->recording, std::move(done));
-                                      SpeakersCommand::run(program.queue, options->recording, options->language, team,
-                                                           std::move(done));
-                                  });
-                              });
+    auto& command =
+        table.add("speakers", "Transcribe a recording again with its speakers and print the transcript.",
+                  CommandTable::Visibility::hidden, [options] {
+                      NotesProgram program;
+                      const auto team = SpeakersCommand::team(configFolder() / "settings.json");
+                      // The tools outlive the run, which uses them off the main thread.
+                      FFmpegMediaReader media;
+                      ClusteringDiarizationEngineFactory diarization;
+                      WhisperSpeechEngine speech;
+                      const SpeakersCommand::Tools tools{media, diarization, speech, program.text};
+                      program.print([&](Completion<std::string> done) {
+                          if (options->tiles)
+                              return TilesCommand::run(program.queue, tools, options->recording, std::move(done));
+                          SpeakersCommand::run(program.queue, tools, options->recording, options->language, team,
+                                               std::move(done));
+                      });
+                  });
     command.add_option("recording", options->recording, "A recording's folder.")
         ->required()
         ->option_text("<recording>");

@@ -8,6 +8,15 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Meetings/MeetingFrames.hpp"
+#include "OrvelCore/Processing/Diarizer.hpp"
+#include "OrvelCore/Processing/RecordingAudio.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace tovrin {
 namespace {
@@ -17,6 +26,21 @@ void fail(MainQueue& queue, Completion<std::string> completion, std::exception_p
         completion(Result<std::string>::failure(error));
     });
 }
+
+// Runs `work` on a thread of its own and hands its outcome to `completion` on the main queue.
+template <class T>
+void inBackground(MainQueue& queue, std::function<T()> work, Completion<T> completion) {
+    std::thread([&queue, work = std::move(work), completion = std::move(completion)]() mutable {
+        auto outcome = std::make_shared<Result<T>>(Result<T>::capture(work));
+        queue.post([outcome, completion = std::move(completion)] { completion(std::move(*outcome)); });
+    }).detach();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr std::string_view commandModel = "whisper-large-v3-turbo";
 
 } // namespace
 
@@ -33,14 +57,68 @@ std::pair<RecordingInfo, std::filesystem::path> SpeakersCommand::recordAndMedia(
     return {std::move(info), std::move(media)};
 }
 
-void SpeakersCommand::run(MainQueue& queue, const std::string& recording, const std::optional<std::string>&,
-                          TeamSettingsBox, Completion<std::string> completion) {
+void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& recording,
+                          const std::optional<std::string>& language, TeamSettingsBox team,
+                          Completion<std::string> completion) {
+    struct Run {
+        RecordingInfo info;
+        std::filesystem::path media;
+        std::shared_ptr<WhisperTranscriber> transcriber;
+        SpeakerIdentification::Input input;
+        double transcribed = 0;
+        Completion<std::string> completion;
+    };
     try {
-        const auto [info, media] = recordAndMedia(std::filesystem::absolute(recording));
-        if (!std::filesystem::exists(media))
-            throw std::runtime_error("The media file " + media.string() + " is missing.");
-        throw std::runtime_error("Transcribing a recording again with its speakers needs the transcription and "
-                                 "speaker steps, which are not part of this build.");
+        auto run = std::make_shared<Run>();
+        std::tie(run->info, run->media) = recordAndMedia(std::filesystem::absolute(recording));
+        const auto model = ModelRegistry::find(commandModel);
+        if (!model) throw std::runtime_error("No model " + std::string(commandModel));
+        run->transcriber = WhisperTranscriber::make(
+            {.mainQueue = queue, .engine = tools.speech, .hub = std::make_shared<const ModelHubClient>()}, *model);
+        run->completion = std::move(completion);
+        TranscriptionContext context;
+        context.language = language ? language : run->info.language;
+
+        const auto finish = [run](Result<std::string> outcome) {
+            // The model is released before the answer is given.
+            run->transcriber->unload(
+                [run, outcome = std::move(outcome)](Result<void>) mutable { run->completion(std::move(outcome)); });
+        };
+        const auto label = [&queue, tools, run, team, finish](Result<RecordingTranscript> transcript) {
+            if (!transcript.ok()) return finish(Result<std::string>::failure(transcript.error()));
+            run->input.transcript = std::move(transcript.value());
+            run->input.media = run->media;
+            run->input.hasMicrophone = run->info.hasMicrophone;
+            run->input.hasSystemAudio = run->info.hasSystemAudio;
+            run->input.callApplication = run->info.meeting;
+            run->input.ownNames = SpeakerIdentification::ownNames(team.value);
+            inBackground<std::string>(
+                queue,
+                [tools, run] {
+                    Diarizer diarizer(tools.diarization);
+                    const SpeakerIdentification speakers(
+                        SpeakerIdentification::Sources::of(tools.media, diarizer, &tools.text));
+                    const auto started = std::chrono::steady_clock::now();
+                    const RecordingTranscript labelled = speakers.identify(run->input);
+                    char line[128];
+                    std::snprintf(line, sizeof line, "speakers command: transcribed in %.0f s, speakers in %.1f s",
+                                  run->transcribed, secondsSince(started));
+                    Log::info(line);
+                    return labelled.markdown(run->info.displayTitle());
+                },
+                finish);
+        };
+        inBackground<std::vector<float>>(
+            queue, [&reader = tools.media, media = run->media] { return RecordingAudio(reader).samples(media); },
+            [run, context, label, finish](Result<std::vector<float>> samples) {
+                if (!samples.ok()) return finish(Result<std::string>::failure(samples.error()));
+                const auto started = std::chrono::steady_clock::now();
+                run->transcriber->transcribeRecording(std::move(samples.value()), context, {},
+                                                      [run, started, label](Result<RecordingTranscript> transcript) {
+                                                          run->transcribed = secondsSince(started);
+                                                          label(std::move(transcript));
+                                                      });
+            });
     } catch (...) {
         fail(queue, std::move(completion), std::current_exception());
     }
@@ -85,13 +163,22 @@ std::string TilesCommand::report(const std::vector<FrameReading>& readings, cons
     return text;
 }
 
-void TilesCommand::run(MainQueue& queue, const std::string& recording, Completion<std::string> completion) {
+void TilesCommand::run(MainQueue& queue, SpeakersCommand::Tools tools, const std::string& recording,
+                       Completion<std::string> completion) {
     try {
         const auto [info, media] = SpeakersCommand::recordAndMedia(std::filesystem::absolute(recording));
         if (!std::filesystem::exists(media))
             throw std::runtime_error("The media file " + media.string() + " is missing.");
-        throw std::runtime_error(
-            "Reading a call's tiles needs the meeting frame reader, which is not part of this build.");
+        const std::string callName = info.meeting.value_or("none");
+        inBackground<std::string>(
+            queue,
+            [tools, media = media, callName] {
+                const auto started = std::chrono::steady_clock::now();
+                const auto readings = FrameReading::unifyNames(MeetingFrames::readings(tools.media, media, tools.text));
+                const auto people = FrameReading::personNames(readings);
+                return report(readings, people, secondsSince(started), callName);
+            },
+            std::move(completion));
     } catch (...) {
         fail(queue, std::move(completion), std::current_exception());
     }

@@ -13,6 +13,11 @@
 
 namespace tovrin {
 
+class DiarizationEngineFactory;
+class MediaReader;
+class SpeechEngine;
+class TextRecognizer;
+
 // The hidden developer command `speakers`: transcribes a recording's audio again with its
 // speakers and prints the transcript, or (`TilesCommand`) reports what its call's video
 // tiles show. Nothing in the recording's folder changes.
@@ -22,6 +27,14 @@ struct TeamSettingsBox {
     TeamSettings value;
 };
 
+// The platform parts the commands use; they outlive the command's run.
+struct Tools {
+    MediaReader& media;
+    DiarizationEngineFactory& diarization;
+    SpeechEngine& speech;
+    TextRecognizer& text;
+};
+
 // The team section of `settingsFile` (the defaults when it is missing or refused). Main thread.
 TeamSettingsBox team(const std::filesystem::path& settingsFile);
 
@@ -29,10 +42,10 @@ TeamSettingsBox team(const std::filesystem::path& settingsFile);
 // not decode, or names a media file that is not a file name inside the folder.
 std::pair<RecordingInfo, std::filesystem::path> recordAndMedia(const std::filesystem::path& folder);
 
-// The labelled transcript. The transcription and speaker steps it runs come with the
-// transcription and pipeline parts; until they are in the build it fails with a message
-// that says so, after checking the recording.
-void run(MainQueue& queue, const std::string& recording, const std::optional<std::string>& language,
+// The recording transcribed again with "whisper-large-v3-turbo" in `language` (else the
+// record's), labelled by the pipeline's speaker pass and rendered as transcript.md. Nothing in
+// the folder changes; the model is released before the completion runs on the main queue.
+void run(MainQueue& queue, Tools tools, const std::string& recording, const std::optional<std::string>& language,
          TeamSettingsBox team, Completion<std::string> completion);
 
 } // namespace SpeakersCommand
@@ -45,9 +58,9 @@ namespace TilesCommand {
 std::string report(const std::vector<FrameReading>& readings, const std::vector<std::string>& people, double seconds,
                    const std::string& callName);
 
-// The report of the recording's call tiles. The frame reader of the meetings part it needs is
-// not in the build yet; until it is, it fails with a message that says so.
-void run(MainQueue& queue, const std::string& recording, Completion<std::string> completion);
+// The report of the recording's call tiles, read from its video one frame per second.
+void run(MainQueue& queue, SpeakersCommand::Tools tools, const std::string& recording,
+         Completion<std::string> completion);
 
 } // namespace TilesCommand
 } // namespace tovrin
