@@ -15,19 +15,38 @@
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/MicrophoneArming.hpp"
 #include "OrvelCore/Capture/SessionWatcher.hpp"
+#include "OrvelCore/Dictation/DictationController.hpp"
+#include "OrvelCore/Dictation/DictationKeyNotice.hpp"
+#include "OrvelCore/Dictation/DictionaryContext.hpp"
+#include "OrvelCore/Dictation/DictionaryProcessor.hpp"
+#include "OrvelCore/Dictation/DictionaryStore.hpp"
+#include "OrvelCore/Dictation/HotkeyMonitor.hpp"
+#include "OrvelCore/Dictation/LatencyLog.hpp"
+#include "OrvelCore/Dictation/PasteboardSession.hpp"
+#include "OrvelCore/Dictation/TextDelivery.hpp"
+#include "OrvelCore/Dictation/TextInjector.hpp"
+#include "OrvelCore/Engines/CodexCleanupProcessor.hpp"
+#include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
+#include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
+#include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/SignalPipe.hpp"
+#include "Platform/Linux/X11GlobalShortcuts.hpp"
+#include "Platform/Linux/X11InjectionGuard.hpp"
+#include "Platform/Linux/X11KeyEventSource.hpp"
+#include "Platform/Linux/X11KeyboardSynthesis.hpp"
 
 #include <QCoreApplication>
 
@@ -42,10 +61,9 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the hotkey monitor, the recording indicator, the menu bar and settings "
-    "window (a tray menu stands in), the first-run window, the dictionary, the dictation history and voice notes, "
-    "text delivery and the dictation controller, the recording controller and the recordings window, the account "
-    "gate";
+    "start-up: not part of this build: the recording indicator, the menu bar and settings window (a tray menu "
+    "stands in), the first-run window, the dictation history and voice notes (dictations are delivered but not "
+    "kept), the recording controller and the recordings window, the account gate";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -56,6 +74,63 @@ const char* sessionEventName(SessionWatcher::Event event) {
     }
     return "?";
 }
+
+SaveReason saveReasonOf(SessionWatcher::Event event) {
+    switch (event) {
+    case SessionWatcher::Event::willSleep: return SaveReason::asleep;
+    case SessionWatcher::Event::screenLocked:
+    case SessionWatcher::Event::screenSaver:
+    case SessionWatcher::Event::sessionResigned: return SaveReason::screenLocked;
+    }
+    return SaveReason::screenLocked;
+}
+
+// The dictation trigger: the --hotkey key for this run, else the saved one.
+DictationTrigger triggerOf(const DaemonOptions& options, const Settings& settings) {
+    return options.hotkey ? DictationTrigger(*options.hotkey) : settings.hotkey.trigger();
+}
+
+// What the tray shows for the dictation key's state.
+std::string healthText(HotkeyHealth health) {
+    switch (health) {
+    case HotkeyHealth::ok: return {};
+    case HotkeyHealth::secureInputActive: return localized("another program keeps the keyboard to itself");
+    case HotkeyHealth::tapDisabled: return localized("the dictation key cannot be watched");
+    case HotkeyHealth::accessibilityMissing: return localized("waiting for keyboard access");
+    case HotkeyHealth::modelLoading: return localized("loading the speech model");
+    case HotkeyHealth::modelFailed: return localized("the speech model failed to load; trying again");
+    }
+    return {};
+}
+
+// The dictation controller as the model switcher swaps its transcriber.
+class SwitcherDictation final : public ModelSwitcher::Dictation {
+public:
+    explicit SwitcherDictation(DictationController& controller)
+        : m_controller(controller) {}
+    bool isIdle() const override { return m_controller.state() == DictationController::State::idle; }
+    void setTranscriber(std::shared_ptr<Transcriber> transcriber) override {
+        m_controller.setTranscriber(std::move(transcriber));
+    }
+
+private:
+    DictationController& m_controller;
+};
+
+// Codex clean-up as a transcript processor: the cleaned text, without timings.
+class CleanupStep final : public TranscriptProcessor {
+public:
+    CleanupStep(SettingsStore& store, EngineHost host)
+        : m_cleanup(store, std::move(host)) {}
+    void process(Transcript transcript, Completion<Transcript> completion) override {
+        m_cleanup.processText(std::move(transcript.text), [completion = std::move(completion)](std::string text) {
+            completion(Result<Transcript>::success(Transcript{.text = std::move(text)}));
+        });
+    }
+
+private:
+    CodexCleanupProcessor m_cleanup;
+};
 
 } // namespace
 
@@ -74,13 +149,55 @@ int DaemonStartup::run() {
 }
 
 void DaemonStartup::start() {
-    const DaemonOptions& options = m_given.options;
-    SettingsStore& store = m_given.store;
-    MainQueue& queue = m_given.mainQueue;
-
     // The application is an accessory (tray) application: on Linux nothing to switch.
     Log::info(partsNotInThisBuild);
+    startCapture();
+    startDictationKey();
+    startUpdates();
 
+    // The tray menu, standing in for the menu bar.
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Actions{
+        .onRecord = [this] { recordingCommand(RecordingURLHandler::Command::start); },
+        .onStop = [this] { recordingCommand(RecordingURLHandler::Command::stop); },
+        .onQuit = [this] { requestTerminate(); },
+    });
+    m_tray->setRecordingAvailable(m_recordingCommands.isFilled());
+
+    DictationKeyNotice::scheduleIfNeeded({.store = m_given.store,
+                                          .mainQueue = m_given.mainQueue,
+                                          .presenter = m_given.alerts,
+                                          .onboardingVisible = [] { return false; },
+                                          .isApp = AppLaunch::isApp()});
+
+    startDictation();
+    startURLs();
+    startQuitAndSettings();
+
+    // The dictation key's health goes to the tray; until the model is warm it says so.
+    m_monitor->onHealthChange = [this](HotkeyHealth health) { m_tray->setStatus(healthText(health)); };
+    m_tray->setStatus(healthText(HotkeyHealth::modelLoading));
+    startWarmup();
+
+    // SIGINT becomes a quit; SIGTERM saves a running recording, then quits.
+    m_signals = std::make_unique<SignalPipe>(std::vector<int>{SIGINT, SIGTERM}, [this](int signalNumber) {
+        if (signalNumber == SIGINT)
+            m_quit->interruptReceived();
+        else
+            m_quit->terminateReceived();
+    });
+
+    // URLs from later launches, and the one this launch carried.
+    AppLaunch::receiveURLs(m_given.mainQueue, [this](std::string url) { routeURL(url); });
+    if (const auto& url = AppLaunch::launchArguments().url) {
+        m_given.mainQueue.post([this, url = *url] { routeURL(url); });
+    }
+
+    Log::info("model: " + m_given.model.id + " · inject: " +
+              (m_given.options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
+}
+
+void DaemonStartup::startCapture() {
+    SettingsStore& store = m_given.store;
     // The microphone: the one-time move of a phone back to the system default, then the
     // preferred dictation input.
     m_captureStack = std::make_unique<LinuxCaptureStack>();
@@ -94,10 +211,24 @@ void DaemonStartup::start() {
         Log::warning(std::string("microphone: ") + error.what());
     }
     m_inputs->setPreferredUID(store.current().recording.microphoneID);
+}
 
-    // The dictation capture and its spool folder; what an earlier run left there is recovered
-    // by the dictation.
-    m_capture = std::make_unique<AudioCapture>(options.captureMode,
+void DaemonStartup::startDictationKey() {
+    const Settings& settings = m_given.store.current();
+    m_injectionGuard = std::make_unique<X11InjectionGuard>();
+    m_keys = std::make_unique<X11KeyEventSource>(*m_injectionGuard);
+    m_shortcuts = std::make_unique<X11GlobalShortcuts>();
+    m_monitor = std::make_unique<HotkeyMonitor>(m_given.mainQueue, m_given.clock, *m_keys, *m_shortcuts,
+                                                triggerOf(m_given.options, settings), m_given.options.debugHotkey);
+    m_monitor->setAllowsHandsFree(settings.hotkey.handsFree);
+    // The dictation key recorder of the settings window comes with it; a combination held by
+    // another program is reported in the log meanwhile.
+    m_monitor->onComboTaken = [](bool taken) {
+        if (taken) Log::warning("hotkey: another program holds the dictation key combination; pick another");
+    };
+
+    // The dictation capture and its spool folder; the leftovers are taken before any capture.
+    m_capture = std::make_unique<AudioCapture>(m_given.options.captureMode,
                                                AudioCapture::Services{.audio = m_captureStack->audio(),
                                                                       .inputs = *m_inputs,
                                                                       .permissions = m_captureStack->permissions(),
@@ -106,37 +237,40 @@ void DaemonStartup::start() {
     const auto spoolFolder = folderOf(Folder::appSupport) / "dictation-spool";
     m_leftovers = AudioSpool::leftovers(spoolFolder);
     m_capture->spoolFolder = spoolFolder;
+}
 
-    // Updates, only in the application.
+void DaemonStartup::startUpdates() {
     m_updateStatus = std::make_unique<UpdateStatus>();
     UpdateStatus::setShared(m_updateStatus.get());
-    if (AppLaunch::isApp()) {
-        m_updater = std::make_unique<Updater>(Updater::Services{
-            .mainQueue = queue,
-            .status = *m_updateStatus,
-            .configuration = UpdateConfiguration::build(),
-            .downloadFolder = folderOf(Folder::caches) / "updates",
-            .installedTree = AppBundle::url(),
-            .confirmRestart =
-                [this](const std::string& version) {
-                    return m_given.alerts.present({.title = localized("Restart Tovrin to update?"),
-                                                   .text = localizedFormat("Tovrin %@ is ready to install.", {version}),
-                                                   .buttons = {localized("Restart to Update"), localized("Later")}}) ==
-                           0;
-                },
-            .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
-        });
-        m_updater->start();
-    }
-
-    // The tray menu, standing in for the menu bar.
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Actions{
-        .onRecord = [this] { recordingCommand(RecordingURLHandler::Command::start); },
-        .onStop = [this] { recordingCommand(RecordingURLHandler::Command::stop); },
-        .onQuit = [this] { requestTerminate(); },
+    if (!AppLaunch::isApp()) return;
+    m_updater = std::make_unique<Updater>(Updater::Services{
+        .mainQueue = m_given.mainQueue,
+        .status = *m_updateStatus,
+        .configuration = UpdateConfiguration::build(),
+        .downloadFolder = folderOf(Folder::caches) / "updates",
+        .installedTree = AppBundle::url(),
+        .confirmRestart =
+            [this](const std::string& version) {
+                return m_given.alerts.present({.title = localized("Restart Tovrin to update?"),
+                                               .text = localizedFormat("Tovrin %@ is ready to install.", {version}),
+                                               .buttons = {localized("Restart to Update"), localized("Later")}}) == 0;
+            },
+        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
     });
-    m_tray->setRecordingAvailable(m_recordingCommands.isFilled());
-    m_tray->setStatus(localized("loading the speech model"));
+    m_updater->start();
+}
+
+TranscriptionContext DaemonStartup::dictationContext() {
+    const Settings& settings = m_given.store.current();
+    const auto language = DictionaryContext::languageOf(m_modelSwitcher->model(), settings.language.code);
+    TranscriptionContext context = DictionaryContext{*m_dictionary, language, settings.dictionary.examples}.context();
+    context.spokenLanguages = settings.language.spoken.value_or(std::vector<std::string>{});
+    return context;
+}
+
+void DaemonStartup::startDictation() {
+    SettingsStore& store = m_given.store;
+    MainQueue& queue = m_given.mainQueue;
 
     // The model switcher, with the shared load status.
     m_loadStatus = std::make_unique<ModelLoadStatus>();
@@ -152,15 +286,80 @@ void DaemonStartup::start() {
         },
         m_given.model, m_given.transcriber, *m_loadStatus);
 
-    // Sleep, screen lock and user switches, which end a dictation as a saved one.
+    // The user dictionary, and the move of the former JSON dictionary into it.
+    const auto configFolder = AppLaunch::configFolderInUse();
+    m_dictionary = std::make_unique<DictionaryStore>(configFolder / "dictionary");
+    const auto migration = DictionaryStore::migrateLegacy(m_dictionary->file(), configFolder / "dictionary.json");
+    switch (migration.kind) {
+    case DictionaryMigrationOutcome::Kind::nothingToConvert: m_dictionary->createIfMissing(); break;
+    case DictionaryMigrationOutcome::Kind::notConverted: break;
+    case DictionaryMigrationOutcome::Kind::converted:
+        if (migration.examples.empty()) break;
+        if (store.current().dictionary.examples.empty()) {
+            Settings settings = store.current();
+            settings.dictionary.examples = migration.examples;
+            store.save(settings);
+        } else {
+            Log::info("dictionary: settings.json already has example sentences; kept those");
+        }
+        break;
+    }
+
+    m_latencyLog = std::make_unique<LatencyLog>();
+
+    // The transcript processors: the dictionary's replacements, then Codex clean-up.
+    std::vector<std::shared_ptr<TranscriptProcessor>> processors{
+        std::make_shared<DictionaryProcessor>(*m_dictionary),
+        std::make_shared<CleanupStep>(store, EngineHost::current(queue))};
+
+    // Text delivery into the focused application.
+    m_accessibility = std::make_unique<AtspiAccessibility>();
+    m_pasteboard = std::make_unique<QtPasteboard>();
+    m_synthesis = std::make_unique<X11KeyboardSynthesis>(*m_injectionGuard);
+    m_pasteboardSession = std::make_unique<PasteboardSession>(*m_pasteboard, *m_synthesis, queue);
+    m_injector = std::make_unique<TextInjector>(m_given.options.injectMode, *m_pasteboardSession, *m_synthesis);
     m_sessionEvents = std::make_unique<DBusSessionEvents>();
-    m_sessionWatcher = std::make_unique<SessionWatcher>(*m_sessionEvents, queue, [](SessionWatcher::Event event) {
+    m_delivery = std::make_unique<TextDelivery>(
+        *m_injector,
+        // Without voice notes in this build, a dictation with nothing focused is pasted rather
+        // than kept nowhere.
+        [] { return NothingFocusedBehavior::paste; },
+        [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
+        [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
+
+    m_controller = std::make_unique<DictationController>(
+        *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
+        m_given.options.dumpWav, *m_delivery, nullptr, [this] { return dictationContext(); },
+        DictationController::Services{
+            .mainQueue = queue,
+            .clock = m_given.clock,
+            .inputs = *m_inputs,
+            .focus = [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
+            .applicationName = [this](pid_t pid) { return m_accessibility->applicationName(pid); },
+            .requestAccess = [] { return true; },
+            .allowsCapture = [] { return true; },
+            .isApp = AppLaunch::isApp(),
+        });
+    auto switcherDictation = std::make_shared<SwitcherDictation>(*m_controller);
+    m_modelSwitcher->controller = switcherDictation;
+    m_switcherDictation = switcherDictation;
+    m_controller->finishHandsFree = [this] { m_monitor->endHandsFree(); };
+    m_capture->onRouteChanged = [this] {
+        m_given.mainQueue.post([this] { m_controller->interrupt(SaveReason::deviceLost); });
+    };
+
+    // Sleep, screen lock and user switches end a dictation as a saved one.
+    m_sessionWatcher = std::make_unique<SessionWatcher>(*m_sessionEvents, queue, [this](SessionWatcher::Event event) {
         Log::info(std::string("session: ") + sessionEventName(event));
+        m_controller->interrupt(saveReasonOf(event));
     });
+
     if (!m_leftovers.empty())
         Log::info("recovery: " + std::to_string(m_leftovers.size()) +
-                  " dictation(s) left on disk; they are transcribed once dictation is part of this build");
+                  " dictation(s) left on disk; they stay there until voice notes are part of this build");
+}
 
+void DaemonStartup::startURLs() {
     // The URL schemes. Links from outside may open only recordings the library lists.
     m_urlHandler = std::make_unique<RecordingURLHandler>(
         [this](RecordingURLHandler::Command command) { recordingCommand(command); });
@@ -185,30 +384,43 @@ void DaemonStartup::start() {
     m_urlHandler->onInstallUpdate = [this] {
         if (m_updater) m_updater->installReady(true);
     };
+}
+
+void DaemonStartup::startQuitAndSettings() {
+    SettingsStore& store = m_given.store;
+    MainQueue& queue = m_given.mainQueue;
 
     // The application's delegate and the quit handler.
     m_dock = std::make_unique<DockController>(store, AppLaunch::isApp());
-    m_quit = std::make_unique<QuitFlow>(queue, m_slots, QuitFlow::Dictation{},
-                                        QuitFlow::Application{
-                                            .requestTerminate = [this] { requestTerminate(); },
-                                            .replyTerminate =
-                                                [this] {
-                                                    if (m_terminatePending) QCoreApplication::quit();
-                                                },
-                                            .exitProcess = [](int status) { QCoreApplication::exit(status); },
-                                        });
+    m_quit = std::make_unique<QuitFlow>(
+        queue, m_slots,
+        QuitFlow::Dictation{
+            .isIdle = [this] { return m_controller->state() == DictationController::State::idle; },
+            .finishForQuit = [this](std::chrono::seconds limit,
+                                    QuitFlow::Done done) { m_controller->finishForQuit(limit, std::move(done)); },
+            .interruptForSignOut = [this] { m_controller->interrupt(SaveReason::screenLocked); },
+        },
+        QuitFlow::Application{
+            .stopHotkeyMonitor = [this] { m_monitor->stop(); },
+            .requestTerminate = [this] { requestTerminate(); },
+            .replyTerminate =
+                [this] {
+                    if (m_terminatePending) QCoreApplication::quit();
+                },
+            .exitProcess = [](int status) { QCoreApplication::exit(status); },
+        });
     m_dock->shouldTerminate = [this] { return m_quit->shouldTerminate(); };
 
     // The settings observer, then the watch of settings.json.
     store.observers.push_back(SettingsChangeHandler({
-        .hotkeyOption = options.hotkey,
+        .hotkeyOption = m_given.options.hotkey,
         .triggerNames =
             [](const HotkeySettings& section) {
-                const std::string name = section.combo   ? "combo"
-                                         : section.chord ? "chord"
-                                                         : std::string(rawValue(section.key));
-                return SettingsChangeHandler::TriggerNames{name, name};
+                const DictationTrigger trigger = section.trigger();
+                return SettingsChangeHandler::TriggerNames{trigger.logName(), trigger.displayName()};
             },
+        .applyTrigger = [this](const HotkeySettings& section) { m_monitor->setTrigger(section.trigger()); },
+        .setHandsFree = [this](bool handsFree) { m_monitor->setAllowsHandsFree(handsFree); },
         .selectModel = [this](const std::optional<std::string>& id) { m_modelSwitcher->select(id); },
         .setPreferredMicrophone = [this](const std::optional<std::string>& id) { m_inputs->setPreferredUID(id); },
         .applyDock = [this](bool show) { m_dock->apply(show); },
@@ -216,40 +428,49 @@ void DaemonStartup::start() {
     }));
     m_fileWatcher = std::make_unique<InotifyFileWatcher>(queue);
     store.startWatching(*m_fileWatcher, queue);
+}
 
-    // The warm-up; the dictation key would be set up after its first success.
-    m_warmup = std::make_unique<ModelWarmup>(
-        queue,
-        ModelWarmup::Steps{
-            .warmUp = [transcriber =
-                           m_given.transcriber](Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
-            .onLoading = [this] { m_tray->setStatus(localized("loading the speech model")); },
-            .onFailed = [this] { m_tray->setStatus(localized("the speech model failed to load; trying again")); },
-            .onTapDisabled = [this] { m_tray->setStatus(localized("the dictation key cannot be watched")); },
-            .whenWarm =
-                [this] {
-                    m_tray->setStatus({});
-                    Log::info("hotkey: dictation is not part of this build; the key is not watched");
-                },
+void DaemonStartup::installDictationKey() {
+    try {
+        m_monitor->install([this](HotkeyEvent event) {
+            switch (event) {
+            case HotkeyEvent::armed: m_controller->arm(); break;
+            case HotkeyEvent::pressed: m_controller->press(); break;
+            case HotkeyEvent::released: m_controller->release(); break;
+            case HotkeyEvent::cancelled: m_controller->cancel(); break;
+            case HotkeyEvent::locked: m_controller->lock(); break;
+            }
         });
-    m_warmup->start();
-
-    // SIGINT becomes a quit; SIGTERM saves a running recording, then quits.
-    m_signals = std::make_unique<SignalPipe>(std::vector<int>{SIGINT, SIGTERM}, [this](int signalNumber) {
-        if (signalNumber == SIGINT)
-            m_quit->interruptReceived();
-        else
-            m_quit->terminateReceived();
-    });
-
-    // URLs from later launches, and the one this launch carried.
-    AppLaunch::receiveURLs(queue, [this](std::string url) { routeURL(url); });
-    if (const auto& url = AppLaunch::launchArguments().url) {
-        queue.post([this, url = *url] { routeURL(url); });
+    } catch (...) {
+        throw StartupFailure::hotkeyUnavailable(std::current_exception());
     }
+    m_tray->setStatus(healthText(HotkeyHealth::ok));
+    Log::info("listening on " + m_monitor->trigger().displayName() + " hold");
+}
 
-    Log::info("model: " + m_given.model.id + " · inject: " +
-              (options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
+void DaemonStartup::startWarmup() {
+    m_accessibilityWait = std::make_unique<AccessibilityWait>(
+        m_given.mainQueue,
+        AccessibilityWait::Steps{
+            .isTrusted =
+                [this] {
+                    const auto display = m_given.facilities.display();
+                    return display.reachable && display.xinput2 && display.xtest;
+                },
+            .install = [this] { installDictationKey(); },
+            .onMissing = [this] { m_tray->setStatus(healthText(HotkeyHealth::accessibilityMissing)); },
+            .onTapDisabled = [this] { m_tray->setStatus(healthText(HotkeyHealth::tapDisabled)); },
+        });
+    m_warmup = std::make_unique<ModelWarmup>(
+        m_given.mainQueue, ModelWarmup::Steps{
+                               .warmUp = [transcriber = m_given.transcriber](
+                                             Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
+                               .onLoading = [this] { m_tray->setStatus(healthText(HotkeyHealth::modelLoading)); },
+                               .onFailed = [this] { m_tray->setStatus(healthText(HotkeyHealth::modelFailed)); },
+                               .onTapDisabled = [this] { m_tray->setStatus(healthText(HotkeyHealth::tapDisabled)); },
+                               .whenWarm = [this] { m_accessibilityWait->run(); },
+                           });
+    m_warmup->start();
 }
 
 void DaemonStartup::routeURL(const std::string& url) {

@@ -19,11 +19,25 @@
 namespace tovrin {
 
 class AccessibilityWait;
+class AtspiAccessibility;
 class AudioCapture;
 class DBusSessionEvents;
+class DictationController;
+class DictionaryStore;
+class HotkeyMonitor;
 class InputDevice;
+class LatencyLog;
 class LinuxCaptureStack;
+class PasteboardSession;
+class QtPasteboard;
 class SessionWatcher;
+class TextDelivery;
+class TextInjector;
+class TranscriptProcessor;
+class X11GlobalShortcuts;
+class X11InjectionGuard;
+class X11KeyboardSynthesis;
+class X11KeyEventSource;
 class DockController;
 class FileWatcher;
 class ModelLoadStatus;
@@ -66,6 +80,15 @@ public:
 
 private:
     void start();
+    void startDictationKey();
+    void startCapture();
+    void startUpdates();
+    void startDictation();
+    void startURLs();
+    void startQuitAndSettings();
+    void startWarmup();
+    void installDictationKey();
+    TranscriptionContext dictationContext();
     void routeURL(const std::string& url);
     void recordingCommand(RecordingURLHandler::Command command);
     void requestTerminate();
@@ -77,6 +100,11 @@ private:
     LateBound<void(std::optional<std::string>, std::optional<double>, bool)> m_openRecording;
     LateBound<void(const std::string&)> m_openJoinLink;
 
+    // The dictation key (X11 keyboard watching) and the text it delivers.
+    std::unique_ptr<X11InjectionGuard> m_injectionGuard;
+    std::unique_ptr<X11KeyEventSource> m_keys;
+    std::unique_ptr<X11GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<HotkeyMonitor> m_monitor;
     std::unique_ptr<LinuxCaptureStack> m_captureStack;
     std::unique_ptr<InputDevice> m_inputs;
     std::unique_ptr<AudioCapture> m_capture;
@@ -88,6 +116,16 @@ private:
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<ModelLoadStatus> m_loadStatus;
     std::unique_ptr<ModelSwitcher> m_modelSwitcher;
+    std::unique_ptr<DictionaryStore> m_dictionary;
+    std::unique_ptr<LatencyLog> m_latencyLog;
+    std::unique_ptr<AtspiAccessibility> m_accessibility;
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<X11KeyboardSynthesis> m_synthesis;
+    std::unique_ptr<PasteboardSession> m_pasteboardSession;
+    std::unique_ptr<TextInjector> m_injector;
+    std::unique_ptr<TextDelivery> m_delivery;
+    std::unique_ptr<DictationController> m_controller;
+    std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<RecordingURLHandler> m_urlHandler;
     std::unique_ptr<DockController> m_dock;
     std::unique_ptr<QuitFlow> m_quit;
