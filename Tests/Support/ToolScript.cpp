@@ -17,16 +17,4 @@ std::filesystem::path writeToolScript(const std::filesystem::path& file, std::st
     return file;
 }
 
-std::string shellQuoted(std::string_view text) {
-    std::string quoted = "'";
-    for (const char character : text) {
-        if (character == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += character;
-        }
-    }
-    return quoted + "'";
-}
-
 } // namespace tovrin

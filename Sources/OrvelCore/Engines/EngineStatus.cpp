@@ -9,21 +9,10 @@
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
 namespace {
-
-std::string shellQuoted(std::string_view text) {
-    std::string quoted = "'";
-    for (const char character : text) {
-        if (character == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += character;
-        }
-    }
-    return quoted + "'";
-}
 
 std::string asciiLowercased(std::string_view text) {
     std::string lowered(text);

@@ -8,6 +8,7 @@
 #include <random>
 #include <system_error>
 
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 
 namespace tovrin {
@@ -16,22 +17,6 @@ namespace {
 [[noreturn]] void throwErrno(const std::string& what, const std::filesystem::path& path) {
     throw std::filesystem::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor)
-        : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0) ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-    int release() { return std::exchange(m_descriptor, -1); }
-
-private:
-    int m_descriptor;
-};
 
 std::string randomSuffix() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -55,7 +40,7 @@ std::filesystem::path writeTarget(const std::filesystem::path& file, LinkPolicy 
 } // namespace
 
 std::optional<std::string> readFile(const std::filesystem::path& file) {
-    Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (descriptor.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         throwErrno("cannot open the file", file);
@@ -83,7 +68,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode, LinkPolicy links) {
     const auto target = writeTarget(file, links);
     const auto staging = target.parent_path() / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
-    Descriptor descriptor(::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    FileDescriptor descriptor(::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (descriptor.get() < 0) throwErrno("cannot create the file", staging);
     auto fail = [&](const std::string& what) {
         const int savedErrno = errno;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Platform/MainQueue.hpp"
@@ -27,22 +28,6 @@ constexpr std::string_view receivedReply = "ok\n";
 constexpr int handOffSeconds = 5;
 // How long the running instance waits for a connected launch to send its line.
 constexpr int readSeconds = 2;
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1)
-        : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0) ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-    int release() { return std::exchange(m_descriptor, -1); }
-
-private:
-    int m_descriptor;
-};
 
 std::string errorText(int error) {
     return std::strerror(error);
@@ -136,7 +121,7 @@ bool SingleInstance::claim() {
         m_claimed = true;
         return true;
     }
-    Descriptor lock(::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor lock(::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (lock.get() < 0) {
         Log::warning("single instance: couldn't open " + lockFile.string() + ": " + errorText(errno) +
                      "; going on without the lock");
@@ -179,8 +164,8 @@ void SingleInstance::listen() {
         }
         ::unlink(path.c_str());
     }
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    Descriptor wake(::eventfd(0, EFD_CLOEXEC));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor wake(::eventfd(0, EFD_CLOEXEC));
     if (socket.get() < 0 || wake.get() < 0 ||
         ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         Log::warning("single instance: couldn't listen on " + path.string() + ": " + errorText(errno));
@@ -210,7 +195,7 @@ void SingleInstance::acceptLoop() {
         }
         if (watched[1].revents != 0) return;
         if (watched[0].revents == 0) continue;
-        Descriptor client(::accept4(m_socketDescriptor, nullptr, nullptr, SOCK_CLOEXEC));
+        FileDescriptor client(::accept4(m_socketDescriptor, nullptr, nullptr, SOCK_CLOEXEC));
         if (client.get() < 0) continue;
         if (!peerIsThisUser(client.get())) continue; // not one of this user's launches
         setTimeouts(client.get(), readSeconds);
@@ -244,7 +229,7 @@ bool SingleInstance::handOff(const std::filesystem::path& folder, std::string_vi
         return false;
     const auto address = socketAddress(folder / socketFileName);
     if (!address) return false;
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return false;
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) return false;
     if (!peerIsThisUser(socket.get())) return false; // a listener of another user gets nothing
@@ -258,7 +243,7 @@ bool SingleInstance::handOff(const std::filesystem::path& folder, std::string_vi
 
 std::optional<pid_t> SingleInstance::holder(const std::filesystem::path& folder) {
     const auto lockFile = folder / lockFileName;
-    Descriptor lock(::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor lock(::open(lockFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (lock.get() < 0) return std::nullopt;
     if (::flock(lock.get(), LOCK_SH | LOCK_NB) == 0) return std::nullopt; // nobody holds it
     if (errno != EWOULDBLOCK) return std::nullopt;

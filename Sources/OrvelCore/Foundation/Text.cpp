@@ -46,4 +46,16 @@ std::string trimmedSpacesAndTabs(std::string_view text) {
     return std::string(text.substr(start, end - start + 1));
 }
 
+std::string shellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char character : text) {
+        if (character == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += character;
+        }
+    }
+    return quoted + "'";
+}
+
 } // namespace tovrin

@@ -15,4 +15,7 @@ std::string trimmed(std::string_view text);
 // The text without spaces and tabs at either end; line breaks stay.
 std::string trimmedSpacesAndTabs(std::string_view text);
 
+// The text as one single-quoted word of POSIX shell script (for scripts the program writes).
+std::string shellQuoted(std::string_view text);
+
 } // namespace tovrin

@@ -1,0 +1,43 @@
+#pragma once
+
+// Whisper's audio encoder: two convolutions (the second halves the frame rate), sinusoidal
+// positions and the transformer layers, from one 3000-frame log-mel window to 1500 feature rows.
+
+#include "Whisper/LogMel.hpp"
+#include "Whisper/Matmul.hpp"
+#include "Whisper/Model.hpp"
+
+#include <vector>
+
+namespace tovrin::whisper {
+
+// The encoder's output: `frames` rows of `width` values (1500 × the audio state).
+struct AudioFeatures {
+    int frames = 0;
+    int width = 0;
+    std::vector<float> values;
+};
+
+class AudioEncoder {
+public:
+    // Encodes the window of `frameCount` frames starting at `firstFrame` (at most 3000); the rest
+    // of the 3000-frame window, and frames past the spectrogram's end, are zero.
+    AudioFeatures encode(const Model& model, const LogMel& mel, int firstFrame, int frameCount, ThreadPool& pool);
+
+    // Floating-point operations (two per multiply-add) of one window, for benchmarks.
+    static double operations(const HyperParameters& h);
+
+private:
+    void attention(int heads, int state, ThreadPool& pool);
+
+    Matmul m_matmul;
+    std::vector<float> m_columns; // convolution inputs, one row per output frame
+    std::vector<float> m_hidden;  // first convolution's output, then the MLP's hidden rows
+    std::vector<float> m_x;       // the residual stream
+    std::vector<float> m_normed;
+    std::vector<float> m_qkv;
+    std::vector<float> m_attention;
+    std::vector<std::vector<float>> m_scores; // per thread
+};
+
+} // namespace tovrin::whisper

@@ -1,0 +1,68 @@
+#pragma once
+
+// The engine's inner loops over vectors: dot products over weight rows of every element type,
+// layer normalisation, GELU, softmax and element-wise sums. Each has a portable form and, on
+// x86-64 processors with AVX2, FMA and F16C (checked once at run time), a vectorised form.
+
+#include "Whisper/Tensor.hpp"
+
+#include <cstddef>
+
+namespace tovrin::whisper::kernels {
+
+// Whether the vectorised forms run on this processor.
+bool vectorised();
+
+// Converts one row of `columns` elements to floats.
+void rowToFloat(TensorType type, const std::byte* row, int columns, float* out);
+
+// out[r] = row r · x for `count` rows that start `stride` bytes apart.
+void dotRows(TensorType type, const std::byte* rows, std::size_t stride, int count, const float* x, int columns,
+             float* out);
+
+float dot(const float* a, const float* b, int count);
+
+// y += a * x
+void axpy(float a, const float* x, float* y, int count);
+
+// y += x
+void add(float* y, const float* x, int count);
+
+// out = (x - mean) / sqrt(variance + 1e-5) * gain + bias; out may be x.
+void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out);
+
+// x = x * Phi(x), the exact (error-function) GELU, in place.
+void gelu(float* x, int count);
+
+// x = softmax(x) in place; returns nothing, the values sum to one.
+void softmax(float* x, int count);
+
+// scores[j] = scale · query · key_j for the `count` keys that start `stride` floats apart.
+void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
+                     float* scores);
+
+// out = Σ_j weights[j] · value_j for the `count` values that start `stride` floats apart.
+void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+
+// Largest value and its first index.
+int argmax(const float* x, int count);
+
+// The portable forms on their own, which run where the processor lacks the vector units; the
+// functions above choose between them and the vectorised ones. Exposed so that tests can hold
+// the two to the same results.
+namespace portable {
+void rowToFloat(TensorType type, const std::byte* row, int columns, float* out);
+void dotRows(TensorType type, const std::byte* rows, std::size_t stride, int count, const float* x, int columns,
+             float* out);
+float dot(const float* a, const float* b, int count);
+void axpy(float a, const float* x, float* y, int count);
+void add(float* y, const float* x, int count);
+void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out);
+void gelu(float* x, int count);
+void softmax(float* x, int count);
+void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
+                     float* scores);
+void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+} // namespace portable
+
+} // namespace tovrin::whisper::kernels
