@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Processing/SpeakerRoster.hpp"
 
 namespace tovrin {
 
@@ -32,6 +34,12 @@ struct RecordingTranscript {
         }
         bool operator==(const Segment&) const = default;
     };
+
+    std::optional<std::string> language;
+    std::vector<Segment> segments;
+    std::optional<SpeakerRoster> roster;
+
+    bool operator==(const RecordingTranscript&) const = default;
 };
 
 } // namespace tovrin

@@ -1,0 +1,38 @@
+#include "OrvelCore/Transcription/TranscriptionContext.hpp"
+
+#include "OrvelCore/Dictation/UserDictionary.hpp"
+#include "OrvelCore/Meetings/ProperNameHints.hpp"
+#include "OrvelCore/Transcription/TextFolding.hpp"
+
+#include <utility>
+
+namespace tovrin {
+
+TranscriptionContext::TranscriptionContext(std::optional<std::string> language_, std::optional<std::string> prompt_,
+                                           std::vector<std::string> vocabulary_,
+                                           std::map<std::string, std::string> examples_,
+                                           std::vector<std::string> spokenLanguages_)
+    : language(std::move(language_))
+    , prompt(std::move(prompt_))
+    , vocabulary(std::move(vocabulary_))
+    , examples(std::move(examples_))
+    , spokenLanguages(std::move(spokenLanguages_)) {}
+
+std::optional<std::string>
+TranscriptionContext::decodingPrompt(const std::optional<std::string>& chosenLanguage) const {
+    std::optional<std::string> base = prompt;
+    if (!base && !examples.empty()) base = UserDictionary::example(chosenLanguage, examples);
+
+    std::vector<std::string> candidates = recordingDictionaryVocabulary;
+    candidates.insert(candidates.end(), meetingVocabulary.begin(), meetingVocabulary.end());
+    const std::vector<std::string> names = ProperNameHints::select(candidates, base);
+    if (names.empty()) return base;
+
+    const bool spanish = chosenLanguage && TextFolding::lowercased(*chosenLanguage).rfind("es", 0) == 0;
+    const std::string line = std::string(spanish ? "Posibles nombres propios: " : "Possible proper names: ") +
+                             TextFolding::joined(names, ", ") + ".";
+    if (!base) return line;
+    return *base + " " + line;
+}
+
+} // namespace tovrin

@@ -1,0 +1,297 @@
+#include "OrvelCore/Transcription/ModelStorage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/ModelHubServer.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* commit = "0123456789abcdef0123456789abcdef01234567";
+
+void writeText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+std::string readText(const fs::path& file) {
+    return readFile(file).value_or("");
+}
+
+std::string bytesOfLength(std::size_t length) {
+    std::string contents;
+    for (std::size_t index = 0; index < length; ++index)
+        contents += static_cast<char>('a' + index * 7 % 26);
+    return contents;
+}
+
+TEST(ModelStorage, model_paths_follow_the_variant) {
+    struct Case {
+        const char* engineID;
+        const char* tokenizer;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"openai_whisper-base.en", "models/openai/whisper-base.en", "ggml-base.en.bin"},
+        {"openai_whisper-small.en", "models/openai/whisper-small.en", "ggml-small.en.bin"},
+        {"openai_whisper-small", "models/openai/whisper-small", "ggml-small.bin"},
+        {"openai_whisper-large-v3-v20240930_turbo", "models/openai/whisper-large-v3", "ggml-large-v3-turbo.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engineID);
+        const auto paths = ModelStorage::modelPaths(c.engineID);
+        EXPECT_EQ(paths.modelFolder, fs::path("models/ggerganov/whisper.cpp") / c.engineID);
+        EXPECT_EQ(paths.downloadRecords,
+                  fs::path("models/ggerganov/whisper.cpp/.cache/huggingface/download") / c.engineID);
+        EXPECT_EQ(paths.tokenizerFolder, fs::path(c.tokenizer));
+        EXPECT_EQ(ModelStorage::hubFileName(c.engineID), c.file);
+    }
+    EXPECT_EQ(ModelStorage::hubFileName("openai_whisper-tiny"), std::nullopt);
+}
+
+TEST(ModelStorage, the_locations_follow_the_environment) {
+    const Paths::Environment environment = [](std::string_view name) -> std::optional<std::string> {
+        if (name == "HOME") return "/home/someone";
+        if (name == "XDG_DATA_HOME") return "/data";
+        return std::nullopt;
+    };
+    EXPECT_EQ(ModelStorage::downloadBase(environment), fs::path("/data/tovrin"));
+    EXPECT_EQ(ModelStorage::formerBase(environment), fs::path("/home/someone/Documents/huggingface"));
+}
+
+TEST(ModelStorage, cached_means_the_model_folder_exists) {
+    TemporaryFolder base;
+    auto model = *ModelRegistry::find("whisper-small");
+    EXPECT_FALSE(ModelStorage::isCached(model, base.path()));
+    fs::create_directories(base / ModelStorage::modelPaths(*model.engineID).modelFolder);
+    EXPECT_TRUE(ModelStorage::isCached(model, base.path()));
+    model.engineID.reset();
+    EXPECT_FALSE(ModelStorage::isCached(model, base.path()));
+}
+
+class ModelMigration : public ::testing::Test {
+protected:
+    fs::path former() const { return m_root / "home/Documents/huggingface"; }
+    fs::path base() const { return m_root / "data/tovrin"; }
+    fs::path place(const fs::path& root, const char* engineID, fs::path ModelStorage::ModelPaths::*which) const {
+        return root / (ModelStorage::modelPaths(engineID).*which);
+    }
+    std::string migrate() {
+        std::ostringstream out;
+        ModelStorage::migrateModels(base(), former(), out);
+        return out.str();
+    }
+
+    TemporaryFolder m_root;
+    LogCapture m_log;
+};
+
+TEST_F(ModelMigration, nothing_happens_without_a_former_folder) {
+    EXPECT_FALSE(ModelStorage::hasFormerModels(former()));
+    EXPECT_EQ(migrate(), "");
+    EXPECT_FALSE(fs::exists(base()));
+}
+
+TEST_F(ModelMigration, models_move_with_their_records_and_tokenizer_and_empty_folders_go) {
+    using P = ModelStorage::ModelPaths;
+    writeText(place(former(), "openai_whisper-small", &P::modelFolder) / "ggml-small.bin", "small");
+    writeText(place(former(), "openai_whisper-small", &P::downloadRecords) / "ggml-small.bin.part", "part");
+    writeText(place(former(), "openai_whisper-small", &P::tokenizerFolder) / "vocab.json", "{}");
+    EXPECT_TRUE(ModelStorage::hasFormerModels(former()));
+
+    EXPECT_EQ(migrate(), "✓ moved whisper-small to " + base().string() + "\n");
+    EXPECT_EQ(readText(place(base(), "openai_whisper-small", &P::modelFolder) / "ggml-small.bin"), "small");
+    EXPECT_EQ(readText(place(base(), "openai_whisper-small", &P::downloadRecords) / "ggml-small.bin.part"), "part");
+    EXPECT_TRUE(fs::exists(place(base(), "openai_whisper-small", &P::tokenizerFolder) / "vocab.json"));
+    EXPECT_FALSE(fs::exists(former())) << "the emptied former folders are removed up to the base";
+    EXPECT_FALSE(ModelStorage::hasFormerModels(former()));
+}
+
+TEST_F(ModelMigration, a_model_in_both_places_stays_and_a_tokenizer_in_place_is_not_moved) {
+    using P = ModelStorage::ModelPaths;
+    writeText(place(former(), "openai_whisper-base.en", &P::modelFolder) / "ggml-base.en.bin", "old");
+    writeText(place(base(), "openai_whisper-base.en", &P::modelFolder) / "ggml-base.en.bin", "new");
+    writeText(place(former(), "openai_whisper-small.en", &P::modelFolder) / "ggml-small.en.bin", "small");
+    writeText(place(former(), "openai_whisper-small.en", &P::tokenizerFolder) / "vocab.json", "old tokenizer");
+    writeText(place(base(), "openai_whisper-small.en", &P::tokenizerFolder) / "vocab.json", "new tokenizer");
+    writeText(former() / "notes.txt", "mine");
+
+    EXPECT_EQ(migrate(), "  whisper-base.en: already in " + base().string() + "; the old copy in " + former().string() +
+                             " can be deleted\n✓ moved whisper-small.en to " + base().string() + "\n");
+    EXPECT_EQ(readText(place(base(), "openai_whisper-base.en", &P::modelFolder) / "ggml-base.en.bin"), "new");
+    EXPECT_TRUE(fs::exists(place(former(), "openai_whisper-base.en", &P::modelFolder)));
+    EXPECT_EQ(readText(place(base(), "openai_whisper-small.en", &P::tokenizerFolder) / "vocab.json"), "new tokenizer");
+    EXPECT_EQ(readText(place(former(), "openai_whisper-small.en", &P::tokenizerFolder) / "vocab.json"),
+              "old tokenizer");
+    EXPECT_TRUE(fs::exists(former() / "notes.txt")) << "a folder with other files stays";
+
+    EXPECT_EQ(migrate(), "  whisper-base.en: already in " + base().string() + "; the old copy in " + former().string() +
+                             " can be deleted\n")
+        << "a second run moves only what is left";
+}
+
+TEST_F(ModelMigration, a_failed_move_warns_and_the_other_models_still_move) {
+    using P = ModelStorage::ModelPaths;
+    writeText(place(former(), "openai_whisper-base.en", &P::modelFolder) / "ggml-base.en.bin", "base");
+    writeText(place(former(), "openai_whisper-small", &P::modelFolder) / "ggml-small.bin", "small");
+    // The tokenizer's new parent is a file, so the base model's tokenizer cannot move.
+    writeText(place(former(), "openai_whisper-base.en", &P::tokenizerFolder) / "vocab.json", "{}");
+    writeText(base() / "models/openai", "in the way");
+
+    EXPECT_EQ(migrate(), "✓ moved whisper-small to " + base().string() + "\n");
+    EXPECT_TRUE(m_log.contains("warning: couldn't move whisper-base.en: "));
+    EXPECT_TRUE(fs::exists(place(base(), "openai_whisper-base.en", &P::modelFolder))) << "moved items stay moved";
+}
+
+TEST_F(ModelMigration, a_base_that_cannot_be_prepared_skips_everything) {
+    writeText(former() / ModelStorage::modelPaths("openai_whisper-small").modelFolder / "ggml-small.bin", "small");
+    writeText(base(), "a file where the folder belongs");
+    EXPECT_EQ(migrate(), "");
+    EXPECT_TRUE(m_log.contains("warning: model migration skipped: "));
+    EXPECT_TRUE(fs::exists(former() / ModelStorage::modelPaths("openai_whisper-small").modelFolder));
+}
+
+class ModelDownload : public ::testing::Test {
+protected:
+    ModelDownload()
+        : m_hub("ggerganov/whisper.cpp", commit) {
+        m_hub.addFile("ggml-small.bin", m_contents);
+        m_hub.addFile("README.md", "read me");
+    }
+
+    ModelHubClient client(ModelHubClient::Options options = {}) const {
+        return ModelHubClient(m_hub.baseURL(), options);
+    }
+    fs::path modelFile() const { return m_base / "models/ggerganov/whisper.cpp/openai_whisper-small/ggml-small.bin"; }
+    fs::path staging() const {
+        return m_base /
+               "models/ggerganov/whisper.cpp/.cache/huggingface/download/openai_whisper-small/ggml-small.bin.part";
+    }
+    fs::path prepare(const ModelHubClient& hub, std::vector<double>* fractions = nullptr,
+                     const std::stop_token& stop = {}) {
+        std::mutex mutex;
+        return ModelStorage::prepareModelFile(
+            m_model, m_base.path(), hub,
+            [&](double fraction) {
+                std::lock_guard lock(mutex);
+                if (fractions) fractions->push_back(fraction);
+            },
+            stop);
+    }
+
+    std::string m_contents = bytesOfLength(300000);
+    TranscriptionModel m_model = *ModelRegistry::find("whisper-small");
+    ModelHubServer m_hub;
+    TemporaryFolder m_base;
+    LogCapture m_log;
+};
+
+TEST_F(ModelDownload, downloads_checks_and_records_the_file) {
+    std::vector<double> fractions;
+    EXPECT_EQ(prepare(client(), &fractions), modelFile());
+    EXPECT_EQ(readText(modelFile()), m_contents);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+
+    const Json manifest = Json::parse(readText(modelFile().parent_path() / "manifest.json"));
+    EXPECT_EQ(manifest["revision"], commit);
+    EXPECT_EQ(manifest["file"], "ggml-small.bin");
+    EXPECT_EQ(manifest["size"], 300000);
+    EXPECT_EQ(manifest["sha256"], ModelHubServer::sha256Of(m_contents));
+    EXPECT_FALSE(fs::exists(staging().parent_path())) << "the download records are removed";
+    EXPECT_EQ(m_hub.requests().back().path,
+              std::string("/ggerganov/whisper.cpp/resolve/") + commit + "/ggml-small.bin");
+
+    const auto requestsBefore = m_hub.requests().size();
+    EXPECT_EQ(prepare(client()), modelFile());
+    EXPECT_EQ(m_hub.requests().size(), requestsBefore) << "a model in place is not asked for again";
+}
+
+TEST_F(ModelDownload, a_cut_transfer_resumes_where_it_stopped) {
+    m_hub.cutNextTransferAfter(100000);
+    EXPECT_THROW(prepare(client()), ModelHubError);
+    EXPECT_FALSE(ModelStorage::isCached(m_model, m_base.path())) << "half a model is never in the model folder";
+    ASSERT_TRUE(fs::exists(staging()));
+    EXPECT_EQ(fs::file_size(staging()), 100000u);
+
+    EXPECT_EQ(prepare(client()), modelFile());
+    EXPECT_EQ(readText(modelFile()), m_contents);
+    EXPECT_EQ(m_hub.requests().back().range, "bytes=100000-");
+}
+
+TEST_F(ModelDownload, a_wrong_checksum_deletes_the_download) {
+    m_hub.listChecksum("ggml-small.bin", std::string(64, 'f'));
+    try {
+        prepare(client());
+        FAIL() << "a download that does not match is refused";
+    } catch (const ModelHubError& error) {
+        EXPECT_EQ(error.errorCase(), ModelHubError::Case::checksumMismatch);
+        EXPECT_STREQ(error.what(), "the download of ggml-small.bin does not match the checksum that the model hub "
+                                   "gives; it was deleted");
+    }
+    EXPECT_FALSE(fs::exists(staging()));
+    EXPECT_FALSE(ModelStorage::isCached(m_model, m_base.path()));
+}
+
+TEST_F(ModelDownload, a_changed_file_is_downloaded_again) {
+    prepare(client());
+    writeText(modelFile(), "tampered");
+    EXPECT_EQ(prepare(client()), modelFile());
+    EXPECT_EQ(readText(modelFile()), m_contents);
+    EXPECT_TRUE(m_log.contains("warning: model whisper-small: the stored file does not match its manifest"));
+    EXPECT_EQ(m_hub.fileRequestCount(), 2);
+}
+
+TEST_F(ModelDownload, a_moved_file_without_manifest_is_kept_when_it_matches_the_hub) {
+    writeText(modelFile(), m_contents);
+    EXPECT_EQ(prepare(client()), modelFile());
+    EXPECT_EQ(m_hub.fileRequestCount(), 0);
+    EXPECT_TRUE(fs::exists(modelFile().parent_path() / "manifest.json"));
+}
+
+TEST_F(ModelDownload, a_stalled_transfer_times_out_and_a_stop_ends_it) {
+    m_hub.stallTransfersAfter(10);
+    ModelHubClient::Options impatient;
+    impatient.lowSpeedTime = std::chrono::seconds(1);
+    impatient.lowSpeedBytesPerSecond = 100;
+    try {
+        prepare(client(impatient));
+        FAIL() << "a stalled transfer must end";
+    } catch (const ModelHubError& error) {
+        EXPECT_EQ(error.errorCase(), ModelHubError::Case::transfer);
+    }
+
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stop.request_stop();
+    });
+    EXPECT_THROW(prepare(client(), nullptr, stop.get_token()), CancellationError);
+    stopper.join();
+}
+
+TEST_F(ModelDownload, the_hub_must_name_the_file_and_be_reachable_safely) {
+    m_model.engineID = "openai_whisper-small.en";
+    try {
+        prepare(client());
+        FAIL() << "the listing has no ggml-small.en.bin";
+    } catch (const ModelHubError& error) {
+        EXPECT_EQ(error.errorCase(), ModelHubError::Case::missingFile);
+    }
+    EXPECT_THROW(prepare(ModelHubClient("http://example.com", {})), ModelHubError) << "plain http only for loopback";
+}
+
+} // namespace
+} // namespace tovrin
