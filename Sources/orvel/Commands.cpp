@@ -1,5 +1,6 @@
 #include "orvel/Commands.hpp"
 
+#include "orvel/NotesCommands.hpp"
 #include "orvel/RunCommand.hpp"
 
 namespace tovrin {
@@ -9,6 +10,7 @@ void addCommands(CommandTable& table) {
     // models, install; then the hidden developer commands design-snapshot, menu-snapshot,
     // notes, live-notes and speakers. Each adds itself with one line here.
     RunCommand::add(table, RunCommand::Actions::program());
+    NotesCommands::add(table);
 }
 
 } // namespace tovrin

@@ -108,8 +108,9 @@ TEST_F(ModelSwitcherTest, a_cached_model_starts_in_loading_and_waits_for_an_idle
     dictation->idle = false;
     switcher->select("whisper-small");
     EXPECT_EQ(status.current(), (State{"whisper-small", Phase::loading()}));
-    waitFor([&] { return made.at(0)->isLoaded(); });
-    queue.runPending();
+    // The warm-up's completion reaches the main queue after the model counts as loaded; the
+    // switcher then polls the busy dictation on a timer.
+    queue.runUntil([&] { return made.at(0)->isLoaded() && queue.timerCount() > 0; });
     queue.advanceBy(std::chrono::seconds(2));
     EXPECT_EQ(switcher->model().id, "whisper-base.en") << "no swap while dictation is busy";
     EXPECT_EQ(status.current(), (State{"whisper-small", Phase::loading()}));

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
@@ -9,15 +10,17 @@
 
 namespace tovrin {
 
-// The transcript of a recording. This holds the segment record that live transcription and
-// the live state share; the whole record with its roster and rendering grows around it.
+// The transcript of a recording: the spoken language, the timed segments in the order the
+// transcription produced them, and, once speakers are labelled, the roster. Its durable form
+// is transcript.md (`markdown`), which the transcript reader, the speaker marker reader and
+// the speaker renaming rely on line by line.
 struct RecordingTranscript {
     // One timed piece of the transcript, in seconds from the start of the recording.
     struct Segment {
         double start = 0;
         double end = 0;
-        std::string text;
-        std::optional<std::string> speaker;
+        std::string text;                   // as the transcriber wrote it
+        std::optional<std::string> speaker; // "Me", a person's name or "Speaker N"; none when unknown
 
         static Segment fromJson(const Json& object) {
             Segment segment;
@@ -38,6 +41,14 @@ struct RecordingTranscript {
     std::optional<std::string> language;
     std::vector<Segment> segments;
     std::optional<SpeakerRoster> roster;
+
+    // The text of transcript.md: "# " and the title (its lines joined into one), the marker
+    // line when there is a roster, then one "**[m:ss]** " paragraph per run of segments, or
+    // "_No speech was detected._" without segments. Every line break is a line feed.
+    std::string markdown(std::string_view title) const;
+
+    // The segments' texts joined with single spaces.
+    std::string plainText() const;
 
     bool operator==(const RecordingTranscript&) const = default;
 };

@@ -1,103 +1,118 @@
 #include "OrvelCore/Processing/TileLabel.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 
-#include "OrvelCore/Transcription/TextFolding.hpp"
+#include "OrvelCore/Processing/TextRules.hpp"
 
 namespace tovrin {
 namespace {
 
-icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+constexpr std::size_t longestName = 40;
+
+bool isNameCharacter(const std::string& character) {
+    const char32_t first = TextRules::firstCodePoint(character);
+    return TextRules::isLetter(first) || first == U'-' || first == U'\'' || first == U'\u2019';
 }
 
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+bool isWordOfName(const std::string& word) {
+    const std::vector<std::string> characters = TextRules::characters(word);
+    if (characters.empty() || !TextRules::isUppercase(TextRules::firstCodePoint(characters.front()))) return false;
+    if (characters.size() == 2 && characters[1] == ".") return true;
+    return characters.size() >= 2 && std::all_of(characters.begin() + 1, characters.end(), isNameCharacter);
 }
 
-// A capital, then letters, dots and hyphens.
-bool isNameWord(const icu::UnicodeString& word) {
-    if (word.isEmpty() || !u_isupper(word.char32At(0))) return false;
-    for (int32_t index = word.moveIndex32(0, 1); index < word.length(); index = word.moveIndex32(index, 1)) {
-        const UChar32 scalar = word.char32At(index);
-        if (!u_isalpha(scalar) && scalar != U'.' && scalar != U'-' && u_charType(scalar) != U_NON_SPACING_MARK)
-            return false;
-    }
-    return true;
-}
-
-bool wordCovers(const std::string& shorterWord, const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
-        if (word == shorterWord) return true;
-        if (TextFolding::characterCount(shorterWord) == 1 && word.rfind(shorterWord, 0) == 0) return true;
-        if (TextFolding::characterCount(shorterWord) >= 3 && word.rfind(shorterWord, 0) == 0) return true;
-    }
-    return false;
+bool contains(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 } // namespace
 
 bool TileLabel::looksLikeName(std::string_view text) {
-    if (TextFolding::characterCount(text) > 40) return false;
-    const icu::UnicodeString unicode = fromUTF8(text);
-    std::vector<icu::UnicodeString> words;
-    int32_t start = 0;
-    for (int32_t index = 0; index <= unicode.length(); ++index) {
-        if (index == unicode.length() || unicode.charAt(index) == u' ') {
-            words.push_back(unicode.tempSubStringBetween(start, index));
-            start = index + 1;
-        }
+    std::vector<std::string> words;
+    for (std::string& piece : TextRules::split(text, ' ')) {
+        if (!piece.empty()) words.push_back(std::move(piece));
     }
     if (words.size() < 2 || words.size() > 4) return false;
-    return std::all_of(words.begin(), words.end(), isNameWord);
+    if (TextRules::characterCount(text) > longestName) return false;
+    return std::all_of(words.begin(), words.end(), isWordOfName);
 }
 
 std::vector<std::string> TileLabel::nameWords(std::string_view name) {
-    const icu::UnicodeString unicode = fromUTF8(TextFolding::folded(name));
     std::vector<std::string> words;
-    int32_t start = -1;
-    for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
-        const bool letter = u_isalpha(unicode.char32At(index));
-        if (letter && start < 0) start = index;
-        if (!letter && start >= 0) {
-            words.push_back(toUTF8(unicode.tempSubStringBetween(start, index)));
-            start = -1;
+    std::string current;
+    for (const std::string& character : TextRules::characters(TextRules::folded(name))) {
+        if (TextRules::isLetter(TextRules::firstCodePoint(character))) {
+            current += character;
+            continue;
         }
+        if (!current.empty()) words.push_back(std::move(current));
+        current.clear();
     }
-    if (start >= 0) words.push_back(toUTF8(unicode.tempSubStringBetween(start)));
+    if (!current.empty()) words.push_back(std::move(current));
     return words;
 }
 
 bool TileLabel::namesMatch(std::string_view a, std::string_view b) {
-    auto first = nameWords(a);
-    auto second = nameWords(b);
-    if (first.empty() || second.empty()) return false;
-    if (second.size() < first.size()) std::swap(first, second);
-    return std::all_of(first.begin(), first.end(), [&](const std::string& word) { return wordCovers(word, second); });
+    const std::vector<std::string> wordsOfA = nameWords(a);
+    const std::vector<std::string> wordsOfB = nameWords(b);
+    if (wordsOfA.empty() || wordsOfB.empty()) return false;
+    const bool bIsShorter = wordsOfB.size() < wordsOfA.size();
+    const std::vector<std::string>& shortList = bIsShorter ? wordsOfB : wordsOfA;
+    const std::vector<std::string>& longList = bIsShorter ? wordsOfA : wordsOfB;
+    const bool hasLongWord = std::any_of(shortList.begin(), shortList.end(),
+                                         [](const std::string& word) { return TextRules::characterCount(word) >= 3; });
+    if (!hasLongWord) return false;
+    return std::all_of(shortList.begin(), shortList.end(), [&](const std::string& word) {
+        if (TextRules::characterCount(word) == 1) {
+            return std::any_of(longList.begin(), longList.end(),
+                               [&](const std::string& other) { return other.rfind(word, 0) == 0; });
+        }
+        return contains(longList, word);
+    });
 }
 
 std::optional<std::string> TileLabel::firstMatch(const std::vector<std::string>& names,
                                                  const std::vector<std::string>& known) {
     for (const std::string& name : names) {
-        for (const std::string& candidate : known) {
-            if (!candidate.empty() && namesMatch(name, candidate)) return name;
-        }
+        const bool matched = std::any_of(known.begin(), known.end(), [&](const std::string& knownName) {
+            return !knownName.empty() && namesMatch(knownName, name);
+        });
+        if (matched) return name;
     }
     return std::nullopt;
 }
 
+bool TileLabel::sharesFirstName(std::string_view a, std::string_view b) {
+    const std::vector<std::string> wordsOfA = nameWords(a);
+    if (wordsOfA.empty() || TextRules::characterCount(wordsOfA.front()) < 3) return false;
+    return contains(nameWords(b), wordsOfA.front());
+}
+
+std::string TileLabel::preferredSpelling(const std::string& name, const std::vector<std::string>& candidates) {
+    const std::vector<std::string> words = nameWords(name);
+    for (const std::string& candidate : candidates) {
+        if (candidate != name && namesMatch(candidate, name) && nameWords(candidate) == words) return candidate;
+    }
+    return name;
+}
+
+std::string TileLabel::meName(const std::optional<std::string>& tileName, const std::vector<std::string>& userNames) {
+    if (tileName) return *tileName;
+    for (const std::string& name : userNames) {
+        if (looksLikeName(name)) return name;
+    }
+    return "Me";
+}
+
 std::optional<std::string> TileLabel::soleSpeaker(const std::vector<TileLabel>& labels) {
     std::optional<std::string> speaker;
+    int marked = 0;
     for (const TileLabel& label : labels) {
         if (!label.speaking) continue;
-        if (speaker) return std::nullopt;
+        ++marked;
         speaker = label.name;
     }
+    if (marked != 1) return std::nullopt;
     return speaker;
 }
 

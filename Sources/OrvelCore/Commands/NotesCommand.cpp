@@ -1,0 +1,291 @@
+#include "OrvelCore/Commands/NotesCommand.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Engines/UTF8.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Notes/NoteTemplate.hpp"
+#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Notes/SummaryEngineServices.hpp"
+#include "OrvelCore/Notes/TranscriptDocument.hpp"
+
+namespace tovrin::NotesCommand {
+namespace {
+
+std::string accountFullName() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_gecos)
+        return "";
+    const std::string gecos = found->pw_gecos;
+    return NotesText::trimWhitespace(gecos.substr(0, gecos.find(',')));
+}
+
+// The speech share of each label of the transcript's labelled paragraphs, by words.
+std::map<std::string, double> speechShares(std::string_view transcript) {
+    std::map<std::string, double> words;
+    double total = 0;
+    for (const auto& paragraph : TranscriptDocument::paragraphs(transcript)) {
+        if (!paragraph.speaker) continue;
+        const auto count = static_cast<double>(NotesText::words(paragraph.text).size());
+        words[*paragraph.speaker] += count;
+        total += count;
+    }
+    if (total < 1) return {};
+    for (auto& [label, share] : words)
+        share /= total;
+    return words;
+}
+
+std::optional<Roster> markedSpeakers(std::string_view transcript) {
+    const auto lines = NotesText::split(transcript, "\n");
+    for (std::size_t index = 0; index < lines.size() && index < 6; ++index) {
+        const std::string line = NotesText::trimWhitespace(lines[index]);
+        constexpr std::string_view opening = "<!-- speakers:";
+        if (!line.starts_with(opening) || !line.ends_with("-->") || line.size() < opening.size() + 3) continue;
+        Roster roster;
+        const std::string inside = line.substr(opening.size(), line.size() - opening.size() - 3);
+        for (const std::string& piece : NotesText::split(inside, ";")) {
+            const std::string entry = NotesText::trimWhitespace(piece);
+            if (entry.empty()) continue;
+            if (entry.starts_with("me=")) {
+                std::string me = NotesText::trimWhitespace(std::string_view(entry).substr(3));
+                if (!me.empty()) roster.me = std::move(me);
+                continue;
+            }
+            roster.others.push_back(entry);
+        }
+        if (!roster.me && roster.others.empty()) return std::nullopt;
+        return roster;
+    }
+    return std::nullopt;
+}
+
+// Outside a call, a recording where one voice did at least 85 % of the talking is that
+// person's own: the other voices become asides.
+Roster oneVoiceRule(const std::map<std::string, double>& shares, bool callApplication, const Roster& roster) {
+    if (callApplication || roster.others.empty()) return roster;
+    std::vector<std::string> candidates;
+    if (roster.me) candidates.push_back(*roster.me);
+    candidates.insert(candidates.end(), roster.others.begin(), roster.others.end());
+    if (candidates.size() < 2) return roster;
+    std::optional<std::string> largest;
+    double largestShare = 0;
+    for (const std::string& candidate : candidates) {
+        const auto share = shares.find(candidate);
+        if (share == shares.end()) continue;
+        if (!largest || share->second > largestShare) {
+            largest = candidate;
+            largestShare = share->second;
+        }
+    }
+    if (!largest || largestShare < 0.85) return roster;
+    if (roster.me && *largest != *roster.me) return roster;
+    Roster result{largest, {}, {}};
+    for (const std::string& candidate : candidates) {
+        if (candidate != *largest) result.asides.push_back(candidate);
+    }
+    return result;
+}
+
+std::string readTranscript(const std::filesystem::path& path) {
+    const auto text = readFile(path);
+    if (!text) throw std::runtime_error("The transcript " + path.string() + " does not exist.");
+    if (!isValidUTF8(*text)) throw std::runtime_error("The transcript " + path.string() + " is not UTF-8 text.");
+    return *text;
+}
+
+class NotesRun : public std::enable_shared_from_this<NotesRun> {
+public:
+    NotesRun(const Context& context, Options options, RecordingSettingsBox settings, std::stop_token stop,
+             Completion<std::string> completion)
+        : m_context(context)
+        , m_options(std::move(options))
+        , m_settings(std::move(settings))
+        , m_stop(std::move(stop))
+        , m_completion(std::move(completion)) {}
+
+    void start() {
+        try {
+            const std::filesystem::path path = m_options.transcript;
+            m_transcript = readTranscript(path);
+            m_folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+            m_plan = SummaryEngine::plan(m_settings.value, true);
+            if (m_options.engine) {
+                if (const auto engine = SummaryEngine::fromRawValue(*m_options.engine)) {
+                    m_plan.engines = SummaryEngine::order(engine->rawValue());
+                }
+            }
+            m_record = record(m_folder);
+            m_preamble = m_settings.header + (m_record ? SummaryEngine::contextBlock(*m_record) : "");
+            const bool wantsFrames = m_options.visualContext || m_options.visualContextOnly;
+            if (!wantsFrames || !m_record || m_record->kind != RecordingInfo::Kind::screen) return afterFrames({});
+            const auto media = mediaFile(m_folder, *m_record);
+            VideoVisualContext::read(m_context.engines.queue, m_context.readers, media, std::nullopt, m_stop,
+                                     [self = shared_from_this()](std::vector<VideoVisualContext::Frame> frames) {
+                                         self->afterFrames(std::move(frames));
+                                     });
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+private:
+    void afterFrames(std::vector<VideoVisualContext::Frame> frames) {
+        try {
+            throwIfStopRequested(m_stop);
+            if (m_options.visualContextOnly)
+                return succeed(VideoVisualContext::evidenceBlock("", 0, std::nullopt, frames));
+            const std::string instructions = buildInstructions();
+            if (m_options.promptOnly) return succeed(instructions + std::string(SummaryEngine::finalPassBlock));
+
+            SummaryEngine::FinalPassRequest request;
+            request.sourceText = m_preamble + m_transcript;
+            request.frames = std::move(frames);
+            request.engines = m_plan.engines;
+            request.models = m_plan.models;
+            request.codexEffort = m_plan.effort;
+            request.prompt = instructions;
+            if (m_record) request.language = m_record->language;
+            SummaryEngine::finalPass(m_context.engines, std::move(request), m_stop,
+                                     [self = shared_from_this()](Result<std::optional<SummaryEngine::Summary>> result) {
+                                         self->written(result.value());
+                                     });
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    std::string buildInstructions() const {
+        const bool callApplication = m_record && m_record->sourceBundleID && isCallApp(*m_record->sourceBundleID);
+        const auto speakers = roster(m_transcript, callApplication);
+        const NoteTemplates templates{m_settings.value.noteTemplates};
+
+        std::optional<NoteTemplate> chosen;
+        const auto named = m_options.template_ ? fromRawValue<NoteTemplate::ID>(*m_options.template_) : std::nullopt;
+        if (named) {
+            chosen = templates.templateFor(*named);
+        } else {
+            const bool isAudio = !m_record || m_record->kind == RecordingInfo::Kind::audio;
+            std::optional<std::vector<std::string>> others;
+            if (speakers) others = speakers->others;
+            const auto automatic = NoteTemplate::automatic(m_record ? m_record->sourceBundleID : std::nullopt, isAudio,
+                                                           speakers ? speakers->me : std::nullopt, others);
+            if (automatic) chosen = templates.templateFor(*automatic);
+        }
+        std::optional<std::vector<std::string>> others;
+        if (speakers) others = speakers->others;
+        return SummaryEngine::notesInstructions(
+            chosen ? chosen->id : NoteTemplate::ID::meeting, chosen ? std::optional(chosen->guidance) : std::nullopt,
+            templates.all(), speakers ? speakers->me : std::nullopt, others,
+            speakers ? speakers->asides : std::vector<std::string>{}, speechSeconds(m_transcript));
+    }
+
+    void written(const std::optional<SummaryEngine::Summary>& summary) {
+        if (summary) return succeed(m_record ? retitledNotes(*m_record, summary->markdown) : summary->markdown);
+        const auto& error = m_context.engines.account.error();
+        fail(std::make_exception_ptr(std::runtime_error(
+            error ? *error : "No engine wrote the notes. Check Tovrin Account or your selected personal engine.")));
+    }
+
+    void succeed(std::string text) { finish(Result<std::string>::success(std::move(text))); }
+    void fail(std::exception_ptr error) { finish(Result<std::string>::failure(std::move(error))); }
+    void finish(Result<std::string> result) {
+        if (!m_completion) return;
+        auto completion = std::move(m_completion);
+        m_completion = nullptr;
+        m_context.engines.queue.post([completion = std::move(completion), result = std::move(result)]() mutable {
+            completion(std::move(result));
+        });
+    }
+
+    Context m_context;
+    Options m_options;
+    RecordingSettingsBox m_settings;
+    std::stop_token m_stop;
+    Completion<std::string> m_completion;
+    std::string m_transcript;
+    std::filesystem::path m_folder;
+    SummaryEngine::RunPlan m_plan;
+    std::optional<RecordingInfo> m_record;
+    std::string m_preamble;
+};
+
+} // namespace
+
+std::string effectiveMemberName(const TeamSettings& team) {
+    const std::string hosted = NotesText::trimWhitespace(team.hostedMemberName);
+    if (!team.workspaceID.empty() && !hosted.empty()) return hosted;
+    const std::string member = NotesText::trimWhitespace(team.memberName);
+    if (!member.empty()) return member;
+    return accountFullName();
+}
+
+RecordingSettingsBox settings(const std::filesystem::path& settingsFile) {
+    const SettingsStore store(settingsFile, [](const std::string& text) { Log::warning(text); });
+    const Settings& current = store.current();
+    RecordingSettingsBox box;
+    box.value = current.recording;
+    box.team = current.team;
+    box.header =
+        SummaryEngine::recordedByLine(effectiveMemberName(current.team), current.team.workspaceName, std::nullopt)
+            .value_or("");
+    return box;
+}
+
+std::optional<RecordingInfo> record(const std::filesystem::path& folder) {
+    try {
+        const auto text = readFile(folder / "recording.json");
+        if (!text) return std::nullopt;
+        return RecordingInfo::decode(*text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Roster> roster(std::string_view transcript, bool callApplication) {
+    const auto marked = markedSpeakers(transcript);
+    if (!marked) return std::nullopt;
+    return oneVoiceRule(speechShares(transcript), callApplication, *marked);
+}
+
+std::string retitledNotes(const RecordingInfo& info, std::string_view notes) {
+    const bool meeting =
+        (info.meeting && !info.meeting->empty()) || (info.sourceBundleID && isCallApp(*info.sourceBundleID));
+    if (!meeting) return std::string(notes);
+    auto lines = NotesText::split(notes, "\n");
+    for (std::string& line : lines) {
+        if (!line.starts_with("# ")) continue;
+        line = "# " + info.displayTitle();
+        break;
+    }
+    return NotesText::joined(lines, "\n");
+}
+
+std::filesystem::path mediaFile(const std::filesystem::path& folder, const RecordingInfo& info) {
+    // recording.json can be edited by anyone who can write the folder: its media name must
+    // stay a file of this folder.
+    if (!Paths::isSingleComponent(info.videoFile)) {
+        throw std::runtime_error("recording.json names the media file \"" + info.videoFile +
+                                 "\", which is not a file name inside the recording's folder.");
+    }
+    return folder / info.videoFile;
+}
+
+void run(const Context& context, Options options, RecordingSettingsBox settings, std::stop_token stop,
+         Completion<std::string> completion) {
+    std::make_shared<NotesRun>(context, std::move(options), std::move(settings), std::move(stop), std::move(completion))
+        ->start();
+}
+
+} // namespace tovrin::NotesCommand

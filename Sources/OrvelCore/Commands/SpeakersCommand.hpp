@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Processing/FrameReading.hpp"
+#include "OrvelCore/Team/TeamSettings.hpp"
+
+namespace tovrin {
+
+class DiarizationEngineFactory;
+class MediaReader;
+class SpeechEngine;
+class TextRecognizer;
+
+// The hidden developer command `speakers`: transcribes a recording's audio again with its
+// speakers and prints the transcript, or (`TilesCommand`) reports what its call's video
+// tiles show. Nothing in the recording's folder changes.
+namespace SpeakersCommand {
+
+struct TeamSettingsBox {
+    TeamSettings value;
+};
+
+// The platform parts the commands use; they outlive the command's run.
+struct Tools {
+    MediaReader& media;
+    DiarizationEngineFactory& diarization;
+    SpeechEngine& speech;
+    TextRecognizer& text;
+};
+
+// The team section of `settingsFile` (the defaults when it is missing or refused). Main thread.
+TeamSettingsBox team(const std::filesystem::path& settingsFile);
+
+// The record of `folder` and its media file; throws when recording.json is missing or does
+// not decode, or names a media file that is not a file name inside the folder.
+std::pair<RecordingInfo, std::filesystem::path> recordAndMedia(const std::filesystem::path& folder);
+
+// The recording transcribed again with "whisper-large-v3-turbo" in `language` (else the
+// record's), labelled by the pipeline's speaker pass and rendered as transcript.md. Nothing in
+// the folder changes; the model is released before the completion runs on the main queue.
+void run(MainQueue& queue, Tools tools, const std::string& recording, const std::optional<std::string>& language,
+         TeamSettingsBox team, Completion<std::string> completion);
+
+} // namespace SpeakersCommand
+
+namespace TilesCommand {
+
+// The report: frames read, each person name with how often it was on screen and the only tile
+// marked speaking, and the timeline of who the call marked as speaking. `readings` carry the
+// tile names in their one chosen form; `people` are the person names among them, in order.
+std::string report(const std::vector<FrameReading>& readings, const std::vector<std::string>& people, double seconds,
+                   const std::string& callName);
+
+// The report of the recording's call tiles, read from its video one frame per second.
+void run(MainQueue& queue, SpeakersCommand::Tools tools, const std::string& recording,
+         Completion<std::string> completion);
+
+} // namespace TilesCommand
+} // namespace tovrin

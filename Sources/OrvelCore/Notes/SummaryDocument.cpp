@@ -1,0 +1,416 @@
+#include "OrvelCore/Notes/SummaryDocument.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Notes/TranscriptDocument.hpp"
+
+namespace tovrin {
+namespace {
+
+using Kind = SummaryDocument::Kind;
+
+// The words of the headings that declare a kind, in the notes' languages; each belongs to
+// one kind only. Built once, on first use (a function-local static is safe against
+// concurrent first calls).
+const std::map<std::string, Kind>& headingWords() {
+    static const std::map<std::string, Kind> words = [] {
+        const std::pair<Kind, std::vector<std::string_view>> table[] = {
+            {Kind::summary, {"summary", "resumen", "overview", "en resumen"}},
+            {Kind::notes, {"notes", "notas"}},
+            {Kind::tasks,
+             {"tasks", "tareas", "action items", "requested changes", "cambios pedidos", "next steps", "próximos pasos",
+              "siguientes pasos"}},
+            {Kind::bugs, {"bugs", "errores", "fallos"}},
+            {Kind::decisions, {"decisions", "decisiones"}},
+            {Kind::steps, {"steps", "pasos"}},
+            {Kind::questions,
+             {"open questions", "preguntas abiertas", "ideas and open questions", "ideas y preguntas abiertas"}},
+        };
+        std::map<std::string, Kind> result;
+        for (const auto& [kind, list] : table) {
+            for (const std::string_view word : list)
+                result.emplace(NotesText::composed(word), kind);
+        }
+        return result;
+    }();
+    return words;
+}
+
+// Titles that always make a tasks section, so that they never become a topic.
+bool isNextStepsTitle(const std::string& loweredTitle) {
+    const std::string title = NotesText::composed(loweredTitle);
+    return title == "next steps" || title == NotesText::composed("próximos pasos") || title == "siguientes pasos";
+}
+
+// How the engines write, in several languages, that there is nothing.
+const std::set<std::string>& placeholderWords() {
+    static const std::set<std::string> words = [] {
+        const std::string_view list[] = {
+            "none",
+            "ninguno",
+            "ninguna",
+            "nada",
+            "aucune",
+            "aucun",
+            "rien",
+            "keine",
+            "keiner",
+            "nichts",
+            "nessuna",
+            "nessuno",
+            "niente",
+            "nenhuma",
+            "nenhum",
+            "nada a registar",
+            "geen",
+            "ingen",
+            "inga",
+            "nic",
+            "brak",
+            "unknown",
+            "unspecified",
+            "unassigned",
+            "n/a",
+            "sin responsable definido",
+            "",
+        };
+        std::set<std::string> result;
+        for (const std::string_view word : list)
+            result.insert(NotesText::composed(word));
+        return result;
+    }();
+    return words;
+}
+
+bool isTaskKind(Kind kind) {
+    return kind == Kind::tasks || kind == Kind::bugs;
+}
+
+std::string removingEmphasis(std::string_view text) {
+    return NotesText::replacingAll(NotesText::replacingAll(text, "**", ""), "__", "");
+}
+
+class Parser {
+public:
+    SummaryDocument run(std::string_view markdown) {
+        for (const std::string& line : NotesText::split(markdown, "\n"))
+            handle(line);
+        closeParagraph();
+        return std::move(m_document);
+    }
+
+private:
+    void handle(const std::string& line) {
+        const std::string trimmed = NotesText::trimWhitespace(line);
+        if (trimmed.starts_with("# ")) {
+            m_document.title = NotesText::trimWhitespace(std::string_view(trimmed).substr(2));
+            return;
+        }
+        if (auto name = SummaryDocument::commentValue(trimmed, "template")) {
+            m_document.template_ = std::move(*name);
+            return;
+        }
+        if (trimmed.starts_with("## ") || trimmed.starts_with("### ")) {
+            closeParagraph();
+            openSection(trimmed);
+            return;
+        }
+        if (auto item = SummaryDocument::listItem(trimmed)) {
+            closeParagraph();
+            addItem(line, std::move(*item));
+            return;
+        }
+        if (trimmed.empty()) {
+            closeParagraph();
+            return;
+        }
+        m_pending.push_back(trimmed);
+    }
+
+    SummaryDocument::Section& lastSection() {
+        if (m_document.sections.empty()) m_document.sections.emplace_back();
+        return m_document.sections.back();
+    }
+
+    void closeParagraph() {
+        if (m_pending.empty()) return;
+        lastSection().paragraphs.push_back(NotesText::joined(m_pending, " "));
+        m_pending.clear();
+    }
+
+    void openSection(const std::string& trimmed) {
+        const std::size_t hashes = trimmed.find_first_not_of('#');
+        auto [title, marker] = SummaryDocument::heading(std::string_view(trimmed).substr(hashes));
+        if (isNextStepsTitle(NotesText::lowercased(title))) marker = Kind::tasks;
+
+        SummaryDocument::Section section;
+        const bool subheading = trimmed.starts_with("### ");
+        if (subheading && m_insideNotes) {
+            if (!marker || *marker == Kind::topic) {
+                section.topic = true;
+                marker.reset();
+            } else {
+                m_insideNotes = *marker == Kind::notes;
+            }
+        } else {
+            m_insideNotes = (marker ? *marker : SummaryDocument::kind(title)) == Kind::notes;
+        }
+        section.title = std::move(title);
+        section.marker = marker;
+        m_document.sections.push_back(std::move(section));
+    }
+
+    void addItem(const std::string& line, SummaryDocument::ListItem listed) {
+        SummaryDocument::Section& section = lastSection();
+        auto [withoutComment, owner, due] = SummaryDocument::ownerAndDue(listed.text);
+        auto [text, time] = SummaryDocument::timestamp(withoutComment);
+
+        const std::string_view indentation =
+            std::string_view(line).substr(0, std::min(line.find_first_not_of(" \t"), line.size()));
+        const bool nested = indentation.find('\t') != std::string_view::npos || indentation.size() > 1;
+
+        if (!section.topic && isTaskKind(section.effectiveKind())) {
+            if (nested && !section.items.empty()) {
+                const std::string addition = NotesText::trimWhitespace(removingEmphasis(text));
+                auto& detail = section.items.back().detail;
+                detail = detail ? *detail + " " + addition : addition;
+                return;
+            }
+            text = SummaryDocument::taskText(text, owner);
+        }
+        SummaryDocument::Item item;
+        item.text = std::move(text);
+        item.time = time;
+        item.level = nested ? 1 : 0;
+        item.owner = std::move(owner);
+        item.due = std::move(due);
+        if (listed.numbered && item.level == 0) section.numbered = true;
+        section.items.push_back(std::move(item));
+    }
+
+    SummaryDocument m_document;
+    std::vector<std::string> m_pending;
+    bool m_insideNotes = false;
+};
+
+} // namespace
+
+std::optional<std::string> SummaryDocument::Item::byline() const {
+    if (owner && due) return *owner + " · " + *due;
+    if (owner) return owner;
+    return due;
+}
+
+SummaryDocument::Kind SummaryDocument::Section::effectiveKind() const {
+    if (topic) return Kind::topic;
+    if (marker) return *marker;
+    return SummaryDocument::kind(title);
+}
+
+SummaryDocument SummaryDocument::parse(std::string_view markdown) {
+    return Parser().run(markdown);
+}
+
+SummaryDocument::Kind SummaryDocument::kind(std::string_view title) {
+    const std::string word =
+        NotesText::composed(NotesText::lowercased(NotesText::trimCharacters(NotesText::trimWhitespace(title), ":")));
+    const auto& words = headingWords();
+    const auto found = words.find(word);
+    return found == words.end() ? Kind::other : found->second;
+}
+
+SummaryDocument::Heading SummaryDocument::heading(std::string_view text) {
+    const auto open = text.find("<!--");
+    if (open == std::string_view::npos) return {NotesText::trimWhitespace(text), std::nullopt};
+    Heading result{NotesText::trimWhitespace(text.substr(0, open)), std::nullopt};
+    const auto close = text.find("-->", open + 4);
+    if (close == std::string_view::npos) return result;
+    const auto kind =
+        fromRawValue<Kind>(NotesText::lowercased(NotesText::trimWhitespace(text.substr(open + 4, close - open - 4))));
+    if (kind && *kind != Kind::other) result.marker = kind;
+    return result;
+}
+
+std::optional<SummaryDocument::ListItem> SummaryDocument::listItem(std::string_view trimmedLine) {
+    for (const std::string_view bullet : {std::string_view("- "), std::string_view("* "), std::string_view("• ")}) {
+        if (trimmedLine.starts_with(bullet)) return ListItem{std::string(trimmedLine.substr(bullet.size())), false};
+    }
+    std::size_t offset = 0;
+    std::size_t numberEnd = 0;
+    const std::u16string units = NotesText::toUTF16(trimmedLine);
+    for (std::size_t index = 0; index < units.size();) {
+        char32_t character = units[index];
+        std::size_t width = 1;
+        if (character >= 0xD800 && character <= 0xDBFF && index + 1 < units.size()) {
+            character = 0x10000 + ((character - 0xD800) << 10) + (units[index + 1] - 0xDC00);
+            width = 2;
+        }
+        if (!NotesText::isNumber(character)) break;
+        index += width;
+        numberEnd = index;
+    }
+    if (numberEnd == 0) return std::nullopt;
+    offset = NotesText::utf8Offset(trimmedLine, numberEnd);
+    if (trimmedLine.substr(offset).starts_with(". "))
+        return ListItem{std::string(trimmedLine.substr(offset + 2)), true};
+    return std::nullopt;
+}
+
+SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text) {
+    const auto open = text.find("<!--");
+    if (open == std::string_view::npos) return {std::string(text), std::nullopt, std::nullopt};
+    const auto close = text.find("-->", open + 4);
+    if (close == std::string_view::npos) return {std::string(text), std::nullopt, std::nullopt};
+
+    OwnerAndDue result;
+    std::string_view inside = text.substr(open + 4, close - open - 4);
+    std::size_t start = 0;
+    while (start <= inside.size()) {
+        const auto end = std::min(inside.find_first_of(";|", start), inside.size());
+        const std::string_view piece = inside.substr(start, end - start);
+        start = end + 1;
+        const auto colon = piece.find(':');
+        if (piece.empty() || colon == std::string_view::npos) continue;
+        const std::string key = NotesText::lowercased(NotesText::trimWhitespace(piece.substr(0, colon)));
+        std::string value = NotesText::trimWhitespace(piece.substr(colon + 1));
+        if (value.empty() || isPlaceholder(value)) continue;
+        if (key == "owner")
+            result.owner = std::move(value);
+        else if (key == "due")
+            result.due = std::move(value);
+    }
+    std::string rest = std::string(text.substr(0, open)) + std::string(text.substr(close + 3));
+    result.text = NotesText::trimWhitespace(NotesText::replacingAll(rest, "  ", " "));
+    return result;
+}
+
+bool SummaryDocument::isPlaceholder(std::string_view text) {
+    const std::string word = NotesText::composed(
+        NotesText::lowercased(NotesText::trimCharacters(NotesText::trimWhitespaceAndNewlines(text), ".")));
+    return placeholderWords().contains(word);
+}
+
+std::optional<std::string> SummaryDocument::commentValue(std::string_view trimmedLine, std::string_view key) {
+    if (trimmedLine.size() < 7 || !trimmedLine.starts_with("<!--") || !trimmedLine.ends_with("-->"))
+        return std::nullopt;
+    const std::string inside = NotesText::trimWhitespace(trimmedLine.substr(4, trimmedLine.size() - 7));
+    const auto colon = inside.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    if (NotesText::lowercased(NotesText::trimWhitespace(std::string_view(inside).substr(0, colon))) != key) {
+        return std::nullopt;
+    }
+    std::string value = NotesText::trimWhitespace(std::string_view(inside).substr(colon + 1));
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+SummaryDocument::Timestamped SummaryDocument::timestamp(std::string_view text) {
+    static const Regex stamp(R"(\[(\d{1,2}:)?\d{1,2}:\d{2}\])");
+    const auto matches = stamp.allMatches(text);
+    if (matches.empty()) return {std::string(text), std::nullopt};
+    const Regex::Match& last = matches.back();
+    const std::string& whole = *last.groups[0];
+    Timestamped result;
+    result.time = TranscriptDocument::seconds(std::string_view(whole).substr(1, whole.size() - 2));
+    const std::size_t start = NotesText::utf8Offset(text, last.start);
+    std::string rest = std::string(text.substr(0, start)) + std::string(text.substr(start + whole.size()));
+    rest = NotesText::trimWhitespace(rest);
+    if (rest.ends_with(" .")) rest.replace(rest.size() - 2, 2, ".");
+    result.text = NotesText::trimCharacters(rest, " ,;");
+    return result;
+}
+
+std::string SummaryDocument::taskText(std::string_view text, const std::optional<std::string>& owner) {
+    std::string result = NotesText::trimWhitespace(removingEmphasis(text));
+    const auto open = result.rfind(" (");
+    if (open != std::string::npos && result.ends_with(")")) {
+        const std::string inside = NotesText::composed(NotesText::lowercased(
+            NotesText::trimWhitespace(std::string_view(result).substr(open + 2, result.size() - open - 3))));
+        const std::string named = NotesText::composed(NotesText::lowercased(owner.value_or("")));
+        if (!inside.empty() && !named.empty() &&
+            (inside == named || named.starts_with(inside + " ") || inside.starts_with(named + " "))) {
+            result.erase(open);
+        }
+    }
+    return NotesText::trimWhitespace(result);
+}
+
+std::vector<std::pair<SummaryDocument::Item, SummaryDocument::Kind>>
+SummaryDocument::taskSections(const std::vector<Section>& sections) {
+    std::vector<const Section*> selected;
+    for (const Section& section : sections) {
+        if (!section.topic && isTaskKind(section.effectiveKind())) selected.push_back(&section);
+    }
+    const bool anyMarker =
+        std::any_of(sections.begin(), sections.end(), [](const Section& s) { return s.marker.has_value(); });
+    if (!anyMarker && selected.empty()) {
+        const auto numbered =
+            std::find_if(sections.begin(), sections.end(), [](const Section& s) { return s.numbered; });
+        if (numbered != sections.end()) selected.push_back(&*numbered);
+    }
+    std::vector<std::pair<Item, Kind>> result;
+    for (const Section* section : selected) {
+        const Kind kind = section->effectiveKind() == Kind::bugs ? Kind::bugs : Kind::tasks;
+        for (const Item& item : section->items) {
+            if (!isPlaceholder(item.text)) result.emplace_back(item, kind);
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> SummaryDocument::summaryText(const SummaryDocument& document) {
+    const auto& sections = document.sections;
+    auto source = std::find_if(sections.begin(), sections.end(), [](const Section& section) {
+        return !section.topic && section.effectiveKind() == Kind::summary;
+    });
+    if (source == sections.end()) {
+        source = std::find_if(sections.begin(), sections.end(),
+                              [](const Section& section) { return section.title.empty(); });
+    }
+    if (source == sections.end()) return std::nullopt;
+    std::vector<std::string> kept;
+    for (const std::string& paragraph : source->paragraphs) {
+        if (!isPlaceholder(paragraph)) kept.push_back(paragraph);
+    }
+    std::string text = NotesText::joined(kept, "\n\n");
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+bool SummaryDocument::hasNotes(const SummaryDocument& document) {
+    return std::any_of(document.sections.begin(), document.sections.end(), [](const Section& section) {
+        const Kind kind = section.effectiveKind();
+        return kind == Kind::notes || kind == Kind::topic;
+    });
+}
+
+SummaryDocument::Highlights SummaryDocument::highlights(const SummaryDocument& document) {
+    Highlights result;
+    result.hasSubstance = summaryText(document).has_value() || !taskSections(document.sections).empty() ||
+                          std::any_of(document.sections.begin(), document.sections.end(), [](const Section& section) {
+                              return !section.topic && section.effectiveKind() == Kind::decisions &&
+                                     std::any_of(section.items.begin(), section.items.end(),
+                                                 [](const Item& item) { return !isPlaceholder(item.text); });
+                          });
+    for (const Section& section : document.sections) {
+        switch (section.effectiveKind()) {
+        case Kind::summary:
+        case Kind::tasks:
+        case Kind::bugs:
+        case Kind::decisions:
+        case Kind::steps:
+        case Kind::questions: continue;
+        case Kind::notes:
+        case Kind::topic:
+        case Kind::other: break;
+        }
+        for (const Item& item : section.items)
+            result.noteTexts.insert(item.text);
+    }
+    return result;
+}
+
+} // namespace tovrin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Platform/GreyImage.hpp"
+#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Platform/TextRecognizer.hpp"
+#include "OrvelCore/Platform/VideoFrameSource.hpp"
+
+namespace tovrin {
+
+// The text that was on screen during a screen recording, read from its video and kept as
+// timestamped visual evidence for the notes: at most 32 frames and 24000 characters in all,
+// each frame holding the lines that were new at its time (at most 500 characters each).
+// "visual-context.json" beside the video caches the result for the same, unchanged file.
+struct VideoVisualContext {
+    struct Frame {
+        double time = 0;                // seconds from the start of the media
+        std::vector<std::string> lines; // in reading order; never empty in a kept frame
+        bool operator==(const Frame&) const = default;
+    };
+
+    // What identifies a media file for the cache.
+    struct MediaIdentity {
+        std::string name; // the file's last path component
+        std::int64_t bytes = 0;
+        double modified = 0; // seconds since 1970, fractional
+        bool operator==(const MediaIdentity&) const = default;
+    };
+
+    // The platform parts a reading uses.
+    struct Readers {
+        VideoFrameSource& video;
+        TextRecognizer& text;
+    };
+
+    std::vector<Frame> frames;
+    bool operator==(const VideoVisualContext&) const = default;
+
+    // Reads the frames of `media`, from `cache` when it holds them for this very file, else
+    // from the video (and then writes `cache`). Blocks: call it off the main thread. Never
+    // fails: errors and a stop give an empty list.
+    static std::vector<Frame> read(const Readers& readers, const std::filesystem::path& media,
+                                   const std::optional<std::filesystem::path>& cache, std::stop_token stop);
+    // The same on a thread of its own; `completion` runs on the main queue with the frames.
+    static void read(MainQueue& queue, Readers readers, std::filesystem::path media,
+                     std::optional<std::filesystem::path> cache, std::stop_token stop,
+                     std::function<void(std::vector<Frame>)> completion);
+
+    // The prompt with the visual evidence block of the frames in [from, to) appended; the
+    // prompt unchanged when no frame is in range.
+    static std::string evidenceBlock(std::string_view prompt, double from, std::optional<double> to,
+                                     const std::vector<Frame>& frames);
+
+    // Steps of a reading, named for their tests.
+    static std::vector<double> sampleTimes(double duration);
+    static std::vector<std::string> recognizeLines(TextRecognizer& recognizer, const GreyImage& image);
+    // Adds a frame of the lines not seen before at `time`; `seen` holds the keys of every kept line.
+    static void collect(const std::vector<std::string>& lines, double time, std::set<std::string>& seen,
+                        std::vector<Frame>& frames);
+    static std::vector<Frame> limited(std::int64_t characterBudget, std::int64_t frameCount,
+                                      const std::vector<Frame>& frames);
+    // The 96 × 54 grey picture that tells whether the screen changed, and how much two differ (0 to 1).
+    static GreyImage thumbnail(const GreyImage& image);
+    static double difference(const GreyImage& left, const GreyImage& right);
+    static std::optional<MediaIdentity> identity(const std::filesystem::path& media);
+    static std::string encodedCache(const MediaIdentity& media, const std::vector<Frame>& frames);
+    static std::optional<std::vector<Frame>> cachedFrames(std::string_view bytes, const MediaIdentity& media);
+};
+
+} // namespace tovrin

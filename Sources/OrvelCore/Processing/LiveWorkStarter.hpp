@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include "OrvelCore/Foundation/RecordingSettings.hpp"
+#include "OrvelCore/Processing/RecordingProcessor.hpp"
+#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/Transcription/LiveMeeting.hpp"
+#include "OrvelCore/Transcription/LiveTranscription.hpp"
+
+namespace tovrin {
+
+// Starts the live work the post-recording queue planned for a recording being made: the live
+// transcription on the chosen engine, started at once, and the live meeting with its call-frame
+// reader and, when live notes are on, the notes writer and its schedule. The recording
+// controller keeps the live meeting (the `handle`) for the indicator. Main thread.
+namespace LiveWorkStarter {
+
+struct Services {
+    LiveTranscription::Services transcription;
+    LiveMeeting::Services meeting;
+    // The live notes writer of a recording (LiveNotesWriter::make over the notes engines).
+    std::function<LiveMeeting::Writer(const RecordingInfo& record, const RecordingSettings& settings,
+                                      const TeamSettings& team)>
+        writer;
+    SettingsStore& settings;
+};
+
+using Start = decltype(RecordingProcessor::Services::startLive);
+
+Start make(Services services);
+
+} // namespace LiveWorkStarter
+} // namespace tovrin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "OrvelCore/Platform/MediaReader.hpp"
+
+namespace tovrin {
+
+// The sound of a recording's media file as 32-bit float samples, one channel, 16,000 per
+// second: all tracks mixed for transcription, or one array per track laid on the recording's
+// timeline for telling the speakers apart. The whole recording is held in memory (64,000
+// bytes per second per array). Blocks; callable from any thread; keeps no state beyond the
+// reader it is given. Failures are the reader's errors, and nothing gathered is returned.
+class RecordingAudio {
+public:
+    static constexpr int sampleRate = 16000;
+    // Buffers within this many samples of the gathered end are appended as they are.
+    static constexpr std::size_t alignmentSlack = 80;
+
+    explicit RecordingAudio(MediaReader& reader)
+        : m_reader(reader) {}
+
+    // Every audio track mixed into one array; empty without audio tracks. One track is read
+    // as delivered; several are laid on the timeline and added together.
+    std::vector<float> samples(const std::filesystem::path& file) const;
+
+    // One array per audio track, in the file's order; sample i of each stands for i / 16,000
+    // seconds into the recording. Empty without audio tracks.
+    std::vector<std::vector<float>> trackSamples(const std::filesystem::path& file) const;
+
+    // Appends one buffer. With `align` and a time, a gap of more than 80 samples before the
+    // buffer becomes silence and an overlap of more than 80 samples is cut back first.
+    static void append(std::vector<float>& gathered, std::span<const float> buffer, std::optional<double> time,
+                       bool align);
+
+private:
+    std::vector<float> read(const std::filesystem::path& file, std::size_t track, bool align) const;
+
+    MediaReader& m_reader;
+};
+
+} // namespace tovrin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "OrvelCore/Platform/DiarizationEngine.hpp"
+
+namespace tovrin {
+
+// Our own speaker diarization, with nothing to download: speech is found by frame energy,
+// each 1.5 s window of speech is described by the mean of its mel-frequency cepstral
+// coefficients (standardised over the recording), the windows are grouped by average-linkage
+// clustering under a distance threshold, and every speech frame takes the voice of the
+// windows that cover it. The same samples always give the same turns. Voices are numbered
+// from 1 in the order they first speak.
+class ClusteringDiarizationEngine final : public DiarizationEngine {
+public:
+    struct Options {
+        double threshold = 2.8;            // largest average distance of windows of one voice
+        double shortestTurnSeconds = 0.5;  // shorter runs join their neighbours
+        double smallestVoiceSeconds = 2.0; // a voice with less speech joins the nearest voice
+    };
+
+    ClusteringDiarizationEngine();
+    explicit ClusteringDiarizationEngine(Options options);
+
+    DiarizationResult diarize(std::span<const float> samples) override;
+    void unload() override {}
+
+private:
+    Options m_options;
+};
+
+class ClusteringDiarizationEngineFactory final : public DiarizationEngineFactory {
+public:
+    std::shared_ptr<DiarizationEngine> make(const DiarizationConfiguration& configuration) override;
+};
+
+} // namespace tovrin

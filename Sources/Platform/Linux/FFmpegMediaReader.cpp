@@ -1,0 +1,317 @@
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace tovrin {
+namespace {
+
+using Case = MediaReaderError::Case;
+
+constexpr int outputRate = 16000;
+
+struct FormatDeleter {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct SwrDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+struct SwsDeleter {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+using FormatPointer = std::unique_ptr<AVFormatContext, FormatDeleter>;
+using CodecPointer = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using PacketPointer = std::unique_ptr<AVPacket, PacketDeleter>;
+using FramePointer = std::unique_ptr<AVFrame, FrameDeleter>;
+using SwrPointer = std::unique_ptr<SwrContext, SwrDeleter>;
+using SwsPointer = std::unique_ptr<SwsContext, SwsDeleter>;
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+FormatPointer open(const std::filesystem::path& file, bool withStreamInfo) {
+    AVFormatContext* context = nullptr;
+    const int opened = avformat_open_input(&context, file.c_str(), nullptr, nullptr);
+    if (opened < 0)
+        throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string() + ": " + errorText(opened));
+    FormatPointer format(context);
+    if (withStreamInfo) {
+        const int found = avformat_find_stream_info(format.get(), nullptr);
+        if (found < 0)
+            throw MediaReaderError(Case::cannotOpen,
+                                   "cannot read the tracks of " + file.filename().string() + ": " + errorText(found));
+    }
+    return format;
+}
+
+std::vector<int> streamsOf(const AVFormatContext& format, AVMediaType type) {
+    std::vector<int> streams;
+    for (unsigned index = 0; index < format.nb_streams; ++index) {
+        if (format.streams[index]->codecpar->codec_type == type) streams.push_back(static_cast<int>(index));
+    }
+    return streams;
+}
+
+CodecPointer decoderFor(const AVStream& stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+    if (codec == nullptr) throw MediaReaderError(Case::cannotDecode, "no decoder for the track");
+    CodecPointer context(avcodec_alloc_context3(codec));
+    if (!context) throw MediaReaderError(Case::cannotDecode, "cannot make a decoder");
+    if (avcodec_parameters_to_context(context.get(), stream.codecpar) < 0)
+        throw MediaReaderError(Case::cannotDecode, "cannot set the decoder up");
+    context->pkt_timebase = stream.time_base;
+    const int opened = avcodec_open2(context.get(), codec, nullptr);
+    if (opened < 0) throw MediaReaderError(Case::cannotDecode, "cannot open the decoder: " + errorText(opened));
+    return context;
+}
+
+// Reads the next whole packet; false at the end of the file, also the end of a file cut
+// short. A packet whose data the file no longer holds in full ends the read as well.
+bool nextPacket(AVFormatContext& format, AVPacket& packet) {
+    if (av_read_frame(&format, &packet) < 0) return false;
+    if ((packet.flags & AV_PKT_FLAG_CORRUPT) == 0) return true;
+    av_packet_unref(&packet);
+    return false;
+}
+
+double secondsOf(int64_t value, AVRational base) {
+    return static_cast<double>(value) * av_q2d(base);
+}
+
+std::optional<double> frameTime(const AVFrame& frame, AVRational base) {
+    const int64_t stamp = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    if (stamp == AV_NOPTS_VALUE) return std::nullopt;
+    return secondsOf(stamp, base);
+}
+
+// Feeds one packet (or the end, for a null packet) and hands out every frame it completes.
+template <class Handle>
+void decode(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, Handle handle) {
+    if (avcodec_send_packet(&codec, packet) < 0 && packet != nullptr) return; // damaged data: skipped
+    while (avcodec_receive_frame(&codec, &frame) >= 0) {
+        handle(frame);
+        av_frame_unref(&frame);
+    }
+}
+
+} // namespace
+
+std::size_t FFmpegMediaReader::audioTrackCount(const std::filesystem::path& file) {
+    const FormatPointer format = open(file, true);
+    return streamsOf(*format, AVMEDIA_TYPE_AUDIO).size();
+}
+
+MediaReader::Info FFmpegMediaReader::probe(const std::filesystem::path& file) {
+    const FormatPointer format = open(file, true);
+    Info info;
+    const std::vector<int> video = streamsOf(*format, AVMEDIA_TYPE_VIDEO);
+    if (!video.empty()) {
+        info.width = format->streams[video.front()]->codecpar->width;
+        info.height = format->streams[video.front()]->codecpar->height;
+    }
+    for (const int stream : streamsOf(*format, AVMEDIA_TYPE_AUDIO)) {
+        const int channels = format->streams[stream]->codecpar->ch_layout.nb_channels;
+        info.audioChannels.push_back(channels > 0 ? channels : 1);
+    }
+
+    // The length is what the packets really cover, so that a file cut short reports what it
+    // holds rather than what its header promised.
+    double first = std::numeric_limits<double>::infinity();
+    double last = -std::numeric_limits<double>::infinity();
+    const PacketPointer packet(av_packet_alloc());
+    while (nextPacket(*format, *packet)) {
+        const AVStream& stream = *format->streams[packet->stream_index];
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stamp != AV_NOPTS_VALUE &&
+            (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO || stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO)) {
+            const double start = secondsOf(stamp, stream.time_base);
+            first = std::min(first, start);
+            last = std::max(last, start + secondsOf(packet->duration, stream.time_base));
+        }
+        av_packet_unref(packet.get());
+    }
+    if (std::isfinite(first) && std::isfinite(last)) {
+        info.duration = std::max(0.0, last); // the file's timeline starts at 0
+    } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
+        info.duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+    }
+    return info;
+}
+
+void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) {
+    const FormatPointer format = open(file, true);
+    const std::vector<int> audio = streamsOf(*format, AVMEDIA_TYPE_AUDIO);
+    if (track >= audio.size())
+        throw MediaReaderError(Case::noSuchTrack, "the file has no audio track " + std::to_string(track + 1));
+    const int streamIndex = audio[track];
+    AVStream& stream = *format->streams[streamIndex];
+    for (unsigned index = 0; index < format->nb_streams; ++index) {
+        if (static_cast<int>(index) != streamIndex) format->streams[index]->discard = AVDISCARD_ALL;
+    }
+    const CodecPointer codec = decoderFor(stream);
+
+    AVChannelLayout mono;
+    av_channel_layout_default(&mono, 1);
+    SwrPointer converter;
+    int convertedRate = 0;
+    AVSampleFormat convertedFormat = AV_SAMPLE_FMT_NONE;
+    AVChannelLayout convertedLayout{};
+    std::vector<float> output;
+
+    const auto deliver = [&](int count, std::optional<double> time) {
+        if (count > 0) onBuffer(std::span<const float>(output.data(), static_cast<std::size_t>(count)), time);
+    };
+    const auto prepare = [&](const AVFrame& frame) {
+        if (converter && frame.sample_rate == convertedRate && frame.format == convertedFormat &&
+            av_channel_layout_compare(&frame.ch_layout, &convertedLayout) == 0)
+            return;
+        SwrContext* context = nullptr;
+        AVChannelLayout input{};
+        av_channel_layout_copy(&input, &frame.ch_layout);
+        const bool made =
+            swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLT, outputRate, &input,
+                                static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr) >= 0 &&
+            swr_init(context) >= 0;
+        av_channel_layout_uninit(&input);
+        if (!made) {
+            swr_free(&context);
+            throw MediaReaderError(Case::cannotDecode, "cannot convert the track's sound");
+        }
+        converter.reset(context);
+        convertedRate = frame.sample_rate;
+        convertedFormat = static_cast<AVSampleFormat>(frame.format);
+        av_channel_layout_uninit(&convertedLayout);
+        av_channel_layout_copy(&convertedLayout, &frame.ch_layout);
+    };
+    std::optional<double> nextTime;
+    const auto convert = [&](const AVFrame& frame) {
+        prepare(frame);
+        const int capacity = swr_get_out_samples(converter.get(), frame.nb_samples);
+        if (capacity <= 0) return;
+        output.resize(static_cast<std::size_t>(capacity));
+        auto* out = reinterpret_cast<std::uint8_t*>(output.data());
+        // The converter holds back a few samples; what comes out now began that much earlier.
+        const double held = static_cast<double>(swr_get_delay(converter.get(), outputRate)) / outputRate;
+        const int converted = swr_convert(converter.get(), &out, capacity,
+                                          const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+        std::optional<double> time = frameTime(frame, stream.time_base);
+        if (time) *time -= held;
+        deliver(converted, time);
+        if (time && converted > 0) nextTime = *time + double(converted) / outputRate;
+    };
+
+    const PacketPointer packet(av_packet_alloc());
+    const FramePointer frame(av_frame_alloc());
+    while (nextPacket(*format, *packet)) {
+        if (packet->stream_index == streamIndex) decode(*codec, packet.get(), *frame, convert);
+        av_packet_unref(packet.get());
+    }
+    decode(*codec, nullptr, *frame, convert);
+    if (converter) {
+        for (;;) {
+            const int capacity = std::max(swr_get_out_samples(converter.get(), 0), 256);
+            output.resize(static_cast<std::size_t>(capacity));
+            auto* out = reinterpret_cast<std::uint8_t*>(output.data());
+            const int converted = swr_convert(converter.get(), &out, capacity, nullptr, 0);
+            if (converted <= 0) break;
+            deliver(converted, nextTime);
+            if (nextTime) *nextTime += double(converted) / outputRate;
+        }
+    }
+    av_channel_layout_uninit(&convertedLayout);
+    av_channel_layout_uninit(&mono);
+}
+
+void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
+                                     const PictureHandler& onPicture) {
+    if (times.empty()) return;
+    const FormatPointer format = open(file, true);
+    const std::vector<int> video = streamsOf(*format, AVMEDIA_TYPE_VIDEO);
+    if (video.empty()) return;
+    const int streamIndex = video.front();
+    AVStream& stream = *format->streams[streamIndex];
+    for (unsigned index = 0; index < format->nb_streams; ++index) {
+        if (static_cast<int>(index) != streamIndex) format->streams[index]->discard = AVDISCARD_ALL;
+    }
+    const CodecPointer codec = decoderFor(stream);
+
+    SwsPointer scaler;
+    Picture picture;
+    const auto toPicture = [&](const AVFrame& frame) {
+        scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height,
+                                          static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                          AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!scaler) throw MediaReaderError(Case::cannotDecode, "cannot convert the pictures");
+        picture.width = frame.width;
+        picture.height = frame.height;
+        picture.pixels.assign(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 4, 0);
+        std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {frame.width * 4, 0, 0, 0};
+        sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    };
+
+    // Pictures are decoded in order; a wanted time far ahead of the decoder is reached by
+    // seeking to the key frame before it.
+    const PacketPointer packet(av_packet_alloc());
+    const FramePointer frame(av_frame_alloc());
+    std::size_t wanted = 0;
+    double decodedUpTo = -std::numeric_limits<double>::infinity();
+    bool ended = false;
+    constexpr double seekAhead = 5.0;
+    const auto handle = [&](const AVFrame& decoded) {
+        const std::optional<double> time = frameTime(decoded, stream.time_base);
+        if (!time) return;
+        decodedUpTo = *time;
+        bool converted = false;
+        while (wanted < times.size() && *time >= times[wanted] - tolerance) {
+            if (*time <= times[wanted] + tolerance) {
+                if (!converted) toPicture(decoded);
+                converted = true;
+                onPicture(times[wanted], picture);
+            }
+            ++wanted;
+        }
+    };
+    while (wanted < times.size() && !ended) {
+        if (times[wanted] - tolerance > decodedUpTo + seekAhead) {
+            const auto target = static_cast<int64_t>((times[wanted] - tolerance) / av_q2d(stream.time_base));
+            if (av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
+                avcodec_flush_buffers(codec.get());
+                decodedUpTo = times[wanted] - tolerance - seekAhead;
+            }
+        }
+        if (!nextPacket(*format, *packet)) {
+            decode(*codec, nullptr, *frame, handle);
+            ended = true;
+            break;
+        }
+        if (packet->stream_index == streamIndex) decode(*codec, packet.get(), *frame, handle);
+        av_packet_unref(packet.get());
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,154 @@
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+
+#include <cmath>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Processing/RecordingAudio.hpp"
+#include "Support/SpeechFixtures.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+double rms(const std::vector<float>& samples, double from, double to) {
+    const auto first = static_cast<std::size_t>(from * 16000);
+    const auto last = std::min(samples.size(), static_cast<std::size_t>(to * 16000));
+    double sum = 0;
+    for (std::size_t index = first; index < last; ++index)
+        sum += double(samples[index]) * samples[index];
+    return last > first ? std::sqrt(sum / double(last - first)) : 0;
+}
+
+class ProcessingMedia : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg is needed to make media files";
+    }
+
+    TemporaryFolder folder;
+    FFmpegMediaReader reader;
+
+    // A screen recording: 4 s of red then blue pictures, a microphone track (mono, 440 Hz,
+    // the whole time) and a system-audio track (stereo, 880 Hz) that starts at 2 s.
+    std::filesystem::path screenRecording() {
+        const auto file = folder / "Tovrin 2025-01-02 10.00.00.mp4";
+        SpeechFixtures::ffmpeg(
+            {"-f",
+             "lavfi",
+             "-i",
+             "color=c=red:s=64x48:r=10:d=2[a];color=c=blue:s=64x48:r=10:d=2[b];[a][b]concat=n=2:v=1:a=0[out0]",
+             "-f",
+             "lavfi",
+             "-i",
+             "sine=frequency=440:sample_rate=48000:duration=4",
+             "-itsoffset",
+             "2",
+             "-f",
+             "lavfi",
+             "-i",
+             "sine=frequency=880:sample_rate=48000:duration=2",
+             "-map",
+             "0:v",
+             "-map",
+             "1:a",
+             "-map",
+             "2:a",
+             "-ac:a:1",
+             "2",
+             "-c:v",
+             "libx264",
+             "-pix_fmt",
+             "yuv420p",
+             "-c:a",
+             "aac",
+             file.string()});
+        return file;
+    }
+};
+
+TEST_F(ProcessingMedia, probesTheLengthPictureSizeAndAudioTracks) {
+    const auto file = screenRecording();
+    const MediaReader::Info info = reader.probe(file);
+    ASSERT_TRUE(info.duration);
+    EXPECT_NEAR(*info.duration, 4.0, 0.1);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_EQ(info.audioChannels, (std::vector<int>{1, 2}));
+    EXPECT_EQ(reader.audioTrackCount(file), 2u);
+
+    const auto audioOnly = folder / "Tovrin 2025-01-02 10.00.00.m4a";
+    SpeechFixtures::ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "aac", audioOnly.string()});
+    const MediaReader::Info audioInfo = reader.probe(audioOnly);
+    EXPECT_NEAR(audioInfo.duration.value_or(0), 3.0, 0.1);
+    EXPECT_EQ(audioInfo.width, 0);
+    EXPECT_EQ(audioInfo.audioChannels, (std::vector<int>{1}));
+}
+
+TEST_F(ProcessingMedia, readsEachTrackOnTheRecordingsTimelineAndTheMix) {
+    const auto file = screenRecording();
+    RecordingAudio audio(reader);
+    const auto tracks = audio.trackSamples(file);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_NEAR(double(tracks[0].size()) / 16000, 4.0, 0.05);
+    EXPECT_NEAR(double(tracks[1].size()) / 16000, 4.0, 0.05);
+    EXPECT_GT(rms(tracks[0], 0.2, 3.8), 0.05);
+    // The system audio is silent until it starts at 2 s, then plays.
+    EXPECT_LT(rms(tracks[1], 0.0, 1.95), 0.001);
+    EXPECT_GT(rms(tracks[1], 2.05, 3.8), 0.05);
+
+    const auto mixed = audio.samples(file);
+    EXPECT_NEAR(double(mixed.size()) / 16000, 4.0, 0.05);
+    EXPECT_GT(rms(mixed, 2.2, 3.8), rms(mixed, 0.2, 1.8) * 1.2);
+}
+
+TEST_F(ProcessingMedia, readsPicturesAtTheAskedMoments) {
+    const auto file = screenRecording();
+    std::vector<std::pair<double, MediaReader::Picture>> pictures;
+    const std::vector<double> times{0.5, 1.5, 2.5, 3.5, 4.5};
+    reader.readPictures(file, times, 0.5, [&](double time, const MediaReader::Picture& picture) {
+        pictures.emplace_back(time, picture);
+    });
+    ASSERT_EQ(pictures.size(), 4u);
+    for (const auto& [time, picture] : pictures) {
+        SCOPED_TRACE(time);
+        ASSERT_EQ(picture.width, 64);
+        ASSERT_EQ(picture.height, 48);
+        const std::size_t middle = (24 * 64 + 32) * 4;
+        const bool red = picture.pixels[middle] > 180 && picture.pixels[middle + 2] < 80;
+        const bool blue = picture.pixels[middle + 2] > 180 && picture.pixels[middle] < 80;
+        EXPECT_TRUE(time < 2 ? red : blue);
+        EXPECT_EQ(picture.pixels[middle + 3], 255);
+    }
+}
+
+TEST_F(ProcessingMedia, readsAFragmentedFileCutShortUpToWhereItEnds) {
+    const auto whole = folder / "whole.mp4";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=6", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=6", "-c:v", "libx264", "-g", "5", "-c:a",
+                            "aac", "-movflags", "frag_keyframe+empty_moov+default_base_moof", whole.string()});
+    const auto size = std::filesystem::file_size(whole);
+    const auto cut = folder / "cut.mp4";
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, size * 6 / 10 + 7); // inside a fragment
+    const MediaReader::Info info = reader.probe(cut);
+    ASSERT_TRUE(info.duration);
+    EXPECT_GT(*info.duration, 1.5);
+    EXPECT_LT(*info.duration, 5.5);
+    const auto samples = RecordingAudio(reader).samples(cut);
+    EXPECT_GT(double(samples.size()) / 16000, 1.0);
+    EXPECT_LT(double(samples.size()) / 16000, 5.5);
+}
+
+TEST_F(ProcessingMedia, failsOnWhatIsNoMediaFile) {
+    const auto text = folder / "notes.mp4";
+    { std::ofstream(text) << "not a movie"; }
+    EXPECT_THROW(reader.probe(text), MediaReaderError);
+    EXPECT_THROW(RecordingAudio(reader).samples(text), MediaReaderError);
+    EXPECT_THROW(reader.probe(folder / "missing.mp4"), MediaReaderError);
+}
+
+} // namespace
+} // namespace tovrin

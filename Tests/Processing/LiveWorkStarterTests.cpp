@@ -1,0 +1,82 @@
+#include "OrvelCore/Processing/LiveWorkStarter.hpp"
+
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Meetings/LiveCallFrames.hpp"
+#include "Support/FakeAudioResampler.hpp"
+#include "Support/FakeLiveSpeechEngine.hpp"
+#include "Support/FakeProcessingTranscriber.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+class LiveWorkStarterTest : public testing::Test {
+protected:
+    LiveWorkStarter::Start start() {
+        return LiveWorkStarter::make({
+            .transcription = {queue, speech, std::make_shared<FakeAudioResamplerFactory>()},
+            .meeting = {queue, queue},
+            .writer = [this](const RecordingInfo&, const RecordingSettings&,
+                             const TeamSettings&) -> LiveMeeting::Writer {
+                ++writers;
+                return [](std::optional<std::string>, RecordingTranscript, double,
+                          Completion<std::optional<std::string>> done) {
+                    done(Result<std::optional<std::string>>::success(std::nullopt));
+                };
+            },
+            .settings = store,
+        });
+    }
+
+    ManualMainQueue queue;
+    TemporaryFolder folder;
+    SettingsStore store{folder / "settings.json", [](const std::string&) {}};
+    FakeLiveSpeechEngine speech;
+    RecordingInfo record = [] {
+        RecordingInfo info;
+        info.id = "a";
+        return info;
+    }();
+    int writers = 0;
+};
+
+TEST_F(LiveWorkStarterTest, startsThePlatformEngineWithAMeetingAndItsFrameReader) {
+    RecordingProcessor::LivePlan plan;
+    plan.engine = RecordingProcessor::LivePlan::Engine::apple;
+    plan.language = "en-US";
+    plan.readCallFrames = true;
+    plan.liveNotes = true;
+    plan.schedule = LiveNotesSchedule(300, 180, 20);
+    const auto work = start()(record, plan, {});
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(work->transcript->usesWhisper());
+    ASSERT_TRUE(work->meeting);
+    EXPECT_TRUE(work->meeting->frames());
+    EXPECT_TRUE(work->handle);
+    EXPECT_EQ(writers, 1);
+    const auto meeting = std::static_pointer_cast<LiveMeeting>(work->handle);
+    EXPECT_EQ(meeting->schedule(), LiveNotesSchedule(300, 180, 20));
+    work->transcript->cancel();
+    work->meeting->stop();
+}
+
+TEST_F(LiveWorkStarterTest, startsNothingWithoutAnEngineToRunAndNoNotesWithoutThem) {
+    RecordingProcessor::LivePlan plan;
+    plan.transcriber = std::make_shared<FakeProcessingTranscriber>(queue, "base"); // not the Whisper engine
+    EXPECT_FALSE(start()(record, plan, {}));
+    plan.engine = RecordingProcessor::LivePlan::Engine::apple;
+    EXPECT_FALSE(start()(record, plan, {})); // no language
+    plan.language = "en-US";
+    const auto work = start()(record, plan, {});
+    ASSERT_TRUE(work);
+    EXPECT_EQ(writers, 0);
+    EXPECT_FALSE(work->meeting->frames());
+    EXPECT_FALSE(std::static_pointer_cast<LiveMeeting>(work->handle)->schedule());
+    work->transcript->cancel();
+    work->meeting->stop();
+}
+
+} // namespace
+} // namespace tovrin

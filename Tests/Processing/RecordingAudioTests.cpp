@@ -1,0 +1,90 @@
+#include "OrvelCore/Processing/RecordingAudio.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Support/FakeMediaReader.hpp"
+
+namespace tovrin {
+namespace {
+
+using Buffer = FakeMediaReader::Buffer;
+
+std::vector<float> ones(std::size_t count, float value = 1.0f) {
+    return std::vector<float>(count, value);
+}
+
+class RecordingAudioTest : public testing::Test {
+protected:
+    FakeMediaReader reader;
+    RecordingAudio audio{reader};
+    const std::filesystem::path file = "/recordings/a/Tovrin.mp4";
+
+    void tracks(std::vector<FakeMediaReader::Track> audioTracks) { reader.files[file].audio = std::move(audioTracks); }
+};
+
+TEST_F(RecordingAudioTest, givesNothingForAFileWithoutAudio) {
+    tracks({});
+    EXPECT_TRUE(audio.samples(file).empty());
+    EXPECT_TRUE(audio.trackSamples(file).empty());
+}
+
+TEST_F(RecordingAudioTest, laysTrackBuffersOnTheTimeline) {
+    struct Case {
+        const char* name;
+        std::vector<Buffer> buffers;
+        std::size_t expectedSize;
+        std::size_t zerosBeforeSecond; // where the second buffer's ones begin
+    };
+    const Case cases[] = {
+        {"a first buffer at 2.0 s", {{ones(10), 2.0}}, 32010, 32000},
+        {"80 samples late: appended", {{ones(100), 0.0}, {ones(10), 180.0 / 16000}}, 110, 100},
+        {"81 samples late: silence first", {{ones(100), 0.0}, {ones(10), 181.0 / 16000}}, 191, 181},
+        {"100 samples early: cut back", {{ones(300), 0.0}, {ones(10), 200.0 / 16000}}, 210, 200},
+        {"80 samples early: appended", {{ones(300), 0.0}, {ones(10), 220.0 / 16000}}, 310, 300},
+        {"no time: appended", {{ones(100), 0.0}, {ones(10), std::nullopt}}, 110, 100},
+        {"a negative time counts as 0", {{ones(10), -1.0}}, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Buffer> buffers = c.buffers;
+        for (float& sample : buffers.back().samples)
+            sample = 2.0f;
+        tracks({{buffers, std::nullopt}});
+        const auto arrays = audio.trackSamples(file);
+        ASSERT_EQ(arrays.size(), 1u);
+        ASSERT_EQ(arrays[0].size(), c.expectedSize);
+        EXPECT_EQ(arrays[0][c.zerosBeforeSecond], 2.0f);
+        if (c.zerosBeforeSecond > 0) {
+            EXPECT_NE(arrays[0][c.zerosBeforeSecond - 1], 2.0f);
+        }
+    }
+}
+
+TEST_F(RecordingAudioTest, readsOneTrackAsDelivered) {
+    tracks({{{{ones(10), 2.0}, {ones(5, 0.5f), 0.0}}, std::nullopt}});
+    std::vector<float> expected = ones(10);
+    expected.insert(expected.end(), 5, 0.5f);
+    EXPECT_EQ(audio.samples(file), expected);
+}
+
+TEST_F(RecordingAudioTest, mixesSeveralTracksOnTheTimeline) {
+    tracks({{{{ones(102, 0.25f), 0.0}}, std::nullopt}, {{{ones(4, 0.5f), 100.0 / 16000}}, std::nullopt}});
+    std::vector<float> expected = ones(100, 0.25f);
+    expected.insert(expected.end(), {0.75f, 0.75f, 0.5f, 0.5f});
+    EXPECT_EQ(audio.samples(file), expected);
+}
+
+TEST_F(RecordingAudioTest, failsWithoutPartialResults) {
+    tracks({{{{ones(10), 0.0}, {ones(10), 10.0 / 16000}}, 1}});
+    EXPECT_THROW(audio.trackSamples(file), MediaReaderError);
+    EXPECT_THROW(audio.samples(file), MediaReaderError);
+
+    tracks({{{{ones(10), 0.0}}, std::nullopt}, {{{ones(10), 0.0}}, 0}});
+    EXPECT_THROW(audio.trackSamples(file), MediaReaderError);
+
+    reader.files[file].unreadable = true;
+    EXPECT_THROW(audio.samples(file), MediaReaderError);
+}
+
+} // namespace
+} // namespace tovrin

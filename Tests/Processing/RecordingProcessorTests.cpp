@@ -1,0 +1,396 @@
+#include "ProcessorFixture.hpp"
+
+namespace tovrin {
+namespace {
+
+class RecordingProcessorTest : public ProcessorFixture {
+protected:
+    void SetUp() override { makeProcessor(); }
+};
+
+TEST_F(RecordingProcessorTest, transcribesLabelsAndWritesNotesInOneJob) {
+    recording("a");
+    std::vector<std::optional<RecordingLive::Step>> steps;
+    auto watch = live.changed.connect([&] { steps.push_back(live.stepOf("a")); });
+    processor->enqueue("a");
+    runJobs();
+
+    const RecordingInfo record = stored("a");
+    EXPECT_EQ(record.transcript, Stage::done);
+    EXPECT_EQ(record.summary, Stage::done);
+    EXPECT_EQ(record.transcriptModel, "base");
+    EXPECT_FALSE(record.improvesWith);
+    EXPECT_EQ(record.language, "en");
+    EXPECT_EQ(file("a", "transcript.md"), "# Call a\n\n<!-- speakers: me=Me -->\n\n**[0:00]** hello\n\n");
+    EXPECT_EQ(summaries, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(finished, (std::vector<std::pair<std::string, bool>>{{"a", false}}));
+    EXPECT_TRUE(log.contains("recording: transcribed 0:10 in 0 s · 1 segments"));
+    EXPECT_NE(std::find(steps.begin(), steps.end(), RecordingLive::Step::transcribing), steps.end());
+    EXPECT_NE(std::find(steps.begin(), steps.end(), RecordingLive::Step::summarizing), steps.end());
+    EXPECT_FALSE(live.id());
+    ASSERT_EQ(speakerInputs.size(), 1u);
+    EXPECT_TRUE(speakerInputs[0].hasMicrophone);
+    EXPECT_EQ(speakerInputs[0].ownNames, (std::vector<std::string>{"Test User"}));
+    EXPECT_TRUE(speakerInputs[0].attendees.empty()); // no meeting: nobody is looked up
+    ASSERT_EQ(notes->jobs.size(), 1u);
+    EXPECT_EQ(notes->jobs[0].transcriptText, *file("a", "transcript.md"));
+    EXPECT_FALSE(notes->jobs[0].summaryExisted);
+    ASSERT_EQ(notes->visuals.size(), 1u); // a screen recording with notes to write reads its screen
+    EXPECT_GT(changes, 2);
+}
+
+TEST_F(RecordingProcessorTest, queuesEachRecordingOnceAndRespectsTheGate) {
+    recording("a");
+    recording("b");
+    recording("reviewing", [](RecordingInfo& r) { r.finalReviewStarted = true; });
+    recording("writing", [](RecordingInfo& r) { r.writing = true; });
+    notes->holdRuns = true;
+    processor->enqueue("a");
+    queue.runUntil([&] { return notes->jobs.size() == 1; });
+    processor->enqueue("a");
+    processor->enqueue("b");
+    processor->enqueue("b");
+    processor->enqueue("reviewing");
+    processor->enqueue("writing");
+    EXPECT_EQ(processor->currentID(), "a");
+    EXPECT_EQ(processor->queued(), (std::vector<std::string>{"b"}));
+    notes->holdRuns = false;
+    notes->releaseRuns();
+    runJobs();
+    EXPECT_EQ(finished, (std::vector<std::pair<std::string, bool>>{{"a", false}, {"b", false}}));
+
+    allowed = false;
+    recording("c");
+    processor->enqueue("c");
+    EXPECT_TRUE(processor->queued().empty());
+    EXPECT_FALSE(processor->isRunning());
+}
+
+TEST_F(RecordingProcessorTest, endsTheJobOfAnUnreadableRecordAtOnce) {
+    processor->enqueue("missing");
+    runJobs();
+    EXPECT_EQ(finished, (std::vector<std::pair<std::string, bool>>{{"missing", false}}));
+    EXPECT_FALSE(std::filesystem::exists(library.folder("missing")));
+}
+
+TEST_F(RecordingProcessorTest, skipsBothStagesWithoutAMicrophoneOrWithTranscriptionOff) {
+    recording("silent", [](RecordingInfo& r) { r.hasMicrophone = false; });
+    processor->enqueue("silent");
+    runJobs();
+    EXPECT_EQ(stored("silent").transcript, Stage::skipped);
+    EXPECT_EQ(stored("silent").summary, Stage::skipped);
+
+    edit([](Settings& s) { s.recording.transcribe = false; });
+    recording("off");
+    processor->enqueue("off");
+    runJobs();
+    EXPECT_EQ(stored("off").transcript, Stage::skipped);
+    EXPECT_EQ(stored("off").summary, Stage::skipped);
+    EXPECT_EQ(soundReads, 0);
+}
+
+TEST_F(RecordingProcessorTest, readsNoScreenTextForAudioOrFinishedNotes) {
+    recording("audio", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::audio; });
+    recording("voice", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+    recording("done", [](RecordingInfo& r) { r.summary = Stage::done; });
+    for (const char* id : {"audio", "voice", "done"})
+        processor->enqueue(id);
+    runJobs();
+    EXPECT_TRUE(notes->visuals.empty());
+    EXPECT_EQ(stored("done").transcript, Stage::done);
+    EXPECT_EQ(notes->jobs.size(), 2u);
+}
+
+TEST_F(RecordingProcessorTest, goesStraightToTheNotesWhenTheTranscriptIsDone) {
+    recording("a", [](RecordingInfo& r) { r.transcript = Stage::done; });
+    writeFileAtomically(library.folder("a") / "transcript.md", "# A\n\n**[0:00]** hi\n\n");
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_EQ(dictation->transcriptions, 0);
+    ASSERT_EQ(notes->jobs.size(), 1u);
+    EXPECT_EQ(notes->jobs[0].transcriptText, "# A\n\n**[0:00]** hi\n\n");
+
+    // Without transcript.md the notes cannot be written: done with an earlier summary.md.
+    recording("b", [](RecordingInfo& r) { r.transcript = Stage::done; });
+    writeFileAtomically(library.folder("b") / "summary.md", "# Old notes");
+    recording("c", [](RecordingInfo& r) { r.transcript = Stage::done; });
+    processor->enqueue("b");
+    processor->enqueue("c");
+    runJobs();
+    EXPECT_EQ(stored("b").summary, Stage::done);
+    EXPECT_EQ(stored("c").summary, Stage::skipped);
+    EXPECT_EQ(notes->jobs.size(), 1u);
+}
+
+TEST_F(RecordingProcessorTest, skipsTheNotesWhenNoEngineCanWriteThem) {
+    notes->writes = false;
+    recording("a");
+    recording("b");
+    writeFileAtomically(library.folder("b") / "summary.md", "# Old notes");
+    processor->enqueue("a");
+    processor->enqueue("b");
+    runJobs();
+    EXPECT_EQ(stored("a").transcript, Stage::done);
+    EXPECT_EQ(stored("a").summary, Stage::skipped);
+    EXPECT_EQ(stored("b").summary, Stage::done);
+    EXPECT_TRUE(notes->jobs.empty());
+}
+
+TEST_F(RecordingProcessorTest, recordsAFailedTranscription) {
+    recording("a");
+    soundFailure = "no audio track";
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_EQ(stored("a").transcript, Stage::failed);
+    EXPECT_EQ(stored("a").summary, Stage::skipped);
+    EXPECT_FALSE(file("a", "transcript.md"));
+    EXPECT_TRUE(log.contains("recording: transcription failed: no audio track"));
+    EXPECT_FALSE(log.contains("warning: recording: transcription failed"));
+
+    soundFailure.reset();
+    dictation->transcribeFailure = "decoder broke";
+    recording("b");
+    processor->enqueue("b");
+    runJobs();
+    EXPECT_EQ(stored("b").transcript, Stage::failed);
+    EXPECT_TRUE(log.contains("recording: transcription failed: decoder broke"));
+}
+
+TEST_F(RecordingProcessorTest, failsWhenTheTranscriptCannotBeWritten) {
+    recording("a");
+    dictation->holdTranscriptions = true;
+    processor->enqueue("a");
+    queue.runUntil([&] { return dictation->heldTranscriptions() == 1; });
+    std::filesystem::remove_all(library.folder("a"));
+    dictation->releaseTranscriptions();
+    runJobs();
+    EXPECT_TRUE(log.contains("recording: transcription failed: "));
+    EXPECT_EQ(finished.size(), 1u);
+}
+
+TEST_F(RecordingProcessorTest, writesTheNoSpeechTextAndSkipsTheNotesOfASilentRecording) {
+    dictation->onTranscribe = [](const std::vector<float>&) { return RecordingTranscript{"en", {}, std::nullopt}; };
+    recording("a");
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_EQ(file("a", "transcript.md"), "# Call a\n\n_No speech was detected._\n");
+    EXPECT_EQ(stored("a").transcript, Stage::done);
+    EXPECT_EQ(stored("a").summary, Stage::skipped);
+    EXPECT_TRUE(log.contains("recording: transcribed 0:10 in 0 s · 0 segments"));
+}
+
+TEST_F(RecordingProcessorTest, writesTheTranscriptAsTranscribedWithoutTheSpeakerPass) {
+    edit([](Settings& s) { s.recording.speakers = false; });
+    recording("a");
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_TRUE(speakerInputs.empty());
+    EXPECT_EQ(file("a", "transcript.md"), "# Call a\n\n**[0:00]** hello\n\n");
+}
+
+TEST_F(RecordingProcessorTest, handsCallFramesToTheSpeakerPassOnlyWhenThereAreEnough) {
+    for (const int readings : {299, 300}) {
+        SCOPED_TRACE(readings);
+        const std::string id = "meeting " + std::to_string(readings);
+        recording(id, [](RecordingInfo& r) {
+            r.duration = 600;
+            r.meeting = "Zoom";
+        });
+        liveMeeting = std::make_shared<FakeLiveMeetingNotes>(queue);
+        liveMeeting->callFrames = std::make_shared<LiveCallFrames>();
+        for (int index = 0; index < readings; ++index)
+            liveMeeting->callFrames->addReading({double(index), {}});
+        liveTranscript->failure = "stopped";
+        processor->startLive(stored(id), true);
+        processor->enqueue(id);
+        runJobs();
+        ASSERT_FALSE(speakerInputs.empty());
+        EXPECT_EQ(speakerInputs.back().readings.has_value(), readings == 300);
+        EXPECT_EQ(speakerInputs.back().callApplication, "Zoom");
+        EXPECT_EQ(speakerInputs.back().attendees, (std::vector<std::string>{"Ana Ruiz"}));
+        EXPECT_TRUE(liveMeeting->callFrames->isStopped());
+    }
+}
+
+TEST_F(RecordingProcessorTest, usesAWhisperLiveTranscriptWhenNoOtherModelIsChosen) {
+    recording("a");
+    processor->startLive(stored("a"), true);
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_EQ(liveTranscript->finishes, 1);
+    EXPECT_EQ(dictation->transcriptions, 0);
+    EXPECT_EQ(soundReads, 0);
+    EXPECT_NE(file("a", "transcript.md")->find("live words"), std::string::npos);
+    EXPECT_EQ(stored("a").transcriptModel, "base");
+    EXPECT_TRUE(log.contains("recording: live transcript done 0.0 s after stop · 3 windows, 4 s decoding"));
+    EXPECT_FALSE(processor->hasLive("a"));
+}
+
+TEST_F(RecordingProcessorTest, transcribesTheFileWhenTheLiveTranscriptionFailed) {
+    recording("a");
+    liveTranscript->failure = "engine stopped";
+    processor->startLive(stored("a"), true);
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_TRUE(log.contains("warning: recording: live transcription failed (engine stopped); transcribing the file"));
+    EXPECT_EQ(dictation->transcriptions, 1);
+    EXPECT_EQ(stored("a").transcript, Stage::done);
+}
+
+TEST_F(RecordingProcessorTest, showsLiveNotesAndLiveSegmentsAtTheStart) {
+    recording("a");
+    liveMeeting->written = "# Live\n\n- early";
+    processor->startLive(stored("a"), true);
+    processor->showLiveTranscript("a");
+    EXPECT_TRUE(live.segments().empty()); // not the shown recording yet
+    live.begin("a", RecordingLive::Step::saving);
+    processor->showLiveTranscript("a");
+    EXPECT_EQ(live.segments().size(), 1u);
+    notes->holdRuns = true;
+    processor->enqueue("a");
+    queue.runUntil([&] { return notes->jobs.size() == 1; });
+    EXPECT_EQ(live.summary(), "# Live\n\n- early");
+    EXPECT_EQ(notes->jobs[0].meeting, liveMeeting);
+    notes->releaseRuns();
+    runJobs();
+}
+
+TEST_F(RecordingProcessorTest, cancelsLiveWorkOfARecordingItCannotProcess) {
+    recording("a", [](RecordingInfo& r) { r.hasMicrophone = false; });
+    processor->startLive(stored("a"), true);
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_TRUE(liveTranscript->cancelled);
+    EXPECT_TRUE(liveMeeting->stopped);
+
+    liveTranscript = std::make_shared<FakeLiveTranscript>(queue);
+    liveMeeting = std::make_shared<FakeLiveMeetingNotes>(queue);
+    recording("gone");
+    processor->startLive(stored("gone"), true);
+    std::filesystem::remove_all(library.folder("gone"));
+    processor->enqueue("gone");
+    runJobs();
+    EXPECT_TRUE(liveTranscript->cancelled);
+    EXPECT_TRUE(liveMeeting->stopped);
+}
+
+TEST_F(RecordingProcessorTest, redoesBothStagesOrTheNotesOnly) {
+    recording("a");
+    processor->enqueue("a");
+    runJobs();
+    processor->redoNotes("a");
+    runJobs();
+    processor->enqueue("a"); // nothing pending: the job only passes through
+    runJobs();
+    EXPECT_EQ(finished, (std::vector<std::pair<std::string, bool>>{{"a", false}, {"a", true}, {"a", false}}));
+    EXPECT_EQ(dictation->transcriptions, 1);
+    EXPECT_EQ(notes->jobs.size(), 2u);
+
+    processor->redo("a");
+    runJobs();
+    EXPECT_EQ(dictation->transcriptions, 2);
+
+    // Notes of a recording whose transcript failed redo everything.
+    recording("b", [](RecordingInfo& r) {
+        r.transcript = Stage::failed;
+        r.summary = Stage::skipped;
+        r.finalReviewStarted = true;
+    });
+    processor->redoNotes("b");
+    runJobs();
+    EXPECT_EQ(stored("b").transcript, Stage::done);
+    EXPECT_FALSE(stored("b").finalReviewStarted);
+    EXPECT_EQ(finished.back(), (std::pair<std::string, bool>{"b", false}));
+
+    processor->redo("missing");
+    processor->redoNotes("missing");
+    EXPECT_TRUE(processor->queued().empty());
+}
+
+TEST_F(RecordingProcessorTest, keepsTheViewsEditsAndANewerTranscriptWhenSaving) {
+    recording("a", [](RecordingInfo& r) {
+        r.transcript = Stage::done;
+        r.transcriptModel = "base";
+        r.improvesWith = "large";
+    });
+    writeFileAtomically(library.folder("a") / "transcript.md", "# A\n\n**[0:00]** hi\n\n");
+    notes->holdRuns = true;
+    processor->enqueue("a");
+    queue.runUntil([&] { return notes->jobs.size() == 1; });
+    // Meanwhile the user renames the recording and an improvement stores its transcript.
+    RecordingInfo meanwhile = stored("a");
+    meanwhile.title = "Renamed";
+    meanwhile.transcriptModel = "large";
+    meanwhile.improvesWith.reset();
+    meanwhile.language = "de";
+    library.save(meanwhile);
+    notes->releaseRuns();
+    runJobs();
+    const RecordingInfo record = stored("a");
+    EXPECT_EQ(record.title, "Renamed");
+    EXPECT_EQ(record.transcriptModel, "large");
+    EXPECT_FALSE(record.improvesWith);
+    EXPECT_EQ(record.language, "de");
+    EXPECT_EQ(record.summary, Stage::done);
+}
+
+TEST_F(RecordingProcessorTest, resumesUnfinishedRecordingsOldestFirstAndSettlesInterruptedReviews) {
+    recording("new", [&](RecordingInfo& r) { r.createdAt = queue.now(); });
+    recording("old", [&](RecordingInfo& r) { r.createdAt = queue.now() - std::chrono::hours(2); });
+    recording("finished", [&](RecordingInfo& r) {
+        r.transcript = Stage::done;
+        r.summary = Stage::done;
+    });
+    recording("interrupted", [&](RecordingInfo& r) {
+        r.createdAt = queue.now() - std::chrono::hours(1);
+        r.transcript = Stage::done;
+        r.summary = Stage::running;
+        r.finalReviewStarted = true;
+    });
+    notes->holdRuns = true;
+    processor->resume();
+    EXPECT_EQ(processor->currentID(), "old");
+    EXPECT_EQ(processor->queued(), (std::vector<std::string>{"new"}));
+    EXPECT_EQ(settledReviews, 1);
+    EXPECT_EQ(stored("interrupted").summary, Stage::failed);
+    EXPECT_EQ(stored("interrupted").summaryFailureCode, "review_interrupted");
+    notes->holdRuns = false;
+    notes->releaseRuns();
+    runJobs();
+    EXPECT_EQ(finished.size(), 2u);
+
+    allowed = false;
+    processor->redo("old");
+    EXPECT_TRUE(processor->queued().empty());
+}
+
+TEST_F(RecordingProcessorTest, readsNoMediaOutsideTheRecordingsFolder) {
+    recording("a", [](RecordingInfo& r) { r.videoFile = "../b/Tovrin.mp4"; });
+    processor->enqueue("a");
+    runJobs();
+    EXPECT_EQ(soundReads, 0);
+    EXPECT_EQ(stored("a").transcript, Stage::skipped);
+}
+
+TEST(RecordingProcessorText, tellsTheTimeLeft) {
+    EXPECT_EQ(RecordingProcessor::timeLeftText(std::nullopt), std::nullopt);
+    EXPECT_EQ(RecordingProcessor::timeLeftText(59), "less than a minute left");
+    EXPECT_EQ(RecordingProcessor::timeLeftText(61), "about 2 min left");
+    EXPECT_EQ(RecordingProcessor::timeLeftText(120), "about 2 min left");
+}
+
+TEST(RecordingProcessorText, saysWhichRecordsNeedProcessing) {
+    RecordingInfo record;
+    EXPECT_TRUE(RecordingProcessor::needsProcessing(record));
+    record.transcript = RecordingInfo::Stage::done;
+    record.summary = RecordingInfo::Stage::running;
+    EXPECT_TRUE(RecordingProcessor::needsProcessing(record));
+    record.finalReviewStarted = true;
+    EXPECT_FALSE(RecordingProcessor::needsProcessing(record));
+    record.finalReviewStarted.reset();
+    record.summary = RecordingInfo::Stage::failed;
+    EXPECT_FALSE(RecordingProcessor::needsProcessing(record));
+}
+
+} // namespace
+} // namespace tovrin

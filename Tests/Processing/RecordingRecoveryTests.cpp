@@ -1,0 +1,283 @@
+#include "OrvelCore/Processing/RecordingRecovery.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+using Probe = RecordingRecovery::Probe;
+using namespace std::chrono_literals;
+
+class RecordingRecoveryTest : public testing::Test {
+protected:
+    TemporaryFolder root;
+    RecordingRecovery recovery{RecordingLibrary{root.path()}};
+    Date now = std::chrono::system_clock::now();
+    std::map<std::string, Probe> probes; // by media file name
+    std::vector<std::string> probed;
+    std::vector<std::string> asked;
+    std::set<std::string> active;
+    LogCapture log;
+
+    // A media file of `bytes` bytes last changed `age` before now.
+    std::filesystem::path media(const std::string& folder, const std::string& name, std::chrono::seconds age = 60s,
+                                std::size_t bytes = 10) {
+        std::filesystem::create_directories(root / folder);
+        const auto file = root / folder / name;
+        std::ofstream(file) << std::string(bytes, 'x');
+        const auto when = std::chrono::duration_cast<std::chrono::nanoseconds>((now - age).time_since_epoch());
+        const timespec times[2] = {{time_t(when.count() / 1000000000), long(when.count() % 1000000000)},
+                                   {time_t(when.count() / 1000000000), long(when.count() % 1000000000)}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        return file;
+    }
+
+    void record(const RecordingInfo& info) { RecordingLibrary{root.path()}.save(info); }
+
+    std::vector<RecordingInfo> recover() {
+        return recovery.recover(
+            now,
+            [this](const std::string& name) {
+                asked.push_back(name);
+                return active.count(name) > 0;
+            },
+            [this](const std::filesystem::path& file) -> std::optional<Probe> {
+                probed.push_back(file.filename().string());
+                const auto found = probes.find(file.filename().string());
+                if (found == probes.end()) return std::nullopt;
+                return found->second;
+            });
+    }
+};
+
+TEST_F(RecordingRecoveryTest, findsNothingInAnEmptyOrMissingRoot) {
+    EXPECT_TRUE(recover().empty());
+    RecordingRecovery missing{RecordingLibrary{root / "absent"}};
+    EXPECT_TRUE(missing
+                    .recover(
+                        now, [](const std::string&) { return false; }, [](const auto&) { return std::nullopt; })
+                    .empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(RecordingRecoveryTest, rebuildsTheRecordOfAFolderWithOnlyItsMedia) {
+    media("2025-01-02 10.00.00", "Tovrin 2025-01-02 10.00.00.mp4", 60s, 1500000);
+    probes["Tovrin 2025-01-02 10.00.00.mp4"] = {72.5, 1920, 1080, {1, 2}};
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), 1u);
+    const RecordingInfo& info = saved[0];
+    EXPECT_EQ(info.id, "2025-01-02 10.00.00");
+    EXPECT_EQ(info.kind, RecordingInfo::Kind::screen);
+    EXPECT_EQ(posixDateString(info.createdAt, "yyyy-MM-dd HH.mm.ss"), "2025-01-02 10.00.00");
+    EXPECT_EQ(info.videoFile, "Tovrin 2025-01-02 10.00.00.mp4");
+    EXPECT_EQ(info.duration, 72.5);
+    EXPECT_EQ(info.width, 1920);
+    EXPECT_EQ(info.height, 1080);
+    EXPECT_EQ(info.bytes, 1500000);
+    EXPECT_TRUE(info.hasMicrophone);
+    EXPECT_TRUE(info.hasSystemAudio);
+    EXPECT_TRUE(info.partial);
+    EXPECT_EQ(info.transcript, RecordingInfo::Stage::pending);
+    EXPECT_EQ(info.issues, (std::vector<CaptureIssue>{{CaptureIssue::Kind::recovered, 72.5, std::nullopt}}));
+    EXPECT_EQ(RecordingLibrary{root.path()}.load(info.id), info);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"recovery: 2025-01-02 10.00.00: recovered 1:12 · 1 MB"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"2025-01-02 10.00.00", "2025-01-02 10.00.00"}));
+}
+
+TEST_F(RecordingRecoveryTest, datesFoldersByTheirNameElseByTheFile) {
+    EXPECT_EQ(RecordingRecovery::folderDate("2025-01-02 10.00.00 2"),
+              RecordingRecovery::folderDate("2025-01-02 10.00.00"));
+    EXPECT_TRUE(RecordingRecovery::folderDate("2025-01-02 10.00.00"));
+    EXPECT_FALSE(RecordingRecovery::folderDate("Meeting notes"));
+    EXPECT_FALSE(RecordingRecovery::folderDate("2025-13-02 10.00.00"));
+    const auto file = media("Meeting notes", "x.mp4");
+    const RecordingInfo rebuilt = RecordingRecovery::rebuiltRecord("Meeting notes", file);
+    EXPECT_LE(rebuilt.createdAt, std::chrono::system_clock::now());
+    EXPECT_GT(rebuilt.createdAt, now - 1h);
+}
+
+TEST_F(RecordingRecoveryTest, choosesTheMediaFileOfAFolder) {
+    media("one", "a.mp4");
+    media("one", "Orvel x.mp4");
+    media("one", "notes.txt");
+    EXPECT_EQ(RecordingRecovery::mediaFile(root / "one"), root / "one" / "Orvel x.mp4");
+    media("two", "b.MP4");
+    media("two", "a.m4a");
+    EXPECT_EQ(RecordingRecovery::mediaFile(root / "two"), root / "two" / "a.m4a");
+    EXPECT_EQ(RecordingRecovery::rebuiltRecord("two", root / "two" / "a.m4a").kind, RecordingInfo::Kind::audio);
+    std::filesystem::create_directories(root / "three");
+    EXPECT_EQ(RecordingRecovery::mediaFile(root / "three"), std::nullopt);
+}
+
+TEST_F(RecordingRecoveryTest, leavesMediaStillBeingWritten) {
+    media("young", "Tovrin a.mp4", 14s);
+    media("old", "Tovrin b.mp4", 15s);
+    probes["Tovrin a.mp4"] = probes["Tovrin b.mp4"] = {5, 0, 0, {1}};
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].id, "old");
+    EXPECT_TRUE(log.contains("recovery: young: still being written; left for now"));
+    EXPECT_EQ(probed, (std::vector<std::string>{"Tovrin b.mp4"}));
+}
+
+TEST_F(RecordingRecoveryTest, leavesMediaWithNothingReadable) {
+    media("short", "Tovrin a.mp4");
+    media("enough", "Tovrin b.mp4");
+    media("broken", "Tovrin c.mp4");
+    probes["Tovrin a.mp4"] = {0.2, 0, 0, {1}};
+    probes["Tovrin b.mp4"] = {0.21, 0, 0, {1}};
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].id, "enough");
+    EXPECT_TRUE(log.contains("warning: recovery: short: nothing readable in Tovrin a.mp4; left as it is"));
+    EXPECT_TRUE(log.contains("warning: recovery: broken: nothing readable in Tovrin c.mp4; left as it is"));
+    EXPECT_FALSE(std::filesystem::exists(root / "short" / "recording.json"));
+}
+
+TEST_F(RecordingRecoveryTest, completesARecordWithoutLengthInPlace) {
+    media("screen", "Tovrin s.mp4");
+    media("voice", "Tovrin v.m4a");
+    RecordingInfo screen;
+    screen.id = "screen";
+    screen.videoFile = "Tovrin s.mp4";
+    screen.title = "Design review";
+    screen.meeting = "Zoom";
+    screen.writing = true;
+    screen.summary = RecordingInfo::Stage::done;
+    screen.issues = {{CaptureIssue::Kind::recovered, 3, "earlier"}};
+    screen.otherFields = {{"newerKey", 7}};
+    record(screen);
+    RecordingInfo voice;
+    voice.id = "voice";
+    voice.kind = RecordingInfo::Kind::voiceNote;
+    voice.videoFile = "Tovrin v.m4a";
+    record(voice);
+    probes["Tovrin s.mp4"] = probes["Tovrin v.m4a"] = {9, 640, 480, {2}};
+
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), 1u);
+    RecordingInfo expected = screen;
+    expected.duration = 9;
+    expected.width = 640;
+    expected.height = 480;
+    expected.bytes = 10;
+    expected.hasSystemAudio = true;
+    expected.partial = true;
+    expected.summary = RecordingInfo::Stage::pending;
+    EXPECT_EQ(saved[0], expected);
+    EXPECT_EQ(RecordingLibrary{root.path()}.load("voice"), voice);
+}
+
+TEST_F(RecordingRecoveryTest, setsTheAudioFlagsFromTheChannels) {
+    struct Case {
+        const char* name;
+        RecordingInfo::Kind kind;
+        std::vector<int> channels;
+        bool microphone;
+        bool systemAudio;
+    };
+    const Case cases[] = {
+        {"screen, mono and stereo", RecordingInfo::Kind::screen, {1, 2}, true, true},
+        {"screen, stereo", RecordingInfo::Kind::screen, {2}, false, true},
+        {"screen, no audio", RecordingInfo::Kind::screen, {}, false, false},
+        {"audio, stereo", RecordingInfo::Kind::audio, {2}, true, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "case " + std::to_string(index++);
+        media(name, "Tovrin.mp4");
+        RecordingInfo info;
+        info.id = name;
+        info.kind = c.kind;
+        info.videoFile = "Tovrin.mp4";
+        record(info);
+        probes["Tovrin.mp4"] = {4, 0, 0, c.channels};
+        const auto saved = recovery.recover(
+            now, [](const std::string&) { return false; },
+            [&](const auto&) { return std::optional<Probe>(probes["Tovrin.mp4"]); });
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].hasMicrophone, c.microphone);
+        EXPECT_EQ(saved[0].hasSystemAudio, c.systemAudio);
+    }
+}
+
+TEST_F(RecordingRecoveryTest, neverRewritesADamagedRecord) {
+    media("damaged", "Tovrin a.mp4");
+    writeFileAtomically(root / "damaged" / "recording.json", "{\"duration\": \"long\"");
+    probes["Tovrin a.mp4"] = {5, 0, 0, {1}};
+    EXPECT_TRUE(recover().empty());
+    EXPECT_EQ(readFile(root / "damaged" / "recording.json"), "{\"duration\": \"long\"");
+}
+
+TEST_F(RecordingRecoveryTest, followsNoMediaNameOutsideItsFolder) {
+    media("outside", "Tovrin a.mp4");
+    std::filesystem::create_directories(root / "crafted");
+    writeFileAtomically(root / "crafted" / "recording.json",
+                        R"({"id": "crafted", "videoFile": "../outside/Tovrin a.mp4"})");
+    probes["Tovrin a.mp4"] = {5, 0, 0, {1}};
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].id, "outside");
+    EXPECT_EQ(probed, (std::vector<std::string>{"Tovrin a.mp4"}));
+}
+
+TEST_F(RecordingRecoveryTest, keepsTheFolderOfARecordWhoseIdDiffers) {
+    media("copied", "Tovrin a.mp4");
+    media("original", "Tovrin b.mp4");
+    writeFileAtomically(root / "copied" / "recording.json", R"({"id": "original", "videoFile": "Tovrin a.mp4"})");
+    probes["Tovrin a.mp4"] = probes["Tovrin b.mp4"] = {5, 0, 0, {1}};
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].id, "copied");
+    EXPECT_EQ(saved[0].videoFile, "Tovrin a.mp4");
+}
+
+TEST_F(RecordingRecoveryTest, roundsMegabytesDown) {
+    media("small", "Tovrin a.mp4", 60s, 999999);
+    probes["Tovrin a.mp4"] = {3600, 0, 0, {1}};
+    recover();
+    EXPECT_TRUE(log.contains("recovery: small: recovered 1:00:00 · 0 MB"));
+}
+
+TEST_F(RecordingRecoveryTest, leavesTheActiveRecordingAlone) {
+    media("2025-01-02 10.00.00", "Tovrin a.mp4");
+    active.insert("2025-01-02 10.00.00");
+    probes["Tovrin a.mp4"] = {5, 0, 0, {1}};
+    EXPECT_TRUE(recover().empty());
+    EXPECT_TRUE(probed.empty());
+
+    // A recording started under that name while the probe ran is not overwritten either.
+    active.clear();
+    const auto saved = recovery.recover(
+        now, [&, calls = 0](const std::string&) mutable { return ++calls == 2; },
+        [&](const auto&) { return std::optional<Probe>(probes["Tovrin a.mp4"]); });
+    EXPECT_TRUE(saved.empty());
+    EXPECT_FALSE(std::filesystem::exists(root / "2025-01-02 10.00.00" / "recording.json"));
+}
+
+TEST_F(RecordingRecoveryTest, logsASaveThatFails) {
+    media("gone", "Tovrin a.mp4");
+    probes["Tovrin a.mp4"] = {5, 0, 0, {1}};
+    const auto saved = recovery.recover(
+        now,
+        [&, calls = 0](const std::string&) mutable {
+            if (++calls == 2) std::filesystem::remove_all(root / "gone");
+            return false;
+        },
+        [&](const auto&) { return std::optional<Probe>(probes["Tovrin a.mp4"]); });
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(log.contains("recovery: gone: cannot save recording.json: "));
+}
+
+} // namespace
+} // namespace tovrin
