@@ -8,9 +8,9 @@
 
 namespace tovrin {
 
-// Which applications hold calls, and the one table of application identities. The Parts
-// name applications by their macOS bundle identifiers; on Linux an application is known by
-// its desktop-file id or its X11 window class. Every area asks this table, never a list of
+// Which applications hold calls, and the one table of application identities. Records and
+// settings name applications by their macOS bundle identifiers; on Linux an application is
+// known by its desktop-file id or its X11 window class. Every area asks this table, never a list of
 // its own: an identity given in either form is looked up case-insensitively.
 namespace MeetingApp {
 

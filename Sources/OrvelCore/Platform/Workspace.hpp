@@ -18,8 +18,8 @@ public:
     // Shows the file, selected, in the file manager.
     virtual void reveal(const std::filesystem::path& file) = 0;
 
-    // True when an application with that identity (desktop-file id, window class or the
-    // Parts' bundle identifier, through the meetings area's table) is installed.
+    // True when an application with that identity (desktop-file id, window class or macOS
+    // bundle identifier, through the meetings area's table) is installed.
     virtual bool isInstalled(const std::string& application) = 0;
 
     // Replaces the clipboard's contents with the text.
