@@ -130,8 +130,7 @@ struct LinuxRecording {
                 if (name == "HOME") return home.path().string();
                 return std::nullopt;
             },
-            .meetingNamesRecording = {},
-            .calendarAccountNames = {},
+                .calendarAccountNames = {},
         });
         return *controller;
     }

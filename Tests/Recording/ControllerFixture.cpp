@@ -61,7 +61,6 @@ RecordingController& ControllerFixture::make() {
             if (found == environment.end()) return std::nullopt;
             return found->second;
         },
-        .meetingNamesRecording = {},
         .calendarAccountNames = {},
     };
     m_controller = std::make_unique<RecordingController>(std::move(services));

@@ -253,3 +253,49 @@ TEST_F(RecordingStart, aFallbackMicrophoneIsToldOnceWithANotification) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+class RecordingCallTitle : public ControllerFixture {
+protected:
+    AgendaMeeting meeting(std::string id, std::string title) {
+        return {std::move(id),
+                std::move(title),
+                queue.now() - std::chrono::minutes(5),
+                queue.now() + std::chrono::minutes(25),
+                "Work",
+                "https://us02web.zoom.us/j/123",
+                MeetingIdentity{Json::array({"Ana Ruiz"}), {}}};
+    }
+    CaptureFilter zoomWindow(std::string title) {
+        WindowInfo window{42, std::move(title), {1234, "zoom", "Zoom"}, {0, 0, 800, 600}, true, 0};
+        return {CaptureFilter::Style::window, std::nullopt, {window}, {}, {}, true};
+    }
+};
+
+TEST_F(RecordingCallTitle, theOneCalendarMeetingShownInTheCallsWindowNamesTheRecording) {
+    access.email = "Me@Example.com";
+    make();
+    controller().window().model.agenda.setMeetings({meeting("m1", "Weekly budget review"), meeting("m2", "Hiring")});
+    controller().start({zoomWindow("Weekly  Budget review - Zoom"), false, std::nullopt, std::nullopt});
+    runUntilState(State::recording);
+    const auto& record = *controller().current();
+    EXPECT_EQ(record.title, "Weekly budget review");
+    EXPECT_EQ(record.originalMeetingTitle, std::optional<std::string>("Weekly budget review"));
+    ASSERT_TRUE(record.meetingIdentity);
+    EXPECT_EQ((*record.meetingIdentity)["ownEmails"], Json::array({"me@example.com"}));
+}
+
+TEST_F(RecordingCallTitle, twoMeetingsThatBothNameTheRecordingNameItNeither) {
+    make();
+    controller().window().model.agenda.setMeetings(
+        {meeting("m1", "Weekly budget review"), meeting("m2", "Weekly budget review")});
+    controller().start({zoomWindow("Weekly budget review - Zoom"), false, std::nullopt, std::nullopt});
+    runUntilState(State::recording);
+    EXPECT_EQ(controller().current()->title, "");
+    EXPECT_FALSE(controller().current()->meetingIdentity);
+}
+
+} // namespace
+} // namespace tovrin

@@ -109,11 +109,6 @@ public:
         std::function<bool()> isApp;                                // the process is the application
         std::function<bool()> didMigrate;                           // this launch moved the former product's folders
         Paths::Environment environment = Paths::processEnvironment; // where the state marker goes
-        // Whether a calendar meeting gives its title to a call recording that starts at that
-        // moment in that call application with those window titles (the titles rule).
-        std::function<bool(const AgendaMeeting& meeting, Date start, const std::string& callApp,
-                           const std::vector<std::string>& windowTitles)>
-            meetingNamesRecording;
         // The calendar account names of the connected online calendars.
         std::function<std::vector<std::string>()> calendarAccountNames;
     };

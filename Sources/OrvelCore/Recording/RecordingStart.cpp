@@ -9,6 +9,7 @@
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingCaptureTarget.hpp"
+#include "OrvelCore/Processing/RecordingTitles.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 
 using namespace std::chrono_literals;
@@ -184,11 +185,17 @@ void RecordingController::startAfterMicrophone(std::shared_ptr<StartRun> run) {
     record.meeting = run->callApp;
 
     std::optional<AgendaMeeting> calendarMeeting;
-    if (run->callApp && m_services.meetingNamesRecording) {
+    if (run->callApp) {
+        std::vector<std::string> folded;
+        for (const auto& title : run->titles)
+            folded.push_back(RecordingTitles::folded(title));
         std::vector<AgendaMeeting> kept;
-        for (const auto& meeting : m_window.model.agenda.meetings())
-            if (m_services.meetingNamesRecording(meeting, record.createdAt, *run->callApp, run->titles))
-                kept.push_back(meeting);
+        for (const auto& meeting : m_window.model.agenda.meetings()) {
+            const RecordingTitles::Meeting rule{meeting.title, meeting.start, meeting.end,
+                                                meeting.joinURL ? MeetingCaptureTarget::serviceName(*meeting.joinURL)
+                                                                : std::nullopt};
+            if (RecordingTitles::namesRecording(rule, record.createdAt, *run->callApp, folded)) kept.push_back(meeting);
+        }
         if (kept.size() == 1) calendarMeeting = kept.front();
     }
     if (run->pendingTitle) {
