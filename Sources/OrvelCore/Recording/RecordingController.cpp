@@ -20,17 +20,6 @@ constexpr std::uint32_t recordShortcutID = 1;
 constexpr std::uint32_t pickShortcutID = 2;
 constexpr std::uint32_t audioShortcutID = 3;
 
-// The text of a key combination in the Linux words: modifiers in the order Ctrl, Alt,
-// Shift, Super, then the key's name.
-std::string comboText(const KeyCombo& combo) {
-    std::string text;
-    if (combo.control) text += "Ctrl+";
-    if (combo.option) text += "Alt+";
-    if (combo.shift) text += "Shift+";
-    if (combo.command) text += "Super+";
-    return text + KeyCombo::keyName(combo.keyCode).value_or("?");
-}
-
 } // namespace
 
 std::string_view RecordingController::stateName(State state) {
@@ -623,11 +612,11 @@ void RecordingController::registerShortcuts(const KeyCombo& record, const std::o
             *recordAudio, audioShortcutID,
             weakly([this, combo = *recordAudio] { onShortcut(combo, audioShortcutID); }));
     }
-    if (!m_shortcut) Log::warning("shortcuts: " + comboText(record) + " is taken by another app");
+    if (!m_shortcut) Log::warning("shortcuts: " + record.display() + " is taken by another app");
     if (recordAudio && !m_audioShortcut)
-        Log::warning("shortcuts: " + comboText(*recordAudio) + " is taken by another app");
+        Log::warning("shortcuts: " + recordAudio->display() + " is taken by another app");
     if (!m_pickShortcut)
-        Log::warning("shortcuts: " + comboText(ShortcutSettings::pickShortcut) + " is taken by another app");
+        Log::warning("shortcuts: " + ShortcutSettings::pickShortcut.display() + " is taken by another app");
 
     m_services.menuBar.update([&](MenuBarState& state) {
         state.recordKey = m_shortcut ? std::optional(record) : std::nullopt;
@@ -636,7 +625,7 @@ void RecordingController::registerShortcuts(const KeyCombo& record, const std::o
     });
     auto& status = m_services.shortcutStatus;
     status.pickTaken = !m_pickShortcut;
-    m_indicator.model.recordShortcut = m_shortcut ? std::optional(comboText(record)) : std::nullopt;
+    m_indicator.model.recordShortcut = m_shortcut ? std::optional(record.display()) : std::nullopt;
     status.recordTaken = !m_shortcut;
     status.audioTaken = recordAudio && !m_audioShortcut;
     status.publish();
@@ -648,7 +637,7 @@ void RecordingController::onShortcut(const KeyCombo& combo, std::uint32_t id) {
         if (status.heard) status.heard(combo);
         return;
     }
-    const std::string origin = comboText(combo);
+    const std::string origin = combo.display();
     if (id == recordShortcutID)
         toggle(origin);
     else if (id == pickShortcutID)
