@@ -54,7 +54,7 @@ TEST_F(DictationKeyNoticeTest, theMovedKeyIsToldOnceShortlyAfterLaunchAndTheNewK
 }
 
 TEST_F(DictationKeyNoticeTest, goingBackSetsLeftAltAloneAndKeepsTheOtherFields) {
-    presenter.answer = 1;
+    presenter.reply("Keep Left Alt");
     DictationKeyNotice::present(*store, presenter);
     const HotkeySettings& hotkey = store->current().hotkey;
     EXPECT_EQ(hotkey.key, HotkeyKey::leftOption);

@@ -1,5 +1,8 @@
 #include "OrvelUI/App/QtAlertPresenter.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,29 +11,38 @@
 namespace tovrin {
 
 std::size_t QtAlertPresenter::present(const Alert& alert) {
+    return answer(alert).button;
+}
+
+AlertAnswer QtAlertPresenter::answer(const Alert& alert) {
     QMessageBox box;
-    box.setWindowTitle(QString::fromStdString(alert.title));
+    box.setIcon(alert.style == Alert::Style::critical ? QMessageBox::Critical : QMessageBox::Warning);
     box.setText(QString::fromStdString(alert.title));
     box.setInformativeText(QString::fromStdString(alert.text));
-    box.setIcon(QMessageBox::Warning);
-    std::vector<QPushButton*> buttons;
-    const std::vector<std::string> titles = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
-    for (std::size_t index = 0; index < titles.size(); ++index) {
-        // The first button accepts; the last of several is the one Escape chooses.
-        const auto role = index == 0                   ? QMessageBox::AcceptRole
-                          : index + 1 == titles.size() ? QMessageBox::RejectRole
-                                                       : QMessageBox::ActionRole;
-        buttons.push_back(box.addButton(QString::fromStdString(titles[index]), role));
+    std::vector<QAbstractButton*> buttons;
+    for (std::size_t index = 0; index < alert.buttons.size(); ++index) {
+        // The roles only place the buttons; which one was chosen is read from the button itself.
+        const auto role = index == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        auto* button = box.addButton(QString::fromStdString(alert.buttons[index]), role);
+        buttons.push_back(button);
+        if (index == 0) box.setDefaultButton(button);
     }
-    box.setDefaultButton(buttons.front());
-    if (titles.size() > 1) box.setEscapeButton(buttons.back());
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (alert.buttons.size() > 1) box.setEscapeButton(buttons.back());
+    QCheckBox* suppression = nullptr;
+    if (alert.suppression) {
+        suppression = new QCheckBox(QString::fromStdString(*alert.suppression), &box);
+        box.setCheckBox(suppression);
+    }
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
     box.raise();
     box.activateWindow();
     box.exec();
+
+    AlertAnswer answer{alert.buttons.size(), suppression && suppression->isChecked()};
     for (std::size_t index = 0; index < buttons.size(); ++index)
-        if (box.clickedButton() == buttons[index]) return index;
-    return titles.size() - 1;
+        if (box.clickedButton() == buttons[index]) answer.button = index;
+    return answer;
 }
 
 } // namespace tovrin
