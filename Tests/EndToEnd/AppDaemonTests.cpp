@@ -5,10 +5,12 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/ModelStorage.hpp"
@@ -32,6 +34,15 @@ protected:
         environment["QT_QPA_PLATFORM"] = "xcb";
     }
 
+    // Links may start recordings without the confirmation alert; no live transcription.
+    void allowLinkStarts() {
+        std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+        writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
+                            R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"}})");
+    }
+
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
     std::unique_ptr<BackgroundProcess> startDaemon(const std::vector<std::string>& arguments = {"--skip-doctor"}) {
         auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, arguments, environment, folder.path());
         EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
@@ -54,8 +65,19 @@ TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
     EXPECT_LT(notInThisBuild, banner);
 
     ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray icon did not register";
-    EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(watcher.items().front()),
+    const std::string tray = watcher.items().front();
+    EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(tray),
               (std::vector<std::string>{"Record Screen", "Stop Recording", "Quit Tovrin"}));
+
+    // Record and Stop from the tray make a recording.
+    if (std::getenv("TOVRIN_TEST_PULSE")) {
+        ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Record Screen"));
+        ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Stop Recording"));
+        EXPECT_TRUE(daemon->waitForError("recording: saved ")) << daemon->error();
+        EXPECT_EQ(library().all().size(), 1u);
+    }
 
     // The model cannot be fetched from the closed port: the warm-up says so and waits to retry.
     EXPECT_TRUE(daemon->waitForError("warmup failed: ")) << daemon->error();
@@ -65,11 +87,14 @@ TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
     EXPECT_EQ(daemon->wait(10s), 0) << daemon->error();
 }
 
-TEST_F(AppDaemonTest, answersAURLFromASecondLaunch) {
+TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm) {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    allowLinkStarts();
     auto daemon = startDaemon();
     const auto second = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s);
     EXPECT_EQ(second.exitCode, 0) << second.error;
     EXPECT_TRUE(daemon->waitForError("recording: start from URL")) << daemon->error();
+    ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
 
     // Links from outside open only recordings the library lists.
     ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=..%2F..%2Fetc"}, environment, 20s);
@@ -79,8 +104,15 @@ TEST_F(AppDaemonTest, answersAURLFromASecondLaunch) {
     EXPECT_EQ(third.exitCode, 1);
     EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the menu bar first."), std::string::npos);
 
+    std::this_thread::sleep_for(2s);
     daemon->signal(SIGTERM);
-    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    EXPECT_EQ(daemon->wait(30s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("recording: saved "), std::string::npos) << daemon->error();
+    const auto recordings = library().all();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_FALSE(recordings[0].writing);
+    EXPECT_GT(recordings[0].duration, 1.0);
+    EXPECT_TRUE(std::filesystem::exists(library().file(recordings[0].id, recordings[0].videoFile)));
 }
 
 TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {

@@ -34,9 +34,12 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
+#include "OrvelCore/MenuBar/MenuBarController.hpp"
+#include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
+#include "OrvelUI/App/RecordingStack.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
@@ -61,9 +64,9 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the recording indicator, the menu bar and settings window (a tray menu "
-    "stands in), the first-run window, the dictation history and voice notes (dictations are delivered but not "
-    "kept), the recording controller and the recordings window, the account gate";
+    "start-up: not part of this build: the recording indicator's window, the menu bar's menu and the settings "
+    "window (a tray menu stands in), the first-run window, the dictation history and voice notes (dictations are "
+    "delivered but not kept), the recordings window, team sharing, evidence cards, the account gate";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -155,13 +158,13 @@ void DaemonStartup::start() {
     startDictationKey();
     startUpdates();
 
-    // The tray menu, standing in for the menu bar.
+    // The menu bar's state, and the tray menu that stands in for its menu.
+    m_menuBar = std::make_unique<MenuBarController>();
     m_tray = std::make_unique<TrayIcon>(TrayIcon::Actions{
-        .onRecord = [this] { recordingCommand(RecordingURLHandler::Command::start); },
-        .onStop = [this] { recordingCommand(RecordingURLHandler::Command::stop); },
+        .onRecord = [this] { m_toggleRecording(); },
+        .onStop = [this] { m_toggleRecording(); },
         .onQuit = [this] { requestTerminate(); },
     });
-    m_tray->setRecordingAvailable(m_recordingCommands.isFilled());
 
     DictationKeyNotice::scheduleIfNeeded({.store = m_given.store,
                                           .mainQueue = m_given.mainQueue,
@@ -170,6 +173,8 @@ void DaemonStartup::start() {
                                           .isApp = AppLaunch::isApp()});
 
     startDictation();
+    startRecording();
+    m_tray->setRecordingAvailable(m_toggleRecording.isFilled());
     startURLs();
     startQuitAndSettings();
 
@@ -357,6 +362,86 @@ void DaemonStartup::startDictation() {
     if (!m_leftovers.empty())
         Log::info("recovery: " + std::to_string(m_leftovers.size()) +
                   " dictation(s) left on disk; they stay there until voice notes are part of this build");
+}
+
+void DaemonStartup::startRecording() {
+    m_recording = std::make_unique<RecordingStack>(RecordingStack::Given{
+        .mainQueue = m_given.mainQueue,
+        .clock = m_given.clock,
+        .store = m_given.store,
+        .capture = *m_captureStack,
+        .inputs = *m_inputs,
+        .alerts = m_given.alerts,
+        .shortcuts = *m_shortcuts,
+        .updateStatus = *m_updateStatus,
+        .menuBar = *m_menuBar,
+        .engine = m_given.engine,
+        .hub = m_given.hub,
+        .transcriber = [this] { return m_modelSwitcher->transcriber(); },
+        .context = [this] { return dictationContext(); },
+        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+    });
+    RecordingController& controller = m_recording->controller();
+    const auto notHere = [](const char* part) {
+        return [part] { Log::info(std::string(part) + " is not part of this build"); };
+    };
+    controller.onOpenSettings = notHere("the settings window");
+    controller.onOpenCalendars = notHere("the calendars settings");
+    controller.onOpenIntegrations = notHere("the integrations settings");
+    controller.isDictating = [this] { return m_controller->state() != DictationController::State::idle; };
+    controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
+
+    // The tray follows the recording, and its Record and Stop go to the controller.
+    m_menuBarRefresh =
+        m_menuBar->refreshed.connect([this] { m_tray->setRecording(m_menuBar->state().recording.has_value()); });
+    m_toggleRecording.fill([&controller] { controller.toggle("menu"); });
+    m_recordingCommands.fill(
+        [&controller](RecordingURLHandler::Command command) { controller.handleURLCommand(command); });
+    m_openRecording.fill([&controller](std::optional<std::string> id, std::optional<double> time, bool team) {
+        if (controller.urlHandler().onOpen) controller.urlHandler().onOpen(std::move(id), time, team);
+    });
+    m_openJoinLink.fill([&controller](const std::string& url) {
+        if (controller.urlHandler().onJoin) controller.urlHandler().onJoin(url);
+    });
+
+    // The late-bound slots of the handlers made before the controller.
+    m_slots.recordingSettingsChanged.fill(
+        [&controller](const RecordingSettings& settings) { controller.settingsDidChange(settings); });
+    m_slots.shortcutsChanged.fill([&controller](const ShortcutSettings& shortcuts) {
+        controller.registerShortcuts(shortcuts.record, shortcuts.recordAudio);
+    });
+    m_slots.refreshRecordings.fill([&controller] { controller.refreshRecordings(); });
+    m_slots.teamSettingsChanged.fill([&controller](const TeamSettings& old, const TeamSettings& updated) {
+        controller.teamSettingsDidChange(old, updated);
+    });
+    m_slots.confirmQuit.fill([this, &controller] {
+        switch (controller.confirmQuit([this] {
+            if (m_terminatePending) QCoreApplication::quit();
+        })) {
+        case RecordingController::QuitReply::now: return TerminateReply::now;
+        case RecordingController::QuitReply::later: return TerminateReply::later;
+        case RecordingController::QuitReply::cancel: return TerminateReply::cancel;
+        }
+        return TerminateReply::now;
+    });
+    m_slots.settleRecording.fill([this, &controller](QuitFlow::Done done) {
+        QuitFlow::settleRecording(
+            m_given.mainQueue,
+            [&controller] {
+                switch (controller.state()) {
+                case RecordingController::State::idle: return QuitFlow::RecordingPhase::idle;
+                case RecordingController::State::starting: return QuitFlow::RecordingPhase::starting;
+                case RecordingController::State::recording: return QuitFlow::RecordingPhase::recording;
+                case RecordingController::State::stopping: return QuitFlow::RecordingPhase::stopping;
+                }
+                return QuitFlow::RecordingPhase::idle;
+            },
+            [&controller](QuitFlow::Done stopped) { controller.stop(StopReason::quitting(), std::move(stopped)); },
+            std::move(done));
+    });
+    m_slots.endRecordingForSignOut.fill(
+        [&controller](QuitFlow::Done done) { controller.stop(StopReason::user(), std::move(done)); });
+    m_slots.accessChanged.fill([&controller] { controller.accessReturned(); });
 }
 
 void DaemonStartup::startURLs() {

@@ -9,6 +9,7 @@
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Platform/AlertPresenter.hpp"
 #include "OrvelCore/Platform/Clock.hpp"
 #include "OrvelCore/Platform/DesktopFacilities.hpp"
@@ -28,6 +29,8 @@ class HotkeyMonitor;
 class InputDevice;
 class LatencyLog;
 class LinuxCaptureStack;
+class MenuBarController;
+class RecordingStack;
 class PasteboardSession;
 class QtPasteboard;
 class SessionWatcher;
@@ -84,6 +87,7 @@ private:
     void startCapture();
     void startUpdates();
     void startDictation();
+    void startRecording();
     void startURLs();
     void startQuitAndSettings();
     void startWarmup();
@@ -99,6 +103,7 @@ private:
     LateBound<void(RecordingURLHandler::Command)> m_recordingCommands;
     LateBound<void(std::optional<std::string>, std::optional<double>, bool)> m_openRecording;
     LateBound<void(const std::string&)> m_openJoinLink;
+    LateBound<void()> m_toggleRecording;
 
     // The dictation key (X11 keyboard watching) and the text it delivers.
     std::unique_ptr<X11InjectionGuard> m_injectionGuard;
@@ -126,6 +131,9 @@ private:
     std::unique_ptr<TextDelivery> m_delivery;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
+    std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<RecordingStack> m_recording;
+    Connection m_menuBarRefresh;
     std::unique_ptr<RecordingURLHandler> m_urlHandler;
     std::unique_ptr<DockController> m_dock;
     std::unique_ptr<QuitFlow> m_quit;

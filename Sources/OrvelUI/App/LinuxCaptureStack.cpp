@@ -38,6 +38,10 @@ AudioDevices& LinuxCaptureStack::devices() {
     return m_parts->devices;
 }
 
+ScreenSource& LinuxCaptureStack::screens() {
+    return m_parts->screens;
+}
+
 CapturePermissions& LinuxCaptureStack::permissions() {
     return m_parts->permissions;
 }

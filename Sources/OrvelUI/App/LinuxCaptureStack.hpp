@@ -22,6 +22,7 @@ public:
     AudioSource& audio();
     AudioDevices& devices();
     CapturePermissions& permissions();
+    ScreenSource& screens();
     AudioResamplerFactory& resamplers();
 
 private:
