@@ -210,7 +210,8 @@ TEST_F(InstalledProgram, aDesktopLaunchHandsItsLinkToTheRunningInstance) {
 
 TEST_F(InstalledProgram, theApplicationMovesTheFormerProductsFolders) {
     std::filesystem::create_directories(home() / ".config/orvel");
-    std::ofstream(home() / ".config/orvel/settings.json") << R"({"dock": {"show": false}})" << "\n";
+    std::ofstream(home() / ".config/orvel/settings.json") << R"({"dock": {"show": false}})"
+                                                          << "\n";
 
     BackgroundProcess application(*tree / "prefix/bin/tovrin", {"--desktop-launch"}, environment, folder.path());
     EXPECT_TRUE(waitForLog(banner));
