@@ -27,6 +27,7 @@ TEST_F(RecordingControllerState, constructionLeavesIdleRemovesAStaleMarkerAndOff
 
 TEST_F(RecordingControllerState, theMarkerFollowsEveryPhaseOfARecording) {
     make();
+    recorders.holdStart = true; // the start answers only when the test says so
     controller().toggle("menu");
     queue.runPending();
     ASSERT_EQ(controller().state(), State::starting);
@@ -34,6 +35,8 @@ TEST_F(RecordingControllerState, theMarkerFollowsEveryPhaseOfARecording) {
     ASSERT_TRUE(starting);
     EXPECT_NE(starting->find("\nphase=starting\nrecording=\n"), std::string::npos) << *starting;
 
+    queue.runUntil([&] { return recorders.screenOptions.size() == 1; });
+    recorders.completeStart();
     runUntilState(State::recording);
     const std::string id = *controller().activeID();
     EXPECT_NE(readFile(markerFile())->find("\nphase=recording\nrecording=" + id + "\n"), std::string::npos);
