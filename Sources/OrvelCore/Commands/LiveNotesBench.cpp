@@ -5,11 +5,10 @@
 #include <memory>
 #include <mutex>
 
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Transcription/LiveNotesSchedule.hpp"
@@ -53,7 +52,7 @@ public:
             if (!recordText) throw std::runtime_error("There is no recording.json in " + folder.string() + ".");
             m_record = RecordingInfo::decode(*recordText);
             const auto transcript = readFile(folder / "transcript.md");
-            if (!transcript || !isValidUTF8(*transcript)) {
+            if (!transcript || !UnicodeText::isValidUTF8(*transcript)) {
                 throw std::runtime_error("There is no readable transcript.md in " + folder.string() + ".");
             }
             m_transcript = *transcript;
@@ -201,7 +200,7 @@ private:
     }
 
     void afterDuring() {
-        m_report += "during: " + (m_runs.empty() ? std::string("no runs") : NotesText::joined(m_runs, ", ")) + "\n";
+        m_report += "during: " + (m_runs.empty() ? std::string("no runs") : UnicodeText::joined(m_runs, ", ")) + "\n";
         if (!m_live) {
             m_report += "after: no notes were written during it\n";
             return finish(Result<std::string>::success(m_report));

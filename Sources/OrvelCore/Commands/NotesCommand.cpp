@@ -8,13 +8,12 @@
 #include <stdexcept>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 
@@ -28,7 +27,7 @@ std::string accountFullName() {
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_gecos)
         return "";
     const std::string gecos = found->pw_gecos;
-    return NotesText::trimWhitespace(gecos.substr(0, gecos.find(',')));
+    return UnicodeText::trimmedWhitespace(gecos.substr(0, gecos.find(',')));
 }
 
 // The speech share of each label of the transcript's labelled paragraphs, by words.
@@ -37,7 +36,7 @@ std::map<std::string, double> speechShares(std::string_view transcript) {
     double total = 0;
     for (const auto& paragraph : TranscriptDocument::paragraphs(transcript)) {
         if (!paragraph.speaker) continue;
-        const auto count = static_cast<double>(NotesText::words(paragraph.text).size());
+        const auto count = static_cast<double>(UnicodeText::words(paragraph.text).size());
         words[*paragraph.speaker] += count;
         total += count;
     }
@@ -48,18 +47,18 @@ std::map<std::string, double> speechShares(std::string_view transcript) {
 }
 
 std::optional<Roster> markedSpeakers(std::string_view transcript) {
-    const auto lines = NotesText::split(transcript, "\n");
+    const auto lines = UnicodeText::split(transcript, "\n");
     for (std::size_t index = 0; index < lines.size() && index < 6; ++index) {
-        const std::string line = NotesText::trimWhitespace(lines[index]);
+        const std::string line = UnicodeText::trimmedWhitespace(lines[index]);
         constexpr std::string_view opening = "<!-- speakers:";
         if (!line.starts_with(opening) || !line.ends_with("-->") || line.size() < opening.size() + 3) continue;
         Roster roster;
         const std::string inside = line.substr(opening.size(), line.size() - opening.size() - 3);
-        for (const std::string& piece : NotesText::split(inside, ";")) {
-            const std::string entry = NotesText::trimWhitespace(piece);
+        for (const std::string& piece : UnicodeText::split(inside, ";")) {
+            const std::string entry = UnicodeText::trimmedWhitespace(piece);
             if (entry.empty()) continue;
             if (entry.starts_with("me=")) {
-                std::string me = NotesText::trimWhitespace(std::string_view(entry).substr(3));
+                std::string me = UnicodeText::trimmedWhitespace(std::string_view(entry).substr(3));
                 if (!me.empty()) roster.me = std::move(me);
                 continue;
             }
@@ -101,7 +100,8 @@ Roster oneVoiceRule(const std::map<std::string, double>& shares, bool callApplic
 std::string readTranscript(const std::filesystem::path& path) {
     const auto text = readFile(path);
     if (!text) throw std::runtime_error("The transcript " + path.string() + " does not exist.");
-    if (!isValidUTF8(*text)) throw std::runtime_error("The transcript " + path.string() + " is not UTF-8 text.");
+    if (!UnicodeText::isValidUTF8(*text))
+        throw std::runtime_error("The transcript " + path.string() + " is not UTF-8 text.");
     return *text;
 }
 
@@ -224,9 +224,9 @@ private:
 } // namespace
 
 std::string effectiveMemberName(const TeamSettings& team) {
-    const std::string hosted = NotesText::trimWhitespace(team.hostedMemberName);
+    const std::string hosted = UnicodeText::trimmedWhitespace(team.hostedMemberName);
     if (!team.workspaceID.empty() && !hosted.empty()) return hosted;
-    const std::string member = NotesText::trimWhitespace(team.memberName);
+    const std::string member = UnicodeText::trimmedWhitespace(team.memberName);
     if (!member.empty()) return member;
     return accountFullName();
 }
@@ -263,13 +263,13 @@ std::string retitledNotes(const RecordingInfo& info, std::string_view notes) {
     const bool meeting =
         (info.meeting && !info.meeting->empty()) || (info.sourceBundleID && isCallApp(*info.sourceBundleID));
     if (!meeting) return std::string(notes);
-    auto lines = NotesText::split(notes, "\n");
+    auto lines = UnicodeText::split(notes, "\n");
     for (std::string& line : lines) {
         if (!line.starts_with("# ")) continue;
         line = "# " + info.displayTitle();
         break;
     }
-    return NotesText::joined(lines, "\n");
+    return UnicodeText::joined(lines, "\n");
 }
 
 std::filesystem::path mediaFile(const std::filesystem::path& folder, const RecordingInfo& info) {

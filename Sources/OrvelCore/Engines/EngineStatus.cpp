@@ -5,11 +5,11 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/ScratchFolder.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/UnicodeText.hpp"
 
 namespace tovrin {
 namespace {
@@ -42,7 +42,7 @@ void EngineStatus::load(const EngineHost& host, AccountStore& account, bool refr
             if (!found) return completion(EngineStatus{});
             runTool(host, *found, {"--version"}, engine,
                     [host, &account, engine, found, completion](CLIProcess::Result probed) {
-                        auto version = parseVersion(decodedOrEmpty(probed.output));
+                        auto version = parseVersion(UnicodeText::decodedOrEmpty(probed.output));
                         checkAccount(host, account, *found, engine, [found, version, completion](Account state) {
                             completion(EngineStatus{found, version, state, false});
                         });
@@ -65,7 +65,7 @@ void EngineStatus::checkAccount(const EngineHost& host, AccountStore& account, c
     case SummaryEngine::codex:
         runTool(host, executable, {"login", "status"}, engine,
                 [completion = std::move(completion)](CLIProcess::Result probed) {
-                    completion(parseCodexLogin(probed.exitCode, decodedOrEmpty(probed.output)));
+                    completion(parseCodexLogin(probed.exitCode, UnicodeText::decodedOrEmpty(probed.output)));
                 });
         return;
     }

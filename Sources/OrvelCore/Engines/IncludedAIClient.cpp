@@ -13,10 +13,10 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/UnicodeText.hpp"
 
 namespace tovrin::IncludedAIClient {
 namespace {
@@ -332,7 +332,7 @@ std::optional<std::string> EventReader::feed(char byte) {
         hasData = false;
         return event;
     }
-    if (!isValidUTF8(line)) throw unavailable();
+    if (!UnicodeText::isValidUTF8(line)) throw unavailable();
     if (line.starts_with(dataPrefix)) {
         std::string_view value = std::string_view(line).substr(dataPrefix.size());
         if (value.starts_with(' ')) value.remove_prefix(1);

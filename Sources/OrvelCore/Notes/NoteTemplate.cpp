@@ -1,8 +1,8 @@
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Meetings/CallApplications.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
 
 namespace tovrin {
 
@@ -75,7 +75,7 @@ bool NoteTemplate::isConversation(const std::optional<ID>& template_, const std:
 NoteTemplate NoteTemplates::templateFor(NoteTemplate::ID id) const {
     const auto found = edited.find(std::string(rawValue(id)));
     if (found != edited.end()) {
-        std::string guidance = NotesText::trimWhitespaceAndNewlines(found->second);
+        std::string guidance = trimmed(found->second);
         if (!guidance.empty()) return {id, std::move(guidance)};
     }
     return {id, std::string(NoteTemplate::defaultGuidance(id))};

@@ -16,8 +16,8 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Processing/TextRules.hpp"
 
 namespace tovrin {
 namespace {
@@ -202,15 +202,12 @@ RecordingInfo RecordingRecovery::rebuiltRecord(const std::string& name, const st
 }
 
 std::optional<Date> RecordingRecovery::folderDate(const std::string& name) {
-    const std::vector<std::string> characters = TextRules::characters(name);
-    std::string text;
-    for (std::size_t index = 0; index < std::min<std::size_t>(19, characters.size()); ++index)
-        text += characters[index];
+    const std::string text = UnicodeText::prefixCharacters(name, 19);
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd HH.mm.ss"), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return std::nullopt;
     format.setLenient(false);
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const icu::UnicodeString unicode = UnicodeText::toICU(text);
     icu::ParsePosition position(0);
     const UDate parsed = format.parse(unicode, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) return std::nullopt;
