@@ -11,6 +11,8 @@
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
+#include "OrvelCore/Processing/RecordingTitles.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "OrvelCore/Transcription/LiveNotesSchedule.hpp"
 
 namespace tovrin::LiveNotesBench {
@@ -85,8 +87,7 @@ private:
             if (const auto named = SummaryEngine::fromRawValue(*engine))
                 m_plan.engines = SummaryEngine::order(named->rawValue());
         }
-        const bool callApplication = m_record.sourceBundleID && isCallApp(*m_record.sourceBundleID);
-        const auto speakers = NotesCommand::roster(m_transcript, callApplication);
+        const auto speakers = SpeakerLabels::roster(m_transcript, RecordingTitles::isCallApp(m_record.sourceBundleID));
         const NoteTemplates templates{m_settings.value.noteTemplates};
         std::optional<NoteTemplate> chosen;
         if (const auto stored =
@@ -219,8 +220,7 @@ private:
     void writeFiles(const std::optional<SummaryEngine::Summary>& after) {
         const auto folder = m_services.host.scratchParent / ("tovrin-live-notes-" + m_record.id);
         try {
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            Paths::prepareDirectory(folder);
         } catch (const std::exception&) {
         }
         const std::pair<const char*, std::string> files[] = {

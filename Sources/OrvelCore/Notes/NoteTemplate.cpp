@@ -56,7 +56,7 @@ std::string_view NoteTemplate::defaultGuidance(ID id) {
 std::optional<NoteTemplate::ID> NoteTemplate::automatic(const std::optional<std::string>& bundleID, bool isAudio,
                                                         const std::optional<std::string>& me,
                                                         const std::optional<std::vector<std::string>>& others) {
-    if (bundleID && isCallApp(*bundleID)) return ID::meeting;
+    if (bundleID && CallApplications::isCallApp(*bundleID)) return ID::meeting;
     if (!others) return std::nullopt;
     const std::size_t voices = (me ? 1 : 0) + others->size();
     if (voices > 1) return ID::meeting;
@@ -66,7 +66,7 @@ std::optional<NoteTemplate::ID> NoteTemplate::automatic(const std::optional<std:
 
 bool NoteTemplate::isConversation(const std::optional<ID>& template_, const std::optional<std::string>& bundleID,
                                   const std::optional<std::vector<std::string>>& others) {
-    const bool call = bundleID && isCallApp(*bundleID);
+    const bool call = bundleID && CallApplications::isCallApp(*bundleID);
     if (template_ == ID::meeting) return others ? !others->empty() : call;
     if (!call) return false;
     return !others || !others->empty();
@@ -88,10 +88,6 @@ std::vector<NoteTemplate> NoteTemplates::all() const {
         if (!inForce.guidance.empty()) result.push_back(std::move(inForce));
     }
     return result;
-}
-
-bool isCallApp(std::string_view bundleID) {
-    return CallApplications::isCallApp(bundleID);
 }
 
 } // namespace tovrin

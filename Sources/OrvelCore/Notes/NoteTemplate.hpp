@@ -52,9 +52,6 @@ struct NoteTemplates {
     bool operator==(const NoteTemplates&) const = default;
 };
 
-// True for a call application's identifier (Meetings' table of call applications).
-bool isCallApp(std::string_view bundleID);
-
 template <>
 struct RawValues<NoteTemplate::ID> {
     static constexpr std::array cases{

@@ -86,29 +86,18 @@ std::shared_ptr<NotesStage::VisualContext> EngineNotesStage::startVisualContext(
     return screen;
 }
 
-std::optional<std::string> EngineNotesStage::effectiveMemberName(const TeamSettings& team,
-                                                                 const std::optional<std::string>& accountName) {
-    const std::string hosted = trimmed(team.hostedMemberName);
-    if (!team.workspaceID.empty() && !hosted.empty()) return hosted;
-    const std::string member = trimmed(team.memberName);
-    if (!member.empty()) return member;
-    if (accountName && !trimmed(*accountName).empty()) return trimmed(*accountName);
-    return std::nullopt;
-}
-
 std::string EngineNotesStage::promptHead(const RecordingInfo& record, const TeamSettings& team,
                                          const std::optional<std::string>& accountName) {
     const auto recordedBy = SummaryEngine::recordedByLine(
-        effectiveMemberName(team, accountName),
+        team.effectiveMemberName(accountName),
         team.workspaceName.empty() ? std::nullopt : std::optional(team.workspaceName), record.source);
     return recordedBy.value_or("") + SummaryEngine::contextBlock(record);
 }
 
 std::string EngineNotesStage::instructions(const RecordingInfo& record, const RecordingSettings& settings,
                                            std::string_view transcript) {
-    const bool callApplication = RecordingTitles::isCallApp(record.sourceBundleID);
-    std::optional<SpeakerRoster> roster = SpeakerLabels::markedSpeakers(transcript);
-    if (roster) roster = SpeakerRoster::build(SpeakerLabels::speechAmounts(transcript), callApplication, *roster);
+    const std::optional<SpeakerRoster> roster =
+        SpeakerLabels::roster(transcript, RecordingTitles::isCallApp(record.sourceBundleID));
     std::optional<std::vector<std::string>> others;
     if (roster) others = roster->others;
     const std::optional<std::string> me = roster ? roster->me : std::nullopt;
@@ -143,9 +132,7 @@ void EngineNotesStage::run(Job job, Host host, Completion<void> completion) {
 
     const RecordingInfo& record = run->job.record;
     const std::string& text = run->job.transcriptText;
-    if (auto marked = SpeakerLabels::markedSpeakers(text))
-        run->roster = SpeakerRoster::build(SpeakerLabels::speechAmounts(text),
-                                           RecordingTitles::isCallApp(record.sourceBundleID), *marked);
+    run->roster = SpeakerLabels::roster(text, RecordingTitles::isCallApp(record.sourceBundleID));
     const std::string prompt = instructions(record, run->job.settings.recording, text);
     const std::string head =
         promptHead(record, run->job.settings.team, m_services.accountName ? m_services.accountName() : std::nullopt);
@@ -235,7 +222,7 @@ void EngineNotesStage::afterPass(const std::shared_ptr<Run>& run, std::optional<
     const std::optional<std::string> accountName = m_services.accountName ? m_services.accountName() : std::nullopt;
     if (run->roster && run->roster->others.empty() && run->roster->me) {
         std::vector<std::string> names{*run->roster->me};
-        if (auto member = effectiveMemberName(run->job.settings.team, accountName)) names.push_back(*member);
+        if (auto member = run->job.settings.team.effectiveMemberName(accountName)) names.push_back(*member);
         if (accountName) names.push_back(*accountName);
         const auto mentions = SpeakerLabels::recorderMentions(summary->markdown, names);
         if (!mentions.empty())

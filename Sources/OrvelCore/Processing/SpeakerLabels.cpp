@@ -88,6 +88,12 @@ std::map<std::string, double> speechAmounts(std::string_view markdown) {
     return totals;
 }
 
+std::optional<SpeakerRoster> roster(std::string_view markdown, bool callApplication) {
+    const std::optional<SpeakerRoster> marked = markedSpeakers(markdown);
+    if (!marked) return std::nullopt;
+    return SpeakerRoster::build(speechAmounts(markdown), callApplication, *marked);
+}
+
 Assignment assign(const std::vector<Who>& whos, const std::vector<RecordingTranscript::Segment>& segments,
                   const std::string& ownerLabel, bool loneVoice, const std::map<int, std::string>& voiceNames) {
     if (whos.size() != segments.size()) return {segments, std::nullopt};
