@@ -30,6 +30,12 @@ protected:
         });
     }
 
+    // Lets the cancelled live speech stream reach its engine: its worker must not outlive the
+    // fixture's engine and queue.
+    void settle() {
+        queue.runUntil([&] { return speech.cancelled(); });
+    }
+
     ManualMainQueue queue;
     TemporaryFolder folder;
     SettingsStore store{folder / "settings.json", [](const std::string&) {}};
@@ -60,6 +66,7 @@ TEST_F(LiveWorkStarterTest, startsThePlatformEngineWithAMeetingAndItsFrameReader
     EXPECT_EQ(meeting->schedule(), LiveNotesSchedule(300, 180, 20));
     work->transcript->cancel();
     work->meeting->stop();
+    settle();
 }
 
 TEST_F(LiveWorkStarterTest, startsNothingWithoutAnEngineToRunAndNoNotesWithoutThem) {
@@ -76,6 +83,7 @@ TEST_F(LiveWorkStarterTest, startsNothingWithoutAnEngineToRunAndNoNotesWithoutTh
     EXPECT_FALSE(std::static_pointer_cast<LiveMeeting>(work->handle)->schedule());
     work->transcript->cancel();
     work->meeting->stop();
+    settle();
 }
 
 } // namespace
