@@ -15,6 +15,7 @@
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+#include "Support/EnvironmentMap.hpp"
 #include "Support/FakeSpeechEngine.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
@@ -36,13 +37,7 @@ protected:
         variables["XDG_CONFIG_HOME"] = (folder / "config").string();
     }
 
-    Paths::Environment environment() const {
-        return [variables = variables](std::string_view name) -> std::optional<std::string> {
-            const auto it = variables.find(std::string(name));
-            if (it == variables.end()) return std::nullopt;
-            return it->second;
-        };
-    }
+    Paths::Environment environment() const { return environmentOf(variables); }
 
     std::shared_ptr<WhisperTranscriber> makeTranscriber(TranscriptionModel model,
                                                         WhisperTuning tuning = WhisperTuning::standard()) {

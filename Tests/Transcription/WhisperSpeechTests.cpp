@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
+#include "Support/InstalledModel.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 
 namespace tovrin {
@@ -66,30 +66,8 @@ protected:
             GTEST_SKIP() << "skipped: espeak-ng and sox make the speech (scripts/install-deps installs them)";
         }
         m_modelFile = path;
-        // The catalogue model whose file this is; an English-only file stands in for the base model.
-        m_model = *ModelRegistry::find(
-            m_modelFile.filename().string().find(".en") != std::string::npos ? "whisper-base.en" : "whisper-small");
-        for (const auto& entry : ModelRegistry::models()) {
-            if (ModelStorage::hubFileName(*entry.engineID) == m_modelFile.filename().string()) m_model = entry;
-        }
-        installModel();
-    }
-
-    // Puts the file where a finished download would leave it, linked when it can be.
-    void installModel() {
-        const fs::path modelFolder =
-            folder.path() / "data/tovrin" / ModelStorage::modelPaths(*m_model.engineID).modelFolder;
-        fs::create_directories(modelFolder);
-        const fs::path target = modelFolder / *ModelStorage::hubFileName(*m_model.engineID);
-        std::error_code linkError;
-        fs::create_hard_link(m_modelFile, target, linkError);
-        if (linkError) fs::copy_file(m_modelFile, target);
-        const Json manifest{{"file", target.filename().string()},
-                            {"size", fs::file_size(target)},
-                            {"sha256", Sha256::ofFile(target)},
-                            {"revision", "local"},
-                            {"repository", "ggerganov/whisper.cpp"}};
-        writeFileAtomically(modelFolder / "manifest.json", manifest.dump());
+        m_model = InstalledModel::catalogueModel(m_modelFile);
+        InstalledModel::installFile(m_modelFile, m_model, folder / "data");
     }
 
     std::vector<float> spoken(const std::string& sentence) {
