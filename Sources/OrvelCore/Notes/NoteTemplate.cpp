@@ -81,6 +81,20 @@ NoteTemplate NoteTemplates::templateFor(NoteTemplate::ID id) const {
     return {id, std::string(NoteTemplate::defaultGuidance(id))};
 }
 
+std::optional<NoteTemplate> NoteTemplates::chosen(const std::optional<std::string>& named,
+                                                  const std::optional<std::string>& bundleID, bool isAudio,
+                                                  const std::optional<std::string>& me,
+                                                  const std::optional<std::vector<std::string>>& others) const {
+    if (named) {
+        if (const auto id = fromRawValue<NoteTemplate::ID>(*named)) {
+            NoteTemplate candidate = templateFor(*id);
+            if (!trimmed(candidate.guidance).empty()) return candidate;
+        }
+    }
+    if (const auto automatic = NoteTemplate::automatic(bundleID, isAudio, me, others)) return templateFor(*automatic);
+    return std::nullopt;
+}
+
 std::vector<NoteTemplate> NoteTemplates::all() const {
     std::vector<NoteTemplate> result;
     for (const NoteTemplate::ID id : allCases<NoteTemplate::ID>()) {

@@ -248,12 +248,7 @@ std::string SummaryCitationSources::applyAssignments(std::string_view notes, con
             text =
                 UnicodeText::replacingAll(UnicodeText::replacingAll(text, "(" + *ownerToRemove + ")", ""), "  ", " ");
         }
-        std::string rewritten = std::string(UnicodeText::leadingWhitespace(line)) + text;
-        std::vector<std::string> parts;
-        if (owner) parts.push_back("owner: " + *owner);
-        if (due) parts.push_back("due: " + *due);
-        if (!parts.empty()) rewritten += " <!-- " + UnicodeText::joined(parts, "; ") + " -->";
-        lines.push_back(std::move(rewritten));
+        lines.push_back(SummaryDocument::taskLine(line, text, owner, due));
     }
     return UnicodeText::joined(lines, "\n");
 }

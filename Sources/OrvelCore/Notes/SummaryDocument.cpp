@@ -260,6 +260,16 @@ std::optional<SummaryDocument::ListItem> SummaryDocument::listItem(std::string_v
     return std::nullopt;
 }
 
+std::string SummaryDocument::taskLine(std::string_view line, std::string_view text,
+                                      const std::optional<std::string>& owner, const std::optional<std::string>& due) {
+    std::string rewritten = std::string(UnicodeText::leadingWhitespace(line)) + std::string(text);
+    std::vector<std::string> parts;
+    if (owner) parts.push_back("owner: " + *owner);
+    if (due) parts.push_back("due: " + *due);
+    if (!parts.empty()) rewritten += " <!-- " + UnicodeText::joined(parts, "; ") + " -->";
+    return rewritten;
+}
+
 SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text) {
     const auto open = text.find("<!--");
     if (open == std::string_view::npos) return {std::string(text), std::nullopt, std::nullopt};

@@ -88,12 +88,7 @@ std::string SummaryDocument::cleanTaskOwners(std::string_view markdown) {
             continue;
         }
         const auto [text, owner, due] = ownerAndDue(cleaned);
-        std::string rewritten = std::string(UnicodeText::leadingWhitespace(line)) + text;
-        std::vector<std::string> parts;
-        if (owner) parts.push_back("owner: " + *owner);
-        if (due) parts.push_back("due: " + *due);
-        if (!parts.empty()) rewritten += " <!-- " + UnicodeText::joined(parts, "; ") + " -->";
-        lines.push_back(std::move(rewritten));
+        lines.push_back(taskLine(line, text, owner, due));
     }
     return UnicodeText::joined(lines, "\n");
 }

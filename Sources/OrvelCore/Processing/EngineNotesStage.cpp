@@ -2,7 +2,6 @@
 
 #include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
-#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
@@ -105,18 +104,8 @@ std::string EngineNotesStage::instructions(const RecordingInfo& record, const Re
     const NoteTemplates templates{settings.noteTemplates};
     std::optional<std::string> named = record.template_;
     if (!named && settings.defaultTemplate != "auto") named = settings.defaultTemplate;
-    std::optional<NoteTemplate> chosen;
-    if (named) {
-        if (const auto id = fromRawValue<NoteTemplate::ID>(*named)) {
-            const NoteTemplate candidate = templates.templateFor(*id);
-            if (!trimmed(candidate.guidance).empty()) chosen = candidate;
-        }
-    }
-    if (!chosen) {
-        const auto automatic =
-            NoteTemplate::automatic(record.sourceBundleID, record.kind == RecordingInfo::Kind::audio, me, others);
-        if (automatic) chosen = templates.templateFor(*automatic);
-    }
+    const std::optional<NoteTemplate> chosen =
+        templates.chosen(named, record.sourceBundleID, record.kind == RecordingInfo::Kind::audio, me, others);
     return SummaryEngine::notesInstructions(
         chosen ? chosen->id : NoteTemplate::ID::meeting, chosen ? std::optional(chosen->guidance) : std::nullopt,
         templates.all(), me, others, roster ? roster->asides : std::vector<std::string>{}, speechSeconds(transcript));
