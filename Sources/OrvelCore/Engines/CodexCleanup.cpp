@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "OrvelCore/Engines/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Notes/CodexFeatureSwitches.hpp"

@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 

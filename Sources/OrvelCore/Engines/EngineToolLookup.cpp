@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "OrvelCore/Engines/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 

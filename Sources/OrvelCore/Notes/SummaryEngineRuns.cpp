@@ -7,9 +7,9 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
-#include "OrvelCore/Engines/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/CLIProcess.hpp"
