@@ -239,22 +239,13 @@ std::optional<SummaryDocument::ListItem> SummaryDocument::listItem(std::string_v
     for (const std::string_view bullet : {std::string_view("- "), std::string_view("* "), std::string_view("• ")}) {
         if (trimmedLine.starts_with(bullet)) return ListItem{std::string(trimmedLine.substr(bullet.size())), false};
     }
-    std::size_t offset = 0;
-    std::size_t numberEnd = 0;
-    const std::u16string units = UnicodeText::toUTF16(trimmedLine);
-    for (std::size_t index = 0; index < units.size();) {
-        char32_t character = units[index];
-        std::size_t width = 1;
-        if (character >= 0xD800 && character <= 0xDBFF && index + 1 < units.size()) {
-            character = 0x10000 + ((character - 0xD800) << 10) + (units[index + 1] - 0xDC00);
-            width = 2;
-        }
+    std::size_t numberEnd = 0; // in UTF-16 units
+    for (const char32_t character : UnicodeText::codePoints(trimmedLine)) {
         if (!UnicodeText::isNumber(character)) break;
-        index += width;
-        numberEnd = index;
+        numberEnd += character > 0xFFFF ? 2 : 1;
     }
     if (numberEnd == 0) return std::nullopt;
-    offset = UnicodeText::utf8Offset(trimmedLine, numberEnd);
+    const std::size_t offset = UnicodeText::utf8Offset(trimmedLine, numberEnd);
     if (trimmedLine.substr(offset).starts_with(". "))
         return ListItem{std::string(trimmedLine.substr(offset + 2)), true};
     return std::nullopt;

@@ -86,12 +86,7 @@ bool isOnly(std::string_view text, auto predicate) {
 }
 
 bool isNumberAndDots(std::string_view text) {
-    const std::u16string units = UnicodeText::toUTF16(text);
-    for (std::size_t index = 0; index < units.size(); ++index) {
-        char32_t character = units[index];
-        if (character >= 0xD800 && character <= 0xDBFF && index + 1 < units.size()) {
-            character = 0x10000 + ((character - 0xD800) << 10) + (units[++index] - 0xDC00);
-        }
+    for (const char32_t character : UnicodeText::codePoints(text)) {
         if (character != U'.' && !UnicodeText::isNumber(character)) return false;
     }
     return true;
