@@ -14,13 +14,6 @@
 namespace tovrin {
 namespace {
 
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return lowered;
-}
-
 EngineStatus::Account sessionState(const AccountStore& account) {
     return account.sessionToken() ? EngineStatus::Account::signedIn : EngineStatus::Account::signedOut;
 }

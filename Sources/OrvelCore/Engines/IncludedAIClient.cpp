@@ -16,6 +16,7 @@
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 
 namespace tovrin::IncludedAIClient {
@@ -96,10 +97,7 @@ std::optional<Reply> handleEvent(RequestState& state, std::string_view data) {
 bool isEventStream(CURL* handle) {
     char* type = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
-    std::string lowered(type);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return lowered.find("text/event-stream") != std::string::npos;
+    return asciiLowercased(type).find("text/event-stream") != std::string::npos;
 }
 
 struct Transfer {

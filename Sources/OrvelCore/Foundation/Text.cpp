@@ -36,6 +36,14 @@ std::string trimmedSpacesAndTabs(std::string_view text) {
     return UnicodeText::trimmedCharacters(text, " \t");
 }
 
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    for (char& character : lowered) {
+        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    }
+    return lowered;
+}
+
 std::string shellQuoted(std::string_view text) {
     std::string quoted = "'";
     for (const char character : text) {

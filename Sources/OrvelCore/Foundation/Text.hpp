@@ -15,6 +15,10 @@ std::string trimmed(std::string_view text);
 // The text without spaces and tabs at either end; line breaks stay.
 std::string trimmedSpacesAndTabs(std::string_view text);
 
+// The text with the ASCII letters A to Z lower-cased and every other byte as it is, whatever
+// the locale: for schemes, hosts, header names, file extensions and language codes.
+std::string asciiLowercased(std::string_view text);
+
 // The text as one single-quoted word of POSIX shell script (for scripts the program writes).
 std::string shellQuoted(std::string_view text);
 

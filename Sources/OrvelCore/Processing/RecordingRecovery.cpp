@@ -16,6 +16,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Platform/MainQueue.hpp"
 
@@ -24,15 +25,8 @@ namespace {
 
 constexpr std::int64_t bytesPerMegabyte = 1000000;
 
-std::string lowercaseASCII(std::string text) {
-    for (char& character : text) {
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    }
-    return text;
-}
-
 bool isMediaName(const std::filesystem::path& name) {
-    const std::string extension = lowercaseASCII(name.extension().string());
+    const std::string extension = asciiLowercased(name.extension().string());
     return extension == ".mp4" || extension == ".m4a";
 }
 
@@ -188,8 +182,8 @@ std::optional<RecordingRecovery::Probe> RecordingRecovery::probeMedia(MediaReade
 RecordingInfo RecordingRecovery::rebuiltRecord(const std::string& name, const std::filesystem::path& media) {
     RecordingInfo record;
     record.id = name;
-    record.kind =
-        lowercaseASCII(media.extension().string()) == ".m4a" ? RecordingInfo::Kind::audio : RecordingInfo::Kind::screen;
+    record.kind = asciiLowercased(media.extension().string()) == ".m4a" ? RecordingInfo::Kind::audio
+                                                                        : RecordingInfo::Kind::screen;
     if (auto date = folderDate(name)) {
         record.createdAt = *date;
     } else if (auto created = creationDate(media)) {

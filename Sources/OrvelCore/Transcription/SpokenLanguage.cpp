@@ -7,16 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
 
 namespace tovrin::SpokenLanguage {
 namespace {
-
-std::string asciiLowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // The language part of one identifier in its two-letter form; none when it names no language.
 std::optional<std::string> languageCode(std::string identifier) {
