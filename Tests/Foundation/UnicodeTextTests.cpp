@@ -117,11 +117,6 @@ TEST(UnicodeText, piecesKeepTheBytesOfIllFormedText) {
               (std::u32string{U'\uFFFD', U'a'}));
 }
 
-TEST(UnicodeText, asciiLowerCasingLeavesEveryOtherByteAlone) {
-    EXPECT_EQ(asciiLowercased("HTTPS://Ex.COM/ÄÉ"), "https://ex.com/ÄÉ");
-    EXPECT_EQ(asciiLowercased("caf\xC3 .M4A"), "caf\xC3 .m4a");
-}
-
 TEST(UnicodeText, knowsTheKindsOfCharacters) {
     EXPECT_TRUE(UnicodeText::isWhitespace(U'\u3000'));
     EXPECT_FALSE(UnicodeText::isWhitespace(U'\n'));

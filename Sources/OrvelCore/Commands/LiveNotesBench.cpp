@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UnicodeText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
@@ -24,12 +25,6 @@ constexpr double startAfter = 180;
 constexpr double minimumSpeech = 20;
 constexpr double transcriptDelay = 25;
 constexpr double step = 5;
-
-std::string format(const char* pattern, auto... values) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 
 // The time from the start of a notes run to its first streamed text, set once.
 struct First {
@@ -145,7 +140,7 @@ private:
                 if (first->at) firstWords = *first->at;
             }
             self->m_report +=
-                format("before: first words %.1f s, notes done %.1f s after the stop\n", firstWords, done);
+                formatted("before: first words %.1f s, notes done %.1f s after the stop\n", firstWords, done);
             self->m_before = std::move(summary);
             self->during(0);
         });
@@ -188,7 +183,7 @@ private:
                      std::optional<std::string> notes = written.ok() ? written.value() : std::nullopt;
                      const double seconds = secondsOf(self->m_services.clock.uptime() - started);
                      self->m_runs.push_back(
-                         format("%s → %.0f s%s", clockText(upTo).c_str(), seconds, notes ? "" : " (failed)"));
+                         formatted("%s → %.0f s%s", clockText(upTo).c_str(), seconds, notes ? "" : " (failed)"));
                      if (notes) {
                          self->m_live = std::move(notes);
                          ++self->m_successes;
@@ -210,9 +205,9 @@ private:
         finalPass(std::make_shared<First>(), [self = shared_from_this(),
                                               started](std::optional<SummaryEngine::Summary> after) {
             const double done = secondsOf(self->m_services.clock.uptime() - started);
-            self->m_report +=
-                format("after: provisional notes shown at once (up to %s), final source review %.1f s after the stop\n",
-                       clockText(self->m_notedUpTo).c_str(), done);
+            self->m_report += formatted(
+                "after: provisional notes shown at once (up to %s), final source review %.1f s after the stop\n",
+                clockText(self->m_notedUpTo).c_str(), done);
             self->writeFiles(after);
         });
     }

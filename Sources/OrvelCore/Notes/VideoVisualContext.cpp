@@ -44,12 +44,6 @@ std::size_t characters(const Frame& frame) {
     return count;
 }
 
-std::string format(const char* pattern, auto... values) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
-
 // The frames of the video, read at the sample times; a screen that did not change is read
 // again only every 30 s and in the last second of the recording.
 std::vector<Frame> extract(const VideoVisualContext::Readers& readers, const std::filesystem::path& media,
@@ -333,8 +327,8 @@ std::vector<Frame> VideoVisualContext::read(const Readers& readers, const std::f
         }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    Log::info(format("summary: local visual context · %d changed screens in %.1f s", static_cast<int>(frames.size()),
-                     elapsed));
+    Log::info(formatted("summary: local visual context · %d changed screens in %.1f s", static_cast<int>(frames.size()),
+                        elapsed));
     return frames;
 }
 

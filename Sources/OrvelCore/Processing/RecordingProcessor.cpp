@@ -29,18 +29,6 @@ constexpr double readingsPerSecond = 0.5; // call-frame readings handed to the s
 constexpr double liveNotesStart = 180;
 constexpr double liveNotesSpeech = 20;
 
-std::string format1(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-std::string format0(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-}
-
 bool pendingOrRunning(Stage stage) {
     return stage == Stage::pending || stage == Stage::running;
 }
@@ -401,7 +389,8 @@ void RecordingProcessor::quickTranscript(const std::shared_ptr<Job>& job,
                     return;
                 }
                 Log::info("recording: " + chosen->modelID() + " still loading; transcribed with " + quick->modelID() +
-                          " " + format1(secondsOf(m_services.clock.now() - job->stageStart)) + " s after stop");
+                          " " + formatted("%.1f", secondsOf(m_services.clock.now() - job->stageStart)) +
+                          " s after stop");
                 std::function<void(Completion<RecordingTranscript>)> operation;
                 if (job->live) {
                     operation = [live = job->live](Completion<RecordingTranscript> completion) {
@@ -439,9 +428,10 @@ void RecordingProcessor::liveTranscriptStep(const std::shared_ptr<Job>& job) {
             fileTranscript(job);
             return;
         }
-        Log::info("recording: live transcript done " + format1(secondsOf(m_services.clock.now() - job->stageStart)) +
-                  " s after stop · " + std::to_string(job->live->windows()) + " windows, " +
-                  format0(job->live->decodeSeconds()) + " s decoding");
+        Log::info("recording: live transcript done " +
+                  formatted("%.1f", secondsOf(m_services.clock.now() - job->stageStart)) + " s after stop · " +
+                  std::to_string(job->live->windows()) + " windows, " + formatted("%.0f", job->live->decodeSeconds()) +
+                  " s decoding");
         labelSpeakers(job, std::move(transcript.value()));
     });
 }
@@ -716,7 +706,8 @@ void RecordingProcessor::load(std::shared_ptr<ProcessingTranscriber> transcriber
         } else if (loaded) {
             m_loadedModel = transcriber;
             if (elapsed >= rememberedCompile) m_services.defaults.set(compileSecondsKey, elapsed);
-            Log::info("recording: " + transcriber->modelID() + " ready in " + format1(elapsed) + " s (" + reason + ")");
+            Log::info("recording: " + transcriber->modelID() + " ready in " + formatted("%.1f", elapsed) + " s (" +
+                      reason + ")");
         }
         if (recordingTranscriber() != transcriber) prepareModel(reason);
     });
