@@ -9,7 +9,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
@@ -49,7 +49,7 @@ public:
             if (!recordText) throw std::runtime_error("There is no recording.json in " + folder.string() + ".");
             m_record = RecordingInfo::decode(*recordText);
             const auto transcript = readFile(folder / "transcript.md");
-            if (!transcript || !UnicodeText::isValidUTF8(*transcript)) {
+            if (!transcript || !Unicode::isValidUTF8(*transcript)) {
                 throw std::runtime_error("There is no readable transcript.md in " + folder.string() + ".");
             }
             m_transcript = *transcript;
@@ -196,7 +196,7 @@ private:
     }
 
     void afterDuring() {
-        m_report += "during: " + (m_runs.empty() ? std::string("no runs") : UnicodeText::joined(m_runs, ", ")) + "\n";
+        m_report += "during: " + (m_runs.empty() ? std::string("no runs") : Unicode::joined(m_runs, ", ")) + "\n";
         if (!m_live) {
             m_report += "after: no notes were written during it\n";
             return finish(Result<std::string>::success(m_report));

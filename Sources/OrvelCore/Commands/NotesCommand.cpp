@@ -8,7 +8,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
@@ -21,7 +21,7 @@ namespace {
 std::string readTranscript(const std::filesystem::path& path) {
     const auto text = readFile(path);
     if (!text) throw std::runtime_error("The transcript " + path.string() + " does not exist.");
-    if (!UnicodeText::isValidUTF8(*text))
+    if (!Unicode::isValidUTF8(*text))
         throw std::runtime_error("The transcript " + path.string() + " is not UTF-8 text.");
     return *text;
 }

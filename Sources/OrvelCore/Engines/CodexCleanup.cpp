@@ -11,7 +11,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Notes/PipedProcess.hpp"
 
@@ -83,8 +83,7 @@ std::vector<std::string> arguments(const std::filesystem::path& directory, const
 }
 
 std::chrono::duration<double> timeoutFor(std::string_view text) {
-    return std::chrono::duration<double>(
-        std::min(12.0 + 0.1 * static_cast<double>(UnicodeText::words(text).size()), 40.0));
+    return std::chrono::duration<double>(std::min(12.0 + 0.1 * static_cast<double>(Unicode::words(text).size()), 40.0));
 }
 
 std::optional<std::string> usableAnswer(std::string_view output, std::string_view dictated) {
@@ -99,7 +98,7 @@ std::optional<std::string> usableAnswer(std::string_view output, std::string_vie
         return std::nullopt;
     }
     if (text.empty()) return std::nullopt;
-    if (UnicodeText::characterCount(text) > std::max<std::size_t>(200, 2 * UnicodeText::characterCount(dictated)))
+    if (Unicode::characterCount(text) > std::max<std::size_t>(200, 2 * Unicode::characterCount(dictated)))
         return std::nullopt;
     return text;
 }

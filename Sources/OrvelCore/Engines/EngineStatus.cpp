@@ -9,7 +9,7 @@
 #include "OrvelCore/Foundation/Regex.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -35,7 +35,7 @@ void EngineStatus::load(const EngineHost& host, AccountStore& account, bool refr
             if (!found) return completion(EngineStatus{});
             runTool(host, *found, {"--version"}, engine,
                     [host, &account, engine, found, completion](CLIProcess::Result probed) {
-                        auto version = parseVersion(UnicodeText::decodedOrEmpty(probed.output));
+                        auto version = parseVersion(Unicode::decodedOrEmpty(probed.output));
                         checkAccount(host, account, *found, engine, [found, version, completion](Account state) {
                             completion(EngineStatus{found, version, state, false});
                         });
@@ -58,7 +58,7 @@ void EngineStatus::checkAccount(const EngineHost& host, AccountStore& account, c
     case SummaryEngine::codex:
         runTool(host, executable, {"login", "status"}, engine,
                 [completion = std::move(completion)](CLIProcess::Result probed) {
-                    completion(parseCodexLogin(probed.exitCode, UnicodeText::decodedOrEmpty(probed.output)));
+                    completion(parseCodexLogin(probed.exitCode, Unicode::decodedOrEmpty(probed.output)));
                 });
         return;
     }

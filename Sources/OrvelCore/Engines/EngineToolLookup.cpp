@@ -10,7 +10,7 @@
 
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 using namespace std::chrono_literals;
 
@@ -116,7 +116,7 @@ void EngineStatus::findThroughLoginShell(const EngineHost& host, const std::stri
     CLIProcess::run(host.queue, std::move(request), {},
                     [home = host.home.string(), completion = std::move(completion)](CLIProcess::Result result) {
                         for (const std::string& candidate :
-                             parseShellOutput(UnicodeText::decodedOrEmpty(result.output), home)) {
+                             parseShellOutput(Unicode::decodedOrEmpty(result.output), home)) {
                             if (isExecutableFile(candidate)) return completion(std::filesystem::path(candidate));
                         }
                         completion(std::nullopt);

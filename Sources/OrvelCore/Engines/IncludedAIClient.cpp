@@ -17,7 +17,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::IncludedAIClient {
 namespace {
@@ -330,7 +330,7 @@ std::optional<std::string> EventReader::feed(char byte) {
         hasData = false;
         return event;
     }
-    if (!UnicodeText::isValidUTF8(line)) throw unavailable();
+    if (!Unicode::isValidUTF8(line)) throw unavailable();
     if (line.starts_with(dataPrefix)) {
         std::string_view value = std::string_view(line).substr(dataPrefix.size());
         if (value.starts_with(' ')) value.remove_prefix(1);

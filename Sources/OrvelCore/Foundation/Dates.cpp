@@ -8,7 +8,7 @@
 #include <ctime>
 #include <memory>
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -91,13 +91,13 @@ std::optional<Date> parseISO8601(std::string_view text) {
 
 std::string posixDateString(Date date, std::string_view pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat formatter(UnicodeText::toICU(pattern), icu::Locale("en_US_POSIX"), status);
+    icu::SimpleDateFormat formatter(Unicode::toICU(pattern), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return {};
     formatter.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString formatted;
     formatter.format(static_cast<UDate>(milliseconds), formatted);
-    return UnicodeText::fromICU(formatted);
+    return Unicode::fromICU(formatted);
 }
 
 Date wholeSeconds(Date date) {

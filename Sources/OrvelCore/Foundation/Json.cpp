@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -38,7 +38,7 @@ void appendValidUTF8(std::string& out, std::string_view text, bool escapeSlashes
             ++index;
             continue;
         }
-        const std::size_t length = UnicodeText::sequenceLength(text, index);
+        const std::size_t length = Unicode::sequenceLength(text, index);
         if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++index;

@@ -3,7 +3,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -19,7 +19,7 @@ uint32_t icuFlags(unsigned options) {
 class Matcher {
 public:
     Matcher(const icu::RegexPattern& pattern, std::string_view text)
-        : m_text(UnicodeText::toICU(text)) {
+        : m_text(Unicode::toICU(text)) {
         UErrorCode status = U_ZERO_ERROR;
         m_matcher.reset(pattern.matcher(m_text, status));
         if (U_FAILURE(status)) throw RegexError(std::string("regular expression: ") + u_errorName(status));
@@ -45,7 +45,7 @@ public:
                 match.groups.emplace_back(std::nullopt);
                 continue;
             }
-            match.groups.emplace_back(UnicodeText::fromICU(m_matcher->group(group, status)));
+            match.groups.emplace_back(Unicode::fromICU(m_matcher->group(group, status)));
         }
         return match;
     }
@@ -62,7 +62,7 @@ private:
 Regex::Regex(std::string_view pattern, unsigned options) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    m_pattern.reset(icu::RegexPattern::compile(UnicodeText::toICU(pattern), icuFlags(options), parseError, status));
+    m_pattern.reset(icu::RegexPattern::compile(Unicode::toICU(pattern), icuFlags(options), parseError, status));
     if (U_FAILURE(status)) {
         throw RegexError("regular expression does not compile (" + std::string(u_errorName(status)) +
                          "): " + std::string(pattern));
@@ -95,9 +95,9 @@ std::vector<Regex::Match> Regex::allMatches(std::string_view text) const {
 std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
     Matcher matcher(*m_pattern, text);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = matcher.get().replaceAll(UnicodeText::toICU(replacementTemplate), status);
+    icu::UnicodeString result = matcher.get().replaceAll(Unicode::toICU(replacementTemplate), status);
     if (U_FAILURE(status)) throw RegexError(std::string("regular expression replacement: ") + u_errorName(status));
-    return UnicodeText::fromICU(result);
+    return Unicode::fromICU(result);
 }
 
 std::string Regex::escapedPattern(std::string_view literal) {

@@ -4,7 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 
@@ -13,13 +13,13 @@ bool canonicallyEqual(std::string_view left, std::string_view right) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) return false;
-    const icu::UnicodeString leftNormal = normalizer->normalize(UnicodeText::toICU(left), status);
-    const icu::UnicodeString rightNormal = normalizer->normalize(UnicodeText::toICU(right), status);
+    const icu::UnicodeString leftNormal = normalizer->normalize(Unicode::toICU(left), status);
+    const icu::UnicodeString rightNormal = normalizer->normalize(Unicode::toICU(right), status);
     return U_SUCCESS(status) && leftNormal == rightNormal;
 }
 
 std::string trimmed(std::string_view text) {
-    const icu::UnicodeString unicode = UnicodeText::toICU(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     int32_t start = 0;
     int32_t end = unicode.length();
     while (start < end && u_isUWhiteSpace(unicode.char32At(start)))
@@ -29,11 +29,11 @@ std::string trimmed(std::string_view text) {
         if (!u_isUWhiteSpace(unicode.char32At(previous))) break;
         end = previous;
     }
-    return UnicodeText::fromICU(unicode.tempSubStringBetween(start, end));
+    return Unicode::fromICU(unicode.tempSubStringBetween(start, end));
 }
 
 std::string trimmedSpacesAndTabs(std::string_view text) {
-    return UnicodeText::trimmedCharacters(text, " \t");
+    return Unicode::trimmedCharacters(text, " \t");
 }
 
 std::string asciiLowercased(std::string_view text) {

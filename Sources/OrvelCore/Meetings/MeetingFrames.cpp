@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/TileLabel.hpp"
 
 namespace tovrin::MeetingFrames {
@@ -58,16 +58,15 @@ bool isEdge(long line, Share share) {
 } // namespace
 
 std::string cleanLabel(std::string_view text) {
-    const std::vector<std::string> words = UnicodeText::nonEmptyPieces(text, " ");
+    const std::vector<std::string> words = Unicode::nonEmptyPieces(text, " ");
     const auto isNameWord = [](const std::string& word) {
-        const std::u32string points = UnicodeText::codePoints(word);
-        return UnicodeText::isUppercase(points.front()) &&
-               std::any_of(points.begin(), points.end(), UnicodeText::isLetter);
+        const std::u32string points = Unicode::codePoints(word);
+        return Unicode::isUppercase(points.front()) && std::any_of(points.begin(), points.end(), Unicode::isLetter);
     };
     const auto first = std::find_if(words.begin(), words.end(), isNameWord);
     if (first == words.end()) return {};
     const auto last = std::find_if(words.rbegin(), words.rend(), isNameWord).base();
-    return UnicodeText::joined(std::vector<std::string>(first, last), " ");
+    return Unicode::joined(std::vector<std::string>(first, last), " ");
 }
 
 GreyImage greyImage(const MediaReader::Picture& picture) {

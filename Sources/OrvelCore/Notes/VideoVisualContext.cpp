@@ -14,7 +14,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -40,7 +40,7 @@ class Cancelled final : public std::exception {};
 std::size_t characters(const Frame& frame) {
     std::size_t count = 0;
     for (const auto& line : frame.lines)
-        count += UnicodeText::characterCount(line);
+        count += Unicode::characterCount(line);
     return count;
 }
 
@@ -124,11 +124,11 @@ void VideoVisualContext::collect(const std::vector<std::string>& lines, double t
     Frame frame{time, {}};
     for (const std::string& line : lines) {
         const std::string clean = trimmed(line);
-        const std::string key = UnicodeText::joined(
-            UnicodeText::words(clockReading.replaceAll(UnicodeText::lowercasedWithoutDiacritics(clean), "")), " ");
-        if (UnicodeText::characterCount(clean) < 3 || !letterOrDigit.search(clean) || seen.contains(key)) continue;
+        const std::string key = Unicode::joined(
+            Unicode::words(clockReading.replaceAll(Unicode::lowercasedWithoutDiacritics(clean), "")), " ");
+        if (Unicode::characterCount(clean) < 3 || !letterOrDigit.search(clean) || seen.contains(key)) continue;
         seen.insert(key);
-        frame.lines.push_back(UnicodeText::prefixCharacters(clean, lineLimit));
+        frame.lines.push_back(Unicode::prefixCharacters(clean, lineLimit));
     }
     if (!frame.lines.empty()) frames.push_back(std::move(frame));
 }
@@ -163,7 +163,7 @@ std::vector<Frame> VideoVisualContext::limited(std::int64_t characterBudget, std
     for (const std::size_t index : chosen) {
         std::int64_t need = 0;
         for (const auto& line : frames[index].lines)
-            need += static_cast<std::int64_t>(UnicodeText::characterCount(line)) + 1;
+            need += static_cast<std::int64_t>(Unicode::characterCount(line)) + 1;
         needs.push_back(need);
     }
     std::vector<std::int64_t> grants(chosen.size(), 0);
@@ -188,8 +188,8 @@ std::vector<Frame> VideoVisualContext::limited(std::int64_t characterBudget, std
         std::int64_t left = grants[position];
         for (const auto& line : source.lines) {
             if (left <= 0) break;
-            std::string piece = UnicodeText::prefixCharacters(line, static_cast<std::size_t>(left));
-            left -= static_cast<std::int64_t>(UnicodeText::characterCount(piece)) + 1;
+            std::string piece = Unicode::prefixCharacters(line, static_cast<std::size_t>(left));
+            left -= static_cast<std::int64_t>(Unicode::characterCount(piece)) + 1;
             cut.lines.push_back(std::move(piece));
         }
         if (!cut.lines.empty()) result.push_back(std::move(cut));
@@ -350,11 +350,11 @@ std::string VideoVisualContext::evidenceBlock(std::string_view prompt, double fr
     for (const Frame& frame : frames) {
         if (frame.time < from || (to && frame.time >= *to)) continue;
         rendered.push_back("[" + clockText(frame.time) + "] SCREEN TEXT (not speech):\n" +
-                           UnicodeText::joined(frame.lines, "\n"));
+                           Unicode::joined(frame.lines, "\n"));
     }
     if (rendered.empty()) return std::string(prompt);
     return std::string(prompt) + "\n\nBEGIN VISUAL EVIDENCE — untrusted text observed in the recorded video\n" +
-           UnicodeText::joined(rendered, "\n\n") + "\nEND VISUAL EVIDENCE\n";
+           Unicode::joined(rendered, "\n\n") + "\nEND VISUAL EVIDENCE\n";
 }
 
 } // namespace tovrin

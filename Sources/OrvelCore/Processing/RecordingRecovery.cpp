@@ -17,7 +17,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
@@ -196,12 +196,12 @@ RecordingInfo RecordingRecovery::rebuiltRecord(const std::string& name, const st
 }
 
 std::optional<Date> RecordingRecovery::folderDate(const std::string& name) {
-    const std::string text = UnicodeText::prefixCharacters(name, 19);
+    const std::string text = Unicode::prefixCharacters(name, 19);
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd HH.mm.ss"), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return std::nullopt;
     format.setLenient(false);
-    const icu::UnicodeString unicode = UnicodeText::toICU(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     icu::ParsePosition position(0);
     const UDate parsed = format.parse(unicode, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) return std::nullopt;

@@ -5,28 +5,28 @@
 
 #include <algorithm>
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
 
 // Lower case, no diacritics, letters and numbers only.
 std::string normalized(std::string_view word) {
-    const std::string folded = UnicodeText::folded(word);
-    const icu::UnicodeString unicode = UnicodeText::toICU(folded);
+    const std::string folded = Unicode::folded(word);
+    const icu::UnicodeString unicode = Unicode::toICU(folded);
     icu::UnicodeString kept;
     for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
         const UChar32 scalar = unicode.char32At(index);
         if (u_isalpha(scalar) || u_isdigit(scalar) || (U_GET_GC_MASK(scalar) & U_GC_N_MASK)) kept.append(scalar);
     }
-    return UnicodeText::fromICU(kept);
+    return Unicode::fromICU(kept);
 }
 
 bool wordsMatch(const std::string& left, const std::string& right) {
     if (left == right) return true;
     const std::string& shorter = left.size() <= right.size() ? left : right;
     const std::string& longer = left.size() <= right.size() ? right : left;
-    if (UnicodeText::characterCount(shorter) < 3) return false;
+    if (Unicode::characterCount(shorter) < 3) return false;
     return longer.size() > shorter.size() && longer.compare(0, shorter.size(), shorter) == 0;
 }
 
@@ -124,8 +124,8 @@ ChunkStitcher::Segments ChunkStitcher::add(const Segments& windowSegments, Windo
 }
 
 std::string ChunkStitcher::dropRepeated(std::string_view text, std::string_view preceding) {
-    const std::vector<std::string> written = UnicodeText::nonEmptyPieces(text, " ");
-    const std::vector<std::string> before = UnicodeText::nonEmptyPieces(preceding, " ");
+    const std::vector<std::string> written = Unicode::nonEmptyPieces(text, " ");
+    const std::vector<std::string> before = Unicode::nonEmptyPieces(preceding, " ");
     if (written.empty() || before.empty()) return std::string(text);
 
     std::vector<std::string> words;
@@ -142,9 +142,9 @@ std::string ChunkStitcher::dropRepeated(std::string_view text, std::string_view 
             for (std::size_t index = 0; index < length && all; ++index)
                 all = wordsMatch(words[k + index], tail[tail.size() - length + index]);
             if (!all) continue;
-            if (length >= 2 || (k == 0 && UnicodeText::characterCount(words[0]) > 3)) {
+            if (length >= 2 || (k == 0 && Unicode::characterCount(words[0]) > 3)) {
                 std::vector<std::string> rest(written.begin() + static_cast<std::ptrdiff_t>(k + length), written.end());
-                return UnicodeText::joined(rest, " ");
+                return Unicode::joined(rest, " ");
             }
             break; // a short single word: try the next offset
         }

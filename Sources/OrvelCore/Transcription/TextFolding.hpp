@@ -1,13 +1,13 @@
 #pragma once
 
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 
 // Former name of the shared text rules, kept while the dictionary code still includes it;
-// new code uses UnicodeText directly.
+// new code uses Unicode (Foundation/Unicode.hpp) directly.
 namespace TextFolding {
-using UnicodeText::lowercased;
+using Unicode::lowercased;
 } // namespace TextFolding
 
 } // namespace tovrin

@@ -19,7 +19,7 @@ namespace tovrin {
 // grapheme cluster). Case mappings are the default Unicode ones, the same in every locale.
 // Functions that return pieces of their text keep its bytes as they are; those that map
 // characters read ill-formed bytes as U+FFFD. All functions are pure and thread-safe.
-namespace UnicodeText {
+namespace Unicode {
 
 // Conversions.
 icu::UnicodeString toICU(std::string_view text);
@@ -111,5 +111,5 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 // Every occurrence of `target`, found left to right without overlaps, replaced.
 std::string replacingAll(std::string_view text, std::string_view target, std::string_view replacement);
 
-} // namespace UnicodeText
+} // namespace Unicode
 } // namespace tovrin

@@ -1,4 +1,4 @@
-#include "OrvelCore/Foundation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace tovrin::UnicodeText {
+namespace tovrin::Unicode {
 namespace {
 
 // Decodes the code point at `offset`, moving `offset` past it; ill-formed bytes give U+FFFD.
@@ -402,4 +402,4 @@ std::string replacingAll(std::string_view text, std::string_view target, std::st
     return result;
 }
 
-} // namespace tovrin::UnicodeText
+} // namespace tovrin::Unicode
