@@ -58,6 +58,11 @@ int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, 
         m_root->parse(list);
         for (const Entry& entry : m_commands) {
             if (entry.command->parsed()) {
+                // A group named without one of its commands shows its help.
+                if (!entry.command->get_subcommands({}).empty() && entry.command->get_subcommands().empty()) {
+                    output << entry.command->help();
+                    return 0;
+                }
                 entry.run();
                 return 0;
             }

@@ -1,7 +1,13 @@
 #include "orvel/Commands.hpp"
 
+#include "orvel/DoctorCommand.hpp"
+#include "orvel/InstallCommand.hpp"
+#include "orvel/ModelsCommand.hpp"
 #include "orvel/NotesCommands.hpp"
+#include "orvel/RecordCommandLine.hpp"
+#include "orvel/RecordingsCommand.hpp"
 #include "orvel/RunCommand.hpp"
+#include "orvel/SetupCommand.hpp"
 
 namespace tovrin {
 
@@ -10,6 +16,12 @@ void addCommands(CommandTable& table) {
     // models, install; then the hidden developer commands design-snapshot, menu-snapshot,
     // notes, live-notes and speakers. Each adds itself with one line here.
     RunCommand::add(table, RunCommand::Actions::program());
+    RecordCommandLine::add(table);
+    RecordingsCommand::add(table);
+    SetupCommand::add(table);
+    DoctorCommand::add(table);
+    ModelsCommand::add(table);
+    InstallCommand::add(table);
     NotesCommands::add(table);
 }
 

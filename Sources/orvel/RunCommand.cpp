@@ -8,6 +8,10 @@
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
+#include "OrvelUI/App/Daemon.hpp"
+#include "OrvelUI/App/QtAlertPresenter.hpp"
+
+#include <QApplication>
 
 namespace tovrin {
 namespace {
@@ -107,12 +111,22 @@ void RunCommand::add(CommandTable& table, Actions actions) {
 RunCommand::Actions RunCommand::Actions::program() {
     return {
         .claimSingleInstance = [] { return AppLaunch::claimSingleInstance(); },
-        .runDaemon =
-            [](const DaemonOptions&) {
-                Log::error("the application shell is not part of this build, so `tovrin run` has nothing to start");
-                throw SilentExit(1);
+        .runDaemon = [](const DaemonOptions& options) { Daemon::run(options); },
+        .presentStartupFailure =
+            [](const StartupFailure& failure) {
+                // Only the application shows an alert; it needs an application object of its own,
+                // since the daemon's went when the start failed.
+                if (!AppLaunch::isApp() || (!QCoreApplication::instance() && !Daemon::canShowWindows())) return;
+                int count = 1;
+                char name[] = "tovrin";
+                char* values[] = {name, nullptr};
+                std::unique_ptr<QApplication> application;
+                if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(count, values);
+                QtAlertPresenter presenter;
+                AppLaunch::setAlertPresenter(&presenter);
+                AppLaunch::presentStartupFailure(failure);
+                AppLaunch::setAlertPresenter(nullptr);
             },
-        .presentStartupFailure = [](const StartupFailure& failure) { AppLaunch::presentStartupFailure(failure); },
     };
 }
 

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Settings.hpp"
 #include "OrvelCore/Foundation/SingleInstance.hpp"
+#include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -15,7 +21,7 @@ namespace tovrin {
 namespace {
 
 constexpr const char* alreadyRunning = "Tovrin is already running. Quit it from the menu bar first.\n";
-constexpr const char* noShell = "the application shell is not part of this build";
+constexpr const char* banner = " · ^C to quit";
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -26,7 +32,11 @@ mode_t modeOf(const std::filesystem::path& path) {
 class Program : public testing::Test {
 protected:
     Program()
-        : environment(ChildProcess::homeIn(folder.path())) {}
+        : environment(ChildProcess::homeIn(folder.path())) {
+        // The application runs without a screen of its own and never reaches the real model hub.
+        environment["QT_QPA_PLATFORM"] = "offscreen";
+        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    }
 
     ChildProcess::Result run(const std::vector<std::string>& arguments) const {
         return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment);
@@ -34,6 +44,16 @@ protected:
     std::filesystem::path home() const { return folder / "home"; }
     std::filesystem::path applicationSupport() const { return home() / ".local/share/tovrin"; }
     std::filesystem::path logs() const { return home() / ".local/state/tovrin/logs"; }
+
+    // Waits until the application's error log holds `text` after its first `from` bytes.
+    bool waitForLog(const std::string& text, std::size_t from = 0) const {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const auto errors = readFile(logs() / "tovrin.err.log");
+            if (errors && errors->size() > from && errors->find(text, from) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
 
     TemporaryFolder folder;
     ChildProcess::Environment environment;
@@ -52,10 +72,11 @@ TEST_F(Program, rejectsAValueOutsideItsList) {
     EXPECT_NE(result.error.find("expected one of: paste, type-unicode"), std::string::npos) << result.error;
 }
 
-TEST_F(Program, runSaysPlainlyThatTheApplicationShellIsMissing) {
-    const auto result = run({"-AppleLanguages", "(es)", "--skip-doctor"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.error.find(noShell), std::string::npos) << result.error;
+TEST_F(Program, runStartsTheDaemonOnceItHoldsTheSingleInstance) {
+    // An unknown --model is a permanent start-up failure: the daemon stops before it makes anything.
+    const auto result = run({"-AppleLanguages", "(es)", "--skip-doctor", "--model", "nope"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.error.find("unknown model: nope"), std::string::npos) << result.error;
     EXPECT_TRUE(std::filesystem::exists(applicationSupport() / "tovrin.lock")) << "it claimed the single instance";
 }
 
@@ -68,9 +89,9 @@ TEST_F(Program, aSecondProcessCannotClaimTheSingleInstance) {
         EXPECT_EQ(result.error, alreadyRunning);
     }
     first.reset();
-    const auto afterwards = run({"run"});
-    EXPECT_EQ(afterwards.exitCode, 1);
-    EXPECT_NE(afterwards.error.find(noShell), std::string::npos) << afterwards.error;
+    const auto afterwards = run({"run", "--skip-doctor", "--model", "nope"});
+    EXPECT_EQ(afterwards.exitCode, 0);
+    EXPECT_NE(afterwards.error.find("unknown model: nope"), std::string::npos) << afterwards.error;
 }
 
 TEST_F(Program, aLinkOnTheCommandLineReachesTheRunningInstance) {
@@ -87,9 +108,13 @@ TEST_F(Program, aLinkOnTheCommandLineReachesTheRunningInstance) {
 }
 
 TEST_F(Program, aLinkWithNothingRunningStartsTheApplication) {
-    const auto result = run({"tovrin://record/start"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.error.find(noShell), std::string::npos) << result.error;
+    if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
+        GTEST_SKIP() << "the start-up checks need the X server and sound server of scripts/test-env";
+    environment.erase("QT_QPA_PLATFORM");
+    BackgroundProcess application(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, folder.path());
+    EXPECT_TRUE(application.waitForError("recording: start from URL")) << application.error();
+    application.signal(SIGTERM);
+    EXPECT_EQ(application.wait(), 0) << application.error();
 }
 
 TEST_F(Program, theDesktopLaunchOfABuildFolderProgramIsACommand) {
@@ -131,19 +156,29 @@ TEST_F(InstalledProgram, reportsTheBuildVersion) {
 }
 
 TEST_F(InstalledProgram, theApplicationRoadWritesToOwnerOnlyLogFiles) {
-    const auto result = runInstalled({"--desktop-launch", "--login"});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.output, "") << "everything goes to the logs";
-    EXPECT_EQ(result.error, "");
-
+    {
+        BackgroundProcess application(*tree / "prefix/bin/tovrin", {"--desktop-launch", "--login"}, environment,
+                                      folder.path());
+        ASSERT_TRUE(waitForLog(banner)) << "the fixed arguments reached run";
+        application.signal(SIGTERM);
+        EXPECT_EQ(application.wait(), 0);
+        EXPECT_EQ(application.output(), "") << "everything goes to the logs";
+        EXPECT_EQ(application.error(), "");
+    }
     const auto errors = readFile(logs() / "tovrin.err.log");
     ASSERT_TRUE(errors);
     EXPECT_EQ(errors->rfind("Tovrin " + std::string(TOVRIN_INSTALLED_VERSION) + " starting\n", 0), 0u) << *errors;
-    EXPECT_NE(errors->find(noShell), std::string::npos) << "the fixed arguments reached run";
+    EXPECT_EQ(errors->find("startup checks"), std::string::npos) << "the application road skips the checks";
+    EXPECT_NE(errors->find("updates off: no TOVRIN_UPDATE_FEED"), std::string::npos) << *errors;
     EXPECT_EQ(modeOf(logs() / "tovrin.err.log"), 0600u);
     EXPECT_EQ(modeOf(logs() / "tovrin.out.log"), 0600u);
 
-    runInstalled({"--desktop-launch"});
+    {
+        BackgroundProcess application(*tree / "prefix/bin/tovrin", {"--desktop-launch"}, environment, folder.path());
+        EXPECT_TRUE(waitForLog(banner, errors->size()));
+        application.signal(SIGTERM);
+        EXPECT_EQ(application.wait(), 0);
+    }
     const auto appended = readFile(logs() / "tovrin.err.log");
     ASSERT_TRUE(appended);
     EXPECT_EQ(appended->rfind(*errors, 0), 0u) << "a later run appends";
@@ -175,11 +210,18 @@ TEST_F(InstalledProgram, aDesktopLaunchHandsItsLinkToTheRunningInstance) {
 
 TEST_F(InstalledProgram, theApplicationMovesTheFormerProductsFolders) {
     std::filesystem::create_directories(home() / ".config/orvel");
-    std::ofstream(home() / ".config/orvel/settings.json") << "{}\n";
+    std::ofstream(home() / ".config/orvel/settings.json") << R"({"dock": {"show": false}})"
+                                                          << "\n";
 
-    runInstalled({"--desktop-launch"});
+    BackgroundProcess application(*tree / "prefix/bin/tovrin", {"--desktop-launch"}, environment, folder.path());
+    EXPECT_TRUE(waitForLog(banner));
+    application.signal(SIGTERM);
+    EXPECT_EQ(application.wait(), 0);
 
-    EXPECT_EQ(readFile(home() / ".config/tovrin/settings.json"), "{}\n");
+    // The moved file is the one in force (the daemon's first launch writes its microphone move into it).
+    const auto moved = readFile(home() / ".config/tovrin/settings.json");
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(Settings::decode(*moved).dock.show) << *moved;
     EXPECT_FALSE(std::filesystem::exists(home() / ".config/orvel"));
     const auto errors = readFile(logs() / "tovrin.err.log");
     ASSERT_TRUE(errors);

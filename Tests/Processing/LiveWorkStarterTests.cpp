@@ -30,16 +30,12 @@ protected:
         });
     }
 
-    // Lets the cancelled live speech stream reach its engine: its worker must not outlive the
-    // fixture's engine and queue.
-    void settle() {
-        queue.runUntil([&] { return speech.cancelled(); });
-    }
-
+    // The engine outlives the queue: tasks still held by the queue keep the live stream, whose
+    // worker may still be talking to the engine, until the queue goes.
+    FakeLiveSpeechEngine speech;
     ManualMainQueue queue;
     TemporaryFolder folder;
     SettingsStore store{folder / "settings.json", [](const std::string&) {}};
-    FakeLiveSpeechEngine speech;
     RecordingInfo record = [] {
         RecordingInfo info;
         info.id = "a";
@@ -66,7 +62,8 @@ TEST_F(LiveWorkStarterTest, startsThePlatformEngineWithAMeetingAndItsFrameReader
     EXPECT_EQ(meeting->schedule(), LiveNotesSchedule(300, 180, 20));
     work->transcript->cancel();
     work->meeting->stop();
-    settle();
+    // The stream sets the engine up on its own queue; let it hand back before the test ends.
+    queue.runUntil([&] { return speech.cancelled() || speech.finished(); });
 }
 
 TEST_F(LiveWorkStarterTest, startsNothingWithoutAnEngineToRunAndNoNotesWithoutThem) {
@@ -83,7 +80,8 @@ TEST_F(LiveWorkStarterTest, startsNothingWithoutAnEngineToRunAndNoNotesWithoutTh
     EXPECT_FALSE(std::static_pointer_cast<LiveMeeting>(work->handle)->schedule());
     work->transcript->cancel();
     work->meeting->stop();
-    settle();
+    // The stream sets the engine up on its own queue; let it hand back before the test ends.
+    queue.runUntil([&] { return speech.cancelled() || speech.finished(); });
 }
 
 } // namespace

@@ -29,16 +29,7 @@ protected:
                                        });
     }
     std::shared_ptr<LiveTranscription> makeWhisperLive() {
-        whisper = makeTranscriber("whisper-base.en");
-        return makeLive(LiveTranscription::WhisperEngine{whisper, {}});
-    }
-    // The live transcription's warm-up runs on the transcriber's queue and nobody waits for it:
-    // it must end before the test does, or its worker outlives the program's statics.
-    void TearDown() override {
-        if (!whisper) return;
-        Outcome<void> warmedUp;
-        whisper->warmUp({}, warmedUp.completion());
-        await(warmedUp);
+        return makeLive(LiveTranscription::WhisperEngine{makeTranscriber("whisper-base.en"), {}});
     }
     // Finishes, moving virtual time on while the loop or the stream still has passes to make.
     Result<RecordingTranscript> finish(LiveTranscription& live) {
@@ -56,7 +47,6 @@ protected:
     }
 
     FakeLiveSpeechEngine speechEngine;
-    std::shared_ptr<WhisperTranscriber> whisper;
     Segments delivered;
     int decoded = 0;
 };

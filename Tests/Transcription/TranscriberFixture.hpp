@@ -15,6 +15,7 @@
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+#include "Support/BackgroundWork.hpp"
 #include "Support/EnvironmentMap.hpp"
 #include "Support/FakeSpeechEngine.hpp"
 #include "Support/LogCapture.hpp"
@@ -36,6 +37,10 @@ protected:
         variables["XDG_DATA_HOME"] = (folder / "data").string();
         variables["XDG_CONFIG_HOME"] = (folder / "config").string();
     }
+
+    // Decodes and warm-ups finish on the transcribers' queues, which hand their last reference
+    // back to the main queue; they end before the fixture's fakes go.
+    void TearDown() override { settleBackgroundWork(queue); }
 
     Paths::Environment environment() const { return environmentOf(variables); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "OrvelCore/Dictation/KeyCap.hpp"
+#include "OrvelCore/Dictation/ModifierFlags.hpp"
 #include "OrvelCore/Foundation/RawValues.hpp"
 
 namespace tovrin {
@@ -54,5 +57,27 @@ constexpr std::uint16_t keyCode(HotkeyKey key) {
     }
     return 0;
 }
+
+// The modifier flag that shows the key held; a left and right pair share one.
+constexpr ModifierFlags::Mask modifierFlag(HotkeyKey key) {
+    switch (key) {
+    case HotkeyKey::fn: return ModifierFlags::secondaryFn;
+    case HotkeyKey::leftOption:
+    case HotkeyKey::rightOption: return ModifierFlags::alternate;
+    case HotkeyKey::leftCommand:
+    case HotkeyKey::rightCommand: return ModifierFlags::command;
+    case HotkeyKey::leftControl:
+    case HotkeyKey::rightControl: return ModifierFlags::control;
+    case HotkeyKey::leftShift:
+    case HotkeyKey::rightShift: return ModifierFlags::shift;
+    }
+    return 0;
+}
+
+// The key's names in the Linux words (option = Alt, command = Super, control = Ctrl), each
+// looked up through the localisation except those of fn.
+std::string displayName(HotkeyKey key); // short, for menus and logs: "right Ctrl"
+std::string label(HotkeyKey key);       // for settings rows: "Right Ctrl"
+KeyCap keyCap(HotkeyKey key);           // the cap with its spoken name: ("right Ctrl", "Right Control")
 
 } // namespace tovrin

@@ -16,6 +16,12 @@ std::optional<T> readDroppingErrors(const Json& object, std::string_view key) {
 
 } // namespace
 
+DictationTrigger HotkeySettings::trigger() const {
+    if (combo) return DictationTrigger(*combo);
+    if (chord) return DictationTrigger(*chord);
+    return DictationTrigger(key);
+}
+
 ModifierChord ModifierChord::fromJson(const Json& object) {
     ModifierChord chord;
     json::read(object, "fn", chord.fn);

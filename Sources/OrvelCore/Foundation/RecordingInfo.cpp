@@ -43,6 +43,7 @@ const std::initializer_list<std::string_view> knownFields = {
     "issues",
     "endedWith",
     "writing",
+    "writer",
     "shared",
     "shareHintDismissed",
     "doneChanges",
@@ -155,6 +156,7 @@ RecordingInfo RecordingInfo::fromJson(const Json& object) {
     json::read(object, "issues", info.issues);
     json::read(object, "endedWith", info.endedWith);
     json::read(object, "writing", info.writing);
+    json::read(object, "writer", info.writer);
     json::read(object, "shared", info.shared);
     json::read(object, "shareHintDismissed", info.shareHintDismissed);
     json::read(object, "doneChanges", info.doneChanges);
@@ -211,6 +213,7 @@ Json RecordingInfo::toJson() const {
     writeIfSet(object, "meeting", meeting);
     writeIfSet(object, "template", template_);
     writeIfSet(object, "endedWith", endedWith);
+    if (writer) object["writer"] = writer->toJson();
     json::mergeMissing(object, otherFields);
     return object;
 }

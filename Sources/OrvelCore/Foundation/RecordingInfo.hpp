@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/CaptureIssue.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/RecordingWriter.hpp"
 
 namespace tovrin {
 
@@ -72,8 +73,9 @@ struct RecordingInfo {
     std::optional<std::string> template_; // key "template": raw value of the chosen note template
     bool partial = false;                 // the capture is incomplete
     std::vector<CaptureIssue> issues;
-    std::optional<std::string> endedWith; // the source whose closing ended the recording
-    bool writing = false;                 // still being written: lists leave the record out
+    std::optional<std::string> endedWith;  // the source whose closing ended the recording
+    bool writing = false;                  // still being written: lists leave the record out
+    std::optional<RecordingWriter> writer; // while `writing`: the process that writes it
     bool shared = false;
     bool shareHintDismissed = false;
     std::vector<std::string> doneChanges; // task keys

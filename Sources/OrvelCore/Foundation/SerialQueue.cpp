@@ -2,9 +2,20 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
+namespace {
+
+std::atomic<int> outstanding{0};
+
+} // namespace
+
+int SerialQueue::outstandingTasks() {
+    return outstanding.load();
+}
 
 SerialQueue::SerialQueue(std::string name)
     : m_name(std::move(name))
@@ -23,6 +34,7 @@ void SerialQueue::post(Task task) {
     {
         std::lock_guard lock(m_mutex);
         m_tasks.push_back(std::move(task));
+        ++outstanding;
     }
     m_wake.notify_one();
 }
@@ -51,6 +63,8 @@ void SerialQueue::runWorker() {
         } catch (...) {
             Log::warning(m_name + ": task failed");
         }
+        task = nullptr; // what the task holds goes before it counts as finished
+        --outstanding;
     }
 }
 

@@ -32,6 +32,10 @@ public:
 
     const std::string& name() const { return m_name; }
 
+    // Tasks posted to any serial queue of the process that have not finished yet. Tests wait
+    // for it to reach zero before they take down what those tasks use.
+    static int outstandingTasks();
+
 private:
     void runWorker();
 

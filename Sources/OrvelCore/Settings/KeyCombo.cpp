@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "OrvelCore/Foundation/Localization.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -28,6 +30,37 @@ std::optional<std::string> KeyCombo::keyName(std::uint32_t code) {
         if (functionKeyCodes[index] == code) return "F" + std::to_string(index + 1);
     }
     return std::nullopt;
+}
+
+std::vector<KeyCap> KeyCombo::keyCaps() const {
+    std::vector<KeyCap> caps;
+    if (control) caps.push_back({localized("Ctrl"), localized("Control")});
+    if (option) caps.push_back({localized("Alt"), localized("Alt")});
+    if (shift) caps.push_back({localized("Shift"), localized("Shift")});
+    if (command) caps.push_back({localized("Super"), localized("Super")});
+    if (const auto name = keyName(keyCode)) caps.push_back({*name, *name});
+    return caps;
+}
+
+std::string KeyCombo::display() const {
+    std::string text;
+    const auto add = [&](bool held, const char* name) {
+        if (held) text += localized(name) + "+";
+    };
+    add(control, "Ctrl");
+    add(option, "Alt");
+    add(shift, "Shift");
+    add(command, "Super");
+    return text + keyName(keyCode).value_or("?");
+}
+
+ModifierFlags::Mask KeyCombo::modifierFlags() const {
+    ModifierFlags::Mask mask = 0;
+    if (control) mask |= ModifierFlags::control;
+    if (option) mask |= ModifierFlags::alternate;
+    if (command) mask |= ModifierFlags::command;
+    if (shift) mask |= ModifierFlags::shift;
+    return mask;
 }
 
 KeyCombo KeyCombo::fromJson(const Json& object) {

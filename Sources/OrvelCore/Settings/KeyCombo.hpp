@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "OrvelCore/Dictation/KeyCap.hpp"
+#include "OrvelCore/Dictation/ModifierFlags.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 
 namespace tovrin {
@@ -20,6 +23,14 @@ struct KeyCombo {
 
     // The name of a key that a shortcut may use ("A", "7", "Space", "F5"); none otherwise.
     static std::optional<std::string> keyName(std::uint32_t keyCode);
+
+    // The combination in the Linux words, modifiers in the order Ctrl, Alt, Shift, Super, then
+    // the key's name ("?" for a key without one): "Ctrl+Alt+Super+R".
+    std::string display() const;
+    // The caps of the set modifiers in that order, then the key's own cap when it has a name.
+    std::vector<KeyCap> keyCaps() const;
+    // The modifier flags the combination holds (the key code is not part of it).
+    ModifierFlags::Mask modifierFlags() const;
 
     // "keyCode" is required; a missing modifier is false; a wrong type anywhere fails.
     static KeyCombo fromJson(const Json& object);

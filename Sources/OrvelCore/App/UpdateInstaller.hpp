@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace tovrin {
+
+class UpdateInstallError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Unpacks a verified update archive (a zip of the installed tree: "bin/tovrin",
+// "share/…") over the installed tree. Every file is first written beside its place under a
+// staging name and only renamed into place once all of them were written, so a failure
+// leaves the installed program as it was. Entries that would land outside the tree (absolute
+// names, "..") and links are refused.
+namespace UpdateInstaller {
+
+// Throws UpdateInstallError or the file system's error.
+void install(const std::filesystem::path& archive, const std::filesystem::path& tree);
+
+} // namespace UpdateInstaller
+} // namespace tovrin

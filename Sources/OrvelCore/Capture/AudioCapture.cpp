@@ -1,0 +1,153 @@
+#include "OrvelCore/Capture/AudioCapture.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "OrvelCore/Capture/AudioLevel.hpp"
+#include "OrvelCore/Capture/MicrophoneAccess.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+
+namespace tovrin {
+
+// What the capture thread converts with. Made afresh for every capture; touched by the
+// capture thread while the input runs and by the capture queue after it stopped.
+struct AudioCapture::Conversion {
+    AudioResamplerFactory& resamplers;
+    CaptureBuffer& buffer;
+    AudioSpool* spool;
+    std::unique_ptr<AudioResampler> resampler;
+    AudioFormat inputFormat{0, 0};
+    bool failed = false;
+
+    void deliver(std::span<const float> samples) {
+        if (samples.empty()) return;
+        buffer.append(samples);
+        if (spool) spool->append(samples);
+    }
+
+    void convert(const AudioBuffer& input) {
+        if (!resampler || input.format != inputFormat) {
+            if (resampler) resampler->drain([this](std::span<const float> tail) { deliver(tail); });
+            inputFormat = input.format;
+            try {
+                resampler = resamplers.make(input.format, {targetSampleRate, 1});
+                failed = false;
+            } catch (const std::exception& error) {
+                resampler.reset();
+                if (!failed)
+                    Log::warning(std::string("dictation: cannot convert the microphone's audio: ") + error.what());
+                failed = true;
+                return;
+            }
+        }
+        resampler->convert(input.samples, [this](std::span<const float> samples) { deliver(samples); });
+    }
+
+    void drain() {
+        if (resampler) resampler->drain([this](std::span<const float> tail) { deliver(tail); });
+    }
+};
+
+AudioCapture::AudioCapture(CaptureMode mode, Services services)
+    : m_mode(mode)
+    , m_services(services)
+    , m_input(CaptureInput::make(mode, services.audio)) {}
+
+AudioCapture::~AudioCapture() {
+    // What was captured reaches the spool file, so the recovery finds it.
+    if (m_running) finishKeepingPartial();
+}
+
+void AudioCapture::start(int token) {
+    if (m_running) return;
+
+    const auto mics = m_services.inputs.microphones();
+    const auto pick = MicrophoneChoice::pick(m_services.inputs.preferredUID(), mics, MicrophoneChoice::Mode::dictation,
+                                             m_services.clock.now());
+    if (!pick) throw AudioCaptureError(AudioCaptureError::Case::noMicrophone, "no microphone is connected");
+    inputPick = pick;
+    inputUID = pick->uid;
+    device = 0;
+    for (const auto& mic : mics) {
+        if (mic.uid == pick->uid) device = mic.id;
+    }
+
+    m_spool = spoolFolder ? AudioSpool::create(*spoolFolder, m_services.clock.now()) : nullptr;
+    m_buffer.begin(m_services.clock.uptime());
+    m_routeChanged = false;
+    m_conversion = std::make_unique<Conversion>(Conversion{m_services.resamplers, m_buffer, m_spool.get(), nullptr});
+
+    // A pick of the system default follows the default, so the stream moves with it.
+    const std::optional<std::string> deviceUID =
+        pick->reason == MicrophoneChoice::Pick::Reason::systemDefault ? std::nullopt : std::optional(pick->uid);
+    CaptureInput::Handlers handlers{
+        .onBuffer =
+            [this, token](const AudioBuffer& input) {
+                m_buffer.noteInput(input);
+                if (onTaggedLevel) onTaggedLevel(token, AudioLevel::rms(input.samples));
+                m_conversion->convert(input);
+            },
+        .onRouteChanged =
+            [this] {
+                m_routeChanged = true;
+                if (onRouteChanged) onRouteChanged();
+            },
+    };
+    try {
+        m_input->start(deviceUID, std::move(handlers));
+    } catch (const std::exception& error) {
+        if (m_spool) {
+            m_spool->flush();
+            std::error_code ignored;
+            std::filesystem::remove(m_spool->url(), ignored);
+            m_spool.reset();
+        }
+        m_conversion.reset();
+        throw AudioCaptureError(AudioCaptureError::Case::cannotOpen,
+                                "cannot open the microphone " + pick->name + ": " + error.what());
+    }
+    m_running = true;
+}
+
+bool AudioCapture::startEarly(int token) {
+    if (m_running) return false;
+    if (!MicrophoneAccess(m_services.permissions).isAuthorized()) return false;
+    const auto mics = m_services.inputs.microphones();
+    const bool builtInDefault = std::any_of(mics.begin(), mics.end(), [](const MicrophoneChoice::Mic& mic) {
+        return mic.isDefault && mic.kind == MicrophoneArming::Kind::builtIn;
+    });
+    if (!builtInDefault) return false;
+    try {
+        start(token);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+AudioCapture::Captured AudioCapture::finishKeepingPartial() {
+    if (!m_running) {
+        lastStats.reset();
+        lastWasSilent = false;
+        lastSpool.reset();
+        return {};
+    }
+    m_input->stop();
+    m_running = false;
+    m_conversion->drain();
+    m_conversion.reset();
+
+    const CaptureBuffer::Stats stats = m_buffer.stats();
+    lastStats = stats;
+    lastWasSilent = !stats.firstSampleDelay && stats.buffers >= 1 && stats.inputSampleRate > 0 &&
+                    stats.inputFrames >= stats.inputSampleRate;
+    lastSpool.reset();
+    if (m_spool) {
+        m_spool->flush();
+        lastSpool = m_spool->url();
+        m_spool.reset();
+    }
+    return {m_buffer.take(), m_routeChanged.load()};
+}
+
+} // namespace tovrin

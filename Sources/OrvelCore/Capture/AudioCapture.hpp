@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Capture/CaptureBuffer.hpp"
+#include "OrvelCore/Capture/CaptureInput.hpp"
+#include "OrvelCore/Capture/CaptureMode.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
+#include "OrvelCore/Capture/MicrophoneChoice.hpp"
+#include "OrvelCore/Platform/AudioResampler.hpp"
+#include "OrvelCore/Platform/CapturePermissions.hpp"
+#include "OrvelCore/Platform/Clock.hpp"
+
+namespace tovrin {
+
+class AudioCaptureError final : public std::runtime_error {
+public:
+    enum class Case { noMicrophone, cannotOpen };
+    AudioCaptureError(Case errorCase, const std::string& detail)
+        : std::runtime_error(detail)
+        , m_case(errorCase) {}
+    Case errorCase() const { return m_case; }
+
+private:
+    Case m_case;
+};
+
+// The dictation microphone: picks the microphone, opens it the way its mode says, converts
+// its audio to 16 kHz mono into the capture buffer and spools every converted sample to a
+// new file, so a crash loses nothing.
+//
+// Threading: `start`, `startEarly`, `finishKeepingPartial` and the fields the dictation
+// controller reads are used on the dictation capture queue ("tovrin.dictation.capture") only.
+// The daemon sets `spoolFolder`, `onTaggedLevel` and `onRouteChanged` once, before the first
+// start; the two callbacks run on a capture thread.
+class AudioCapture {
+public:
+    static constexpr int targetSampleRate = 16000;
+
+    struct Services {
+        AudioSource& audio;
+        InputDevice& inputs;
+        CapturePermissions& permissions;
+        AudioResamplerFactory& resamplers;
+        Clock& clock;
+    };
+
+    AudioCapture(CaptureMode mode, Services services);
+    ~AudioCapture();
+    AudioCapture(const AudioCapture&) = delete;
+    AudioCapture& operator=(const AudioCapture&) = delete;
+
+    std::optional<std::filesystem::path> spoolFolder;
+    std::function<void(int token, float level)> onTaggedLevel; // level: root mean square of a buffer, 0 to 1
+    std::function<void()> onRouteChanged;
+
+    // Read by the dictation controller.
+    std::optional<std::string> inputUID;             // the uid of the chosen device
+    std::optional<MicrophoneChoice::Pick> inputPick; // the pick of the last start
+    bool lastWasSilent = false;                      // the last capture had input but no sound at all
+    std::optional<std::filesystem::path> lastSpool;  // the spool file of the last finished capture
+    std::optional<CaptureBuffer::Stats> lastStats;
+    AudioDeviceID device = 0; // the input device; 0 is none
+
+    // Picks the microphone (the preferred uid, else the system default, with fallbacks), opens
+    // it and starts filling the buffer and a new spool. Does nothing while a capture runs.
+    // Throws AudioCaptureError when no microphone can be used.
+    void start(int token);
+
+    // Starts as `start` does, but only when no capture runs, microphone access is granted and
+    // the default input is built in; answers whether it started (errors are dropped).
+    bool startEarly(int token);
+
+    struct Captured {
+        std::vector<float> samples; // 16 kHz mono
+        bool routeChanged = false;  // the input route changed while capturing
+    };
+
+    // Stops the capture and hands over everything captured, also after a route change. Safe
+    // when nothing was started.
+    Captured finishKeepingPartial();
+
+    bool isRunning() const { return m_running; }
+    CaptureMode mode() const { return m_mode; }
+
+private:
+    struct Conversion; // the capture thread's converter and spool
+
+    CaptureMode m_mode;
+    Services m_services;
+    std::unique_ptr<CaptureInput> m_input;
+    CaptureBuffer m_buffer;
+    std::unique_ptr<AudioSpool> m_spool;
+    std::unique_ptr<Conversion> m_conversion;
+    std::atomic<bool> m_routeChanged = false;
+    bool m_running = false;
+};
+
+} // namespace tovrin

@@ -1,0 +1,174 @@
+#include "OrvelCore/Capture/AudioSpool.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <random>
+#include <system_error>
+
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+
+namespace tovrin {
+
+namespace {
+
+std::string randomHexTag() {
+    std::random_device device;
+    std::uniform_int_distribution<std::uint32_t> distribution;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(distribution(device)));
+    return text;
+}
+
+std::string spoolName(Date date) {
+    const double milliseconds = std::chrono::duration<double, std::milli>(date.time_since_epoch()).count();
+    char number[64];
+    std::snprintf(number, sizeof number, "%.0f", milliseconds);
+    return std::string("dictation-") + number + "-" + randomHexTag() + ".f32";
+}
+
+bool writeAll(int descriptor, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+AudioSpool::FileHandle::~FileHandle() {
+    close();
+}
+
+void AudioSpool::FileHandle::close() {
+    if (m_descriptor >= 0) ::close(m_descriptor);
+    m_descriptor = -1;
+}
+
+std::unique_ptr<AudioSpool> AudioSpool::create(const std::filesystem::path& folder, Date date) {
+    const std::filesystem::path url = folder / spoolName(date);
+    try {
+        Paths::prepareDirectory(folder);
+        Paths::preparePrivateFile(url);
+        const int descriptor = ::open(url.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + url.string());
+        return std::unique_ptr<AudioSpool>(new AudioSpool(url, descriptor));
+    } catch (const std::exception& error) {
+        Log::info(std::string("dictation spool: cannot create: ") + error.what());
+        std::error_code ignored;
+        std::filesystem::remove(url, ignored);
+        return nullptr;
+    }
+}
+
+AudioSpool::AudioSpool(std::filesystem::path url, int descriptor)
+    : m_url(std::move(url))
+    , m_handle(descriptor)
+    , m_queue("tovrin.dictation.spool") {}
+
+AudioSpool::~AudioSpool() = default;
+
+void AudioSpool::append(std::span<const float> samples) {
+    if (samples.empty()) return;
+    std::vector<char> chunk;
+    {
+        std::lock_guard lock(m_lock);
+        const auto* bytes = reinterpret_cast<const char*>(samples.data());
+        m_pending.insert(m_pending.end(), bytes, bytes + samples.size_bytes());
+        if (m_pending.size() >= handOffBytes) chunk.swap(m_pending);
+    }
+    if (chunk.empty()) return;
+    m_queue.post([this, chunk = std::move(chunk)] { write(chunk); });
+}
+
+void AudioSpool::write(const std::vector<char>& chunk) {
+    if (m_handle.get() < 0 || chunk.empty()) return;
+    if (!writeAll(m_handle.get(), chunk.data(), chunk.size())) {
+        Log::info(std::string("dictation spool: cannot write: ") + std::strerror(errno));
+        return;
+    }
+    ++m_writes;
+    if (m_writes % synchronisePeriod == 0 && ::fsync(m_handle.get()) != 0) {
+        Log::info(std::string("dictation spool: cannot write: ") + std::strerror(errno));
+    }
+}
+
+void AudioSpool::flush() {
+    std::vector<char> chunk;
+    {
+        std::lock_guard lock(m_lock);
+        chunk.swap(m_pending);
+    }
+    std::promise<void> done;
+    m_queue.post([this, &chunk, &done] {
+        write(chunk);
+        if (m_handle.get() >= 0) {
+            ::fsync(m_handle.get());
+            m_handle.close();
+        }
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+std::vector<float> AudioSpool::samples(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) return {};
+    std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (stream.bad()) return {};
+    std::vector<float> result(bytes.size() / sizeof(float));
+    std::memcpy(result.data(), bytes.data(), result.size() * sizeof(float));
+    return result;
+}
+
+std::vector<std::filesystem::path> AudioSpool::leftovers(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return {};
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("dictation-") && name.ends_with(".f32")) files.push_back(folder / name);
+    }
+    const auto dateOrPast = [](const std::filesystem::path& file) { return date(file).value_or(Date::min()); };
+    std::stable_sort(files.begin(), files.end(),
+                     [&](const auto& left, const auto& right) { return dateOrPast(left) < dateOrPast(right); });
+    return files;
+}
+
+std::optional<Date> AudioSpool::date(const std::filesystem::path& file) {
+    const std::string stem = file.filename().stem().string();
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= stem.size()) {
+        const std::size_t dash = std::min(stem.find('-', start), stem.size());
+        if (dash > start) fields.push_back(stem.substr(start, dash - start));
+        start = dash + 1;
+    }
+    if (fields.size() < 2 || fields[0] != "dictation") return std::nullopt;
+    double milliseconds = 0;
+    const std::string& number = fields[1];
+    const auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), milliseconds);
+    if (status != std::errc() || end != number.data() + number.size()) return std::nullopt;
+    // A number the clock cannot hold (about 292 years either side of 1970) is no date.
+    if (!std::isfinite(milliseconds) || std::abs(milliseconds) > 9.0e12) return std::nullopt;
+    // Whole microseconds keep a whole number of milliseconds exact.
+    return Date(std::chrono::microseconds(std::llround(milliseconds * 1000.0)));
+}
+
+} // namespace tovrin

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+
+namespace tovrin {
+
+// The crash-safety file of one dictation capture: every converted 16 kHz mono sample is
+// appended as it arrives, so a crash, a forced quit or a failed transcription loses none of
+// the user's words. The file holds raw 32-bit little-endian floats and nothing else; its
+// name is "dictation-<milliseconds since 1970>-<8 upper-case hex digits>.f32".
+//
+// `append` runs on the capture thread and never touches the file system: it copies into
+// memory and, about once a second of audio, hands a chunk to the spool's own serial queue
+// ("tovrin.dictation.spool"), which alone writes the file. `flush` waits for that queue.
+// The file outlives the spool: deleting it is the business of whoever finishes the dictation.
+class AudioSpool {
+public:
+    // Creates the folder (owner-only) and a new empty owner-only file dated `date`. Returns
+    // none, after logging why, when either cannot be made.
+    static std::unique_ptr<AudioSpool> create(const std::filesystem::path& folder,
+                                              Date date = std::chrono::system_clock::now());
+    ~AudioSpool();
+    AudioSpool(const AudioSpool&) = delete;
+    AudioSpool& operator=(const AudioSpool&) = delete;
+
+    // Copies the samples; never fails and never waits for the disk.
+    void append(std::span<const float> samples);
+
+    // Writes everything pending, synchronises and closes the file; returns once that is done.
+    // Later appends are kept in memory but never written.
+    void flush();
+
+    const std::filesystem::path& url() const { return m_url; }
+
+    // The samples of a spool file; empty when it cannot be read. Trailing bytes short of a
+    // whole sample are ignored.
+    static std::vector<float> samples(const std::filesystem::path& file);
+
+    // The spool files in the folder, oldest first (files whose name has no date first, in
+    // listing order); empty when the folder cannot be listed.
+    static std::vector<std::filesystem::path> leftovers(const std::filesystem::path& folder);
+
+    // The date in a spool file's name, or none.
+    static std::optional<Date> date(const std::filesystem::path& file);
+
+    static constexpr std::size_t handOffBytes = 64000; // one second of audio
+    static constexpr int synchronisePeriod = 5;        // every fifth chunk is synchronised to disk
+
+private:
+    // Closes the file when the spool goes, after the queue has finished with it.
+    class FileHandle {
+    public:
+        explicit FileHandle(int descriptor)
+            : m_descriptor(descriptor) {}
+        ~FileHandle();
+        FileHandle(const FileHandle&) = delete;
+        FileHandle& operator=(const FileHandle&) = delete;
+        int get() const { return m_descriptor; }
+        void close();
+
+    private:
+        int m_descriptor;
+    };
+
+    AudioSpool(std::filesystem::path url, int descriptor);
+    void write(const std::vector<char>& chunk); // on the queue
+
+    std::filesystem::path m_url;
+    std::mutex m_lock; // guards m_pending
+    std::vector<char> m_pending;
+    FileHandle m_handle; // touched only on the queue
+    int m_writes = 0;    // touched only on the queue
+    SerialQueue m_queue;
+};
+
+} // namespace tovrin

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Dictation/HotkeyKey.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Platform/DesktopFacilities.hpp"
+
+namespace tovrin {
+
+// The finding of one check: fine, a warning, or a failure that keeps dictation from working.
+struct CheckStatus {
+    enum class Kind { warn, fail, ok };
+
+    Kind kind = Kind::ok;
+    std::string detail; // empty for `ok`
+
+    static CheckStatus ok() { return {}; }
+    static CheckStatus warn(std::string detail) { return {Kind::warn, std::move(detail)}; }
+    static CheckStatus fail(std::string detail) { return {Kind::fail, std::move(detail)}; }
+
+    bool operator==(const CheckStatus&) const = default;
+};
+
+struct Check {
+    std::string name;
+    CheckStatus status;
+    std::optional<std::string> remediation;
+
+    bool operator==(const Check&) const = default;
+};
+
+// The environment that dictation, recording and the model cache need, each finding with one
+// line on what to do: the X11 display, its XInput2 and XTest extensions, the Fn key (when it
+// is the dictation key), the accessibility bus, the sound server and a microphone, the Secret
+// Service, the model cache folder, a downloaded speech model, and the agents.
+namespace DoctorReport {
+
+struct Inputs {
+    DesktopFacilities& facilities;
+    Paths::Environment environment = Paths::processEnvironment;
+    // The settings file that names the dictation trigger when no key is given.
+    std::filesystem::path settingsFile;
+    // Whether any catalogue model is downloaded, and whether models wait in the former folder.
+    std::function<bool()> hasDownloadedModel;
+    std::function<bool()> hasFormerModels;
+    std::string recommendedModel;
+    // The agents found ("claude", "codex").
+    std::function<std::vector<std::string>()> agents;
+};
+
+// The checks in order. Never fails.
+std::vector<Check> run(std::optional<HotkeyKey> hotkey, const Inputs& inputs);
+
+// One line per check (symbol, name, ": ", detail or "ok"), then "    → " and the remediation.
+void print(const std::vector<Check>& checks, std::ostream& out);
+
+// True when no check failed (warnings count as fine).
+bool allOK(const std::vector<Check>& checks);
+
+// Whether the dictation trigger of `settingsFile` uses the Fn key.
+bool triggerUsesFn(std::optional<HotkeyKey> hotkey, const std::filesystem::path& settingsFile);
+
+} // namespace DoctorReport
+} // namespace tovrin

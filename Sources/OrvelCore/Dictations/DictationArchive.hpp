@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "OrvelCore/Dictation/DictationRecords.hpp"
+
+namespace tovrin {
+
+// Where finished dictations are kept: the dictation history, and a voice note when the text
+// was saved rather than pasted. Main thread, synchronous.
+class DictationArchive {
+public:
+    virtual ~DictationArchive() = default;
+
+    // Stores the history entry and, for `voiceNote`, creates a voice note; returns the voice
+    // note's identifier, none when no voice note was made or it could not be saved. Logs its
+    // own failures and does not throw.
+    virtual std::optional<std::string> keep(const FinishedDictation& dictation) = 0;
+};
+
+// Deletes a dictation's audio file (a spool file, a kept recording). Logs
+// "dictation audio: cannot delete <name>: <error>" and answers false when it remains.
+bool removeDictationAudio(const std::filesystem::path& file);
+
+} // namespace tovrin

@@ -1,0 +1,60 @@
+#include "OrvelCore/Recording/ProcessorPipeline.hpp"
+
+#include "OrvelCore/Processing/RecordingRecovery.hpp"
+
+namespace tovrin {
+
+ProcessorPipeline::ProcessorPipeline(RecordingProcessor& processor, const RecordingLiveWork& liveWork,
+                                     RecordingLibrary library, MediaReader& reader, MainQueue& mainQueue)
+    : m_processor(processor)
+    , m_liveWork(liveWork)
+    , m_library(std::move(library))
+    , m_reader(reader)
+    , m_mainQueue(mainQueue) {
+    const auto alive = std::weak_ptr(m_alive);
+    m_processor.onChange = [this, alive] {
+        if (!alive.expired() && onChange) onChange();
+    };
+    m_processor.onSummaryReady = [this, alive](const RecordingInfo& record) {
+        if (!alive.expired() && onSummaryReady) onSummaryReady(record);
+    };
+    m_processor.onFinished = [this, alive](const std::string& id, bool notesOnly) {
+        if (!alive.expired() && onFinished) onFinished(id, notesOnly);
+    };
+    m_processor.onTranscriptImproved = [this, alive](const std::string& id) {
+        if (!alive.expired() && onTranscriptImproved) onTranscriptImproved(id);
+    };
+    m_processor.onPreparingChange = [this, alive](bool preparing) {
+        if (!alive.expired() && onPreparingChange) onPreparingChange(preparing);
+    };
+}
+
+ProcessorPipeline::~ProcessorPipeline() {
+    m_alive.reset();
+}
+
+std::shared_ptr<LiveSession> ProcessorPipeline::startLive(const RecordingInfo& record, bool microphone) {
+    return m_liveWork.session(m_processor.startLive(record, microphone));
+}
+
+void ProcessorPipeline::discardLive(const std::string& id) {
+    // The queue drops the live work of a recording whose record is gone when it comes to it:
+    // the transcription is cancelled and the meeting stopped.
+    if (m_processor.hasLive(id)) m_processor.enqueue(id);
+}
+
+void ProcessorPipeline::recover(Date now, std::function<bool(const std::string& name)> isActive,
+                                Completion<std::vector<RecordingInfo>> completion) {
+    m_recovery.post([this, alive = std::weak_ptr(m_alive), now, isActive = std::move(isActive),
+                     completion = std::move(completion)] {
+        const RecordingRecovery recovery{m_library};
+        auto records = recovery.recover(
+            now, RecordingRecovery::onMainThread(m_mainQueue, isActive),
+            [this](const std::filesystem::path& media) { return RecordingRecovery::probeMedia(m_reader, media); });
+        m_mainQueue.post([alive, completion, records = std::move(records)] {
+            if (!alive.expired()) completion(Result<std::vector<RecordingInfo>>::success(records));
+        });
+    });
+}
+
+} // namespace tovrin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/Settings.hpp"
+#include "OrvelCore/Team/TeamSettings.hpp"
+
+namespace tovrin {
+
+// Team sharing as the recording controller uses it. The asynchronous operations call their
+// completion once, on the main queue. Main thread only.
+class TeamSync {
+public:
+    virtual ~TeamSync() = default;
+
+    // Whether a team storage is set up (a hosted workspace or an own bucket).
+    virtual bool hasStorage() const = 0;
+    virtual bool previewing() const = 0;
+    virtual std::optional<std::string> lastError() const = 0;
+    // Forgets the cached keys and session, after the team settings were edited.
+    virtual void forgetCredentials() = 0;
+
+    virtual bool isShared(const RecordingInfo& info) const = 0;
+    virtual void setShared(const std::string& id, bool shared, std::function<void(bool succeeded)> completion) = 0;
+    virtual void pushRecord(const std::string& id, std::function<void()> completion) = 0;
+    virtual void recordDidChange(const std::string& id, std::function<void()> completion) = 0;
+    virtual void recordingFinished(const std::string& id, std::function<void()> completion) = 0;
+    // True when the change matters (then the team is refreshed and its uploads resumed).
+    virtual bool teamSettingsChanged(const TeamSettings& old, const TeamSettings& updated) = 0;
+    virtual void resumeUploads(std::function<void()> completion) = 0;
+    virtual void refresh(std::function<void()> completion) = 0;
+    virtual void stampIdentity(const Settings& settings) = 0;
+
+    // The team's invite link, members and member count; none without a team session.
+    virtual void inviteLink(std::function<void(std::optional<std::string> text)> completion) = 0;
+    virtual void memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) = 0;
+    virtual void memberCount(std::function<void(std::optional<int>)> completion) = 0;
+
+    // The hosted service's page of plans, when there is a hosted service.
+    virtual std::optional<std::string> plansURL() const = 0;
+
+    // The coalescing of upload resumptions: a resumption runs while `resuming`, and
+    // `resumeAgain` asks it for one more round.
+    bool resuming = false;
+    bool resumeAgain = false;
+};
+
+// No team: nothing is shared and every operation finishes at once.
+class NoTeamSync final : public TeamSync {
+public:
+    bool hasStorage() const override { return false; }
+    bool previewing() const override { return false; }
+    std::optional<std::string> lastError() const override { return std::nullopt; }
+    void forgetCredentials() override {}
+    bool isShared(const RecordingInfo&) const override { return false; }
+    void setShared(const std::string&, bool, std::function<void(bool)> completion) override { completion(false); }
+    void pushRecord(const std::string&, std::function<void()> completion) override { completion(); }
+    void recordDidChange(const std::string&, std::function<void()> completion) override { completion(); }
+    void recordingFinished(const std::string&, std::function<void()> completion) override { completion(); }
+    bool teamSettingsChanged(const TeamSettings&, const TeamSettings&) override { return false; }
+    void resumeUploads(std::function<void()> completion) override { completion(); }
+    void refresh(std::function<void()> completion) override { completion(); }
+    void stampIdentity(const Settings&) override {}
+    void inviteLink(std::function<void(std::optional<std::string>)> completion) override { completion(std::nullopt); }
+    void memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) override {
+        completion(std::nullopt);
+    }
+    void memberCount(std::function<void(std::optional<int>)> completion) override { completion(std::nullopt); }
+    std::optional<std::string> plansURL() const override { return std::nullopt; }
+};
+
+} // namespace tovrin

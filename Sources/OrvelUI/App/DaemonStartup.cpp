@@ -1,0 +1,582 @@
+#include "OrvelUI/App/DaemonStartup.hpp"
+
+#include <signal.h>
+
+#include "OrvelCore/App/AccessibilityWait.hpp"
+#include "OrvelCore/App/DockController.hpp"
+#include "OrvelCore/App/MicrophoneMigration.hpp"
+#include "OrvelCore/App/ModelWarmup.hpp"
+#include "OrvelCore/App/QuitFlow.hpp"
+#include "OrvelCore/App/SettingsChangeHandler.hpp"
+#include "OrvelCore/App/UpdateStatus.hpp"
+#include "OrvelCore/App/Updater.hpp"
+#include "OrvelCore/Capture/AudioCapture.hpp"
+#include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
+#include "OrvelCore/Capture/MicrophoneArming.hpp"
+#include "OrvelCore/Capture/SessionWatcher.hpp"
+#include "OrvelCore/Dictation/DictationController.hpp"
+#include "OrvelCore/Dictation/DictationKeyNotice.hpp"
+#include "OrvelCore/Dictation/DictionaryContext.hpp"
+#include "OrvelCore/Dictation/DictionaryProcessor.hpp"
+#include "OrvelCore/Dictation/DictionaryStore.hpp"
+#include "OrvelCore/Dictation/HotkeyMonitor.hpp"
+#include "OrvelCore/Dictation/LatencyLog.hpp"
+#include "OrvelCore/Dictation/PasteboardSession.hpp"
+#include "OrvelCore/Dictation/TextDelivery.hpp"
+#include "OrvelCore/Dictation/TextInjector.hpp"
+#include "OrvelCore/Engines/CodexCleanupProcessor.hpp"
+#include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/Foundation/AppBundle.hpp"
+#include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/StartupFailure.hpp"
+#include "OrvelCore/MenuBar/MenuBarController.hpp"
+#include "OrvelCore/Recording/RecordingController.hpp"
+#include "OrvelCore/Transcription/ModelLoadStatus.hpp"
+#include "OrvelCore/Transcription/ModelSwitcher.hpp"
+#include "OrvelUI/App/LinuxCaptureStack.hpp"
+#include "OrvelUI/App/RecordingStack.hpp"
+#include "OrvelUI/App/TrayIcon.hpp"
+#include "Platform/Linux/AtspiAccessibility.hpp"
+#include "Platform/Linux/DBusSessionEvents.hpp"
+#include "Platform/Linux/InotifyFileWatcher.hpp"
+#include "Platform/Linux/QtPasteboard.hpp"
+#include "Platform/Linux/SignalPipe.hpp"
+#include "Platform/Linux/X11GlobalShortcuts.hpp"
+#include "Platform/Linux/X11InjectionGuard.hpp"
+#include "Platform/Linux/X11KeyEventSource.hpp"
+#include "Platform/Linux/X11KeyboardSynthesis.hpp"
+
+#include <QCoreApplication>
+
+namespace tovrin {
+namespace {
+
+using Folder = Paths::Layout::Folder;
+
+std::filesystem::path folderOf(Folder folder) {
+    return Paths::Layout::folder(Paths::Layout::current(), folder);
+}
+
+// The parts of the start-up order that later builds add, named once at start-up.
+constexpr const char* partsNotInThisBuild =
+    "start-up: not part of this build: the recording indicator's window, the menu bar's menu and the settings "
+    "window (a tray menu stands in), the first-run window, the dictation history and voice notes (dictations are "
+    "delivered but not kept), the recordings window, team sharing, evidence cards, the account gate";
+
+const char* sessionEventName(SessionWatcher::Event event) {
+    switch (event) {
+    case SessionWatcher::Event::willSleep: return "sleep";
+    case SessionWatcher::Event::screenLocked: return "screen locked";
+    case SessionWatcher::Event::screenSaver: return "screen saver";
+    case SessionWatcher::Event::sessionResigned: return "user switched";
+    }
+    return "?";
+}
+
+SaveReason saveReasonOf(SessionWatcher::Event event) {
+    switch (event) {
+    case SessionWatcher::Event::willSleep: return SaveReason::asleep;
+    case SessionWatcher::Event::screenLocked:
+    case SessionWatcher::Event::screenSaver:
+    case SessionWatcher::Event::sessionResigned: return SaveReason::screenLocked;
+    }
+    return SaveReason::screenLocked;
+}
+
+// The dictation trigger: the --hotkey key for this run, else the saved one.
+DictationTrigger triggerOf(const DaemonOptions& options, const Settings& settings) {
+    return options.hotkey ? DictationTrigger(*options.hotkey) : settings.hotkey.trigger();
+}
+
+// What the tray shows for the dictation key's state.
+std::string healthText(HotkeyHealth health) {
+    switch (health) {
+    case HotkeyHealth::ok: return {};
+    case HotkeyHealth::secureInputActive: return localized("another program keeps the keyboard to itself");
+    case HotkeyHealth::tapDisabled: return localized("the dictation key cannot be watched");
+    case HotkeyHealth::accessibilityMissing: return localized("waiting for keyboard access");
+    case HotkeyHealth::modelLoading: return localized("loading the speech model");
+    case HotkeyHealth::modelFailed: return localized("the speech model failed to load; trying again");
+    }
+    return {};
+}
+
+// The dictation controller as the model switcher swaps its transcriber.
+class SwitcherDictation final : public ModelSwitcher::Dictation {
+public:
+    explicit SwitcherDictation(DictationController& controller)
+        : m_controller(controller) {}
+    bool isIdle() const override { return m_controller.state() == DictationController::State::idle; }
+    void setTranscriber(std::shared_ptr<Transcriber> transcriber) override {
+        m_controller.setTranscriber(std::move(transcriber));
+    }
+
+private:
+    DictationController& m_controller;
+};
+
+// Codex clean-up as a transcript processor: the cleaned text, without timings.
+class CleanupStep final : public TranscriptProcessor {
+public:
+    CleanupStep(SettingsStore& store, EngineHost host)
+        : m_cleanup(store, std::move(host)) {}
+    void process(Transcript transcript, Completion<Transcript> completion) override {
+        m_cleanup.processText(std::move(transcript.text), [completion = std::move(completion)](std::string text) {
+            completion(Result<Transcript>::success(Transcript{.text = std::move(text)}));
+        });
+    }
+
+private:
+    CodexCleanupProcessor m_cleanup;
+};
+
+} // namespace
+
+DaemonStartup::DaemonStartup(Given given)
+    : m_given(std::move(given)) {}
+
+DaemonStartup::~DaemonStartup() {
+    // The observer captured this object's parts; none of them outlives it.
+    m_given.store.observers.clear();
+    UpdateStatus::setShared(nullptr);
+}
+
+int DaemonStartup::run() {
+    start();
+    return QCoreApplication::exec();
+}
+
+void DaemonStartup::start() {
+    // The application is an accessory (tray) application: on Linux nothing to switch.
+    Log::info(partsNotInThisBuild);
+    startCapture();
+    startDictationKey();
+    startUpdates();
+
+    // The menu bar's state, and the tray menu that stands in for its menu.
+    m_menuBar = std::make_unique<MenuBarController>();
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Actions{
+        .onRecord = [this] { m_toggleRecording(); },
+        .onStop = [this] { m_toggleRecording(); },
+        .onQuit = [this] { requestTerminate(); },
+    });
+
+    DictationKeyNotice::scheduleIfNeeded({.store = m_given.store,
+                                          .mainQueue = m_given.mainQueue,
+                                          .presenter = m_given.alerts,
+                                          .onboardingVisible = [] { return false; },
+                                          .isApp = AppLaunch::isApp()});
+
+    startDictation();
+    startRecording();
+    m_tray->setRecordingAvailable(m_toggleRecording.isFilled());
+    startURLs();
+    startQuitAndSettings();
+
+    // The dictation key's health goes to the tray; until the model is warm it says so.
+    m_monitor->onHealthChange = [this](HotkeyHealth health) { m_tray->setStatus(healthText(health)); };
+    m_tray->setStatus(healthText(HotkeyHealth::modelLoading));
+    startWarmup();
+
+    // SIGINT becomes a quit; SIGTERM saves a running recording, then quits.
+    m_signals = std::make_unique<SignalPipe>(std::vector<int>{SIGINT, SIGTERM}, [this](int signalNumber) {
+        if (signalNumber == SIGINT)
+            m_quit->interruptReceived();
+        else
+            m_quit->terminateReceived();
+    });
+
+    // URLs from later launches, and the one this launch carried.
+    AppLaunch::receiveURLs(m_given.mainQueue, [this](std::string url) { routeURL(url); });
+    if (const auto& url = AppLaunch::launchArguments().url) {
+        m_given.mainQueue.post([this, url = *url] { routeURL(url); });
+    }
+
+    Log::info("model: " + m_given.model.id + " · inject: " +
+              (m_given.options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
+}
+
+void DaemonStartup::startCapture() {
+    SettingsStore& store = m_given.store;
+    // The microphone: the one-time move of a phone back to the system default, then the
+    // preferred dictation input.
+    m_captureStack = std::make_unique<LinuxCaptureStack>();
+    m_inputs = std::make_unique<InputDevice>(m_captureStack->devices());
+    try {
+        migrateMicrophone(store, m_captureStack->devices().snapshot(), [](const AudioDeviceInfo& device) {
+            return MicrophoneArming::kind(device) == MicrophoneArming::Kind::continuity;
+        });
+    } catch (const std::exception& error) {
+        // Without the sound server no device can be looked at; the move waits for the next launch.
+        Log::warning(std::string("microphone: ") + error.what());
+    }
+    m_inputs->setPreferredUID(store.current().recording.microphoneID);
+}
+
+void DaemonStartup::startDictationKey() {
+    const Settings& settings = m_given.store.current();
+    m_injectionGuard = std::make_unique<X11InjectionGuard>();
+    m_keys = std::make_unique<X11KeyEventSource>(*m_injectionGuard);
+    m_shortcuts = std::make_unique<X11GlobalShortcuts>();
+    m_monitor = std::make_unique<HotkeyMonitor>(m_given.mainQueue, m_given.clock, *m_keys, *m_shortcuts,
+                                                triggerOf(m_given.options, settings), m_given.options.debugHotkey);
+    m_monitor->setAllowsHandsFree(settings.hotkey.handsFree);
+    // The dictation key recorder of the settings window comes with it; a combination held by
+    // another program is reported in the log meanwhile.
+    m_monitor->onComboTaken = [](bool taken) {
+        if (taken) Log::warning("hotkey: another program holds the dictation key combination; pick another");
+    };
+
+    // The dictation capture and its spool folder; the leftovers are taken before any capture.
+    m_capture = std::make_unique<AudioCapture>(m_given.options.captureMode,
+                                               AudioCapture::Services{.audio = m_captureStack->audio(),
+                                                                      .inputs = *m_inputs,
+                                                                      .permissions = m_captureStack->permissions(),
+                                                                      .resamplers = m_captureStack->resamplers(),
+                                                                      .clock = m_given.clock});
+    const auto spoolFolder = folderOf(Folder::appSupport) / "dictation-spool";
+    m_leftovers = AudioSpool::leftovers(spoolFolder);
+    m_capture->spoolFolder = spoolFolder;
+}
+
+void DaemonStartup::startUpdates() {
+    m_updateStatus = std::make_unique<UpdateStatus>();
+    UpdateStatus::setShared(m_updateStatus.get());
+    if (!AppLaunch::isApp()) return;
+    m_updater = std::make_unique<Updater>(Updater::Services{
+        .mainQueue = m_given.mainQueue,
+        .status = *m_updateStatus,
+        .configuration = UpdateConfiguration::build(),
+        .downloadFolder = folderOf(Folder::caches) / "updates",
+        .installedTree = AppBundle::url(),
+        .confirmRestart =
+            [this](const std::string& version) {
+                return m_given.alerts.present({.title = localized("Restart Tovrin to update?"),
+                                               .text = localizedFormat("Tovrin %@ is ready to install.", {version}),
+                                               .buttons = {localized("Restart to Update"), localized("Later")}}) == 0;
+            },
+        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+    });
+    m_updater->start();
+}
+
+TranscriptionContext DaemonStartup::dictationContext() {
+    const Settings& settings = m_given.store.current();
+    const auto language = DictionaryContext::languageOf(m_modelSwitcher->model(), settings.language.code);
+    TranscriptionContext context = DictionaryContext{*m_dictionary, language, settings.dictionary.examples}.context();
+    context.spokenLanguages = settings.language.spoken.value_or(std::vector<std::string>{});
+    return context;
+}
+
+void DaemonStartup::startDictation() {
+    SettingsStore& store = m_given.store;
+    MainQueue& queue = m_given.mainQueue;
+
+    // The model switcher, with the shared load status.
+    m_loadStatus = std::make_unique<ModelLoadStatus>();
+    m_modelSwitcher = std::make_unique<ModelSwitcher>(
+        ModelSwitcher::Services{
+            .mainQueue = queue,
+            .makeTranscriber =
+                [this](const TranscriptionModel& model) {
+                    return WhisperTranscriber::make(
+                        {.mainQueue = m_given.mainQueue, .engine = m_given.engine, .hub = m_given.hub}, model);
+                },
+            .isCached = [](const TranscriptionModel& model) { return WhisperTranscriber::isCached(model); },
+        },
+        m_given.model, m_given.transcriber, *m_loadStatus);
+
+    // The user dictionary, and the move of the former JSON dictionary into it.
+    const auto configFolder = AppLaunch::configFolderInUse();
+    m_dictionary = std::make_unique<DictionaryStore>(configFolder / "dictionary");
+    const auto migration = DictionaryStore::migrateLegacy(m_dictionary->file(), configFolder / "dictionary.json");
+    switch (migration.kind) {
+    case DictionaryMigrationOutcome::Kind::nothingToConvert: m_dictionary->createIfMissing(); break;
+    case DictionaryMigrationOutcome::Kind::notConverted: break;
+    case DictionaryMigrationOutcome::Kind::converted:
+        if (migration.examples.empty()) break;
+        if (store.current().dictionary.examples.empty()) {
+            Settings settings = store.current();
+            settings.dictionary.examples = migration.examples;
+            store.save(settings);
+        } else {
+            Log::info("dictionary: settings.json already has example sentences; kept those");
+        }
+        break;
+    }
+
+    m_latencyLog = std::make_unique<LatencyLog>();
+
+    // The transcript processors: the dictionary's replacements, then Codex clean-up.
+    std::vector<std::shared_ptr<TranscriptProcessor>> processors{
+        std::make_shared<DictionaryProcessor>(*m_dictionary),
+        std::make_shared<CleanupStep>(store, EngineHost::current(queue))};
+
+    // Text delivery into the focused application.
+    m_accessibility = std::make_unique<AtspiAccessibility>();
+    m_pasteboard = std::make_unique<QtPasteboard>();
+    m_synthesis = std::make_unique<X11KeyboardSynthesis>(*m_injectionGuard);
+    m_pasteboardSession = std::make_unique<PasteboardSession>(*m_pasteboard, *m_synthesis, queue);
+    m_injector = std::make_unique<TextInjector>(m_given.options.injectMode, *m_pasteboardSession, *m_synthesis);
+    m_sessionEvents = std::make_unique<DBusSessionEvents>();
+    m_delivery = std::make_unique<TextDelivery>(
+        *m_injector,
+        // Without voice notes in this build, a dictation with nothing focused is pasted rather
+        // than kept nowhere.
+        [] { return NothingFocusedBehavior::paste; },
+        [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
+        [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
+
+    m_controller = std::make_unique<DictationController>(
+        *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
+        m_given.options.dumpWav, *m_delivery, nullptr, [this] { return dictationContext(); },
+        DictationController::Services{
+            .mainQueue = queue,
+            .clock = m_given.clock,
+            .inputs = *m_inputs,
+            .focus = [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
+            .applicationName = [this](pid_t pid) { return m_accessibility->applicationName(pid); },
+            .requestAccess = [] { return true; },
+            .allowsCapture = [] { return true; },
+            .isApp = AppLaunch::isApp(),
+        });
+    auto switcherDictation = std::make_shared<SwitcherDictation>(*m_controller);
+    m_modelSwitcher->controller = switcherDictation;
+    m_switcherDictation = switcherDictation;
+    m_controller->finishHandsFree = [this] { m_monitor->endHandsFree(); };
+    m_capture->onRouteChanged = [this] {
+        m_given.mainQueue.post([this] { m_controller->interrupt(SaveReason::deviceLost); });
+    };
+
+    // Sleep, screen lock and user switches end a dictation as a saved one.
+    m_sessionWatcher = std::make_unique<SessionWatcher>(*m_sessionEvents, queue, [this](SessionWatcher::Event event) {
+        Log::info(std::string("session: ") + sessionEventName(event));
+        m_controller->interrupt(saveReasonOf(event));
+    });
+
+    if (!m_leftovers.empty())
+        Log::info("recovery: " + std::to_string(m_leftovers.size()) +
+                  " dictation(s) left on disk; they stay there until voice notes are part of this build");
+}
+
+void DaemonStartup::startRecording() {
+    m_recording = std::make_unique<RecordingStack>(RecordingStack::Given{
+        .mainQueue = m_given.mainQueue,
+        .clock = m_given.clock,
+        .store = m_given.store,
+        .capture = *m_captureStack,
+        .inputs = *m_inputs,
+        .alerts = m_given.alerts,
+        .shortcuts = *m_shortcuts,
+        .updateStatus = *m_updateStatus,
+        .menuBar = *m_menuBar,
+        .engine = m_given.engine,
+        .hub = m_given.hub,
+        .transcriber = [this] { return m_modelSwitcher->transcriber(); },
+        .context = [this] { return dictationContext(); },
+        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+    });
+    RecordingController& controller = m_recording->controller();
+    const auto notHere = [](const char* part) {
+        return [part] { Log::info(std::string(part) + " is not part of this build"); };
+    };
+    controller.onOpenSettings = notHere("the settings window");
+    controller.onOpenCalendars = notHere("the calendars settings");
+    controller.onOpenIntegrations = notHere("the integrations settings");
+    controller.isDictating = [this] { return m_controller->state() != DictationController::State::idle; };
+    controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
+
+    // The tray follows the recording, and its Record and Stop go to the controller.
+    m_menuBarRefresh =
+        m_menuBar->refreshed.connect([this] { m_tray->setRecording(m_menuBar->state().recording.has_value()); });
+    m_toggleRecording.fill([&controller] { controller.toggle("menu"); });
+    m_recordingCommands.fill(
+        [&controller](RecordingURLHandler::Command command) { controller.handleURLCommand(command); });
+    m_openRecording.fill([&controller](std::optional<std::string> id, std::optional<double> time, bool team) {
+        if (controller.urlHandler().onOpen) controller.urlHandler().onOpen(std::move(id), time, team);
+    });
+    m_openJoinLink.fill([&controller](const std::string& url) {
+        if (controller.urlHandler().onJoin) controller.urlHandler().onJoin(url);
+    });
+
+    // The late-bound slots of the handlers made before the controller.
+    m_slots.recordingSettingsChanged.fill(
+        [&controller](const RecordingSettings& settings) { controller.settingsDidChange(settings); });
+    m_slots.shortcutsChanged.fill([&controller](const ShortcutSettings& shortcuts) {
+        controller.registerShortcuts(shortcuts.record, shortcuts.recordAudio);
+    });
+    m_slots.refreshRecordings.fill([&controller] { controller.refreshRecordings(); });
+    m_slots.teamSettingsChanged.fill([&controller](const TeamSettings& old, const TeamSettings& updated) {
+        controller.teamSettingsDidChange(old, updated);
+    });
+    m_slots.confirmQuit.fill([this, &controller] {
+        switch (controller.confirmQuit([this] {
+            if (m_terminatePending) QCoreApplication::quit();
+        })) {
+        case RecordingController::QuitReply::now: return TerminateReply::now;
+        case RecordingController::QuitReply::later: return TerminateReply::later;
+        case RecordingController::QuitReply::cancel: return TerminateReply::cancel;
+        }
+        return TerminateReply::now;
+    });
+    m_slots.settleRecording.fill([this, &controller](QuitFlow::Done done) {
+        QuitFlow::settleRecording(
+            m_given.mainQueue,
+            [&controller] {
+                switch (controller.state()) {
+                case RecordingController::State::idle: return QuitFlow::RecordingPhase::idle;
+                case RecordingController::State::starting: return QuitFlow::RecordingPhase::starting;
+                case RecordingController::State::recording: return QuitFlow::RecordingPhase::recording;
+                case RecordingController::State::stopping: return QuitFlow::RecordingPhase::stopping;
+                }
+                return QuitFlow::RecordingPhase::idle;
+            },
+            [&controller](QuitFlow::Done stopped) { controller.stop(StopReason::quitting(), std::move(stopped)); },
+            std::move(done));
+    });
+    m_slots.endRecordingForSignOut.fill(
+        [&controller](QuitFlow::Done done) { controller.stop(StopReason::user(), std::move(done)); });
+    m_slots.accessChanged.fill([&controller] { controller.accessReturned(); });
+}
+
+void DaemonStartup::startURLs() {
+    // The URL schemes. Links from outside may open only recordings the library lists.
+    m_urlHandler = std::make_unique<RecordingURLHandler>(
+        [this](RecordingURLHandler::Command command) { recordingCommand(command); });
+    m_urlHandler->onOpen = [slot = m_openRecording](std::optional<std::string> id, std::optional<double> time,
+                                                    bool team) {
+        if (!slot.isFilled()) Log::info("recordings: the recordings window is not part of this build");
+        slot(std::move(id), time, team);
+    };
+    m_urlHandler->onJoin = [slot = m_openJoinLink](const std::string& url) {
+        if (!slot.isFilled()) Log::info("team: joining a team is not part of this build");
+        slot(url);
+    };
+    m_urlHandler->isListedRecording = [](const std::string& id, bool team) {
+        if (team) return false; // the team's shared list comes with team sharing
+        try {
+            return RecordingLibrary{folderOf(Folder::recordings)}.load(id).has_value();
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    m_urlHandler->isSignInPending = [] { return false; }; // no sign-in can be under way without the account
+    m_urlHandler->onInstallUpdate = [this] {
+        if (m_updater) m_updater->installReady(true);
+    };
+}
+
+void DaemonStartup::startQuitAndSettings() {
+    SettingsStore& store = m_given.store;
+    MainQueue& queue = m_given.mainQueue;
+
+    // The application's delegate and the quit handler.
+    m_dock = std::make_unique<DockController>(store, AppLaunch::isApp());
+    m_quit = std::make_unique<QuitFlow>(
+        queue, m_slots,
+        QuitFlow::Dictation{
+            .isIdle = [this] { return m_controller->state() == DictationController::State::idle; },
+            .finishForQuit = [this](std::chrono::seconds limit,
+                                    QuitFlow::Done done) { m_controller->finishForQuit(limit, std::move(done)); },
+            .interruptForSignOut = [this] { m_controller->interrupt(SaveReason::screenLocked); },
+        },
+        QuitFlow::Application{
+            .stopHotkeyMonitor = [this] { m_monitor->stop(); },
+            .requestTerminate = [this] { requestTerminate(); },
+            .replyTerminate =
+                [this] {
+                    if (m_terminatePending) QCoreApplication::quit();
+                },
+            .exitProcess = [](int status) { QCoreApplication::exit(status); },
+        });
+    m_dock->shouldTerminate = [this] { return m_quit->shouldTerminate(); };
+
+    // The settings observer, then the watch of settings.json.
+    store.observers.push_back(SettingsChangeHandler({
+        .hotkeyOption = m_given.options.hotkey,
+        .triggerNames =
+            [](const HotkeySettings& section) {
+                const DictationTrigger trigger = section.trigger();
+                return SettingsChangeHandler::TriggerNames{trigger.logName(), trigger.displayName()};
+            },
+        .applyTrigger = [this](const HotkeySettings& section) { m_monitor->setTrigger(section.trigger()); },
+        .setHandsFree = [this](bool handsFree) { m_monitor->setAllowsHandsFree(handsFree); },
+        .selectModel = [this](const std::optional<std::string>& id) { m_modelSwitcher->select(id); },
+        .setPreferredMicrophone = [this](const std::optional<std::string>& id) { m_inputs->setPreferredUID(id); },
+        .applyDock = [this](bool show) { m_dock->apply(show); },
+        .recordingSlots = m_slots,
+    }));
+    m_fileWatcher = std::make_unique<InotifyFileWatcher>(queue);
+    store.startWatching(*m_fileWatcher, queue);
+}
+
+void DaemonStartup::installDictationKey() {
+    try {
+        m_monitor->install([this](HotkeyEvent event) {
+            switch (event) {
+            case HotkeyEvent::armed: m_controller->arm(); break;
+            case HotkeyEvent::pressed: m_controller->press(); break;
+            case HotkeyEvent::released: m_controller->release(); break;
+            case HotkeyEvent::cancelled: m_controller->cancel(); break;
+            case HotkeyEvent::locked: m_controller->lock(); break;
+            }
+        });
+    } catch (...) {
+        throw StartupFailure::hotkeyUnavailable(std::current_exception());
+    }
+    m_tray->setStatus(healthText(HotkeyHealth::ok));
+    Log::info("listening on " + m_monitor->trigger().displayName() + " hold");
+}
+
+void DaemonStartup::startWarmup() {
+    m_accessibilityWait = std::make_unique<AccessibilityWait>(
+        m_given.mainQueue,
+        AccessibilityWait::Steps{
+            .isTrusted =
+                [this] {
+                    const auto display = m_given.facilities.display();
+                    return display.reachable && display.xinput2 && display.xtest;
+                },
+            .install = [this] { installDictationKey(); },
+            .onMissing = [this] { m_tray->setStatus(healthText(HotkeyHealth::accessibilityMissing)); },
+            .onTapDisabled = [this] { m_tray->setStatus(healthText(HotkeyHealth::tapDisabled)); },
+        });
+    m_warmup = std::make_unique<ModelWarmup>(
+        m_given.mainQueue, ModelWarmup::Steps{
+                               .warmUp = [transcriber = m_given.transcriber](
+                                             Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
+                               .onLoading = [this] { m_tray->setStatus(healthText(HotkeyHealth::modelLoading)); },
+                               .onFailed = [this] { m_tray->setStatus(healthText(HotkeyHealth::modelFailed)); },
+                               .onTapDisabled = [this] { m_tray->setStatus(healthText(HotkeyHealth::tapDisabled)); },
+                               .whenWarm = [this] { m_accessibilityWait->run(); },
+                           });
+    m_warmup->start();
+}
+
+void DaemonStartup::routeURL(const std::string& url) {
+    m_urlHandler->route(url);
+}
+
+void DaemonStartup::recordingCommand(RecordingURLHandler::Command command) {
+    if (!m_recordingCommands.isFilled()) {
+        Log::info("recording: " + std::string(rawValue(command)) +
+                  " ignored; the recording controller is not part of this build");
+        return;
+    }
+    m_recordingCommands(command);
+}
+
+void DaemonStartup::requestTerminate() {
+    switch (m_dock->applicationShouldTerminate()) {
+    case TerminateReply::now: QCoreApplication::quit(); return;
+    case TerminateReply::later: m_terminatePending = true; return;
+    case TerminateReply::cancel: return;
+    }
+}
+
+} // namespace tovrin

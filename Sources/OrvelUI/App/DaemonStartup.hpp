@@ -1,0 +1,147 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/App/DaemonOptions.hpp"
+#include "OrvelCore/App/DaemonSlots.hpp"
+#include "OrvelCore/App/RecordingURLHandler.hpp"
+#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Platform/AlertPresenter.hpp"
+#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Platform/DesktopFacilities.hpp"
+#include "OrvelCore/Transcription/ModelHubClient.hpp"
+#include "OrvelCore/Transcription/TranscriptionModel.hpp"
+#include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+
+namespace tovrin {
+
+class AccessibilityWait;
+class AtspiAccessibility;
+class AudioCapture;
+class DBusSessionEvents;
+class DictationController;
+class DictionaryStore;
+class HotkeyMonitor;
+class InputDevice;
+class LatencyLog;
+class LinuxCaptureStack;
+class MenuBarController;
+class RecordingStack;
+class PasteboardSession;
+class QtPasteboard;
+class SessionWatcher;
+class TextDelivery;
+class TextInjector;
+class TranscriptProcessor;
+class X11GlobalShortcuts;
+class X11InjectionGuard;
+class X11KeyboardSynthesis;
+class X11KeyEventSource;
+class DockController;
+class FileWatcher;
+class ModelLoadStatus;
+class ModelSwitcher;
+class ModelWarmup;
+class QuitFlow;
+class SettingsChangeHandler;
+class SignalPipe;
+class TrayIcon;
+class Updater;
+class UpdateStatus;
+
+// The spine of the application: makes every long-lived part in a fixed order, wires each
+// one's callbacks to the others, installs the settings observer, the timers and the signal
+// handlers, starts the model warm-up, writes the banner and runs the event loop. Parts that a
+// later build adds are reached through late-bound slots, so handlers made before them find
+// them once they exist. Everything made here lives until the loop ends. Main thread only.
+class DaemonStartup {
+public:
+    struct Given {
+        DaemonOptions options;
+        SettingsStore& store;
+        std::shared_ptr<WhisperTranscriber> transcriber;
+        TranscriptionModel model;
+        MainQueue& mainQueue;
+        Clock& clock;
+        SpeechEngine& engine;
+        std::shared_ptr<const ModelHubClient> hub;
+        AlertPresenter& alerts;
+        DesktopFacilities& facilities;
+    };
+
+    explicit DaemonStartup(Given given);
+    ~DaemonStartup();
+    DaemonStartup(const DaemonStartup&) = delete;
+    DaemonStartup& operator=(const DaemonStartup&) = delete;
+
+    // The start-up sequence, then the event loop; returns its exit status.
+    int run();
+
+private:
+    void start();
+    void startDictationKey();
+    void startCapture();
+    void startUpdates();
+    void startDictation();
+    void startRecording();
+    void startURLs();
+    void startQuitAndSettings();
+    void startWarmup();
+    void installDictationKey();
+    TranscriptionContext dictationContext();
+    void routeURL(const std::string& url);
+    void recordingCommand(RecordingURLHandler::Command command);
+    void requestTerminate();
+
+    Given m_given;
+    DaemonSlots m_slots;
+    // The recording controller's handling of the recording commands; empty in this build.
+    LateBound<void(RecordingURLHandler::Command)> m_recordingCommands;
+    LateBound<void(std::optional<std::string>, std::optional<double>, bool)> m_openRecording;
+    LateBound<void(const std::string&)> m_openJoinLink;
+    LateBound<void()> m_toggleRecording;
+
+    // The dictation key (X11 keyboard watching) and the text it delivers.
+    std::unique_ptr<X11InjectionGuard> m_injectionGuard;
+    std::unique_ptr<X11KeyEventSource> m_keys;
+    std::unique_ptr<X11GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<HotkeyMonitor> m_monitor;
+    std::unique_ptr<LinuxCaptureStack> m_captureStack;
+    std::unique_ptr<InputDevice> m_inputs;
+    std::unique_ptr<AudioCapture> m_capture;
+    std::vector<std::filesystem::path> m_leftovers;
+    std::unique_ptr<DBusSessionEvents> m_sessionEvents;
+    std::unique_ptr<SessionWatcher> m_sessionWatcher;
+    std::unique_ptr<UpdateStatus> m_updateStatus;
+    std::unique_ptr<Updater> m_updater;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<ModelLoadStatus> m_loadStatus;
+    std::unique_ptr<ModelSwitcher> m_modelSwitcher;
+    std::unique_ptr<DictionaryStore> m_dictionary;
+    std::unique_ptr<LatencyLog> m_latencyLog;
+    std::unique_ptr<AtspiAccessibility> m_accessibility;
+    std::unique_ptr<QtPasteboard> m_pasteboard;
+    std::unique_ptr<X11KeyboardSynthesis> m_synthesis;
+    std::unique_ptr<PasteboardSession> m_pasteboardSession;
+    std::unique_ptr<TextInjector> m_injector;
+    std::unique_ptr<TextDelivery> m_delivery;
+    std::unique_ptr<DictationController> m_controller;
+    std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
+    std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<RecordingStack> m_recording;
+    Connection m_menuBarRefresh;
+    std::unique_ptr<RecordingURLHandler> m_urlHandler;
+    std::unique_ptr<DockController> m_dock;
+    std::unique_ptr<QuitFlow> m_quit;
+    std::unique_ptr<FileWatcher> m_fileWatcher;
+    std::unique_ptr<ModelWarmup> m_warmup;
+    std::unique_ptr<AccessibilityWait> m_accessibilityWait;
+    std::unique_ptr<SignalPipe> m_signals;
+    bool m_terminatePending = false;
+};
+
+} // namespace tovrin

@@ -1,0 +1,208 @@
+#include "OrvelUI/App/RecordingStack.hpp"
+
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Capture/PointerDisplayPicker.hpp"
+#include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
+#include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/MenuBar/MenuBarController.hpp"
+#include "OrvelCore/Notes/SummaryEngineServices.hpp"
+#include "OrvelCore/Processing/Diarizer.hpp"
+#include "OrvelCore/Processing/EngineNotesStage.hpp"
+#include "OrvelCore/Processing/LiveNotesWriter.hpp"
+#include "OrvelCore/Processing/ProcessingTranscriber.hpp"
+#include "OrvelCore/Processing/RecordingAudio.hpp"
+#include "OrvelCore/Processing/RecordingProcessor.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/Recording/GlobalShortcutRegistrar.hpp"
+#include "OrvelCore/Recording/MediaReaderProbe.hpp"
+#include "OrvelCore/Recording/ProcessorPipeline.hpp"
+#include "OrvelCore/Recording/RecordingController.hpp"
+#include "OrvelCore/Recording/RecordingLiveWork.hpp"
+#include "OrvelCore/Recording/RecordingNotifications.hpp"
+#include "OrvelCore/Settings/ShortcutStatus.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelUI/App/LinuxCaptureStack.hpp"
+#include "Platform/Linux/ClusteringDiarizationEngine.hpp"
+#include "Platform/Linux/DBusNotifier.hpp"
+#include "Platform/Linux/FFmpegAudioResampler.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+#include "Platform/Linux/FFmpegVideoFrameSource.hpp"
+#include "Platform/Linux/QtWorkspace.hpp"
+#include "Platform/Linux/SecretServiceKeychain.hpp"
+#include "Platform/Linux/TesseractTextRecognizer.hpp"
+#include "Platform/Linux/UnavailableLiveSpeechEngine.hpp"
+
+namespace tovrin {
+namespace {
+
+// Evidence cards come with their own work; until then a summary offers none.
+class NoEvidence final : public EvidenceExporter {
+public:
+    bool hasItems(std::string_view) const override { return false; }
+    void exportAll(const RecordingLibrary&, const RecordingInfo&, bool,
+                   Completion<std::filesystem::path> completion) override {
+        completion(Result<std::filesystem::path>::failure(
+            std::make_exception_ptr(std::runtime_error("evidence cards are not part of this build"))));
+    }
+};
+
+std::filesystem::path recordingsFolder() {
+    return Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings);
+}
+
+} // namespace
+
+struct RecordingStack::Parts {
+    explicit Parts(Given& given)
+        : given(given)
+        , host(EngineHost::current(given.mainQueue))
+        , account(AccountStore::Options{.keychain = &keychain})
+        , readiness(given.mainQueue, given.clock, SummaryEngine::ReadinessCache::Probes::live(host, account))
+        , engines(SummaryEngine::Services::make(given.mainQueue, given.clock, host, account, readiness))
+        , library{recordingsFolder()}
+        , live(given.clock)
+        , defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName)
+        , diarizer(diarizationEngines)
+        , speakers(SpeakerIdentification::Sources::of(reader, diarizer, &text))
+        , notes(std::make_shared<EngineNotesStage>(EngineNotesStage::Services{
+              .mainQueue = given.mainQueue,
+              .library = library,
+              .live = live,
+              .finalPass =
+                  [this](SummaryEngine::FinalPassRequest request, std::stop_token stop,
+                         Completion<std::optional<SummaryEngine::Summary>> completion) {
+                      SummaryEngine::finalPass(engines, std::move(request), std::move(stop), std::move(completion));
+                  },
+              .hasSession = [this] { return account.sessionToken().has_value(); },
+              .readers = VideoVisualContext::Readers{video, text},
+              .accountName = [] { return std::nullopt; },
+          }))
+        , liveWork(LiveWorkStarter::Services{
+              .transcription = {given.mainQueue, liveSpeech, std::make_shared<FFmpegAudioResamplerFactory>()},
+              .meeting = {given.mainQueue, given.clock},
+              .writer =
+                  [this](const RecordingInfo& record, const RecordingSettings& settings, const TeamSettings& team) {
+                      return LiveNotesWriter::make(engines, record, settings, team, std::nullopt);
+                  },
+              .settings = given.store,
+          })
+        , processor(processorServices())
+        , pipeline(processor, liveWork, library, reader, given.mainQueue)
+        , recorders(given.capture.services(given.mainQueue, given.clock))
+        , probe(reader)
+        , notifications(notifier, given.mainQueue, [] { return AppLaunch::isApp(); })
+        , shortcuts(given.shortcuts, given.mainQueue)
+        , picker(given.capture.screens(), given.mainQueue)
+        , controller(RecordingController::Services{
+              .mainQueue = given.mainQueue,
+              .clock = given.clock,
+              .settings = given.store,
+              .menuBar = given.menuBar,
+              .library = library,
+              .live = live,
+              .pipeline = pipeline,
+              .team = team,
+              .recorders = recorders,
+              .media = probe,
+              .screens = given.capture.screens(),
+              .permissions = given.capture.permissions(),
+              .inputs = given.inputs,
+              .access = access,
+              .alerts = given.alerts,
+              .notifications = notifications,
+              .workspace = workspace,
+              .shortcuts = shortcuts,
+              .shortcutStatus = shortcutStatus,
+              .updateStatus = given.updateStatus,
+              .defaults = defaults,
+              .evidence = evidence,
+              .sourcePicker = picker,
+              .relaunch = given.relaunch,
+              .isApp = [] { return AppLaunch::isApp(); },
+              .didMigrate = [] { return AppLaunch::didMigrate(); },
+              .calendarAccountNames = [] { return std::vector<std::string>{}; },
+          }) {}
+
+    RecordingProcessor::Services processorServices() {
+        return {
+            .mainQueue = given.mainQueue,
+            .clock = given.clock,
+            .library = library,
+            .settings = given.store,
+            .live = live,
+            .defaults = defaults,
+            .transcriber = [this] { return processingTranscriber(given.transcriber()); },
+            .context = given.context,
+            .makeTranscriber =
+                [this](const TranscriptionModel& model) {
+                    return processingTranscriber(WhisperTranscriber::make(
+                        {.mainQueue = given.mainQueue, .engine = given.engine, .hub = given.hub}, model));
+                },
+            .isCached = [](const TranscriptionModel& model) { return WhisperTranscriber::isCached(model); },
+            .findModel = [](const std::string& id) { return ModelRegistry::find(id); },
+            .samples = [this](const std::filesystem::path& media) { return RecordingAudio(reader).samples(media); },
+            .identifySpeakers = [this](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
+            .notes = notes,
+            .allowsCapture = [this] { return access.allowsCapture(); },
+            .meetingName = [](const RecordingInfo& record) { return record.meeting; },
+            .attendees = [](Date, double) { return std::vector<std::string>{}; },
+            .accountFullName = [] { return std::nullopt; },
+            .interruptedReview = [](const RecordingInfo&, bool) { return std::nullopt; },
+            .startLive = liveWork.starter(),
+        };
+    }
+
+    Given& given;
+    SecretServiceKeychain keychain;
+    EngineHost host;
+    AccountStore account;
+    SummaryEngine::ReadinessCache readiness;
+    SummaryEngine::Services engines;
+    RecordingLibrary library;
+    RecordingLive live;
+    UserDefaults defaults;
+    FFmpegMediaReader reader;
+    FFmpegVideoFrameSource video;
+    TesseractTextRecognizer text;
+    ClusteringDiarizationEngineFactory diarizationEngines;
+    Diarizer diarizer;
+    SpeakerIdentification speakers;
+    std::shared_ptr<EngineNotesStage> notes;
+    UnavailableLiveSpeechEngine liveSpeech;
+    RecordingLiveWork liveWork;
+    RecordingProcessor processor;
+    ProcessorPipeline pipeline;
+    NoTeamSync team;
+    CaptureRecorders recorders;
+    MediaReaderProbe probe;
+    OpenAppAccess access; // the hosted service's account gate comes with the account
+    DBusNotifier notifier;
+    RecordingNotifications notifications;
+    QtWorkspace workspace;
+    GlobalShortcutRegistrar shortcuts;
+    ShortcutStatus shortcutStatus;
+    NoEvidence evidence;
+    PointerDisplayPicker picker;
+    RecordingController controller;
+};
+
+RecordingStack::RecordingStack(Given given)
+    : m_parts(nullptr) {
+    // The parts keep a reference to what they were given; it lives with them.
+    auto kept = std::make_unique<Given>(std::move(given));
+    m_given = std::move(kept);
+    m_parts = std::make_unique<Parts>(*m_given);
+}
+
+RecordingStack::~RecordingStack() = default;
+
+RecordingController& RecordingStack::controller() {
+    return m_parts->controller;
+}
+
+} // namespace tovrin

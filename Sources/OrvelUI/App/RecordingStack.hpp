@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "OrvelCore/Capture/InputDevice.hpp"
+#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Platform/AlertPresenter.hpp"
+#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Platform/GlobalShortcuts.hpp"
+#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Transcription/TranscriptionContext.hpp"
+#include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+
+namespace tovrin {
+
+class LinuxCaptureStack;
+class MenuBarController;
+class RecordingController;
+class UpdateStatus;
+
+// What the recording controller works with on this desktop, made once by the daemon: the
+// post-recording queue (transcription, speakers, notes by the engines, live work), the
+// recorders over the capture stack, the media probe, notifications over D-Bus, the desktop's
+// workspace, the recording shortcuts, user defaults, and the stand-ins for the parts later
+// builds add (team sharing, evidence cards, the account gate). Main thread only.
+class RecordingStack {
+public:
+    struct Given {
+        MainQueue& mainQueue;
+        Clock& clock;
+        SettingsStore& store;
+        LinuxCaptureStack& capture;
+        InputDevice& inputs;
+        AlertPresenter& alerts;
+        GlobalShortcuts& shortcuts;
+        UpdateStatus& updateStatus;
+        MenuBarController& menuBar;
+        SpeechEngine& engine;
+        std::shared_ptr<const ModelHubClient> hub;
+        // The dictation model's transcriber now (the model switcher's).
+        std::function<std::shared_ptr<WhisperTranscriber>()> transcriber;
+        std::function<TranscriptionContext()> context;
+        std::function<void()> relaunch;
+    };
+
+    explicit RecordingStack(Given given);
+    ~RecordingStack();
+    RecordingStack(const RecordingStack&) = delete;
+    RecordingStack& operator=(const RecordingStack&) = delete;
+
+    RecordingController& controller();
+
+private:
+    struct Parts;
+    std::unique_ptr<Given> m_given;
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace tovrin

@@ -1,0 +1,350 @@
+#include "Platform/Linux/AtspiAccessibility.hpp"
+
+#include <atspi/atspi.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace tovrin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Timeout = AccessibleElement::Timeout;
+
+// Owns one reference of a GObject.
+template <class T>
+struct Unref {
+    void operator()(T* object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Unref<T>>;
+
+// Every AT-SPI call waits at most this long for its answer.
+void limitTo(Timeout timeout) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+    const auto bounded = static_cast<gint>(std::clamp<long long>(milliseconds, 1, 60000));
+    atspi_set_timeout(bounded, bounded);
+}
+
+void clear(GError*& error) {
+    if (error) g_error_free(error);
+    error = nullptr;
+}
+
+bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
+    Ref<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+std::string ownedText(gchar* text) {
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+}
+
+class AtspiElement final : public AccessibleElement {
+public:
+    explicit AtspiElement(AtspiAccessible* accessible)
+        : m_accessible(accessible) {
+        g_object_ref(accessible);
+    }
+
+    std::optional<std::string> role(Timeout timeout) override {
+        limitTo(timeout);
+        GError* error = nullptr;
+        gchar* name = atspi_accessible_get_role_name(m_accessible.get(), &error);
+        if (error) {
+            clear(error);
+            g_free(name);
+            return std::nullopt;
+        }
+        return ownedText(name);
+    }
+
+    bool isSecure(Timeout timeout) override {
+        limitTo(timeout);
+        GError* error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(m_accessible.get(), &error);
+        if (error) {
+            clear(error);
+            return false;
+        }
+        return role == ATSPI_ROLE_PASSWORD_TEXT;
+    }
+
+    std::optional<bool> hasEditableAncestor(Timeout timeout) override {
+        limitTo(timeout);
+        GError* error = nullptr;
+        Ref<AtspiAccessible> node(atspi_accessible_get_parent(m_accessible.get(), &error));
+        for (int depth = 0; node && depth < 12; ++depth) {
+            if (hasState(node.get(), ATSPI_STATE_EDITABLE)) return true;
+            node.reset(atspi_accessible_get_parent(node.get(), &error));
+        }
+        if (error) {
+            clear(error);
+            return std::nullopt;
+        }
+        return false;
+    }
+
+    bool isSelectionSettable(Timeout timeout) override {
+        limitTo(timeout);
+        Ref<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible.get()));
+        return editable != nullptr;
+    }
+
+    bool isValueSettable(Timeout timeout) override {
+        limitTo(timeout);
+        return hasState(m_accessible.get(), ATSPI_STATE_EDITABLE);
+    }
+
+    std::optional<bool> isEnabled(Timeout timeout) override {
+        limitTo(timeout);
+        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(m_accessible.get()));
+        if (!states) return std::nullopt;
+        return atspi_state_set_contains(states.get(), ATSPI_STATE_ENABLED) ||
+               atspi_state_set_contains(states.get(), ATSPI_STATE_SENSITIVE);
+    }
+
+    std::optional<long> caretOffset(Timeout timeout) override {
+        limitTo(timeout);
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible.get()));
+        if (!text) return std::nullopt;
+        GError* error = nullptr;
+        const gint offset = atspi_text_get_caret_offset(text.get(), &error);
+        if (error) {
+            clear(error);
+            return std::nullopt;
+        }
+        return offset;
+    }
+
+    std::optional<long> characterCount(Timeout timeout) override {
+        limitTo(timeout);
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible.get()));
+        if (!text) return std::nullopt;
+        GError* error = nullptr;
+        const gint count = atspi_text_get_character_count(text.get(), &error);
+        if (error) {
+            clear(error);
+            return std::nullopt;
+        }
+        return count;
+    }
+
+    std::optional<std::string> text(long start, long end, Timeout timeout) override {
+        limitTo(timeout);
+        Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible.get()));
+        if (!text) return std::nullopt;
+        GError* error = nullptr;
+        gchar* content = atspi_text_get_text(text.get(), static_cast<gint>(start), static_cast<gint>(end), &error);
+        if (error) {
+            clear(error);
+            g_free(content);
+            return std::nullopt;
+        }
+        return ownedText(content);
+    }
+
+    bool isSameElement(const AccessibleElement& other) const override {
+        const auto* element = dynamic_cast<const AtspiElement*>(&other);
+        if (!element) return false;
+        if (element->m_accessible.get() == m_accessible.get()) return true;
+        const AtspiObject* mine = ATSPI_OBJECT(m_accessible.get());
+        const AtspiObject* theirs = ATSPI_OBJECT(element->m_accessible.get());
+        if (!mine->app || !theirs->app || !mine->path || !theirs->path) return false;
+        return std::strcmp(mine->path, theirs->path) == 0 &&
+               std::strcmp(mine->app->bus_name, theirs->app->bus_name) == 0;
+    }
+
+private:
+    Ref<AtspiAccessible> m_accessible;
+};
+
+// Depth-first search for the focused element among the shown parts of an application.
+class FocusSearch {
+public:
+    explicit FocusSearch(Clock::time_point deadline)
+        : m_deadline(deadline) {}
+
+    Ref<AtspiAccessible> find(AtspiAccessible* node, int depth) {
+        if (Clock::now() >= m_deadline || ++m_visited > maximumNodes || depth > maximumDepth) return nullptr;
+        limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
+        Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+        if (!states) return nullptr;
+        if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+            g_object_ref(node);
+            return Ref<AtspiAccessible>(node);
+        }
+        // Parts that are not on screen cannot hold the keyboard focus.
+        if (depth > 0 && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) return nullptr;
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(node, &error);
+        if (error) {
+            clear(error);
+            return nullptr;
+        }
+        for (gint index = 0; index < count; ++index) {
+            Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, index, &error));
+            if (error) {
+                clear(error);
+                continue;
+            }
+            if (!child) continue;
+            if (auto found = find(child.get(), depth + 1)) return found;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int maximumNodes = 4000;
+    static constexpr int maximumDepth = 40;
+    Clock::time_point m_deadline;
+    int m_visited = 0;
+};
+
+template <class Reply>
+struct FreeReply {
+    void operator()(Reply* reply) const { std::free(reply); }
+};
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply<xcb_intern_atom_reply_t>> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type) {
+    if (property == XCB_ATOM_NONE) return std::nullopt;
+    std::unique_ptr<xcb_get_property_reply_t, FreeReply<xcb_get_property_reply_t>> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1), nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+} // namespace
+
+AtspiAccessibility::AtspiAccessibility() {
+    m_available = atspi_init() >= 0;
+    m_connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_connection)) {
+        xcb_disconnect(m_connection);
+        m_connection = nullptr;
+    }
+}
+
+AtspiAccessibility::~AtspiAccessibility() {
+    if (m_connection) xcb_disconnect(m_connection);
+}
+
+std::optional<pid_t> AtspiAccessibility::frontmostProcess() {
+    if (!m_connection || xcb_connection_has_error(m_connection)) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const xcb_atom_t pidAtom = atom(m_connection, "_NET_WM_PID");
+    std::optional<std::uint32_t> window =
+        cardinalProperty(m_connection, root, atom(m_connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_NONE) {
+        // Without a window manager the focus window stands for the active one.
+        std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply<xcb_get_input_focus_reply_t>> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        if (!focus || focus->focus == XCB_NONE) return std::nullopt;
+        window = focus->focus;
+        if (focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT) {
+            // The focus follows the pointer: the window under it has the keys.
+            std::unique_ptr<xcb_query_pointer_reply_t, FreeReply<xcb_query_pointer_reply_t>> pointer(
+                xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, root), nullptr));
+            if (!pointer || pointer->child == XCB_NONE) return std::nullopt;
+            window = pointer->child;
+        }
+    }
+    for (int depth = 0; depth < 16 && *window != root; ++depth) {
+        if (const auto pid = cardinalProperty(m_connection, *window, pidAtom, XCB_ATOM_CARDINAL)) {
+            return static_cast<pid_t>(*pid);
+        }
+        std::unique_ptr<xcb_query_tree_reply_t, FreeReply<xcb_query_tree_reply_t>> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, *window), nullptr));
+        if (!tree || tree->parent == XCB_NONE) break;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout timeout) {
+    if (!m_available) return nullptr;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    const std::optional<pid_t> front = frontmostProcess();
+    limitTo(timeout);
+    Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return nullptr;
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+    if (error) {
+        clear(error);
+        return nullptr;
+    }
+    // The application in front first; every application when nothing is known to be in front.
+    FocusSearch search(deadline);
+    for (gint index = count - 1; index >= 0 && Clock::now() < deadline; --index) {
+        Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, &error));
+        if (error) {
+            clear(error);
+            continue;
+        }
+        if (!application) continue;
+        if (front) {
+            const guint pid = atspi_accessible_get_process_id(application.get(), &error);
+            if (error) {
+                clear(error);
+                continue;
+            }
+            if (static_cast<pid_t>(pid) != *front) continue;
+        }
+        if (auto found = search.find(application.get(), 0)) return std::make_shared<AtspiElement>(found.get());
+    }
+    return nullptr;
+}
+
+void AtspiAccessibility::requestDescription(pid_t, Timeout) {}
+
+std::optional<std::string> AtspiAccessibility::applicationName(pid_t process) {
+    if (const auto known = m_names.find(process); known != m_names.end()) return known->second;
+    if (m_available) {
+        limitTo(std::chrono::milliseconds(250));
+        Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
+        GError* error = nullptr;
+        const gint count = desktop ? atspi_accessible_get_child_count(desktop.get(), &error) : 0;
+        clear(error);
+        for (gint index = 0; index < count; ++index) {
+            Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, &error));
+            if (error || !application) {
+                clear(error);
+                continue;
+            }
+            const guint pid = atspi_accessible_get_process_id(application.get(), &error);
+            if (error || static_cast<pid_t>(pid) != process) {
+                clear(error);
+                continue;
+            }
+            std::string name = ownedText(atspi_accessible_get_name(application.get(), &error));
+            clear(error);
+            if (!name.empty()) {
+                m_names[process] = name;
+                return name;
+            }
+        }
+    }
+    std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && !name.empty()) return name;
+    return std::nullopt;
+}
+
+} // namespace tovrin

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/Signal.hpp"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_operation;
+
+namespace tovrin {
+
+// One connection to the sound server with its own event thread (libpulse's threaded main
+// loop). Every libpulse call goes through `withContext`, which holds the loop's lock and
+// connects (again) when the connection is not ready.
+//
+// Threading: `withContext` and `observe` may be called from any thread except the loop's
+// own (the stream and subscription callbacks run there, with the lock held, and must not
+// call back in). Blocking: `withContext` waits for the server while it connects.
+class PulseConnection {
+public:
+    explicit PulseConnection(std::string applicationName = "Tovrin");
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    // Runs `body` with the lock held and a ready context. Throws AudioSourceError
+    // (serverUnavailable) when the server cannot be reached.
+    void withContext(const std::function<void(pa_context*)>& body);
+
+    // Waits, with the lock held (inside `withContext`), until the operation is done; takes
+    // ownership of it.
+    void wait(pa_operation* operation);
+
+    pa_threaded_mainloop* loop() const { return m_loop; }
+
+    // Calls `onChange` on the loop thread whenever a device or the server's defaults change.
+    [[nodiscard]] Connection observe(std::function<void()> onChange);
+
+private:
+    void connectLocked();
+    void subscribeLocked();
+    void notifyChange();
+
+    std::string m_applicationName;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    std::mutex m_observersMutex;
+    std::uint64_t m_lastObserver = 0;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> m_observers;
+    bool m_subscribed = false; // under the loop's lock
+};
+
+} // namespace tovrin

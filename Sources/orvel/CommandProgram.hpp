@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <stop_token>
+
+#include "OrvelCore/Platform/MainQueue.hpp"
+
+namespace tovrin {
+
+// What a command that waits for asynchronous work needs: a Qt core application and the main
+// queue on its event loop. Made on the main thread when the command runs.
+class CommandProgram {
+public:
+    CommandProgram();
+    ~CommandProgram();
+    CommandProgram(const CommandProgram&) = delete;
+    CommandProgram& operator=(const CommandProgram&) = delete;
+
+    MainQueue& queue();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// Turns Ctrl-C into a stop request while it lives: SIGINT is held back from every thread made
+// afterwards and waited for by a thread of its own, which then asks `stop` to stop. The
+// previous signal handling comes back when it goes.
+class InterruptWatch {
+public:
+    InterruptWatch();
+    ~InterruptWatch();
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    std::stop_token token() const { return m_stop.get_token(); }
+
+private:
+    struct Parts;
+    std::stop_source m_stop;
+    std::unique_ptr<Parts> m_parts;
+};
+
+} // namespace tovrin

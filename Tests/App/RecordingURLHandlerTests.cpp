@@ -1,0 +1,199 @@
+#include "OrvelCore/App/RecordingURLHandler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "Support/LogCapture.hpp"
+
+namespace tovrin {
+namespace {
+
+using Command = RecordingURLHandler::Command;
+
+Paths::Environment environmentOf(std::map<std::string, std::string> values) {
+    return [values](std::string_view name) -> std::optional<std::string> {
+        const auto found = values.find(std::string(name));
+        if (found == values.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+TEST(URLComponentsTests, readsTheParts) {
+    const auto url = URLComponents::parse("Tovrin://user@record:12/a%20b/?id=x%2Fy&flag&t=&id=2#frag");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme, "Tovrin");
+    EXPECT_EQ(url->host, "record");
+    EXPECT_EQ(url->path, "/a b/");
+    ASSERT_EQ(url->queryItems.size(), 4u);
+    EXPECT_EQ(url->queryItems[0].value, "x/y");
+    EXPECT_EQ(url->queryItems[1].value, std::nullopt);
+    EXPECT_EQ(url->queryItems[2].value, "");
+    EXPECT_EQ(url->firstItem("id")->value, "x/y");
+    EXPECT_EQ(url->lastPathComponent(), "a b");
+}
+
+TEST(URLComponentsTests, refusesWhatIsNoURL) {
+    for (const char* text : {"", "record/start", ":x", "1tovrin://record", "tov rin://record", "tovrin://record/st art",
+                             "tovrin://record/%zz", "tovrin://record/%4", "tovrin://re\ncord"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(URLComponents::parse(text));
+    }
+    const auto noAuthority = URLComponents::parse("tovrin:record/start");
+    ASSERT_TRUE(noAuthority);
+    EXPECT_FALSE(noAuthority->host);
+}
+
+TEST(RecordingURLHandlerTests, commandGrammar) {
+    struct Case {
+        const char* url;
+        std::optional<Command> expected;
+    };
+    const Case cases[] = {
+        {"tovrin://record/start", Command::start},
+        {"TOVRIN://record/stop", Command::stop},
+        {"orvel-codex://record/toggle", Command::toggle},
+        {"tovrin://record/pick/", Command::pick},
+        {"tovrin://record//audio", Command::audio},
+        {"tovrin://record/snapshot", Command::indicatorSnapshot},
+        {"tovrin://record/recordings", std::nullopt},
+        {"tovrin://record/indicatorSnapshot", std::nullopt},
+        {"tovrin://record/Start", std::nullopt},
+        {"tovrin://Record/start", std::nullopt},
+        {"tovrin://record/start/now", std::nullopt},
+        {"tovrin://record", std::nullopt},
+        {"tovrin://recordings", Command::recordings},
+        {"tovrin://recordings/open", Command::recordings},
+        {"tovrin://recordings/a/snapshot", Command::snapshot},
+        {"tovrin://recordings/snapshot/", Command::snapshot},
+        {"tovrin:record/start", std::nullopt},
+        {"http://record/start", std::nullopt},
+        {"tovrin://other/start", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(RecordingURLHandler::command(c.url), c.expected);
+    }
+}
+
+TEST(RecordingURLHandlerTests, recordingLinks) {
+    using Link = RecordingURLHandler::RecordingLink;
+    struct Case {
+        const char* url;
+        std::optional<Link> expected;
+    };
+    const Case cases[] = {
+        {"tovrin://recordings/open?id=2025-01-02%2010.00.00&t=12.5&team=1", Link{"2025-01-02 10.00.00", 12.5, true}},
+        {"tovrin://recordings/open?id=a&t=-1", Link{"a", std::nullopt, false}},
+        {"tovrin://recordings/open?id=a&t=1000000", Link{"a", std::nullopt, false}},
+        {"tovrin://recordings/open?id=a&t=999999.5", Link{"a", 999999.5, false}},
+        {"tovrin://recordings/open?id=a&t=inf", Link{"a", std::nullopt, false}},
+        {"tovrin://recordings/open?id=a&t=nan", Link{"a", std::nullopt, false}},
+        {"tovrin://recordings/open?id=a&t=12s", Link{"a", std::nullopt, false}},
+        {"tovrin://recordings/open?id=a&t", Link{"a", std::nullopt, false}},
+        {"tovrin://recordings/open?id=a&team=0&team=1", Link{"a", std::nullopt, true}},
+        {"tovrin://recordings/open?t=3&id=a&id=b", Link{"a", 3.0, false}},
+        {"tovrin://recordings/open?id=", std::nullopt},
+        {"tovrin://recordings/open/?id=a", std::nullopt},
+        {"tovrin://recordings/Open?id=a", std::nullopt},
+        {"https://recordings/open?id=a", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto url = URLComponents::parse(c.url);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(RecordingURLHandler::parseRecordingLink(*url), c.expected);
+    }
+}
+
+TEST(RecordingURLHandlerTests, updateAndJoinGrammar) {
+    const auto check = [](const char* text) { return *URLComponents::parse(text); };
+    EXPECT_TRUE(RecordingURLHandler::isUpdateURL(check("tovrin://update")));
+    EXPECT_TRUE(RecordingURLHandler::isUpdateURL(check("tovrin://update/")));
+    EXPECT_FALSE(RecordingURLHandler::isUpdateURL(check("tovrin://update/now")));
+    EXPECT_TRUE(RecordingURLHandler::isJoinURL(check("orvel-codex://join/abc?code=1")));
+    EXPECT_FALSE(RecordingURLHandler::isJoinURL(check("tovrin://Join")));
+}
+
+// Routes URLs through a handler whose every destination is recorded.
+struct RoutingFixture : ::testing::Test {
+    std::vector<std::string> calls;
+    bool signInPending = false;
+    std::vector<std::string> listed{"known"};
+
+    RecordingURLHandler make(const Paths::Environment& environment = environmentOf({})) {
+        RecordingURLHandler handler(
+            [this](Command command) { calls.push_back("command " + std::string(rawValue(command))); }, environment);
+        handler.onOpen = [this](std::optional<std::string> id, std::optional<double> time, bool team) {
+            calls.push_back("open " + id.value_or("-") + " " + (time ? std::to_string(*time) : "-") +
+                            (team ? " team" : ""));
+        };
+        handler.onJoin = [this](const std::string& url) { calls.push_back("join " + url); };
+        handler.isListedRecording = [this](const std::string& id, bool) {
+            return std::find(listed.begin(), listed.end(), id) != listed.end();
+        };
+        handler.onSignInCallback = [this](const std::string& url) { calls.push_back("sign-in " + url); };
+        handler.isSignInPending = [this] { return signInPending; };
+        handler.onInstallUpdate = [this] { calls.push_back("install update"); };
+        return handler;
+    }
+};
+
+TEST_F(RoutingFixture, routesInOrderAndLogsCommands) {
+    LogCapture log;
+    auto handler = make();
+    handler.route("tovrin://record/start");
+    handler.route("tovrin://recordings/open?id=known&t=2");
+    handler.route("tovrin://join/x?code=abc");
+    handler.route("tovrin://update");
+    handler.route("tovrin://nothing/here");
+    handler.route("not a url");
+    EXPECT_EQ(calls, (std::vector<std::string>{"command start", "open known 2.000000", "join tovrin://join/x?code=abc",
+                                               "install update"}));
+    EXPECT_TRUE(log.contains("recording: start from URL"));
+    EXPECT_TRUE(log.contains("updates: install from URL"));
+}
+
+TEST_F(RoutingFixture, signInRedirectOnlyWhileASignInWaits) {
+    auto handler = make();
+    handler.route("tovrin-auth://callback?code=1");
+    EXPECT_TRUE(calls.empty());
+    signInPending = true;
+    handler.route("tovrin-auth://callback?code=1");
+    handler.route("TOVRIN-AUTH://callback?code=1"); // the sign-in scheme is compared exactly
+    EXPECT_EQ(calls, (std::vector<std::string>{"sign-in tovrin-auth://callback?code=1"}));
+}
+
+TEST_F(RoutingFixture, recordingLinkOnlyForAListedRecording) {
+    LogCapture log;
+    auto handler = make();
+    handler.route("tovrin://recordings/open?id=..%2F..%2Fetc");
+    handler.route("tovrin://recordings/open?id=unknown");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(log.contains("open link ignored"));
+    handler.route("tovrin://recordings/open?id=");
+    EXPECT_EQ(calls, (std::vector<std::string>{"command recordings"}));
+}
+
+TEST_F(RoutingFixture, developerPicturesNeedTheDesignSwitch) {
+    auto plain = make();
+    plain.route("tovrin://recordings/snapshot");
+    plain.route("tovrin://record/snapshot");
+    EXPECT_TRUE(calls.empty());
+    auto withHooks = make(environmentOf({{"TOVRIN_DESIGN_HOOKS", "1"}}));
+    withHooks.route("tovrin://recordings/snapshot");
+    withHooks.route("tovrin://record/snapshot");
+    EXPECT_EQ(calls, (std::vector<std::string>{"command snapshot", "command indicatorSnapshot"}));
+}
+
+TEST_F(RoutingFixture, missingCallbacksDoNothing) {
+    RecordingURLHandler handler({}, environmentOf({}));
+    handler.route("tovrin://join/x");
+    handler.route("tovrin://record/start");
+    handler.route("tovrin://update/");
+    SUCCEED();
+}
+
+} // namespace
+} // namespace tovrin

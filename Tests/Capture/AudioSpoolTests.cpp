@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "OrvelCore/Capture/AudioSpool.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<float> ramp(std::size_t count, float start = 0) {
+    std::vector<float> samples(count);
+    for (std::size_t index = 0; index < count; ++index)
+        samples[index] = start + 0.0001f * static_cast<float>(index % 9000);
+    return samples;
+}
+
+void writeBytes(const fs::path& file, std::size_t count) {
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t index = 0; index < count; ++index)
+        out.put(static_cast<char>(index));
+}
+
+TEST(AudioSpool, namesTheFileAfterTheRoundedMillisecondAndARandomTag) {
+    TemporaryFolder folder;
+    const Date date = Date(std::chrono::microseconds(1'700'000'000'123'600LL));
+    auto spool = AudioSpool::create(folder / "dictation-spool", date);
+    ASSERT_TRUE(spool);
+    const std::string name = spool->url().filename().string();
+    ASSERT_EQ(name.size(), std::string("dictation-1700000000124-ABCDEF12.f32").size());
+    EXPECT_TRUE(name.starts_with("dictation-1700000000124-"));
+    EXPECT_TRUE(name.ends_with(".f32"));
+    for (char c : name.substr(24, 8))
+        EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << name;
+    spool->flush();
+
+    struct stat status {};
+    ASSERT_EQ(::stat(spool->url().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((folder / "dictation-spool").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    auto second = AudioSpool::create(folder / "dictation-spool", date);
+    EXPECT_NE(second->url(), spool->url());
+    second->flush();
+}
+
+TEST(AudioSpool, handsOverOneSecondChunksAndFlushesTheRest) {
+    TemporaryFolder folder;
+    auto spool = AudioSpool::create(folder.path());
+    ASSERT_TRUE(spool);
+    const auto first = ramp(15999);
+    spool->append(first);
+    EXPECT_EQ(fs::file_size(spool->url()), 0u);
+    spool->append(std::vector<float>{0.5f});
+    // The chunk is written in the background; a flush waits for it.
+    const auto rest = ramp(8000, 0.25f);
+    spool->append(rest);
+    spool->flush();
+    EXPECT_EQ(fs::file_size(spool->url()), 96000u);
+
+    std::vector<float> expected = first;
+    expected.push_back(0.5f);
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    const auto samples = AudioSpool::samples(spool->url());
+    ASSERT_EQ(samples.size(), 24000u);
+    EXPECT_EQ(std::memcmp(samples.data(), expected.data(), samples.size() * sizeof(float)), 0);
+
+    // After the flush nothing more reaches the file.
+    spool->append(ramp(20000));
+    spool->flush();
+    EXPECT_EQ(fs::file_size(spool->url()), 96000u);
+}
+
+TEST(AudioSpool, aSpoolWithoutSamplesLeavesAnEmptyFile) {
+    TemporaryFolder folder;
+    auto spool = AudioSpool::create(folder.path());
+    ASSERT_TRUE(spool);
+    spool->append({});
+    spool->flush();
+    EXPECT_EQ(fs::file_size(spool->url()), 0u);
+    EXPECT_TRUE(AudioSpool::samples(spool->url()).empty());
+}
+
+TEST(AudioSpool, readsWholeSamplesOnly) {
+    TemporaryFolder folder;
+    writeBytes(folder / "ten.f32", 10);
+    EXPECT_EQ(AudioSpool::samples(folder / "ten.f32").size(), 2u);
+    EXPECT_TRUE(AudioSpool::samples(folder / "missing.f32").empty());
+}
+
+TEST(AudioSpool, listsLeftoversOldestFirstAndIgnoresOtherFiles) {
+    TemporaryFolder folder;
+    for (const char* name : {"dictation-2000-AAAAAAAA.f32", "dictation-1000-BBBBBBBB.f32", "dictation-x.f32",
+                             "dictation-1500-CCCCCCCC.wav", "notes.txt"}) {
+        writeBytes(folder / name, 4);
+    }
+    const auto leftovers = AudioSpool::leftovers(folder.path());
+    ASSERT_EQ(leftovers.size(), 3u);
+    EXPECT_EQ(leftovers[0].filename(), "dictation-x.f32");
+    EXPECT_EQ(leftovers[1].filename(), "dictation-1000-BBBBBBBB.f32");
+    EXPECT_EQ(leftovers[2].filename(), "dictation-2000-AAAAAAAA.f32");
+    EXPECT_TRUE(AudioSpool::leftovers(folder / "missing").empty());
+}
+
+TEST(AudioSpool, readsTheDateOutOfAName) {
+    struct Case {
+        const char* name;
+        std::optional<Date> expected;
+    };
+    const Case cases[] = {
+        {"dictation-1700000000123-ABCDEF12.f32", Date(std::chrono::milliseconds(1700000000123LL))},
+        {"dictation-1000.f32", Date(std::chrono::seconds(1))},
+        {"dictation--1000-X.f32", Date(std::chrono::seconds(1))}, // empty fields are dropped
+        {"dictation-.f32", std::nullopt},
+        {"recording-1000-ABCDEF12.f32", std::nullopt},
+        {"dictation-soon-ABCDEF12.f32", std::nullopt},
+        {"dictation-12ab-ABCDEF12.f32", std::nullopt},
+        {"dictation-1e300-ABCDEF12.f32", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AudioSpool::date(fs::path("/spool") / c.name), c.expected);
+    }
+}
+
+TEST(AudioSpool, aFileInThePlaceOfTheFolderGivesNoSpoolAndLeavesNothing) {
+    TemporaryFolder folder;
+    writeBytes(folder / "dictation-spool", 3);
+    LogCapture log;
+    EXPECT_FALSE(AudioSpool::create(folder / "dictation-spool"));
+    EXPECT_TRUE(log.contains("dictation spool: cannot create: "));
+    EXPECT_EQ(fs::file_size(folder / "dictation-spool"), 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+} // namespace
+} // namespace tovrin

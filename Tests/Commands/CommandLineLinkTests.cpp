@@ -1,0 +1,182 @@
+#include "OrvelCore/Commands/CommandLineLink.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+using Kind = CommandLineLink::LinkState::Kind;
+
+// A link folder standing for /usr/local/bin, an installed program, and a terminal whose
+// answers the test types.
+struct LinkFixture : ::testing::Test {
+    TemporaryFolder folder;
+    std::filesystem::path bin = folder / "bin";
+    std::filesystem::path target = folder / "prefix" / "bin" / "tovrin";
+    std::filesystem::path applications = folder / "applications";
+    std::ostringstream out;
+    std::istringstream in;
+
+    LinkFixture() {
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(target.parent_path());
+        writeFileAtomically(target, "program", 0755);
+    }
+
+    CommandLineLink::Terminal terminal(bool isTerminal, const std::string& answers = "") {
+        in.str(answers);
+        in.clear();
+        return {out, in, isTerminal};
+    }
+    void install(bool isTerminal, const std::string& answers = "") {
+        CommandLineLink::installFromTerminal(target, bin, applications, terminal(isTerminal, answers));
+    }
+    int exitCodeOf(const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const SilentExit& exit) {
+            return exit.code;
+        }
+        return 0;
+    }
+};
+
+TEST_F(LinkFixture, statesOfALinkPath) {
+    std::filesystem::create_symlink(target, bin / "current");
+    std::filesystem::create_symlink(folder / "prefix", folder / "alias");
+    std::filesystem::create_symlink(folder / "alias" / "bin" / "tovrin", bin / "through-a-link");
+    std::filesystem::create_symlink("../prefix/bin/tovrin", bin / "relative");
+    std::filesystem::create_symlink("/usr/bin/true", bin / "elsewhere");
+    std::filesystem::create_symlink(folder / "missing", bin / "dangling");
+    writeFileAtomically(bin / "file", "old");
+    std::filesystem::create_directories(bin / "folder");
+    ::link(target.c_str(), (bin / "hard").c_str());
+    struct Case {
+        const char* name;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {"nothing", Kind::missing},  {"current", Kind::current},     {"through-a-link", Kind::current},
+        {"relative", Kind::current}, {"elsewhere", Kind::elsewhere}, {"dangling", Kind::elsewhere},
+        {"file", Kind::file},        {"folder", Kind::other},        {"hard", Kind::itself}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CommandLineLink::linkState(bin / c.name, target).kind, c.expected);
+    }
+    EXPECT_EQ(CommandLineLink::linkState(target, target).kind, Kind::itself);
+}
+
+TEST_F(LinkFixture, linksBothNamesAndTheDesktopEntryThenFindsThemInPlace) {
+    install(false);
+    EXPECT_EQ(std::filesystem::read_symlink(bin / "tovrin"), target);
+    EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), target);
+    const auto entry = readFile(applications / "tovrin.desktop");
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->find("Exec=\"" + target.string() + "\" --desktop-launch %u\n"), std::string::npos);
+    EXPECT_NE(
+        entry->find("MimeType=x-scheme-handler/tovrin;x-scheme-handler/orvel-codex;x-scheme-handler/tovrin-auth;"),
+        std::string::npos);
+    out.str("");
+    install(false);
+    EXPECT_NE(out.str().find("✓ " + (bin / "tovrin").string() + " already points to " + target.string()),
+              std::string::npos);
+    EXPECT_NE(out.str().find("✓ " + (bin / "orvel").string() + " already points to "), std::string::npos);
+}
+
+TEST_F(LinkFixture, aFileIsReplacedOnlyWhenTheUserSaysSo) {
+    for (const char* answer : {"no\n", "\n", "", "maybe\n"}) {
+        SCOPED_TRACE(answer);
+        writeFileAtomically(bin / "orvel", "old");
+        EXPECT_EQ(exitCodeOf([&] { install(true, answer); }), 0);
+        EXPECT_EQ(readFile(bin / "orvel"), "old");
+        EXPECT_NE(out.str().find("left " + (bin / "orvel").string() + " as it was"), std::string::npos);
+    }
+    for (const char* answer : {"y\n", "YES\n", "  Yes \t\n"}) {
+        SCOPED_TRACE(answer);
+        std::filesystem::remove(bin / "orvel");
+        writeFileAtomically(bin / "orvel", "old");
+        install(true, answer);
+        EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), target);
+    }
+}
+
+TEST_F(LinkFixture, withoutATerminalNothingIsReplaced) {
+    LogCapture log;
+    writeFileAtomically(bin / "orvel", "old");
+    EXPECT_EQ(exitCodeOf([&] { install(false); }), 1);
+    EXPECT_EQ(readFile(bin / "orvel"), "old");
+    EXPECT_TRUE(log.contains((bin / "orvel").string() +
+                             " exists (a separate program, likely from an earlier Orvel install). Not replacing it "
+                             "without a terminal to ask on."));
+}
+
+TEST_F(LinkFixture, aFolderInTheWayStopsBeforeTheFormerName) {
+    LogCapture log;
+    std::filesystem::create_directories(bin / "tovrin" / "inside");
+    EXPECT_EQ(exitCodeOf([&] { install(true, "y\ny\n"); }), 1);
+    EXPECT_TRUE(std::filesystem::exists(bin / "tovrin" / "inside"));
+    EXPECT_FALSE(Paths::fileType(bin / "orvel"));
+    EXPECT_TRUE(log.contains(" is not a file or a link; remove it yourself, then run this again."));
+}
+
+TEST_F(LinkFixture, theProgramAtTheLinkPathIsLeftAlone) {
+    const auto installedHere = bin / "tovrin";
+    writeFileAtomically(installedHere, "program", 0755);
+    CommandLineLink::installFromTerminal(installedHere, bin, applications, terminal(false));
+    EXPECT_EQ(Paths::fileType(installedHere), Paths::FileType::regular);
+    EXPECT_NE(out.str().find("is this program itself; nothing to link"), std::string::npos);
+    EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), installedHere);
+}
+
+TEST_F(LinkFixture, aMissingOrReadOnlyFolderGivesTheSudoLine) {
+    LogCapture log;
+    const auto quoted = folder / "it's" / "tovrin";
+    std::filesystem::create_directories(quoted.parent_path());
+    writeFileAtomically(quoted, "program", 0755);
+    EXPECT_EQ(exitCodeOf([&] {
+                  CommandLineLink::installFromTerminal(quoted, folder / "no-such-bin", applications, terminal(false));
+              }),
+              1);
+    EXPECT_TRUE(log.contains((folder / "no-such-bin").string() + " is not writable. Run:\n  sudo '" +
+                             (folder / "it'\\''s" / "tovrin").string() + "' install --cli"));
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(bin, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_EQ(exitCodeOf([&] { install(false); }), 1);
+        std::filesystem::permissions(bin, std::filesystem::perms::owner_all);
+    }
+}
+
+TEST_F(LinkFixture, withoutAnInstalledTreeNothingIsLinked) {
+    LogCapture log;
+    EXPECT_EQ(
+        exitCodeOf([&] { CommandLineLink::installFromTerminal(std::nullopt, bin, applications, terminal(false)); }), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(bin));
+    EXPECT_TRUE(log.contains("the tovrin command links to an installed Tovrin"));
+}
+
+TEST_F(LinkFixture, uninstallRemovesOnlyItsOwnLinks) {
+    install(false);
+    std::filesystem::remove(bin / "orvel");
+    std::filesystem::create_symlink("/usr/bin/true", bin / "orvel");
+    CommandLineLink::uninstall(target, bin, applications, out);
+    EXPECT_FALSE(Paths::fileType(bin / "tovrin"));
+    EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), "/usr/bin/true");
+    EXPECT_FALSE(Paths::fileType(applications / "tovrin.desktop"));
+}
+
+TEST(SingleQuotingTests, quotesForAShell) {
+    EXPECT_EQ(CommandLineLink::singleQuoted("/opt/Tovrin/bin/tovrin"), "'/opt/Tovrin/bin/tovrin'");
+    EXPECT_EQ(CommandLineLink::singleQuoted("/it's"), "'/it'\\''s'");
+}
+
+} // namespace
+} // namespace tovrin

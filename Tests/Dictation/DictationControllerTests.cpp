@@ -1,0 +1,540 @@
+#include "OrvelCore/Dictation/DictationController.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "Support/FakeAccessibility.hpp"
+#include "Support/FakeAudioDevices.hpp"
+#include "Support/FakeAudioResampler.hpp"
+#include "Support/FakeAudioSource.hpp"
+#include "Support/FakeCapturePermissions.hpp"
+#include "Support/FakeDictationArchive.hpp"
+#include "Support/FakePasteboard.hpp"
+#include "Support/FakeTranscriber.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/ScopedEnvironment.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Events = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A processor that marks the text it saw, so the order of processors shows.
+class MarkingProcessor final : public TranscriptProcessor {
+public:
+    explicit MarkingProcessor(std::string mark)
+        : m_mark(std::move(mark)) {}
+    void process(Transcript transcript, Completion<Transcript> completion) override {
+        if (!transcript.text.empty() && transcript.text.find_first_not_of(" \n") != std::string::npos) {
+            transcript.text += m_mark;
+        }
+        completion(Result<Transcript>::success(std::move(transcript)));
+    }
+
+private:
+    std::string m_mark;
+};
+
+std::vector<float> stereo(double seconds, float value) {
+    return std::vector<float>(static_cast<std::size_t>(48000 * seconds) * 2, value);
+}
+
+template <class Error>
+const Error* errorAs(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& typed) {
+        static thread_local std::optional<Error> kept;
+        kept.emplace(typed);
+        return &*kept;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::size_t spoolCount(const fs::path& folder) {
+    return AudioSpool::leftovers(folder).size();
+}
+
+class DictationControllerTest : public ::testing::Test {
+protected:
+    DictationControllerTest() {
+        MicrophoneHealth::reset();
+        DictationController::lastPick().reset();
+        devices.set({{FakeAudioDevices::builtIn("internal", "Built-in Microphone", 3),
+                      FakeAudioDevices::usb("usb", "USB Headset", 8)},
+                     std::string("internal"),
+                     std::string("speaker.monitor")});
+        capture.spoolFolder = spoolFolder;
+        field->value = "";
+        field->caret = 0;
+        current.pid = 42;
+        current.element = FocusedElement{field};
+        current.editability = Editability::editable;
+        accessibility.names.push_back({42, "Editor"});
+    }
+    ~DictationControllerTest() override { MicrophoneHealth::reset(); }
+
+    std::unique_ptr<DictationController> make(DictationArchive* withArchive, bool dumpWav = false) {
+        DictationController::Services services{queue,
+                                               queue,
+                                               inputs,
+                                               [this] { return current; },
+                                               [this](pid_t pid) { return accessibility.applicationName(pid); },
+                                               [this] { return accessGranted; },
+                                               [] { return true; },
+                                               false,
+                                               [this](const MicrophoneChoice::Pick&) { announced += 1; },
+                                               [this] {
+                                                   awake += 1;
+                                                   return [this] { awake -= 1; };
+                                               }};
+        auto made = std::make_unique<DictationController>(
+            capture, transcriber,
+            std::vector<std::shared_ptr<TranscriptProcessor>>{std::make_shared<MarkingProcessor>("1"),
+                                                              std::make_shared<MarkingProcessor>("2")},
+            std::vector<DictationObserver*>{&observer}, dumpWav, delivery, withArchive,
+            [] { return TranscriptionContext(std::string("en"), std::nullopt); }, std::move(services));
+        made->finishHandsFree = [this, raw = made.get()] {
+            handsFreeEnded += 1;
+            raw->release();
+        };
+        return made;
+    }
+    DictationController& controller() {
+        if (!m_controller) m_controller = make(&archive);
+        return *m_controller;
+    }
+
+    // Presses, lets the microphone hear `seconds` of `value`, and releases.
+    void dictate(double seconds, float value = 0.25f) {
+        controller().press();
+        ASSERT_TRUE(waitForStream());
+        if (seconds > 0) source.deliver(stereo(seconds, value), queue.uptime());
+        controller().release();
+    }
+    // Runs the main queue until the condition holds, also for work of the capture queue that
+    // posts nothing back (a file removed there).
+    bool poll(const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 5000; ++attempt) {
+            queue.runPending();
+            if (done()) return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+    bool waitForStream() {
+        queue.runUntil([&] { return source.openStreamCount() == 1; });
+        return source.openStreamCount() == 1;
+    }
+    void waitForTranscription(std::size_t count) {
+        queue.runUntil([&] { return transcriber->count() >= count; });
+    }
+    void waitForEvents(std::size_t count) {
+        queue.runUntil([&] { return observer.events.size() >= count; });
+    }
+
+    TemporaryFolder folder;
+    fs::path spoolFolder = folder / "dictation-spool";
+    ScopedEnvironment caches{{{"XDG_CACHE_HOME", (folder / "cache").string()}}};
+    ManualMainQueue queue;
+    FakeAudioDevices devices;
+    InputDevice inputs{devices};
+    FakeAudioSource source;
+    FakeCapturePermissions permissions;
+    FakeAudioResamplerFactory resamplers;
+    AudioCapture capture{CaptureMode::hal, AudioCapture::Services{source, inputs, permissions, resamplers, queue}};
+    std::shared_ptr<FakeTranscriber> transcriber = std::make_shared<FakeTranscriber>();
+    FakePasteboard pasteboard;
+    FakeKeyboardSynthesis keys{&pasteboard};
+    PasteboardSession session{pasteboard, keys, queue};
+    TextInjector injector{InjectMode::paste, session, keys};
+    NothingFocusedBehavior behavior = NothingFocusedBehavior::saveNote;
+    FakeAccessibility accessibility;
+    std::shared_ptr<FakeAccessibleElement> field = std::make_shared<FakeAccessibleElement>("field");
+    FocusSnapshot current;
+    bool locked = false;
+    TextDelivery delivery{injector, [this] { return behavior; }, [this] { return current; }, [this] { return locked; }};
+    FakeDictationArchive archive;
+    RecordingDictationObserver observer;
+    bool accessGranted = true;
+    int announced = 0;
+    int awake = 0;
+    int handsFreeEnded = 0;
+    LogCapture log;
+    std::unique_ptr<DictationController> m_controller;
+};
+
+TEST_F(DictationControllerTest, aHeldKeyIsTranscribedProcessedPastedKeptAndReported) {
+    dictate(1.0);
+    EXPECT_EQ(controller().state(), DictationController::State::transcribing);
+    waitForTranscription(1);
+    EXPECT_EQ(controller().inFlight(), 1);
+    EXPECT_EQ(transcriber->requests[0].samples.size(), 16000u);
+    EXPECT_EQ(transcriber->requests[0].context.language, "en");
+    TranscriberTimings timings;
+    timings.tokens = 3;
+    transcriber->succeed(0, "hello", timings);
+    queue.runPending();
+
+    EXPECT_EQ(observer.events, (Events{"started", "targeted 1", "transcribing", "finished 1"}));
+    EXPECT_EQ(observer.targets[0], (DictationTarget{"Editor", false, 1}));
+    const DictationResult& result = observer.results.at(0);
+    EXPECT_EQ(result.outcome, DeliveryOutcome::pasted());
+    EXPECT_EQ(result.charCount, 7);
+    EXPECT_DOUBLE_EQ(result.captureDuration, 1.0);
+    EXPECT_EQ(result.transcriber, timings);
+    EXPECT_EQ(result.app, "Editor");
+    EXPECT_FALSE(result.noteID);
+    EXPECT_EQ(keys.received, "hello12 ");
+    ASSERT_EQ(archive.kept.size(), 1u);
+    EXPECT_EQ(archive.kept[0].text, "hello12");
+    EXPECT_EQ(archive.kept[0].kept, FinishedDictation::Kept::pasted);
+    EXPECT_EQ(archive.kept[0].samples.size(), 16000u);
+    EXPECT_EQ(spoolCount(spoolFolder), 0u);
+    EXPECT_EQ(controller().state(), DictationController::State::idle);
+    EXPECT_EQ(awake, 0);
+    EXPECT_TRUE(log.contains("\u25CF recording"));
+    EXPECT_TRUE(log.contains("\u25CB captured 1.00s \u00B7 rms 0.250"));
+    EXPECT_TRUE(log.contains("\u2192 0.00s \u00B7 5 chars"));
+    EXPECT_TRUE(log.contains("  kept: pasted"));
+}
+
+TEST_F(DictationControllerTest, aTapShorterThanTheHoldStartsNothingAndSaysNothing) {
+    controller().arm();
+    queue.advanceBy(100ms);
+    controller().cancel();
+    queue.advanceBy(100ms);
+    queue.runUntil([] { return true; });
+    EXPECT_TRUE(source.opened().empty());
+    EXPECT_TRUE(observer.events.empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(DictationControllerTest, anArmedKeyHeldPastTheDelayStartsTheMicrophoneEarlyAndACancelRemovesItsSpool) {
+    controller().arm();
+    queue.advanceBy(150ms);
+    ASSERT_TRUE(poll([&] { return source.openStreamCount() == 1; }));
+    source.deliver(stereo(0.5, 0.2f), queue.uptime());
+    ASSERT_EQ(spoolCount(spoolFolder), 1u);
+    controller().cancel();
+    EXPECT_TRUE(poll([&] { return source.openStreamCount() == 0 && spoolCount(spoolFolder) == 0; }));
+    EXPECT_TRUE(observer.events.empty());
+}
+
+TEST_F(DictationControllerTest, aPressWhileAnOlderDictationIsTranscribedStartsTheNextGeneration) {
+    dictate(0.5);
+    waitForTranscription(1);
+    controller().press();
+    EXPECT_EQ(controller().state(), DictationController::State::recording);
+    EXPECT_EQ(controller().generation(), 2);
+    EXPECT_EQ(controller().inFlight(), 1);
+    ASSERT_TRUE(waitForStream());
+    transcriber->succeed(0, "first");
+    queue.runPending();
+    EXPECT_EQ(controller().state(), DictationController::State::recording) << "settling leaves a recording alone";
+    EXPECT_EQ(observer.events.back(), "finished 1");
+    EXPECT_EQ(keys.received, "first12 ");
+}
+
+TEST_F(DictationControllerTest, aSecondPressWhileRecordingDoesNotStartAnotherGeneration) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    controller().press();
+    EXPECT_EQ(controller().generation(), 1);
+    EXPECT_EQ(observer.events, (Events{"started", "targeted 1"}));
+}
+
+TEST_F(DictationControllerTest, aStartErrorOfTheCurrentRecordingEndsItAndALateOneIsReportedForItsGeneration) {
+    source.openError = std::make_exception_ptr(std::runtime_error("device busy"));
+    controller().press();
+    queue.runUntil([&] { return observer.events.size() == 3; });
+    EXPECT_EQ(observer.events.back(), "failed");
+    EXPECT_EQ(controller().state(), DictationController::State::idle);
+    EXPECT_TRUE(log.contains("capture failed: "));
+
+    controller().press();
+    controller().release(); // released before the failure came back
+    waitForEvents(7);
+    EXPECT_EQ(observer.events.back(), "failed 2");
+    EXPECT_EQ(controller().state(), DictationController::State::idle);
+    EXPECT_EQ(transcriber->count(), 0u);
+}
+
+TEST_F(DictationControllerTest, noSamplesReportNoAudioWithTheDeviceName) {
+    dictate(0);
+    waitForEvents(4);
+    EXPECT_EQ(observer.events.back(), "failed 1");
+    const auto* error = errorAs<DictationError>(observer.failures.back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, DictationError::noAudio("Built-in Microphone"));
+    EXPECT_TRUE(log.contains("\u25CB captured 0.00s \u00B7 rms 0.000"));
+    EXPECT_EQ(spoolCount(spoolFolder), 0u);
+}
+
+TEST_F(DictationControllerTest, aSilentMicrophoneIsReportedWithTheOfferOfTheDefaultAndItsSpoolRemoved) {
+    inputs.setPreferredUID("usb");
+    dictate(1.2, 0.0f);
+    waitForEvents(4);
+    const auto* error = errorAs<DictationError>(observer.failures.back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), DictationError::Case::silentInput);
+    EXPECT_EQ(error->deviceName(), "USB Headset");
+    EXPECT_TRUE(error->canUseDefault());
+    EXPECT_EQ(spoolCount(spoolFolder), 0u);
+    EXPECT_EQ(transcriber->count(), 0u);
+}
+
+TEST_F(DictationControllerTest, whiteSpaceIsNothingHeardAndSpacesAroundWordsAreDelivered) {
+    dictate(0.5);
+    waitForTranscription(1);
+    transcriber->succeed(0, " \n ");
+    queue.runPending();
+    const auto* error = errorAs<DictationError>(observer.failures.back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), DictationError::Case::nothingHeard);
+    EXPECT_TRUE(archive.kept.empty());
+    EXPECT_EQ(spoolCount(spoolFolder), 0u);
+
+    dictate(0.5);
+    waitForTranscription(2);
+    transcriber->succeed(1, " two words ");
+    queue.runPending();
+    EXPECT_EQ(observer.results.back().charCount, 13);
+    EXPECT_EQ(archive.kept.back().text, " two words 12");
+}
+
+TEST_F(DictationControllerTest, aLostMicrophoneSavesTheDictationAndKeepsAnEarlierReason) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    source.changeRoute();
+    controller().release();
+    waitForTranscription(1);
+    transcriber->succeed(0, "kept");
+    queue.runPending();
+    EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::deviceLost));
+    EXPECT_EQ(observer.results.back().noteID, "note-1");
+    EXPECT_EQ(archive.kept.back().kept, FinishedDictation::Kept::voiceNote);
+    EXPECT_EQ(archive.kept.back().reason, SaveReason::deviceLost);
+    EXPECT_TRUE(keys.received.empty());
+    EXPECT_TRUE(log.contains("dictation 1: microphone lost mid-recording; keeping what was heard"));
+    EXPECT_TRUE(log.contains("  kept: saved to My dictations \u00B7 microphone lost"));
+
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    controller().interrupt(SaveReason::screenLocked);
+    source.changeRoute();
+    waitForTranscription(2);
+    transcriber->succeed(1, "locked");
+    queue.runPending();
+    EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::screenLocked));
+}
+
+TEST_F(DictationControllerTest, anInterruptWhileTranscribingSavesAndNeedsANoteToReportFinished) {
+    archive.notesFail = true;
+    dictate(0.5);
+    waitForTranscription(1);
+    controller().interrupt(SaveReason::asleep);
+    EXPECT_TRUE(log.contains("dictation 1: asleep while transcribing; will be saved, not pasted"));
+    transcriber->succeed(0, "words");
+    queue.runPending();
+    EXPECT_EQ(observer.events.back(), "failed 1");
+    EXPECT_TRUE(errorAs<VoiceNoteError>(observer.failures.back()));
+    EXPECT_EQ(archive.kept.back().reason, SaveReason::asleep);
+}
+
+TEST_F(DictationControllerTest, anInterruptWhileHandsFreeEndsHandsFreeAndReleases) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    controller().lock();
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    controller().interrupt(SaveReason::screenLocked);
+    EXPECT_EQ(handsFreeEnded, 1);
+    EXPECT_EQ(controller().state(), DictationController::State::transcribing);
+    EXPECT_TRUE(log.contains("dictation 1: screen locked; stopping, will be saved, not pasted"));
+    waitForTranscription(1);
+    transcriber->succeed(0, "safe");
+    queue.runPending();
+    EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::screenLocked));
+}
+
+TEST_F(DictationControllerTest, anInterruptWhileIdleCancelsAnArmedKey) {
+    controller().arm();
+    controller().interrupt(SaveReason::asleep);
+    queue.advanceBy(1s);
+    queue.runUntil([] { return true; });
+    EXPECT_TRUE(source.opened().empty());
+    EXPECT_TRUE(observer.events.empty());
+}
+
+TEST_F(DictationControllerTest, handsFreeEndsByItselfAfterFifteenMinutes) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    controller().lock();
+    queue.advanceBy(899s);
+    EXPECT_EQ(handsFreeEnded, 0);
+    queue.advanceBy(1s);
+    EXPECT_EQ(handsFreeEnded, 1);
+    EXPECT_TRUE(log.contains("hands-free: time limit; transcribing"));
+    EXPECT_EQ(observer.events, (Events{"started", "targeted 1", "locked", "transcribing"}));
+}
+
+TEST_F(DictationControllerTest, aCancelledRecordingIsDiscardedAndItsSpoolRemoved) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    controller().cancel();
+    EXPECT_EQ(controller().state(), DictationController::State::idle);
+    const auto* error = errorAs<DictationError>(observer.failures.back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), DictationError::Case::cancelled);
+    EXPECT_TRUE(log.contains("\u25CB discarded"));
+    EXPECT_TRUE(poll([&] { return source.openStreamCount() == 0 && spoolCount(spoolFolder) == 0; }));
+}
+
+TEST_F(DictationControllerTest, aFailedTranscriptionKeepsTheSpoolForTheNextLaunch) {
+    dictate(0.5);
+    waitForTranscription(1);
+    transcriber->fail(0, std::make_exception_ptr(std::runtime_error("engine crashed")));
+    queue.runPending();
+    const auto* error = errorAs<DictationError>(observer.failures.back());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), DictationError::Case::transcriptionFailed);
+    EXPECT_EQ(spoolCount(spoolFolder), 1u);
+    EXPECT_EQ(AudioSpool::samples(AudioSpool::leftovers(spoolFolder).front()).size(), 8000u);
+    EXPECT_TRUE(log.contains("transcription failed: engine crashed; audio kept for recovery at next launch"));
+    EXPECT_EQ(controller().state(), DictationController::State::idle);
+}
+
+TEST_F(DictationControllerTest, aFailedTranscriptionWithoutASpoolWritesOneBeforeReporting) {
+    capture.spoolFolder.reset(); // the capture ran without a spool file
+    dictate(0.5);
+    waitForTranscription(1);
+    ASSERT_EQ(spoolCount(spoolFolder), 0u);
+    capture.spoolFolder = spoolFolder;
+    transcriber->fail(0, std::make_exception_ptr(std::runtime_error("engine crashed")));
+    queue.runPending();
+    EXPECT_EQ(errorAs<DictationError>(observer.failures.back())->errorCase(),
+              DictationError::Case::transcriptionFailed);
+    ASSERT_EQ(spoolCount(spoolFolder), 1u);
+    EXPECT_EQ(AudioSpool::samples(AudioSpool::leftovers(spoolFolder).front()).size(), 8000u);
+    EXPECT_TRUE(log.contains("transcription failed: engine crashed; audio kept for recovery at next launch"));
+}
+
+TEST_F(DictationControllerTest, withNowhereToKeepTheAudioTheTranscribersOwnErrorIsReported) {
+    capture.spoolFolder.reset();
+    dictate(0.5);
+    waitForTranscription(1);
+    transcriber->fail(0, std::make_exception_ptr(std::runtime_error("engine crashed")));
+    queue.runPending();
+    EXPECT_FALSE(errorAs<DictationError>(observer.failures.back()));
+    EXPECT_TRUE(log.contains("transcription failed: engine crashed"));
+    EXPECT_FALSE(log.contains("audio kept"));
+}
+
+TEST_F(DictationControllerTest, aFocusThatMovedKeepsTheTextAsCopied) {
+    dictate(0.5);
+    waitForTranscription(1);
+    current.element = FocusedElement{std::make_shared<FakeAccessibleElement>("other field")};
+    transcriber->succeed(0, "moved");
+    queue.runPending();
+    EXPECT_TRUE(errorAs<DeliveryError>(observer.failures.back()));
+    EXPECT_EQ(archive.kept.back().kept, FinishedDictation::Kept::copied);
+    EXPECT_EQ(pasteboard.text(), "moved12");
+    EXPECT_TRUE(log.contains("  kept: copied"));
+    EXPECT_EQ(spoolCount(spoolFolder), 0u);
+}
+
+TEST_F(DictationControllerTest, withoutAnArchiveAPasteIsFinishedAndASaveIsNotSaved) {
+    auto bare = make(nullptr);
+    bare->press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    bare->release();
+    waitForTranscription(1);
+    transcriber->succeed(0, "pasted");
+    queue.runPending();
+    EXPECT_EQ(observer.events.back(), "finished 1");
+    EXPECT_FALSE(observer.results.back().noteID);
+
+    locked = true;
+    bare->press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    bare->release();
+    waitForTranscription(2);
+    transcriber->succeed(1, "locked out");
+    queue.runPending();
+    EXPECT_TRUE(errorAs<VoiceNoteError>(observer.failures.back()));
+}
+
+TEST_F(DictationControllerTest, dumpsNonEmptyCapturesOnly) {
+    auto dumping = make(&archive, true);
+    dumping->press();
+    ASSERT_TRUE(waitForStream());
+    dumping->release();
+    queue.runUntil([&] { return observer.events.size() == 4; });
+    const fs::path wav = folder / "cache" / "tovrin" / "last-capture.wav";
+    EXPECT_FALSE(fs::exists(wav));
+    dumping->press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    dumping->release();
+    waitForTranscription(1);
+    EXPECT_TRUE(fs::exists(wav));
+    EXPECT_TRUE(log.contains("  wrote " + wav.string()));
+}
+
+TEST_F(DictationControllerTest, quittingReleasesTheRecordingAndWaitsForTheDictation) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    bool done = false;
+    controller().finishForQuit(10s, [&] { done = true; });
+    EXPECT_TRUE(log.contains("quit: finishing the dictation first"));
+    waitForTranscription(1);
+    queue.advanceBy(300ms);
+    EXPECT_FALSE(done);
+    transcriber->succeed(0, "bye");
+    queue.advanceBy(100ms);
+    EXPECT_TRUE(done);
+
+    bool immediate = false;
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    controller().finishForQuit(0s, [&] { immediate = true; });
+    EXPECT_TRUE(immediate) << "with no time, it returns right after the release";
+}
+
+TEST_F(DictationControllerTest, withoutAccessArmingAndPressingDoNothing) {
+    accessGranted = false;
+    controller().arm();
+    controller().press();
+    queue.advanceBy(1s);
+    EXPECT_TRUE(observer.events.empty());
+    EXPECT_EQ(controller().state(), DictationController::State::idle);
+}
+
+TEST_F(DictationControllerTest, nothingEditableFocusedTargetsAVoiceNote) {
+    current.editability = Editability::notEditable;
+    dictate(0.5);
+    EXPECT_TRUE(observer.targets.back().savesAsNote);
+    waitForTranscription(1);
+    transcriber->succeed(0, "note");
+    queue.runPending();
+    EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::savedAsNote());
+    EXPECT_EQ(observer.results.back().noteID, "note-1");
+    EXPECT_TRUE(log.contains("  kept: saved to My dictations \u00B7 nothing focused"));
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,215 @@
+// The `tovrin` commands as a user runs them, each a process of its own with HOME and the XDG
+// folders in a test folder: doctor, install and models.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Transcription/FileDigest.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/ModelStorage.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/SpeechFixtures.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class AppCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override { environment = ChildProcess::homeIn(folder.path()); }
+
+    ChildProcess::Result tovrin(const std::vector<std::string>& arguments) {
+        return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, 60s);
+    }
+
+    // A copy of the program in an installed tree: "<prefix>/bin/tovrin" beside "<prefix>/share/tovrin/".
+    std::filesystem::path installedCopy() {
+        const auto prefix = folder / "prefix";
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(prefix / "share" / "tovrin");
+        std::filesystem::copy_file(TOVRIN_EXECUTABLE, prefix / "bin" / "tovrin");
+        return prefix / "bin" / "tovrin";
+    }
+
+    // A microphone-only recording in the test home's recordings folder, of `text` spoken.
+    std::string spokenRecording(const std::string& text) {
+        const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+        auto info = library.create(std::chrono::system_clock::now(), RecordingInfo::Kind::audio);
+        info.title = "Spoken";
+        const auto samples = SpeechFixtures::speak(text, SpeechFixtures::lowVoice(), folder.path());
+        SpeechFixtures::writeRaw(samples, folder / "speech.f32");
+        SpeechFixtures::ffmpeg({"-f", "f32le", "-ar", "16000", "-ac", "1", "-i", (folder / "speech.f32").string(),
+                                "-c:a", "aac", library.file(info.id, info.videoFile).string()});
+        info.duration = static_cast<double>(samples.size()) / 16000;
+        library.save(info);
+        return info.id;
+    }
+
+    // The model file of TOVRIN_WHISPER_MODEL where a finished download leaves it; the catalogue
+    // model it stands for.
+    std::string installModel(const std::filesystem::path& file) {
+        std::string id =
+            file.filename().string().find(".en") != std::string::npos ? "whisper-base.en" : "whisper-small";
+        for (const auto& entry : ModelRegistry::models())
+            if (ModelStorage::hubFileName(*entry.engineID) == file.filename().string()) id = entry.id;
+        const auto model = *ModelRegistry::find(id);
+        const auto modelFolder =
+            folder / "home" / ".local" / "share" / "tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
+        std::filesystem::create_directories(modelFolder);
+        const auto target = modelFolder / *ModelStorage::hubFileName(*model.engineID);
+        std::error_code linkError;
+        std::filesystem::create_hard_link(file, target, linkError);
+        if (linkError) std::filesystem::copy_file(file, target);
+        const Json manifest{{"file", target.filename().string()},
+                            {"size", std::filesystem::file_size(target)},
+                            {"sha256", Sha256::ofFile(target)},
+                            {"revision", "local"},
+                            {"repository", std::string(ModelStorage::repository)}};
+        writeFileAtomically(modelFolder / "manifest.json", manifest.dump());
+        return id;
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+};
+
+TEST_F(AppCommandsTest, recordWritesARecordingFolderAndReportsIt) {
+    if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
+        GTEST_SKIP() << "needs the X server and sound server of scripts/test-env";
+    struct Case {
+        std::vector<std::string> arguments;
+        RecordingInfo::Kind kind;
+        const char* extension;
+        const char* videoTracks;
+    };
+    const Case cases[] = {
+        {{"record", "--audio", "--seconds", "3"}, RecordingInfo::Kind::audio, ".m4a", "video tracks 0 · "},
+        {{"record", "--seconds", "3"}, RecordingInfo::Kind::screen, ".mp4", "video tracks 1 · "},
+    };
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        const auto before = library.all().size();
+        const auto result = tovrin(c.arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.error;
+        const auto recordings = library.all();
+        ASSERT_EQ(recordings.size(), before + 1);
+        const RecordingInfo& info = recordings.front();
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_NEAR(info.duration, 3.0, 0.6);
+        EXPECT_GT(info.bytes, 0);
+        EXPECT_TRUE(info.hasMicrophone);
+        EXPECT_FALSE(info.hasSystemAudio);
+        const auto media = library.file(info.id, info.videoFile);
+        EXPECT_EQ(media.extension(), c.extension);
+        EXPECT_EQ(result.output.rfind(media.string() + "\nduration ", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find(c.videoTracks), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("\naudio tracks 1 · mic buffers "), std::string::npos);
+    }
+
+    for (const char* seconds : {"-1", "nan", "inf"}) {
+        const auto refused = tovrin({"record", "--seconds", seconds});
+        EXPECT_EQ(refused.exitCode, 64) << seconds;
+    }
+}
+
+TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "espeak-ng and ffmpeg make the recording";
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    const auto id = spokenRecording("The quick brown fox jumps over the lazy dog.");
+
+    const auto missing = tovrin({"recordings", "transcribe", id, "--model", "whisper-base.en"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.error.find("transcription failed: whisper-base.en is not on this computer and could not be "
+                                 "downloaded"),
+              std::string::npos)
+        << missing.error;
+
+    const char* modelFile = std::getenv("TOVRIN_WHISPER_MODEL");
+    if (!modelFile || !*modelFile)
+        GTEST_SKIP() << "TOVRIN_WHISPER_MODEL is not set; point it at a ggml Whisper model file to transcribe for real";
+    const auto model = installModel(modelFile);
+    const auto result = tovrin({"recordings", "transcribe", id, "--model", model});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.rfind(model + " · audio ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("\n\n# Spoken\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("fox"), std::string::npos) << result.output;
+}
+
+TEST_F(AppCommandsTest, doctorEndsWithOneOnlyWhenACheckFails) {
+    if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
+        GTEST_SKIP() << "needs the X server and sound server of scripts/test-env";
+    const auto fine = tovrin({"doctor"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.output;
+    EXPECT_NE(fine.output.find("✓ X11 display: ok\n"), std::string::npos) << fine.output;
+    EXPECT_NE(fine.output.find("✓ keyboard access (XInput2, XTest): ok\n"), std::string::npos);
+    EXPECT_NE(fine.output.find("✓ microphone: ok\n"), std::string::npos);
+    EXPECT_NE(fine.output.find("! speech model: none downloaded yet"), std::string::npos);
+
+    environment["DISPLAY"] = ":4242";
+    environment["PULSE_SERVER"] = "unix:" + (folder / "no-pulse").string();
+    const auto broken = tovrin({"doctor"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.output.find("✗ X11 display: cannot open :4242\n    → "), std::string::npos) << broken.output;
+    EXPECT_NE(broken.output.find("✗ microphone: no sound server\n"), std::string::npos);
+}
+
+TEST_F(AppCommandsTest, installTakesExactlyOneFlag) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"install"}, {"install", "--cli", "--uninstall"}}) {
+        const auto result = tovrin(arguments);
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_NE(result.error.find("specify exactly one of --launch-at-login, --cli, or --uninstall"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(AppCommandsTest, theCommandLinkNeedsAnInstalledProgram) {
+    environment["TOVRIN_CLI_LINK_FOLDER"] = (folder / "bin").string();
+    std::filesystem::create_directories(folder / "bin");
+    const auto fromBuild = tovrin({"install", "--cli"});
+    EXPECT_EQ(fromBuild.exitCode, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "bin"));
+
+    const auto program = installedCopy();
+    const auto first = ChildProcess::run(program, {"install", "--cli"}, environment, 60s);
+    EXPECT_EQ(first.exitCode, 0) << first.error;
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "bin" / "tovrin"), program);
+    EXPECT_EQ(std::filesystem::read_symlink(folder / "bin" / "orvel"), program);
+    EXPECT_TRUE(std::filesystem::exists(folder / "home" / ".local" / "share" / "applications" / "tovrin.desktop"));
+
+    const auto second = ChildProcess::run(program, {"install", "--cli"}, environment, 60s);
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_NE(second.output.find("already points to " + program.string()), std::string::npos) << second.output;
+
+    // Run through its link, the program is still itself.
+    const auto throughLink = ChildProcess::run(folder / "bin" / "tovrin", {"--version"}, environment, 60s);
+    EXPECT_EQ(throughLink.exitCode, 0);
+    EXPECT_NE(throughLink.output, "dev\n");
+
+    const auto uninstall = ChildProcess::run(program, {"install", "--uninstall"}, environment, 60s);
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.error;
+    EXPECT_FALSE(Paths::fileType(folder / "bin" / "tovrin"));
+    EXPECT_FALSE(Paths::fileType(folder / "home" / ".local" / "share" / "applications" / "tovrin.desktop"));
+}
+
+TEST_F(AppCommandsTest, modelsListsTheCatalogueAndTheGroupShowsItsHelp) {
+    const auto group = tovrin({"models"});
+    EXPECT_EQ(group.exitCode, 0);
+    EXPECT_NE(group.output.find("download"), std::string::npos);
+    const auto list = tovrin({"models", "list"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_NE(list.output.find("★ whisper-base.en"), std::string::npos) << list.output;
+    const auto unknown = tovrin({"models", "download", "no-such-model"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.output.find("unknown model: no-such-model"), std::string::npos);
+}
+
+} // namespace
+} // namespace tovrin

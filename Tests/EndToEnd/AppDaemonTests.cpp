@@ -1,0 +1,187 @@
+// The tray application as a user starts it: `tovrin` under the test session's X server and
+// session bus, with a tray host on the bus, HOME and the XDG folders in a test folder and the
+// model hub pointed at a closed local port, so nothing is downloaded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Transcription/FileDigest.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/ModelStorage.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Whisper/ModelWriter.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class AppDaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs the X server and session bus of scripts/test-env";
+        environment = ChildProcess::homeIn(folder.path());
+        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+        environment["QT_QPA_PLATFORM"] = "xcb";
+    }
+
+    // Links may start recordings without the confirmation alert; no live transcription.
+    void allowLinkStarts() {
+        std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+        writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
+                            R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"}})");
+    }
+
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
+    std::unique_ptr<BackgroundProcess> startDaemon(const std::vector<std::string>& arguments = {"--skip-doctor"}) {
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, arguments, environment, folder.path());
+        EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        return daemon;
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+};
+
+TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startDaemon();
+    const std::string log = daemon->error();
+    const auto notInThisBuild = log.find("start-up: not part of this build");
+    const auto banner = log.find("model: whisper-base.en · inject: paste · ^C to quit");
+    ASSERT_NE(notInThisBuild, std::string::npos) << log;
+    ASSERT_NE(banner, std::string::npos) << log;
+    EXPECT_LT(notInThisBuild, banner);
+
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray icon did not register";
+    const std::string tray = watcher.items().front();
+    EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(tray),
+              (std::vector<std::string>{"Record Screen", "Stop Recording", "Quit Tovrin"}));
+
+    // Record and Stop from the tray make a recording.
+    if (std::getenv("TOVRIN_TEST_PULSE")) {
+        ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Record Screen"));
+        ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Stop Recording"));
+        EXPECT_TRUE(daemon->waitForError("recording: saved ")) << daemon->error();
+        EXPECT_EQ(library().all().size(), 1u);
+    }
+
+    // The model cannot be fetched from the closed port: the warm-up says so and waits to retry.
+    EXPECT_TRUE(daemon->waitForError("warmup failed: ")) << daemon->error();
+    EXPECT_TRUE(daemon->waitForError("; retrying in 30s"));
+
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(watcher.items().front(), "Quit Tovrin"));
+    EXPECT_EQ(daemon->wait(10s), 0) << daemon->error();
+}
+
+TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm) {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    allowLinkStarts();
+    auto daemon = startDaemon();
+    const auto second = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s);
+    EXPECT_EQ(second.exitCode, 0) << second.error;
+    EXPECT_TRUE(daemon->waitForError("recording: start from URL")) << daemon->error();
+    ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
+
+    // Links from outside open only recordings the library lists.
+    ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=..%2F..%2Fetc"}, environment, 20s);
+    EXPECT_TRUE(daemon->waitForError("recordings: open link ignored")) << daemon->error();
+
+    const auto third = ChildProcess::run(TOVRIN_EXECUTABLE, {"run"}, environment, 20s);
+    EXPECT_EQ(third.exitCode, 1);
+    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the menu bar first."), std::string::npos);
+
+    std::this_thread::sleep_for(2s);
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(30s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("recording: saved "), std::string::npos) << daemon->error();
+    const auto recordings = library().all();
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_FALSE(recordings[0].writing);
+    EXPECT_GT(recordings[0].duration, 1.0);
+    EXPECT_TRUE(std::filesystem::exists(library().file(recordings[0].id, recordings[0].videoFile)));
+}
+
+TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {
+    auto daemon = startDaemon();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("SIGTERM: saving any recording, then quitting"), std::string::npos);
+
+    auto again = startDaemon();
+    again->signal(SIGINT);
+    EXPECT_EQ(again->wait(20s), 0) << again->error();
+    EXPECT_NE(again->error().find("\nshutting down"), std::string::npos);
+}
+
+TEST_F(AppDaemonTest, aSavedUnknownModelWarnsAndTheRecommendedOneIsUsed) {
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json", R"({"model": {"id": "nope"}})");
+    auto daemon = startDaemon();
+    EXPECT_NE(daemon->error().find("warning: settings.json: unknown model \"nope\"; using the recommended model"),
+              std::string::npos);
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+TEST_F(AppDaemonTest, onceTheModelIsWarmItListensOnTheDictationKey) {
+    // A tiny model with random weights stands in for the recommended one, as a finished
+    // download would leave it.
+    const auto model = *ModelRegistry::find("whisper-base.en");
+    const auto modelFolder =
+        folder / "home" / ".local" / "share" / "tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
+    std::filesystem::create_directories(modelFolder);
+    const auto file = modelFolder / *ModelStorage::hubFileName(*model.engineID);
+    const auto bytes = whisper::writeModelFile(
+        whisper::describeModel({.vocabularySize = 51864,
+                                .audioContext = 1500,
+                                .audioState = 32,
+                                .audioHeads = 2,
+                                .audioLayers = 1,
+                                .textContext = 448,
+                                .textState = 32,
+                                .textHeads = 2,
+                                .textLayers = 1,
+                                .melBins = 80,
+                                .fileType = 0},
+                               whisper::TensorType::f32, [](const std::string& name, std::size_t index) {
+                                   const std::size_t hash = std::hash<std::string>{}(name) ^ (index * 2654435761u);
+                                   return static_cast<float>(hash % 2001) / 2000.0f * 0.2f - 0.1f;
+                               }));
+    writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    writeFileAtomically(modelFolder / "manifest.json", Json{{"file", file.filename().string()},
+                                                            {"size", bytes.size()},
+                                                            {"sha256", Sha256::ofFile(file)},
+                                                            {"revision", "local"},
+                                                            {"repository", std::string(ModelStorage::repository)}}
+                                                           .dump());
+
+    auto daemon = startDaemon();
+    EXPECT_TRUE(daemon->waitForError("listening on right Ctrl hold")) << daemon->error();
+    EXPECT_EQ(daemon->error().find("warmup failed"), std::string::npos) << daemon->error();
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+TEST_F(AppDaemonTest, anUnknownModelOptionIsAPermanentFailure) {
+    const auto result =
+        ChildProcess::run(TOVRIN_EXECUTABLE, {"run", "--skip-doctor", "--model", "nope"}, environment, 20s);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.error.find("unknown model: nope"), std::string::npos) << result.error;
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,213 @@
+#include "EndToEnd/CaptureSupport.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tovrin::capturetest {
+
+std::optional<std::string> missingSound() {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) return "no PulseAudio sandbox (run the tests under scripts/test-env)";
+    return std::nullopt;
+}
+
+std::optional<std::string> missingDisplayAndSound() {
+    if (!std::getenv("DISPLAY")) return "no X display (run the tests under scripts/test-env)";
+    return missingSound();
+}
+
+CommandResult run(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> chunk{};
+    while (std::size_t read = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        result.output.append(chunk.data(), read);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+namespace {
+
+std::string loadModule(const std::string& arguments) {
+    const auto result = run("pactl load-module " + arguments);
+    if (result.status != 0) throw std::runtime_error("pactl load-module " + arguments + " failed");
+    std::string index = result.output;
+    index.erase(std::remove_if(index.begin(), index.end(), [](char c) { return !std::isdigit(c); }), index.end());
+    return index;
+}
+
+} // namespace
+
+PrivateSoundDevices::PrivateSoundDevices(const std::string& name)
+    : m_sink(name + "_" + std::to_string(::getpid()))
+    , m_microphone(m_sink + "_mic") {
+    m_modules.push_back(loadModule("module-null-sink sink_name=" + m_sink +
+                                   " rate=48000 sink_properties=device.description=" + m_sink));
+    m_modules.push_back(loadModule("module-remap-source master=" + monitor() + " source_name=" + m_microphone +
+                                   " source_properties=device.description=" + m_microphone));
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string device = "--device=" + monitor();
+    char* arguments[] = {const_cast<char*>("parec"), const_cast<char*>(device.c_str()),
+                         const_cast<char*>("--latency-msec=10"), const_cast<char*>("--raw"), nullptr};
+    pid_t keeper = -1;
+    if (posix_spawnp(&keeper, "parec", &actions, nullptr, arguments, environ) == 0) m_keeper = keeper;
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string connected = "application.process.id = \"" + std::to_string(m_keeper) + "\"";
+    for (int attempt = 0; m_keeper > 0 && attempt < 100; ++attempt) {
+        if (run("pactl list source-outputs").output.find(connected) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run("pactl suspend-sink " + m_sink + " 1 && pactl suspend-sink " + m_sink + " 0");
+}
+
+PrivateSoundDevices::~PrivateSoundDevices() {
+    if (m_keeper > 0) {
+        ::kill(m_keeper, SIGTERM);
+        ::waitpid(m_keeper, nullptr, 0);
+    }
+    for (auto module = m_modules.rbegin(); module != m_modules.rend(); ++module)
+        run("pactl unload-module " + *module);
+}
+
+void PrivateSoundDevices::play(const std::filesystem::path& file) const {
+    run("paplay -d " + m_sink + " '" + file.string() + "'");
+}
+
+Speech speak(const std::string& text, const std::filesystem::path& file) {
+    const auto result = run("espeak-ng -w '" + file.string() + "' '" + text + "' 2>&1");
+    if (result.status != 0) throw std::runtime_error("espeak-ng failed: " + result.output);
+    return readWAV(file);
+}
+
+Speech readWAV(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
+    const auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) throw std::runtime_error("not a WAV file");
+    Speech speech;
+    speech.file = file;
+    unsigned channels = 1;
+    unsigned format = 1;
+    unsigned bits = 16;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(bytes.begin() + at, bytes.begin() + at + 4);
+        std::size_t size = u32(at + 4);
+        const std::size_t body = at + 8;
+        if (id == "fmt ") {
+            format = u16(body);
+            channels = u16(body + 2);
+            speech.sampleRate = static_cast<int>(u32(body + 4));
+            bits = u16(body + 14);
+        } else if (id == "data") {
+            size = std::min(size, bytes.size() - body);
+            const std::size_t width = bits / 8;
+            const std::size_t frames = size / (width * channels);
+            for (std::size_t frame = 0; frame < frames; ++frame) {
+                double sum = 0;
+                for (unsigned channel = 0; channel < channels; ++channel) {
+                    const std::size_t offset = body + (frame * channels + channel) * width;
+                    if (format == 3 && bits == 32) {
+                        float value;
+                        std::memcpy(&value, &bytes[offset], 4);
+                        sum += value;
+                    } else {
+                        sum += static_cast<std::int16_t>(u16(offset)) / 32768.0;
+                    }
+                }
+                speech.samples.push_back(static_cast<float>(sum / channels));
+            }
+        }
+        at = body + size + (size & 1);
+    }
+    return speech;
+}
+
+std::vector<double> envelope(const std::vector<float>& samples, int sampleRate, double window) {
+    const auto size = static_cast<std::size_t>(std::max(1.0, window * sampleRate));
+    std::vector<double> result;
+    for (std::size_t start = 0; start + size <= samples.size(); start += size) {
+        double sum = 0;
+        for (std::size_t index = start; index < start + size; ++index)
+            sum += double(samples[index]) * samples[index];
+        result.push_back(std::sqrt(sum / double(size)));
+    }
+    return result;
+}
+
+double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.empty() || b.empty()) return 0;
+    double best = -1;
+    const long shifts = static_cast<long>(a.size());
+    for (long shift = -static_cast<long>(b.size()) + 1; shift < shifts; ++shift) {
+        double sumA = 0, sumB = 0, sumAB = 0, sumAA = 0, sumBB = 0;
+        long count = 0;
+        for (long index = 0; index < static_cast<long>(b.size()); ++index) {
+            const long at = index + shift;
+            if (at < 0 || at >= shifts) continue;
+            const double x = a[static_cast<std::size_t>(at)];
+            const double y = b[static_cast<std::size_t>(index)];
+            sumA += x;
+            sumB += y;
+            sumAB += x * y;
+            sumAA += x * x;
+            sumBB += y * y;
+            ++count;
+        }
+        if (count < static_cast<long>(b.size()) / 2) continue; // most of the speech must overlap
+        const double covariance = sumAB - sumA * sumB / count;
+        const double spread = std::sqrt((sumAA - sumA * sumA / count) * (sumBB - sumB * sumB / count));
+        if (spread > 0) best = std::max(best, covariance / spread);
+    }
+    return best;
+}
+
+double rms(const std::vector<float>& samples) {
+    if (samples.empty()) return 0;
+    double sum = 0;
+    for (float sample : samples)
+        sum += double(sample) * sample;
+    return std::sqrt(sum / double(samples.size()));
+}
+
+} // namespace tovrin::capturetest
+
+namespace tovrin::capturetest {
+
+std::optional<Json> probe(const std::filesystem::path& file) {
+    const auto result = run("ffprobe -v error -print_format json -show_format -show_streams '" + file.string() + "'");
+    if (result.status != 0) return std::nullopt;
+    try {
+        return Json::parse(result.output);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<float> decodeAudio(const std::filesystem::path& file, int audioTrack) {
+    const auto result = run("ffmpeg -v error -i '" + file.string() + "' -map 0:a:" + std::to_string(audioTrack) +
+                            " -ac 1 -ar 16000 -f f32le -");
+    std::vector<float> samples(result.output.size() / sizeof(float));
+    std::memcpy(samples.data(), result.output.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+} // namespace tovrin::capturetest

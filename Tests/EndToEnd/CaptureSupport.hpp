@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/Json.hpp"
+
+namespace tovrin::capturetest {
+
+// Why a sound test cannot run here, or none when the sandbox's sound server is up.
+std::optional<std::string> missingSound();
+// Why a screen test cannot run here, or none when the sandbox's display and sound are up.
+std::optional<std::string> missingDisplayAndSound();
+
+// The exit status and standard output of a shell command.
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+CommandResult run(const std::string& command);
+
+// A null sink of its own and a microphone made from its monitor, so that a test plays into
+// and records from devices no other test touches. Unloaded when it goes.
+//
+// An idle null sink renders in blocks of two seconds and takes as long to notice a new
+// stream, so the first two seconds of a recording would be lost; a small recorder stays
+// connected to the monitor with a short latency, and one suspend cycle makes the sink take
+// that latency at once.
+class PrivateSoundDevices {
+public:
+    explicit PrivateSoundDevices(const std::string& name);
+    ~PrivateSoundDevices();
+    PrivateSoundDevices(const PrivateSoundDevices&) = delete;
+    PrivateSoundDevices& operator=(const PrivateSoundDevices&) = delete;
+
+    const std::string& sink() const { return m_sink; }
+    std::string monitor() const { return m_sink + ".monitor"; }
+    const std::string& microphone() const { return m_microphone; }
+
+    // Plays a file into the sink and returns when it has been played.
+    void play(const std::filesystem::path& file) const;
+
+private:
+    std::string m_sink;
+    std::string m_microphone;
+    std::vector<std::string> m_modules;
+    int m_keeper = -1; // a recorder that keeps the sink running with a short latency
+};
+
+// Speech made by espeak-ng, written as a WAV file; its samples as mono floats.
+struct Speech {
+    std::filesystem::path file;
+    std::vector<float> samples;
+    int sampleRate = 0;
+    double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
+};
+Speech speak(const std::string& text, const std::filesystem::path& file);
+
+// 16-bit or float PCM WAV files, downmixed to mono.
+Speech readWAV(const std::filesystem::path& file);
+
+// Root mean square of each window of `window` seconds.
+std::vector<double> envelope(const std::vector<float>& samples, int sampleRate, double window = 0.02);
+
+// The best normalised correlation of two envelopes over every shift of `b` against `a`.
+double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b);
+
+double rms(const std::vector<float>& samples);
+
+// What ffprobe says about a media file (its streams and format), or none when it cannot read it.
+std::optional<Json> probe(const std::filesystem::path& file);
+
+// One audio track of a media file decoded by ffmpeg to 16 kHz mono.
+std::vector<float> decodeAudio(const std::filesystem::path& file, int audioTrack);
+
+} // namespace tovrin::capturetest

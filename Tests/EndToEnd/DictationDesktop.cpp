@@ -1,0 +1,130 @@
+#include "DictationDesktop.hpp"
+
+// Qt's headers go before X11's, whose macros (Bool, Status) clash with Qt's names.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "Support/ChildProcess.hpp"
+
+extern char** environ;
+
+namespace tovrin::DictationDesktop {
+
+std::optional<std::string> missing(bool accessibility) {
+    if (!std::getenv("DISPLAY")) return "no X display (run the tests under scripts/test-env)";
+    if (accessibility && !std::getenv("TOVRIN_TEST_ATSPI")) {
+        return "no accessibility bus (TOVRIN_TEST_ATSPI is not set; run under scripts/test-env)";
+    }
+    return std::nullopt;
+}
+
+void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "EndToEndTests";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> application = std::make_unique<QApplication>(argc, argv);
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+ProgramResult runWhileServing(const std::string& program, const std::vector<std::string>& arguments) {
+    auto result = std::make_shared<ChildProcess::Result>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread runner([=] {
+        *result = ChildProcess::run(program, arguments, {}, std::chrono::seconds(10));
+        finished->store(true);
+    });
+    waitFor([&] { return finished->load(); }, std::chrono::seconds(15));
+    runner.join();
+    return {result->exitCode, result->output};
+}
+
+Keyboard::Keyboard()
+    : m_display(XOpenDisplay(nullptr)) {}
+
+Keyboard::~Keyboard() {
+    if (m_display) XCloseDisplay(m_display);
+}
+
+void Keyboard::press(unsigned long keysym) {
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), True, CurrentTime);
+    XSync(m_display, False);
+}
+
+void Keyboard::release(unsigned long keysym) {
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void Keyboard::tap(unsigned long keysym) {
+    press(keysym);
+    release(keysym);
+}
+
+TestWindow::TestWindow(const std::string& focus, const std::string& prefill) {
+    char pattern[] = "/tmp/dictation-window.XXXXXX";
+    m_folder = ::mkdtemp(pattern);
+    m_report = m_folder / "report.json";
+    std::vector<std::string> arguments{TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus};
+    if (!prefill.empty()) {
+        arguments.push_back("--prefill");
+        arguments.push_back(prefill);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+}
+
+TestWindow::~TestWindow() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    std::error_code error;
+    std::filesystem::remove_all(m_folder, error);
+}
+
+std::optional<TestWindow::Report> TestWindow::report() const {
+    std::ifstream file(m_report);
+    if (!file) return std::nullopt;
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
+    if (object.isEmpty()) return std::nullopt;
+    return Report{object["text"].toString().toStdString(), object["password"].toString().toStdString(),
+                  object["focus"].toString().toStdString()};
+}
+
+bool TestWindow::waitUntilReady() {
+    return m_pid > 0 && waitFor([this] { return report().has_value(); });
+}
+
+} // namespace tovrin::DictationDesktop

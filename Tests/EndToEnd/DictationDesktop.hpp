@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace tovrin::DictationDesktop {
+
+// Why the real desktop of these tests is missing, or none when it is there: an X display,
+// and the accessibility bus when `accessibility` is asked for.
+std::optional<std::string> missing(bool accessibility = false);
+
+// The one application object of the test process (made on first use).
+void ensureApplication();
+
+// Turns the Qt event loop until `done` holds or `limit` passes; true when it held.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs a program to its end while the event loop keeps turning, so that it can ask this
+// process for the clipboard.
+struct ProgramResult {
+    int exitCode = -1;
+    std::string output;
+};
+ProgramResult runWhileServing(const std::string& program, const std::vector<std::string>& arguments);
+
+// Keys sent the way a person's keyboard would reach the server (through XTEST, from a
+// connection of its own).
+class Keyboard {
+public:
+    Keyboard();
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    void press(unsigned long keysym);
+    void release(unsigned long keysym);
+    void tap(unsigned long keysym);
+
+private:
+    Display* m_display;
+};
+
+// The test window in its own process, killed when this goes.
+class TestWindow {
+public:
+    struct Report {
+        std::string text;
+        std::string password;
+        std::string focus;
+    };
+
+    explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "");
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // The last report, or none before the window wrote one.
+    std::optional<Report> report() const;
+    // Waits (turning the event loop) until the window is up and its field focused.
+    bool waitUntilReady();
+
+private:
+    std::filesystem::path m_folder;
+    std::filesystem::path m_report;
+    pid_t m_pid = -1;
+};
+
+} // namespace tovrin::DictationDesktop

@@ -1,0 +1,219 @@
+// The Linux layers of dictation on the real desktop of scripts/test-env: the key watcher,
+// global shortcuts, synthetic typing and pasting, the accessibility service and the clipboard.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "DictationDesktop.hpp"
+#include "Platform/Linux/AtspiAccessibility.hpp"
+#include "Platform/Linux/QtPasteboard.hpp"
+#include "Platform/Linux/X11GlobalShortcuts.hpp"
+#include "Platform/Linux/X11KeyEventSource.hpp"
+#include "Platform/Linux/X11KeyboardSynthesis.hpp"
+#include "Support/ChildProcess.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using DictationDesktop::waitFor;
+
+#define SKIP_WITHOUT_DESKTOP(accessibility)                                                                            \
+    if (const auto why = DictationDesktop::missing(accessibility)) GTEST_SKIP() << *why;                               \
+    DictationDesktop::ensureApplication()
+
+struct RecordedEvents {
+    std::mutex mutex;
+    std::vector<KeyEventSource::ModifierEvent> events;
+
+    std::size_t size() {
+        std::lock_guard lock(mutex);
+        return events.size();
+    }
+    KeyEventSource::ModifierEvent at(std::size_t index) {
+        std::lock_guard lock(mutex);
+        return events.at(index);
+    }
+};
+
+TEST(DictationKeyWatcher, reportsModifierChangesAndCountsOtherKeysOfEveryClient) {
+    SKIP_WITHOUT_DESKTOP(false);
+    X11InjectionGuard guard;
+    X11KeyEventSource source(guard);
+    RecordedEvents recorded;
+    source.start({[&](const KeyEventSource::ModifierEvent& event) {
+                      std::lock_guard lock(recorded.mutex);
+                      recorded.events.push_back(event);
+                  },
+                  {}});
+    ASSERT_TRUE(source.isEnabled());
+    DictationDesktop::Keyboard keyboard;
+    const std::uint32_t before = source.keyDownCount();
+
+    keyboard.press(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return recorded.size() == 1; }));
+    EXPECT_EQ(recorded.at(0).keyCode, 62);
+    EXPECT_EQ(recorded.at(0).flags, ModifierFlags::control);
+    EXPECT_EQ(source.currentFlags(), ModifierFlags::control);
+    keyboard.press(XK_Shift_L);
+    keyboard.tap(XK_a);
+    keyboard.release(XK_Shift_L);
+    keyboard.release(XK_Control_R);
+    ASSERT_TRUE(waitFor([&] { return recorded.size() == 4; }));
+    EXPECT_EQ(recorded.at(1).keyCode, 56);
+    EXPECT_EQ(recorded.at(1).flags, ModifierFlags::control | ModifierFlags::shift);
+    EXPECT_EQ(recorded.at(2).keyCode, 56);
+    EXPECT_EQ(recorded.at(2).keyDowns, before + 1);
+    EXPECT_EQ(recorded.at(3).flags, 0u);
+    EXPECT_EQ(source.currentFlags(), 0u);
+    EXPECT_EQ(source.keyDownCount(), before + 1);
+}
+
+TEST(DictationKeyWatcher, leavesOutTheProgramsOwnSyntheticKeys) {
+    SKIP_WITHOUT_DESKTOP(false);
+    X11InjectionGuard guard;
+    X11KeyEventSource source(guard);
+    std::atomic<int> events{0};
+    source.start({[&](const KeyEventSource::ModifierEvent&) { events += 1; }, {}});
+    DictationDesktop::Keyboard keyboard;
+    const std::uint32_t before = source.keyDownCount();
+    guard.begin();
+    keyboard.press(XK_Control_L);
+    keyboard.tap(XK_v);
+    keyboard.release(XK_Control_L);
+    guard.end();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(events.load(), 0);
+    EXPECT_EQ(source.keyDownCount(), before);
+    std::this_thread::sleep_for(X11InjectionGuard::gracePeriod);
+    keyboard.tap(XK_Control_L); // another client's keys count again
+    EXPECT_TRUE(waitFor([&] { return events.load() == 2; }));
+}
+
+TEST(DictationGlobalShortcuts, grabsACombinationInEveryLockStateAndRefusesOneHeldElsewhere) {
+    SKIP_WITHOUT_DESKTOP(false);
+    X11GlobalShortcuts shortcuts;
+    const KeyCombo combo{.keyCode = 15, .control = true, .option = true}; // Ctrl+Alt+R
+    std::atomic<int> presses{0};
+    std::atomic<int> releases{0};
+    auto grab = shortcuts.grab(
+        combo, [&] { presses += 1; }, [&] { releases += 1; });
+    DictationDesktop::Keyboard keyboard;
+    const auto chord = [&] {
+        keyboard.press(XK_Control_L);
+        keyboard.press(XK_Alt_L);
+        keyboard.press(XK_r);
+        keyboard.release(XK_r);
+        keyboard.release(XK_Alt_L);
+        keyboard.release(XK_Control_L);
+    };
+    chord();
+    ASSERT_TRUE(waitFor([&] { return presses == 1 && releases == 1; }));
+
+    keyboard.tap(XK_Num_Lock);
+    chord();
+    EXPECT_TRUE(waitFor([&] { return presses == 2 && releases == 2; })) << "with Num Lock on";
+    keyboard.tap(XK_Num_Lock);
+
+    X11GlobalShortcuts otherApplication;
+    try {
+        otherApplication.grab(
+            combo, [] {}, [] {});
+        FAIL() << "a held combination was granted twice";
+    } catch (const GlobalShortcutError& error) {
+        EXPECT_EQ(error.status(), 10);
+    }
+    grab.reset();
+    EXPECT_NO_THROW(otherApplication.grab(
+        combo, [] {}, [] {}));
+}
+
+TEST(DictationTyping, typesUnicodeTextIntoTheFocusedField) {
+    SKIP_WITHOUT_DESKTOP(false);
+    DictationDesktop::TestWindow window;
+    ASSERT_TRUE(window.waitUntilReady());
+    X11InjectionGuard guard;
+    X11KeyboardSynthesis keys(guard);
+    const std::u16string text = u"Héllo wörld — ✓ 日本 Zoë 🎉";
+    ASSERT_TRUE(keys.type(text));
+    EXPECT_TRUE(guard.covers());
+    EXPECT_TRUE(waitFor([&] { return window.report() && window.report()->text == "Héllo wörld — ✓ 日本 Zoë 🎉"; }))
+        << (window.report() ? window.report()->text : "no report");
+}
+
+TEST(DictationPasting, pastesWhatTheClipboardHoldsAndTheClipboardIsMarkedConcealed) {
+    SKIP_WITHOUT_DESKTOP(false);
+    DictationDesktop::TestWindow window;
+    ASSERT_TRUE(window.waitUntilReady());
+    QtPasteboard pasteboard;
+    const PasteboardMarker markers[] = {PasteboardMarker::transient, PasteboardMarker::concealed};
+    pasteboard.write("pasted words", markers);
+    X11InjectionGuard guard;
+    X11KeyboardSynthesis keys(guard);
+    ASSERT_TRUE(keys.postPaste());
+    EXPECT_TRUE(waitFor([&] { return window.report() && window.report()->text == "pasted words"; }));
+    const auto targets =
+        DictationDesktop::runWhileServing("/usr/bin/xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+    EXPECT_NE(targets.output.find(QtPasteboard::concealedType), std::string::npos) << targets.output;
+}
+
+TEST(DictationPasting, theClipboardCountsOtherWritersAndRestoresASnapshot) {
+    SKIP_WITHOUT_DESKTOP(false);
+    QtPasteboard pasteboard;
+    pasteboard.write("ours", {});
+    const std::int64_t ours = pasteboard.changeCount();
+    auto snapshot = pasteboard.snapshot();
+    ASSERT_TRUE(snapshot);
+    ASSERT_EQ(snapshot->items.size(), 1u);
+
+    // Another client takes the clipboard over.
+    const auto copied = ChildProcess::run(
+        "/bin/sh", {"-c", "printf theirs | xclip -loops 1 -selection clipboard -i >/dev/null 2>&1 &"}, {}, 5s);
+    ASSERT_EQ(copied.exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return pasteboard.changeCount() != ours; }));
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::clipboard()->text() == "theirs"; }));
+
+    pasteboard.restore(*snapshot);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ours");
+    pasteboard.restore({});
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
+    SKIP_WITHOUT_DESKTOP(true);
+    {
+        DictationDesktop::TestWindow window("text", "Hello wor");
+        ASSERT_TRUE(window.waitUntilReady());
+        AtspiAccessibility accessibility;
+        ASSERT_TRUE(accessibility.isAvailable());
+        EXPECT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == window.pid(); }, 3s));
+        std::shared_ptr<AccessibleElement> field;
+        ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
+        EXPECT_EQ(field->role(250ms), "text");
+        EXPECT_FALSE(field->isSecure(250ms));
+        EXPECT_TRUE(field->isValueSettable(250ms));
+        EXPECT_EQ(field->caretOffset(250ms), 9);
+        EXPECT_EQ(field->text(7, 9, 250ms), "or");
+        EXPECT_TRUE(field->isSameElement(*accessibility.focusedElement(250ms)));
+        EXPECT_EQ(accessibility.applicationName(window.pid()), "DictationTestWindow");
+    }
+    {
+        DictationDesktop::TestWindow window("password");
+        ASSERT_TRUE(window.waitUntilReady());
+        AtspiAccessibility accessibility;
+        std::shared_ptr<AccessibleElement> field;
+        ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
+        EXPECT_TRUE(field->isSecure(250ms));
+    }
+}
+
+} // namespace
+} // namespace tovrin

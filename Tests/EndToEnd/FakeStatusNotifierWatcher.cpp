@@ -1,0 +1,213 @@
+#include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+
+#include <gio/gio.h>
+
+#include <chrono>
+#include <optional>
+
+namespace tovrin {
+namespace {
+
+constexpr const char* watcherInterface = R"(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+    <property name="ProtocolVersion" type="i" access="read"/>
+    <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+    <signal name="StatusNotifierHostRegistered"/>
+  </interface>
+</node>)";
+
+GDBusConnection* testBus() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error) g_clear_error(&error);
+    return bus;
+}
+
+// The menu's layout: (revision, (id, properties, children)).
+GVariant* layoutOf(GDBusConnection* bus, const std::string& item) {
+    GError* error = nullptr;
+    const char* properties[] = {"label", "type", nullptr};
+    GVariant* reply = g_dbus_connection_call_sync(bus, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                                  g_variant_new("(ii^as)", 0, -1, properties), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error) g_clear_error(&error);
+    return reply;
+}
+
+template <class Visit>
+void forEachEntry(GVariant* layout, Visit visit) {
+    GVariant* root = g_variant_get_child_value(layout, 1);
+    GVariant* children = g_variant_get_child_value(root, 2);
+    for (gsize index = 0; index < g_variant_n_children(children); ++index) {
+        GVariant* boxed = g_variant_get_child_value(children, index);
+        GVariant* entry = g_variant_get_variant(boxed);
+        gint32 id = 0;
+        GVariant* entryProperties = nullptr;
+        GVariant* grandchildren = nullptr;
+        g_variant_get(entry, "(i@a{sv}@av)", &id, &entryProperties, &grandchildren);
+        const gchar* label = nullptr;
+        const gchar* type = nullptr;
+        g_variant_lookup(entryProperties, "label", "&s", &label);
+        g_variant_lookup(entryProperties, "type", "&s", &type);
+        if (!(type && std::string(type) == "separator")) visit(id, label ? std::string(label) : std::string());
+        g_variant_unref(grandchildren);
+        g_variant_unref(entryProperties);
+        g_variant_unref(entry);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(root);
+}
+
+std::string withoutMnemonic(std::string label) {
+    std::string result;
+    for (std::size_t index = 0; index < label.size(); ++index) {
+        if (label[index] == '_' && index + 1 < label.size() && label[index + 1] != '_') continue;
+        result += label[index];
+    }
+    return result;
+}
+
+} // namespace
+
+struct WatcherCallbacks {
+    static void methodCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+                           GVariant*, GDBusMethodInvocation* invocation, gpointer user) {
+        auto& watcher = *static_cast<FakeStatusNotifierWatcher*>(user);
+        if (std::string(method) == "RegisterStatusNotifierItem") {
+            std::lock_guard lock(watcher.m_mutex);
+            watcher.m_items.emplace_back(sender);
+            watcher.m_changed.notify_all();
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+
+    static GVariant* property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+                              gpointer user) {
+        auto& watcher = *static_cast<FakeStatusNotifierWatcher*>(user);
+        const std::string property = name;
+        if (property == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+        if (property == "ProtocolVersion") return g_variant_new_int32(0);
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
+        std::lock_guard lock(watcher.m_mutex);
+        for (const auto& item : watcher.m_items)
+            g_variant_builder_add(&builder, "s", item.c_str());
+        return g_variant_builder_end(&builder);
+    }
+
+    static void acquired(GDBusConnection*, const gchar*, gpointer user) {
+        auto& watcher = *static_cast<FakeStatusNotifierWatcher*>(user);
+        std::lock_guard lock(watcher.m_mutex);
+        watcher.m_owned = true;
+        watcher.m_changed.notify_all();
+    }
+
+    static void lost(GDBusConnection*, const gchar*, gpointer user) {
+        auto& watcher = *static_cast<FakeStatusNotifierWatcher*>(user);
+        std::lock_guard lock(watcher.m_mutex);
+        watcher.m_failed = true;
+        watcher.m_changed.notify_all();
+    }
+};
+
+FakeStatusNotifierWatcher::FakeStatusNotifierWatcher() {
+    m_context = g_main_context_new();
+    m_loop = g_main_loop_new(m_context, FALSE);
+    m_thread = std::thread([this] { serve(); });
+    std::unique_lock lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_owned || m_failed; });
+}
+
+FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() {
+    g_main_loop_quit(m_loop);
+    m_thread.join();
+    g_main_loop_unref(m_loop);
+    g_main_context_unref(m_context);
+}
+
+void FakeStatusNotifierWatcher::serve() {
+    g_main_context_push_thread_default(m_context);
+    m_bus = testBus();
+    if (!m_bus) {
+        std::lock_guard lock(m_mutex);
+        m_failed = true;
+        m_changed.notify_all();
+        g_main_context_pop_thread_default(m_context);
+        return;
+    }
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(watcherInterface, nullptr);
+    static const GDBusInterfaceVTable table = {&WatcherCallbacks::methodCall, &WatcherCallbacks::property, nullptr, {}};
+    const guint registration = g_dbus_connection_register_object(m_bus, "/StatusNotifierWatcher", node->interfaces[0],
+                                                                 &table, this, nullptr, nullptr);
+    const guint owner =
+        g_bus_own_name_on_connection(m_bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     &WatcherCallbacks::acquired, &WatcherCallbacks::lost, this, nullptr);
+    g_main_loop_run(m_loop);
+    g_bus_unown_name(owner);
+    g_dbus_connection_unregister_object(m_bus, registration);
+    g_dbus_node_info_unref(node);
+    g_object_unref(m_bus);
+    g_main_context_pop_thread_default(m_context);
+}
+
+bool FakeStatusNotifierWatcher::isServing() const {
+    std::lock_guard lock(m_mutex);
+    return m_owned;
+}
+
+std::vector<std::string> FakeStatusNotifierWatcher::items() const {
+    std::lock_guard lock(m_mutex);
+    return m_items;
+}
+
+bool FakeStatusNotifierWatcher::waitForItem(std::chrono::milliseconds timeLimit) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeLimit, [this] { return !m_items.empty(); });
+}
+
+std::vector<std::string> FakeStatusNotifierWatcher::menuLabels(const std::string& item) {
+    std::vector<std::string> labels;
+    GDBusConnection* bus = testBus();
+    if (!bus) return labels;
+    if (GVariant* layout = layoutOf(bus, item)) {
+        forEachEntry(layout, [&](gint32, const std::string& label) { labels.push_back(withoutMnemonic(label)); });
+        g_variant_unref(layout);
+    }
+    g_object_unref(bus);
+    return labels;
+}
+
+bool FakeStatusNotifierWatcher::clickMenuEntry(const std::string& item, const std::string& label) {
+    GDBusConnection* bus = testBus();
+    if (!bus) return false;
+    std::optional<gint32> found;
+    if (GVariant* layout = layoutOf(bus, item)) {
+        forEachEntry(layout, [&](gint32 id, const std::string& text) {
+            if (withoutMnemonic(text) == label) found = id;
+        });
+        g_variant_unref(layout);
+    }
+    bool sent = false;
+    if (found) {
+        GError* error = nullptr;
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "Event",
+                                        g_variant_new("(isvu)", *found, "clicked", g_variant_new_int32(0), 0u), nullptr,
+                                        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        if (error) g_clear_error(&error);
+        if (reply) {
+            sent = true;
+            g_variant_unref(reply);
+        }
+    }
+    g_object_unref(bus);
+    return sent;
+}
+
+} // namespace tovrin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+namespace tovrin {
+
+// The desktop's tray host as Qt looks for it: "org.kde.StatusNotifierWatcher" on the session
+// bus, answering that a host is registered and taking item registrations, so that a tray icon
+// becomes a StatusNotifierItem that a test can read back over D-Bus (its menu through
+// com.canonical.dbusmenu at /MenuBar). Serves on a thread of its own.
+class FakeStatusNotifierWatcher {
+public:
+    FakeStatusNotifierWatcher();
+    ~FakeStatusNotifierWatcher();
+    FakeStatusNotifierWatcher(const FakeStatusNotifierWatcher&) = delete;
+    FakeStatusNotifierWatcher& operator=(const FakeStatusNotifierWatcher&) = delete;
+
+    // True once the watcher owns its name.
+    bool isServing() const;
+
+    // The bus names of the items registered so far (the sender of each registration).
+    std::vector<std::string> items() const;
+    bool waitForItem(std::chrono::milliseconds timeLimit);
+
+    // The labels of the top-level entries of an item's menu, separators left out.
+    static std::vector<std::string> menuLabels(const std::string& item);
+    // Sends a click on the menu entry labelled `label`; false when there is none.
+    static bool clickMenuEntry(const std::string& item, const std::string& label);
+
+private:
+    void serve();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_owned = false;
+    bool m_failed = false;
+    std::vector<std::string> m_items;
+    GMainContext* m_context = nullptr;
+    GMainLoop* m_loop = nullptr;
+    GDBusConnection* m_bus = nullptr;
+    std::thread m_thread;
+
+    friend struct WatcherCallbacks;
+};
+
+} // namespace tovrin

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "ControllerFixture.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class RecordingStop : public ControllerFixture {
+protected:
+    // Stops the running recording for `reason` and waits until it is saved or removed.
+    void stopFor(const StopReason& reason) {
+        controller().stop(reason);
+        runUntilState(State::idle);
+        queue.runPending();
+    }
+    std::string startAndGetID(bool audioOnly = false) {
+        startRecording(audioOnly);
+        return controller().current()->id;
+    }
+};
+
+TEST_F(RecordingStop, aStopWhileNothingRunsIsLoggedAndIgnored) {
+    make();
+    controller().stop(StopReason::user());
+    EXPECT_TRUE(logged("recording: stop ignored, idle"));
+    recorders.holdStart = true;
+    controller().toggle("menu");
+    queue.runUntil([&] { return !recorders.files.empty(); });
+    controller().stop(StopReason::user());
+    EXPECT_TRUE(logged("recording: stop ignored, starting"));
+}
+
+TEST_F(RecordingStop, aUsableRecordingIsCompletedSavedAndQueued) {
+    changeSettings([](Settings& s) { s.recording.openOnStop = false; });
+    make();
+    const std::string id = startAndGetID();
+    recorders.last->summary = {0, 1280, 800, 150, 2, 250, 90};
+    media.measurement = {42.5, 2};
+    stopRecording();
+
+    EXPECT_TRUE(logged("recording: stopping " + id + " (by the user)"));
+    const auto saved = library.load(id);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->writing) << "the finished record is listed again";
+    EXPECT_FALSE(saved->writer);
+    EXPECT_EQ(saved->duration, 42.5);
+    EXPECT_EQ(saved->width, 1280);
+    EXPECT_EQ(saved->height, 800);
+    EXPECT_GT(saved->bytes, 0);
+    EXPECT_TRUE(saved->hasMicrophone);
+    EXPECT_TRUE(saved->hasSystemAudio);
+    EXPECT_FALSE(saved->partial);
+    EXPECT_TRUE(logged("recording: saved 0:42 · 0 MB · 150 frames (2 dropped) · mic buffers 250"));
+    EXPECT_EQ(pipeline.enqueued, std::vector<std::string>{id});
+    EXPECT_EQ(controller().lastSaved()->id, id);
+    EXPECT_FALSE(controller().activeID());
+    ASSERT_EQ(menuBar.state().recent.size(), 1u);
+    EXPECT_EQ(menuBar.state().recent[0].id, id);
+    EXPECT_FALSE(menuBar.state().recording);
+    EXPECT_EQ(controller().indicator().model.mode(), IndicatorModel::Mode::saved("0:42", "Saved 0:42, mic was silent"));
+}
+
+TEST_F(RecordingStop, theDecisionOfUsableDependsOnLengthAndSize) {
+    struct Case {
+        const char* name;
+        std::optional<double> duration;
+        bool writeNothing;
+        bool kept;
+        bool partial;
+    };
+    const Case cases[] = {
+        {"exactly 0.2 s", 0.2, false, false, false},
+        {"0.21 s", 0.21, false, true, false},
+        {"empty file", 5.0, true, false, false},
+        {"unreadable length keeps the file as partial", std::nullopt, false, true, true},
+    };
+    make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorders.writeNothing = c.writeNothing;
+        media.measurement = {c.duration, 1};
+        const std::string id = startAndGetID();
+        stopRecording();
+        EXPECT_EQ(std::filesystem::exists(library.folder(id)), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(library.load(id)->partial, c.partial);
+            EXPECT_EQ(pipeline.enqueued.back(), id);
+        } else {
+            EXPECT_TRUE(log.contains("recording: nothing usable was written (150 frames, 250 mic buffers, 0 system "
+                                     "audio buffers); folder removed"));
+            EXPECT_EQ(std::count(pipeline.discarded.begin(), pipeline.discarded.end(), id), 1);
+        }
+        alerts.shown.clear();
+        queue.advanceBy(15s);
+    }
+}
+
+TEST_F(RecordingStop, aFileWithoutAnAudioTrackHasNoMicrophone) {
+    make();
+    const std::string id = startAndGetID();
+    media.measurement = {3.0, 0};
+    stopRecording();
+    EXPECT_FALSE(library.load(id)->hasMicrophone);
+    EXPECT_EQ(controller().indicator().model.mode(),
+              IndicatorModel::Mode::saved("0:03", "Saved 0:03, but without mic audio"));
+}
+
+TEST_F(RecordingStop, issuesFromTheReasonMakeTheRecordPartial) {
+    make();
+    std::string id = startAndGetID();
+    stopFor(StopReason::missing(CaptureWatchdog::Missing::audio));
+    auto saved = library.load(id);
+    ASSERT_EQ(saved->issues.size(), 1u);
+    EXPECT_EQ(saved->issues[0], (CaptureIssue{CaptureIssue::Kind::audioStalled, 0, std::nullopt}));
+    EXPECT_TRUE(saved->partial);
+    EXPECT_TRUE(log.contains(" · partial: audioStalled"));
+
+    alerts.shown.clear();
+    id = startAndGetID();
+    stopFor(StopReason::missing(CaptureWatchdog::Missing::both));
+    EXPECT_TRUE(log.contains(" · partial: videoStalled, audioStalled"));
+
+    id = startAndGetID();
+    media.measurement = {42.5, 1};
+    stopFor(StopReason::captureStopped("the display went away (ScreenCaptureError 2)"));
+    saved = library.load(id);
+    ASSERT_EQ(saved->issues.size(), 1u);
+    EXPECT_EQ(saved->issues[0],
+              (CaptureIssue{CaptureIssue::Kind::captureStopped, 42.5, "the display went away (ScreenCaptureError 2)"}));
+}
+
+TEST_F(RecordingStop, aClosedSourceSavesWhatItEndedWithAndTellsInThePillAndANotification) {
+    make();
+    const std::string id = startAndGetID();
+    stopFor(StopReason::closed("Zoom"));
+    EXPECT_EQ(library.load(id)->endedWith, std::optional<std::string>("Zoom"));
+    // The microphone was never heard, so the pill warns instead of telling the close.
+    EXPECT_EQ(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::saved);
+    ASSERT_FALSE(notifier.posted().empty());
+    EXPECT_EQ(
+        notifier.posted().back(),
+        (Notifier::Notification{"Zoom closed, recording saved",
+                                "0:05 recorded. Tovrin is transcribing it and writing the notes.", "source-ended"}));
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(RecordingStop, aCleanRecordingWhoseWindowClosedShowsTheClosedNoticeWithCopy) {
+    make();
+    const std::string id = startAndGetID();
+    recorders.last->ages = {0.1, 0.5};
+    queue.advanceBy(500ms);
+    stopFor(StopReason::closed("Zoom"));
+    EXPECT_EQ(controller().indicator().model.mode(),
+              IndicatorModel::Mode::notice("Zoom closed · saved 0:05", "Copy video"));
+    ASSERT_TRUE(controller().indicator().noticeActions);
+    controller().indicator().noticeActions->copy();
+    EXPECT_EQ(workspace.clipboard, "file://" + library.file(id, library.load(id)->videoFile).string());
+    queue.advanceBy(9s);
+    EXPECT_TRUE(controller().indicator().visible());
+    queue.advanceBy(1s);
+    EXPECT_FALSE(controller().indicator().visible());
+}
+
+TEST_F(RecordingStop, aRecordingWithoutTheMicrophoneShowsThePlainSavedPillForEightSeconds) {
+    changeSettings([](Settings& s) { s.recording.microphone = false; });
+    make();
+    startAndGetID();
+    stopRecording();
+    EXPECT_EQ(controller().indicator().model.mode(), IndicatorModel::Mode::saved("0:05", std::nullopt));
+    queue.advanceBy(7s);
+    EXPECT_TRUE(controller().indicator().visible());
+    queue.advanceBy(1s);
+    EXPECT_FALSE(controller().indicator().visible());
+}
+
+TEST_F(RecordingStop, afterSaveNoticesByReason) {
+    make();
+    startAndGetID();
+    stopFor(StopReason::captureStopped("broken pipe (Tovrin 0)"));
+    EXPECT_EQ(
+        notifier.posted().back(),
+        (Notifier::Notification{"Recording stopped", "The capture stopped. 0:05 were saved.", "capture-stopped"}));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "The recording stopped by itself");
+    EXPECT_EQ(alerts.shown[0].text,
+              "The capture stopped (broken pipe (Tovrin 0)). Everything up to then, 0:05, was saved.");
+    EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Show Recording", "OK"}));
+    EXPECT_TRUE(controller().window().visible) << "the first button shows the recording";
+
+    alerts.shown.clear();
+    const auto posted = notifier.posted().size();
+    startAndGetID();
+    stopFor(StopReason::quitting());
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(notifier.posted().size(), posted);
+}
+
+TEST_F(RecordingStop, failureNoticesWhenNothingWasWritten) {
+    recorders.writeNothing = true;
+    make();
+    startAndGetID();
+    stopFor(StopReason::missing(CaptureWatchdog::Missing::audio));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "The recording didn’t start");
+    EXPECT_EQ(alerts.shown[0].text,
+              "No audio reached Tovrin in the first seconds, so it stopped and nothing was saved. Check the microphone "
+              "and Screen Recording in System Settings, then try again.");
+    EXPECT_FALSE(controller().indicator().visible());
+
+    alerts.shown.clear();
+    startAndGetID();
+    stopFor(StopReason::user());
+    EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Recording failed, nothing was saved"});
+
+    alerts.shown.clear();
+    startAndGetID();
+    stopFor(StopReason::quitting());
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(RecordingStop, missingVideoWithoutScreenRecordingShowsThePermissionAlertInstead) {
+    recorders.writeNothing = true;
+    alerts.reply("Cancel");
+    make();
+    startAndGetID(true);
+    permissions.screen = PermissionStatus::denied;
+    stopFor(StopReason::missing(CaptureWatchdog::Missing::both));
+    EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Tovrin can’t record your screen"});
+}
+
+TEST_F(RecordingStop, withOpenOnStopTheWindowOpensEarlyAndATitleTypedMeanwhileSurvives) {
+    make();
+    const std::string id = startAndGetID();
+    recorders.last->holdFinish = true;
+    controller().toggle("menu");
+    queue.runPending();
+    ASSERT_EQ(controller().state(), State::stopping);
+    EXPECT_TRUE(controller().window().visible);
+    EXPECT_EQ(controller().window().openRecording, id);
+    EXPECT_EQ(live.step(), RecordingLive::Step::saving);
+    EXPECT_EQ(pipeline.liveShown, std::vector<std::string>{id});
+    auto early = library.load(id);
+    ASSERT_TRUE(early);
+    EXPECT_FALSE(early->writing) << "the window lists the recording while its file is finished";
+    early->title = "Typed while saving";
+    library.save(*early);
+
+    recorders.last->completeFinish();
+    runUntilState(State::idle);
+    EXPECT_EQ(library.load(id)->title, "Typed while saving");
+    EXPECT_EQ(library.load(id)->duration, 5);
+}
+
+TEST_F(RecordingStop, quittingAndWatchdogStopsDoNotOpenTheWindowEarly) {
+    make();
+    startAndGetID();
+    stopFor(StopReason::quitting());
+    EXPECT_FALSE(controller().window().visible);
+}
+
+TEST_F(RecordingStop, theLiveMeetingStopsTakingSoundAndItsPanelCloses) {
+    pipeline.transcribesLive = true;
+    make();
+    startAndGetID();
+    const auto session = pipeline.live;
+    ASSERT_TRUE(session);
+    session->watching = true;
+    ASSERT_TRUE(recorders.last->onAudio);
+    recorders.last->onAudio(AudioBuffer{}, 0.5, 0);
+    EXPECT_EQ(session->audioBuffers, 1);
+    stopRecording();
+    EXPECT_EQ(session->stops, 1);
+    EXPECT_EQ(session->watchingEnded, 1);
+    EXPECT_FALSE(controller().indicator().liveMeeting());
+}
+
+} // namespace
+} // namespace tovrin

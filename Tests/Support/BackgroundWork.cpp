@@ -1,0 +1,24 @@
+#include "Support/BackgroundWork.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+
+namespace tovrin {
+
+void settleBackgroundWork(ManualMainQueue& queue, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        queue.runPending();
+        if (SerialQueue::outstandingTasks() == 0 && queue.pendingTaskCount() == 0) return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "background work was still running when the test ended";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace tovrin

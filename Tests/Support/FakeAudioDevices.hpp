@@ -1,0 +1,42 @@
+#pragma once
+
+#include <mutex>
+
+#include "OrvelCore/Platform/AudioDevices.hpp"
+
+namespace tovrin {
+
+// A device list the test sets.
+class FakeAudioDevices final : public AudioDevices {
+public:
+    AudioDeviceSnapshot snapshot() override {
+        std::lock_guard lock(m_mutex);
+        return m_snapshot;
+    }
+    Connection observeChanges(std::function<void()> onChange) override {
+        return m_changes.connect(std::move(onChange));
+    }
+
+    void set(AudioDeviceSnapshot snapshot) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_snapshot = std::move(snapshot);
+        }
+        m_changes.emit();
+    }
+
+    // A device whose properties make it the machine's own microphone.
+    static AudioDeviceInfo builtIn(std::string uid, std::string name, AudioDeviceID id) {
+        return {std::move(uid), std::move(name), id, {{"device.bus", "pci"}, {"device.form_factor", "internal"}}};
+    }
+    static AudioDeviceInfo usb(std::string uid, std::string name, AudioDeviceID id) {
+        return {std::move(uid), std::move(name), id, {{"device.bus", "usb"}}};
+    }
+
+private:
+    std::mutex m_mutex;
+    AudioDeviceSnapshot m_snapshot;
+    Signal<> m_changes;
+};
+
+} // namespace tovrin
