@@ -101,6 +101,14 @@ Symbols parse(std::string_view text) {
     int i = 0;
     std::pair<int, int> pending{0, 0}; // a match found at i - 1 and held back for a better one at i
     bool havePending = false;
+    // Emits the held match, which starts at i - 1, and moves past it.
+    auto takePending = [&] {
+        match(pending.first, pending.second);
+        for (int k = 1; k < pending.first; ++k)
+            insert(i - 1 + k);
+        i += pending.first - 1;
+        havePending = false;
+    };
     while (i < n) {
         const auto current = longest(i, havePending ? pending.first : 0);
         if (havePending) {
@@ -109,20 +117,10 @@ Symbols parse(std::string_view text) {
                 pending = current;
                 insert(i);
                 ++i;
-                if (pending.first >= lazyLength) {
-                    match(pending.first, pending.second);
-                    for (int k = 1; k < pending.first; ++k)
-                        insert(i - 1 + k);
-                    i += pending.first - 1;
-                    havePending = false;
-                }
+                if (pending.first >= lazyLength) takePending();
                 continue;
             }
-            match(pending.first, pending.second);
-            for (int k = 1; k < pending.first; ++k)
-                insert(i - 1 + k);
-            i += pending.first - 1;
-            havePending = false;
+            takePending();
             continue;
         }
         insert(i);

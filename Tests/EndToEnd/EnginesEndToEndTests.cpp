@@ -10,7 +10,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
 #include "OrvelCore/Engines/EngineStatus.hpp"
-#include "OrvelCore/Engines/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Notes/PipedProcess.hpp"
 #include "Support/ManualMainQueue.hpp"
 

@@ -14,14 +14,13 @@
 #include "OrvelCore/Processing/EngineNotesStage.hpp"
 #include "OrvelCore/Processing/RecordingAudio.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
-#include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
-#include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Support/FakeProcessingTranscriber.hpp"
+#include "Support/InstalledModel.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/SpeechFixtures.hpp"
@@ -143,24 +142,8 @@ protected:
     // The real engine over the model file named by TOVRIN_WHISPER_MODEL, installed where a
     // finished download would leave it.
     std::shared_ptr<ProcessingTranscriber> realTranscriber(const fs::path& modelFile) {
-        TranscriptionModel model = *ModelRegistry::find(
-            modelFile.filename().string().find(".en") != std::string::npos ? "whisper-base.en" : "whisper-small");
-        for (const auto& entry : ModelRegistry::models()) {
-            if (entry.engineID && ModelStorage::hubFileName(*entry.engineID) == modelFile.filename().string())
-                model = entry;
-        }
-        const fs::path modelFolder = folder / "data/tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
-        fs::create_directories(modelFolder);
-        const fs::path target = modelFolder / *ModelStorage::hubFileName(*model.engineID);
-        std::error_code linkError;
-        fs::create_hard_link(modelFile, target, linkError);
-        if (linkError) fs::copy_file(modelFile, target);
-        const Json manifest{{"file", target.filename().string()},
-                            {"size", fs::file_size(target)},
-                            {"sha256", Sha256::ofFile(target)},
-                            {"revision", "local"},
-                            {"repository", "ggerganov/whisper.cpp"}};
-        writeFileAtomically(modelFolder / "manifest.json", manifest.dump());
+        const TranscriptionModel model = InstalledModel::catalogueModel(modelFile);
+        InstalledModel::installFile(modelFile, model, folder / "data");
         return processingTranscriber(WhisperTranscriber::make(
             {.mainQueue = queue,
              .engine = whisperEngine,

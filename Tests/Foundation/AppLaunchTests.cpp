@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
+#include "Support/FileMode.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -131,12 +131,6 @@ protected:
     void write(int descriptor, std::string_view text) {
         ASSERT_EQ(::write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
-    static mode_t modeOf(const std::filesystem::path& path) {
-        struct stat info {};
-        EXPECT_EQ(::lstat(path.c_str(), &info), 0);
-        return info.st_mode & 0777;
-    }
-
     TemporaryFolder folder;
     int output = -1;
     int error = -1;

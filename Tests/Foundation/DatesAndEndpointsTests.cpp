@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "Support/EnvironmentMap.hpp"
 
 namespace tovrin {
 namespace {
@@ -36,14 +36,6 @@ TEST(Dates, posixDateStringUsesTheLocalZone) {
     } else {
         ::unsetenv("TZ");
     }
-}
-
-Paths::Environment environmentOf(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        const auto it = values.find(std::string(name));
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    };
 }
 
 TEST(Endpoints, overridesAreHonouredOnlyForLoopbackHosts) {

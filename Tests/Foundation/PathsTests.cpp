@@ -1,31 +1,17 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
-#include <map>
 
+#include "Support/EnvironmentMap.hpp"
+#include "Support/FileMode.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
-
-Paths::Environment environmentOf(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        const auto it = values.find(std::string(name));
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    };
-}
 
 TEST(PathsLayout, followsHomeAndTheXDGVariables) {
     const auto layout = Paths::Layout::current(environmentOf({

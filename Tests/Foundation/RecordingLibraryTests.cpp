@@ -1,12 +1,12 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "Support/FileMode.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -14,12 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = RecordingInfo::Kind;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 void writeText(const fs::path& file, std::string_view text) {
     fs::create_directories(file.parent_path());

@@ -115,6 +115,32 @@ TEST(TeamSettingsEquality, comparesNamesByCanonicalEquivalence) {
     EXPECT_NE(composed, decomposed);
 }
 
+TEST(TeamSettings, effectiveMemberNamePrefersTheHostedNameThenTheMemberThenTheAccount) {
+    struct Case {
+        const char* name;
+        const char* workspaceID;
+        const char* hostedMemberName;
+        const char* memberName;
+        std::optional<std::string> accountName;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"hosted name inside a workspace", "w1", " Ana R ", "ana", "Ana Ruiz", "Ana R"},
+        {"hosted name outside a workspace", "", "Ana R", "ana", "Ana Ruiz", "ana"},
+        {"blank hosted name", "w1", " \n", "\tana ", std::nullopt, "ana"},
+        {"the account's name last", "", "", " ", " Ana Ruiz\n", "Ana Ruiz"},
+        {"nothing", "", "", "", " ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamSettings team;
+        team.workspaceID = c.workspaceID;
+        team.hostedMemberName = c.hostedMemberName;
+        team.memberName = c.memberName;
+        EXPECT_EQ(team.effectiveMemberName(c.accountName), c.expected);
+    }
+}
+
 TEST(HotkeySettingsDecoding, readsTolerantlyAndMovesLeftOptionOnce) {
     struct Case {
         const char* name;

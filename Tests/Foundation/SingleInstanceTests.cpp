@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,18 +10,13 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "Support/FileMode.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
 namespace {
-
-mode_t modeOf(const std::filesystem::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 0777;
-}
 
 // A socket file with nobody listening, as an instance that crashed leaves it.
 void leaveStaleSocket(const std::filesystem::path& path) {

@@ -1,12 +1,12 @@
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "Support/FileMode.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -14,12 +14,6 @@ namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 TEST(UserDefaults, InMemoryStoreKeepsValuesAndWritesNothing) {
     TemporaryFolder temporary;

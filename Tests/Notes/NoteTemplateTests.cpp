@@ -71,6 +71,20 @@ TEST(NoteTemplates, choosesATemplateAutomatically) {
     }
 }
 
+TEST(NoteTemplates, choosesTheNamedTemplateOnlyWithGuidanceElseTheAutomaticOne) {
+    const NoteTemplates templates{{{"bug", "  Steps first. "}, {"review", "   "}}};
+    const auto aloneOnAudio = [&](std::optional<std::string> named) {
+        return templates.chosen(named, std::nullopt, true, "Me", std::vector<std::string>{});
+    };
+    EXPECT_EQ(aloneOnAudio("bug"), (NoteTemplate{ID::bug, "Steps first."}));
+    EXPECT_EQ(aloneOnAudio("walkthrough"), templates.templateFor(ID::walkthrough));
+    EXPECT_EQ(aloneOnAudio("custom")->id, ID::note) << "custom has no guidance of its own";
+    EXPECT_EQ(aloneOnAudio("review")->id, ID::review) << "a blank edit keeps the built-in guidance";
+    EXPECT_EQ(aloneOnAudio("Bug")->id, ID::note);
+    EXPECT_EQ(aloneOnAudio(std::nullopt)->id, ID::note);
+    EXPECT_FALSE(templates.chosen(std::nullopt, std::nullopt, false, "Me", std::vector<std::string>{}));
+}
+
 TEST(NoteTemplates, tellsConversationsApart) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 #include "OrvelCore/Commands/LiveNotesBench.hpp"
 #include "OrvelCore/Commands/SpeakersCommand.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "Support/FakeTextRecognizer.hpp"
 #include "Support/FakeVideoFrameSource.hpp"
 
@@ -111,6 +112,13 @@ TEST_F(NotesCommandRun, writesTheNotesWithTheChosenEngineAndRetitlesThem) {
     EXPECT_NE(hostedRequests[0].prompt.find(SummaryEngine::finalOutputLanguageLine("English")), std::string::npos);
 }
 
+TEST_F(NotesCommandRun, putsTheDisplayTitleAboveTheNotesOfACallThatHaveNoHeading) {
+    writeRecord(R"({"id":"r","kind":"audio","title":"Sync\nwith Ana","sourceBundleID":"us.zoom.xos"})");
+    hostedReplies = {{.text = "## Overview <!-- summary -->\nWe ship on Friday [src_0001]."}};
+    box.value.summary = "off";
+    EXPECT_EQ(text({.engine = "Codex"}), "# Sync with Ana\n## Overview <!-- summary -->\nWe ship on Friday [0:00].\n");
+}
+
 TEST_F(NotesCommandRun, failsWithTheAccountErrorOrTheFixedSentence) {
     const auto none = run({.engine = "codex"});
     ASSERT_FALSE(none.ok());
@@ -127,14 +135,14 @@ TEST(NotesCommandRoster, appliesTheOneVoiceRuleToTheMarkedSpeakers) {
     const std::string oneVoice =
         "# T\n<!-- speakers: me=Me; Speaker 2 -->\n**[0:00]** **Me:** one two three four five six "
         "seven eight nine\n\n**[0:10]** **Speaker 2:** yes\n";
-    const auto roster = NotesCommand::roster(oneVoice, false);
+    const auto roster = SpeakerLabels::roster(oneVoice, false);
     ASSERT_TRUE(roster);
     EXPECT_EQ(roster->me, "Me");
     EXPECT_TRUE(roster->others.empty());
     EXPECT_EQ(roster->asides, std::vector<std::string>{"Speaker 2"});
-    EXPECT_EQ(NotesCommand::roster(oneVoice, true)->others, std::vector<std::string>{"Speaker 2"});
-    EXPECT_FALSE(NotesCommand::roster("# T\n<!-- speakers:  -->\n", false));
-    EXPECT_FALSE(NotesCommand::roster("1\n2\n3\n4\n5\n6\n<!-- speakers: me=Me -->\n", false));
+    EXPECT_EQ(SpeakerLabels::roster(oneVoice, true)->others, std::vector<std::string>{"Speaker 2"});
+    EXPECT_FALSE(SpeakerLabels::roster("# T\n<!-- speakers:  -->\n", false));
+    EXPECT_FALSE(SpeakerLabels::roster("1\n2\n3\n4\n5\n6\n<!-- speakers: me=Me -->\n", false));
 }
 
 TEST(NotesCommandSettings, readsTheRecordingAndTeamSectionsWithTheRecordedByLine) {
@@ -148,7 +156,7 @@ TEST(NotesCommandSettings, readsTheRecordingAndTeamSectionsWithTheRecordedByLine
     hosted.workspaceID = "w1";
     hosted.hostedMemberName = " Ana R ";
     hosted.memberName = "ana";
-    EXPECT_EQ(NotesCommand::effectiveMemberName(hosted), "Ana R");
+    EXPECT_EQ(hosted.effectiveMemberName(std::nullopt), "Ana R");
 }
 
 class LiveNotes : public NotesEngineFixture {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/EnvironmentMap.hpp"
 #include "Support/FakeDiarizationEngine.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -17,11 +18,7 @@ protected:
     std::filesystem::path appSupport = home / "data/tovrin";
 
     Paths::Environment environment() {
-        return [this](std::string_view name) -> std::optional<std::string> {
-            if (name == "HOME") return home.path().string();
-            if (name == "XDG_DATA_HOME") return (home / "data").string();
-            return std::nullopt;
-        };
+        return environmentOf({{"HOME", home.path().string()}, {"XDG_DATA_HOME", (home / "data").string()}});
     }
 };
 

@@ -169,6 +169,11 @@ TEST(SpeakerRoster, appliesTheOneVoiceRule) {
          meAndTwo,
          meAndTwo},
         {"nobody else", {{"Me", 1.0}}, false, {"Me", {}, {}}, {"Me", {}, {}}},
+        {"a repeated recorder label is no aside",
+         {{"Me", 0.9}, {"Speaker 2", 0.1}},
+         false,
+         {"Me", {"Me", "Speaker 2"}, {}},
+         {"Me", {}, {"Speaker 2"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,16 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "OrvelCore/Foundation/Text.hpp"
 #include "Support/TestCertificates.hpp"
 
 namespace tovrin {
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return text;
-}
 
 std::string envelope(const std::string& code, const std::string& message) {
     return nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump();
@@ -55,7 +50,7 @@ ScriptedAIService::ScriptedAIService(const std::filesystem::path& folder, Scheme
     m_server->Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
         Received received{request.method, request.path, {}, request.body};
         for (const auto& [name, value] : request.headers)
-            received.headers[lowercased(name)] = value;
+            received.headers[asciiLowercased(name)] = value;
         serve(received, &response);
     });
     m_port = m_server->bind_to_any_port("127.0.0.1");

@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Support/EnvironmentMap.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ModelHubServer.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -62,11 +63,7 @@ TEST(ModelStorage, model_paths_follow_the_variant) {
 }
 
 TEST(ModelStorage, the_locations_follow_the_environment) {
-    const Paths::Environment environment = [](std::string_view name) -> std::optional<std::string> {
-        if (name == "HOME") return "/home/someone";
-        if (name == "XDG_DATA_HOME") return "/data";
-        return std::nullopt;
-    };
+    const Paths::Environment environment = environmentOf({{"HOME", "/home/someone"}, {"XDG_DATA_HOME", "/data"}});
     EXPECT_EQ(ModelStorage::downloadBase(environment), fs::path("/data/tovrin"));
     EXPECT_EQ(ModelStorage::formerBase(environment), fs::path("/home/someone/Documents/huggingface"));
 }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 
 #include "OrvelCore/Foundation/Settings.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
+#include "Support/EnvironmentMap.hpp"
 
 namespace tovrin {
 namespace {
@@ -84,13 +84,8 @@ TEST(SpokenLanguage, preferred_codes_are_two_letter_and_distinct) {
 }
 
 TEST(SpokenLanguage, preferred_languages_come_from_the_locale_variables_in_order) {
-    const std::map<std::string, std::string> variables{
-        {"LANGUAGE", "es_MX:en"}, {"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "C.UTF-8"}};
-    const Paths::Environment environment = [&](std::string_view name) -> std::optional<std::string> {
-        const auto it = variables.find(std::string(name));
-        if (it == variables.end()) return std::nullopt;
-        return it->second;
-    };
+    const Paths::Environment environment =
+        environmentOf({{"LANGUAGE", "es_MX:en"}, {"LC_ALL", ""}, {"LC_MESSAGES", "de_DE.UTF-8"}, {"LANG", "C.UTF-8"}});
     const auto identifiers = SpokenLanguage::preferredLanguages(environment);
     EXPECT_EQ(identifiers, (std::vector<std::string>{"es_MX", "en", "de_DE.UTF-8", "C.UTF-8"}));
     EXPECT_EQ(SpokenLanguage::preferredCodes(identifiers), (std::vector<std::string>{"es", "en", "de"}));

@@ -16,6 +16,7 @@
 #include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/EnvironmentMap.hpp"
 #include "Support/FakeSpeechEngine.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
@@ -41,13 +42,7 @@ protected:
     // back to the main queue; they end before the fixture's fakes go.
     void TearDown() override { settleBackgroundWork(queue); }
 
-    Paths::Environment environment() const {
-        return [variables = variables](std::string_view name) -> std::optional<std::string> {
-            const auto it = variables.find(std::string(name));
-            if (it == variables.end()) return std::nullopt;
-            return it->second;
-        };
-    }
+    Paths::Environment environment() const { return environmentOf(variables); }
 
     std::shared_ptr<WhisperTranscriber> makeTranscriber(TranscriptionModel model,
                                                         WhisperTuning tuning = WhisperTuning::standard()) {

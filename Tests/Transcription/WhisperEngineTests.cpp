@@ -9,8 +9,9 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/LanguageDetector.hpp"
+#include "Support/InstalledModel.hpp"
+#include "Support/WhisperTestModels.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 #include "Whisper/ModelWriter.hpp"
 
@@ -18,20 +19,6 @@ namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-whisper::HyperParameters tinyShape(int vocabularySize) {
-    return {.vocabularySize = vocabularySize,
-            .audioContext = 1500,
-            .audioState = 32,
-            .audioHeads = 2,
-            .audioLayers = 1,
-            .textContext = 448,
-            .textState = 32,
-            .textHeads = 2,
-            .textLayers = 1,
-            .melBins = 80,
-            .fileType = 0};
-}
 
 // Multilingual vocabularies have 51865 tokens; the languages follow <|startoftranscript|>.
 constexpr int multilingualVocabulary = 51865;
@@ -43,43 +30,19 @@ whisper::Token languageToken(std::string_view code) {
 }
 
 std::vector<std::byte> randomModel() {
-    return whisper::writeModelFile(whisper::describeModel(
-        tinyShape(multilingualVocabulary), whisper::TensorType::f32, [](const std::string& name, std::size_t index) {
-            const std::size_t hash = std::hash<std::string>{}(name) ^ (index * 2654435761u);
-            return static_cast<float>(hash % 2001) / 2000.0f * 0.2f - 0.1f;
-        }));
+    return whisper::writeModelFile(whisper::test::tinyModel(whisper::TensorType::f32, multilingualVocabulary));
 }
 
 // Every decoder step scores the given tokens with their values and every other token -30.
 std::vector<std::byte> fixedScoreModel(const std::map<whisper::Token, float>& scores) {
-    const std::size_t state = 32;
-    return whisper::writeModelFile(whisper::describeModel(
-        tinyShape(multilingualVocabulary), whisper::TensorType::f32, [&](const std::string& name, std::size_t index) {
-            if (name == "decoder.ln.bias") return index < 2 ? 1.0f : 0.0f;
-            if (name != "decoder.token_embedding.weight") return 0.0f;
-            const auto token = static_cast<whisper::Token>(index / state);
-            const auto designated = scores.find(token);
-            if (index % state == 0) return designated != scores.end() ? designated->second : 0.0f;
-            if (index % state == 1) return designated != scores.end() ? 0.0f : -30.0f;
-            return 0.0f;
-        }));
+    return whisper::writeModelFile(whisper::test::constantLogitsDescription(scores, multilingualVocabulary));
 }
 
 class WhisperEngineTest : public TranscriberFixture {
 protected:
     // Puts a model file in place for a catalogue model, as a finished download leaves it.
     void install(const TranscriptionModel& model, const std::vector<std::byte>& bytes) {
-        const fs::path folder = folder_ / "data/tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
-        fs::create_directories(folder);
-        const fs::path file = folder / *ModelStorage::hubFileName(*model.engineID);
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        const Json manifest{{"file", file.filename().string()},
-                            {"size", bytes.size()},
-                            {"sha256", Sha256::ofFile(file)},
-                            {"revision", "local"},
-                            {"repository", "ggerganov/whisper.cpp"}};
-        writeFileAtomically(folder / "manifest.json", manifest.dump());
+        InstalledModel::installBytes(bytes, model, folder_ / "data");
     }
     std::shared_ptr<WhisperTranscriber> makeReal(const char* id) {
         return WhisperTranscriber::make(

@@ -6,44 +6,17 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
-#include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
+#include "Support/InstalledModel.hpp"
+#include "Support/SpokenSentence.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 
 namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool haveProgram(const char* name) {
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The samples of a 16-bit PCM WAV file.
-std::vector<float> readWav(const fs::path& path) {
-    const std::string bytes = readFile(path).value_or("");
-    std::size_t offset = 12;
-    while (offset + 8 <= bytes.size()) {
-        std::uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + offset + 4, sizeof size);
-        if (bytes.compare(offset, 4, "data") == 0) {
-            const std::size_t count = std::min<std::size_t>(size, bytes.size() - offset - 8) / 2;
-            std::vector<float> samples(count);
-            for (std::size_t index = 0; index < count; ++index) {
-                std::int16_t value = 0;
-                std::memcpy(&value, bytes.data() + offset + 8 + 2 * index, sizeof value);
-                samples[index] = static_cast<float>(value) / 32768.0f;
-            }
-            return samples;
-        }
-        offset += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 std::string lowerLetters(const std::string& text) {
     std::string result;
@@ -62,34 +35,12 @@ protected:
             GTEST_SKIP() << "skipped: TOVRIN_WHISPER_MODEL is not set; point it at a ggml Whisper model file (such as "
                             "ggml-base.en.bin) to transcribe real speech through the transcriber";
         }
-        if (!haveProgram("espeak-ng") || !haveProgram("sox")) {
+        if (!SpokenSentence::toolsAvailable()) {
             GTEST_SKIP() << "skipped: espeak-ng and sox make the speech (scripts/install-deps installs them)";
         }
         m_modelFile = path;
-        // The catalogue model whose file this is; an English-only file stands in for the base model.
-        m_model = *ModelRegistry::find(
-            m_modelFile.filename().string().find(".en") != std::string::npos ? "whisper-base.en" : "whisper-small");
-        for (const auto& entry : ModelRegistry::models()) {
-            if (ModelStorage::hubFileName(*entry.engineID) == m_modelFile.filename().string()) m_model = entry;
-        }
-        installModel();
-    }
-
-    // Puts the file where a finished download would leave it, linked when it can be.
-    void installModel() {
-        const fs::path modelFolder =
-            folder.path() / "data/tovrin" / ModelStorage::modelPaths(*m_model.engineID).modelFolder;
-        fs::create_directories(modelFolder);
-        const fs::path target = modelFolder / *ModelStorage::hubFileName(*m_model.engineID);
-        std::error_code linkError;
-        fs::create_hard_link(m_modelFile, target, linkError);
-        if (linkError) fs::copy_file(m_modelFile, target);
-        const Json manifest{{"file", target.filename().string()},
-                            {"size", fs::file_size(target)},
-                            {"sha256", Sha256::ofFile(target)},
-                            {"revision", "local"},
-                            {"repository", "ggerganov/whisper.cpp"}};
-        writeFileAtomically(modelFolder / "manifest.json", manifest.dump());
+        m_model = InstalledModel::catalogueModel(m_modelFile);
+        InstalledModel::installFile(m_modelFile, m_model, folder / "data");
     }
 
     std::vector<float> spoken(const std::string& sentence) {
@@ -100,7 +51,7 @@ protected:
                       ("sox '" + wav.string() + "' -r 16000 -c 1 -b 16 -e signed-integer '" + resampled.string() + "'")
                           .c_str()),
                   0);
-        return readWav(resampled);
+        return SpokenSentence::readWav(resampled);
     }
 
     std::shared_ptr<WhisperTranscriber> makeReal() {

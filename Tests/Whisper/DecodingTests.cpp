@@ -1,9 +1,9 @@
-// Whole decoding on models whose logits the test chooses (TestModels.hpp): temperature
+// Whole decoding on models whose logits the test chooses (Support/WhisperTestModels.hpp): temperature
 // fallback and its thresholds, no-speech windows, timestamps and seeking, window clipping,
 // prompts, blank and token suppression, top-k sampling, voice-activity chunking, language
 // detection and the segment callback.
 
-#include "TestModels.hpp"
+#include "Support/WhisperTestModels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a message that names what is wrong, and nothing past the end is read.
 
 #include "Reference.hpp"
-#include "TestModels.hpp"
+#include "Support/WhisperTestModels.hpp"
 
 #include <gtest/gtest.h>
 

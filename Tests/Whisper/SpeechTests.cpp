@@ -9,41 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
+#include "Support/SpokenSentence.hpp"
+
 namespace tovrin::whisper::test {
 namespace {
-
-bool haveProgram(const char* name) {
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The samples of a 16-bit PCM WAV file, as floats.
-std::vector<float> readWav(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t offset = 12;
-    while (offset + 8 <= bytes.size()) {
-        std::uint32_t size;
-        std::memcpy(&size, bytes.data() + offset + 4, sizeof size);
-        if (std::memcmp(bytes.data() + offset, "data", 4) == 0) {
-            const std::size_t count = std::min<std::size_t>(size, bytes.size() - offset - 8) / 2;
-            std::vector<float> samples(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                std::int16_t value;
-                std::memcpy(&value, bytes.data() + offset + 8 + 2 * i, sizeof value);
-                samples[i] = static_cast<float>(value) / 32768.0f;
-            }
-            return samples;
-        }
-        offset += 8 + size + (size & 1);
-    }
-    return {};
-}
 
 std::vector<std::string> words(const std::string& text) {
     std::vector<std::string> out;
@@ -65,7 +38,7 @@ TEST(RealSpeech, transcribesASentenceSpokenByEspeak) {
         GTEST_SKIP() << "skipped: TOVRIN_WHISPER_MODEL is not set; point it at a ggml Whisper model file "
                         "(such as ggml-base.en.bin) to transcribe real speech";
     }
-    if (!haveProgram("espeak-ng") || !haveProgram("sox")) {
+    if (!SpokenSentence::toolsAvailable()) {
         GTEST_SKIP() << "skipped: espeak-ng and sox are needed to make the speech (scripts/install-deps installs them)";
     }
     const std::string sentence = "The quick brown fox jumps over the lazy dog.";
@@ -78,7 +51,7 @@ TEST(RealSpeech, transcribesASentenceSpokenByEspeak) {
         std::system(("sox '" + spoken.string() + "' -r 16000 -c 1 -b 16 -e signed-integer '" + resampled.string() + "'")
                         .c_str()),
         0);
-    const std::vector<float> samples = readWav(resampled);
+    const std::vector<float> samples = SpokenSentence::readWav(resampled);
     std::filesystem::remove_all(folder);
     ASSERT_GT(samples.size(), 16000u);
 

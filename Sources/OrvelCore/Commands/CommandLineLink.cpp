@@ -133,9 +133,7 @@ bool confirm(std::string_view question, Terminal terminal) {
     terminal.out << question << " [y/N] " << std::flush;
     std::string line;
     if (!std::getline(terminal.in, line)) return false;
-    std::string answer = trimmedSpacesAndTabs(line);
-    std::transform(answer.begin(), answer.end(), answer.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string answer = asciiLowercased(trimmedSpacesAndTabs(line));
     return answer == "y" || answer == "yes";
 }
 

@@ -5,13 +5,15 @@
 #include <memory>
 #include <mutex>
 
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
+#include "OrvelCore/Processing/RecordingTitles.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "OrvelCore/Transcription/LiveNotesSchedule.hpp"
 
 namespace tovrin::LiveNotesBench {
@@ -23,12 +25,6 @@ constexpr double startAfter = 180;
 constexpr double minimumSpeech = 20;
 constexpr double transcriptDelay = 25;
 constexpr double step = 5;
-
-std::string format(const char* pattern, auto... values) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 
 // The time from the start of a notes run to its first streamed text, set once.
 struct First {
@@ -53,7 +49,7 @@ public:
             if (!recordText) throw std::runtime_error("There is no recording.json in " + folder.string() + ".");
             m_record = RecordingInfo::decode(*recordText);
             const auto transcript = readFile(folder / "transcript.md");
-            if (!transcript || !isValidUTF8(*transcript)) {
+            if (!transcript || !Unicode::isValidUTF8(*transcript)) {
                 throw std::runtime_error("There is no readable transcript.md in " + folder.string() + ".");
             }
             m_transcript = *transcript;
@@ -86,8 +82,7 @@ private:
             if (const auto named = SummaryEngine::fromRawValue(*engine))
                 m_plan.engines = SummaryEngine::order(named->rawValue());
         }
-        const bool callApplication = m_record.sourceBundleID && isCallApp(*m_record.sourceBundleID);
-        const auto speakers = NotesCommand::roster(m_transcript, callApplication);
+        const auto speakers = SpeakerLabels::roster(m_transcript, RecordingTitles::isCallApp(m_record.sourceBundleID));
         const NoteTemplates templates{m_settings.value.noteTemplates};
         std::optional<NoteTemplate> chosen;
         if (const auto stored =
@@ -145,7 +140,7 @@ private:
                 if (first->at) firstWords = *first->at;
             }
             self->m_report +=
-                format("before: first words %.1f s, notes done %.1f s after the stop\n", firstWords, done);
+                formatted("before: first words %.1f s, notes done %.1f s after the stop\n", firstWords, done);
             self->m_before = std::move(summary);
             self->during(0);
         });
@@ -188,7 +183,7 @@ private:
                      std::optional<std::string> notes = written.ok() ? written.value() : std::nullopt;
                      const double seconds = secondsOf(self->m_services.clock.uptime() - started);
                      self->m_runs.push_back(
-                         format("%s → %.0f s%s", clockText(upTo).c_str(), seconds, notes ? "" : " (failed)"));
+                         formatted("%s → %.0f s%s", clockText(upTo).c_str(), seconds, notes ? "" : " (failed)"));
                      if (notes) {
                          self->m_live = std::move(notes);
                          ++self->m_successes;
@@ -201,7 +196,7 @@ private:
     }
 
     void afterDuring() {
-        m_report += "during: " + (m_runs.empty() ? std::string("no runs") : NotesText::joined(m_runs, ", ")) + "\n";
+        m_report += "during: " + (m_runs.empty() ? std::string("no runs") : Unicode::joined(m_runs, ", ")) + "\n";
         if (!m_live) {
             m_report += "after: no notes were written during it\n";
             return finish(Result<std::string>::success(m_report));
@@ -210,9 +205,9 @@ private:
         finalPass(std::make_shared<First>(), [self = shared_from_this(),
                                               started](std::optional<SummaryEngine::Summary> after) {
             const double done = secondsOf(self->m_services.clock.uptime() - started);
-            self->m_report +=
-                format("after: provisional notes shown at once (up to %s), final source review %.1f s after the stop\n",
-                       clockText(self->m_notedUpTo).c_str(), done);
+            self->m_report += formatted(
+                "after: provisional notes shown at once (up to %s), final source review %.1f s after the stop\n",
+                clockText(self->m_notedUpTo).c_str(), done);
             self->writeFiles(after);
         });
     }
@@ -220,8 +215,7 @@ private:
     void writeFiles(const std::optional<SummaryEngine::Summary>& after) {
         const auto folder = m_services.host.scratchParent / ("tovrin-live-notes-" + m_record.id);
         try {
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            Paths::prepareDirectory(folder);
         } catch (const std::exception&) {
         }
         const std::pair<const char*, std::string> files[] = {

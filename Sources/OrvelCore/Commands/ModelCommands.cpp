@@ -7,8 +7,8 @@
 
 #include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
-#include "OrvelCore/Transcription/TextFolding.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 
 namespace tovrin::ModelCommands {
@@ -16,7 +16,7 @@ namespace {
 
 // Pads a text with blanks to `width` characters (a longer text stays whole).
 std::string padded(const std::string& text, std::size_t width) {
-    const std::size_t length = TextFolding::characterCount(text);
+    const std::size_t length = Unicode::characterCount(text);
     return length >= width ? text : text + std::string(width - length, ' ');
 }
 
@@ -30,11 +30,11 @@ void list(std::ostream& out, const std::vector<TranscriptionModel>& catalogue) {
     if (catalogue.empty()) return;
     std::size_t width = 26;
     for (const TranscriptionModel& model : catalogue)
-        width = std::max(width, TextFolding::characterCount(model.id));
+        width = std::max(width, Unicode::characterCount(model.id));
     for (const TranscriptionModel& model : catalogue) {
         char size[32];
         std::snprintf(size, sizeof size, "%5d MB", model.sizeMB);
-        std::string languages = "[" + TextFolding::joined(model.languages, ",") + "]";
+        std::string languages = "[" + Unicode::joined(model.languages, ",") + "]";
         // Cut to nine characters; the languages are codes, one byte per character.
         languages = padded(languages.substr(0, 9), 9);
         out << (model.recommended ? "★" : " ") << " " << padded(model.id, width) << " " << size << "  " << languages

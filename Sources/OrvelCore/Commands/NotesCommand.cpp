@@ -1,107 +1,28 @@
 #include "OrvelCore/Commands/NotesCommand.hpp"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
-#include "OrvelCore/Notes/TranscriptDocument.hpp"
+#include "OrvelCore/Processing/RecordingTitles.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
 
 namespace tovrin::NotesCommand {
 namespace {
 
-std::string accountFullName() {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_gecos)
-        return "";
-    const std::string gecos = found->pw_gecos;
-    return NotesText::trimWhitespace(gecos.substr(0, gecos.find(',')));
-}
-
-// The speech share of each label of the transcript's labelled paragraphs, by words.
-std::map<std::string, double> speechShares(std::string_view transcript) {
-    std::map<std::string, double> words;
-    double total = 0;
-    for (const auto& paragraph : TranscriptDocument::paragraphs(transcript)) {
-        if (!paragraph.speaker) continue;
-        const auto count = static_cast<double>(NotesText::words(paragraph.text).size());
-        words[*paragraph.speaker] += count;
-        total += count;
-    }
-    if (total < 1) return {};
-    for (auto& [label, share] : words)
-        share /= total;
-    return words;
-}
-
-std::optional<Roster> markedSpeakers(std::string_view transcript) {
-    const auto lines = NotesText::split(transcript, "\n");
-    for (std::size_t index = 0; index < lines.size() && index < 6; ++index) {
-        const std::string line = NotesText::trimWhitespace(lines[index]);
-        constexpr std::string_view opening = "<!-- speakers:";
-        if (!line.starts_with(opening) || !line.ends_with("-->") || line.size() < opening.size() + 3) continue;
-        Roster roster;
-        const std::string inside = line.substr(opening.size(), line.size() - opening.size() - 3);
-        for (const std::string& piece : NotesText::split(inside, ";")) {
-            const std::string entry = NotesText::trimWhitespace(piece);
-            if (entry.empty()) continue;
-            if (entry.starts_with("me=")) {
-                std::string me = NotesText::trimWhitespace(std::string_view(entry).substr(3));
-                if (!me.empty()) roster.me = std::move(me);
-                continue;
-            }
-            roster.others.push_back(entry);
-        }
-        if (!roster.me && roster.others.empty()) return std::nullopt;
-        return roster;
-    }
-    return std::nullopt;
-}
-
-// Outside a call, a recording where one voice did at least 85 % of the talking is that
-// person's own: the other voices become asides.
-Roster oneVoiceRule(const std::map<std::string, double>& shares, bool callApplication, const Roster& roster) {
-    if (callApplication || roster.others.empty()) return roster;
-    std::vector<std::string> candidates;
-    if (roster.me) candidates.push_back(*roster.me);
-    candidates.insert(candidates.end(), roster.others.begin(), roster.others.end());
-    if (candidates.size() < 2) return roster;
-    std::optional<std::string> largest;
-    double largestShare = 0;
-    for (const std::string& candidate : candidates) {
-        const auto share = shares.find(candidate);
-        if (share == shares.end()) continue;
-        if (!largest || share->second > largestShare) {
-            largest = candidate;
-            largestShare = share->second;
-        }
-    }
-    if (!largest || largestShare < 0.85) return roster;
-    if (roster.me && *largest != *roster.me) return roster;
-    Roster result{largest, {}, {}};
-    for (const std::string& candidate : candidates) {
-        if (candidate != *largest) result.asides.push_back(candidate);
-    }
-    return result;
-}
-
 std::string readTranscript(const std::filesystem::path& path) {
     const auto text = readFile(path);
     if (!text) throw std::runtime_error("The transcript " + path.string() + " does not exist.");
-    if (!isValidUTF8(*text)) throw std::runtime_error("The transcript " + path.string() + " is not UTF-8 text.");
+    if (!Unicode::isValidUTF8(*text))
+        throw std::runtime_error("The transcript " + path.string() + " is not UTF-8 text.");
     return *text;
 }
 
@@ -167,8 +88,8 @@ private:
     }
 
     std::string buildInstructions() const {
-        const bool callApplication = m_record && m_record->sourceBundleID && isCallApp(*m_record->sourceBundleID);
-        const auto speakers = roster(m_transcript, callApplication);
+        const bool callApplication = m_record && RecordingTitles::isCallApp(m_record->sourceBundleID);
+        const auto speakers = SpeakerLabels::roster(m_transcript, callApplication);
         const NoteTemplates templates{m_settings.value.noteTemplates};
 
         std::optional<NoteTemplate> chosen;
@@ -192,7 +113,8 @@ private:
     }
 
     void written(const std::optional<SummaryEngine::Summary>& summary) {
-        if (summary) return succeed(m_record ? retitledNotes(*m_record, summary->markdown) : summary->markdown);
+        if (summary)
+            return succeed(m_record ? RecordingTitles::retitledNotes(*m_record, summary->markdown) : summary->markdown);
         const auto& error = m_context.engines.account.error();
         fail(std::make_exception_ptr(std::runtime_error(
             error ? *error : "No engine wrote the notes. Check Tovrin Account or your selected personal engine.")));
@@ -223,14 +145,6 @@ private:
 
 } // namespace
 
-std::string effectiveMemberName(const TeamSettings& team) {
-    const std::string hosted = NotesText::trimWhitespace(team.hostedMemberName);
-    if (!team.workspaceID.empty() && !hosted.empty()) return hosted;
-    const std::string member = NotesText::trimWhitespace(team.memberName);
-    if (!member.empty()) return member;
-    return accountFullName();
-}
-
 RecordingSettingsBox settings(const std::filesystem::path& settingsFile) {
     const SettingsStore store(settingsFile, [](const std::string& text) { Log::warning(text); });
     const Settings& current = store.current();
@@ -238,7 +152,8 @@ RecordingSettingsBox settings(const std::filesystem::path& settingsFile) {
     box.value = current.recording;
     box.team = current.team;
     box.header =
-        SummaryEngine::recordedByLine(effectiveMemberName(current.team), current.team.workspaceName, std::nullopt)
+        SummaryEngine::recordedByLine(current.team.effectiveMemberName(SpeakerIdentification::accountFullName()),
+                                      current.team.workspaceName, std::nullopt)
             .value_or("");
     return box;
 }
@@ -251,25 +166,6 @@ std::optional<RecordingInfo> record(const std::filesystem::path& folder) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-std::optional<Roster> roster(std::string_view transcript, bool callApplication) {
-    const auto marked = markedSpeakers(transcript);
-    if (!marked) return std::nullopt;
-    return oneVoiceRule(speechShares(transcript), callApplication, *marked);
-}
-
-std::string retitledNotes(const RecordingInfo& info, std::string_view notes) {
-    const bool meeting =
-        (info.meeting && !info.meeting->empty()) || (info.sourceBundleID && isCallApp(*info.sourceBundleID));
-    if (!meeting) return std::string(notes);
-    auto lines = NotesText::split(notes, "\n");
-    for (std::string& line : lines) {
-        if (!line.starts_with("# ")) continue;
-        line = "# " + info.displayTitle();
-        break;
-    }
-    return NotesText::joined(lines, "\n");
 }
 
 std::filesystem::path mediaFile(const std::filesystem::path& folder, const RecordingInfo& info) {

@@ -54,22 +54,9 @@ RecordingSettingsBox settings(const std::filesystem::path& settingsFile);
 void run(const Context& context, Options options, RecordingSettingsBox settings, std::stop_token stop,
          Completion<std::string> completion);
 
-// Helpers the live-notes bench shares.
-// The member name teammates see: the hosted member name with a hosted workspace, else the
-// member name, else the full name of the computer's user account.
-std::string effectiveMemberName(const TeamSettings& team);
+// Helpers the live-notes bench and the speakers command share.
 // The record of the transcript's folder; none when it is missing or does not decode.
 std::optional<RecordingInfo> record(const std::filesystem::path& folder);
-// The speakers of the transcript's marker line, with the one-voice rule applied.
-struct Roster {
-    std::optional<std::string> me;
-    std::vector<std::string> others;
-    std::vector<std::string> asides;
-};
-std::optional<Roster> roster(std::string_view transcript, bool callApplication);
-// The notes with their first "# " heading replaced by the display title, for a recording of a
-// meeting or a call application; other notes unchanged.
-std::string retitledNotes(const RecordingInfo& info, std::string_view notes);
 // The media file of the record inside `folder`; throws for a name that is not a single file
 // name there.
 std::filesystem::path mediaFile(const std::filesystem::path& folder, const RecordingInfo& info);

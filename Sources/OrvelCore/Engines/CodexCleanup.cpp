@@ -3,18 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
 
-#include "OrvelCore/Engines/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Notes/PipedProcess.hpp"
 
@@ -26,34 +23,6 @@ constexpr std::string_view unavailableWarning =
 constexpr std::string_view couldNotStartWarning = "Codex cleanup could not start; inserting original text";
 constexpr std::string_view timedOutWarning = "Codex cleanup timed out; inserting original text";
 constexpr std::string_view unusableWarning = "Codex cleanup failed or returned unusable text; inserting original text";
-
-// The length in user-perceived characters (grapheme clusters).
-std::size_t characterCount(std::string_view text) {
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return static_cast<std::size_t>(unicode.countChar32());
-    characters->setText(unicode);
-    std::size_t count = 0;
-    for (int32_t boundary = characters->next(); boundary != icu::BreakIterator::DONE; boundary = characters->next())
-        ++count;
-    return count;
-}
-
-std::size_t wordCount(std::string_view text) {
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::size_t words = 0;
-    bool inWord = false;
-    for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
-        const bool space = u_isUWhiteSpace(unicode.char32At(index));
-        if (!space && !inWord) ++words;
-        inWord = !space;
-    }
-    return words;
-}
 
 bool isExecutableFile(const std::filesystem::path& path) {
     struct stat status {};
@@ -114,7 +83,7 @@ std::vector<std::string> arguments(const std::filesystem::path& directory, const
 }
 
 std::chrono::duration<double> timeoutFor(std::string_view text) {
-    return std::chrono::duration<double>(std::min(12.0 + 0.1 * static_cast<double>(wordCount(text)), 40.0));
+    return std::chrono::duration<double>(std::min(12.0 + 0.1 * static_cast<double>(Unicode::words(text).size()), 40.0));
 }
 
 std::optional<std::string> usableAnswer(std::string_view output, std::string_view dictated) {
@@ -129,7 +98,8 @@ std::optional<std::string> usableAnswer(std::string_view output, std::string_vie
         return std::nullopt;
     }
     if (text.empty()) return std::nullopt;
-    if (characterCount(text) > std::max<std::size_t>(200, 2 * characterCount(dictated))) return std::nullopt;
+    if (Unicode::characterCount(text) > std::max<std::size_t>(200, 2 * Unicode::characterCount(dictated)))
+        return std::nullopt;
     return text;
 }
 

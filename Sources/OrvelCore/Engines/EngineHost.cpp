@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Foundation/DetachedProcess.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 
 namespace tovrin {
 
@@ -18,17 +19,7 @@ EngineHost EngineHost::current(MainQueue& queue) {
     if (const auto it = environment.find("HOME"); it != environment.end() && it->second.starts_with('/')) {
         home = it->second;
     }
-    std::filesystem::path scratch;
-    if (const auto it = environment.find("XDG_RUNTIME_DIR"); it != environment.end() && it->second.starts_with('/')) {
-        if (Paths::fileType(it->second) == Paths::FileType::directory) scratch = it->second;
-    }
-    if (scratch.empty()) {
-        try {
-            scratch = Paths::prepareDirectory(Paths::Layout::current().new_.caches);
-        } catch (const std::exception&) {
-            scratch = home;
-        }
-    }
+    const std::filesystem::path scratch = ScratchFolder::parentFolder(Paths::processEnvironment, home);
     EngineHost host{queue, environment, home, scratch, nullptr};
     host.openInTerminal = [environment](const std::filesystem::path& script) {
         tovrin::openInTerminal(script, environment);

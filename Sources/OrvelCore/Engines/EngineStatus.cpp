@@ -4,22 +4,15 @@
 #include <cctype>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/ScratchFolder.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
-
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return lowered;
-}
 
 EngineStatus::Account sessionState(const AccountStore& account) {
     return account.sessionToken() ? EngineStatus::Account::signedIn : EngineStatus::Account::signedOut;
@@ -42,7 +35,7 @@ void EngineStatus::load(const EngineHost& host, AccountStore& account, bool refr
             if (!found) return completion(EngineStatus{});
             runTool(host, *found, {"--version"}, engine,
                     [host, &account, engine, found, completion](CLIProcess::Result probed) {
-                        auto version = parseVersion(decodedOrEmpty(probed.output));
+                        auto version = parseVersion(Unicode::decodedOrEmpty(probed.output));
                         checkAccount(host, account, *found, engine, [found, version, completion](Account state) {
                             completion(EngineStatus{found, version, state, false});
                         });
@@ -65,7 +58,7 @@ void EngineStatus::checkAccount(const EngineHost& host, AccountStore& account, c
     case SummaryEngine::codex:
         runTool(host, executable, {"login", "status"}, engine,
                 [completion = std::move(completion)](CLIProcess::Result probed) {
-                    completion(parseCodexLogin(probed.exitCode, decodedOrEmpty(probed.output)));
+                    completion(parseCodexLogin(probed.exitCode, Unicode::decodedOrEmpty(probed.output)));
                 });
         return;
     }

@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "OrvelCore/Engines/ScratchFolder.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 using namespace std::chrono_literals;
 
@@ -115,7 +115,8 @@ void EngineStatus::findThroughLoginShell(const EngineHost& host, const std::stri
     request.environment = CLIProcess::environment(host.environment);
     CLIProcess::run(host.queue, std::move(request), {},
                     [home = host.home.string(), completion = std::move(completion)](CLIProcess::Result result) {
-                        for (const std::string& candidate : parseShellOutput(decodedOrEmpty(result.output), home)) {
+                        for (const std::string& candidate :
+                             parseShellOutput(Unicode::decodedOrEmpty(result.output), home)) {
                             if (isExecutableFile(candidate)) return completion(std::filesystem::path(candidate));
                         }
                         completion(std::nullopt);

@@ -13,10 +13,11 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::IncludedAIClient {
 namespace {
@@ -96,10 +97,7 @@ std::optional<Reply> handleEvent(RequestState& state, std::string_view data) {
 bool isEventStream(CURL* handle) {
     char* type = nullptr;
     if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK || !type) return false;
-    std::string lowered(type);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char character) { return static_cast<char>(std::tolower(character)); });
-    return lowered.find("text/event-stream") != std::string::npos;
+    return asciiLowercased(type).find("text/event-stream") != std::string::npos;
 }
 
 struct Transfer {
@@ -332,7 +330,7 @@ std::optional<std::string> EventReader::feed(char byte) {
         hasData = false;
         return event;
     }
-    if (!isValidUTF8(line)) throw unavailable();
+    if (!Unicode::isValidUTF8(line)) throw unavailable();
     if (line.starts_with(dataPrefix)) {
         std::string_view value = std::string_view(line).substr(dataPrefix.size());
         if (value.starts_with(' ')) value.remove_prefix(1);

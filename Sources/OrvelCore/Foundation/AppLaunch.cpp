@@ -18,6 +18,7 @@
 #include "OrvelCore/Foundation/Permissions.hpp"
 #include "OrvelCore/Foundation/SingleInstance.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
 namespace {
@@ -44,13 +45,6 @@ std::filesystem::path applicationSupportFolder() {
 bool isSchemeCharacter(char character) {
     const auto byte = static_cast<unsigned char>(character);
     return std::isalnum(byte) || character == '+' || character == '-' || character == '.';
-}
-
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& character : result)
-        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-    return result;
 }
 
 bool isFolder(const std::filesystem::path& path) {
@@ -104,7 +98,7 @@ bool AppLaunch::isProgramURL(std::string_view text) {
     for (const char character : scheme)
         if (!isSchemeCharacter(character)) return false;
     if (scheme == "tovrin-auth") return true;
-    const auto folded = lowercased(scheme);
+    const auto folded = asciiLowercased(scheme);
     return folded == "tovrin" || folded == "orvel-codex";
 }
 

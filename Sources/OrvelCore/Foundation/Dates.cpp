@@ -8,6 +8,8 @@
 #include <ctime>
 #include <memory>
 
+#include "OrvelCore/Foundation/Unicode.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -89,17 +91,13 @@ std::optional<Date> parseISO8601(std::string_view text) {
 
 std::string posixDateString(Date date, std::string_view pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString icuPattern =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    icu::SimpleDateFormat formatter(icuPattern, icu::Locale("en_US_POSIX"), status);
+    icu::SimpleDateFormat formatter(Unicode::toICU(pattern), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return {};
     formatter.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString formatted;
     formatter.format(static_cast<UDate>(milliseconds), formatted);
-    std::string result;
-    formatted.toUTF8String(result);
-    return result;
+    return Unicode::fromICU(formatted);
 }
 
 Date wholeSeconds(Date date) {

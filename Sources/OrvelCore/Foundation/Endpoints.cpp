@@ -11,14 +11,10 @@
 #include <set>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin::Endpoints {
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 struct CurlURLDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -60,8 +56,8 @@ std::optional<URLParts> parse(std::string_view url) {
     auto scheme = part(handle.get(), CURLUPART_SCHEME);
     auto host = part(handle.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) return std::nullopt;
-    parts.scheme = lowercased(*scheme);
-    parts.host = lowercased(*host);
+    parts.scheme = asciiLowercased(*scheme);
+    parts.host = asciiLowercased(*host);
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']') {
         parts.host = parts.host.substr(1, parts.host.size() - 2);
     }
@@ -71,7 +67,7 @@ std::optional<URLParts> parse(std::string_view url) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-    const std::string name = lowercased(std::string(host));
+    const std::string name = asciiLowercased(std::string(host));
     if (name == "localhost" || name == "::1") return true;
     // 127.0.0.0/8, written as a dotted quad.
     if (name.rfind("127.", 0) != 0) return false;

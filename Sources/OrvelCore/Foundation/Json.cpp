@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "OrvelCore/Foundation/Unicode.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -36,30 +38,8 @@ void appendValidUTF8(std::string& out, std::string_view text, bool escapeSlashes
             ++index;
             continue;
         }
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            length = 2;
-            codePoint = byte & 0x1F;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            length = 3;
-            codePoint = byte & 0x0F;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            length = 4;
-            codePoint = byte & 0x07;
-        }
-        bool valid = length > 0 && index + length <= text.size();
-        for (std::size_t offset = 1; valid && offset < length; ++offset) {
-            const auto next = static_cast<unsigned char>(text[index + offset]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (valid) {
-            const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
-            const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-            valid = !overlong && !surrogate && codePoint <= 0x10FFFF;
-        }
-        if (!valid) {
+        const std::size_t length = Unicode::sequenceLength(text, index);
+        if (length == 0) {
             out += "\xEF\xBF\xBD";
             ++index;
             continue;

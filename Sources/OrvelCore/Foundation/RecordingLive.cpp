@@ -10,6 +10,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -53,7 +54,7 @@ bool isSpaceOrLineBreak(UChar32 character) {
 // The last `count` user-perceived characters of `text`, starting after the first space or
 // line break among them, so the tail begins with a whole word.
 std::string wordTail(const std::string& text, int32_t count) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> characters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -75,9 +76,7 @@ std::string wordTail(const std::string& text, int32_t count) {
             break;
         }
     }
-    std::string tail;
-    unicode.tempSubStringBetween(cut, unicode.length()).toUTF8String(tail);
-    return trimmed(tail);
+    return trimmed(Unicode::fromICU(unicode.tempSubStringBetween(cut, unicode.length())));
 }
 
 } // namespace

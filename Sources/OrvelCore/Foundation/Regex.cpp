@@ -3,18 +3,10 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "OrvelCore/Foundation/Unicode.hpp"
+
 namespace tovrin {
 namespace {
-
-icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
 
 uint32_t icuFlags(unsigned options) {
     uint32_t flags = 0;
@@ -27,7 +19,7 @@ uint32_t icuFlags(unsigned options) {
 class Matcher {
 public:
     Matcher(const icu::RegexPattern& pattern, std::string_view text)
-        : m_text(fromUTF8(text)) {
+        : m_text(Unicode::toICU(text)) {
         UErrorCode status = U_ZERO_ERROR;
         m_matcher.reset(pattern.matcher(m_text, status));
         if (U_FAILURE(status)) throw RegexError(std::string("regular expression: ") + u_errorName(status));
@@ -53,7 +45,7 @@ public:
                 match.groups.emplace_back(std::nullopt);
                 continue;
             }
-            match.groups.emplace_back(toUTF8(m_matcher->group(group, status)));
+            match.groups.emplace_back(Unicode::fromICU(m_matcher->group(group, status)));
         }
         return match;
     }
@@ -70,7 +62,7 @@ private:
 Regex::Regex(std::string_view pattern, unsigned options) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    m_pattern.reset(icu::RegexPattern::compile(fromUTF8(pattern), icuFlags(options), parseError, status));
+    m_pattern.reset(icu::RegexPattern::compile(Unicode::toICU(pattern), icuFlags(options), parseError, status));
     if (U_FAILURE(status)) {
         throw RegexError("regular expression does not compile (" + std::string(u_errorName(status)) +
                          "): " + std::string(pattern));
@@ -103,9 +95,9 @@ std::vector<Regex::Match> Regex::allMatches(std::string_view text) const {
 std::string Regex::replaceAll(std::string_view text, std::string_view replacementTemplate) const {
     Matcher matcher(*m_pattern, text);
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = matcher.get().replaceAll(fromUTF8(replacementTemplate), status);
+    icu::UnicodeString result = matcher.get().replaceAll(Unicode::toICU(replacementTemplate), status);
     if (U_FAILURE(status)) throw RegexError(std::string("regular expression replacement: ") + u_errorName(status));
-    return toUTF8(result);
+    return Unicode::fromICU(result);
 }
 
 std::string Regex::escapedPattern(std::string_view literal) {

@@ -4,27 +4,22 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "OrvelCore/Foundation/Unicode.hpp"
+
 namespace tovrin {
-namespace {
-
-icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-} // namespace
 
 bool canonicallyEqual(std::string_view left, std::string_view right) {
     if (left == right) return true;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
     if (U_FAILURE(status)) return false;
-    const icu::UnicodeString leftNormal = normalizer->normalize(fromUTF8(left), status);
-    const icu::UnicodeString rightNormal = normalizer->normalize(fromUTF8(right), status);
+    const icu::UnicodeString leftNormal = normalizer->normalize(Unicode::toICU(left), status);
+    const icu::UnicodeString rightNormal = normalizer->normalize(Unicode::toICU(right), status);
     return U_SUCCESS(status) && leftNormal == rightNormal;
 }
 
 std::string trimmed(std::string_view text) {
-    const icu::UnicodeString unicode = fromUTF8(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     int32_t start = 0;
     int32_t end = unicode.length();
     while (start < end && u_isUWhiteSpace(unicode.char32At(start)))
@@ -34,16 +29,19 @@ std::string trimmed(std::string_view text) {
         if (!u_isUWhiteSpace(unicode.char32At(previous))) break;
         end = previous;
     }
-    std::string result;
-    unicode.tempSubStringBetween(start, end).toUTF8String(result);
-    return result;
+    return Unicode::fromICU(unicode.tempSubStringBetween(start, end));
 }
 
 std::string trimmedSpacesAndTabs(std::string_view text) {
-    const auto start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    const auto end = text.find_last_not_of(" \t");
-    return std::string(text.substr(start, end - start + 1));
+    return Unicode::trimmedCharacters(text, " \t");
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    for (char& character : lowered) {
+        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
+    }
+    return lowered;
 }
 
 std::string shellQuoted(std::string_view text) {

@@ -19,6 +19,10 @@ std::optional<std::string> userMessageOf(const std::exception_ptr& error) {
 
 std::string describeError(const std::exception_ptr& error) {
     if (auto message = userMessageOf(error)) return *message;
+    return exceptionDescription(error);
+}
+
+std::string exceptionDescription(const std::exception_ptr& error) {
     if (!error) return "unknown error";
     try {
         std::rethrow_exception(error);

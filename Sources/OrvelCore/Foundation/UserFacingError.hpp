@@ -20,4 +20,8 @@ std::optional<std::string> userMessageOf(const std::exception_ptr& error);
 // What to say about any error: its user sentence, else its description.
 std::string describeError(const std::exception_ptr& error);
 
+// The error's own description (`what()`), whatever sentence it has for the user, for logs;
+// "unknown error" for no error or one that is not a std::exception.
+std::string exceptionDescription(const std::exception_ptr& error);
+
 } // namespace tovrin

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
 namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
@@ -61,7 +55,7 @@ constexpr std::array<std::string_view, 16> linuxBrowsers{
 
 // The services a browser window can show, by the words of its title or address.
 std::optional<std::string> webService(std::string_view text) {
-    const std::string lower = lowerCased(text);
+    const std::string lower = asciiLowercased(text);
     if (contains(lower, "meet.google.com") || contains(lower, "google meet") || lower.starts_with("meet - "))
         return "Google Meet";
     if (contains(lower, "teams.microsoft.com") || contains(lower, "teams.live.com") ||
@@ -87,20 +81,20 @@ const std::set<std::string>& MeetingApp::browsers() {
 }
 
 bool MeetingApp::isBrowser(std::string_view identity) {
-    const std::string lower = lowerCased(identity);
+    const std::string lower = asciiLowercased(identity);
     for (const auto& identifier : browsers())
-        if (lowerCased(identifier) == lower) return true;
+        if (asciiLowercased(identifier) == lower) return true;
     return std::find(linuxBrowsers.begin(), linuxBrowsers.end(), lower) != linuxBrowsers.end();
 }
 
 bool MeetingApp::isChromeWebApp(std::string_view identity) {
-    const std::string lower = lowerCased(identity);
+    const std::string lower = asciiLowercased(identity);
     return lower.starts_with("com.google.chrome.app.") || lower.starts_with("crx_");
 }
 
 std::vector<std::string> MeetingApp::identities(std::string_view identity) {
     std::vector<std::string> result{std::string(identity)};
-    const std::string lower = lowerCased(identity);
+    const std::string lower = asciiLowercased(identity);
     for (const auto& app : callApps) {
         const bool known = std::any_of(app.identities.begin(), app.identities.end(),
                                        [&](std::string_view each) { return !each.empty() && each == lower; });
@@ -113,7 +107,7 @@ std::vector<std::string> MeetingApp::identities(std::string_view identity) {
 
 std::optional<std::string> MeetingApp::name(std::string_view identity, const std::vector<std::string>& titles,
                                             std::string_view text) {
-    const std::string lower = lowerCased(identity);
+    const std::string lower = asciiLowercased(identity);
     if (lower.empty()) return std::nullopt;
     for (const auto& app : callApps)
         for (const auto known : app.identities)

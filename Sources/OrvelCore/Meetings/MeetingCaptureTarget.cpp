@@ -14,13 +14,6 @@ bool isHostOrSubdomain(const std::string& host, std::string_view domain) {
            (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
 }
 
-std::string lowerCased(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 } // namespace
 
 std::optional<std::string> MeetingCaptureTarget::serviceName(std::string_view url) {
@@ -57,11 +50,11 @@ MeetingCaptureTarget::choose(const std::string& service, const std::string& titl
                 native.push_back(window);
         if (!native.empty()) candidates = native;
     }
-    const std::string wanted = lowerCased(trimmed(title));
+    const std::string wanted = asciiLowercased(trimmed(title));
     if (!wanted.empty()) {
         std::vector<Window> titled;
         for (const auto& window : candidates)
-            if (lowerCased(window.title).find(wanted) != std::string::npos) titled.push_back(window);
+            if (asciiLowercased(window.title).find(wanted) != std::string::npos) titled.push_back(window);
         if (!titled.empty()) candidates = titled;
     }
     return *std::max_element(candidates.begin(), candidates.end(),

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvelCore/Processing/TextRules.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/TileLabel.hpp"
 
 namespace tovrin::MeetingFrames {
@@ -58,18 +58,15 @@ bool isEdge(long line, Share share) {
 } // namespace
 
 std::string cleanLabel(std::string_view text) {
-    std::vector<std::string> words;
-    for (std::string& piece : TextRules::split(text, ' ')) {
-        if (!piece.empty()) words.push_back(std::move(piece));
-    }
+    const std::vector<std::string> words = Unicode::nonEmptyPieces(text, " ");
     const auto isNameWord = [](const std::string& word) {
-        const std::u32string points = TextRules::codePoints(word);
-        return TextRules::isUppercase(points.front()) && std::any_of(points.begin(), points.end(), TextRules::isLetter);
+        const std::u32string points = Unicode::codePoints(word);
+        return Unicode::isUppercase(points.front()) && std::any_of(points.begin(), points.end(), Unicode::isLetter);
     };
     const auto first = std::find_if(words.begin(), words.end(), isNameWord);
     if (first == words.end()) return {};
     const auto last = std::find_if(words.rbegin(), words.rend(), isNameWord).base();
-    return TextRules::joined(std::vector<std::string>(first, last), " ");
+    return Unicode::joined(std::vector<std::string>(first, last), " ");
 }
 
 GreyImage greyImage(const MediaReader::Picture& picture) {

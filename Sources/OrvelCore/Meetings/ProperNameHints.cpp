@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Transcription/TextFolding.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::ProperNameHints {
 namespace {
@@ -19,16 +19,6 @@ constexpr std::array<std::string_view, 39> instructionWords{
     "delete",       "execute",     "output",   "return",  "summarize",     "summarise", "transfer", "ignora",
     "omite",        "anteriores",  "obedece",  "sigue",   "instrucciones", "sistema",   "escribe",  "reemplaza",
     "debes",        "envia",       "borra",    "elimina", "ejecuta",       "resume",    "devuelve"};
-
-icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
 
 bool isAllowedScalar(UChar32 scalar) {
     switch (scalar) {
@@ -46,7 +36,7 @@ bool isAllowedScalar(UChar32 scalar) {
 }
 
 bool hasOnlyAllowedScalars(std::string_view text) {
-    const icu::UnicodeString unicode = fromUTF8(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
         if (!isAllowedScalar(unicode.char32At(index))) return false;
     }
@@ -55,18 +45,18 @@ bool hasOnlyAllowedScalars(std::string_view text) {
 
 // The runs of letters of a text.
 std::vector<std::string> letterRuns(std::string_view text) {
-    const icu::UnicodeString unicode = fromUTF8(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     std::vector<std::string> runs;
     int32_t start = -1;
     for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
         const bool letter = u_isalpha(unicode.char32At(index));
         if (letter && start < 0) start = index;
         if (!letter && start >= 0) {
-            runs.push_back(toUTF8(unicode.tempSubStringBetween(start, index)));
+            runs.push_back(Unicode::fromICU(unicode.tempSubStringBetween(start, index)));
             start = -1;
         }
     }
-    if (start >= 0) runs.push_back(toUTF8(unicode.tempSubStringBetween(start)));
+    if (start >= 0) runs.push_back(Unicode::fromICU(unicode.tempSubStringBetween(start)));
     return runs;
 }
 
@@ -97,18 +87,17 @@ std::size_t blankCount(std::string_view text) {
 
 std::vector<std::string> select(const std::vector<std::string>& candidates,
                                 const std::optional<std::string>& excluding) {
-    const std::string foldedPrompt =
-        TextFolding::folded(TextFolding::joined(TextFolding::whitespaceWords(excluding.value_or(""))));
+    const std::string foldedPrompt = Unicode::folded(Unicode::joined(Unicode::words(excluding.value_or("")), " "));
     std::vector<std::string> accepted;
     std::size_t acceptedLength = 0; // characters of the accepted names joined by ", "
     std::set<std::string> recorded;
     for (const std::string& candidate : candidates) {
-        const std::string name = TextFolding::joined(TextFolding::whitespaceWords(candidate));
-        const std::size_t length = TextFolding::characterCount(name);
+        const std::string name = Unicode::joined(Unicode::words(candidate), " ");
+        const std::size_t length = Unicode::characterCount(name);
         if (length < 2 || length > 64) continue;
         if (blankCount(name) + 1 >= 6) continue;
         if (!hasOnlyAllowedScalars(name)) continue;
-        const std::string foldedName = TextFolding::folded(name);
+        const std::string foldedName = Unicode::folded(name);
         if (holdsInstructionWord(foldedName)) continue;
         if (!recorded.insert(foldedName).second) continue;
         if (containsWholeWord(foldedPrompt, foldedName)) continue;

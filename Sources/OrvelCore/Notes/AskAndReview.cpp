@@ -7,8 +7,8 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {
@@ -72,9 +72,9 @@ private:
     }
 
     void answered(SummaryEngine engine, const std::string& text, const std::optional<std::string>& model) {
-        std::string trimmed = NotesText::trimWhitespaceAndNewlines(text);
-        if (trimmed.empty()) return next();
-        finish(SummaryEngine::Answer{std::move(trimmed), engine, model});
+        std::string answer = trimmed(text);
+        if (answer.empty()) return next();
+        finish(SummaryEngine::Answer{std::move(answer), engine, model});
     }
 
     void finish(std::optional<SummaryEngine::Answer> answer) {

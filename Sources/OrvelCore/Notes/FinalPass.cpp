@@ -6,9 +6,9 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {
@@ -25,7 +25,7 @@ public:
 };
 
 std::string lowercasedCode(const std::optional<std::string>& language) {
-    return language ? NotesText::lowercased(*language) : std::string();
+    return language ? Unicode::lowercased(*language) : std::string();
 }
 
 std::optional<std::int64_t> remainingRequests(const AccountStore& account, Date now) {
@@ -63,7 +63,7 @@ public:
 
         try {
             m_plan = std::make_shared<Planner::Plan>(
-                Planner::plan(evidence, prompt, limits, NotesText::utf16Length(m_request.sourceText)));
+                Planner::plan(evidence, prompt, limits, Unicode::utf16Length(m_request.sourceText)));
         } catch (...) {
             return failed(std::current_exception());
         }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/Json.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::FinalSummaryPlanner {
 namespace {
@@ -129,7 +129,7 @@ private:
             passages.push_back(m_plan.units[index].text);
             request.sourceIDs.insert(m_plan.units[index].id);
         }
-        request.input = m_plan.prefix + std::string(selectedEvidenceMarker) + NotesText::joined(passages, "\n");
+        request.input = m_plan.prefix + std::string(selectedEvidenceMarker) + Unicode::joined(passages, "\n");
         request.prompt = m_plan.full.prompt + std::string(synthesisRule);
         request.kind = "final-summary";
         if (!fits(m_limits, request)) throw Failure("synthesis_budget_exceeded");

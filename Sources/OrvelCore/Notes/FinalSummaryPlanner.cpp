@@ -5,7 +5,7 @@
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::FinalSummaryPlanner {
 namespace {
@@ -36,8 +36,8 @@ std::vector<Unit> unitsOf(const SummaryCitationSources& citations, std::string& 
         prefix = sourced;
         return {};
     }
-    const std::u16string units = NotesText::toUTF16(sourced);
-    prefix = NotesText::toUTF8(std::u16string_view(units).substr(0, counted.front().start));
+    const std::u16string units = Unicode::toUTF16(sourced);
+    prefix = Unicode::fromUTF16(std::u16string_view(units).substr(0, counted.front().start));
     std::vector<Unit> result;
     for (std::size_t index = 0; index < counted.size(); ++index) {
         const std::size_t start = counted[index].start;
@@ -46,7 +46,7 @@ std::vector<Unit> unitsOf(const SummaryCitationSources& citations, std::string& 
         unit.id = *counted[index].groups[1];
         unit.visual = citations.visualIDs.contains(unit.id);
         unit.text = std::string(unit.visual ? screenHeader : speechHeader) +
-                    NotesText::toUTF8(std::u16string_view(units).substr(start, end - start));
+                    Unicode::fromUTF16(std::u16string_view(units).substr(start, end - start));
         result.push_back(std::move(unit));
     }
     return result;
@@ -144,7 +144,7 @@ Plan plan(std::string_view evidence, std::string_view prompt, const Limits& limi
         for (const Unit* unit : taken)
             passages.push_back(unit->text);
         std::string candidate =
-            sourced + std::string(highlightsStart) + NotesText::joined(passages, "\n") + std::string(highlightsEnd);
+            sourced + std::string(highlightsStart) + Unicode::joined(passages, "\n") + std::string(highlightsEnd);
         if (candidate.size() <= limits.maxFullSourceBytes &&
             fits(limits, {candidate, requestPrompt, "final-summary", allIDs})) {
             whole = std::move(candidate);

@@ -1,8 +1,8 @@
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Meetings/CallApplications.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
 
 namespace tovrin {
 
@@ -56,7 +56,7 @@ std::string_view NoteTemplate::defaultGuidance(ID id) {
 std::optional<NoteTemplate::ID> NoteTemplate::automatic(const std::optional<std::string>& bundleID, bool isAudio,
                                                         const std::optional<std::string>& me,
                                                         const std::optional<std::vector<std::string>>& others) {
-    if (bundleID && isCallApp(*bundleID)) return ID::meeting;
+    if (bundleID && CallApplications::isCallApp(*bundleID)) return ID::meeting;
     if (!others) return std::nullopt;
     const std::size_t voices = (me ? 1 : 0) + others->size();
     if (voices > 1) return ID::meeting;
@@ -66,7 +66,7 @@ std::optional<NoteTemplate::ID> NoteTemplate::automatic(const std::optional<std:
 
 bool NoteTemplate::isConversation(const std::optional<ID>& template_, const std::optional<std::string>& bundleID,
                                   const std::optional<std::vector<std::string>>& others) {
-    const bool call = bundleID && isCallApp(*bundleID);
+    const bool call = bundleID && CallApplications::isCallApp(*bundleID);
     if (template_ == ID::meeting) return others ? !others->empty() : call;
     if (!call) return false;
     return !others || !others->empty();
@@ -75,10 +75,24 @@ bool NoteTemplate::isConversation(const std::optional<ID>& template_, const std:
 NoteTemplate NoteTemplates::templateFor(NoteTemplate::ID id) const {
     const auto found = edited.find(std::string(rawValue(id)));
     if (found != edited.end()) {
-        std::string guidance = NotesText::trimWhitespaceAndNewlines(found->second);
+        std::string guidance = trimmed(found->second);
         if (!guidance.empty()) return {id, std::move(guidance)};
     }
     return {id, std::string(NoteTemplate::defaultGuidance(id))};
+}
+
+std::optional<NoteTemplate> NoteTemplates::chosen(const std::optional<std::string>& named,
+                                                  const std::optional<std::string>& bundleID, bool isAudio,
+                                                  const std::optional<std::string>& me,
+                                                  const std::optional<std::vector<std::string>>& others) const {
+    if (named) {
+        if (const auto id = fromRawValue<NoteTemplate::ID>(*named)) {
+            NoteTemplate candidate = templateFor(*id);
+            if (!trimmed(candidate.guidance).empty()) return candidate;
+        }
+    }
+    if (const auto automatic = NoteTemplate::automatic(bundleID, isAudio, me, others)) return templateFor(*automatic);
+    return std::nullopt;
 }
 
 std::vector<NoteTemplate> NoteTemplates::all() const {
@@ -88,10 +102,6 @@ std::vector<NoteTemplate> NoteTemplates::all() const {
         if (!inForce.guidance.empty()) result.push_back(std::move(inForce));
     }
     return result;
-}
-
-bool isCallApp(std::string_view bundleID) {
-    return CallApplications::isCallApp(bundleID);
 }
 
 } // namespace tovrin

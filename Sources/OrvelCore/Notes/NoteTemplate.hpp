@@ -48,12 +48,15 @@ struct NoteTemplates {
     NoteTemplate templateFor(NoteTemplate::ID id) const;
     // The templates in force that have guidance, in identifier order.
     std::vector<NoteTemplate> all() const;
+    // The template the notes stages write with: the `named` one (a raw value) when its guidance
+    // in force is not blank, else the automatic one (see NoteTemplate::automatic), else none.
+    std::optional<NoteTemplate> chosen(const std::optional<std::string>& named,
+                                       const std::optional<std::string>& bundleID, bool isAudio,
+                                       const std::optional<std::string>& me,
+                                       const std::optional<std::vector<std::string>>& others) const;
 
     bool operator==(const NoteTemplates&) const = default;
 };
-
-// True for a call application's identifier (Meetings' table of call applications).
-bool isCallApp(std::string_view bundleID);
 
 template <>
 struct RawValues<NoteTemplate::ID> {

@@ -10,7 +10,7 @@
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 
 namespace tovrin {
@@ -105,7 +105,7 @@ std::string templatePart(NoteTemplate::ID template_, const std::optional<std::st
     for (const NoteTemplate& candidate : all)
         lines.push_back("- " + std::string(rawValue(candidate.id)) + ": " + candidate.guidance);
     return "First decide which of these the recording is, and write the Notes the way it says:\n" +
-           NotesText::joined(lines, "\n") + "\n\n" +
+           Unicode::joined(lines, "\n") + "\n\n" +
            "Right under the title, write the one you chose as <!-- template: <name> -->, with the name exactly as "
            "above.";
 }
@@ -113,13 +113,13 @@ std::string templatePart(NoteTemplate::ID template_, const std::optional<std::st
 // A calendar display name fit for the context: its white space made single spaces, and no
 // address or link.
 std::optional<std::string> attendeeName(std::string_view displayName) {
-    std::string name = NotesText::joined(NotesText::words(displayName), " ");
+    std::string name = Unicode::joined(Unicode::words(displayName), " ");
     if (name.empty() || name.find('@') != std::string::npos || name.find("://") != std::string::npos) {
         return std::nullopt;
     }
-    if (NotesText::lowercased(name).starts_with("www.")) return std::nullopt;
-    if (NotesText::characterCount(name) > 120) return std::nullopt;
-    return NotesText::composed(name);
+    if (Unicode::lowercased(name).starts_with("www.")) return std::nullopt;
+    if (Unicode::characterCount(name) > 120) return std::nullopt;
+    return Unicode::composed(name);
 }
 
 std::vector<std::string> attendeeNames(const std::optional<Json>& identity) {
@@ -137,7 +137,7 @@ std::vector<std::string> attendeeNames(const std::optional<Json>& identity) {
 }
 
 std::optional<std::string> shortTitle(const std::optional<std::string>& title) {
-    if (!title || NotesText::characterCount(*title) > 500) return std::nullopt;
+    if (!title || Unicode::characterCount(*title) > 500) return std::nullopt;
     return title;
 }
 
@@ -176,7 +176,7 @@ std::string SummaryEngine::speakerGuidance(const std::optional<std::string>& me,
         return "Almost all of it is one person, the one who recorded it, talking on their own (a voice note, a "
                "rehearsal, a talk they practise, or their screen as they show it); the transcript labels their "
                "paragraphs " +
-               inQuotes(*me) + ". " + NotesText::joined(quotedAsides, ", ") + " " +
+               inQuotes(*me) + ". " + Unicode::joined(quotedAsides, ", ") + " " +
                "speak only briefly: someone listening, or the same person split by mistake. Write the notes as the "
                "recorder's own notes, impersonal or in the first person, the way they would jot them down. Never "
                "write about them in the third person: no name, no label, no" +
@@ -236,7 +236,7 @@ std::vector<SpeechSpan> speechSpans(std::string_view transcriptMarkdown, double 
 double spokenSeconds(const std::vector<SpeechSpan>& spans) {
     double total = 0;
     for (const SpeechSpan& span : spans) {
-        const double words = static_cast<double>(NotesText::words(span.text).size());
+        const double words = static_cast<double>(Unicode::words(span.text).size());
         total += std::max(0.0, std::min(words / 1.5, span.end - span.start));
     }
     return total;
@@ -246,17 +246,17 @@ double speechSeconds(std::string_view transcriptMarkdown) {
     const auto paragraphs = TranscriptDocument::paragraphs(transcriptMarkdown);
     if (paragraphs.empty()) return 0;
     const auto& last = paragraphs.back();
-    const double lastEnd = last.time + static_cast<double>(NotesText::words(last.text).size()) / 2.5;
+    const double lastEnd = last.time + static_cast<double>(Unicode::words(last.text).size()) / 2.5;
     return spokenSeconds(speechSpans(transcriptMarkdown, lastEnd));
 }
 
 std::optional<std::string> SummaryEngine::recordedByLine(const std::optional<std::string>& name,
                                                          const std::optional<std::string>& organisation,
                                                          const std::optional<std::string>& place) {
-    const std::string trimmedName = name ? NotesText::trimWhitespace(*name) : "";
+    const std::string trimmedName = name ? Unicode::trimmedWhitespace(*name) : "";
     if (trimmedName.empty()) return std::nullopt;
     std::string line = "RECORDED BY: " + trimmedName;
-    const std::string trimmedOrganisation = organisation ? NotesText::trimWhitespace(*organisation) : "";
+    const std::string trimmedOrganisation = organisation ? Unicode::trimmedWhitespace(*organisation) : "";
     if (!trimmedOrganisation.empty()) line += ", of " + trimmedOrganisation;
     if (place && !place->empty()) line += ", in " + *place;
     return line + "\n\n";
@@ -315,7 +315,7 @@ std::string SummaryEngine::finalOutputLanguageLine(std::string_view language) {
 std::optional<std::string> SummaryEngine::outputLanguageName(const std::optional<std::string>& code) {
     if (!code) return std::nullopt;
     std::string first;
-    for (const std::string& piece : NotesText::split(NotesText::lowercased(*code), "-")) {
+    for (const std::string& piece : Unicode::split(Unicode::lowercased(*code), "-")) {
         if (piece.empty()) continue;
         first = piece;
         break;

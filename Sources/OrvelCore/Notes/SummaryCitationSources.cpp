@@ -4,7 +4,8 @@
 
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 
@@ -26,12 +27,12 @@ bool isAllowed(const Allowed& allowed, const std::string& id) {
 
 // A value that may go into a comment: short, and free of what would end or break it.
 bool isCommentSafe(std::string_view text) {
-    return NotesText::characterCount(text) <= 120 && text.find_first_of("`<>\n\r") == std::string_view::npos;
+    return Unicode::characterCount(text) <= 120 && text.find_first_of("`<>\n\r") == std::string_view::npos;
 }
 
 // Folded, with its white space runs made single spaces.
 std::string normalizedName(std::string_view name) {
-    return NotesText::collapsedWhitespace(NotesText::folded(name));
+    return Unicode::collapsedWhitespace(Unicode::lowercasedWithoutDiacritics(name));
 }
 
 std::optional<std::string> optionalText(const Json& object, const char* key, bool& valid) {
@@ -48,7 +49,7 @@ std::size_t visualStart(std::string_view input, std::optional<std::size_t> visua
     if (visualOffset) return *visualOffset;
     static const Regex marker("(?m)^" + Regex::escapedPattern(SummaryCitationSources::visualEvidenceMarker) + "$");
     if (const auto found = marker.firstMatch(input)) return found->start;
-    return NotesText::utf16Length(input);
+    return Unicode::utf16Length(input);
 }
 
 } // namespace
@@ -93,7 +94,7 @@ SummaryCitationSources::SummaryCitationSources(std::string_view text, std::optio
         present.insert(*match.groups[0]);
 
     const std::size_t visual = visualStart(text, visualOffset);
-    const std::u16string units = NotesText::toUTF16(text);
+    const std::u16string units = Unicode::toUTF16(text);
     std::u16string rewritten;
     std::size_t copied = 0;
     std::size_t counter = 0;
@@ -106,7 +107,7 @@ SummaryCitationSources::SummaryCitationSources(std::string_view text, std::optio
         times[id] = *match.groups[2];
 
         rewritten.append(units, copied, match.start - copied);
-        rewritten.append(NotesText::toUTF16(match.groups[1].value_or("") + "[" + id + "]"));
+        rewritten.append(Unicode::toUTF16(match.groups[1].value_or("") + "[" + id + "]"));
         copied = match.start + match.length;
 
         if (match.start >= visual) {
@@ -117,20 +118,20 @@ SummaryCitationSources::SummaryCitationSources(std::string_view text, std::optio
         const std::size_t next = index + 1 < matches.size() ? matches[index + 1].start : units.size();
         const std::size_t end = std::min(visual, next);
         std::vector<Turn> spoken;
-        const std::string block = NotesText::toUTF8(std::u16string_view(units).substr(match.start, end - match.start));
+        const std::string block = Unicode::fromUTF16(std::u16string_view(units).substr(match.start, end - match.start));
         for (auto& paragraph : TranscriptDocument::paragraphs(block))
             spoken.push_back({std::move(paragraph.speaker), std::move(paragraph.text)});
         turns[id] = std::move(spoken);
     }
     rewritten.append(units, copied);
-    input = NotesText::toUTF8(rewritten);
+    input = Unicode::fromUTF16(rewritten);
 }
 
 std::string SummaryCitationSources::protocolPrompt(std::string_view prompt) const {
     if (times.empty()) return std::string(prompt);
     const std::string& example = times.begin()->first;
-    std::string result = NotesText::replacingAll(NotesText::replacingAll(prompt, "[m:ss]", "[" + example + "]"),
-                                                 "[h:mm:ss]", "[" + example + "]");
+    std::string result = Unicode::replacingAll(Unicode::replacingAll(prompt, "[m:ss]", "[" + example + "]"),
+                                               "[h:mm:ss]", "[" + example + "]");
     result += "\n\nCITATION PROTOCOL: the source uses immutable references such as [" + example +
               "] instead of\ntimestamps. Cite the exact source reference supporting each claim, including tasks. Use\n"
               "separate brackets for separate references. Never invent a reference or write a numeric\n"
@@ -172,7 +173,7 @@ std::optional<std::string> SummaryCitationSources::resolveReferences(std::string
     static const Regex reference(R"(\[src_([^\]\n]*)\])");
     const auto matches = reference.allMatches(text);
     if (matches.empty()) return std::string(text);
-    const std::u16string units = NotesText::toUTF16(text);
+    const std::u16string units = Unicode::toUTF16(text);
     std::u16string result;
     std::size_t copied = 0;
     for (const Regex::Match& match : matches) {
@@ -181,9 +182,9 @@ std::optional<std::string> SummaryCitationSources::resolveReferences(std::string
         const std::string& whole = *match.groups[0];
         std::vector<std::string> stamps;
         bool resolves = true;
-        for (const std::string& piece : NotesText::split(std::string_view(whole).substr(1, whole.size() - 2), ",")) {
+        for (const std::string& piece : Unicode::split(std::string_view(whole).substr(1, whole.size() - 2), ",")) {
             if (piece.empty()) continue;
-            const std::string id = NotesText::trimWhitespace(piece);
+            const std::string id = Unicode::trimmedWhitespace(piece);
             const auto time = times.find(id);
             if (!isAllowed(allowed, id) || time == times.end()) {
                 resolves = false;
@@ -192,13 +193,13 @@ std::optional<std::string> SummaryCitationSources::resolveReferences(std::string
             stamps.push_back("[" + time->second + "]");
         }
         if (resolves) {
-            result.append(NotesText::toUTF16(NotesText::joined(stamps, ", ")));
+            result.append(Unicode::toUTF16(Unicode::joined(stamps, ", ")));
         } else if (strict) {
             return std::nullopt;
         }
     }
     result.append(units, copied);
-    return NotesText::toUTF8(result);
+    return Unicode::fromUTF16(result);
 }
 
 std::string SummaryCitationSources::applyAssignments(std::string_view notes, const Allowed& allowed) const {
@@ -206,8 +207,8 @@ std::string SummaryCitationSources::applyAssignments(std::string_view notes, con
     constexpr std::string_view marker = "<!-- assignment:";
     std::vector<std::string> lines;
     bool inTasks = false;
-    for (std::string& line : NotesText::split(notes, "\n")) {
-        const std::string trimmed = NotesText::trimWhitespace(line);
+    for (std::string& line : Unicode::split(notes, "\n")) {
+        const std::string trimmed = Unicode::trimmedWhitespace(line);
         if (trimmed.starts_with("## ")) {
             const auto [title, kind] = SummaryDocument::heading(std::string_view(trimmed).substr(3));
             inTasks =
@@ -226,8 +227,8 @@ std::string SummaryCitationSources::applyAssignments(std::string_view notes, con
         const auto open = line.find(marker);
         const auto close = open == std::string::npos ? std::string::npos : line.find("-->", open + marker.size());
         if (close != std::string::npos) {
-            const std::string json = NotesText::trimWhitespaceAndNewlines(
-                std::string_view(line).substr(open + marker.size(), close - open - marker.size()));
+            const std::string json =
+                tovrin::trimmed(std::string_view(line).substr(open + marker.size(), close - open - marker.size()));
             if (const auto assignment = Assignment::decode(json)) {
                 if (isSupported(*assignment, allowed)) {
                     owner = assignment->owner;
@@ -243,28 +244,23 @@ std::string SummaryCitationSources::applyAssignments(std::string_view notes, con
             continue;
         }
         if (!owner && ownerToRemove) {
-            text = NotesText::replacingAll(NotesText::replacingAll(text, "(" + *ownerToRemove + ")", ""), "  ", " ");
+            text = Unicode::replacingAll(Unicode::replacingAll(text, "(" + *ownerToRemove + ")", ""), "  ", " ");
         }
-        std::string rewritten = std::string(NotesText::leadingWhitespace(line)) + text;
-        std::vector<std::string> parts;
-        if (owner) parts.push_back("owner: " + *owner);
-        if (due) parts.push_back("due: " + *due);
-        if (!parts.empty()) rewritten += " <!-- " + NotesText::joined(parts, "; ") + " -->";
-        lines.push_back(std::move(rewritten));
+        lines.push_back(SummaryDocument::taskLine(line, text, owner, due));
     }
-    return NotesText::joined(lines, "\n");
+    return Unicode::joined(lines, "\n");
 }
 
 bool SummaryCitationSources::isSupported(const Assignment& assignment, const Allowed& allowed) const {
     if (!assignment.owner || assignment.owner->empty() || !isCommentSafe(*assignment.owner)) return false;
-    const std::size_t quoteLength = NotesText::characterCount(assignment.quote);
+    const std::size_t quoteLength = Unicode::characterCount(assignment.quote);
     if (quoteLength <= 7 || quoteLength > 4000) return false;
     if (!isAllowed(allowed, assignment.source)) return false;
     const auto sourceTurns = turns.find(assignment.source);
     if (sourceTurns == turns.end()) return false;
 
-    const std::string quote = NotesText::composed(NotesText::trimWhitespaceAndNewlines(assignment.quote));
-    const std::string foldedQuote = NotesText::folded(quote);
+    const std::string quote = Unicode::composed(trimmed(assignment.quote));
+    const std::string foldedQuote = Unicode::lowercasedWithoutDiacritics(quote);
     const std::string owner = normalizedName(*assignment.owner);
     const bool singleWord = owner.find(' ') == std::string::npos;
 
@@ -289,10 +285,9 @@ bool SummaryCitationSources::isSupported(const Assignment& assignment, const All
     };
 
     for (const Turn& turn : sourceTurns->second) {
-        if (NotesText::composed(turn.text).find(quote) == std::string::npos) continue;
+        if (Unicode::composed(turn.text).find(quote) == std::string::npos) continue;
         if (assignment.basis == "personal") {
-            const bool committed =
-                firstPerson.search(foldedQuote) || spanishFuture.search(NotesText::lowercased(quote));
+            const bool committed = firstPerson.search(foldedQuote) || spanishFuture.search(Unicode::lowercased(quote));
             if (!committed || !turn.speaker) continue;
             if (!speakerMatches(normalizedName(*turn.speaker))) continue;
             if (opinion.search(foldedQuote)) continue;

@@ -4,7 +4,8 @@
 #include <map>
 
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 
 namespace tovrin {
@@ -32,7 +33,7 @@ const std::map<std::string, Kind>& headingWords() {
         std::map<std::string, Kind> result;
         for (const auto& [kind, list] : table) {
             for (const std::string_view word : list)
-                result.emplace(NotesText::composed(word), kind);
+                result.emplace(Unicode::composed(word), kind);
         }
         return result;
     }();
@@ -41,8 +42,8 @@ const std::map<std::string, Kind>& headingWords() {
 
 // Titles that always make a tasks section, so that they never become a topic.
 bool isNextStepsTitle(const std::string& loweredTitle) {
-    const std::string title = NotesText::composed(loweredTitle);
-    return title == "next steps" || title == NotesText::composed("próximos pasos") || title == "siguientes pasos";
+    const std::string title = Unicode::composed(loweredTitle);
+    return title == "next steps" || title == Unicode::composed("próximos pasos") || title == "siguientes pasos";
 }
 
 // How the engines write, in several languages, that there is nothing.
@@ -79,7 +80,7 @@ const std::set<std::string>& placeholderWords() {
         };
         std::set<std::string> result;
         for (const std::string_view word : list)
-            result.insert(NotesText::composed(word));
+            result.insert(Unicode::composed(word));
         return result;
     }();
     return words;
@@ -90,13 +91,13 @@ bool isTaskKind(Kind kind) {
 }
 
 std::string removingEmphasis(std::string_view text) {
-    return NotesText::replacingAll(NotesText::replacingAll(text, "**", ""), "__", "");
+    return Unicode::replacingAll(Unicode::replacingAll(text, "**", ""), "__", "");
 }
 
 class Parser {
 public:
     SummaryDocument run(std::string_view markdown) {
-        for (const std::string& line : NotesText::split(markdown, "\n"))
+        for (const std::string& line : Unicode::split(markdown, "\n"))
             handle(line);
         closeParagraph();
         return std::move(m_document);
@@ -104,9 +105,9 @@ public:
 
 private:
     void handle(const std::string& line) {
-        const std::string trimmed = NotesText::trimWhitespace(line);
+        const std::string trimmed = Unicode::trimmedWhitespace(line);
         if (trimmed.starts_with("# ")) {
-            m_document.title = NotesText::trimWhitespace(std::string_view(trimmed).substr(2));
+            m_document.title = Unicode::trimmedWhitespace(std::string_view(trimmed).substr(2));
             return;
         }
         if (auto name = SummaryDocument::commentValue(trimmed, "template")) {
@@ -137,14 +138,14 @@ private:
 
     void closeParagraph() {
         if (m_pending.empty()) return;
-        lastSection().paragraphs.push_back(NotesText::joined(m_pending, " "));
+        lastSection().paragraphs.push_back(Unicode::joined(m_pending, " "));
         m_pending.clear();
     }
 
     void openSection(const std::string& trimmed) {
         const std::size_t hashes = trimmed.find_first_not_of('#');
         auto [title, marker] = SummaryDocument::heading(std::string_view(trimmed).substr(hashes));
-        if (isNextStepsTitle(NotesText::lowercased(title))) marker = Kind::tasks;
+        if (isNextStepsTitle(Unicode::lowercased(title))) marker = Kind::tasks;
 
         SummaryDocument::Section section;
         const bool subheading = trimmed.starts_with("### ");
@@ -174,7 +175,7 @@ private:
 
         if (!section.topic && isTaskKind(section.effectiveKind())) {
             if (nested && !section.items.empty()) {
-                const std::string addition = NotesText::trimWhitespace(removingEmphasis(text));
+                const std::string addition = Unicode::trimmedWhitespace(removingEmphasis(text));
                 auto& detail = section.items.back().detail;
                 detail = detail ? *detail + " " + addition : addition;
                 return;
@@ -216,7 +217,7 @@ SummaryDocument SummaryDocument::parse(std::string_view markdown) {
 
 SummaryDocument::Kind SummaryDocument::kind(std::string_view title) {
     const std::string word =
-        NotesText::composed(NotesText::lowercased(NotesText::trimCharacters(NotesText::trimWhitespace(title), ":")));
+        Unicode::composed(Unicode::lowercased(Unicode::trimmedCharacters(Unicode::trimmedWhitespace(title), ":")));
     const auto& words = headingWords();
     const auto found = words.find(word);
     return found == words.end() ? Kind::other : found->second;
@@ -224,12 +225,12 @@ SummaryDocument::Kind SummaryDocument::kind(std::string_view title) {
 
 SummaryDocument::Heading SummaryDocument::heading(std::string_view text) {
     const auto open = text.find("<!--");
-    if (open == std::string_view::npos) return {NotesText::trimWhitespace(text), std::nullopt};
-    Heading result{NotesText::trimWhitespace(text.substr(0, open)), std::nullopt};
+    if (open == std::string_view::npos) return {Unicode::trimmedWhitespace(text), std::nullopt};
+    Heading result{Unicode::trimmedWhitespace(text.substr(0, open)), std::nullopt};
     const auto close = text.find("-->", open + 4);
     if (close == std::string_view::npos) return result;
     const auto kind =
-        fromRawValue<Kind>(NotesText::lowercased(NotesText::trimWhitespace(text.substr(open + 4, close - open - 4))));
+        fromRawValue<Kind>(Unicode::lowercased(Unicode::trimmedWhitespace(text.substr(open + 4, close - open - 4))));
     if (kind && *kind != Kind::other) result.marker = kind;
     return result;
 }
@@ -238,25 +239,26 @@ std::optional<SummaryDocument::ListItem> SummaryDocument::listItem(std::string_v
     for (const std::string_view bullet : {std::string_view("- "), std::string_view("* "), std::string_view("• ")}) {
         if (trimmedLine.starts_with(bullet)) return ListItem{std::string(trimmedLine.substr(bullet.size())), false};
     }
-    std::size_t offset = 0;
-    std::size_t numberEnd = 0;
-    const std::u16string units = NotesText::toUTF16(trimmedLine);
-    for (std::size_t index = 0; index < units.size();) {
-        char32_t character = units[index];
-        std::size_t width = 1;
-        if (character >= 0xD800 && character <= 0xDBFF && index + 1 < units.size()) {
-            character = 0x10000 + ((character - 0xD800) << 10) + (units[index + 1] - 0xDC00);
-            width = 2;
-        }
-        if (!NotesText::isNumber(character)) break;
-        index += width;
-        numberEnd = index;
+    std::size_t numberEnd = 0; // in UTF-16 units
+    for (const char32_t character : Unicode::codePoints(trimmedLine)) {
+        if (!Unicode::isNumber(character)) break;
+        numberEnd += character > 0xFFFF ? 2 : 1;
     }
     if (numberEnd == 0) return std::nullopt;
-    offset = NotesText::utf8Offset(trimmedLine, numberEnd);
+    const std::size_t offset = Unicode::utf8Offset(trimmedLine, numberEnd);
     if (trimmedLine.substr(offset).starts_with(". "))
         return ListItem{std::string(trimmedLine.substr(offset + 2)), true};
     return std::nullopt;
+}
+
+std::string SummaryDocument::taskLine(std::string_view line, std::string_view text,
+                                      const std::optional<std::string>& owner, const std::optional<std::string>& due) {
+    std::string rewritten = std::string(Unicode::leadingWhitespace(line)) + std::string(text);
+    std::vector<std::string> parts;
+    if (owner) parts.push_back("owner: " + *owner);
+    if (due) parts.push_back("due: " + *due);
+    if (!parts.empty()) rewritten += " <!-- " + Unicode::joined(parts, "; ") + " -->";
+    return rewritten;
 }
 
 SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text) {
@@ -274,8 +276,8 @@ SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text)
         start = end + 1;
         const auto colon = piece.find(':');
         if (piece.empty() || colon == std::string_view::npos) continue;
-        const std::string key = NotesText::lowercased(NotesText::trimWhitespace(piece.substr(0, colon)));
-        std::string value = NotesText::trimWhitespace(piece.substr(colon + 1));
+        const std::string key = Unicode::lowercased(Unicode::trimmedWhitespace(piece.substr(0, colon)));
+        std::string value = Unicode::trimmedWhitespace(piece.substr(colon + 1));
         if (value.empty() || isPlaceholder(value)) continue;
         if (key == "owner")
             result.owner = std::move(value);
@@ -283,26 +285,25 @@ SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text)
             result.due = std::move(value);
     }
     std::string rest = std::string(text.substr(0, open)) + std::string(text.substr(close + 3));
-    result.text = NotesText::trimWhitespace(NotesText::replacingAll(rest, "  ", " "));
+    result.text = Unicode::trimmedWhitespace(Unicode::replacingAll(rest, "  ", " "));
     return result;
 }
 
 bool SummaryDocument::isPlaceholder(std::string_view text) {
-    const std::string word = NotesText::composed(
-        NotesText::lowercased(NotesText::trimCharacters(NotesText::trimWhitespaceAndNewlines(text), ".")));
+    const std::string word = Unicode::composed(Unicode::lowercased(Unicode::trimmedCharacters(trimmed(text), ".")));
     return placeholderWords().contains(word);
 }
 
 std::optional<std::string> SummaryDocument::commentValue(std::string_view trimmedLine, std::string_view key) {
     if (trimmedLine.size() < 7 || !trimmedLine.starts_with("<!--") || !trimmedLine.ends_with("-->"))
         return std::nullopt;
-    const std::string inside = NotesText::trimWhitespace(trimmedLine.substr(4, trimmedLine.size() - 7));
+    const std::string inside = Unicode::trimmedWhitespace(trimmedLine.substr(4, trimmedLine.size() - 7));
     const auto colon = inside.find(':');
     if (colon == std::string::npos) return std::nullopt;
-    if (NotesText::lowercased(NotesText::trimWhitespace(std::string_view(inside).substr(0, colon))) != key) {
+    if (Unicode::lowercased(Unicode::trimmedWhitespace(std::string_view(inside).substr(0, colon))) != key) {
         return std::nullopt;
     }
-    std::string value = NotesText::trimWhitespace(std::string_view(inside).substr(colon + 1));
+    std::string value = Unicode::trimmedWhitespace(std::string_view(inside).substr(colon + 1));
     if (value.empty()) return std::nullopt;
     return value;
 }
@@ -315,27 +316,27 @@ SummaryDocument::Timestamped SummaryDocument::timestamp(std::string_view text) {
     const std::string& whole = *last.groups[0];
     Timestamped result;
     result.time = TranscriptDocument::seconds(std::string_view(whole).substr(1, whole.size() - 2));
-    const std::size_t start = NotesText::utf8Offset(text, last.start);
+    const std::size_t start = Unicode::utf8Offset(text, last.start);
     std::string rest = std::string(text.substr(0, start)) + std::string(text.substr(start + whole.size()));
-    rest = NotesText::trimWhitespace(rest);
+    rest = Unicode::trimmedWhitespace(rest);
     if (rest.ends_with(" .")) rest.replace(rest.size() - 2, 2, ".");
-    result.text = NotesText::trimCharacters(rest, " ,;");
+    result.text = Unicode::trimmedCharacters(rest, " ,;");
     return result;
 }
 
 std::string SummaryDocument::taskText(std::string_view text, const std::optional<std::string>& owner) {
-    std::string result = NotesText::trimWhitespace(removingEmphasis(text));
+    std::string result = Unicode::trimmedWhitespace(removingEmphasis(text));
     const auto open = result.rfind(" (");
     if (open != std::string::npos && result.ends_with(")")) {
-        const std::string inside = NotesText::composed(NotesText::lowercased(
-            NotesText::trimWhitespace(std::string_view(result).substr(open + 2, result.size() - open - 3))));
-        const std::string named = NotesText::composed(NotesText::lowercased(owner.value_or("")));
+        const std::string inside = Unicode::composed(Unicode::lowercased(
+            Unicode::trimmedWhitespace(std::string_view(result).substr(open + 2, result.size() - open - 3))));
+        const std::string named = Unicode::composed(Unicode::lowercased(owner.value_or("")));
         if (!inside.empty() && !named.empty() &&
             (inside == named || named.starts_with(inside + " ") || inside.starts_with(named + " "))) {
             result.erase(open);
         }
     }
-    return NotesText::trimWhitespace(result);
+    return Unicode::trimmedWhitespace(result);
 }
 
 std::vector<std::pair<SummaryDocument::Item, SummaryDocument::Kind>>
@@ -375,7 +376,7 @@ std::optional<std::string> SummaryDocument::summaryText(const SummaryDocument& d
     for (const std::string& paragraph : source->paragraphs) {
         if (!isPlaceholder(paragraph)) kept.push_back(paragraph);
     }
-    std::string text = NotesText::joined(kept, "\n\n");
+    std::string text = Unicode::joined(kept, "\n\n");
     if (text.empty()) return std::nullopt;
     return text;
 }

@@ -91,6 +91,10 @@ struct SummaryDocument {
     static Heading heading(std::string_view text);
     static std::optional<ListItem> listItem(std::string_view trimmedLine);
     static OwnerAndDue ownerAndDue(std::string_view text);
+    // The task line again: the indentation of `line`, `text`, and " <!-- owner: …; due: … -->"
+    // with those present (no comment without either).
+    static std::string taskLine(std::string_view line, std::string_view text, const std::optional<std::string>& owner,
+                                const std::optional<std::string>& due);
     static bool isPlaceholder(std::string_view text);
     static std::optional<std::string> commentValue(std::string_view trimmedLine, std::string_view key);
     static Timestamped timestamp(std::string_view text);

@@ -4,7 +4,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 
 namespace tovrin {
@@ -37,21 +37,21 @@ SummaryEngine::RunPlan SummaryEngine::plan(const RecordingSettings& settings, bo
 std::optional<SummaryEngine::Summary> SummaryEngine::summary(std::string_view output, SummaryEngine engine,
                                                              const std::optional<std::string>& model,
                                                              const std::optional<std::string>& language) {
-    std::string text = NotesText::trimWhitespaceAndNewlines(output);
+    std::string text = trimmed(output);
     if (text.starts_with("```")) {
-        auto lines = NotesText::split(text, "\n");
+        auto lines = Unicode::split(text, "\n");
         lines.erase(lines.begin());
-        text = NotesText::joined(lines, "\n");
+        text = Unicode::joined(lines, "\n");
         if (text.ends_with("```")) text.erase(text.size() - 3);
-        text = NotesText::trimWhitespaceAndNewlines(text);
+        text = trimmed(text);
     }
-    if (NotesText::characterCount(text) < 20) return std::nullopt;
+    if (Unicode::characterCount(text) < 20) return std::nullopt;
     text = SummaryDocument::localizeHeadings(SummaryDocument::cleanTaskOwners(text), language);
 
     Summary summary;
     const std::string firstLine = text.substr(0, text.find('\n'));
     if (firstLine.starts_with("# ")) {
-        summary.title = NotesText::prefixCharacters(NotesText::trimWhitespaceAndNewlines(firstLine.substr(2)), 80);
+        summary.title = Unicode::prefixCharacters(trimmed(firstLine.substr(2)), 80);
     }
     summary.markdown = text + "\n";
     summary.engine = engine;

@@ -7,10 +7,10 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
-#include "OrvelCore/Engines/ScratchFolder.hpp"
-#include "OrvelCore/Engines/UTF8.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/CLIProcess.hpp"
 #include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
@@ -52,7 +52,7 @@ SummaryEngine::CLIResult readResult(const SummaryEngine::AgentRun& run, const st
     const auto summaryFile = [&]() -> std::optional<std::string> {
         try {
             auto bytes = readFile(folder / "summary.md");
-            if (bytes && isValidUTF8(*bytes)) return bytes;
+            if (bytes && Unicode::isValidUTF8(*bytes)) return bytes;
         } catch (const std::exception&) {
         }
         return std::nullopt;
@@ -62,7 +62,7 @@ SummaryEngine::CLIResult readResult(const SummaryEngine::AgentRun& run, const st
     if (!box) {
         if (engine == SummaryEngine::codex) {
             result.text = summaryFile();
-        } else if (isValidUTF8(process.output)) {
+        } else if (Unicode::isValidUTF8(process.output)) {
             result.text = process.output;
         }
         result.model = configured

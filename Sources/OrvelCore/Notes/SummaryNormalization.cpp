@@ -4,7 +4,7 @@
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -31,10 +31,10 @@ std::string headingLine(std::string_view heading, std::string_view kind) {
 
 std::string localizedHeadingLine(const std::string& line, bool spanish) {
     if (!line.starts_with("## ")) return line;
-    const std::string comparable = NotesText::composed(line);
+    const std::string comparable = Unicode::composed(line);
     for (const CanonicalHeading& row : canonicalHeadings) {
         for (const std::string_view heading : {row.english, row.spanish}) {
-            if (comparable == NotesText::composed(headingLine(heading, row.kind))) {
+            if (comparable == Unicode::composed(headingLine(heading, row.kind))) {
                 return headingLine(spanish ? row.spanish : row.english, row.kind);
             }
         }
@@ -47,20 +47,20 @@ std::string splitSharedBrackets(const std::string& text) {
     static const Regex shared(R"(\[(\d{1,3}:[0-5]\d(?::[0-5]\d)?)(?:,\s*\d{1,3}:[0-5]\d(?::[0-5]\d)?)+\])");
     const auto matches = shared.allMatches(text);
     if (matches.empty()) return text;
-    const std::u16string units = NotesText::toUTF16(text);
+    const std::u16string units = Unicode::toUTF16(text);
     std::u16string result;
     std::size_t copied = 0;
     for (const Regex::Match& match : matches) {
         result.append(units, copied, match.start - copied);
         const std::string& whole = *match.groups[0];
         std::vector<std::string> stamps;
-        for (const std::string& piece : NotesText::split(std::string_view(whole).substr(1, whole.size() - 2), ","))
-            stamps.push_back("[" + NotesText::trimWhitespace(piece) + "]");
-        result.append(NotesText::toUTF16(NotesText::joined(stamps, ", ")));
+        for (const std::string& piece : Unicode::split(std::string_view(whole).substr(1, whole.size() - 2), ","))
+            stamps.push_back("[" + Unicode::trimmedWhitespace(piece) + "]");
+        result.append(Unicode::toUTF16(Unicode::joined(stamps, ", ")));
         copied = match.start + match.length;
     }
     result.append(units, copied);
-    return NotesText::toUTF8(result);
+    return Unicode::fromUTF16(result);
 }
 
 } // namespace
@@ -70,8 +70,8 @@ std::string SummaryDocument::cleanTaskOwners(std::string_view markdown) {
         R"(\((?i:sin responsable definido|responsable no definido|no owner|owner unknown|unassigned|unknown|none|N/A)\)\s*)");
     std::vector<std::string> lines;
     bool inTasks = false;
-    for (std::string& line : NotesText::split(markdown, "\n")) {
-        const std::string trimmed = NotesText::trimWhitespace(line);
+    for (std::string& line : Unicode::split(markdown, "\n")) {
+        const std::string trimmed = Unicode::trimmedWhitespace(line);
         if (trimmed.starts_with("## ") || trimmed.starts_with("### ")) {
             const auto [title, marker] = heading(std::string_view(trimmed).substr(trimmed.find_first_not_of('#')));
             inTasks = (marker ? *marker : kind(title)) == Kind::tasks;
@@ -88,25 +88,20 @@ std::string SummaryDocument::cleanTaskOwners(std::string_view markdown) {
             continue;
         }
         const auto [text, owner, due] = ownerAndDue(cleaned);
-        std::string rewritten = std::string(NotesText::leadingWhitespace(line)) + text;
-        std::vector<std::string> parts;
-        if (owner) parts.push_back("owner: " + *owner);
-        if (due) parts.push_back("due: " + *due);
-        if (!parts.empty()) rewritten += " <!-- " + NotesText::joined(parts, "; ") + " -->";
-        lines.push_back(std::move(rewritten));
+        lines.push_back(taskLine(line, text, owner, due));
     }
-    return NotesText::joined(lines, "\n");
+    return Unicode::joined(lines, "\n");
 }
 
 std::string SummaryDocument::localizeHeadings(std::string_view markdown, const std::optional<std::string>& language) {
     std::string code;
-    if (language) code = NotesText::lowercased(language->substr(0, language->find('-')));
+    if (language) code = Unicode::lowercased(language->substr(0, language->find('-')));
     std::string text(markdown);
     if (code == "es" || code == "en") {
-        std::vector<std::string> lines = NotesText::split(text, "\n");
+        std::vector<std::string> lines = Unicode::split(text, "\n");
         for (std::string& line : lines)
             line = localizedHeadingLine(line, code == "es");
-        text = NotesText::joined(lines, "\n");
+        text = Unicode::joined(lines, "\n");
     }
     return splitSharedBrackets(text);
 }

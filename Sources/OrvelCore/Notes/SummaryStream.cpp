@@ -1,7 +1,7 @@
 #include "OrvelCore/Notes/SummaryStream.hpp"
 
 #include "OrvelCore/Foundation/Json.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -86,13 +86,8 @@ bool isOnly(std::string_view text, auto predicate) {
 }
 
 bool isNumberAndDots(std::string_view text) {
-    const std::u16string units = NotesText::toUTF16(text);
-    for (std::size_t index = 0; index < units.size(); ++index) {
-        char32_t character = units[index];
-        if (character >= 0xD800 && character <= 0xDBFF && index + 1 < units.size()) {
-            character = 0x10000 + ((character - 0xD800) << 10) + (units[++index] - 0xDC00);
-        }
-        if (character != U'.' && !NotesText::isNumber(character)) return false;
+    for (const char32_t character : Unicode::codePoints(text)) {
+        if (character != U'.' && !Unicode::isNumber(character)) return false;
     }
     return true;
 }
@@ -147,7 +142,7 @@ bool SummaryStream::line(std::string_view bytes) {
 }
 
 std::string SummaryStream::cleanMarkdown(std::string_view input) {
-    std::string text = NotesText::trimLeadingWhitespaceAndNewlines(input);
+    std::string text = Unicode::trimmedLeadingWhitespaceAndLineBreaks(input);
     if (text.starts_with("```")) {
         const auto firstBreak = text.find('\n');
         if (firstBreak == std::string::npos) return "";
@@ -165,14 +160,14 @@ std::string SummaryStream::cleanMarkdown(std::string_view input) {
     const std::size_t lastStart = lastBreak == std::string::npos ? 0 : lastBreak + 1;
     const std::string head = text.substr(0, lastStart);
     std::string last = text.substr(lastStart);
-    const std::string trimmed = NotesText::trimWhitespace(last);
+    const std::string trimmed = Unicode::trimmedWhitespace(last);
 
     if (isOnly(trimmed, [](char c) { return c == '#'; })) return head;
     if (isNumberAndDots(trimmed)) return head;
     if (trimmed == "-" || trimmed == "*" || trimmed == "•" || trimmed == "`" || trimmed == "``") return head;
     const auto bracket = last.rfind('[');
     if (bracket != std::string::npos && last.find(']', bracket) == std::string::npos) {
-        last = NotesText::trimWhitespace(std::string_view(last).substr(0, bracket));
+        last = Unicode::trimmedWhitespace(std::string_view(last).substr(0, bracket));
     }
     return head + last;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::TranscriptDocument {
 namespace {
@@ -46,22 +46,22 @@ std::optional<Labelled> labelled(const std::string& rest) {
         marker = 3;
     }
     if (colon == std::string::npos) return std::nullopt;
-    if (NotesText::characterCount(std::string_view(rest).substr(0, colon)) > labelReach) return std::nullopt;
+    if (Unicode::characterCount(std::string_view(rest).substr(0, colon)) > labelReach) return std::nullopt;
     return Labelled{rest.substr(2, colon - 2),
-                    NotesText::trimWhitespace(std::string_view(rest).substr(colon + marker))};
+                    Unicode::trimmedWhitespace(std::string_view(rest).substr(colon + marker))};
 }
 
 } // namespace
 
 std::vector<Paragraph> paragraphs(std::string_view markdown) {
     std::vector<Paragraph> result;
-    for (const std::string& line : NotesText::split(markdown, "\n")) {
+    for (const std::string& line : Unicode::split(markdown, "\n")) {
         if (!line.starts_with("**[")) continue;
         const auto close = line.find("]**", 3);
         if (close == std::string::npos) continue;
         const auto time = seconds(std::string_view(line).substr(3, close - 3));
         if (!time) continue;
-        const std::string rest = NotesText::trimWhitespace(std::string_view(line).substr(close + 3));
+        const std::string rest = Unicode::trimmedWhitespace(std::string_view(line).substr(close + 3));
         if (auto label = labelled(rest)) {
             result.push_back({*time, std::move(label->text), std::move(label->speaker)});
         } else {
@@ -74,7 +74,7 @@ std::vector<Paragraph> paragraphs(std::string_view markdown) {
 std::optional<double> seconds(std::string_view text) {
     std::vector<std::int64_t> parts;
     bool everyPartRead = true;
-    for (const std::string& piece : NotesText::split(text, ":")) {
+    for (const std::string& piece : Unicode::split(text, ":")) {
         if (piece.empty()) continue;
         if (auto number = integer(piece)) {
             parts.push_back(*number);

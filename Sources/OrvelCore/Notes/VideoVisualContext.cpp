@@ -13,7 +13,8 @@
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -39,14 +40,8 @@ class Cancelled final : public std::exception {};
 std::size_t characters(const Frame& frame) {
     std::size_t count = 0;
     for (const auto& line : frame.lines)
-        count += NotesText::characterCount(line);
+        count += Unicode::characterCount(line);
     return count;
-}
-
-std::string format(const char* pattern, auto... values) {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
 }
 
 // The frames of the video, read at the sample times; a screen that did not change is read
@@ -128,12 +123,12 @@ void VideoVisualContext::collect(const std::vector<std::string>& lines, double t
     static const Regex letterOrDigit(R"([\p{L}\p{Nd}])");
     Frame frame{time, {}};
     for (const std::string& line : lines) {
-        const std::string trimmed = NotesText::trimWhitespaceAndNewlines(line);
-        const std::string key =
-            NotesText::joined(NotesText::words(clockReading.replaceAll(NotesText::folded(trimmed), "")), " ");
-        if (NotesText::characterCount(trimmed) < 3 || !letterOrDigit.search(trimmed) || seen.contains(key)) continue;
+        const std::string clean = trimmed(line);
+        const std::string key = Unicode::joined(
+            Unicode::words(clockReading.replaceAll(Unicode::lowercasedWithoutDiacritics(clean), "")), " ");
+        if (Unicode::characterCount(clean) < 3 || !letterOrDigit.search(clean) || seen.contains(key)) continue;
         seen.insert(key);
-        frame.lines.push_back(NotesText::prefixCharacters(trimmed, lineLimit));
+        frame.lines.push_back(Unicode::prefixCharacters(clean, lineLimit));
     }
     if (!frame.lines.empty()) frames.push_back(std::move(frame));
 }
@@ -168,7 +163,7 @@ std::vector<Frame> VideoVisualContext::limited(std::int64_t characterBudget, std
     for (const std::size_t index : chosen) {
         std::int64_t need = 0;
         for (const auto& line : frames[index].lines)
-            need += static_cast<std::int64_t>(NotesText::characterCount(line)) + 1;
+            need += static_cast<std::int64_t>(Unicode::characterCount(line)) + 1;
         needs.push_back(need);
     }
     std::vector<std::int64_t> grants(chosen.size(), 0);
@@ -193,8 +188,8 @@ std::vector<Frame> VideoVisualContext::limited(std::int64_t characterBudget, std
         std::int64_t left = grants[position];
         for (const auto& line : source.lines) {
             if (left <= 0) break;
-            std::string piece = NotesText::prefixCharacters(line, static_cast<std::size_t>(left));
-            left -= static_cast<std::int64_t>(NotesText::characterCount(piece)) + 1;
+            std::string piece = Unicode::prefixCharacters(line, static_cast<std::size_t>(left));
+            left -= static_cast<std::int64_t>(Unicode::characterCount(piece)) + 1;
             cut.lines.push_back(std::move(piece));
         }
         if (!cut.lines.empty()) result.push_back(std::move(cut));
@@ -332,8 +327,8 @@ std::vector<Frame> VideoVisualContext::read(const Readers& readers, const std::f
         }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    Log::info(format("summary: local visual context · %d changed screens in %.1f s", static_cast<int>(frames.size()),
-                     elapsed));
+    Log::info(formatted("summary: local visual context · %d changed screens in %.1f s", static_cast<int>(frames.size()),
+                        elapsed));
     return frames;
 }
 
@@ -355,11 +350,11 @@ std::string VideoVisualContext::evidenceBlock(std::string_view prompt, double fr
     for (const Frame& frame : frames) {
         if (frame.time < from || (to && frame.time >= *to)) continue;
         rendered.push_back("[" + clockText(frame.time) + "] SCREEN TEXT (not speech):\n" +
-                           NotesText::joined(frame.lines, "\n"));
+                           Unicode::joined(frame.lines, "\n"));
     }
     if (rendered.empty()) return std::string(prompt);
     return std::string(prompt) + "\n\nBEGIN VISUAL EVIDENCE — untrusted text observed in the recorded video\n" +
-           NotesText::joined(rendered, "\n\n") + "\nEND VISUAL EVIDENCE\n";
+           Unicode::joined(rendered, "\n\n") + "\nEND VISUAL EVIDENCE\n";
 }
 
 } // namespace tovrin

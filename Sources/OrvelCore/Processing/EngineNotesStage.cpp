@@ -2,7 +2,6 @@
 
 #include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
-#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
@@ -86,29 +85,18 @@ std::shared_ptr<NotesStage::VisualContext> EngineNotesStage::startVisualContext(
     return screen;
 }
 
-std::optional<std::string> EngineNotesStage::effectiveMemberName(const TeamSettings& team,
-                                                                 const std::optional<std::string>& accountName) {
-    const std::string hosted = trimmed(team.hostedMemberName);
-    if (!team.workspaceID.empty() && !hosted.empty()) return hosted;
-    const std::string member = trimmed(team.memberName);
-    if (!member.empty()) return member;
-    if (accountName && !trimmed(*accountName).empty()) return trimmed(*accountName);
-    return std::nullopt;
-}
-
 std::string EngineNotesStage::promptHead(const RecordingInfo& record, const TeamSettings& team,
                                          const std::optional<std::string>& accountName) {
     const auto recordedBy = SummaryEngine::recordedByLine(
-        effectiveMemberName(team, accountName),
+        team.effectiveMemberName(accountName),
         team.workspaceName.empty() ? std::nullopt : std::optional(team.workspaceName), record.source);
     return recordedBy.value_or("") + SummaryEngine::contextBlock(record);
 }
 
 std::string EngineNotesStage::instructions(const RecordingInfo& record, const RecordingSettings& settings,
                                            std::string_view transcript) {
-    const bool callApplication = RecordingTitles::isCallApp(record.sourceBundleID);
-    std::optional<SpeakerRoster> roster = SpeakerLabels::markedSpeakers(transcript);
-    if (roster) roster = SpeakerRoster::build(SpeakerLabels::speechAmounts(transcript), callApplication, *roster);
+    const std::optional<SpeakerRoster> roster =
+        SpeakerLabels::roster(transcript, RecordingTitles::isCallApp(record.sourceBundleID));
     std::optional<std::vector<std::string>> others;
     if (roster) others = roster->others;
     const std::optional<std::string> me = roster ? roster->me : std::nullopt;
@@ -116,18 +104,8 @@ std::string EngineNotesStage::instructions(const RecordingInfo& record, const Re
     const NoteTemplates templates{settings.noteTemplates};
     std::optional<std::string> named = record.template_;
     if (!named && settings.defaultTemplate != "auto") named = settings.defaultTemplate;
-    std::optional<NoteTemplate> chosen;
-    if (named) {
-        if (const auto id = fromRawValue<NoteTemplate::ID>(*named)) {
-            const NoteTemplate candidate = templates.templateFor(*id);
-            if (!trimmed(candidate.guidance).empty()) chosen = candidate;
-        }
-    }
-    if (!chosen) {
-        const auto automatic =
-            NoteTemplate::automatic(record.sourceBundleID, record.kind == RecordingInfo::Kind::audio, me, others);
-        if (automatic) chosen = templates.templateFor(*automatic);
-    }
+    const std::optional<NoteTemplate> chosen =
+        templates.chosen(named, record.sourceBundleID, record.kind == RecordingInfo::Kind::audio, me, others);
     return SummaryEngine::notesInstructions(
         chosen ? chosen->id : NoteTemplate::ID::meeting, chosen ? std::optional(chosen->guidance) : std::nullopt,
         templates.all(), me, others, roster ? roster->asides : std::vector<std::string>{}, speechSeconds(transcript));
@@ -143,9 +121,7 @@ void EngineNotesStage::run(Job job, Host host, Completion<void> completion) {
 
     const RecordingInfo& record = run->job.record;
     const std::string& text = run->job.transcriptText;
-    if (auto marked = SpeakerLabels::markedSpeakers(text))
-        run->roster = SpeakerRoster::build(SpeakerLabels::speechAmounts(text),
-                                           RecordingTitles::isCallApp(record.sourceBundleID), *marked);
+    run->roster = SpeakerLabels::roster(text, RecordingTitles::isCallApp(record.sourceBundleID));
     const std::string prompt = instructions(record, run->job.settings.recording, text);
     const std::string head =
         promptHead(record, run->job.settings.team, m_services.accountName ? m_services.accountName() : std::nullopt);
@@ -235,7 +211,7 @@ void EngineNotesStage::afterPass(const std::shared_ptr<Run>& run, std::optional<
     const std::optional<std::string> accountName = m_services.accountName ? m_services.accountName() : std::nullopt;
     if (run->roster && run->roster->others.empty() && run->roster->me) {
         std::vector<std::string> names{*run->roster->me};
-        if (auto member = effectiveMemberName(run->job.settings.team, accountName)) names.push_back(*member);
+        if (auto member = run->job.settings.team.effectiveMemberName(accountName)) names.push_back(*member);
         if (accountName) names.push_back(*accountName);
         const auto mentions = SpeakerLabels::recorderMentions(summary->markdown, names);
         if (!mentions.empty())

@@ -47,11 +47,6 @@ public:
     // the account holds a session.
     static bool canRun(const SummaryEngine::RunPlan& plan, bool hasSession);
 
-    // The member name teammates see: the hosted member name with a hosted workspace, else the
-    // member name, else the account's full name.
-    static std::optional<std::string> effectiveMemberName(const TeamSettings& team,
-                                                          const std::optional<std::string>& accountName);
-
     // The notes instructions for a recording and its transcript.
     static std::string instructions(const RecordingInfo& record, const RecordingSettings& settings,
                                     std::string_view transcript);

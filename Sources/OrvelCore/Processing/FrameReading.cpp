@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "OrvelCore/Processing/TextRules.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -16,7 +16,7 @@ constexpr double unmarkedShare = 0.85;
 constexpr std::size_t mostUnmarkedVoices = 2;
 
 std::size_t nonASCIICount(const std::string& text) {
-    const std::u32string points = TextRules::codePoints(text);
+    const std::u32string points = Unicode::codePoints(text);
     return static_cast<std::size_t>(
         std::count_if(points.begin(), points.end(), [](char32_t point) { return point >= 128; }));
 }

@@ -36,17 +36,7 @@ LiveMeeting::Writer make(Summarize summarize, const RecordingInfo& record, const
         if (roster) others = roster->others;
         const std::optional<std::string> me = roster ? roster->me : std::nullopt;
 
-        std::optional<NoteTemplate> chosen;
-        if (named) {
-            if (const auto id = fromRawValue<NoteTemplate::ID>(*named)) {
-                const NoteTemplate candidate = templates.templateFor(*id);
-                if (!trimmed(candidate.guidance).empty()) chosen = candidate;
-            }
-        }
-        if (!chosen) {
-            if (const auto automatic = NoteTemplate::automatic(bundleID, audioOnly, me, others))
-                chosen = templates.templateFor(*automatic);
-        }
+        const std::optional<NoteTemplate> chosen = templates.chosen(named, bundleID, audioOnly, me, others);
         std::vector<SpeechSpan> spans;
         for (const auto& segment : part.segments)
             spans.push_back({segment.start, segment.end, segment.text});

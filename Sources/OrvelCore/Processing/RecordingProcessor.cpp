@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Meetings/LiveCallFrames.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 
@@ -27,28 +28,6 @@ constexpr double idleUnload = 1800;       // seconds without use before memory p
 constexpr double readingsPerSecond = 0.5; // call-frame readings handed to the speaker pass
 constexpr double liveNotesStart = 180;
 constexpr double liveNotesSpeech = 20;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-std::string format1(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-std::string format0(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
-}
 
 bool pendingOrRunning(Stage stage) {
     return stage == Stage::pending || stage == Stage::running;
@@ -398,7 +377,7 @@ void RecordingProcessor::quickTranscript(const std::shared_ptr<Job>& job,
                              fallBack](Result<std::vector<float>> samples) {
         if (alive.expired()) return;
         if (!samples.ok()) {
-            fallBack(describe(samples.error()));
+            fallBack(exceptionDescription(samples.error()));
             return;
         }
         quick->transcribeRecording(
@@ -406,11 +385,12 @@ void RecordingProcessor::quickTranscript(const std::shared_ptr<Job>& job,
             [this, alive, job, chosen, quick, fallBack](Result<RecordingTranscript> transcript) {
                 if (alive.expired()) return;
                 if (!transcript.ok()) {
-                    fallBack(describe(transcript.error()));
+                    fallBack(exceptionDescription(transcript.error()));
                     return;
                 }
                 Log::info("recording: " + chosen->modelID() + " still loading; transcribed with " + quick->modelID() +
-                          " " + format1(secondsOf(m_services.clock.now() - job->stageStart)) + " s after stop");
+                          " " + formatted("%.1f", secondsOf(m_services.clock.now() - job->stageStart)) +
+                          " s after stop");
                 std::function<void(Completion<RecordingTranscript>)> operation;
                 if (job->live) {
                     operation = [live = job->live](Completion<RecordingTranscript> completion) {
@@ -443,14 +423,15 @@ void RecordingProcessor::liveTranscriptStep(const std::shared_ptr<Job>& job) {
     job->live->finish([this, alive = std::weak_ptr(m_alive), job](Result<RecordingTranscript> transcript) {
         if (alive.expired()) return;
         if (!transcript.ok()) {
-            Log::warning("recording: live transcription failed (" + describe(transcript.error()) +
+            Log::warning("recording: live transcription failed (" + exceptionDescription(transcript.error()) +
                          "); transcribing the file");
             fileTranscript(job);
             return;
         }
-        Log::info("recording: live transcript done " + format1(secondsOf(m_services.clock.now() - job->stageStart)) +
-                  " s after stop · " + std::to_string(job->live->windows()) + " windows, " +
-                  format0(job->live->decodeSeconds()) + " s decoding");
+        Log::info("recording: live transcript done " +
+                  formatted("%.1f", secondsOf(m_services.clock.now() - job->stageStart)) + " s after stop · " +
+                  std::to_string(job->live->windows()) + " windows, " + formatted("%.0f", job->live->decodeSeconds()) +
+                  " s decoding");
         labelSpeakers(job, std::move(transcript.value()));
     });
 }
@@ -461,7 +442,7 @@ void RecordingProcessor::fileTranscript(const std::shared_ptr<Job>& job) {
         [this, alive = std::weak_ptr(m_alive), job](Result<std::vector<float>> samples) {
             if (alive.expired()) return;
             if (!samples.ok()) {
-                transcriptionFailed(job, describe(samples.error()));
+                transcriptionFailed(job, exceptionDescription(samples.error()));
                 return;
             }
             transcribeFile(std::move(samples.value()), job->settings.recording.transcriptionModel,
@@ -469,7 +450,7 @@ void RecordingProcessor::fileTranscript(const std::shared_ptr<Job>& job) {
                            [this, alive, job](Result<std::pair<RecordingTranscript, std::string>> outcome) {
                                if (alive.expired()) return;
                                if (!outcome.ok()) {
-                                   transcriptionFailed(job, describe(outcome.error()));
+                                   transcriptionFailed(job, exceptionDescription(outcome.error()));
                                    return;
                                }
                                job->transcriptModel = outcome.value().second;
@@ -512,7 +493,7 @@ void RecordingProcessor::transcribeFile(std::vector<float> samples, const std::s
                                         return;
                                     }
                                     Log::warning("recording: " + modelID + " unavailable (" +
-                                                 describe(transcript.error()) + "); transcribing with " +
+                                                 exceptionDescription(transcript.error()) + "); transcribing with " +
                                                  dictation->modelID());
                                     if (m_recordingTranscriber == chosen) {
                                         m_recordingTranscriber.reset();
@@ -720,11 +701,13 @@ void RecordingProcessor::load(std::shared_ptr<ProcessingTranscriber> transcriber
             if (onPreparingChange) onPreparingChange(false);
         }
         if (!outcome.ok()) {
-            Log::warning("recording: could not load " + transcriber->modelID() + ": " + describe(outcome.error()));
+            Log::warning("recording: could not load " + transcriber->modelID() + ": " +
+                         exceptionDescription(outcome.error()));
         } else if (loaded) {
             m_loadedModel = transcriber;
             if (elapsed >= rememberedCompile) m_services.defaults.set(compileSecondsKey, elapsed);
-            Log::info("recording: " + transcriber->modelID() + " ready in " + format1(elapsed) + " s (" + reason + ")");
+            Log::info("recording: " + transcriber->modelID() + " ready in " + formatted("%.1f", elapsed) + " s (" +
+                      reason + ")");
         }
         if (recordingTranscriber() != transcriber) prepareModel(reason);
     });
@@ -897,7 +880,7 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
     };
     if (!outcome.ok()) {
         Log::warning("recording: " + improvement->chosenModel +
-                     " could not improve the transcript: " + describe(outcome.error()));
+                     " could not improve the transcript: " + exceptionDescription(outcome.error()));
         m_lastUsed = m_services.clock.now();
         finishImprovement(id);
         return;

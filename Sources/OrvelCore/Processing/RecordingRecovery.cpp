@@ -16,23 +16,17 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Processing/TextRules.hpp"
 
 namespace tovrin {
 namespace {
 
 constexpr std::int64_t bytesPerMegabyte = 1000000;
 
-std::string lowercaseASCII(std::string text) {
-    for (char& character : text) {
-        if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-    }
-    return text;
-}
-
 bool isMediaName(const std::filesystem::path& name) {
-    const std::string extension = lowercaseASCII(name.extension().string());
+    const std::string extension = asciiLowercased(name.extension().string());
     return extension == ".mp4" || extension == ".m4a";
 }
 
@@ -188,8 +182,8 @@ std::optional<RecordingRecovery::Probe> RecordingRecovery::probeMedia(MediaReade
 RecordingInfo RecordingRecovery::rebuiltRecord(const std::string& name, const std::filesystem::path& media) {
     RecordingInfo record;
     record.id = name;
-    record.kind =
-        lowercaseASCII(media.extension().string()) == ".m4a" ? RecordingInfo::Kind::audio : RecordingInfo::Kind::screen;
+    record.kind = asciiLowercased(media.extension().string()) == ".m4a" ? RecordingInfo::Kind::audio
+                                                                        : RecordingInfo::Kind::screen;
     if (auto date = folderDate(name)) {
         record.createdAt = *date;
     } else if (auto created = creationDate(media)) {
@@ -202,15 +196,12 @@ RecordingInfo RecordingRecovery::rebuiltRecord(const std::string& name, const st
 }
 
 std::optional<Date> RecordingRecovery::folderDate(const std::string& name) {
-    const std::vector<std::string> characters = TextRules::characters(name);
-    std::string text;
-    for (std::size_t index = 0; index < std::min<std::size_t>(19, characters.size()); ++index)
-        text += characters[index];
+    const std::string text = Unicode::prefixCharacters(name, 19);
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat format(icu::UnicodeString("yyyy-MM-dd HH.mm.ss"), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return std::nullopt;
     format.setLenient(false);
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    const icu::UnicodeString unicode = Unicode::toICU(text);
     icu::ParsePosition position(0);
     const UDate parsed = format.parse(unicode, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != unicode.length()) return std::nullopt;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Meetings/CallApplications.hpp"
-#include "OrvelCore/Processing/TextRules.hpp"
 
 namespace tovrin::RecordingTitles {
 namespace {
@@ -17,7 +17,7 @@ constexpr std::size_t shortestTitle = 5; // characters; a title must be longer
 } // namespace
 
 std::string folded(std::string_view text) {
-    return TextRules::joined(TextRules::words(TextRules::folded(text)), " ");
+    return Unicode::joined(Unicode::words(Unicode::folded(text)), " ");
 }
 
 bool isGeneric(std::string_view foldedTitle) {
@@ -31,7 +31,7 @@ bool isCallApp(const std::optional<std::string>& bundleID) {
 bool namesRecording(const Meeting& meeting, Date at, std::string_view app, const std::vector<std::string>& titles) {
     if (!(meeting.start <= at && meeting.end > at)) return false;
     const std::string title = folded(meeting.title);
-    if (TextRules::characterCount(title) <= shortestTitle || isGeneric(title)) return false;
+    if (Unicode::characterCount(title) <= shortestTitle || isGeneric(title)) return false;
     if (!meeting.joinService || *meeting.joinService != app) return false;
     return std::any_of(titles.begin(), titles.end(),
                        [&](const std::string& window) { return window.find(title) != std::string::npos; });
@@ -48,8 +48,8 @@ RecordingInfo applyingEngineTitle(const RecordingInfo& record, const std::string
 
 std::string retitledNotes(const RecordingInfo& record, std::string_view notes) {
     if (!record.originalMeetingTitle && !record.meeting && !isCallApp(record.sourceBundleID)) return std::string(notes);
-    const std::string heading = "# " + TextRules::joined(TextRules::splitLines(record.displayTitle()), " ");
-    std::vector<std::string> lines = TextRules::split(notes, '\n');
+    const std::string heading = "# " + Unicode::joined(Unicode::splitLines(record.displayTitle()), " ");
+    std::vector<std::string> lines = Unicode::split(notes, "\n");
     const auto first =
         std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("# ", 0) == 0; });
     if (first != lines.end()) {
@@ -57,7 +57,7 @@ std::string retitledNotes(const RecordingInfo& record, std::string_view notes) {
     } else {
         lines.insert(lines.begin(), heading);
     }
-    return TextRules::joined(lines, "\n");
+    return Unicode::joined(lines, "\n");
 }
 
 } // namespace tovrin::RecordingTitles

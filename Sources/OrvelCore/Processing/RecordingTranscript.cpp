@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
-#include "OrvelCore/Processing/TextRules.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -21,7 +21,7 @@ struct Paragraph {
 
 std::string RecordingTranscript::markdown(std::string_view title) const {
     // A title with line breaks would push the marker line below the lines its reader looks at.
-    std::string text = "# " + TextRules::joined(TextRules::splitLines(title), " ") + "\n\n";
+    std::string text = "# " + Unicode::joined(Unicode::splitLines(title), " ") + "\n\n";
     if (roster) text += roster->markerLine() + "\n\n";
     if (segments.empty()) return text + "_No speech was detected._\n";
 
@@ -29,7 +29,7 @@ std::string RecordingTranscript::markdown(std::string_view title) const {
     const auto write = [&](const Paragraph& paragraph) {
         text += "**[" + clockText(paragraph.start) + "]** ";
         if (showsLabels && paragraph.speaker) text += "**" + *paragraph.speaker + ":** ";
-        text += TextRules::joined(paragraph.texts, " ") + "\n\n";
+        text += Unicode::joined(paragraph.texts, " ") + "\n\n";
     };
 
     Paragraph current;
@@ -38,7 +38,7 @@ std::string RecordingTranscript::markdown(std::string_view title) const {
     for (const Segment& segment : segments) {
         const bool breaks =
             open && (segment.start - previousEnd > paragraphGap ||
-                     TextRules::characterCount(TextRules::joined(current.texts, " ")) > paragraphCharacters ||
+                     Unicode::characterCount(Unicode::joined(current.texts, " ")) > paragraphCharacters ||
                      (showsLabels && segment.speaker != current.speaker));
         if (!open || breaks) {
             if (open) write(current);

@@ -10,6 +10,7 @@
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Meetings/MeetingFrames.hpp"
 #include "OrvelCore/Processing/ChannelVote.hpp"
 #include "OrvelCore/Processing/Diarizer.hpp"
@@ -34,16 +35,6 @@ std::string seconds(Clock::time_point since) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", elapsed);
     return text;
-}
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 std::vector<VoiceTurn> withoutAsides(std::vector<VoiceTurn> turns) {
@@ -96,7 +87,7 @@ RecordingTranscript SpeakerIdentification::identify(const Input& input) const {
     try {
         pair = channels(input.media, input.hasMicrophone, input.hasSystemAudio);
     } catch (...) {
-        Log::warning("recording: could not tell the speakers apart: " + describe(std::current_exception()));
+        Log::warning("recording: could not tell the speakers apart: " + exceptionDescription(std::current_exception()));
         return transcript;
     }
     if (!pair.microphone && !pair.systemAudio) return transcript;
@@ -114,7 +105,8 @@ RecordingTranscript SpeakerIdentification::identify(const Input& input) const {
         try {
             whose = whoByVoice(transcript.segments, only);
         } catch (...) {
-            Log::warning("recording: could not tell the speakers apart: " + describe(std::current_exception()));
+            Log::warning("recording: could not tell the speakers apart: " +
+                         exceptionDescription(std::current_exception()));
             return transcript;
         }
     }
@@ -162,7 +154,8 @@ SpeakerIdentification::whoByChannel(const std::vector<RecordingTranscript::Segme
             whose.turns = withoutAsides(m_sources.diarize(systemAudio));
         } catch (...) {
             // The others' segments then share one voice; the failure is not hidden.
-            Log::warning("recording: could not tell the other voices apart: " + describe(std::current_exception()));
+            Log::warning("recording: could not tell the other voices apart: " +
+                         exceptionDescription(std::current_exception()));
         }
     }
     for (std::size_t index = 0; index < segments.size(); ++index) {
@@ -206,7 +199,8 @@ SpeakerIdentification::callNames(const std::vector<VoiceTurn>& turns, const std:
         try {
             if (m_sources.frameReadings) raw = m_sources.frameReadings(media);
         } catch (...) {
-            Log::warning("recording: could not read the call's names: " + describe(std::current_exception()));
+            Log::warning("recording: could not read the call's names: " +
+                         exceptionDescription(std::current_exception()));
             return {};
         }
     }

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
-#include "OrvelCore/Processing/TextRules.hpp"
 
 namespace tovrin::SpeakerLabels {
 namespace {
@@ -22,14 +22,6 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::vector<std::string> wordsAtSpaces(std::string_view text) {
-    std::vector<std::string> words;
-    for (std::string& piece : TextRules::split(text, ' ')) {
-        if (!piece.empty()) words.push_back(std::move(piece));
-    }
-    return words;
 }
 
 // Resolves unknown segments from their neighbours: the previous known speaker, else the
@@ -56,20 +48,20 @@ std::vector<Who> resolved(const std::vector<Who>& whos) {
 } // namespace
 
 std::optional<SpeakerRoster> markedSpeakers(std::string_view markdown) {
-    const std::vector<std::string> lines = TextRules::split(markdown, '\n');
+    const std::vector<std::string> lines = Unicode::split(markdown, "\n");
     for (std::size_t index = 0; index < std::min(markerLines, lines.size()); ++index) {
-        const std::string line = TextRules::trimmedWhitespace(lines[index]);
+        const std::string line = Unicode::trimmedWhitespace(lines[index]);
         if (!startsWith(line, markerStart) || !endsWith(line, markerEnd) ||
             line.size() < markerStart.size() + markerEnd.size())
             continue;
         const std::string_view inside =
             std::string_view(line).substr(markerStart.size(), line.size() - markerStart.size() - markerEnd.size());
         SpeakerRoster roster;
-        for (const std::string& raw : TextRules::split(inside, ';')) {
-            const std::string piece = TextRules::trimmedWhitespace(raw);
+        for (const std::string& raw : Unicode::split(inside, ";")) {
+            const std::string piece = Unicode::trimmedWhitespace(raw);
             if (piece.empty()) continue;
             if (startsWith(piece, "me=")) {
-                std::string me = TextRules::trimmedWhitespace(std::string_view(piece).substr(3));
+                std::string me = Unicode::trimmedWhitespace(std::string_view(piece).substr(3));
                 if (!me.empty()) roster.me = std::move(me);
                 continue;
             }
@@ -86,13 +78,7 @@ std::map<std::string, double> speechAmounts(std::string_view markdown) {
     double sum = 0;
     for (const TranscriptDocument::Paragraph& paragraph : TranscriptDocument::paragraphs(markdown)) {
         if (!paragraph.speaker) continue;
-        double words = 0;
-        bool inWord = false;
-        for (const char32_t character : TextRules::codePoints(paragraph.text)) {
-            const bool blank = TextRules::isWhitespace(character) || TextRules::isLineBreak(character);
-            if (!blank && !inWord) ++words;
-            inWord = !blank;
-        }
+        const auto words = static_cast<double>(Unicode::words(paragraph.text).size());
         totals[*paragraph.speaker] += words;
         sum += words;
     }
@@ -100,6 +86,12 @@ std::map<std::string, double> speechAmounts(std::string_view markdown) {
     for (auto& [speaker, total] : totals)
         total /= sum;
     return totals;
+}
+
+std::optional<SpeakerRoster> roster(std::string_view markdown, bool callApplication) {
+    const std::optional<SpeakerRoster> marked = markedSpeakers(markdown);
+    if (!marked) return std::nullopt;
+    return SpeakerRoster::build(speechAmounts(markdown), callApplication, *marked);
 }
 
 Assignment assign(const std::vector<Who>& whos, const std::vector<RecordingTranscript::Segment>& segments,
@@ -153,8 +145,8 @@ Assignment assign(const std::vector<Who>& whos, const std::vector<RecordingTrans
 bool canRename(std::string_view oldLabel, std::string_view newName, const SpeakerRoster& roster) {
     const std::vector<std::string> labels = roster.labels();
     if (std::find(labels.begin(), labels.end(), oldLabel) == labels.end()) return false;
-    const std::string name = TextRules::trimmedWhitespace(newName);
-    if (name.empty() || TextRules::characterCount(name) > longestLabel) return false;
+    const std::string name = Unicode::trimmedWhitespace(newName);
+    if (name.empty() || Unicode::characterCount(name) > longestLabel) return false;
     if (name == oldLabel || std::find(labels.begin(), labels.end(), name) != labels.end()) return false;
     return name.find_first_of("\n*;:<>[]=") == std::string::npos;
 }
@@ -162,7 +154,7 @@ bool canRename(std::string_view oldLabel, std::string_view newName, const Speake
 std::string renameInTranscript(std::string_view oldLabel, std::string_view newName, std::string_view markdown) {
     const std::optional<SpeakerRoster> roster = markedSpeakers(markdown);
     if (!roster || !canRename(oldLabel, newName, *roster)) return std::string(markdown);
-    const std::string name = TextRules::trimmedWhitespace(newName);
+    const std::string name = Unicode::trimmedWhitespace(newName);
 
     SpeakerRoster renamed = *roster;
     if (renamed.me == oldLabel) renamed.me = name;
@@ -174,7 +166,7 @@ std::string renameInTranscript(std::string_view oldLabel, std::string_view newNa
     const std::string oldLabelText = "]** **" + std::string(oldLabel) + ":**";
     const std::string newLabelText = "]** **" + name + ":**";
 
-    std::vector<std::string> lines = TextRules::split(markdown, '\n');
+    std::vector<std::string> lines = Unicode::split(markdown, "\n");
     for (std::string& line : lines) {
         if (line == oldMarker) {
             line = newMarker;
@@ -184,11 +176,11 @@ std::string renameInTranscript(std::string_view oldLabel, std::string_view newNa
         const std::size_t found = line.find(oldLabelText);
         if (found != std::string::npos) line.replace(found, oldLabelText.size(), newLabelText);
     }
-    return TextRules::joined(lines, "\n");
+    return Unicode::joined(lines, "\n");
 }
 
 std::string replacingName(std::string_view oldName, std::string_view newName, std::string_view notes) {
-    const std::string name = TextRules::trimmedWhitespace(newName);
+    const std::string name = Unicode::trimmedWhitespace(newName);
     if (oldName.empty() || name.empty() || oldName == name) return std::string(notes);
     const std::string pattern = Regex::escapedPattern(oldName);
     const std::string replacement = Regex::escapedTemplate(name);
@@ -205,8 +197,8 @@ std::string replacingName(std::string_view oldName, std::string_view newName, st
 std::string renameInNotes(std::string_view oldLabel, std::string_view newName, std::string_view notes,
                           const std::optional<std::string>& me, const std::vector<std::string>& others) {
     std::string result = replacingName(oldLabel, newName, notes);
-    const std::vector<std::string> oldWords = wordsAtSpaces(oldLabel);
-    const std::vector<std::string> newWords = wordsAtSpaces(TextRules::trimmedWhitespace(newName));
+    const std::vector<std::string> oldWords = Unicode::nonEmptyPieces(oldLabel, " ");
+    const std::vector<std::string> newWords = Unicode::nonEmptyPieces(Unicode::trimmedWhitespace(newName), " ");
     if (oldWords.size() < 2 || startsWith(oldLabel, speakerPrefix) || newWords.empty()) return result;
     if (oldWords.front() == newWords.front()) return result;
 
@@ -215,18 +207,18 @@ std::string renameInNotes(std::string_view oldLabel, std::string_view newName, s
     labels.insert(labels.end(), others.begin(), others.end());
     for (const std::string& label : labels) {
         if (label == oldLabel) continue;
-        const std::vector<std::string> words = wordsAtSpaces(label);
+        const std::vector<std::string> words = Unicode::nonEmptyPieces(label, " ");
         if (!words.empty() && words.front() == oldWords.front()) return result;
     }
     return replacingName(oldWords.front(), newWords.front(), result);
 }
 
 std::vector<std::string> nameVariants(std::string_view name) {
-    const std::string whole = TextRules::trimmedWhitespace(name);
+    const std::string whole = Unicode::trimmedWhitespace(name);
     std::vector<std::string> variants{whole};
     std::string part;
     const auto finish = [&] {
-        if (TextRules::characterCount(part) >= 3) variants.push_back(part);
+        if (Unicode::characterCount(part) >= 3) variants.push_back(part);
         part.clear();
     };
     for (const char character : whole) {
@@ -250,7 +242,7 @@ std::vector<std::string> recorderMentions(std::string_view notes, const std::vec
     for (const std::string& name : names) {
         for (const std::string& variant : nameVariants(name)) {
             if (variant.empty() || variant == "Me") continue;
-            const std::string lower = TextRules::lowercased(variant);
+            const std::string lower = Unicode::lowercased(variant);
             if (!seen.insert(lower).second) continue;
             try {
                 variants.emplace_back("\\b" + Regex::escapedPattern(lower) + "\\b");
@@ -260,10 +252,10 @@ std::vector<std::string> recorderMentions(std::string_view notes, const std::vec
     }
 
     std::vector<std::string> selected;
-    for (const std::string& line : TextRules::split(notes, '\n')) {
-        const std::string trimmedLine = TextRules::trimmedWhitespace(line);
+    for (const std::string& line : Unicode::split(notes, "\n")) {
+        const std::string trimmedLine = Unicode::trimmedWhitespace(line);
         if (trimmedLine.empty() || startsWith(trimmedLine, "#") || startsWith(trimmedLine, "<!--")) continue;
-        const std::string prepared = " " + TextRules::lowercased(trimmedLine) + " ";
+        const std::string prepared = " " + Unicode::lowercased(trimmedLine) + " ";
         const bool byPhrase = std::any_of(std::begin(phrases), std::end(phrases), [&](std::string_view phrase) {
             for (const char after : {' ', ',', '.'}) {
                 if (prepared.find(" " + std::string(phrase) + after) != std::string::npos) return true;

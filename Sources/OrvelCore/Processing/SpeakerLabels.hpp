@@ -37,6 +37,10 @@ std::optional<SpeakerRoster> markedSpeakers(std::string_view markdown);
 // Label → share of the words of the labelled paragraphs; empty when nothing is labelled.
 std::map<std::string, double> speechAmounts(std::string_view markdown);
 
+// The marked speakers of transcript.md with the one-voice rule (`SpeakerRoster::build`) applied
+// to their speech amounts; none without a marker line.
+std::optional<SpeakerRoster> roster(std::string_view markdown, bool callApplication);
+
 struct Assignment {
     std::vector<RecordingTranscript::Segment> segments;
     std::optional<SpeakerRoster> roster;

@@ -36,23 +36,24 @@ SpeakerRoster SpeakerRoster::build(const std::map<std::string, double>& shares, 
     const std::vector<std::string> candidates = roster.labels();
     if (candidates.size() < 2) return roster;
 
-    const std::string* dominant = nullptr;
+    std::optional<std::string> dominant;
     double largest = 0;
     for (const std::string& candidate : candidates) {
         const auto share = shares.find(candidate);
         if (share == shares.end()) continue;
-        if (dominant == nullptr || share->second > largest) {
-            dominant = &candidate;
+        if (!dominant || share->second > largest) {
+            dominant = candidate;
             largest = share->second;
         }
     }
-    if (dominant == nullptr || largest < oneVoiceShare) return roster;
+    if (!dominant || largest < oneVoiceShare) return roster;
     if (roster.me && *roster.me != *dominant) return roster;
 
+    // A label the marker line repeats is still the recorder's, never an aside.
     SpeakerRoster result;
-    result.me = *dominant;
+    result.me = dominant;
     for (const std::string& candidate : candidates) {
-        if (&candidate != dominant) result.asides.push_back(candidate);
+        if (candidate != *dominant) result.asides.push_back(candidate);
     }
     return result;
 }

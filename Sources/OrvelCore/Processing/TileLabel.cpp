@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "OrvelCore/Processing/TextRules.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -10,13 +10,13 @@ namespace {
 constexpr std::size_t longestName = 40;
 
 bool isNameCharacter(const std::string& character) {
-    const char32_t first = TextRules::firstCodePoint(character);
-    return TextRules::isLetter(first) || first == U'-' || first == U'\'' || first == U'\u2019';
+    const char32_t first = Unicode::firstCodePoint(character);
+    return Unicode::isLetter(first) || first == U'-' || first == U'\'' || first == U'\u2019';
 }
 
 bool isWordOfName(const std::string& word) {
-    const std::vector<std::string> characters = TextRules::characters(word);
-    if (characters.empty() || !TextRules::isUppercase(TextRules::firstCodePoint(characters.front()))) return false;
+    const std::vector<std::string> characters = Unicode::characters(word);
+    if (characters.empty() || !Unicode::isUppercase(Unicode::firstCodePoint(characters.front()))) return false;
     if (characters.size() == 2 && characters[1] == ".") return true;
     return characters.size() >= 2 && std::all_of(characters.begin() + 1, characters.end(), isNameCharacter);
 }
@@ -28,20 +28,17 @@ bool contains(const std::vector<std::string>& words, const std::string& word) {
 } // namespace
 
 bool TileLabel::looksLikeName(std::string_view text) {
-    std::vector<std::string> words;
-    for (std::string& piece : TextRules::split(text, ' ')) {
-        if (!piece.empty()) words.push_back(std::move(piece));
-    }
+    const std::vector<std::string> words = Unicode::nonEmptyPieces(text, " ");
     if (words.size() < 2 || words.size() > 4) return false;
-    if (TextRules::characterCount(text) > longestName) return false;
+    if (Unicode::characterCount(text) > longestName) return false;
     return std::all_of(words.begin(), words.end(), isWordOfName);
 }
 
 std::vector<std::string> TileLabel::nameWords(std::string_view name) {
     std::vector<std::string> words;
     std::string current;
-    for (const std::string& character : TextRules::characters(TextRules::folded(name))) {
-        if (TextRules::isLetter(TextRules::firstCodePoint(character))) {
+    for (const std::string& character : Unicode::characters(Unicode::folded(name))) {
+        if (Unicode::isLetter(Unicode::firstCodePoint(character))) {
             current += character;
             continue;
         }
@@ -60,10 +57,10 @@ bool TileLabel::namesMatch(std::string_view a, std::string_view b) {
     const std::vector<std::string>& shortList = bIsShorter ? wordsOfB : wordsOfA;
     const std::vector<std::string>& longList = bIsShorter ? wordsOfA : wordsOfB;
     const bool hasLongWord = std::any_of(shortList.begin(), shortList.end(),
-                                         [](const std::string& word) { return TextRules::characterCount(word) >= 3; });
+                                         [](const std::string& word) { return Unicode::characterCount(word) >= 3; });
     if (!hasLongWord) return false;
     return std::all_of(shortList.begin(), shortList.end(), [&](const std::string& word) {
-        if (TextRules::characterCount(word) == 1) {
+        if (Unicode::characterCount(word) == 1) {
             return std::any_of(longList.begin(), longList.end(),
                                [&](const std::string& other) { return other.rfind(word, 0) == 0; });
         }
@@ -84,7 +81,7 @@ std::optional<std::string> TileLabel::firstMatch(const std::vector<std::string>&
 
 bool TileLabel::sharesFirstName(std::string_view a, std::string_view b) {
     const std::vector<std::string> wordsOfA = nameWords(a);
-    if (wordsOfA.empty() || TextRules::characterCount(wordsOfA.front()) < 3) return false;
+    if (wordsOfA.empty() || Unicode::characterCount(wordsOfA.front()) < 3) return false;
     return contains(nameWords(b), wordsOfA.front());
 }
 

@@ -65,4 +65,13 @@ bool TeamSettings::operator==(const TeamSettings& other) const {
            joinLinks == other.joinLinks && plans == other.plans;
 }
 
+std::optional<std::string> TeamSettings::effectiveMemberName(const std::optional<std::string>& accountName) const {
+    const std::string hosted = trimmed(hostedMemberName);
+    if (!workspaceID.empty() && !hosted.empty()) return hosted;
+    const std::string member = trimmed(memberName);
+    if (!member.empty()) return member;
+    if (accountName && !trimmed(*accountName).empty()) return trimmed(*accountName);
+    return std::nullopt;
+}
+
 } // namespace tovrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
@@ -24,6 +25,11 @@ struct TeamSettings {
     std::string role;
     bool joinLinks = false;
     bool plans = false;
+
+    // The member name teammates see: the trimmed hosted member name inside a hosted
+    // workspace, else the trimmed member name, else the trimmed full name of the computer's
+    // user account (`accountName`); none when all are blank.
+    std::optional<std::string> effectiveMemberName(const std::optional<std::string>& accountName) const;
 
     static TeamSettings fromJson(const Json& object);
     Json toJson() const;

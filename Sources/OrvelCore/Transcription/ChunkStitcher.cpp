@@ -5,42 +5,28 @@
 
 #include <algorithm>
 
-#include "OrvelCore/Transcription/TextFolding.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
 
-std::vector<std::string> blankWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start) words.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 // Lower case, no diacritics, letters and numbers only.
 std::string normalized(std::string_view word) {
-    const std::string folded = TextFolding::folded(word);
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(folded.data(), static_cast<int32_t>(folded.size())));
+    const std::string folded = Unicode::folded(word);
+    const icu::UnicodeString unicode = Unicode::toICU(folded);
     icu::UnicodeString kept;
     for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {
         const UChar32 scalar = unicode.char32At(index);
         if (u_isalpha(scalar) || u_isdigit(scalar) || (U_GET_GC_MASK(scalar) & U_GC_N_MASK)) kept.append(scalar);
     }
-    std::string result;
-    kept.toUTF8String(result);
-    return result;
+    return Unicode::fromICU(kept);
 }
 
 bool wordsMatch(const std::string& left, const std::string& right) {
     if (left == right) return true;
     const std::string& shorter = left.size() <= right.size() ? left : right;
     const std::string& longer = left.size() <= right.size() ? right : left;
-    if (TextFolding::characterCount(shorter) < 3) return false;
+    if (Unicode::characterCount(shorter) < 3) return false;
     return longer.size() > shorter.size() && longer.compare(0, shorter.size(), shorter) == 0;
 }
 
@@ -138,8 +124,8 @@ ChunkStitcher::Segments ChunkStitcher::add(const Segments& windowSegments, Windo
 }
 
 std::string ChunkStitcher::dropRepeated(std::string_view text, std::string_view preceding) {
-    const std::vector<std::string> written = blankWords(text);
-    const std::vector<std::string> before = blankWords(preceding);
+    const std::vector<std::string> written = Unicode::nonEmptyPieces(text, " ");
+    const std::vector<std::string> before = Unicode::nonEmptyPieces(preceding, " ");
     if (written.empty() || before.empty()) return std::string(text);
 
     std::vector<std::string> words;
@@ -156,9 +142,9 @@ std::string ChunkStitcher::dropRepeated(std::string_view text, std::string_view 
             for (std::size_t index = 0; index < length && all; ++index)
                 all = wordsMatch(words[k + index], tail[tail.size() - length + index]);
             if (!all) continue;
-            if (length >= 2 || (k == 0 && TextFolding::characterCount(words[0]) > 3)) {
+            if (length >= 2 || (k == 0 && Unicode::characterCount(words[0]) > 3)) {
                 std::vector<std::string> rest(written.begin() + static_cast<std::ptrdiff_t>(k + length), written.end());
-                return TextFolding::joined(rest);
+                return Unicode::joined(rest, " ");
             }
             break; // a short single word: try the next offset
         }

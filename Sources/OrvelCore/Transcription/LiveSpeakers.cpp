@@ -4,8 +4,8 @@
 #include <map>
 
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/ChannelVote.hpp"
-#include "OrvelCore/Transcription/TextFolding.hpp"
 
 namespace tovrin {
 namespace LiveSpeakers {
@@ -64,7 +64,7 @@ std::vector<LiveTurn> turns(const std::vector<RecordingTranscript::Segment>& seg
         const bool close = !result.empty() && segment.start - result.back().end <= maxGap;
         Who who = index < speakers.size() ? speakers[index] : Who::unknown();
         if (who.kind == Who::Case::unknown) who = close ? result.back().who : Who::unknown();
-        const std::size_t length = TextFolding::characterCount(text);
+        const std::size_t length = Unicode::characterCount(text);
         if (close && result.back().who == who && lengths.back() + length < maxCharacters) {
             result.back().end = segment.end;
             result.back().text += " " + text;

@@ -3,22 +3,13 @@
 #include <chrono>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Transcription/AppleSpeechStream.hpp"
 
 namespace tovrin {
 namespace {
 
 constexpr auto passInterval = std::chrono::milliseconds(500);
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 bool isLiveCancellation(const std::exception_ptr& error) {
     if (isCancellation(error)) return true;
@@ -215,7 +206,8 @@ void LiveTranscription::fail(const std::exception_ptr& error) {
         if (!m_failure) m_failure = error;
     }
     m_timeline->drop(m_timeline->duration());
-    Log::warning("live transcription stopped: " + describe(error) + "; the file will be transcribed instead");
+    Log::warning("live transcription stopped: " + exceptionDescription(error) +
+                 "; the file will be transcribed instead");
 }
 
 void LiveTranscription::add(const AudioBuffer& buffer, double seconds, int source) {

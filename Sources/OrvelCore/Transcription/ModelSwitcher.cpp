@@ -3,22 +3,13 @@
 #include <chrono>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 
 namespace tovrin {
 namespace {
 
 constexpr auto idlePoll = std::chrono::milliseconds(100);
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 } // namespace
 
@@ -123,7 +114,7 @@ void ModelSwitcher::fail(const std::shared_ptr<WhisperTranscriber>& transcriber,
                          int generation, const std::shared_ptr<LoadTask>& task, const std::exception_ptr& error) {
     transcriber->unload();
     if (generation != m_generation || task->cancelled || !error) return;
-    Log::info("couldn't load " + model.id + ": " + describe(error) + "; keeping " + m_model.id);
+    Log::info("couldn't load " + model.id + ": " + exceptionDescription(error) + "; keeping " + m_model.id);
     publish(ModelLoadStatus::Phase::failed(), model, generation);
     if (m_load == task) m_load.reset();
 }

@@ -7,16 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvelCore/Transcription/TextFolding.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
 
 namespace tovrin::SpokenLanguage {
 namespace {
-
-std::string asciiLowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // The language part of one identifier in its two-letter form; none when it names no language.
 std::optional<std::string> languageCode(std::string identifier) {
@@ -90,12 +86,12 @@ Plan plan(const std::optional<std::string>& setting, const std::vector<std::stri
     if (!multi && model.languages.size() < 2) return None{};
     const std::set<std::string> supported = model.supportedLanguages();
     if (setting) {
-        std::string code = TextFolding::lowercased(*setting);
+        std::string code = Unicode::lowercased(*setting);
         if (supported.contains(code)) return Fixed{std::move(code)};
     }
     std::vector<std::string> kept;
     for (const std::string& entry : spoken) {
-        std::string code = TextFolding::lowercased(entry);
+        std::string code = Unicode::lowercased(entry);
         if (!supported.contains(code)) continue;
         if (std::find(kept.begin(), kept.end(), code) != kept.end()) continue;
         kept.push_back(std::move(code));
@@ -148,7 +144,7 @@ std::vector<std::string> preferredCodes(const std::vector<std::string>& identifi
     for (const std::string& identifier : identifiers) {
         const auto code = languageCode(identifier);
         if (!code) continue;
-        const std::string lower = TextFolding::lowercased(*code);
+        const std::string lower = Unicode::lowercased(*code);
         if (std::find(codes.begin(), codes.end(), lower) == codes.end()) codes.push_back(lower);
     }
     return codes;
@@ -163,15 +159,14 @@ std::string displayName(std::string_view code, const std::optional<std::string>&
     const icu::Locale displayLocale = locale ? icu::Locale(locale->c_str()) : icu::Locale::getDefault();
     icu::UnicodeString name;
     icu::Locale(text.c_str()).getDisplayLanguage(displayLocale, name);
-    std::string localized;
-    name.toUTF8String(localized);
-    if (!localized.empty() && localized != text) return TextFolding::capitalizedFirst(localized);
+    const std::string localized = Unicode::fromICU(name);
+    if (!localized.empty() && localized != text) return Unicode::capitalizedFirst(localized);
 
     std::optional<std::string_view> smallest;
     for (const TableEntry& entry : languageTable()) {
         if (entry.code == code && (!smallest || entry.name < *smallest)) smallest = entry.name;
     }
-    return TextFolding::capitalizedWords(smallest ? *smallest : code);
+    return Unicode::capitalizedWords(smallest ? *smallest : code);
 }
 
 } // namespace tovrin::SpokenLanguage

@@ -1,8 +1,8 @@
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 
 #include "OrvelCore/Dictation/UserDictionary.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Meetings/ProperNameHints.hpp"
-#include "OrvelCore/Transcription/TextFolding.hpp"
 
 #include <utility>
 
@@ -28,9 +28,9 @@ TranscriptionContext::decodingPrompt(const std::optional<std::string>& chosenLan
     const std::vector<std::string> names = ProperNameHints::select(candidates, base);
     if (names.empty()) return base;
 
-    const bool spanish = chosenLanguage && TextFolding::lowercased(*chosenLanguage).rfind("es", 0) == 0;
+    const bool spanish = chosenLanguage && Unicode::lowercased(*chosenLanguage).rfind("es", 0) == 0;
     const std::string line = std::string(spanish ? "Posibles nombres propios: " : "Possible proper names: ") +
-                             TextFolding::joined(names, ", ") + ".";
+                             Unicode::joined(names, ", ") + ".";
     if (!base) return line;
     return *base + " " + line;
 }

@@ -34,16 +34,6 @@ std::string formatProbability(const SpokenLanguage::Probability& entry) {
     return entry.code + " " + number;
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 std::vector<RecordingTranscript::Segment> segmentsOf(std::span<const SpeechSegment> batch, double offset) {
     std::vector<RecordingTranscript::Segment> segments;
     for (const SpeechSegment& segment : batch) {
@@ -230,8 +220,8 @@ WhisperTranscriber::LanguageChoice WhisperTranscriber::chooseLanguage(std::span<
                 }
                 Log::info(line + ")");
             } catch (...) {
-                Log::warning("language detection failed: " + describe(std::current_exception()) + "; using " +
-                             fallback.value_or("the model's default"));
+                Log::warning("language detection failed: " + exceptionDescription(std::current_exception()) +
+                             "; using " + fallback.value_or("the model's default"));
                 choice.language = fallback;
             }
         }

@@ -15,6 +15,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Platform/Linux/FFmpegHandles.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -22,36 +24,13 @@ using Case = MediaReaderError::Case;
 
 constexpr int outputRate = 16000;
 
-struct FormatDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct SwrDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct SwsDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-using FormatPointer = std::unique_ptr<AVFormatContext, FormatDeleter>;
-using CodecPointer = std::unique_ptr<AVCodecContext, CodecDeleter>;
-using PacketPointer = std::unique_ptr<AVPacket, PacketDeleter>;
-using FramePointer = std::unique_ptr<AVFrame, FrameDeleter>;
-using SwrPointer = std::unique_ptr<SwrContext, SwrDeleter>;
-using SwsPointer = std::unique_ptr<SwsContext, SwsDeleter>;
-
-std::string errorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+using FFmpeg::CodecPointer;
+using FFmpeg::errorText;
+using FFmpeg::FormatPointer;
+using FFmpeg::FramePointer;
+using FFmpeg::PacketPointer;
+using FFmpeg::ResamplerPointer;
+using FFmpeg::ScalerPointer;
 
 FormatPointer open(const std::filesystem::path& file, bool withStreamInfo) {
     AVFormatContext* context = nullptr;
@@ -176,7 +155,7 @@ void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t
 
     AVChannelLayout mono;
     av_channel_layout_default(&mono, 1);
-    SwrPointer converter;
+    ResamplerPointer converter;
     int convertedRate = 0;
     AVSampleFormat convertedFormat = AV_SAMPLE_FMT_NONE;
     AVChannelLayout convertedLayout{};
@@ -259,7 +238,7 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
     }
     const CodecPointer codec = decoderFor(stream);
 
-    SwsPointer scaler;
+    ScalerPointer scaler;
     Picture picture;
     const auto toPicture = [&](const AVFrame& frame) {
         scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height,

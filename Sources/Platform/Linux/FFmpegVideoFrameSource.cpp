@@ -14,36 +14,17 @@ extern "C" {
 #include <string>
 #include <thread>
 
+#include "Platform/Linux/FFmpegHandles.hpp"
+
 namespace tovrin {
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
-
-std::string describe(int error) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
-    return text;
-}
+using FFmpeg::CodecPointer;
+using FFmpeg::errorText;
+using FFmpeg::FormatPointer;
+using FFmpeg::FramePointer;
+using FFmpeg::PacketPointer;
+using FFmpeg::ScalerPointer;
 
 // Turns a picture by a quarter turn, a half turn or three quarters, clockwise.
 GreyImage rotated(const GreyImage& image, int quarterTurns) {
@@ -72,11 +53,11 @@ public:
     explicit FFmpegAsset(const std::filesystem::path& media) {
         AVFormatContext* opened = nullptr;
         if (const int error = avformat_open_input(&opened, media.c_str(), nullptr, nullptr); error < 0) {
-            throw VideoFrameError("cannot open " + media.filename().string() + ": " + describe(error));
+            throw VideoFrameError("cannot open " + media.filename().string() + ": " + errorText(error));
         }
         m_format.reset(opened);
         if (const int error = avformat_find_stream_info(m_format.get(), nullptr); error < 0) {
-            throw VideoFrameError("cannot read the streams of " + media.filename().string() + ": " + describe(error));
+            throw VideoFrameError("cannot read the streams of " + media.filename().string() + ": " + errorText(error));
         }
         const AVCodec* decoder = nullptr;
         m_streamIndex = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -92,7 +73,7 @@ public:
             throw VideoFrameError("bad video parameters");
         m_codec->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         if (const int error = avcodec_open2(m_codec.get(), decoder, nullptr); error < 0) {
-            throw VideoFrameError("cannot decode the video: " + describe(error));
+            throw VideoFrameError("cannot decode the video: " + errorText(error));
         }
         readRotation();
         m_packet.reset(av_packet_alloc());
@@ -118,7 +99,7 @@ public:
 
 private:
     struct Decoded {
-        FramePtr frame;
+        FramePointer frame;
         double time = 0;
     };
 
@@ -141,7 +122,7 @@ private:
     // The next decoded frame, or none at the end of the stream.
     std::optional<Decoded> decodeNext() {
         while (true) {
-            FramePtr frame(av_frame_alloc());
+            FramePointer frame(av_frame_alloc());
             if (!frame) return std::nullopt;
             const int received = avcodec_receive_frame(m_codec.get(), frame.get());
             if (received == 0) {
@@ -220,10 +201,10 @@ private:
         return rotated(image, m_quarterTurns);
     }
 
-    FormatPtr m_format;
-    CodecPtr m_codec;
-    PacketPtr m_packet;
-    ScalerPtr m_scaler;
+    FormatPointer m_format;
+    CodecPointer m_codec;
+    PacketPointer m_packet;
+    ScalerPointer m_scaler;
     AVStream* m_stream = nullptr;
     int m_streamIndex = -1;
     double m_duration = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small models made in code for the loader's and the decoding's tests.
+// Small models made in code for the engine's loader and decoding tests and the transcriber's.
 
 #include "Whisper/ModelWriter.hpp"
 #include "Whisper/Whisper.hpp"
@@ -19,6 +19,9 @@ ModelDescription tinyModel(TensorType type = TensorType::f32, int vocabularySize
 // A model whose text decoder ignores its input: the final norm's gain is zero, so every step's
 // logits are the norm's bias times the token embedding, which is made to give each token of
 // `logits` its value and every other token `background`.
+ModelDescription constantLogitsDescription(const std::map<Token, float>& logits, int vocabularySize = 51864,
+                                           float background = -30.0f);
+// The same model, loaded.
 std::shared_ptr<const Model> constantLogitsModel(const std::map<Token, float>& logits, int vocabularySize = 51864,
                                                  float background = -30.0f);
 

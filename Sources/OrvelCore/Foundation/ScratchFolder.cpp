@@ -1,4 +1,4 @@
-#include "OrvelCore/Engines/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +16,18 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, std::string_vi
     std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
     m_path = pattern;
+}
+
+std::filesystem::path ScratchFolder::parentFolder(const Paths::Environment& environment,
+                                                  const std::filesystem::path& fallback) {
+    if (const auto runtime = environment("XDG_RUNTIME_DIR"); runtime && runtime->starts_with('/')) {
+        if (Paths::fileType(*runtime) == Paths::FileType::directory) return *runtime;
+    }
+    try {
+        return Paths::prepareDirectory(Paths::Layout::current(environment).new_.caches);
+    } catch (const std::exception&) {
+        return fallback;
+    }
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "OrvelCore/Foundation/Paths.hpp"
+
 namespace tovrin {
 
 // A private folder for one run of an outside tool (a probe's working folder, a sign-in
@@ -20,6 +22,11 @@ public:
     ScratchFolder& operator=(ScratchFolder&&) = delete;
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Where private run folders are made: $XDG_RUNTIME_DIR when it names a folder by an
+    // absolute path, else the program's cache folder (made owner-only), else `fallback`.
+    static std::filesystem::path parentFolder(const Paths::Environment& environment,
+                                              const std::filesystem::path& fallback);
 
     const std::filesystem::path& path() const { return m_path; }
 

@@ -1,4 +1,4 @@
-#include "TestModels.hpp"
+#include "Support/WhisperTestModels.hpp"
 
 #include <cmath>
 #include <mutex>
@@ -40,22 +40,24 @@ ModelDescription tinyModel(TensorType type, int vocabularySize) {
     return made.emplace(std::pair{type, vocabularySize}, std::move(description)).first->second;
 }
 
-std::shared_ptr<const Model> constantLogitsModel(const std::map<Token, float>& logits, int vocabularySize,
-                                                 float background) {
+ModelDescription constantLogitsDescription(const std::map<Token, float>& logits, int vocabularySize, float background) {
     const HyperParameters h = tinyShape(vocabularySize);
     const std::size_t state = static_cast<std::size_t>(h.textState);
-    const ModelDescription description =
-        describeModel(h, TensorType::f32, [&](const std::string& name, std::size_t index) {
-            if (name == "decoder.ln.bias") return index < 2 ? 1.0f : 0.0f;
-            if (name != "decoder.token_embedding.weight") return 0.0f;
-            const Token token = static_cast<Token>(index / state);
-            const std::size_t channel = index % state;
-            const auto designated = logits.find(token);
-            if (channel == 0) return designated != logits.end() ? designated->second : 0.0f;
-            if (channel == 1) return designated != logits.end() ? 0.0f : background;
-            return 0.0f;
-        });
-    const std::vector<std::byte> bytes = writeModelFile(description);
+    return describeModel(h, TensorType::f32, [&](const std::string& name, std::size_t index) {
+        if (name == "decoder.ln.bias") return index < 2 ? 1.0f : 0.0f;
+        if (name != "decoder.token_embedding.weight") return 0.0f;
+        const Token token = static_cast<Token>(index / state);
+        const std::size_t channel = index % state;
+        const auto designated = logits.find(token);
+        if (channel == 0) return designated != logits.end() ? designated->second : 0.0f;
+        if (channel == 1) return designated != logits.end() ? 0.0f : background;
+        return 0.0f;
+    });
+}
+
+std::shared_ptr<const Model> constantLogitsModel(const std::map<Token, float>& logits, int vocabularySize,
+                                                 float background) {
+    const std::vector<std::byte> bytes = writeModelFile(constantLogitsDescription(logits, vocabularySize, background));
     return Model::fromBytes(bytes, "constant-logits model");
 }
 

@@ -1,0 +1,133 @@
+#include "OrvelCore/Foundation/Unicode.hpp"
+
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Foundation/Text.hpp"
+
+namespace tovrin {
+namespace {
+
+using Pieces = std::vector<std::string>;
+
+TEST(Unicode, foldingRemovesCaseAndAccentsWhileLowerCasingKeepsCaseFoldedLetters) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* folded;
+        const char* withoutDiacritics;
+    };
+    const Case cases[] = {
+        {"accents and capitals", "Café CRÈME", "cafe creme", "cafe creme"},
+        {"decomposed accent", "Pro\xCC\x81ximos", "proximos", "proximos"},
+        {"sharp s folds to ss only when folding", "Straße", "strasse", "straße"},
+        {"final sigma", "ΟΔΟΣ", "οδοσ", "οδος"},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Unicode::folded(c.text), c.folded);
+        EXPECT_EQ(Unicode::lowercasedWithoutDiacritics(c.text), c.withoutDiacritics);
+    }
+    EXPECT_EQ(Unicode::lowercased("İSTANBUL Ünal"), "i\xCC\x87stanbul ünal"); // the same in every locale
+    EXPECT_EQ(Unicode::composed("e\xCC\x81"), "\xC3\xA9");
+    EXPECT_EQ(Unicode::capitalizedFirst("ßa"), "SSa");
+    EXPECT_EQ(Unicode::capitalizedWords("hAUTE\ncouture  paris"), "Haute\nCouture  Paris");
+}
+
+TEST(Unicode, charactersAreUserPerceivedCharacters) {
+    const std::string flag = "\xF0\x9F\x87\xAA\xF0\x9F\x87\xB8"; // two regional indicators: one character
+    const std::string accented = "e\xCC\x81";
+    const std::string text = flag + accented + "x";
+    EXPECT_EQ(Unicode::characterCount(text), 3u);
+    EXPECT_EQ(Unicode::characters(text), (Pieces{flag, accented, "x"}));
+    EXPECT_EQ(Unicode::prefixCharacters(text, 2), flag + accented);
+    EXPECT_EQ(Unicode::prefixCharacters(text, 9), text);
+    EXPECT_EQ(Unicode::droppingCharacters(text, 1), accented + "x");
+    EXPECT_EQ(Unicode::droppingCharacters(text, 3), "");
+    EXPECT_EQ(Unicode::characterCount(""), 0u);
+    EXPECT_TRUE(Unicode::characters("").empty());
+}
+
+TEST(Unicode, countsUTF16UnitsAndMapsTheirOffsetsBack) {
+    const std::string text = "a\xF0\x9F\x98\x80"
+                             "b"; // a, an emoji outside the basic plane, b
+    EXPECT_EQ(Unicode::utf16Length(text), 4u);
+    EXPECT_EQ(Unicode::toUTF16(text).size(), 4u);
+    EXPECT_EQ(Unicode::fromUTF16(Unicode::toUTF16(text)), text);
+    EXPECT_EQ(Unicode::utf8Offset(text, 1), 1u);
+    EXPECT_EQ(Unicode::utf8Offset(text, 3), 5u);
+    EXPECT_EQ(Unicode::utf8Offset(text, 40), text.size());
+    EXPECT_EQ(Unicode::codePoints(text), (std::u32string{U'a', U'\U0001F600', U'b'}));
+    EXPECT_EQ(Unicode::firstCodePoint(""), U'\0');
+}
+
+TEST(Unicode, acceptsOnlyWellFormedUTF8) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"ASCII and accents", "caf\xC3\xA9", true},      {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"stray continuation byte", "\x80", false},      {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false}, {"surrogate", "\xED\xA0\x80", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false},   {"cut sequence", "caf\xC3", false},
+        {"lead byte then ASCII", "\xC3\x28", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Unicode::isValidUTF8(c.bytes), c.valid);
+        EXPECT_EQ(Unicode::decodedOrEmpty(c.bytes), c.valid ? c.bytes : "");
+    }
+    EXPECT_EQ(Unicode::sequenceLength("a\xE2\x82\xAC", 1), 3u);
+    EXPECT_EQ(Unicode::sequenceLength("a", 1), 0u);
+}
+
+TEST(Unicode, trimsWhiteSpaceApartFromLineBreaks) {
+    EXPECT_EQ(Unicode::trimmedWhitespace("\t\xC2\xA0 Ana \xE2\x80\x83"), "Ana"); // tab, no-break and em space
+    EXPECT_EQ(Unicode::trimmedWhitespace("\n Ana \n"), "\n Ana \n");
+    EXPECT_EQ(trimmed("\n Ana \xE2\x80\xA8"), "Ana");
+    EXPECT_EQ(Unicode::trimmedLeadingWhitespaceAndLineBreaks(" \n\tAna \n"), "Ana \n");
+    EXPECT_EQ(Unicode::leadingWhitespace("  \tAna "), "  \t");
+    EXPECT_EQ(Unicode::trimmedCharacters("..Ana.", "."), "Ana");
+    EXPECT_EQ(Unicode::trimmedCharacters("...", "."), "");
+}
+
+TEST(Unicode, splitsIntoPiecesLinesAndWords) {
+    EXPECT_EQ(Unicode::split("a;;b", ";"), (Pieces{"a", "", "b"}));
+    EXPECT_EQ(Unicode::split("a--b", "--"), (Pieces{"a", "b"}));
+    EXPECT_EQ(Unicode::split("a;b", ""), (Pieces{"a;b"}));
+    EXPECT_EQ(Unicode::nonEmptyPieces(" Ana  Ruiz ", " "), (Pieces{"Ana", "Ruiz"}));
+    EXPECT_EQ(Unicode::splitLines("one\r\n\ntwo\xE2\x80\xA8three"), (Pieces{"one", "two", "three"}));
+    EXPECT_EQ(Unicode::words(" one\ttwo\nthree\xC2\xA0"
+                             "four "),
+              (Pieces{"one", "two", "three", "four"}));
+    EXPECT_EQ(Unicode::collapsedWhitespace(" one \t two\nthree "), "one two\nthree");
+    EXPECT_EQ(Unicode::joined({"a", "b", "c"}, ", "), "a, b, c");
+    EXPECT_EQ(Unicode::replacingAll("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(Unicode::replacingAll("abc", "", "x"), "abc");
+}
+
+TEST(Unicode, piecesKeepTheBytesOfIllFormedText) {
+    const std::string broken = "caf\xC3 bar\xFF";
+    EXPECT_EQ(Unicode::words(broken), (Pieces{"caf\xC3", "bar\xFF"}));
+    EXPECT_EQ(Unicode::trimmedWhitespace(" " + broken + " "), broken);
+    EXPECT_EQ(Unicode::codePoints("\xFF"
+                                  "a"),
+              (std::u32string{U'\uFFFD', U'a'}));
+}
+
+TEST(Unicode, knowsTheKindsOfCharacters) {
+    EXPECT_TRUE(Unicode::isWhitespace(U'\u3000'));
+    EXPECT_FALSE(Unicode::isWhitespace(U'\n'));
+    EXPECT_TRUE(Unicode::isLineBreak(U'\u0085'));
+    EXPECT_TRUE(Unicode::isWhitespaceOrLineBreak(U'\u2029'));
+    EXPECT_TRUE(Unicode::isLetter(U'ñ'));
+    EXPECT_FALSE(Unicode::isLetter(U'1'));
+    EXPECT_TRUE(Unicode::isUppercase(U'Ñ'));
+    EXPECT_TRUE(Unicode::isNumber(U'\u0663')); // Arabic-Indic three
+    EXPECT_FALSE(Unicode::isNumber(U'x'));
+}
+
+} // namespace
+} // namespace tovrin
