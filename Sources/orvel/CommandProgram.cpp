@@ -9,9 +9,19 @@
 
 #include <QCoreApplication>
 
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 
 namespace tovrin {
+
+void settleBackgroundWork(MainQueue& queue) noexcept {
+    try {
+        SerialQueue::settle(queue, std::chrono::seconds(10));
+    } catch (const std::exception& error) {
+        Log::warning(std::string("finishing background work: ") + error.what());
+    }
+}
 
 struct CommandProgram::Parts {
     static inline int argc = 1;
@@ -27,7 +37,9 @@ struct CommandProgram::Parts {
 CommandProgram::CommandProgram()
     : m_parts(std::make_unique<Parts>()) {}
 
-CommandProgram::~CommandProgram() = default;
+CommandProgram::~CommandProgram() {
+    settleBackgroundWork(m_parts->queue);
+}
 
 MainQueue& CommandProgram::queue() {
     return m_parts->queue;

@@ -23,6 +23,10 @@ private:
     std::unique_ptr<Parts> m_parts;
 };
 
+// Lets the background work of a command finish before its main queue goes: a worker that
+// still posts to a queue that is gone would crash the process on its way out. Bounded.
+void settleBackgroundWork(MainQueue& queue) noexcept;
+
 // Turns Ctrl-C into a stop request while it lives: SIGINT is held back from every thread made
 // afterwards and waited for by a thread of its own, which then asks `stop` to stop. The
 // previous signal handling comes back when it goes.

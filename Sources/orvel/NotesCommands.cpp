@@ -1,5 +1,7 @@
 #include "orvel/NotesCommands.hpp"
 
+#include "orvel/CommandProgram.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -81,6 +83,8 @@ struct NotesProgram {
     SummaryEngine::Services services = SummaryEngine::Services::make(queue, clock, host, account, readiness);
     FFmpegVideoFrameSource video;
     TesseractTextRecognizer text;
+
+    ~NotesProgram() { settleBackgroundWork(queue); }
 
     // Turns the main queue until the operation is done, then prints its text or throws its error.
     void print(const std::function<void(Completion<std::string>)>& start) {

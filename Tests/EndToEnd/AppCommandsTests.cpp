@@ -125,7 +125,7 @@ TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
     const auto id = spokenRecording("The quick brown fox jumps over the lazy dog.");
 
     const auto missing = tovrin({"recordings", "transcribe", id, "--model", "whisper-base.en"});
-    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.exitCode, 1) << "signal " << missing.signal << "\n" << missing.error;
     EXPECT_NE(missing.error.find("transcription failed: whisper-base.en is not on this computer and could not be "
                                  "downloaded"),
               std::string::npos)

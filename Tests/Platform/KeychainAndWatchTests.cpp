@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
@@ -78,6 +80,56 @@ TEST(QtMainQueue, runsPostsAndTimersOnTheMainThread) {
     queue.cancel(repeating);
     EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer"}));
     EXPECT_TRUE(fromWorker);
+}
+
+// A task posted from a worker may hold the last reference to something that must not die on
+// that worker (an owner of the worker's own thread); it is released on the main thread
+// however quickly the main thread runs it.
+TEST(QtMainQueue, releasesWhatAPostedTaskHoldsOnTheMainThread) {
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QtMainQueue queue;
+    struct Held {
+        std::atomic<int>* offMain;
+        QtMainQueue* queue;
+        ~Held() {
+            if (!queue->isMainThread()) ++*offMain;
+        }
+    };
+    std::atomic<int> offMain{0};
+    std::atomic<int> ran{0};
+    constexpr int posts = 2000;
+    std::thread worker([&] {
+        for (int index = 0; index < posts; ++index) {
+            auto held = std::make_shared<Held>(&offMain, &queue);
+            queue.post([held = std::move(held), &ran] { ++ran; });
+        }
+    });
+    queue.runUntil([&] { return ran.load() == posts; });
+    worker.join();
+    EXPECT_EQ(offMain.load(), 0);
+}
+
+// A command lets its workers finish, and what they post back run, before its queue goes.
+TEST(QtMainQueue, settlingWaitsForWorkersAndWhatTheyPostBack) {
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QtMainQueue queue;
+    bool postedBack = false;
+    {
+        SerialQueue worker("tests.settle");
+        worker.post([&] {
+            std::this_thread::sleep_for(50ms);
+            queue.post([&] { postedBack = true; });
+        });
+        SerialQueue::settle(queue, 10s);
+        EXPECT_EQ(SerialQueue::outstandingTasks(), 0);
+        EXPECT_TRUE(postedBack);
+    }
 }
 
 } // namespace

@@ -97,6 +97,7 @@ ChildProcess::Result ChildProcess::run(const std::filesystem::path& program, con
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!killed && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
 }
 

@@ -15,6 +15,7 @@ namespace tovrin {
 struct ChildProcess {
     struct Result {
         int exitCode = -1; // -1 when the program did not exit by itself
+        int signal = 0;    // the signal that ended it, when one did
         std::string output;
         std::string error;
     };

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 namespace {
@@ -15,6 +16,25 @@ std::atomic<int> outstanding{0};
 
 int SerialQueue::outstandingTasks() {
     return outstanding.load();
+}
+
+void SerialQueue::settle(MainQueue& mainQueue, std::chrono::milliseconds limit) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto late = [&] { return std::chrono::steady_clock::now() >= deadline; };
+    // A worker that finishes posts nothing the main queue would wake for; the tick wakes it.
+    const auto tick = mainQueue.every(10ms, [] {});
+    for (;;) {
+        mainQueue.runUntil([&] { return outstandingTasks() == 0 || late(); });
+        if (late()) break;
+        // Tasks run in the order they were posted: once this one runs, so has every task
+        // the workers posted before they finished.
+        bool flushed = false;
+        mainQueue.post([&flushed] { flushed = true; });
+        mainQueue.runUntil([&] { return flushed; });
+        if (outstandingTasks() == 0) break;
+    }
+    mainQueue.cancel(tick);
 }
 
 SerialQueue::SerialQueue(std::string name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -8,6 +9,8 @@
 #include <thread>
 
 namespace tovrin {
+
+class MainQueue;
 
 // One worker thread that runs tasks first in, first out; a task sees the writes of every
 // task posted before it. It stands for a named serial queue or an actor: the state such a
@@ -35,6 +38,11 @@ public:
     // Tasks posted to any serial queue of the process that have not finished yet. Tests wait
     // for it to reach zero before they take down what those tasks use.
     static int outstandingTasks();
+
+    // Turns the main queue until no serial queue has work left and what their tasks posted
+    // back has run, or until `limit` has passed. A command calls it before its main queue
+    // goes, so that no worker still finishing posts to a queue that is gone.
+    static void settle(MainQueue& mainQueue, std::chrono::milliseconds limit);
 
 private:
     void runWorker();

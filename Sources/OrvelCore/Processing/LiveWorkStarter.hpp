@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "OrvelCore/Foundation/RecordingSettings.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
@@ -9,6 +11,8 @@
 #include "OrvelCore/Transcription/LiveTranscription.hpp"
 
 namespace tovrin {
+
+class LiveCallFrames;
 
 // Starts the live work the post-recording queue planned for a recording being made: the live
 // transcription on the chosen engine, started at once, and the live meeting with its call-frame
@@ -27,6 +31,18 @@ struct Services {
 };
 
 using Start = decltype(RecordingProcessor::Services::startLive);
+
+// The two live parts of one recording, both running.
+struct Started {
+    std::shared_ptr<LiveTranscription> transcription;
+    std::shared_ptr<LiveMeeting> meeting;
+    std::shared_ptr<LiveCallFrames> frames;
+};
+
+// Starts the parts the plan asks for; nothing when its engine is not there.
+std::optional<Started> startParts(const Services& services, const RecordingInfo& record,
+                                  const RecordingProcessor::LivePlan& plan,
+                                  std::function<void(RecordingProcessor::Segments)> onSegments);
 
 Start make(Services services);
 

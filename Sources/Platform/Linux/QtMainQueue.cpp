@@ -14,8 +14,17 @@ QtMainQueue::~QtMainQueue() {
 }
 
 void QtMainQueue::post(Task task) {
+    // Qt frees its copy of the functor on whichever thread lets go of it last, which can be
+    // the posting thread when the main thread was quick. The task is taken out and dropped
+    // where it runs, so what it holds is always released on the main thread.
     QMetaObject::invokeMethod(
-        &m_context, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+        &m_context,
+        [task = std::move(task)]() mutable {
+            Task run;
+            run.swap(task);
+            run();
+        },
+        Qt::QueuedConnection);
 }
 
 MainQueue::TimerID QtMainQueue::after(std::chrono::nanoseconds delay, Task task) {
