@@ -13,7 +13,7 @@ namespace {
 std::shared_ptr<FakeAccessibleElement> field(const std::string& id, const std::string& before = "") {
     auto element = std::make_shared<FakeAccessibleElement>(id);
     element->value = before;
-    element->caret = static_cast<long>(UnicodeText::codePoints(before).size());
+    element->caret = static_cast<long>(Unicode::codePoints(before).size());
     return element;
 }
 

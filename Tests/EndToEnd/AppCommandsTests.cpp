@@ -4,14 +4,10 @@
 
 #include <cstdlib>
 
-#include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
-#include "OrvelCore/Transcription/FileDigest.hpp"
-#include "OrvelCore/Transcription/ModelRegistry.hpp"
-#include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/InstalledModel.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -49,30 +45,6 @@ protected:
         info.duration = static_cast<double>(samples.size()) / 16000;
         library.save(info);
         return info.id;
-    }
-
-    // The model file of TOVRIN_WHISPER_MODEL where a finished download leaves it; the catalogue
-    // model it stands for.
-    std::string installModel(const std::filesystem::path& file) {
-        std::string id =
-            file.filename().string().find(".en") != std::string::npos ? "whisper-base.en" : "whisper-small";
-        for (const auto& entry : ModelRegistry::models())
-            if (ModelStorage::hubFileName(*entry.engineID) == file.filename().string()) id = entry.id;
-        const auto model = *ModelRegistry::find(id);
-        const auto modelFolder =
-            folder / "home" / ".local" / "share" / "tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
-        std::filesystem::create_directories(modelFolder);
-        const auto target = modelFolder / *ModelStorage::hubFileName(*model.engineID);
-        std::error_code linkError;
-        std::filesystem::create_hard_link(file, target, linkError);
-        if (linkError) std::filesystem::copy_file(file, target);
-        const Json manifest{{"file", target.filename().string()},
-                            {"size", std::filesystem::file_size(target)},
-                            {"sha256", Sha256::ofFile(target)},
-                            {"revision", "local"},
-                            {"repository", std::string(ModelStorage::repository)}};
-        writeFileAtomically(modelFolder / "manifest.json", manifest.dump());
-        return id;
     }
 
     TemporaryFolder folder;
@@ -134,10 +106,11 @@ TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
     const char* modelFile = std::getenv("TOVRIN_WHISPER_MODEL");
     if (!modelFile || !*modelFile)
         GTEST_SKIP() << "TOVRIN_WHISPER_MODEL is not set; point it at a ggml Whisper model file to transcribe for real";
-    const auto model = installModel(modelFile);
-    const auto result = tovrin({"recordings", "transcribe", id, "--model", model});
+    const auto model = InstalledModel::catalogueModel(modelFile);
+    InstalledModel::installFile(modelFile, model, folder / "home" / ".local" / "share");
+    const auto result = tovrin({"recordings", "transcribe", id, "--model", model.id});
     EXPECT_EQ(result.exitCode, 0) << result.error;
-    EXPECT_EQ(result.output.rfind(model + " · audio ", 0), 0u) << result.output;
+    EXPECT_EQ(result.output.rfind(model.id + " · audio ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find("\n\n# Spoken\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("fox"), std::string::npos) << result.output;
 }

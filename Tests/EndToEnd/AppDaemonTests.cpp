@@ -9,14 +9,13 @@
 
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
-#include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
-#include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/InstalledModel.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
 
 using namespace std::chrono_literals;
@@ -140,34 +139,8 @@ TEST_F(AppDaemonTest, aSavedUnknownModelWarnsAndTheRecommendedOneIsUsed) {
 TEST_F(AppDaemonTest, onceTheModelIsWarmItListensOnTheDictationKey) {
     // A tiny model with random weights stands in for the recommended one, as a finished
     // download would leave it.
-    const auto model = *ModelRegistry::find("whisper-base.en");
-    const auto modelFolder =
-        folder / "home" / ".local" / "share" / "tovrin" / ModelStorage::modelPaths(*model.engineID).modelFolder;
-    std::filesystem::create_directories(modelFolder);
-    const auto file = modelFolder / *ModelStorage::hubFileName(*model.engineID);
-    const auto bytes = whisper::writeModelFile(
-        whisper::describeModel({.vocabularySize = 51864,
-                                .audioContext = 1500,
-                                .audioState = 32,
-                                .audioHeads = 2,
-                                .audioLayers = 1,
-                                .textContext = 448,
-                                .textState = 32,
-                                .textHeads = 2,
-                                .textLayers = 1,
-                                .melBins = 80,
-                                .fileType = 0},
-                               whisper::TensorType::f32, [](const std::string& name, std::size_t index) {
-                                   const std::size_t hash = std::hash<std::string>{}(name) ^ (index * 2654435761u);
-                                   return static_cast<float>(hash % 2001) / 2000.0f * 0.2f - 0.1f;
-                               }));
-    writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    writeFileAtomically(modelFolder / "manifest.json", Json{{"file", file.filename().string()},
-                                                            {"size", bytes.size()},
-                                                            {"sha256", Sha256::ofFile(file)},
-                                                            {"revision", "local"},
-                                                            {"repository", std::string(ModelStorage::repository)}}
-                                                           .dump());
+    const auto bytes = whisper::writeModelFile(whisper::test::tinyModel());
+    InstalledModel::installBytes(bytes, *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
 
     auto daemon = startDaemon();
     EXPECT_TRUE(daemon->waitForError("listening on right Ctrl hold")) << daemon->error();

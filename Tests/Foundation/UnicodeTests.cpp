@@ -58,7 +58,29 @@ TEST(Unicode, countsUTF16UnitsAndMapsTheirOffsetsBack) {
     EXPECT_EQ(Unicode::utf8Offset(text, 3), 5u);
     EXPECT_EQ(Unicode::utf8Offset(text, 40), text.size());
     EXPECT_EQ(Unicode::codePoints(text), (std::u32string{U'a', U'\U0001F600', U'b'}));
+    EXPECT_EQ(Unicode::fromCodePoints(Unicode::codePoints(text)), text);
+    EXPECT_EQ(Unicode::fromCodePoints(std::u32string{U'a', char32_t(0xD800), char32_t(0x110000)}),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"); // a lone surrogate and a value past the last code point
     EXPECT_EQ(Unicode::firstCodePoint(""), U'\0');
+}
+
+TEST(Unicode, comparesIgnoringCaseButNotAccents) {
+    struct Case {
+        const char* left;
+        const char* right;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Word", "WORD", true},
+        {"stra\xC3\x9F"
+         "e",
+         "STRASSE", true}, // full case folding: ß is ss
+        {"W\xC3\xB6rd", "Word", false},
+        {"", "", true},
+        {"Word", "Words", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Unicode::equalIgnoringCase(c.left, c.right), c.equal) << c.left << " / " << c.right;
 }
 
 TEST(Unicode, acceptsOnlyWellFormedUTF8) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Dictation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Platform/Accessibility.hpp"
 #include "Support/ManualMainQueue.hpp"
 
@@ -51,15 +51,16 @@ public:
     std::optional<long> characterCount(Timeout timeout) override {
         read(timeout);
         if (!value) return std::nullopt;
-        return static_cast<long>(UnicodeText::codePoints(*value).size());
+        return static_cast<long>(Unicode::codePoints(*value).size());
     }
     std::optional<std::string> text(long start, long end, Timeout timeout) override {
         read(timeout);
         if (!value || !answersRanges) return std::nullopt;
-        const std::u32string points = UnicodeText::codePoints(*value);
+        const std::u32string points = Unicode::codePoints(*value);
         const long last = end < 0 ? static_cast<long>(points.size()) : end;
         if (start < 0 || start > last || last > static_cast<long>(points.size())) return std::nullopt;
-        return UnicodeText::utf8(std::u32string_view(points).substr(std::size_t(start), std::size_t(last - start)));
+        return Unicode::fromCodePoints(
+            std::u32string_view(points).substr(std::size_t(start), std::size_t(last - start)));
     }
     bool isSameElement(const AccessibleElement& other) const override {
         const auto* fake = dynamic_cast<const FakeAccessibleElement*>(&other);

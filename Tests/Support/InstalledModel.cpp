@@ -37,7 +37,7 @@ void writeManifest(const fs::path& target) {
                         {"size", fs::file_size(target)},
                         {"sha256", Sha256::ofFile(target)},
                         {"revision", "local"},
-                        {"repository", "ggerganov/whisper.cpp"}};
+                        {"repository", std::string(ModelStorage::repository)}};
     writeFileAtomically(target.parent_path() / "manifest.json", manifest.dump());
 }
 

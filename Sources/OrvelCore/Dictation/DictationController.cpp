@@ -6,30 +6,14 @@
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Capture/MicrophoneHealth.hpp"
 #include "OrvelCore/Capture/WAVWriter.hpp"
-#include "OrvelCore/Dictation/UnicodeText.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
 namespace {
-
-std::string formatted(const char* pattern, double first, double second) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, pattern, first, second);
-    return buffer;
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 float rootMeanSquare(const std::vector<float>& samples) {
     if (samples.empty()) return 0;
@@ -227,7 +211,7 @@ void DictationController::lock() {
 }
 
 void DictationController::captureFailed(std::exception_ptr error, int token) {
-    Log::info("capture failed: " + describe(error));
+    Log::info("capture failed: " + exceptionDescription(error));
     if (token != m_generation || m_state != State::recording) {
         m_startErrors[token] = error;
         return;
@@ -406,7 +390,7 @@ void DictationController::transcribe(std::shared_ptr<Run> run) {
         run->transcribed = now();
         run->timings = transcript.timings;
         Log::info(formatted("\u2192 %.2fs \u00B7 %.0f chars", run->transcribed - run->started,
-                            static_cast<double>(UnicodeText::characterCount(transcript.text))));
+                            static_cast<double>(Unicode::characterCount(transcript.text))));
         runProcessors(run, 0, std::move(transcript));
     });
 }
@@ -500,7 +484,7 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
     DictationResult result;
     result.captureDuration = run->duration;
     result.transcriptionTime = run->transcribed - run->started;
-    result.charCount = static_cast<int>(UnicodeText::characterCount(text));
+    result.charCount = static_cast<int>(Unicode::characterCount(text));
     result.captureStop = run->captureStop;
     result.transcriber = run->timings;
     result.processing = run->processed - run->transcribed;
@@ -528,7 +512,7 @@ void DictationController::transcriptionFailed(std::shared_ptr<Run> run, std::exc
     const int g = run->generation;
     // Words are never lost: a capture that ran without a spool file gets one now.
     if (!run->spool) run->spool = spoolSamples(run->samples);
-    Log::info("transcription failed: " + describe(error) +
+    Log::info("transcription failed: " + exceptionDescription(error) +
               (run->spool ? "; audio kept for recovery at next launch" : ""));
     m_transcribing.erase(g);
     m_interrupted.erase(g);

@@ -4,8 +4,8 @@
 
 #include <unicode/unistr.h>
 
-#include "OrvelCore/Dictation/UnicodeText.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -51,16 +51,15 @@ DictionaryReplacer::DictionaryReplacer(const UserDictionary& dictionary)
 
 DictionaryReplacer::DictionaryReplacer(std::vector<Rule> rules) {
     for (Rule& rule : rules) {
-        const std::string from = UnicodeText::normalizedWhiteSpace(rule.from);
+        const std::string from = Unicode::joined(Unicode::words(rule.from), " ");
         if (from.empty() || rule.to.empty()) continue;
-        const bool taken = std::any_of(m_rules.begin(), m_rules.end(), [&](const Rule& kept) {
-            return UnicodeText::equalIgnoringCase(kept.from, from);
-        });
+        const bool taken = std::any_of(m_rules.begin(), m_rules.end(),
+                                       [&](const Rule& kept) { return Unicode::equalIgnoringCase(kept.from, from); });
         if (taken) continue;
         m_rules.push_back({from, std::move(rule.to)});
     }
     std::stable_sort(m_rules.begin(), m_rules.end(), [](const Rule& a, const Rule& b) {
-        return UnicodeText::characterCount(a.from) > UnicodeText::characterCount(b.from);
+        return Unicode::characterCount(a.from) > Unicode::characterCount(b.from);
     });
     if (m_rules.empty()) return;
 

@@ -5,7 +5,7 @@
 
 #include <unicode/uchar.h>
 
-#include "OrvelCore/Dictation/UnicodeText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -18,21 +18,21 @@ constexpr std::array<char32_t, 15> noSpaceBefore{U'.', U',',      U';', U':',   
 
 template <std::size_t N>
 bool isOneOf(std::string_view character, const std::array<char32_t, N>& set) {
-    const std::u32string points = UnicodeText::codePoints(character);
+    const std::u32string points = Unicode::codePoints(character);
     return points.size() == 1 && std::find(set.begin(), set.end(), points[0]) != set.end();
 }
 
 char32_t firstScalar(std::string_view character) {
-    const std::u32string points = UnicodeText::codePoints(character);
+    const std::u32string points = Unicode::codePoints(character);
     return points.empty() ? 0 : points[0];
 }
 
 bool isWhiteSpaceCharacter(std::string_view character) {
-    return !character.empty() && UnicodeText::isWhiteSpace(firstScalar(character));
+    return !character.empty() && Unicode::isWhitespaceOrLineBreak(firstScalar(character));
 }
 
 bool leadingSpace(std::string_view before, std::string_view text) {
-    const std::vector<std::string> characters = UnicodeText::characters(text);
+    const std::vector<std::string> characters = Unicode::characters(text);
     if (characters.empty()) return false;
     const std::string& first = characters.front();
     if (isWhiteSpaceCharacter(before) || isWhiteSpaceCharacter(first)) return false;
@@ -43,7 +43,7 @@ bool leadingSpace(std::string_view before, std::string_view text) {
 
 // The last user-perceived character of a text, or none.
 std::optional<std::string> lastCharacter(std::string_view text) {
-    std::vector<std::string> characters = UnicodeText::characters(text);
+    std::vector<std::string> characters = Unicode::characters(text);
     if (characters.empty()) return std::nullopt;
     return std::move(characters.back());
 }
@@ -63,8 +63,8 @@ std::string BeforeCursor::description() const {
     if (std::holds_alternative<Start>(value)) return "start";
     const std::string& text = std::get<Character>(value).text;
     const char32_t c = firstScalar(text);
-    if (UnicodeText::isLineBreak(c)) return "newline";
-    if (UnicodeText::isWhiteSpace(c)) return "space";
+    if (Unicode::isLineBreak(c)) return "newline";
+    if (Unicode::isWhitespaceOrLineBreak(c)) return "space";
     const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
     const bool letter = category == U_UPPERCASE_LETTER || category == U_LOWERCASE_LETTER ||
                         category == U_TITLECASE_LETTER || category == U_MODIFIER_LETTER || category == U_OTHER_LETTER;
@@ -91,9 +91,9 @@ BeforeCursor characterBeforeCursor(AccessibleElement& element, AccessibleElement
         if (auto last = lastCharacter(*around)) return BeforeCursor::character(std::move(*last));
     }
     if (const auto whole = element.text(0, -1, timeout)) {
-        const std::u32string points = UnicodeText::codePoints(*whole);
+        const std::u32string points = Unicode::codePoints(*whole);
         if (static_cast<long>(points.size()) >= *caret) {
-            const std::string piece = UnicodeText::utf8(
+            const std::string piece = Unicode::fromCodePoints(
                 std::u32string_view(points).substr(static_cast<std::size_t>(*caret - length), std::size_t(length)));
             if (auto last = lastCharacter(piece)) return BeforeCursor::character(std::move(*last));
         }

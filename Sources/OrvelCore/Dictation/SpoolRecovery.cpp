@@ -5,31 +5,16 @@
 
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Dictation/ExclusiveRename.hpp"
-#include "OrvelCore/Dictation/UnicodeText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        return exception.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-std::string seconds(const char* pattern, double value) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, pattern, value);
-    return buffer;
-}
 
 struct Recovery : std::enable_shared_from_this<Recovery> {
     SpoolRecovery::Inputs inputs;
@@ -81,12 +66,13 @@ struct Recovery : std::enable_shared_from_this<Recovery> {
         fs::path file = SpoolRecovery::withAttempts(original, tried + 1);
         if (!renameExclusively(original, file)) file = original;
         const double length = static_cast<double>(samples.size()) / 16000.0;
-        Log::info(seconds("recovery: dictation of %.1fs found; transcribing", length));
+        Log::info(formatted("recovery: dictation of %.1fs found; transcribing", length));
         auto self = shared_from_this();
         inputs.transcriber->transcribe(
             samples, inputs.context, [self, file, original, samples, length](Result<Transcript> result) mutable {
                 if (!result.ok()) {
-                    Log::info("recovery: transcription failed, kept for the next launch: " + describe(result.error()));
+                    Log::info("recovery: transcription failed, kept for the next launch: " +
+                              exceptionDescription(result.error()));
                     self->handleNext();
                     return;
                 }
@@ -129,7 +115,7 @@ struct Recovery : std::enable_shared_from_this<Recovery> {
         const std::optional<std::string> note = inputs.keeper.keep(dictation);
         char line[160];
         std::snprintf(line, sizeof line, "recovery: saved to My dictations \u00B7 %.1fs audio \u00B7 %zu chars \u00B7 ",
-                      length, UnicodeText::characterCount(text));
+                      length, Unicode::characterCount(text));
         Log::info(std::string(line) + (note ? "voice note" : "history only"));
         removeDictationAudio(kept);
         saved += 1;

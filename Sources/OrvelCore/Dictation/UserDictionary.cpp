@@ -4,15 +4,14 @@
 
 #include <unicode/uchar.h>
 
-#include "OrvelCore/Dictation/UnicodeText.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
 
-using UnicodeText::codePoints;
-using UnicodeText::utf8;
+using Unicode::codePoints;
 
 bool isNewline(char32_t c) {
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -66,7 +65,7 @@ std::vector<std::u32string> split(std::u32string_view text, char32_t separator) 
 }
 
 std::string padded(const std::string& word, std::size_t width) {
-    const std::size_t count = UnicodeText::characterCount(word);
+    const std::size_t count = Unicode::characterCount(word);
     return word + std::string(count < width ? width - count : 0, ' ');
 }
 
@@ -115,7 +114,7 @@ DictionaryParseError DictionaryParseError::notText() {
 }
 
 UserDictionary UserDictionary::parse(std::string_view bytes) {
-    if (!UnicodeText::isValidUTF8(bytes)) throw DictionaryParseError::notText();
+    if (!Unicode::isValidUTF8(bytes)) throw DictionaryParseError::notText();
     std::u32string text = codePoints(bytes);
     if (!text.empty() && text.front() == U'\uFEFF') text.erase(0, 1);
 
@@ -140,9 +139,9 @@ UserDictionary UserDictionary::parse(std::string_view bytes) {
             std::u32string column = trimmedColumn(std::u32string_view(line).substr(separator));
             if (!column.empty()) replaces = std::move(column);
         }
-        const std::string wordText = utf8(word);
-        if (replaces && UnicodeText::equalIgnoringCase(wordText, "Word") &&
-            UnicodeText::equalIgnoringCase(utf8(*replaces), "Replaces")) {
+        const std::string wordText = Unicode::fromCodePoints(word);
+        if (replaces && Unicode::equalIgnoringCase(wordText, "Word") &&
+            Unicode::equalIgnoringCase(Unicode::fromCodePoints(*replaces), "Replaces")) {
             continue;
         }
         if (word.find(U',') != std::u32string::npos) throw DictionaryParseError::missingSeparator(lineNumber);
@@ -151,7 +150,7 @@ UserDictionary UserDictionary::parse(std::string_view bytes) {
         if (replaces) {
             for (const std::u32string& piece : split(*replaces, U',')) {
                 const std::u32string form = trimmedColumn(piece);
-                if (!form.empty()) heard.push_back(utf8(form));
+                if (!form.empty()) heard.push_back(Unicode::fromCodePoints(form));
             }
         }
         dictionary.terms.push_back(wordText);
@@ -167,7 +166,7 @@ UserDictionary::FileText UserDictionary::fileText(const std::vector<std::string>
     int skipped = 0;
 
     const auto add = [&](const std::string& rawWord, const std::vector<std::string>& heard) {
-        const std::string word = UnicodeText::normalizedWhiteSpace(rawWord);
+        const std::string word = Unicode::joined(Unicode::words(rawWord), " ");
         if (word.empty()) return;
         if (word.find(',') != std::string::npos || word.front() == '#') {
             skipped += 1;
@@ -179,7 +178,7 @@ UserDictionary::FileText UserDictionary::fileText(const std::vector<std::string>
         }
         std::vector<std::string>& kept = forms[word];
         for (const std::string& rawForm : heard) {
-            const std::string form = UnicodeText::normalizedWhiteSpace(rawForm);
+            const std::string form = Unicode::joined(Unicode::words(rawForm), " ");
             if (form.empty()) continue;
             if (form.find(',') != std::string::npos) {
                 skipped += 1;
@@ -196,7 +195,7 @@ UserDictionary::FileText UserDictionary::fileText(const std::vector<std::string>
 
     std::size_t width = 4;
     for (const std::string& word : words)
-        width = std::max(width, UnicodeText::characterCount(word));
+        width = std::max(width, Unicode::characterCount(word));
     width += 4;
 
     std::string text = "# Words Orvel should spell your way. Replaces lists what it writes instead.\n"
@@ -280,7 +279,7 @@ UserDictionary::Position UserDictionary::position(std::string_view bytes, std::p
     const int line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t lastBreak = before.rfind('\n');
     const std::string_view start = before.substr(lastBreak == std::string_view::npos ? 0 : lastBreak + 1);
-    const std::size_t characters = UnicodeText::isValidUTF8(start) ? UnicodeText::characterCount(start) : start.size();
+    const std::size_t characters = Unicode::isValidUTF8(start) ? Unicode::characterCount(start) : start.size();
     return {line, 1 + static_cast<int>(characters)};
 }
 

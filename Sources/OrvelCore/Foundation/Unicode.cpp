@@ -140,6 +140,23 @@ std::u32string codePoints(std::string_view text) {
     return result;
 }
 
+std::string fromCodePoints(std::u32string_view codePoints) {
+    std::string result;
+    result.reserve(codePoints.size());
+    for (const char32_t character : codePoints) {
+        uint8_t buffer[4];
+        int32_t length = 0;
+        UBool error = false;
+        U8_APPEND(buffer, length, 4, static_cast<UChar32>(character), error);
+        if (error) {
+            result += "\xEF\xBF\xBD";
+        } else {
+            result.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+        }
+    }
+    return result;
+}
+
 char32_t firstCodePoint(std::string_view text) {
     if (text.empty()) return 0;
     std::size_t offset = 0;
@@ -257,6 +274,10 @@ std::string lowercasedWithoutDiacritics(std::string_view text) {
     const icu::UnicodeString bare = withoutMarks(decomposing->normalize(unicode, status));
     const icu::UnicodeString result = composing->normalize(bare, status);
     return U_SUCCESS(status) ? fromICU(result) : fromICU(bare);
+}
+
+bool equalIgnoringCase(std::string_view left, std::string_view right) {
+    return toICU(left).caseCompare(toICU(right), U_FOLD_CASE_DEFAULT) == 0;
 }
 
 std::string composed(std::string_view text) {

@@ -28,6 +28,8 @@ std::u16string toUTF16(std::string_view text);
 std::string fromUTF16(std::u16string_view text);
 // The code points of the text.
 std::u32string codePoints(std::string_view text);
+// The UTF-8 text of the code points; a value that is no code point becomes U+FFFD.
+std::string fromCodePoints(std::u32string_view codePoints);
 // The first code point of the text; U+0000 for an empty text.
 char32_t firstCodePoint(std::string_view text);
 
@@ -69,6 +71,8 @@ std::string folded(std::string_view text);
 // Lower case without accents: lower-cased, decomposed, non-spacing marks removed, composed
 // again. Unlike `folded`, letters that only case folding changes stay ("ß" stays "ß").
 std::string lowercasedWithoutDiacritics(std::string_view text);
+// Equal after Unicode case folding, accents kept ("Word" and "WORD", not "Wörd").
+bool equalIgnoringCase(std::string_view left, std::string_view right);
 // Canonical composition, so canonically equivalent texts compare equal byte for byte.
 std::string composed(std::string_view text);
 // The first character upper-cased, the rest unchanged.
