@@ -26,6 +26,7 @@ extern "C" {
 #include <vector>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "Platform/Linux/FFmpegHandles.hpp"
 
 namespace tovrin {
 
@@ -36,31 +37,14 @@ constexpr auto syncPeriod = std::chrono::seconds(2);
 constexpr double largestGap = 10.0; // seconds of silence a track is padded with at most, at once
 constexpr int videoBuffers = 8;     // pictures waiting for the encoder, at most
 
-std::string errorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
+using FFmpeg::errorText;
+using CodecContextPtr = FFmpeg::CodecPointer;
+using FramePtr = FFmpeg::FramePointer;
+using PacketPtr = FFmpeg::PacketPointer;
 
 [[noreturn]] void fail(MediaWriterError::Case errorCase, const std::string& what, int code) {
     throw MediaWriterError(errorCase, what + ": " + errorText(code));
 }
-
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct SwsDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 class Writer final : public MediaWriter {
 public:
@@ -115,7 +99,7 @@ private:
     bool m_videoEnded = false;         // under m_videoMutex
     std::exception_ptr m_videoFailure; // under m_videoMutex
     PacketPtr m_videoPacket;
-    std::unique_ptr<SwsContext, SwsDeleter> m_scaler;
+    FFmpeg::ScalerPointer m_scaler;
     std::int64_t m_lastVideoPts = -1;
     std::thread m_videoEncoder;
 
