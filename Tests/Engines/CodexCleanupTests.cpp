@@ -272,6 +272,19 @@ TEST_F(CodexCleanupProcessorTest, codex_mode_cleans_with_the_model_of_the_settin
     EXPECT_EQ(process("um hello"), "um hello");
 }
 
+// The latency log reads the transcriber's timings after the processors, cleaned or not.
+TEST_F(CodexCleanupProcessorTest, a_processed_transcript_keeps_its_timings) {
+    installCodex(R"(echo '{"text":"Hello."}')");
+    CodexCleanupProcessor processor(*store, host);
+    const Transcript dictated{.text = "um hello", .timings = TranscriberTimings{.audioSeconds = 5, .encoder = 0.2}};
+    for (const auto mode : {CleanupSettings::Mode::codex, CleanupSettings::Mode::literal}) {
+        setMode(mode);
+        const auto processed = await<Result<Transcript>>([&](auto done) { processor.process(dictated, done); }).value();
+        EXPECT_EQ(processed.text, mode == CleanupSettings::Mode::codex ? "Hello." : "um hello");
+        EXPECT_EQ(processed.timings, dictated.timings);
+    }
+}
+
 TEST_F(CodexCleanupProcessorTest, any_failure_delivers_the_text_as_dictated) {
     LogCapture log;
     installCodex("echo 'I cannot help with that.'; exit 1");

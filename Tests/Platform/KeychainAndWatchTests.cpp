@@ -61,12 +61,17 @@ TEST(InotifyFileWatcher, reportsChangesByNameOnTheMainQueue) {
     EXPECT_TRUE(names.empty());
 }
 
-TEST(QtMainQueue, runsPostsAndTimersOnTheMainThread) {
+// The Qt main queue on a core application of the test's own.
+class QtMainQueueTest : public ::testing::Test {
+protected:
     int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    char name[6] = "tests";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication application{argc, argv};
     QtMainQueue queue;
+};
+
+TEST_F(QtMainQueueTest, runsPostsAndTimersOnTheMainThread) {
     std::vector<std::string> order;
     bool fromWorker = false;
     queue.after(20ms, [&] { order.push_back("timer"); });
@@ -85,12 +90,7 @@ TEST(QtMainQueue, runsPostsAndTimersOnTheMainThread) {
 // A task posted from a worker may hold the last reference to something that must not die on
 // that worker (an owner of the worker's own thread); it is released on the main thread
 // however quickly the main thread runs it.
-TEST(QtMainQueue, releasesWhatAPostedTaskHoldsOnTheMainThread) {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    QtMainQueue queue;
+TEST_F(QtMainQueueTest, releasesWhatAPostedTaskHoldsOnTheMainThread) {
     struct Held {
         std::atomic<int>* offMain;
         QtMainQueue* queue;
@@ -113,12 +113,7 @@ TEST(QtMainQueue, releasesWhatAPostedTaskHoldsOnTheMainThread) {
 }
 
 // A command lets its workers finish, and what they post back run, before its queue goes.
-TEST(QtMainQueue, settlingWaitsForWorkersAndWhatTheyPostBack) {
-    int argc = 1;
-    char name[] = "tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
-    QtMainQueue queue;
+TEST_F(QtMainQueueTest, settlingWaitsForWorkersAndWhatTheyPostBack) {
     bool postedBack = false;
     {
         SerialQueue worker("tests.settle");

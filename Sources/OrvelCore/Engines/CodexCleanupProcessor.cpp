@@ -8,6 +8,14 @@ CodexCleanupProcessor::CodexCleanupProcessor(SettingsStore& settingsStore, Engin
     : settings(settingsStore)
     , m_host(std::move(host)) {}
 
+void CodexCleanupProcessor::process(Transcript transcript, Completion<Transcript> completion) {
+    std::string text = std::move(transcript.text);
+    processText(std::move(text),
+                [timings = transcript.timings, completion = std::move(completion)](std::string result) {
+                    completion(Result<Transcript>::success(Transcript{.text = std::move(result), .timings = timings}));
+                });
+}
+
 void CodexCleanupProcessor::processText(std::string text, std::function<void(std::string)> completion) {
     const CleanupSettings cleanup = settings.current().cleanup;
     switch (cleanup.mode) {

@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Transcription/TranscriptProcessor.hpp"
 
 namespace tovrin {
 
@@ -12,9 +13,12 @@ namespace tovrin {
 // clean-up when the settings' clean-up mode is "codex". It reads the "cleanup" section for
 // every dictation, so a change applies to the next one, and it always gives a text back: the
 // cleaned one, or the text as dictated.
-class CodexCleanupProcessor {
+class CodexCleanupProcessor final : public TranscriptProcessor {
 public:
     CodexCleanupProcessor(SettingsStore& settings, EngineHost host);
+
+    // The transcript with the cleaned text and its own timings, or as it came.
+    void process(Transcript transcript, Completion<Transcript> completion) override;
 
     // On the main thread; the completion runs on the main queue, exactly once.
     void processText(std::string text, std::function<void(std::string)> completion);

@@ -120,21 +120,6 @@ private:
     DictationController& m_controller;
 };
 
-// Codex clean-up as a transcript processor: the cleaned text, without timings.
-class CleanupStep final : public TranscriptProcessor {
-public:
-    CleanupStep(SettingsStore& store, EngineHost host)
-        : m_cleanup(store, std::move(host)) {}
-    void process(Transcript transcript, Completion<Transcript> completion) override {
-        m_cleanup.processText(std::move(transcript.text), [completion = std::move(completion)](std::string text) {
-            completion(Result<Transcript>::success(Transcript{.text = std::move(text)}));
-        });
-    }
-
-private:
-    CodexCleanupProcessor m_cleanup;
-};
-
 } // namespace
 
 DaemonStartup::DaemonStartup(Given given)
@@ -315,7 +300,7 @@ void DaemonStartup::startDictation() {
     // The transcript processors: the dictionary's replacements, then Codex clean-up.
     std::vector<std::shared_ptr<TranscriptProcessor>> processors{
         std::make_shared<DictionaryProcessor>(*m_dictionary),
-        std::make_shared<CleanupStep>(store, EngineHost::current(queue))};
+        std::make_shared<CodexCleanupProcessor>(store, EngineHost::current(queue))};
 
     // Text delivery into the focused application.
     m_accessibility = std::make_unique<AtspiAccessibility>();
