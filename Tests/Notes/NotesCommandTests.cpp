@@ -250,6 +250,37 @@ TEST_F(LiveNotes, refusesARecordIdThatIsNotAFolderName) {
               "recording.json gives the id \"../../elsewhere\", which is not a folder name.");
 }
 
+TEST(SpeakersMeetingName, takesTheRecordedMeetingElseTheCallTheSourceNames) {
+    struct Case {
+        const char* name;
+        RecordingInfo::Kind kind;
+        std::optional<std::string> meeting;
+        std::optional<std::string> bundleID;
+        std::optional<std::string> source;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the recorded meeting", RecordingInfo::Kind::audio, "Teams", "us.zoom.xos", std::nullopt, "Teams"},
+        {"a call application", RecordingInfo::Kind::screen, std::nullopt, "us.zoom.xos", std::nullopt, "Zoom"},
+        {"a voice note from a call", RecordingInfo::Kind::voiceNote, std::nullopt, "com.microsoft.teams2", std::nullopt,
+         "Teams"},
+        {"a web meeting", RecordingInfo::Kind::screen, std::nullopt, "com.google.Chrome", "meet.google.com/abc-defg",
+         "Google Meet"},
+        {"an audio recording", RecordingInfo::Kind::audio, std::nullopt, "us.zoom.xos", std::nullopt, std::nullopt},
+        {"no meeting application", RecordingInfo::Kind::screen, std::nullopt, "com.apple.TextEdit", std::nullopt,
+         std::nullopt},
+        {"no source", RecordingInfo::Kind::screen, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        RecordingInfo info;
+        info.kind = test.kind;
+        info.meeting = test.meeting;
+        info.sourceBundleID = test.bundleID;
+        info.source = test.source;
+        EXPECT_EQ(SpeakersCommand::meetingName(info), test.expected) << test.name;
+    }
+}
+
 TEST(TilesReport, listsPeopleAndTheTimelineOfWhoSpeaks) {
     std::vector<FrameReading> readings;
     for (int second = 0; second < 60; ++second) {

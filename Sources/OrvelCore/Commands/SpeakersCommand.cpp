@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingFrames.hpp"
 #include "OrvelCore/Processing/Diarizer.hpp"
 #include "OrvelCore/Processing/RecordingAudio.hpp"
@@ -47,6 +48,12 @@ constexpr std::string_view commandModel = "whisper-large-v3-turbo";
 SpeakersCommand::TeamSettingsBox SpeakersCommand::team(const std::filesystem::path& settingsFile) {
     const SettingsStore store(settingsFile, [](const std::string& text) { Log::warning(text); });
     return {store.current().team};
+}
+
+std::optional<std::string> SpeakersCommand::meetingName(const RecordingInfo& info) {
+    if (info.meeting) return info.meeting;
+    if (info.kind == RecordingInfo::Kind::audio) return std::nullopt;
+    return MeetingApp::name(info.sourceBundleID.value_or(""), {}, info.source.value_or(""));
 }
 
 std::pair<RecordingInfo, std::filesystem::path> SpeakersCommand::recordAndMedia(const std::filesystem::path& folder) {
@@ -90,7 +97,7 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
             run->input.media = run->media;
             run->input.hasMicrophone = run->info.hasMicrophone;
             run->input.hasSystemAudio = run->info.hasSystemAudio;
-            run->input.callApplication = run->info.meeting;
+            run->input.callApplication = meetingName(run->info);
             run->input.ownNames = SpeakerIdentification::ownNames(team.value);
             inBackground<std::string>(
                 queue,
@@ -169,7 +176,7 @@ void TilesCommand::run(MainQueue& queue, SpeakersCommand::Tools tools, const std
         const auto [info, media] = SpeakersCommand::recordAndMedia(std::filesystem::absolute(recording));
         if (!std::filesystem::exists(media))
             throw std::runtime_error("The media file " + media.string() + " is missing.");
-        const std::string callName = info.meeting.value_or("none");
+        const std::string callName = SpeakersCommand::meetingName(info).value_or("none");
         inBackground<std::string>(
             queue,
             [tools, media = media, callName] {
