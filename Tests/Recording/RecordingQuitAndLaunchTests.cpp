@@ -214,6 +214,21 @@ TEST_F(RecordingLaunch, theSecondPassLeavesTheRunningRecordingAloneAndShowsNoNot
     EXPECT_EQ(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::recording);
 }
 
+TEST_F(RecordingLaunch, theSecondPassWaitsThirtySecondsAfterTheUploadsResumed) {
+    team.holdResume = true;
+    make();
+    queue.runPending();
+    ASSERT_EQ(pipeline.recoveries, 1);
+    queue.advanceBy(40s);
+    EXPECT_EQ(pipeline.recoveries, 1) << "the uploads are still being resumed";
+    team.completeResume();
+    queue.advanceBy(29s);
+    EXPECT_EQ(pipeline.recoveries, 1);
+    queue.advanceBy(1s);
+    queue.runPending();
+    EXPECT_EQ(pipeline.recoveries, 2);
+}
+
 TEST_F(RecordingLaunch, resumptionsThatOverlapCollapseIntoOneMoreRound) {
     team.holdResume = true;
     make();

@@ -754,8 +754,9 @@ void RecordingController::accessReturned() {
 void RecordingController::finishLaunch(std::function<void()> done) {
     recoverRecordings(weakly([this, done = std::move(done)] {
         m_services.pipeline.resume();
-        resumeTeamUploads();
-        m_services.mainQueue.after(30s, weakly([this, done] { recoverRecordings(done); }));
+        // The second pass is counted from the end of the upload resumption.
+        resumeTeamUploads(weakly(
+            [this, done] { m_services.mainQueue.after(30s, weakly([this, done] { recoverRecordings(done); })); }));
     }));
 }
 
