@@ -92,6 +92,30 @@ TEST_F(RecordingHealth, aWindowThatWentAwayIsReportedAsAVideoStall) {
                                       "capture-stalled"}));
 }
 
+TEST_F(RecordingHealth, aSourceCheckThatOutlivesItsStallReportsNothing) {
+    make();
+    startRecording();
+    flowing();
+    runFor(5000ms);
+    recorder().currentFlow = {150, 11.0, 0.1};
+    recorder().sourceCheck = SourceCheck::gone;
+    recorder().decision = SourceEnd::Decision::resume;
+    recorder().holdChecks = true;
+    runFor(500ms);
+    ASSERT_EQ(recorder().heldChecks(), 1u);
+    recorder().answerCheck();
+    queue.runPending();
+    ASSERT_EQ(recorder().heldChecks(), 1u) << "the window is looked for a second time";
+    flowing();
+    runFor(500ms);
+    ASSERT_EQ(controller().verdict(), CaptureWatchdog::Verdict::ok());
+    recorder().answerCheck();
+    queue.runPending();
+    EXPECT_FALSE(log.contains("stopped arriving"));
+    EXPECT_TRUE(controller().issues().empty());
+    EXPECT_FALSE(controller().indicator().model.problem);
+}
+
 TEST_F(RecordingHealth, anAudioStallIsReportedOnceAndItsReturnToldOnce) {
     make();
     startRecording();

@@ -78,13 +78,26 @@ TEST_F(RecordingQuit, aStartThatNeverLeavesStartingHoldsTheQuitForThirtySecondsA
     queue.advanceBy(29s);
     EXPECT_FALSE(terminated);
     queue.advanceBy(2s);
-    EXPECT_FALSE(terminated) << "still starting: the second wait is for idle";
-    recorders.completeStart();
-    queue.runUntil([&] { return controller().state() == State::recording; });
-    // The start now runs; the quit task went on without it, waiting for idle.
+    EXPECT_TRUE(terminated) << "a start that hangs does not keep the program from quitting";
+    EXPECT_EQ(controller().state(), State::starting);
+}
+
+TEST_F(RecordingQuit, aStartThatComesThroughWhileTheQuitWaitsIsStoppedAndSavedFirst) {
+    recorders.holdStart = true;
+    make();
     controller().toggle("menu");
-    runUntilState(State::idle);
+    queue.runUntil([&] { return !recorders.files.empty(); });
+    bool terminated = false;
+    EXPECT_EQ(controller().confirmQuit([&] { terminated = true; }), QuitReply::later);
+    queue.advanceBy(10s);
+    recorders.completeStart();
+    queue.runPending();
+    ASSERT_EQ(controller().state(), State::recording);
     queue.advanceBy(100ms);
+    queue.runUntil([&] { return controller().state() == State::idle; });
+    queue.advanceBy(100ms);
+    EXPECT_TRUE(log.contains("(quitting)"));
+    EXPECT_EQ(pipeline.enqueued.size(), 1u);
     EXPECT_TRUE(terminated);
 }
 
@@ -199,6 +212,21 @@ TEST_F(RecordingLaunch, theSecondPassLeavesTheRunningRecordingAloneAndShowsNoNot
     queue.runPending();
     EXPECT_EQ(notifier.posted().back().identifier, "recovered");
     EXPECT_EQ(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::recording);
+}
+
+TEST_F(RecordingLaunch, theSecondPassWaitsThirtySecondsAfterTheUploadsResumed) {
+    team.holdResume = true;
+    make();
+    queue.runPending();
+    ASSERT_EQ(pipeline.recoveries, 1);
+    queue.advanceBy(40s);
+    EXPECT_EQ(pipeline.recoveries, 1) << "the uploads are still being resumed";
+    team.completeResume();
+    queue.advanceBy(29s);
+    EXPECT_EQ(pipeline.recoveries, 1);
+    queue.advanceBy(1s);
+    queue.runPending();
+    EXPECT_EQ(pipeline.recoveries, 2);
 }
 
 TEST_F(RecordingLaunch, resumptionsThatOverlapCollapseIntoOneMoreRound) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -27,8 +28,20 @@ public:
     CaptureFlow flow(Clock::Uptime) const override { return currentFlow; }
     void checkSource(std::function<void(SourceCheck)> completion) override {
         ++sourceChecks;
+        if (holdChecks) {
+            m_pendingChecks.push_back(std::move(completion));
+            return;
+        }
         completion(sourceCheck);
     }
+    // Answers the oldest source check held while `holdChecks` is set.
+    void answerCheck() {
+        if (m_pendingChecks.empty()) return;
+        auto completion = std::move(m_pendingChecks.front());
+        m_pendingChecks.pop_front();
+        completion(sourceCheck);
+    }
+    std::size_t heldChecks() const { return m_pendingChecks.size(); }
     void settleSourceEnd(bool, std::function<void(SourceEnd::Decision)> completion) override {
         ++settles;
         completion(decision);
@@ -53,6 +66,7 @@ public:
     SourceEnd::Decision decision = SourceEnd::Decision::ignore;
     Summary summary{5, 1280, 800, 150, 0, 250, 0};
     bool holdFinish = false;
+    bool holdChecks = false;
     int sourceChecks = 0;
     int settles = 0;
     int finishes = 0;
@@ -61,6 +75,7 @@ public:
 private:
     bool m_video;
     std::function<void(Summary)> m_pendingFinish;
+    std::deque<std::function<void(SourceCheck)>> m_pendingChecks;
 };
 
 // Makes fake recorders. A start writes a few bytes into the media file (unless `writeNothing`)

@@ -676,23 +676,28 @@ void RecordingController::redo(const std::string& id) {
 
 // Quitting and capture access ---------------------------------------------------------------
 
+void RecordingController::settleForQuit(int startPolls, std::function<void()> then) {
+    // The media file is never cut short: a stop is awaited however long its finish takes. A
+    // start is given `startPolls` checks 0.1 s apart; one that hangs must not hold the quit
+    // for ever, while one that comes through meanwhile is stopped and saved first.
+    if (m_state == State::idle || (m_state == State::starting && startPolls <= 0)) {
+        then();
+        return;
+    }
+    if (m_state == State::recording) stop(StopReason::quitting());
+    const int left = m_state == State::starting ? startPolls - 1 : startPolls;
+    m_services.mainQueue.after(
+        100ms, weakly([this, left, then = std::move(then)]() mutable { settleForQuit(left, std::move(then)); }));
+}
+
 RecordingController::QuitReply RecordingController::confirmQuit(std::function<void()> terminate) {
     auto quitTask = [this, terminate = std::move(terminate)] {
-        waitWhile([this] { return m_state == State::starting; }, 300, weakly([this, terminate] {
-                      auto saved = [this, terminate] {
-                          // The media file is never cut short: the finish always completes.
-                          waitWhile([this] { return m_state != State::idle; }, std::nullopt, weakly([this, terminate] {
-                                        if (beforeQuit)
-                                            beforeQuit(terminate);
-                                        else
-                                            terminate();
-                                    }));
-                      };
-                      if (m_state == State::recording)
-                          stop(StopReason::quitting(), saved);
-                      else
-                          saved();
-                  }));
+        settleForQuit(300, weakly([this, terminate] {
+                          if (beforeQuit)
+                              beforeQuit(terminate);
+                          else
+                              terminate();
+                      }));
     };
     switch (m_state) {
     case State::idle: return QuitReply::now;
@@ -749,8 +754,9 @@ void RecordingController::accessReturned() {
 void RecordingController::finishLaunch(std::function<void()> done) {
     recoverRecordings(weakly([this, done = std::move(done)] {
         m_services.pipeline.resume();
-        resumeTeamUploads();
-        m_services.mainQueue.after(30s, weakly([this, done] { recoverRecordings(done); }));
+        // The second pass is counted from the end of the upload resumption.
+        resumeTeamUploads(weakly(
+            [this, done] { m_services.mainQueue.after(30s, weakly([this, done] { recoverRecordings(done); })); }));
     }));
 }
 

@@ -245,6 +245,7 @@ private:
     Date now() const { return m_services.clock.now(); }
     double uptime() const { return secondsOf(m_services.clock.uptime()); }
     void waitWhile(std::function<bool()> condition, std::optional<int> maxPolls, std::function<void()> then);
+    void settleForQuit(int startPolls, std::function<void()> then);
 
     // Requests.
     bool confirmLinkStart(bool audio);

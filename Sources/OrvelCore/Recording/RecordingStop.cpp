@@ -389,11 +389,14 @@ void RecordingController::checkStalledSource(CaptureWatchdog::Missing kind, bool
         if (!stillStalled()) return end();
         if (check == SourceCheck::gone) {
             m_recorder->settleSourceEnd(
-                false, weakly([this, kind, elapsed, end](SourceEnd::Decision decision) {
+                false, weakly([this, kind, elapsed, end, stillStalled](SourceEnd::Decision decision) {
                     const bool goOn =
                         decision == SourceEnd::Decision::resume || decision == SourceEnd::Decision::ignore;
-                    if (!goOn || m_state != State::recording || !m_recorder) return end();
-                    m_recorder->checkSource(weakly([this, kind, elapsed, end](SourceCheck again) {
+                    if (!goOn || !stillStalled()) return end();
+                    m_recorder->checkSource(weakly([this, kind, elapsed, end, stillStalled](SourceCheck again) {
+                        // The frames may have come back, or the recording stopped, while
+                        // the window was looked for again.
+                        if (!stillStalled()) return end();
                         if (again == SourceCheck::gone)
                             reportStall(kind, elapsed);
                         else if (kind == CaptureWatchdog::Missing::both && !m_stallReported)
