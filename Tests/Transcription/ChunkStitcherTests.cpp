@@ -137,6 +137,8 @@ TEST(ChunkStitcher, repeated_words_are_dropped_from_the_start) {
         {"offset one", "we will ship the release", "um the release is late", "is late"},
         {"accents and prefixes", "at the café roadmap", "cafe road  ahead", "ahead"},
         {"on is not one", "we have one", "on we go", "on we go"},
+        {"lower case, not case folding", "die Straße", "strasse hier", "strasse hier"},
+        {"capitals with accents", "über alles", "ÜBER alles hinaus", "hinaus"},
         {"everything repeated", "ship the release", "the release", ""},
         {"nothing before", "", "hello there", "hello there"},
         {"unchanged text is not re-joined", "other words", "keep  its  blanks", "keep  its  blanks"},

@@ -143,6 +143,48 @@ TEST_F(LiveTranscriptionTest, cancelling_ends_quietly) {
     EXPECT_FALSE(log.contains("live transcription stopped"));
 }
 
+// Cancelled before the loop's first pass, while a window is decoded, or while the language of
+// the first window is chosen: finishing ends with the cancellation, nothing of the work under
+// way is committed or delivered, and no further decode starts.
+TEST_F(LiveTranscriptionTest, cancelling_takes_nothing_from_work_under_way) {
+    enum class When { beforeTheFirstPass, decodingTheWindow, waitingForTheLanguage };
+    for (const When when : {When::beforeTheFirstPass, When::decodingTheWindow, When::waitingForTheLanguage}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        delivered.clear();
+        const auto gate = std::make_shared<TestGate>();
+        engine.model = std::make_shared<FakeSpeechModel>();
+        engine.model->decodeGate = gate;
+        const auto transcriber = makeTranscriber("whisper-base.en");
+        Outcome<Transcript> dictation;
+        if (when == When::waitingForTheLanguage) {
+            // A dictation holds the decode gate, so the live loop's language choice queues behind it.
+            transcriber->transcribe(speech(2, 0, 2), {}, dictation.completion());
+            waitFor([&] { return engine.model->running() == 1; });
+        }
+        auto live = makeLive(LiveTranscription::WhisperEngine{transcriber, {}});
+        live->start();
+        live->add(speech(25, 0, 25), 0.0, 0);
+        if (when != When::beforeTheFirstPass) queue.runPending();
+        if (when == When::decodingTheWindow) waitFor([&] { return engine.model->running() == 1; });
+        live->cancel();
+        Outcome<RecordingTranscript> finished;
+        live->finish(finished.completion());
+        gate->open();
+        const auto result = await(finished);
+        EXPECT_THROW(result.value(), LiveError);
+        EXPECT_TRUE(delivered.empty());
+        EXPECT_TRUE(live->segments().empty());
+        EXPECT_EQ(live->windows(), 0);
+        if (when == When::waitingForTheLanguage) {
+            EXPECT_TRUE(await(dictation).ok());
+            EXPECT_EQ(engine.model->decodes().size(), 1u) << "no window is decoded after the cancel";
+        } else {
+            EXPECT_EQ(engine.model->decodes().size(), when == When::decodingTheWindow ? 1u : 0u);
+        }
+        EXPECT_FALSE(log.contains("live transcription stopped"));
+    }
+}
+
 TEST_F(LiveTranscriptionTest, eager_mode_shortens_the_step) {
     auto live = makeWhisperLive();
     EXPECT_FALSE(live->eager());

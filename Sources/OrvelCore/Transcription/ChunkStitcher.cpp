@@ -12,7 +12,8 @@ namespace {
 
 // Lower case, no diacritics, letters and numbers only.
 std::string normalized(std::string_view word) {
-    const std::string folded = Unicode::folded(word);
+    // Lower-cased, not case-folded: "straße" and "strasse" are different words here.
+    const std::string folded = Unicode::lowercasedWithoutDiacritics(word);
     const icu::UnicodeString unicode = Unicode::toICU(folded);
     icu::UnicodeString kept;
     for (int32_t index = 0; index < unicode.length(); index = unicode.moveIndex32(index, 1)) {

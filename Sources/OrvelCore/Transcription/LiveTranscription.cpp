@@ -102,14 +102,14 @@ void LiveTranscription::start() {
 void LiveTranscription::pass() {
     m_timer = 0;
     bool stopped = false;
+    bool ended = false;
     {
         std::lock_guard lock(m_lock);
-        if (m_loopCancelled || m_failure) {
-            endLoop();
-            return;
-        }
+        ended = m_loopCancelled || m_failure;
         stopped = m_stopped;
     }
+    // Ending the loop completes waiting finishes, which take the lock themselves.
+    if (ended) return endLoop();
     const double available = m_timeline->duration();
     std::optional<ChunkStitcher::Window> window;
     {
@@ -142,6 +142,7 @@ void LiveTranscription::decodeWindow(ChunkStitcher::Window window, bool final) {
     whisper.transcriber->recordingLanguage(samples, whisper.context,
                                            [self = shared_from_this(), window, final,
                                             samples](Result<WhisperTranscriber::RecordingLanguage> result) mutable {
+                                               if (self->isCancelled()) return self->endLoop();
                                                if (!result.ok()) {
                                                    self->loopFailed(result.error());
                                                    return;
@@ -163,6 +164,8 @@ void LiveTranscription::transcribeWindow(ChunkStitcher::Window window, bool fina
     whisper.transcriber->transcribeWindow(
         samples, window.lower, language, m_prompt,
         [self = shared_from_this(), window, final, samples, started](Result<WhisperTranscriber::Segments> result) {
+            // A cancelled transcription takes nothing more from a decode that was under way.
+            if (self->isCancelled()) return self->endLoop();
             self->m_decodeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             ++self->m_windows;
             if (!result.ok()) {
@@ -192,6 +195,11 @@ void LiveTranscription::commit(const Segments& windowSegments, ChunkStitcher::Wi
     }
     m_timeline->drop(keepFrom);
     if (!committed.empty() && m_onSegments) m_onSegments(std::move(committed));
+}
+
+bool LiveTranscription::isCancelled() const {
+    std::lock_guard lock(m_lock);
+    return m_loopCancelled;
 }
 
 void LiveTranscription::loopFailed(const std::exception_ptr& error) {

@@ -98,6 +98,7 @@ private:
     void decodeWindow(ChunkStitcher::Window window, bool final);
     void transcribeWindow(ChunkStitcher::Window window, bool final, std::vector<float> samples);
     void commit(const Segments& segments, ChunkStitcher::Window window, bool final, const std::vector<float>& samples);
+    bool isCancelled() const;
     void loopFailed(const std::exception_ptr& error);
     void fail(const std::exception_ptr& error);
     void endLoop();
