@@ -8,6 +8,7 @@
 #include "OrvelCore/App/ModelWarmup.hpp"
 #include "OrvelCore/App/QuitFlow.hpp"
 #include "OrvelCore/App/SettingsChangeHandler.hpp"
+#include "OrvelCore/App/SpoolKeepingArchive.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/App/Updater.hpp"
 #include "OrvelCore/Capture/AudioCapture.hpp"
@@ -317,9 +318,12 @@ void DaemonStartup::startDictation() {
         [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
         [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
 
+    // Without the dictation history and voice notes, a dictation that must not be pasted keeps
+    // its audio in the spool folder instead of going nowhere.
+    m_archive = std::make_unique<SpoolKeepingArchive>(*m_capture->spoolFolder);
     m_controller = std::make_unique<DictationController>(
         *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
-        m_given.options.dumpWav, *m_delivery, nullptr, [this] { return dictationContext(); },
+        m_given.options.dumpWav, *m_delivery, m_archive.get(), [this] { return dictationContext(); },
         DictationController::Services{
             .mainQueue = queue,
             .clock = m_given.clock,
