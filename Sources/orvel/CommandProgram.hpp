@@ -27,9 +27,10 @@ private:
 // still posts to a queue that is gone would crash the process on its way out. Bounded.
 void settleBackgroundWork(MainQueue& queue) noexcept;
 
-// Turns Ctrl-C into a stop request while it lives: SIGINT is held back from every thread made
-// afterwards and waited for by a thread of its own, which then asks `stop` to stop. The
-// previous signal handling comes back when it goes.
+// Turns Ctrl-C into a stop request while it lives: a SIGINT handler notes the signal on
+// whichever thread it arrives, and a thread of its own then asks `stop` to stop. A process
+// that was started with SIGINT ignored keeps ignoring it. The previous signal handling comes
+// back when it goes. One watch at a time.
 class InterruptWatch {
 public:
     InterruptWatch();
