@@ -246,7 +246,9 @@ void DaemonStartup::startUpdates() {
                                                .text = localizedFormat("Tovrin %@ is ready to install.", {version}),
                                                .buttons = {localized("Restart to Update"), localized("Later")}}) == 0;
             },
-        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+        // The new version starts once this one has quit the usual way: a running dictation
+        // finishes and is delivered first.
+        .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
     });
     m_updater->start();
 }
@@ -368,7 +370,7 @@ void DaemonStartup::startRecording() {
         .hub = m_given.hub,
         .transcriber = [this] { return m_modelSwitcher->transcriber(); },
         .context = [this] { return dictationContext(); },
-        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+        .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
     });
     RecordingController& controller = m_recording->controller();
     const auto notHere = [](const char* part) {
@@ -561,6 +563,10 @@ void DaemonStartup::recordingCommand(RecordingURLHandler::Command command) {
 }
 
 void DaemonStartup::requestTerminate() {
+    if (!m_dock) {
+        QCoreApplication::quit();
+        return;
+    }
     switch (m_dock->applicationShouldTerminate()) {
     case TerminateReply::now: QCoreApplication::quit(); return;
     case TerminateReply::later: m_terminatePending = true; return;
