@@ -82,6 +82,8 @@ InterruptWatch::InterruptWatch()
         while (!parts->ending.load()) {
             if (interruptSeen.exchange(false)) {
                 stop.request_stop();
+                // A second Ctrl-C ends a command that does not stop as it was asked to.
+                ::sigaction(SIGINT, &parts->previous, nullptr);
                 return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

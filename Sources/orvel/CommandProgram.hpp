@@ -28,9 +28,10 @@ private:
 void settleBackgroundWork(MainQueue& queue) noexcept;
 
 // Turns Ctrl-C into a stop request while it lives: a SIGINT handler notes the signal on
-// whichever thread it arrives, and a thread of its own then asks `stop` to stop. A process
+// whichever thread it arrives, and a thread of its own then asks `stop` to stop and puts the
+// previous handling back, so that a second Ctrl-C ends a command that is stuck. A process
 // that was started with SIGINT ignored keeps ignoring it. The previous signal handling comes
-// back when it goes. One watch at a time.
+// back when the watch goes, too. One watch at a time.
 class InterruptWatch {
 public:
     InterruptWatch();

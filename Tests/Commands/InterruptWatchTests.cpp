@@ -53,6 +53,8 @@ TEST(InterruptWatchTests, ctrlCOnAnyThreadBecomesAStopRequest) {
         EXPECT_FALSE(watch.token().stop_requested());
         ::kill(::getpid(), SIGINT);
         EXPECT_TRUE(becomesTrue([&] { return watch.token().stop_requested(); }, 5000ms));
+        // A second Ctrl-C would end the process as usual.
+        EXPECT_TRUE(becomesTrue([] { return currentInterruptAction().sa_handler == SIG_DFL; }, 5000ms));
     }
     done = true;
     bystander.join();
