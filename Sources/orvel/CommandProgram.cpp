@@ -1,8 +1,6 @@
 #include "orvel/CommandProgram.hpp"
 
-#include <pthread.h>
 #include <signal.h>
-#include <time.h>
 
 #include <atomic>
 #include <thread>
@@ -45,33 +43,58 @@ MainQueue& CommandProgram::queue() {
     return m_parts->queue;
 }
 
+namespace {
+
+// Set by the SIGINT handler, read by the watch's own thread. A lock-free atomic is safe to
+// write from a signal handler.
+std::atomic<bool> interruptSeen{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void noteInterrupt(int) {
+    interruptSeen.store(true);
+}
+
+} // namespace
+
 struct InterruptWatch::Parts {
-    sigset_t interrupt{};
-    sigset_t previous{};
+    struct sigaction previous {};
+    bool installed = false;
     std::atomic<bool> ending{false};
     std::thread waiter;
 };
 
 InterruptWatch::InterruptWatch()
     : m_parts(std::make_unique<Parts>()) {
-    sigemptyset(&m_parts->interrupt);
-    sigaddset(&m_parts->interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &m_parts->interrupt, &m_parts->previous);
+    // A handler rather than a blocked mask: the signal may reach any thread, also one that
+    // existed before the watch (the math library starts its workers when the program loads),
+    // and a thread that does not block it would otherwise end the process at once.
+    ::sigaction(SIGINT, nullptr, &m_parts->previous);
+    // A run that was started with Ctrl-C ignored (a background job) keeps ignoring it.
+    if (m_parts->previous.sa_handler == SIG_IGN) return;
+    interruptSeen = false;
+    struct sigaction action {};
+    action.sa_handler = &noteInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    m_parts->installed = ::sigaction(SIGINT, &action, nullptr) == 0;
+    if (!m_parts->installed) return;
     m_parts->waiter = std::thread([parts = m_parts.get(), stop = m_stop]() mutable {
-        const timespec step{0, 100'000'000};
         while (!parts->ending.load()) {
-            if (sigtimedwait(&parts->interrupt, nullptr, &step) == SIGINT) {
+            if (interruptSeen.exchange(false)) {
                 stop.request_stop();
+                // A second Ctrl-C ends a command that does not stop as it was asked to.
+                ::sigaction(SIGINT, &parts->previous, nullptr);
                 return;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
 }
 
 InterruptWatch::~InterruptWatch() {
     m_parts->ending = true;
-    m_parts->waiter.join();
-    pthread_sigmask(SIG_SETMASK, &m_parts->previous, nullptr);
+    if (m_parts->waiter.joinable()) m_parts->waiter.join();
+    if (m_parts->installed) ::sigaction(SIGINT, &m_parts->previous, nullptr);
 }
 
 } // namespace tovrin

@@ -27,9 +27,11 @@ private:
 // still posts to a queue that is gone would crash the process on its way out. Bounded.
 void settleBackgroundWork(MainQueue& queue) noexcept;
 
-// Turns Ctrl-C into a stop request while it lives: SIGINT is held back from every thread made
-// afterwards and waited for by a thread of its own, which then asks `stop` to stop. The
-// previous signal handling comes back when it goes.
+// Turns Ctrl-C into a stop request while it lives: a SIGINT handler notes the signal on
+// whichever thread it arrives, and a thread of its own then asks `stop` to stop and puts the
+// previous handling back, so that a second Ctrl-C ends a command that is stuck. A process
+// that was started with SIGINT ignored keeps ignoring it. The previous signal handling comes
+// back when the watch goes, too. One watch at a time.
 class InterruptWatch {
 public:
     InterruptWatch();

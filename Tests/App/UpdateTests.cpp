@@ -318,6 +318,15 @@ TEST_F(UpdaterFixture, anArchiveChangedAfterItsCheckIsNotUnpacked) {
     EXPECT_EQ(readFile(folder / "tree" / "bin" / "tovrin"), "old program");
     EXPECT_TRUE(log.contains("updates: couldn't install"));
     EXPECT_FALSE(relaunched);
+
+    // Asked again, it fetches and checks the archive anew, and then installs it.
+    updater->installReady(false);
+    turnUntilIdle(*updater);
+    EXPECT_EQ(status.state(), UpdateState::ready("1.1.0"));
+    EXPECT_FALSE(relaunched);
+    updater->installReady(false);
+    queue.runUntil([&] { return relaunched; });
+    EXPECT_EQ(readFile(folder / "tree" / "bin" / "tovrin"), "new program");
 }
 
 TEST_F(UpdaterFixture, nothingNewerLeavesNothingToOffer) {

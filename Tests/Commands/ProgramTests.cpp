@@ -107,6 +107,21 @@ TEST_F(Program, aLinkOnTheCommandLineReachesTheRunningInstance) {
     EXPECT_EQ(received, std::vector<std::string>{"tovrin://record/start"});
 }
 
+TEST_F(Program, aLinkWaitsForAnInstanceThatIsStillStarting) {
+    ManualMainQueue queue;
+    SingleInstance running(applicationSupport());
+    ASSERT_TRUE(running.claim());
+    // The instance holds the lock but listens for links only at the end of its start-up.
+    BackgroundProcess second(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, folder.path());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::vector<std::string> received;
+    running.receiveURLs(queue, [&](std::string url) { received.push_back(std::move(url)); });
+    EXPECT_EQ(second.wait(), 0) << second.error();
+    queue.runUntil([&] { return !received.empty(); });
+    EXPECT_EQ(received, std::vector<std::string>{"tovrin://record/start"});
+    EXPECT_EQ(second.error().find("already running"), std::string::npos) << second.error();
+}
+
 TEST_F(Program, aLinkWithNothingRunningStartsTheApplication) {
     if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_PULSE"))
         GTEST_SKIP() << "the start-up checks need the X server and sound server of scripts/test-env";

@@ -1,11 +1,15 @@
 // The `tovrin` commands as a user runs them, each a process of its own with HOME and the XDG
-// folders in a test folder: doctor, install and models.
+// folders in a test folder: record, recordings transcribe, doctor, install and models.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <thread>
 
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
 #include "Support/SpeechFixtures.hpp"
@@ -89,6 +93,32 @@ TEST_F(AppCommandsTest, recordWritesARecordingFolderAndReportsIt) {
         const auto refused = tovrin({"record", "--seconds", seconds});
         EXPECT_EQ(refused.exitCode, 64) << seconds;
     }
+}
+
+TEST_F(AppCommandsTest, ctrlCEndsARecordingAsAFailureAndLeavesNoFolder) {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    struct sigaction interrupt {};
+    ::sigaction(SIGINT, nullptr, &interrupt);
+    if (interrupt.sa_handler == SIG_IGN)
+        GTEST_SKIP() << "Ctrl-C is ignored in this run (a background job), and so in the command";
+    // The recording's folder is made before the capture starts.
+    const auto recordings = folder / "home" / "Videos" / "Tovrin";
+    const auto folders = [&recordings] {
+        std::error_code error;
+        return std::filesystem::exists(recordings, error) && !std::filesystem::is_empty(recordings, error);
+    };
+    BackgroundProcess record(TOVRIN_EXECUTABLE, {"record", "--audio", "--seconds", "60"}, environment, folder.path());
+    bool started = false;
+    for (int attempt = 0; attempt < 500 && !started; ++attempt) {
+        std::this_thread::sleep_for(20ms);
+        started = folders();
+    }
+    ASSERT_TRUE(started) << record.error();
+    std::this_thread::sleep_for(1s);
+    record.signal(SIGINT);
+    EXPECT_EQ(record.wait(20s), 1) << record.error();
+    EXPECT_NE(record.error().find("recording failed: "), std::string::npos) << record.error();
+    EXPECT_FALSE(folders());
 }
 
 TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {

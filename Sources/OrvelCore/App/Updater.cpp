@@ -181,7 +181,13 @@ void Updater::installReady(bool ask) {
     case UpdateState::Kind::available: checkNow(); return;
     case UpdateState::Kind::ready: break;
     }
-    if (m_services.status.busy() || !m_downloaded) return;
+    if (m_services.status.busy()) return;
+    // An archive that failed its install was deleted or cannot be trusted any more: fetch and
+    // check it again, so that "Restart to Update" can work once more.
+    if (!m_downloaded) {
+        checkNow();
+        return;
+    }
     if (ask) {
         if (!m_services.confirmRestart || !m_services.confirmRestart(state.version)) return;
         if (m_services.status.state() != state || m_services.status.busy()) return;

@@ -61,8 +61,8 @@ public:
     void checkNow();
 
     // Installs a downloaded update (`ready`), asking first when `ask` is set; for an update
-    // that is only `available`, checks again so that it is downloaded. Does nothing while a
-    // recording keeps the status busy.
+    // that is only `available`, or whose archive a failed install threw away, checks again so
+    // that it is downloaded. Does nothing while a recording keeps the status busy.
     void installReady(bool ask);
 
     // The feed, the download and the install are under way.

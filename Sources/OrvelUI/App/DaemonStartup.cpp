@@ -8,6 +8,7 @@
 #include "OrvelCore/App/ModelWarmup.hpp"
 #include "OrvelCore/App/QuitFlow.hpp"
 #include "OrvelCore/App/SettingsChangeHandler.hpp"
+#include "OrvelCore/App/SpoolKeepingArchive.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/App/Updater.hpp"
 #include "OrvelCore/Capture/AudioCapture.hpp"
@@ -245,7 +246,9 @@ void DaemonStartup::startUpdates() {
                                                .text = localizedFormat("Tovrin %@ is ready to install.", {version}),
                                                .buttons = {localized("Restart to Update"), localized("Later")}}) == 0;
             },
-        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+        // The new version starts once this one has quit the usual way: a running dictation
+        // finishes and is delivered first.
+        .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
     });
     m_updater->start();
 }
@@ -317,9 +320,12 @@ void DaemonStartup::startDictation() {
         [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
         [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
 
+    // Without the dictation history and voice notes, a dictation that must not be pasted keeps
+    // its audio in the spool folder instead of going nowhere.
+    m_archive = std::make_unique<SpoolKeepingArchive>(*m_capture->spoolFolder);
     m_controller = std::make_unique<DictationController>(
         *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
-        m_given.options.dumpWav, *m_delivery, nullptr, [this] { return dictationContext(); },
+        m_given.options.dumpWav, *m_delivery, m_archive.get(), [this] { return dictationContext(); },
         DictationController::Services{
             .mainQueue = queue,
             .clock = m_given.clock,
@@ -364,7 +370,7 @@ void DaemonStartup::startRecording() {
         .hub = m_given.hub,
         .transcriber = [this] { return m_modelSwitcher->transcriber(); },
         .context = [this] { return dictationContext(); },
-        .relaunch = [] { AppLaunch::relaunch([] { QCoreApplication::quit(); }); },
+        .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
     });
     RecordingController& controller = m_recording->controller();
     const auto notHere = [](const char* part) {
@@ -557,6 +563,10 @@ void DaemonStartup::recordingCommand(RecordingURLHandler::Command command) {
 }
 
 void DaemonStartup::requestTerminate() {
+    if (!m_dock) {
+        QCoreApplication::quit();
+        return;
+    }
     switch (m_dock->applicationShouldTerminate()) {
     case TerminateReply::now: QCoreApplication::quit(); return;
     case TerminateReply::later: m_terminatePending = true; return;

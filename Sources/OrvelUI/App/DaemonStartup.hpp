@@ -34,6 +34,7 @@ class RecordingStack;
 class PasteboardSession;
 class QtPasteboard;
 class SessionWatcher;
+class SpoolKeepingArchive;
 class TextDelivery;
 class TextInjector;
 class TranscriptProcessor;
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<PasteboardSession> m_pasteboardSession;
     std::unique_ptr<TextInjector> m_injector;
     std::unique_ptr<TextDelivery> m_delivery;
+    std::unique_ptr<SpoolKeepingArchive> m_archive;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
