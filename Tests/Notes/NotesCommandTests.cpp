@@ -1,4 +1,5 @@
 #include "OrvelCore/Commands/NotesCommand.hpp"
+#include "OrvelCore/Meetings/MeetingApp.hpp"
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,7 @@ TEST(SpeakersMeetingName, takesTheRecordedMeetingElseTheCallTheSourceNames) {
         info.meeting = test.meeting;
         info.sourceBundleID = test.bundleID;
         info.source = test.source;
-        EXPECT_EQ(SpeakersCommand::meetingName(info), test.expected) << test.name;
+        EXPECT_EQ(MeetingApp::meetingName(info), test.expected) << test.name;
     }
 }
 

@@ -50,12 +50,6 @@ SpeakersCommand::TeamSettingsBox SpeakersCommand::team(const std::filesystem::pa
     return {store.current().team};
 }
 
-std::optional<std::string> SpeakersCommand::meetingName(const RecordingInfo& info) {
-    if (info.meeting) return info.meeting;
-    if (info.kind == RecordingInfo::Kind::audio) return std::nullopt;
-    return MeetingApp::name(info.sourceBundleID.value_or(""), {}, info.source.value_or(""));
-}
-
 std::pair<RecordingInfo, std::filesystem::path> SpeakersCommand::recordAndMedia(const std::filesystem::path& folder) {
     const auto text = readFile(folder / "recording.json");
     if (!text) throw std::runtime_error("There is no recording.json in " + folder.string() + ".");
@@ -97,7 +91,7 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
             run->input.media = run->media;
             run->input.hasMicrophone = run->info.hasMicrophone;
             run->input.hasSystemAudio = run->info.hasSystemAudio;
-            run->input.callApplication = meetingName(run->info);
+            run->input.callApplication = MeetingApp::meetingName(run->info);
             run->input.ownNames = SpeakerIdentification::ownNames(team.value);
             inBackground<std::string>(
                 queue,
@@ -176,7 +170,7 @@ void TilesCommand::run(MainQueue& queue, SpeakersCommand::Tools tools, const std
         const auto [info, media] = SpeakersCommand::recordAndMedia(std::filesystem::absolute(recording));
         if (!std::filesystem::exists(media))
             throw std::runtime_error("The media file " + media.string() + " is missing.");
-        const std::string callName = SpeakersCommand::meetingName(info).value_or("none");
+        const std::string callName = MeetingApp::meetingName(info).value_or("none");
         inBackground<std::string>(
             queue,
             [tools, media = media, callName] {

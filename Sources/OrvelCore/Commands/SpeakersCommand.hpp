@@ -38,11 +38,6 @@ struct Tools {
 // The team section of `settingsFile` (the defaults when it is missing or refused). Main thread.
 TeamSettingsBox team(const std::filesystem::path& settingsFile);
 
-// The meeting application a record came from: its `meeting` when set; otherwise none for an
-// audio recording, and for a screen recording or a voice note the call application, or the
-// web meeting of a browser's address, that its source names.
-std::optional<std::string> meetingName(const RecordingInfo& info);
-
 // The record of `folder` and its media file; throws when recording.json is missing or does
 // not decode, or names a media file that is not a file name inside the folder.
 std::pair<RecordingInfo, std::filesystem::path> recordAndMedia(const std::filesystem::path& folder);

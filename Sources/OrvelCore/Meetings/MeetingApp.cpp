@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
@@ -118,6 +119,12 @@ std::optional<std::string> MeetingApp::name(std::string_view identity, const std
     for (const auto& title : titles)
         if (auto service = webService(title)) return service;
     return webService(text);
+}
+
+std::optional<std::string> MeetingApp::meetingName(const RecordingInfo& info) {
+    if (info.meeting) return info.meeting;
+    if (info.kind == RecordingInfo::Kind::audio) return std::nullopt;
+    return name(info.sourceBundleID.value_or(""), {}, info.source.value_or(""));
 }
 
 } // namespace tovrin

@@ -8,6 +8,8 @@
 
 namespace tovrin {
 
+struct RecordingInfo;
+
 // Which applications hold calls, and the one table of application identities. Records and
 // settings name applications by their macOS bundle identifiers; on Linux an application is
 // known by its desktop-file id or its X11 window class. Every area asks this table, never a list of
@@ -35,6 +37,11 @@ std::vector<std::string> identities(std::string_view identity);
 // "Teams", "Zoom", "Webex"); none when the source is not a meeting.
 std::optional<std::string> name(std::string_view identity, const std::vector<std::string>& titles,
                                 std::string_view text);
+
+// The meeting application a record came from: its `meeting` when set; otherwise none for an
+// audio recording, and for a screen recording or a voice note the call application, or the
+// web meeting of a browser's address, that its source names.
+std::optional<std::string> meetingName(const RecordingInfo& info);
 
 } // namespace MeetingApp
 } // namespace tovrin

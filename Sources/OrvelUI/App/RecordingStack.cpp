@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Processing/Diarizer.hpp"
@@ -149,7 +150,7 @@ struct RecordingStack::Parts {
             .identifySpeakers = [this](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,
             .allowsCapture = [this] { return access.allowsCapture(); },
-            .meetingName = [](const RecordingInfo& record) { return record.meeting; },
+            .meetingName = [](const RecordingInfo& record) { return MeetingApp::meetingName(record); },
             .attendees = [](Date, double) { return std::vector<std::string>{}; },
             .accountFullName = [] { return std::nullopt; },
             .interruptedReview = [](const RecordingInfo&, bool) { return std::nullopt; },
