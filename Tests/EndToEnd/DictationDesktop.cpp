@@ -87,7 +87,7 @@ void Keyboard::tap(unsigned long keysym) {
     release(keysym);
 }
 
-TestWindow::TestWindow(const std::string& focus, const std::string& prefill) {
+TestWindow::TestWindow(const std::string& focus, const std::string& prefill, int selectLast) {
     char pattern[] = "/tmp/dictation-window.XXXXXX";
     m_folder = ::mkdtemp(pattern);
     m_report = m_folder / "report.json";
@@ -95,6 +95,10 @@ TestWindow::TestWindow(const std::string& focus, const std::string& prefill) {
     if (!prefill.empty()) {
         arguments.push_back("--prefill");
         arguments.push_back(prefill);
+    }
+    if (selectLast > 0) {
+        arguments.push_back("--select-last");
+        arguments.push_back(std::to_string(selectLast));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments)

@@ -57,7 +57,8 @@ public:
         std::string focus;
     };
 
-    explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "");
+    // `selectLast` characters at the end of the prefilled text are selected, the cursor after them.
+    explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "", int selectLast = 0);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DictationDesktop.hpp"
+#include "OrvelCore/Dictation/Spacing.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/X11GlobalShortcuts.hpp"
@@ -200,7 +201,7 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         EXPECT_EQ(field->role(250ms), "text");
         EXPECT_FALSE(field->isSecure(250ms));
         EXPECT_TRUE(field->isValueSettable(250ms));
-        EXPECT_EQ(field->caretOffset(250ms), 9);
+        EXPECT_EQ(field->insertionOffset(250ms), 9);
         EXPECT_EQ(field->text(7, 9, 250ms), "or");
         EXPECT_TRUE(field->isSameElement(*accessibility.focusedElement(250ms)));
         EXPECT_EQ(accessibility.applicationName(window.pid()), "DictationTestWindow");
@@ -212,6 +213,17 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         std::shared_ptr<AccessibleElement> field;
         ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
         EXPECT_TRUE(field->isSecure(250ms));
+    }
+    {
+        // Typed or pasted text replaces the selection, so what comes before it is the
+        // character before the selection, not the last selected one under the cursor.
+        DictationDesktop::TestWindow window("text", "Hello world", 5);
+        ASSERT_TRUE(window.waitUntilReady());
+        AtspiAccessibility accessibility;
+        std::shared_ptr<AccessibleElement> field;
+        ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
+        EXPECT_EQ(field->insertionOffset(250ms), 6);
+        EXPECT_EQ(characterBeforeCursor(*field, 250ms), BeforeCursor::character(" "));
     }
 }
 

@@ -113,11 +113,24 @@ public:
                atspi_state_set_contains(states.get(), ATSPI_STATE_SENSITIVE);
     }
 
-    std::optional<long> caretOffset(Timeout timeout) override {
+    std::optional<long> insertionOffset(Timeout timeout) override {
         limitTo(timeout);
         Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible.get()));
         if (!text) return std::nullopt;
         GError* error = nullptr;
+        // The caret sits at either end of a selection; what is typed or pasted replaces the
+        // selection, so it lands where the selection starts.
+        const gint selections = atspi_text_get_n_selections(text.get(), &error);
+        if (!error && selections > 0) {
+            AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
+            if (!error && range && range->start_offset != range->end_offset) {
+                const long start = std::min(range->start_offset, range->end_offset);
+                g_free(range);
+                return start;
+            }
+            g_free(range);
+        }
+        clear(error);
         const gint offset = atspi_text_get_caret_offset(text.get(), &error);
         if (error) {
             clear(error);
