@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +86,38 @@ void Keyboard::release(unsigned long keysym) {
 void Keyboard::tap(unsigned long keysym) {
     press(keysym);
     release(keysym);
+}
+
+int Keyboard::mapSpareKeycode(unsigned long keysym) {
+    int minimum = 0;
+    int maximum = 0;
+    XDisplayKeycodes(m_display, &minimum, &maximum);
+    int perKeycode = 0;
+    KeySym* keysyms = XGetKeyboardMapping(m_display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
+    if (!keysyms) return 0;
+    int spare = 0;
+    for (int code = maximum; code >= minimum && spare == 0; --code) {
+        const KeySym* symbols = keysyms + std::ptrdiff_t(code - minimum) * perKeycode;
+        if (std::all_of(symbols, symbols + perKeycode, [](KeySym symbol) { return symbol == NoSymbol; })) spare = code;
+    }
+    XFree(keysyms);
+    if (spare == 0) return 0;
+    KeySym mapped = keysym;
+    XChangeKeyboardMapping(m_display, spare, 1, &mapped, 1);
+    XSync(m_display, False);
+    return spare;
+}
+
+void Keyboard::unmap(int keycode) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(m_display, keycode, 1, &none, 1);
+    XSync(m_display, False);
+}
+
+void Keyboard::tapKeycode(int keycode) {
+    XTestFakeKeyEvent(m_display, static_cast<unsigned>(keycode), True, CurrentTime);
+    XTestFakeKeyEvent(m_display, static_cast<unsigned>(keycode), False, CurrentTime);
+    XSync(m_display, False);
 }
 
 TestWindow::TestWindow(const std::string& focus, const std::string& prefill, int selectLast) {

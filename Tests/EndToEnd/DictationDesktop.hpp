@@ -44,6 +44,12 @@ public:
     void release(unsigned long keysym);
     void tap(unsigned long keysym);
 
+    // Gives a keycode the keyboard leaves unused this keysym, as a layout change made while
+    // programs run does; 0 when no keycode is spare. `unmap` gives it back.
+    int mapSpareKeycode(unsigned long keysym);
+    void unmap(int keycode);
+    void tapKeycode(int keycode);
+
 private:
     Display* m_display;
 };

@@ -78,6 +78,33 @@ TEST(DictationKeyWatcher, reportsModifierChangesAndCountsOtherKeysOfEveryClient)
     EXPECT_EQ(source.keyDownCount(), before + 1);
 }
 
+TEST(DictationKeyWatcher, followsAKeyboardMappingChangedWhileItRuns) {
+    SKIP_WITHOUT_DESKTOP(false);
+    X11InjectionGuard guard;
+    X11KeyEventSource source(guard);
+    RecordedEvents recorded;
+    source.start({[&](const KeyEventSource::ModifierEvent& event) {
+                      std::lock_guard lock(recorded.mutex);
+                      recorded.events.push_back(event);
+                  },
+                  {}});
+    ASSERT_TRUE(source.isEnabled());
+    // A keycode the keyboard leaves unused becomes a second right Ctrl, as a layout option
+    // (or a tool such as xmodmap) makes one after the watcher has started.
+    DictationDesktop::Keyboard keyboard;
+    const int spare = keyboard.mapSpareKeycode(XK_Control_R);
+    ASSERT_NE(spare, 0);
+    const std::uint32_t before = source.keyDownCount();
+    keyboard.tapKeycode(spare);
+    const bool reported = waitFor([&] { return recorded.size() == 2; }, 3s);
+    keyboard.unmap(spare);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(recorded.at(0).keyCode, 62);
+    EXPECT_EQ(recorded.at(0).flags, ModifierFlags::control);
+    EXPECT_EQ(recorded.at(1).flags, 0u);
+    EXPECT_EQ(source.keyDownCount(), before) << "a modifier key is not a typed key";
+}
+
 TEST(DictationKeyWatcher, leavesOutTheProgramsOwnSyntheticKeys) {
     SKIP_WITHOUT_DESKTOP(false);
     X11InjectionGuard guard;
