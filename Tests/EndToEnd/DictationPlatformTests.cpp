@@ -78,6 +78,32 @@ TEST(DictationKeyWatcher, reportsModifierChangesAndCountsOtherKeysOfEveryClient)
     EXPECT_EQ(source.keyDownCount(), before + 1);
 }
 
+TEST(DictationKeyWatcher, aModifierHeldBeforeWatchingStartsCountsAsHeld) {
+    SKIP_WITHOUT_DESKTOP(false);
+    // A hold that began before the watcher (re)started: the next change must not read as
+    // the held key's release.
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    X11InjectionGuard guard;
+    X11KeyEventSource source(guard);
+    RecordedEvents recorded;
+    source.start({[&](const KeyEventSource::ModifierEvent& event) {
+                      std::lock_guard lock(recorded.mutex);
+                      recorded.events.push_back(event);
+                  },
+                  {}});
+    keyboard.press(XK_Shift_L);
+    const bool seen = waitFor([&] { return recorded.size() == 1; }, 3s);
+    keyboard.release(XK_Shift_L);
+    keyboard.release(XK_Control_R);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(recorded.at(0).keyCode, 56);
+    EXPECT_EQ(recorded.at(0).flags, ModifierFlags::control | ModifierFlags::shift);
+    ASSERT_TRUE(waitFor([&] { return recorded.size() == 3; }, 3s));
+    EXPECT_EQ(recorded.at(2).keyCode, 62);
+    EXPECT_EQ(recorded.at(2).flags, 0u);
+}
+
 TEST(DictationKeyWatcher, followsAKeyboardMappingChangedWhileItRuns) {
     SKIP_WITHOUT_DESKTOP(false);
     X11InjectionGuard guard;

@@ -70,6 +70,17 @@ void X11KeyEventSource::open() {
         XIEventMask selections[2] = {{XIAllMasterDevices, sizeof keys, keys}, {XIAllDevices, sizeof devices, devices}};
         XISelectEvents(display, DefaultRootWindow(display), selections, 2);
         XSync(display, False);
+        // Modifiers already held (a hold that began before watching started, or before a
+        // reconnect) count as held, so that the next change is not taken for their release.
+        char held[32] = {};
+        XQueryKeymap(display, held);
+        {
+            std::lock_guard lock(m_tableMutex);
+            for (std::size_t code = 0; code < m_keys.size(); ++code) {
+                if (((held[code / 8] >> (code % 8)) & 1) && m_keys[code].modifier) m_pressed.set(code);
+            }
+        }
+        m_flags = flagsOf(m_pressed);
     });
     if (!answered) *problem = "the X server did not answer";
     if (!problem->empty()) {
