@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
@@ -106,6 +107,40 @@ int Keyboard::mapSpareKeycode(unsigned long keysym) {
     XChangeKeyboardMapping(m_display, spare, 1, &mapped, 1);
     XSync(m_display, False);
     return spare;
+}
+
+bool Keyboard::renameFocusedWindowProcess(pid_t pid) {
+    Window window = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &window, &revert);
+    const Atom property = XInternAtom(m_display, "_NET_WM_PID", False);
+    for (int depth = 0; window != None && window != PointerRoot && depth < 16; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           count == 1;
+        if (data) XFree(data);
+        if (named) {
+            const unsigned long value = static_cast<unsigned long>(pid);
+            XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&value), 1);
+            XSync(m_display, False);
+            return true;
+        }
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(m_display, window, &root, &parent, &children, &childCount)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        window = parent;
+    }
+    return false;
 }
 
 void Keyboard::unmap(int keycode) {

@@ -47,6 +47,9 @@ public:
     // Gives a keycode the keyboard leaves unused this keysym, as a layout change made while
     // programs run does; 0 when no keycode is spare. `unmap` gives it back.
     int mapSpareKeycode(unsigned long keysym);
+    // Writes `pid` as the process of the window that has the keyboard focus, as a sandboxed
+    // application (whose windows name a process of its own namespace) does.
+    bool renameFocusedWindowProcess(pid_t pid);
     void unmap(int keycode);
     void tapKeycode(int keycode);
 

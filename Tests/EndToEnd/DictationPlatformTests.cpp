@@ -268,6 +268,19 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         EXPECT_TRUE(field->isSecure(250ms));
     }
     {
+        // A sandboxed application's window names a process the accessibility service does not
+        // know; its focused field, a password field here, must still be found.
+        DictationDesktop::TestWindow window("password");
+        ASSERT_TRUE(window.waitUntilReady());
+        DictationDesktop::Keyboard desktop;
+        ASSERT_TRUE(desktop.renameFocusedWindowProcess(1));
+        AtspiAccessibility accessibility;
+        ASSERT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == 1; }, 3s));
+        std::shared_ptr<AccessibleElement> field;
+        ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
+        EXPECT_TRUE(field->isSecure(250ms));
+    }
+    {
         // Typed or pasted text replaces the selection, so what comes before it is the
         // character before the selection, not the last selected one under the cursor.
         DictationDesktop::TestWindow window("text", "Hello world", 5);
