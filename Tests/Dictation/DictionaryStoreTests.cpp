@@ -132,14 +132,22 @@ TEST_F(DictionaryStoreTest, refusesAFileOwnedBySomeoneElse) {
 
 TEST_F(DictionaryStoreTest, createIfMissingMakesAPrivateFileInAPrivateFolderOnce) {
     const fs::path fresh = folder / "new" / "config" / "dictionary";
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
     DictionaryStore creating(fresh);
     EXPECT_TRUE(creating.createIfMissing());
     EXPECT_EQ(read(fresh), UserDictionary::defaultFileText());
     struct stat status {};
     ASSERT_EQ(::stat(fresh.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    ASSERT_EQ(::stat(fresh.parent_path().c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    // Every folder it had to make is owner-only, the intermediate ones too; one that was
+    // there already keeps its mode.
+    for (const fs::path& made : {fresh.parent_path(), fresh.parent_path().parent_path()}) {
+        SCOPED_TRACE(made.string());
+        ASSERT_EQ(::stat(made.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+    }
+    ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755u);
     EXPECT_TRUE(log.contains("created " + fresh.string() + " with an example row"));
     EXPECT_FALSE(creating.createIfMissing());
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -87,7 +89,73 @@ void Keyboard::tap(unsigned long keysym) {
     release(keysym);
 }
 
-TestWindow::TestWindow(const std::string& focus, const std::string& prefill) {
+int Keyboard::mapSpareKeycode(unsigned long keysym) {
+    int minimum = 0;
+    int maximum = 0;
+    XDisplayKeycodes(m_display, &minimum, &maximum);
+    int perKeycode = 0;
+    KeySym* keysyms = XGetKeyboardMapping(m_display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
+    if (!keysyms) return 0;
+    int spare = 0;
+    for (int code = maximum; code >= minimum && spare == 0; --code) {
+        const KeySym* symbols = keysyms + std::ptrdiff_t(code - minimum) * perKeycode;
+        if (std::all_of(symbols, symbols + perKeycode, [](KeySym symbol) { return symbol == NoSymbol; })) spare = code;
+    }
+    XFree(keysyms);
+    if (spare == 0) return 0;
+    KeySym mapped = keysym;
+    XChangeKeyboardMapping(m_display, spare, 1, &mapped, 1);
+    XSync(m_display, False);
+    return spare;
+}
+
+bool Keyboard::renameFocusedWindowProcess(pid_t pid) {
+    Window window = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &window, &revert);
+    const Atom property = XInternAtom(m_display, "_NET_WM_PID", False);
+    for (int depth = 0; window != None && window != PointerRoot && depth < 16; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(m_display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           count == 1;
+        if (data) XFree(data);
+        if (named) {
+            const unsigned long value = static_cast<unsigned long>(pid);
+            XChangeProperty(m_display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&value), 1);
+            XSync(m_display, False);
+            return true;
+        }
+        Window root = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (!XQueryTree(m_display, window, &root, &parent, &children, &childCount)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        window = parent;
+    }
+    return false;
+}
+
+void Keyboard::unmap(int keycode) {
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(m_display, keycode, 1, &none, 1);
+    XSync(m_display, False);
+}
+
+void Keyboard::tapKeycode(int keycode) {
+    XTestFakeKeyEvent(m_display, static_cast<unsigned>(keycode), True, CurrentTime);
+    XTestFakeKeyEvent(m_display, static_cast<unsigned>(keycode), False, CurrentTime);
+    XSync(m_display, False);
+}
+
+TestWindow::TestWindow(const std::string& focus, const std::string& prefill, int selectLast) {
     char pattern[] = "/tmp/dictation-window.XXXXXX";
     m_folder = ::mkdtemp(pattern);
     m_report = m_folder / "report.json";
@@ -95,6 +163,10 @@ TestWindow::TestWindow(const std::string& focus, const std::string& prefill) {
     if (!prefill.empty()) {
         arguments.push_back("--prefill");
         arguments.push_back(prefill);
+    }
+    if (selectLast > 0) {
+        arguments.push_back("--select-last");
+        arguments.push_back(std::to_string(selectLast));
     }
     std::vector<char*> argv;
     for (std::string& argument : arguments)

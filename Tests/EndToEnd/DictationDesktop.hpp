@@ -44,6 +44,15 @@ public:
     void release(unsigned long keysym);
     void tap(unsigned long keysym);
 
+    // Gives a keycode the keyboard leaves unused this keysym, as a layout change made while
+    // programs run does; 0 when no keycode is spare. `unmap` gives it back.
+    int mapSpareKeycode(unsigned long keysym);
+    // Writes `pid` as the process of the window that has the keyboard focus, as a sandboxed
+    // application (whose windows name a process of its own namespace) does.
+    bool renameFocusedWindowProcess(pid_t pid);
+    void unmap(int keycode);
+    void tapKeycode(int keycode);
+
 private:
     Display* m_display;
 };
@@ -57,7 +66,8 @@ public:
         std::string focus;
     };
 
-    explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "");
+    // `selectLast` characters at the end of the prefilled text are selected, the cursor after them.
+    explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "", int selectLast = 0);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;

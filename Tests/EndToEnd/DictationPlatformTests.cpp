@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DictationDesktop.hpp"
+#include "OrvelCore/Dictation/Spacing.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/X11GlobalShortcuts.hpp"
@@ -75,6 +76,59 @@ TEST(DictationKeyWatcher, reportsModifierChangesAndCountsOtherKeysOfEveryClient)
     EXPECT_EQ(recorded.at(3).flags, 0u);
     EXPECT_EQ(source.currentFlags(), 0u);
     EXPECT_EQ(source.keyDownCount(), before + 1);
+}
+
+TEST(DictationKeyWatcher, aModifierHeldBeforeWatchingStartsCountsAsHeld) {
+    SKIP_WITHOUT_DESKTOP(false);
+    // A hold that began before the watcher (re)started: the next change must not read as
+    // the held key's release.
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    X11InjectionGuard guard;
+    X11KeyEventSource source(guard);
+    RecordedEvents recorded;
+    source.start({[&](const KeyEventSource::ModifierEvent& event) {
+                      std::lock_guard lock(recorded.mutex);
+                      recorded.events.push_back(event);
+                  },
+                  {}});
+    keyboard.press(XK_Shift_L);
+    const bool seen = waitFor([&] { return recorded.size() == 1; }, 3s);
+    keyboard.release(XK_Shift_L);
+    keyboard.release(XK_Control_R);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(recorded.at(0).keyCode, 56);
+    EXPECT_EQ(recorded.at(0).flags, ModifierFlags::control | ModifierFlags::shift);
+    ASSERT_TRUE(waitFor([&] { return recorded.size() == 3; }, 3s));
+    EXPECT_EQ(recorded.at(2).keyCode, 62);
+    EXPECT_EQ(recorded.at(2).flags, 0u);
+}
+
+TEST(DictationKeyWatcher, followsAKeyboardMappingChangedWhileItRuns) {
+    SKIP_WITHOUT_DESKTOP(false);
+    X11InjectionGuard guard;
+    X11KeyEventSource source(guard);
+    RecordedEvents recorded;
+    source.start({[&](const KeyEventSource::ModifierEvent& event) {
+                      std::lock_guard lock(recorded.mutex);
+                      recorded.events.push_back(event);
+                  },
+                  {}});
+    ASSERT_TRUE(source.isEnabled());
+    // A keycode the keyboard leaves unused becomes a second right Ctrl, as a layout option
+    // (or a tool such as xmodmap) makes one after the watcher has started.
+    DictationDesktop::Keyboard keyboard;
+    const int spare = keyboard.mapSpareKeycode(XK_Control_R);
+    ASSERT_NE(spare, 0);
+    const std::uint32_t before = source.keyDownCount();
+    keyboard.tapKeycode(spare);
+    const bool reported = waitFor([&] { return recorded.size() == 2; }, 3s);
+    keyboard.unmap(spare);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(recorded.at(0).keyCode, 62);
+    EXPECT_EQ(recorded.at(0).flags, ModifierFlags::control);
+    EXPECT_EQ(recorded.at(1).flags, 0u);
+    EXPECT_EQ(source.keyDownCount(), before) << "a modifier key is not a typed key";
 }
 
 TEST(DictationKeyWatcher, leavesOutTheProgramsOwnSyntheticKeys) {
@@ -200,7 +254,7 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         EXPECT_EQ(field->role(250ms), "text");
         EXPECT_FALSE(field->isSecure(250ms));
         EXPECT_TRUE(field->isValueSettable(250ms));
-        EXPECT_EQ(field->caretOffset(250ms), 9);
+        EXPECT_EQ(field->insertionOffset(250ms), 9);
         EXPECT_EQ(field->text(7, 9, 250ms), "or");
         EXPECT_TRUE(field->isSameElement(*accessibility.focusedElement(250ms)));
         EXPECT_EQ(accessibility.applicationName(window.pid()), "DictationTestWindow");
@@ -212,6 +266,30 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         std::shared_ptr<AccessibleElement> field;
         ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
         EXPECT_TRUE(field->isSecure(250ms));
+    }
+    {
+        // A sandboxed application's window names a process the accessibility service does not
+        // know; its focused field, a password field here, must still be found.
+        DictationDesktop::TestWindow window("password");
+        ASSERT_TRUE(window.waitUntilReady());
+        DictationDesktop::Keyboard desktop;
+        ASSERT_TRUE(desktop.renameFocusedWindowProcess(1));
+        AtspiAccessibility accessibility;
+        ASSERT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == 1; }, 3s));
+        std::shared_ptr<AccessibleElement> field;
+        ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
+        EXPECT_TRUE(field->isSecure(250ms));
+    }
+    {
+        // Typed or pasted text replaces the selection, so what comes before it is the
+        // character before the selection, not the last selected one under the cursor.
+        DictationDesktop::TestWindow window("text", "Hello world", 5);
+        ASSERT_TRUE(window.waitUntilReady());
+        AtspiAccessibility accessibility;
+        std::shared_ptr<AccessibleElement> field;
+        ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
+        EXPECT_EQ(field->insertionOffset(250ms), 6);
+        EXPECT_EQ(characterBeforeCursor(*field, 250ms), BeforeCursor::character(" "));
     }
 }
 

@@ -3,7 +3,7 @@
 // process waits. Every change of the fields is written to the report file as one JSON
 // object, replaced atomically:
 //
-//   DictationTestWindow --report FILE [--focus text|password|label] [--prefill TEXT]
+//   DictationTestWindow --report FILE [--focus text|password|label] [--prefill TEXT] [--select-last N]
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -21,11 +21,13 @@ int main(int argc, char** argv) {
     QString report;
     QString focus = "text";
     QString prefill;
+    int selectLast = 0;
     const QStringList arguments = application.arguments();
     for (int index = 1; index + 1 < arguments.size(); index += 2) {
         if (arguments[index] == "--report") report = arguments[index + 1];
         if (arguments[index] == "--focus") focus = arguments[index + 1];
         if (arguments[index] == "--prefill") prefill = arguments[index + 1];
+        if (arguments[index] == "--select-last") selectLast = arguments[index + 1].toInt();
     }
 
     QWidget window;
@@ -63,6 +65,9 @@ int main(int argc, char** argv) {
                       : focus == "label"  ? static_cast<QWidget*>(label)
                                           : static_cast<QWidget*>(text);
     target->setFocus();
+    // Selected from left to right, as a drag or a double click leaves it: the cursor ends up
+    // after the selection.
+    if (selectLast > 0) text->setSelection(static_cast<int>(text->text().size()) - selectLast, selectLast);
     // Report once the window has the keyboard focus, so the test knows it can start.
     QTimer ready;
     QObject::connect(&ready, &QTimer::timeout, &window, [&] {

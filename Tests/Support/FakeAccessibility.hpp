@@ -44,7 +44,7 @@ public:
         read(timeout);
         return enabled;
     }
-    std::optional<long> caretOffset(Timeout timeout) override {
+    std::optional<long> insertionOffset(Timeout timeout) override {
         read(timeout);
         return caret;
     }

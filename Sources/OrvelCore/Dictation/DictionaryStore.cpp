@@ -1,6 +1,7 @@
 #include "OrvelCore/Dictation/DictionaryStore.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,25 @@ bool writeAll(int descriptor, std::string_view bytes) {
     return true;
 }
 
+// Makes the folder and every missing folder above it, each owner-only; folders that exist
+// already keep their mode.
+std::error_code makePrivateFolders(const fs::path& folder) {
+    std::error_code error;
+    if (folder.empty() || fs::is_directory(folder, error)) return {};
+    const fs::path parent = folder.parent_path();
+    if (parent != folder) {
+        if (const std::error_code failed = makePrivateFolders(parent)) return failed;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        const int number = errno;
+        if (number == EEXIST && fs::is_directory(folder, error)) return {}; // made meanwhile
+        return {number == EEXIST ? ENOTDIR : number, std::generic_category()};
+    }
+    // The process's file mode mask may have taken bits the folder needs.
+    if (::chmod(folder.c_str(), 0700) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
 DictionaryStore::FileStamp stampOf(const std::string& resolved, const struct stat& status) {
     return {resolved,
             static_cast<std::int32_t>(status.st_dev),
@@ -119,14 +139,9 @@ DictionaryStore::LogFunction DictionaryStore::defaultLog() {
 bool DictionaryStore::createIfMissing() {
     if (Paths::fileType(m_file)) return false;
     const fs::path folder = m_file.parent_path();
-    std::error_code error;
-    if (!fs::is_directory(folder, error)) {
-        fs::create_directories(folder, error);
-        if (!error) fs::permissions(folder, fs::perms::owner_all, error);
-        if (error) {
-            m_log("couldn't create " + folder.string() + ": " + error.message());
-            return false;
-        }
+    if (const std::error_code error = makePrivateFolders(folder)) {
+        m_log("couldn't create " + folder.string() + ": " + error.message());
+        return false;
     }
     Descriptor descriptor(::open(m_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (descriptor.get() < 0) {

@@ -73,7 +73,7 @@ std::string BeforeCursor::description() const {
 }
 
 BeforeCursor characterBeforeCursor(AccessibleElement& element, AccessibleElement::Timeout timeout) {
-    const auto caret = element.caretOffset(timeout);
+    const auto caret = element.insertionOffset(timeout);
     if (!caret || *caret < 0) return BeforeCursor::unread();
     if (*caret == 0) {
         // A cursor reported at 0 in a field that holds text is not trusted.

@@ -34,8 +34,10 @@ public:
     virtual bool isValueSettable(Timeout timeout) = 0;
     virtual std::optional<bool> isEnabled(Timeout timeout) = 0;
 
-    // Where the caret is, in code points from the start of the element's text.
-    virtual std::optional<long> caretOffset(Timeout timeout) = 0;
+    // Where typed or pasted text goes, in code points from the start of the element's text:
+    // the start of the selected text when some is selected (the text replaces it), else the
+    // caret.
+    virtual std::optional<long> insertionOffset(Timeout timeout) = 0;
     virtual std::optional<long> characterCount(Timeout timeout) = 0;
     // The text between two offsets (code points); an end of -1 means the end of the text.
     virtual std::optional<std::string> text(long start, long end, Timeout timeout) = 0;

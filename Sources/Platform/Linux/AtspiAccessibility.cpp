@@ -113,11 +113,24 @@ public:
                atspi_state_set_contains(states.get(), ATSPI_STATE_SENSITIVE);
     }
 
-    std::optional<long> caretOffset(Timeout timeout) override {
+    std::optional<long> insertionOffset(Timeout timeout) override {
         limitTo(timeout);
         Ref<AtspiText> text(atspi_accessible_get_text_iface(m_accessible.get()));
         if (!text) return std::nullopt;
         GError* error = nullptr;
+        // The caret sits at either end of a selection; what is typed or pasted replaces the
+        // selection, so it lands where the selection starts.
+        const gint selections = atspi_text_get_n_selections(text.get(), &error);
+        if (!error && selections > 0) {
+            AtspiRange* range = atspi_text_get_selection(text.get(), 0, &error);
+            if (!error && range && range->start_offset != range->end_offset) {
+                const long start = std::min(range->start_offset, range->end_offset);
+                g_free(range);
+                return start;
+            }
+            g_free(range);
+        }
+        clear(error);
         const gint offset = atspi_text_get_caret_offset(text.get(), &error);
         if (error) {
             clear(error);
@@ -290,8 +303,12 @@ std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout ti
         clear(error);
         return nullptr;
     }
-    // The application in front first; every application when nothing is known to be in front.
+    // The application in front; every application when nothing is known to be in front, or
+    // when none has the front window's process (a sandboxed application names a process of
+    // its own namespace there). Only the active window's parts hold the focused state.
     FocusSearch search(deadline);
+    bool frontKnown = false;
+    std::vector<Ref<AtspiAccessible>> others;
     for (gint index = count - 1; index >= 0 && Clock::now() < deadline; --index) {
         Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, &error));
         if (error) {
@@ -305,8 +322,17 @@ std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout ti
                 clear(error);
                 continue;
             }
-            if (static_cast<pid_t>(pid) != *front) continue;
+            if (static_cast<pid_t>(pid) != *front) {
+                if (!frontKnown) others.push_back(std::move(application));
+                continue;
+            }
+            frontKnown = true;
         }
+        if (auto found = search.find(application.get(), 0)) return std::make_shared<AtspiElement>(found.get());
+    }
+    if (frontKnown) return nullptr;
+    for (const Ref<AtspiAccessible>& application : others) {
+        if (Clock::now() >= deadline) break;
         if (auto found = search.find(application.get(), 0)) return std::make_shared<AtspiElement>(found.get());
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tovrin {
@@ -47,6 +48,17 @@ void X11KeyEventSource::open() {
             *problem = "the X server's XInput is older than 2.2";
             return;
         }
+        // A layout change reaches a client of the keyboard extension as its own notice only.
+        int keyboardOpcode = 0;
+        int keyboardEvent = 0;
+        int keyboardError = 0;
+        int keyboardMajor = XkbMajorVersion;
+        int keyboardMinor = XkbMinorVersion;
+        if (XkbQueryExtension(display, &keyboardOpcode, &keyboardEvent, &keyboardError, &keyboardMajor,
+                              &keyboardMinor)) {
+            m_keyboardEvent = keyboardEvent;
+            XkbSelectEvents(display, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+        }
         readKeyboard(display);
         // Raw keys of the master keyboards (each names the device it came from), and changes
         // of the device list, which can bring a new synthetic keyboard.
@@ -58,6 +70,17 @@ void X11KeyEventSource::open() {
         XIEventMask selections[2] = {{XIAllMasterDevices, sizeof keys, keys}, {XIAllDevices, sizeof devices, devices}};
         XISelectEvents(display, DefaultRootWindow(display), selections, 2);
         XSync(display, False);
+        // Modifiers already held (a hold that began before watching started, or before a
+        // reconnect) count as held, so that the next change is not taken for their release.
+        char held[32] = {};
+        XQueryKeymap(display, held);
+        {
+            std::lock_guard lock(m_tableMutex);
+            for (std::size_t code = 0; code < m_keys.size(); ++code) {
+                if (((held[code / 8] >> (code % 8)) & 1) && m_keys[code].modifier) m_pressed.set(code);
+            }
+        }
+        m_flags = flagsOf(m_pressed);
     });
     if (!answered) *problem = "the X server did not answer";
     if (!problem->empty()) {
@@ -90,9 +113,12 @@ void X11KeyEventSource::readKeyboard(Display* display) {
     int maximum = 0;
     XDisplayKeycodes(display, &minimum, &maximum);
     std::array<KeyInfo, 256> keys{};
-    for (int code = minimum; code <= maximum && code < 256; ++code) {
-        for (int level = 0; level < 2; ++level) {
-            const KeySym keysym = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, level);
+    // The server's mapping as it is now (the client-side copy can lag behind a change).
+    int perKeycode = 0;
+    KeySym* mapping = XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKeycode);
+    for (int code = minimum; mapping && code <= maximum && code < 256; ++code) {
+        for (int level = 0; level < std::min(perKeycode, 2); ++level) {
+            const KeySym keysym = mapping[std::ptrdiff_t(code - minimum) * perKeycode + level];
             if (keysym == NoSymbol) continue;
             if (const auto modifier = X11KeyCodes::modifierKey(keysym)) {
                 keys[std::size_t(code)].modifier = modifier;
@@ -101,6 +127,7 @@ void X11KeyEventSource::readKeyboard(Display* display) {
             if (X11KeyCodes::isLockOrModeKey(keysym)) keys[std::size_t(code)].lockOrMode = true;
         }
     }
+    if (mapping) XFree(mapping);
     std::set<int> xtest;
     int count = 0;
     if (XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count)) {
@@ -126,6 +153,17 @@ ModifierFlags::Mask X11KeyEventSource::flagsOf(const std::bitset<256>& pressed) 
 }
 
 void X11KeyEventSource::handle(Display* display, XEvent& event) {
+    if (m_keyboardEvent >= 0 && event.type == m_keyboardEvent) {
+        if (reinterpret_cast<const XkbAnyEvent&>(event).xkb_type == XkbMapNotify) readKeyboard(display);
+        return;
+    }
+    if (event.type == MappingNotify) {
+        // A layout change can make any keycode a modifier, or take that away.
+        if (event.xmapping.request == MappingKeyboard || event.xmapping.request == MappingModifier) {
+            readKeyboard(display);
+        }
+        return;
+    }
     if (event.type != GenericEvent || event.xcookie.extension != m_inputOpcode) return;
     if (!XGetEventData(display, &event.xcookie)) return;
     const int type = event.xcookie.evtype;

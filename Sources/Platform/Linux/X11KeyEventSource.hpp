@@ -48,6 +48,7 @@ private:
     Handlers m_handlers;
     std::unique_ptr<XlibThread> m_thread;
     int m_inputOpcode = -1;
+    int m_keyboardEvent = -1; // the XKB extension's event type, told of layout changes
 
     // Written on the thread while reading the keyboard, read by any thread.
     mutable std::mutex m_tableMutex;
