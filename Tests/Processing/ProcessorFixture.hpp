@@ -79,7 +79,6 @@ protected:
                 },
             .notes = notes,
             .allowsCapture = [this] { return allowed; },
-            .meetingName = [](const RecordingInfo& record) { return record.meeting; },
             .attendees = [](Date, double) { return std::vector<std::string>{"Ana Ruiz"}; },
             .accountFullName = [] { return std::optional<std::string>("Test User"); },
             .interruptedReview = [this](const RecordingInfo& record, bool hasSummary) -> std::optional<RecordingInfo> {

@@ -90,7 +90,7 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
             run->input.media = run->media;
             run->input.hasMicrophone = run->info.hasMicrophone;
             run->input.hasSystemAudio = run->info.hasSystemAudio;
-            run->input.callApplication = run->info.meeting;
+            run->input.callApplication = SpeakerIdentification::callApplication(run->info);
             run->input.ownNames = SpeakerIdentification::ownNames(team.value);
             inBackground<std::string>(
                 queue,
@@ -169,7 +169,7 @@ void TilesCommand::run(MainQueue& queue, SpeakersCommand::Tools tools, const std
         const auto [info, media] = SpeakersCommand::recordAndMedia(std::filesystem::absolute(recording));
         if (!std::filesystem::exists(media))
             throw std::runtime_error("The media file " + media.string() + " is missing.");
-        const std::string callName = info.meeting.value_or("none");
+        const std::string callName = SpeakerIdentification::callApplication(info).value_or("none");
         inBackground<std::string>(
             queue,
             [tools, media = media, callName] {

@@ -514,7 +514,7 @@ SpeakerIdentification::Input RecordingProcessor::speakerInput(const RecordingInf
     }
     input.hasMicrophone = hasMicrophone;
     input.hasSystemAudio = record.hasSystemAudio;
-    input.callApplication = m_services.meetingName ? m_services.meetingName(record) : record.meeting;
+    input.callApplication = SpeakerIdentification::callApplication(record);
     input.ownNames = SpeakerIdentification::ownNames(
         m_services.settings.current().team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
     if (input.callApplication && m_services.attendees)
@@ -806,8 +806,7 @@ std::shared_ptr<void> RecordingProcessor::startLive(const RecordingInfo& record,
     const bool audioOnly = record.kind == RecordingInfo::Kind::audio;
     plan.liveNotes = m_services.notes && m_services.notes->canWrite(settings) && recording.summary != "off" &&
                      (audioOnly ? recording.liveNotesAudio : recording.liveNotes);
-    const auto meetingName = m_services.meetingName ? m_services.meetingName(record) : record.meeting;
-    plan.readCallFrames = recording.speakers && meetingName.has_value();
+    plan.readCallFrames = recording.speakers && SpeakerIdentification::callApplication(record).has_value();
     plan.ownNames = SpeakerIdentification::ownNames(
         settings.team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
     if (plan.liveNotes) {

@@ -90,7 +90,8 @@ public:
         std::shared_ptr<NotesStage> notes;
         // Capture and processing are allowed (the account gate of the application).
         std::function<bool()> allowsCapture = [] { return true; };
-        // The meeting application a record comes from, or none.
+        // Not consulted: the processor names a record's meeting itself (its `meeting`, else the
+        // meeting service of the application it was recorded from). Owners may still set it.
         std::function<std::optional<std::string>(const RecordingInfo& record)> meetingName;
         // Attendees of the calendar meeting that overlaps a recording.
         std::function<std::vector<std::string>(Date start, double duration)> attendees;
