@@ -81,16 +81,6 @@ protected:
             .allowsCapture = [this] { return allowed; },
             .attendees = [](Date, double) { return std::vector<std::string>{"Ana Ruiz"}; },
             .accountFullName = [] { return std::optional<std::string>("Test User"); },
-            .interruptedReview = [this](const RecordingInfo& record, bool hasSummary) -> std::optional<RecordingInfo> {
-                if (!record.finalReviewStarted.value_or(false) || !pendingOrRunning(record.summary))
-                    return std::nullopt;
-                RecordingInfo settled = record;
-                settled.summary = hasSummary ? Stage::done : Stage::failed;
-                settled.summaryFailureCode = "review_interrupted";
-                settled.finalReviewStarted.reset();
-                ++settledReviews;
-                return settled;
-            },
             .startLive = [this](const RecordingInfo&, const RecordingProcessor::LivePlan& plan,
                                 std::function<void(RecordingProcessor::Segments)>)
                 -> std::optional<RecordingProcessor::LiveWork> {
@@ -163,7 +153,6 @@ protected:
     std::vector<SpeakerIdentification::Input> speakerInputs;
     std::shared_ptr<FakeNotesStage> notes;
     bool allowed = true;
-    int settledReviews = 0;
     std::vector<RecordingProcessor::LivePlan> livePlans;
     std::shared_ptr<FakeLiveTranscript> liveTranscript = std::make_shared<FakeLiveTranscript>(queue);
     std::shared_ptr<FakeLiveMeetingNotes> liveMeeting = std::make_shared<FakeLiveMeetingNotes>(queue);

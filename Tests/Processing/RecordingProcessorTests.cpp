@@ -390,9 +390,9 @@ TEST_F(RecordingProcessorTest, resumesUnfinishedRecordingsOldestFirstAndSettlesI
     processor->resume();
     EXPECT_EQ(processor->currentID(), "old");
     EXPECT_EQ(processor->queued(), (std::vector<std::string>{"new"}));
-    EXPECT_EQ(settledReviews, 1);
     EXPECT_EQ(stored("interrupted").summary, Stage::failed);
     EXPECT_EQ(stored("interrupted").summaryFailureCode, "review_interrupted");
+    EXPECT_FALSE(stored("interrupted").finalReviewStarted.has_value());
     notes->holdRuns = false;
     notes->releaseRuns();
     runJobs();

@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Meetings/LiveCallFrames.hpp"
+#include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 
 namespace tovrin {
@@ -196,13 +197,9 @@ void RecordingProcessor::resume() {
     std::reverse(records.begin(), records.end()); // oldest first
     for (const RecordingInfo& record : records) {
         if (m_currentID == record.id || std::find(m_queue.begin(), m_queue.end(), record.id) != m_queue.end()) continue;
-        std::optional<RecordingInfo> settled;
-        if (m_services.interruptedReview) {
-            std::error_code error;
-            const bool hasSummary = std::filesystem::exists(folderOf(record.id) / "summary.md", error);
-            settled = m_services.interruptedReview(record, hasSummary);
-        }
-        if (settled) {
+        std::error_code error;
+        const bool hasSummary = std::filesystem::exists(folderOf(record.id) / "summary.md", error);
+        if (const std::optional<RecordingInfo> settled = FinalSummaryPlanner::interruptedReview(record, hasSummary)) {
             save(*settled);
             continue;
         }

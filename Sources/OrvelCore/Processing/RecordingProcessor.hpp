@@ -96,7 +96,8 @@ public:
         // Attendees of the calendar meeting that overlaps a recording.
         std::function<std::vector<std::string>(Date start, double duration)> attendees;
         std::function<std::optional<std::string>()> accountFullName;
-        // An interrupted final review settled, or none when the record had none.
+        // Not consulted: an interrupted final review is settled by the review's own rule, so that
+        // a record is never left waiting for a review that no longer runs. Owners may still set it.
         std::function<std::optional<RecordingInfo>(const RecordingInfo& record, bool hasSummary)> interruptedReview;
         // Starts live work; none when it cannot.
         std::function<std::optional<LiveWork>(const RecordingInfo& record, const LivePlan& plan,
