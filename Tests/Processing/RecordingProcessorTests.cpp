@@ -251,6 +251,23 @@ TEST_F(RecordingProcessorTest, namesTheMeetingFromTheRecordOrItsSourceApplicatio
     }
 }
 
+TEST_F(RecordingProcessorTest, endsTheLiveWorkOfARecordingThatWillNotBeProcessed) {
+    // The recorder failed right after the start: the record is still marked as being written,
+    // so no job will come for it, and its live work must end all the same.
+    recording("a", [](RecordingInfo& r) { r.writing = true; });
+    processor->startLive(stored("a"), true);
+    ASSERT_TRUE(processor->hasLive("a"));
+    processor->discardLive("a");
+    EXPECT_FALSE(processor->hasLive("a"));
+    EXPECT_TRUE(liveTranscript->cancelled);
+    EXPECT_TRUE(liveMeeting->stopped);
+    EXPECT_EQ(liveTranscript->finishes, 0);
+    queue.runPending();
+    EXPECT_FALSE(processor->isRunning());
+    EXPECT_TRUE(finished.empty());
+    processor->discardLive("a"); // nothing left to end
+}
+
 TEST_F(RecordingProcessorTest, usesAWhisperLiveTranscriptWhenNoOtherModelIsChosen) {
     recording("a");
     processor->startLive(stored("a"), true);

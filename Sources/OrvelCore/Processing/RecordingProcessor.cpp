@@ -830,6 +830,19 @@ void RecordingProcessor::showLiveTranscript(const std::string& id) {
         m_services.live.addSegments(live->second->segments(), id);
 }
 
+void RecordingProcessor::discardLive(const std::string& id) {
+    if (const auto live = m_lives.find(id); live != m_lives.end()) {
+        const std::shared_ptr<LiveTranscript> transcript = live->second;
+        m_lives.erase(live);
+        transcript->cancel();
+    }
+    if (const auto meeting = m_meetings.find(id); meeting != m_meetings.end()) {
+        const std::shared_ptr<LiveMeetingNotes> notes = meeting->second;
+        m_meetings.erase(meeting);
+        notes->stop();
+    }
+}
+
 // MARK: Improvement pass
 
 void RecordingProcessor::transcribeMedia(const std::filesystem::path& media,

@@ -145,6 +145,9 @@ public:
     // Live work while recording.
     std::shared_ptr<void> startLive(const RecordingInfo& record, bool microphoneCaptured);
     void showLiveTranscript(const std::string& id);
+    // Ends and forgets the live work of a recording that will not be processed (its recorder
+    // failed, or nothing usable was written): the transcription is cancelled, the meeting stopped.
+    void discardLive(const std::string& id);
 
     // "less than a minute left", "about %d min left", or none.
     static std::optional<std::string> timeLeftText(std::optional<double> seconds);
