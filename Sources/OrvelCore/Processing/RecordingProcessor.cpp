@@ -875,9 +875,12 @@ void RecordingProcessor::startImprovement(const std::string& id, std::string cho
     });
 }
 
-void RecordingProcessor::finishImprovement(const std::string& id) {
-    m_improvements.erase(id);
-    m_services.live.setImproving(id, false);
+void RecordingProcessor::finishImprovement(const std::shared_ptr<Improvement>& improvement) {
+    // A later pass for the same recording may have taken this one's place; it is still running.
+    const auto entry = m_improvements.find(improvement->id);
+    if (entry == m_improvements.end() || entry->second != improvement) return;
+    m_improvements.erase(entry);
+    m_services.live.setImproving(improvement->id, false);
 }
 
 void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& improvement,
@@ -891,13 +894,13 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
         Log::warning("recording: " + improvement->chosenModel +
                      " could not improve the transcript: " + exceptionDescription(outcome.error()));
         m_lastUsed = m_services.clock.now();
-        finishImprovement(id);
+        finishImprovement(improvement);
         return;
     }
     m_lastUsed = m_services.clock.now();
     const auto record = read(id);
     if (!stillQuick(record)) {
-        finishImprovement(id);
+        finishImprovement(improvement);
         return;
     }
     RecordingTranscript transcript = std::move(outcome.value());
@@ -908,13 +911,13 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
         const std::string& recordID = improvement->id;
         auto current = read(recordID);
         if (!stillQuick(current)) {
-            finishImprovement(recordID);
+            finishImprovement(improvement);
             return;
         }
         current->improvesWith.reset();
         if (labelled.segments.empty()) {
             save(*current, true);
-            finishImprovement(recordID);
+            finishImprovement(improvement);
             return;
         }
         const auto file = folderOf(recordID) / "transcript.md";
@@ -927,7 +930,7 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
             RecordingLibrary::writePrivate(improvedMarkdown(labelled, improvement->title, previous), file);
         } catch (const std::exception& error) {
             Log::warning(std::string("recording: could not write the improved transcript: ") + error.what());
-            finishImprovement(recordID);
+            finishImprovement(improvement);
             return;
         }
         current->transcriptModel = improvement->chosenModel;
@@ -939,7 +942,7 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
         Log::info("recording: transcript improved with " + improvement->chosenModel + " " +
                   std::to_string(static_cast<long>(secondsOf(m_services.clock.now() - improvement->start))) +
                   " s after the quick one · " + std::to_string(labelled.segments.size()) + " segments");
-        finishImprovement(recordID);
+        finishImprovement(improvement);
     };
 
     if (transcript.segments.empty() || !m_services.settings.current().recording.speakers ||

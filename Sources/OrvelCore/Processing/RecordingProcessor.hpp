@@ -198,7 +198,7 @@ private:
     void startImprovement(const std::string& id, std::string chosenModel, std::string quickModel, std::string title,
                           Date start, std::function<void(Completion<RecordingTranscript>)> operation);
     void improveTranscript(const std::shared_ptr<Improvement>& improvement, Result<RecordingTranscript> outcome);
-    void finishImprovement(const std::string& id);
+    void finishImprovement(const std::shared_ptr<Improvement>& improvement);
     std::string improvedMarkdown(const RecordingTranscript& transcript, const std::string& title,
                                  const std::optional<std::string>& previous) const;
     void transcribeMedia(const std::filesystem::path& media, std::shared_ptr<ProcessingTranscriber> transcriber,
