@@ -87,6 +87,7 @@ protected:
                 livePlans.push_back(plan);
                 return RecordingProcessor::LiveWork{liveTranscript, liveMeeting, liveMeeting};
             },
+            .checkEngines = [this](const std::string& summarySetting) { checkedEngines.push_back(summarySetting); },
             .memory = {folder / "pressure", folder / "meminfo"},
         });
         processor->onChange = [this] { ++changes; };
@@ -154,6 +155,7 @@ protected:
     std::shared_ptr<FakeNotesStage> notes;
     bool allowed = true;
     std::vector<RecordingProcessor::LivePlan> livePlans;
+    std::vector<std::string> checkedEngines; // the summary settings probed ahead of live notes
     std::shared_ptr<FakeLiveTranscript> liveTranscript = std::make_shared<FakeLiveTranscript>(queue);
     std::shared_ptr<FakeLiveMeetingNotes> liveMeeting = std::make_shared<FakeLiveMeetingNotes>(queue);
     LogCapture log;

@@ -412,10 +412,15 @@ TEST_F(RecordingModelTest, plansLiveWork) {
     EXPECT_FALSE(livePlans.back().liveNotes);
     EXPECT_EQ(livePlans.back().schedule.interval, 0);
 
+    // Without live transcription the notes engines are still probed ahead of the notes;
+    // without the microphone nothing is.
     edit([](Settings& s) { s.recording.liveTranscription = "off"; });
+    checkedEngines.clear();
     EXPECT_FALSE(processor->startLive(stored("a"), true));
+    EXPECT_EQ(checkedEngines.size(), 1u);
     edit([](Settings& s) { s.recording.liveTranscription = "apple"; });
     EXPECT_TRUE(processor->startLive(stored("a"), false) == nullptr);
+    EXPECT_EQ(checkedEngines.size(), 1u);
     processor->startLive(stored("a"), true);
     EXPECT_EQ(livePlans.back().engine, RecordingProcessor::LivePlan::Engine::whisper); // no platform engine here
 }

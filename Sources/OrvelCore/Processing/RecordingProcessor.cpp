@@ -773,9 +773,10 @@ void RecordingProcessor::transcriberNeedingLoad(Completion<std::shared_ptr<Proce
 std::shared_ptr<void> RecordingProcessor::startLive(const RecordingInfo& record, bool microphoneCaptured) {
     const Settings settings = m_services.settings.current();
     const RecordingSettings& recording = settings.recording;
-    if (!recording.transcribe || !microphoneCaptured || !m_services.startLive) return nullptr;
-    if (recording.liveTranscription == "off") return nullptr;
+    if (!recording.transcribe || !microphoneCaptured) return nullptr;
+    // The engines are probed so that the notes after the stop find them ready, live or not.
     if (m_services.checkEngines) m_services.checkEngines(recording.summary);
+    if (recording.liveTranscription == "off" || !m_services.startLive) return nullptr;
 
     LivePlan plan;
     plan.context = m_services.context();
