@@ -113,11 +113,12 @@ TEST_F(ProcessingCallTiles, readsOneReadingPerSecondOfACallVideo) {
               (std::vector<std::string>{"Ana Ruiz", "Boris Lindqvist", "Carla Mendes", "David Okafor"}));
     EXPECT_EQ(readings[2].time, 2.5);
 
-    // The developer command reports the same tiles, and tells a missing media file.
+    // The developer command reports the same tiles, and tells a missing media file. The record
+    // names no meeting: the call is the one its source application holds.
     RecordingInfo record;
     record.id = "call";
     record.videoFile = "call.mp4";
-    record.meeting = "Zoom";
+    record.sourceBundleID = "us.zoom.xos";
     std::filesystem::create_directories(folder / "call");
     std::filesystem::rename(video, folder / "call/call.mp4");
     RecordingLibrary{folder.path()}.save(record);

@@ -202,7 +202,6 @@ protected:
             .identifySpeakers =
                 [&speakers](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,
-            .meetingName = [](const RecordingInfo& record) { return record.meeting; },
             .attendees = [](Date, double) { return std::vector<std::string>{}; },
             .accountFullName = [] { return std::nullopt; },
         });

@@ -79,25 +79,15 @@ protected:
                 },
             .notes = notes,
             .allowsCapture = [this] { return allowed; },
-            .meetingName = [](const RecordingInfo& record) { return record.meeting; },
             .attendees = [](Date, double) { return std::vector<std::string>{"Ana Ruiz"}; },
             .accountFullName = [] { return std::optional<std::string>("Test User"); },
-            .interruptedReview = [this](const RecordingInfo& record, bool hasSummary) -> std::optional<RecordingInfo> {
-                if (!record.finalReviewStarted.value_or(false) || !pendingOrRunning(record.summary))
-                    return std::nullopt;
-                RecordingInfo settled = record;
-                settled.summary = hasSummary ? Stage::done : Stage::failed;
-                settled.summaryFailureCode = "review_interrupted";
-                settled.finalReviewStarted.reset();
-                ++settledReviews;
-                return settled;
-            },
             .startLive = [this](const RecordingInfo&, const RecordingProcessor::LivePlan& plan,
                                 std::function<void(RecordingProcessor::Segments)>)
                 -> std::optional<RecordingProcessor::LiveWork> {
                 livePlans.push_back(plan);
                 return RecordingProcessor::LiveWork{liveTranscript, liveMeeting, liveMeeting};
             },
+            .checkEngines = [this](const std::string& summarySetting) { checkedEngines.push_back(summarySetting); },
             .memory = {folder / "pressure", folder / "meminfo"},
         });
         processor->onChange = [this] { ++changes; };
@@ -164,8 +154,8 @@ protected:
     std::vector<SpeakerIdentification::Input> speakerInputs;
     std::shared_ptr<FakeNotesStage> notes;
     bool allowed = true;
-    int settledReviews = 0;
     std::vector<RecordingProcessor::LivePlan> livePlans;
+    std::vector<std::string> checkedEngines; // the summary settings probed ahead of live notes
     std::shared_ptr<FakeLiveTranscript> liveTranscript = std::make_shared<FakeLiveTranscript>(queue);
     std::shared_ptr<FakeLiveMeetingNotes> liveMeeting = std::make_shared<FakeLiveMeetingNotes>(queue);
     LogCapture log;

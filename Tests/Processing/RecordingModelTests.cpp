@@ -333,6 +333,33 @@ TEST_F(RecordingModelTest, resumesPendingImprovementsWithTheModelChosenNow) {
     EXPECT_FALSE(processor->isImproving("b"));
 }
 
+TEST_F(RecordingModelTest, keepsTrackOfAnImprovementStartedAgainWhileTheFirstStillRuns) {
+    edit([](Settings& s) { s.recording.speakers = false; });
+    recording("a", [](RecordingInfo& r) {
+        r.transcript = Stage::done;
+        r.summary = Stage::done;
+        r.transcriptModel = "base";
+        r.improvesWith = "large";
+    });
+    writeFileAtomically(library.folder("a") / "transcript.md", "# Call a\n\n**[0:00]** hello\n\n");
+    onMake = [](FakeProcessingTranscriber& made) { made.holdTranscriptions = true; };
+    processor->resume();
+    queue.runUntil([&] { return large().heldTranscriptions() == 1; });
+    processor->resume(); // called again, as when capture access comes back
+    queue.runUntil([&] { return large().heldTranscriptions() == 2; });
+
+    // The first pass writes the improved transcript; the second one is still under way.
+    large().releaseOneTranscription();
+    queue.runUntil([&] { return improved.size() == 1; });
+    EXPECT_EQ(stored("a").transcriptModel, "large");
+    EXPECT_TRUE(processor->isImproving("a"));
+    EXPECT_TRUE(live.improving().count("a"));
+    large().releaseOneTranscription();
+    runImprovement("a");
+    EXPECT_TRUE(live.improving().empty());
+    EXPECT_EQ(improved.size(), 1u);
+}
+
 TEST_F(RecordingModelTest, fallsBackToTheDictationModelWhenTheChosenOneFails) {
     cached.clear(); // no quick transcript: the chosen model transcribes the file
     onMake = [](FakeProcessingTranscriber& made) { made.transcribeFailure = "no model file"; };
@@ -385,10 +412,15 @@ TEST_F(RecordingModelTest, plansLiveWork) {
     EXPECT_FALSE(livePlans.back().liveNotes);
     EXPECT_EQ(livePlans.back().schedule.interval, 0);
 
+    // Without live transcription the notes engines are still probed ahead of the notes;
+    // without the microphone nothing is.
     edit([](Settings& s) { s.recording.liveTranscription = "off"; });
+    checkedEngines.clear();
     EXPECT_FALSE(processor->startLive(stored("a"), true));
+    EXPECT_EQ(checkedEngines.size(), 1u);
     edit([](Settings& s) { s.recording.liveTranscription = "apple"; });
     EXPECT_TRUE(processor->startLive(stored("a"), false) == nullptr);
+    EXPECT_EQ(checkedEngines.size(), 1u);
     processor->startLive(stored("a"), true);
     EXPECT_EQ(livePlans.back().engine, RecordingProcessor::LivePlan::Engine::whisper); // no platform engine here
 }

@@ -212,6 +212,62 @@ TEST_F(RecordingProcessorTest, handsCallFramesToTheSpeakerPassOnlyWhenThereAreEn
     }
 }
 
+TEST_F(RecordingProcessorTest, namesTheMeetingFromTheRecordOrItsSourceApplication) {
+    struct Case {
+        RecordingInfo::Kind kind;
+        std::optional<std::string> meeting;
+        std::optional<std::string> bundleID;
+        std::optional<std::string> source;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {RecordingInfo::Kind::screen, "Webex", "us.zoom.xos", std::nullopt, "Webex"},
+        {RecordingInfo::Kind::audio, "Webex", std::nullopt, std::nullopt, "Webex"},
+        {RecordingInfo::Kind::screen, std::nullopt, "us.zoom.xos", "zoom.us", "Zoom"},
+        {RecordingInfo::Kind::screen, std::nullopt, "com.google.Chrome", "https://meet.google.com/abc-defg-hij",
+         "Google Meet"},
+        {RecordingInfo::Kind::audio, std::nullopt, "us.zoom.xos", "zoom.us", std::nullopt},
+        {RecordingInfo::Kind::screen, std::nullopt, "org.gnome.TextEditor", "Text Editor", std::nullopt},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        const std::string id = "r" + std::to_string(index++);
+        recording(id, [&](RecordingInfo& r) {
+            r.kind = c.kind;
+            r.meeting = c.meeting;
+            r.sourceBundleID = c.bundleID;
+            r.source = c.source;
+        });
+        livePlans.clear();
+        processor->startLive(stored(id), true);
+        processor->enqueue(id);
+        runJobs();
+        ASSERT_FALSE(speakerInputs.empty());
+        EXPECT_EQ(speakerInputs.back().callApplication, c.expected);
+        EXPECT_EQ(speakerInputs.back().attendees.empty(), !c.expected);
+        ASSERT_EQ(livePlans.size(), 1u);
+        EXPECT_EQ(livePlans.back().readCallFrames, c.expected.has_value());
+    }
+}
+
+TEST_F(RecordingProcessorTest, endsTheLiveWorkOfARecordingThatWillNotBeProcessed) {
+    // The recorder failed right after the start: the record is still marked as being written,
+    // so no job will come for it, and its live work must end all the same.
+    recording("a", [](RecordingInfo& r) { r.writing = true; });
+    processor->startLive(stored("a"), true);
+    ASSERT_TRUE(processor->hasLive("a"));
+    processor->discardLive("a");
+    EXPECT_FALSE(processor->hasLive("a"));
+    EXPECT_TRUE(liveTranscript->cancelled);
+    EXPECT_TRUE(liveMeeting->stopped);
+    EXPECT_EQ(liveTranscript->finishes, 0);
+    queue.runPending();
+    EXPECT_FALSE(processor->isRunning());
+    EXPECT_TRUE(finished.empty());
+    processor->discardLive("a"); // nothing left to end
+}
+
 TEST_F(RecordingProcessorTest, usesAWhisperLiveTranscriptWhenNoOtherModelIsChosen) {
     recording("a");
     processor->startLive(stored("a"), true);
@@ -351,9 +407,9 @@ TEST_F(RecordingProcessorTest, resumesUnfinishedRecordingsOldestFirstAndSettlesI
     processor->resume();
     EXPECT_EQ(processor->currentID(), "old");
     EXPECT_EQ(processor->queued(), (std::vector<std::string>{"new"}));
-    EXPECT_EQ(settledReviews, 1);
     EXPECT_EQ(stored("interrupted").summary, Stage::failed);
     EXPECT_EQ(stored("interrupted").summaryFailureCode, "review_interrupted");
+    EXPECT_FALSE(stored("interrupted").finalReviewStarted.has_value());
     notes->holdRuns = false;
     notes->releaseRuns();
     runJobs();

@@ -93,6 +93,12 @@ public:
         for (auto& answer : held)
             m_mainQueue.post(std::move(answer));
     }
+    // Answers the oldest held transcription only.
+    void releaseOneTranscription() {
+        if (m_held.empty()) return;
+        m_mainQueue.post(std::move(m_held.front()));
+        m_held.erase(m_held.begin());
+    }
     std::size_t heldTranscriptions() const { return m_held.size(); }
 
 private:

@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Meetings/LiveCallFrames.hpp"
+#include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 
 namespace tovrin {
@@ -196,13 +197,9 @@ void RecordingProcessor::resume() {
     std::reverse(records.begin(), records.end()); // oldest first
     for (const RecordingInfo& record : records) {
         if (m_currentID == record.id || std::find(m_queue.begin(), m_queue.end(), record.id) != m_queue.end()) continue;
-        std::optional<RecordingInfo> settled;
-        if (m_services.interruptedReview) {
-            std::error_code error;
-            const bool hasSummary = std::filesystem::exists(folderOf(record.id) / "summary.md", error);
-            settled = m_services.interruptedReview(record, hasSummary);
-        }
-        if (settled) {
+        std::error_code error;
+        const bool hasSummary = std::filesystem::exists(folderOf(record.id) / "summary.md", error);
+        if (const std::optional<RecordingInfo> settled = FinalSummaryPlanner::interruptedReview(record, hasSummary)) {
             save(*settled);
             continue;
         }
@@ -514,7 +511,7 @@ SpeakerIdentification::Input RecordingProcessor::speakerInput(const RecordingInf
     }
     input.hasMicrophone = hasMicrophone;
     input.hasSystemAudio = record.hasSystemAudio;
-    input.callApplication = m_services.meetingName ? m_services.meetingName(record) : record.meeting;
+    input.callApplication = SpeakerIdentification::callApplication(record);
     input.ownNames = SpeakerIdentification::ownNames(
         m_services.settings.current().team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
     if (input.callApplication && m_services.attendees)
@@ -776,9 +773,10 @@ void RecordingProcessor::transcriberNeedingLoad(Completion<std::shared_ptr<Proce
 std::shared_ptr<void> RecordingProcessor::startLive(const RecordingInfo& record, bool microphoneCaptured) {
     const Settings settings = m_services.settings.current();
     const RecordingSettings& recording = settings.recording;
-    if (!recording.transcribe || !microphoneCaptured || !m_services.startLive) return nullptr;
-    if (recording.liveTranscription == "off") return nullptr;
+    if (!recording.transcribe || !microphoneCaptured) return nullptr;
+    // The engines are probed so that the notes after the stop find them ready, live or not.
     if (m_services.checkEngines) m_services.checkEngines(recording.summary);
+    if (recording.liveTranscription == "off" || !m_services.startLive) return nullptr;
 
     LivePlan plan;
     plan.context = m_services.context();
@@ -806,8 +804,7 @@ std::shared_ptr<void> RecordingProcessor::startLive(const RecordingInfo& record,
     const bool audioOnly = record.kind == RecordingInfo::Kind::audio;
     plan.liveNotes = m_services.notes && m_services.notes->canWrite(settings) && recording.summary != "off" &&
                      (audioOnly ? recording.liveNotesAudio : recording.liveNotes);
-    const auto meetingName = m_services.meetingName ? m_services.meetingName(record) : record.meeting;
-    plan.readCallFrames = recording.speakers && meetingName.has_value();
+    plan.readCallFrames = recording.speakers && SpeakerIdentification::callApplication(record).has_value();
     plan.ownNames = SpeakerIdentification::ownNames(
         settings.team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
     if (plan.liveNotes) {
@@ -832,6 +829,19 @@ std::shared_ptr<void> RecordingProcessor::startLive(const RecordingInfo& record,
 void RecordingProcessor::showLiveTranscript(const std::string& id) {
     if (const auto live = m_lives.find(id); live != m_lives.end())
         m_services.live.addSegments(live->second->segments(), id);
+}
+
+void RecordingProcessor::discardLive(const std::string& id) {
+    if (const auto live = m_lives.find(id); live != m_lives.end()) {
+        const std::shared_ptr<LiveTranscript> transcript = live->second;
+        m_lives.erase(live);
+        transcript->cancel();
+    }
+    if (const auto meeting = m_meetings.find(id); meeting != m_meetings.end()) {
+        const std::shared_ptr<LiveMeetingNotes> notes = meeting->second;
+        m_meetings.erase(meeting);
+        notes->stop();
+    }
 }
 
 // MARK: Improvement pass
@@ -866,9 +876,12 @@ void RecordingProcessor::startImprovement(const std::string& id, std::string cho
     });
 }
 
-void RecordingProcessor::finishImprovement(const std::string& id) {
-    m_improvements.erase(id);
-    m_services.live.setImproving(id, false);
+void RecordingProcessor::finishImprovement(const std::shared_ptr<Improvement>& improvement) {
+    // A later pass for the same recording may have taken this one's place; it is still running.
+    const auto entry = m_improvements.find(improvement->id);
+    if (entry == m_improvements.end() || entry->second != improvement) return;
+    m_improvements.erase(entry);
+    m_services.live.setImproving(improvement->id, false);
 }
 
 void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& improvement,
@@ -882,13 +895,13 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
         Log::warning("recording: " + improvement->chosenModel +
                      " could not improve the transcript: " + exceptionDescription(outcome.error()));
         m_lastUsed = m_services.clock.now();
-        finishImprovement(id);
+        finishImprovement(improvement);
         return;
     }
     m_lastUsed = m_services.clock.now();
     const auto record = read(id);
     if (!stillQuick(record)) {
-        finishImprovement(id);
+        finishImprovement(improvement);
         return;
     }
     RecordingTranscript transcript = std::move(outcome.value());
@@ -899,13 +912,13 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
         const std::string& recordID = improvement->id;
         auto current = read(recordID);
         if (!stillQuick(current)) {
-            finishImprovement(recordID);
+            finishImprovement(improvement);
             return;
         }
         current->improvesWith.reset();
         if (labelled.segments.empty()) {
             save(*current, true);
-            finishImprovement(recordID);
+            finishImprovement(improvement);
             return;
         }
         const auto file = folderOf(recordID) / "transcript.md";
@@ -918,7 +931,7 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
             RecordingLibrary::writePrivate(improvedMarkdown(labelled, improvement->title, previous), file);
         } catch (const std::exception& error) {
             Log::warning(std::string("recording: could not write the improved transcript: ") + error.what());
-            finishImprovement(recordID);
+            finishImprovement(improvement);
             return;
         }
         current->transcriptModel = improvement->chosenModel;
@@ -930,7 +943,7 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
         Log::info("recording: transcript improved with " + improvement->chosenModel + " " +
                   std::to_string(static_cast<long>(secondsOf(m_services.clock.now() - improvement->start))) +
                   " s after the quick one · " + std::to_string(labelled.segments.size()) + " segments");
-        finishImprovement(recordID);
+        finishImprovement(improvement);
     };
 
     if (transcript.segments.empty() || !m_services.settings.current().recording.speakers ||

@@ -90,12 +90,14 @@ public:
         std::shared_ptr<NotesStage> notes;
         // Capture and processing are allowed (the account gate of the application).
         std::function<bool()> allowsCapture = [] { return true; };
-        // The meeting application a record comes from, or none.
+        // Not consulted: the processor names a record's meeting itself (its `meeting`, else the
+        // meeting service of the application it was recorded from). Owners may still set it.
         std::function<std::optional<std::string>(const RecordingInfo& record)> meetingName;
         // Attendees of the calendar meeting that overlaps a recording.
         std::function<std::vector<std::string>(Date start, double duration)> attendees;
         std::function<std::optional<std::string>()> accountFullName;
-        // An interrupted final review settled, or none when the record had none.
+        // Not consulted: an interrupted final review is settled by the review's own rule, so that
+        // a record is never left waiting for a review that no longer runs. Owners may still set it.
         std::function<std::optional<RecordingInfo>(const RecordingInfo& record, bool hasSummary)> interruptedReview;
         // Starts live work; none when it cannot.
         std::function<std::optional<LiveWork>(const RecordingInfo& record, const LivePlan& plan,
@@ -143,6 +145,9 @@ public:
     // Live work while recording.
     std::shared_ptr<void> startLive(const RecordingInfo& record, bool microphoneCaptured);
     void showLiveTranscript(const std::string& id);
+    // Ends and forgets the live work of a recording that will not be processed (its recorder
+    // failed, or nothing usable was written): the transcription is cancelled, the meeting stopped.
+    void discardLive(const std::string& id);
 
     // "less than a minute left", "about %d min left", or none.
     static std::optional<std::string> timeLeftText(std::optional<double> seconds);
@@ -193,7 +198,7 @@ private:
     void startImprovement(const std::string& id, std::string chosenModel, std::string quickModel, std::string title,
                           Date start, std::function<void(Completion<RecordingTranscript>)> operation);
     void improveTranscript(const std::shared_ptr<Improvement>& improvement, Result<RecordingTranscript> outcome);
-    void finishImprovement(const std::string& id);
+    void finishImprovement(const std::shared_ptr<Improvement>& improvement);
     std::string improvedMarkdown(const RecordingTranscript& transcript, const std::string& title,
                                  const std::optional<std::string>& previous) const;
     void transcribeMedia(const std::filesystem::path& media, std::shared_ptr<ProcessingTranscriber> transcriber,
