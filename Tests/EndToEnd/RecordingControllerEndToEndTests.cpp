@@ -77,10 +77,8 @@ struct LinuxRecording {
             .identifySpeakers = [](const SpeakerIdentification::Input& input) { return input.transcript; },
             .notes = notes,
             .allowsCapture = [] { return true; },
-            .meetingName = [](const RecordingInfo& record) { return record.meeting; },
             .attendees = [](Date, double) { return std::vector<std::string>{}; },
             .accountFullName = [] { return std::nullopt; },
-            .interruptedReview = [](const RecordingInfo&, bool) { return std::nullopt; },
             .startLive = liveStarter(),
             .memory = {home / "pressure", home / "meminfo"},
         };
@@ -130,7 +128,7 @@ struct LinuxRecording {
                 if (name == "HOME") return home.path().string();
                 return std::nullopt;
             },
-                .calendarAccountNames = {},
+            .calendarAccountNames = {},
         });
         return *controller;
     }

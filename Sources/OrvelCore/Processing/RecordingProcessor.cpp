@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Meetings/LiveCallFrames.hpp"
+#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 
@@ -511,7 +512,7 @@ SpeakerIdentification::Input RecordingProcessor::speakerInput(const RecordingInf
     }
     input.hasMicrophone = hasMicrophone;
     input.hasSystemAudio = record.hasSystemAudio;
-    input.callApplication = SpeakerIdentification::callApplication(record);
+    input.callApplication = MeetingApp::meetingName(record);
     input.ownNames = SpeakerIdentification::ownNames(
         m_services.settings.current().team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
     if (input.callApplication && m_services.attendees)
@@ -804,7 +805,7 @@ std::shared_ptr<void> RecordingProcessor::startLive(const RecordingInfo& record,
     const bool audioOnly = record.kind == RecordingInfo::Kind::audio;
     plan.liveNotes = m_services.notes && m_services.notes->canWrite(settings) && recording.summary != "off" &&
                      (audioOnly ? recording.liveNotesAudio : recording.liveNotes);
-    plan.readCallFrames = recording.speakers && SpeakerIdentification::callApplication(record).has_value();
+    plan.readCallFrames = recording.speakers && MeetingApp::meetingName(record).has_value();
     plan.ownNames = SpeakerIdentification::ownNames(
         settings.team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
     if (plan.liveNotes) {

@@ -90,15 +90,9 @@ public:
         std::shared_ptr<NotesStage> notes;
         // Capture and processing are allowed (the account gate of the application).
         std::function<bool()> allowsCapture = [] { return true; };
-        // Not consulted: the processor names a record's meeting itself (its `meeting`, else the
-        // meeting service of the application it was recorded from). Owners may still set it.
-        std::function<std::optional<std::string>(const RecordingInfo& record)> meetingName;
         // Attendees of the calendar meeting that overlaps a recording.
         std::function<std::vector<std::string>(Date start, double duration)> attendees;
         std::function<std::optional<std::string>()> accountFullName;
-        // Not consulted: an interrupted final review is settled by the review's own rule, so that
-        // a record is never left waiting for a review that no longer runs. Owners may still set it.
-        std::function<std::optional<RecordingInfo>(const RecordingInfo& record, bool hasSummary)> interruptedReview;
         // Starts live work; none when it cannot.
         std::function<std::optional<LiveWork>(const RecordingInfo& record, const LivePlan& plan,
                                               std::function<void(Segments)> onSegments)>

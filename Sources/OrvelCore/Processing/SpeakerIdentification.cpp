@@ -11,7 +11,6 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingFrames.hpp"
 #include "OrvelCore/Processing/ChannelVote.hpp"
 #include "OrvelCore/Processing/Diarizer.hpp"
@@ -309,12 +308,6 @@ std::vector<std::string> SpeakerIdentification::ownNames(const TeamSettings& tea
 
 std::vector<std::string> SpeakerIdentification::ownNames(const TeamSettings& team) {
     return ownNames(team, accountFullName());
-}
-
-std::optional<std::string> SpeakerIdentification::callApplication(const RecordingInfo& record) {
-    if (record.meeting) return record.meeting;
-    if (record.kind == RecordingInfo::Kind::audio) return std::nullopt;
-    return MeetingApp::name(record.sourceBundleID.value_or(""), {}, record.source.value_or(""));
 }
 
 std::optional<std::string> SpeakerIdentification::accountFullName() {

@@ -115,11 +115,6 @@ public:
     static std::vector<std::string> ownNames(const TeamSettings& team, const std::optional<std::string>& accountName);
     static std::vector<std::string> ownNames(const TeamSettings& team);
 
-    // The call application a recording comes from: its meeting, else (except for an audio
-    // recording) the meeting service that its source application and address name; none when
-    // it is no call.
-    static std::optional<std::string> callApplication(const RecordingInfo& record);
-
     // The full name of the user's account (the first field of its comment), or none.
     static std::optional<std::string> accountFullName();
 

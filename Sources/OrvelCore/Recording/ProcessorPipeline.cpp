@@ -38,9 +38,9 @@ std::shared_ptr<LiveSession> ProcessorPipeline::startLive(const RecordingInfo& r
 }
 
 void ProcessorPipeline::discardLive(const std::string& id) {
-    // The queue drops the live work of a recording whose record is gone when it comes to it:
-    // the transcription is cancelled and the meeting stopped.
-    if (m_processor.hasLive(id)) m_processor.enqueue(id);
+    // The record is still marked as being written, so the queue would not take it: the live
+    // work is ended here (the transcription cancelled, the meeting stopped) and forgotten.
+    m_processor.discardLive(id);
 }
 
 void ProcessorPipeline::recover(Date now, std::function<bool(const std::string& name)> isActive,

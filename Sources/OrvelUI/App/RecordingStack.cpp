@@ -81,7 +81,7 @@ struct RecordingStack::Parts {
                   },
               .hasSession = [this] { return account.sessionToken().has_value(); },
               .readers = VideoVisualContext::Readers{video, text},
-              .accountName = [] { return std::nullopt; },
+              .accountName = [] { return SpeakerIdentification::accountFullName(); },
           }))
         , liveWork(LiveWorkStarter::Services{
               .transcription = {given.mainQueue, liveSpeech, std::make_shared<FFmpegAudioResamplerFactory>()},
@@ -150,11 +150,13 @@ struct RecordingStack::Parts {
             .identifySpeakers = [this](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,
             .allowsCapture = [this] { return access.allowsCapture(); },
-            .meetingName = [](const RecordingInfo& record) { return MeetingApp::meetingName(record); },
             .attendees = [](Date, double) { return std::vector<std::string>{}; },
-            .accountFullName = [] { return std::nullopt; },
-            .interruptedReview = [](const RecordingInfo&, bool) { return std::nullopt; },
+            .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
             .startLive = liveWork.starter(),
+            .checkEngines =
+                [this](const std::string& summarySetting) {
+                    readiness.checkReadiness(SummaryEngine::order(summarySetting), [] {});
+                },
         };
     }
 
