@@ -43,6 +43,14 @@ struct RecordedEvents {
         std::lock_guard lock(mutex);
         return events.at(index);
     }
+    // Handlers that record every modifier change.
+    KeyEventSource::Handlers handlers() {
+        return {[this](const KeyEventSource::ModifierEvent& event) {
+                    std::lock_guard lock(mutex);
+                    events.push_back(event);
+                },
+                {}};
+    }
 };
 
 TEST(DictationKeyWatcher, reportsModifierChangesAndCountsOtherKeysOfEveryClient) {
@@ -50,11 +58,7 @@ TEST(DictationKeyWatcher, reportsModifierChangesAndCountsOtherKeysOfEveryClient)
     X11InjectionGuard guard;
     X11KeyEventSource source(guard);
     RecordedEvents recorded;
-    source.start({[&](const KeyEventSource::ModifierEvent& event) {
-                      std::lock_guard lock(recorded.mutex);
-                      recorded.events.push_back(event);
-                  },
-                  {}});
+    source.start(recorded.handlers());
     ASSERT_TRUE(source.isEnabled());
     DictationDesktop::Keyboard keyboard;
     const std::uint32_t before = source.keyDownCount();
@@ -87,11 +91,7 @@ TEST(DictationKeyWatcher, aModifierHeldBeforeWatchingStartsCountsAsHeld) {
     X11InjectionGuard guard;
     X11KeyEventSource source(guard);
     RecordedEvents recorded;
-    source.start({[&](const KeyEventSource::ModifierEvent& event) {
-                      std::lock_guard lock(recorded.mutex);
-                      recorded.events.push_back(event);
-                  },
-                  {}});
+    source.start(recorded.handlers());
     keyboard.press(XK_Shift_L);
     const bool seen = waitFor([&] { return recorded.size() == 1; }, 3s);
     keyboard.release(XK_Shift_L);
@@ -109,11 +109,7 @@ TEST(DictationKeyWatcher, followsAKeyboardMappingChangedWhileItRuns) {
     X11InjectionGuard guard;
     X11KeyEventSource source(guard);
     RecordedEvents recorded;
-    source.start({[&](const KeyEventSource::ModifierEvent& event) {
-                      std::lock_guard lock(recorded.mutex);
-                      recorded.events.push_back(event);
-                  },
-                  {}});
+    source.start(recorded.handlers());
     ASSERT_TRUE(source.isEnabled());
     // A keycode the keyboard leaves unused becomes a second right Ctrl, as a layout option
     // (or a tool such as xmodmap) makes one after the watcher has started.
