@@ -79,7 +79,7 @@ std::string singleQuoted(std::string_view text) {
 }
 
 std::string desktopEntry(const std::filesystem::path& target) {
-    // Exec quoting of the desktop entry specification: the path in double quotes with
+    // The Exec quoting of freedesktop desktop entries: the path in double quotes with
     // ", `, $ and \ escaped by a backslash.
     std::string quoted = "\"";
     for (const char c : target.string()) {
