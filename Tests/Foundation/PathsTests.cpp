@@ -1,6 +1,7 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -114,6 +115,15 @@ TEST(PathsPreparePrivateFile, createsOrKeepsARegularFileWithMode0600) {
     Paths::preparePrivateFile(file);
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(fs::file_size(file), 4u);
+}
+
+TEST(PathsPreparePrivateFile, aNewFileGetsMode0600WhateverTheUmask) {
+    TemporaryFolder root;
+    const auto file = root / "tovrin.lock";
+    const mode_t previous = ::umask(0277);
+    Paths::preparePrivateFile(file);
+    ::umask(previous);
+    EXPECT_EQ(modeOf(file), 0600u);
 }
 
 TEST(PathsPreparePrivateFile, refusesALinkOrAFolderAndLeavesTheTargetAlone) {

@@ -157,7 +157,12 @@ std::filesystem::path preparePrivateFile(const std::filesystem::path& file) {
     if (!type) {
         const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor < 0) throw PathError(PathError::Case::notARegularFile, file);
+        // The umask may have taken bits away from the mode given at creation.
+        const bool changed = ::fchmod(descriptor, 0600) == 0;
+        const int savedErrno = errno;
         ::close(descriptor);
+        errno = savedErrno;
+        if (!changed) throwErrno("cannot set the permissions of the file", file);
         return file;
     }
     if (*type != FileType::regular) throw PathError(PathError::Case::notARegularFile, file);
