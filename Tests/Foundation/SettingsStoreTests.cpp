@@ -120,6 +120,47 @@ TEST_F(SettingsStoreTest, aSymbolicLinkTheUserMadeStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(readFile(m_root / "dotfiles/settings.json"), changed.encoded());
 }
 
+TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
+    const std::string broken = R"({"dock": {"show": false,})";
+    struct Case {
+        const char* name;
+        bool throughLink;
+    };
+    for (const Case& example : {Case{"a plain file", false}, Case{"a link the user made", true}}) {
+        SCOPED_TRACE(example.name);
+        fs::remove_all(m_root.path());
+        fs::create_directories(file().parent_path());
+        const fs::path target = example.throughLink ? m_root / "dotfiles/settings.json" : file();
+        fs::create_directories(target.parent_path());
+        std::ofstream(target) << broken;
+        if (example.throughLink) fs::create_symlink(target, file());
+        auto store = makeStore();
+        problems.clear();
+
+        Settings changed = store.current();
+        changed.recording.openOnStop = false;
+        store.save(changed);
+
+        const fs::path aside = file().parent_path() / "settings.unreadable.json";
+        EXPECT_EQ(readFile(aside), broken);
+        struct stat info {};
+        ASSERT_EQ(::stat(aside.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(readFile(target), changed.encoded());
+        EXPECT_EQ(fs::is_symlink(file()), example.throughLink);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("set aside as " + aside.string()), std::string::npos);
+        EXPECT_FALSE(store.current().recording.openOnStop);
+
+        // A file that decodes is replaced without a copy.
+        fs::remove(aside);
+        changed.recording.openOnStop = true;
+        store.save(changed);
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_EQ(problems.size(), 1u);
+    }
+}
+
 TEST_F(SettingsStoreTest, keepsTheLastGoodSettingsWhileTheFileIsBrokenAndPublishesWhenMended) {
     writeFile(R"({"dock": {"show": false}})");
     auto store = makeStore();

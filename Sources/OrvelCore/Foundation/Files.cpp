@@ -93,7 +93,7 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     if (::rename(staging.c_str(), target.c_str()) != 0) fail("cannot replace the file");
 }
 
-std::filesystem::path setAsideUnreadable(const std::filesystem::path& file, Date now) {
+std::filesystem::path unreadableCopyPath(const std::filesystem::path& file, Date now) {
     const auto folder = file.parent_path();
     const auto stem = file.stem().string();
     auto copy = folder / (stem + ".unreadable.json");
@@ -101,6 +101,11 @@ std::filesystem::path setAsideUnreadable(const std::filesystem::path& file, Date
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
         copy = folder / (stem + ".unreadable-" + std::to_string(seconds) + ".json");
     }
+    return copy;
+}
+
+std::filesystem::path setAsideUnreadable(const std::filesystem::path& file, Date now) {
+    const auto copy = unreadableCopyPath(file, now);
     if (::rename(file.c_str(), copy.c_str()) != 0) throwErrno("cannot set the unreadable file aside", file);
     return copy;
 }

@@ -27,9 +27,12 @@ enum class LinkPolicy {
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0600,
                          LinkPolicy links = LinkPolicy::replaceLink);
 
-// Moves a file that could not be decoded out of the way before it would be overwritten:
-// "<name>.unreadable.json" beside it, or "<name>.unreadable-<seconds since 1970>.json" when
-// that name is taken. Returns the copy's path; throws the file system's error.
+// Where a file that could not be decoded is kept: "<name>.unreadable.json" beside it, or
+// "<name>.unreadable-<seconds since 1970>.json" when that name is taken.
+std::filesystem::path unreadableCopyPath(const std::filesystem::path& file, Date now);
+
+// Moves a file that could not be decoded out of the way before it would be overwritten, to
+// `unreadableCopyPath`. Returns the copy's path; throws the file system's error.
 std::filesystem::path setAsideUnreadable(const std::filesystem::path& file, Date now);
 
 } // namespace tovrin

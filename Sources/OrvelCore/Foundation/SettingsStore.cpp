@@ -47,10 +47,27 @@ SettingsStore::Outcome SettingsStore::load(std::optional<Settings>& loaded) {
     }
 }
 
+void SettingsStore::keepUnreadableFile() {
+    const auto text = readFile(m_file);
+    if (!text) return;
+    try {
+        Settings::decode(*text);
+        return;
+    } catch (const DecodingError& error) {
+        // A copy rather than a rename, so that a link the user made stays where it is.
+        const auto copy = unreadableCopyPath(m_file, std::chrono::system_clock::now());
+        writeFileAtomically(copy, *text, 0600);
+        m_log("couldn't read " + m_file.string() + ": " + error.what() + "; set aside as " + copy.string());
+    }
+}
+
 void SettingsStore::save(const Settings& settings) {
     try {
         const auto folder = m_file.parent_path();
         if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+        // The file may hold the user's hand edits that do not decode yet; they are never
+        // simply overwritten.
+        keepUnreadableFile();
         writeFileAtomically(m_file, settings.encoded(), 0600, LinkPolicy::writeToTarget);
     } catch (const std::exception& error) {
         m_log("couldn't save " + m_file.string() + ": " + error.what());

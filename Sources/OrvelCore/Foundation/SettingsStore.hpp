@@ -37,6 +37,7 @@ public:
     // Writes the settings (pretty-printed, sorted keys, mode 0600, the folder made 0700 when
     // missing; a symbolic link the user made stays and its target is replaced). When the write
     // succeeds and the value differs from `current`, publishes it and calls the observers.
+    // A file in the way that does not decode is first kept as "settings.unreadable.json".
     // A failure is logged and leaves `current`; nothing is thrown.
     void save(const Settings& settings);
 
@@ -59,6 +60,7 @@ private:
     enum class Outcome { missing, refused, loaded };
     Outcome load(std::optional<Settings>& loaded);
     void publish(Settings settings);
+    void keepUnreadableFile();
 
     std::filesystem::path m_file;
     LogCallback m_log;
