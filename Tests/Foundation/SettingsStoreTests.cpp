@@ -191,6 +191,23 @@ TEST_F(SettingsStoreTest, keepsTheLastGoodSettingsWhileTheFileIsBrokenAndPublish
     EXPECT_FALSE(store.problem());
 }
 
+TEST_F(SettingsStoreTest, anEditWhereALinkedFilePointsIsReloaded) {
+    fs::create_directories(m_root / "dotfiles");
+    std::ofstream(m_root / "dotfiles/tovrin-settings.json") << "{}";
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(m_root / "dotfiles/tovrin-settings.json", file());
+    auto store = makeStore();
+    store.startWatching(watcher, queue);
+
+    std::ofstream(m_root / "dotfiles/tovrin-settings.json") << R"({"dock": {"show": false}})";
+    watcher.touch(fs::canonical(m_root / "dotfiles"), "other.json");
+    queue.advanceBy(1s);
+    EXPECT_TRUE(store.current().dock.show);
+    watcher.touch(fs::canonical(m_root / "dotfiles"), "tovrin-settings.json");
+    queue.advanceBy(1s);
+    EXPECT_FALSE(store.current().dock.show);
+}
+
 TEST_F(SettingsStoreTest, changesInQuickSuccessionReloadOnce) {
     writeFile("{}");
     auto store = makeStore();

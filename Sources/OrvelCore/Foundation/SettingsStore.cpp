@@ -115,18 +115,30 @@ void SettingsStore::startWatching(FileWatcher& watcher, MainQueue& mainQueue) {
         m_log("couldn't watch " + folder.string() + ": " + error.what());
         return;
     }
-    const auto name = m_file.filename().string();
-    m_watch =
-        watcher.watchFolder(folder, [this, name, alive = std::weak_ptr<bool>(m_alive)](const std::string& changed) {
+    m_watch = watchFile(watcher, folder, m_file.filename().string());
+
+    // A settings.json the user links to (dotfiles) is edited where the link points, which
+    // the config folder never hears about.
+    if (Paths::fileType(m_file) == Paths::FileType::symbolicLink) {
+        std::error_code error;
+        const auto target = std::filesystem::weakly_canonical(m_file, error);
+        if (!error && target.has_parent_path() && target.parent_path() != folder)
+            m_targetWatch = watchFile(watcher, target.parent_path(), target.filename().string());
+    }
+}
+
+std::unique_ptr<FileWatcher::Watch> SettingsStore::watchFile(FileWatcher& watcher, const std::filesystem::path& folder,
+                                                             const std::string& name) {
+    return watcher.watchFolder(folder, [this, name, alive = std::weak_ptr<bool>(m_alive)](const std::string& changed) {
+        if (alive.expired()) return;
+        if (!changed.empty() && changed != name) return;
+        if (m_pendingReload) m_mainQueue->cancel(*m_pendingReload);
+        m_pendingReload = m_mainQueue->after(reloadDelay, [this, alive] {
             if (alive.expired()) return;
-            if (!changed.empty() && changed != name) return;
-            if (m_pendingReload) m_mainQueue->cancel(*m_pendingReload);
-            m_pendingReload = m_mainQueue->after(reloadDelay, [this, alive] {
-                if (alive.expired()) return;
-                m_pendingReload.reset();
-                reload();
-            });
+            m_pendingReload.reset();
+            reload();
         });
+    });
 }
 
 } // namespace tovrin

@@ -48,7 +48,8 @@ public:
     // reported and the last good settings stay.
     void reload();
 
-    // Reloads shortly after the file or its folder changes on disk.
+    // Reloads shortly after the file or its folder changes on disk, and, when the file is a
+    // link, after the file it points to changes.
     void startWatching(FileWatcher& watcher, MainQueue& mainQueue);
 
     std::vector<Observer> observers;
@@ -61,12 +62,15 @@ private:
     Outcome load(std::optional<Settings>& loaded);
     void publish(Settings settings);
     void keepUnreadableFile();
+    std::unique_ptr<FileWatcher::Watch> watchFile(FileWatcher& watcher, const std::filesystem::path& folder,
+                                                  const std::string& name);
 
     std::filesystem::path m_file;
     LogCallback m_log;
     Settings m_current;
     std::optional<std::string> m_problem;
     std::unique_ptr<FileWatcher::Watch> m_watch;
+    std::unique_ptr<FileWatcher::Watch> m_targetWatch; // the folder of a linked file's target
     MainQueue* m_mainQueue = nullptr;
     std::optional<MainQueue::TimerID> m_pendingReload;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
