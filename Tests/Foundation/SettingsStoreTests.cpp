@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -159,6 +160,23 @@ TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
         EXPECT_FALSE(fs::exists(aside));
         EXPECT_EQ(problems.size(), 1u);
     }
+}
+
+TEST_F(SettingsStoreTest, aSaveOverAFileThatCannotBeReadMovesItAside) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root can read a file of any mode, so none is unreadable here";
+    writeFile(R"({"dock": {"show": false}})");
+    fs::permissions(file(), fs::perms::none);
+    auto store = makeStore();
+    problems.clear();
+    Settings changed = store.current();
+    changed.recording.openOnStop = false;
+    store.save(changed);
+    const fs::path aside = file().parent_path() / "settings.unreadable.json";
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_EQ(readFile(file()), changed.encoded());
+    EXPECT_FALSE(store.current().recording.openOnStop);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("set aside as " + aside.string()), std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, keepsTheLastGoodSettingsWhileTheFileIsBrokenAndPublishesWhenMended) {

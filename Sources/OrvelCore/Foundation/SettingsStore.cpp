@@ -48,7 +48,17 @@ SettingsStore::Outcome SettingsStore::load(std::optional<Settings>& loaded) {
 }
 
 void SettingsStore::keepUnreadableFile() {
-    const auto text = readFile(m_file);
+    std::optional<std::string> text;
+    try {
+        text = readFile(m_file);
+    } catch (const std::exception& error) {
+        // A file this user may not read (left by a run as another user) is moved aside whole;
+        // the replacement is then written in its place.
+        if (Paths::fileType(m_file) != Paths::FileType::regular) throw;
+        const auto copy = setAsideUnreadable(m_file, std::chrono::system_clock::now());
+        m_log("couldn't read " + m_file.string() + ": " + error.what() + "; set aside as " + copy.string());
+        return;
+    }
     if (!text) return;
     try {
         Settings::decode(*text);
