@@ -200,7 +200,7 @@ void ScreenRecorder::startOnQueue(const std::filesystem::path& file, const Optio
         RecordingAudioTrack::Sinks sinks{
             .level = microphone ? onMicrophoneLevel : onSystemAudioLevel,
             .onAudio = onAudio,
-            .onWriteFailed = [this](std::exception_ptr error) { failed(error); },
+            .onFailed = [this](std::exception_ptr error) { failed(error); },
         };
         tracks.push_back(std::make_unique<RecordingAudioTrack>(setup, *writer, m_services.clock, std::move(sinks)));
         tracks.back()->open(m_services.audio);
