@@ -325,6 +325,25 @@ TEST_F(RecorderTest, aDeadSoundStreamStopsTheRecordingOnce) {
     }
 }
 
+// The stream dies while the start is making its first picture: the start fails with that
+// error and no stop is announced for a recording that never ran.
+TEST_F(RecorderTest, aSoundStreamThatDiesDuringTheStartFailsTheStart) {
+    ScreenRecorder recorder(services());
+    std::atomic<int> stops = 0;
+    recorder.onStoppedUnexpectedly = [&](std::exception_ptr) { ++stops; };
+    std::atomic<bool> first = true;
+    screens.onGrab = [&] {
+        if (first.exchange(false)) audio.failStreams();
+    };
+    ScreenRecorder::Options options;
+    options.microphone = true;
+    const Result<void> result = start(recorder, options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THROW(std::rethrow_exception(result.error()), std::runtime_error);
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(finish(recorder), MediaRecorder::Summary{});
+}
+
 TEST_F(RecorderTest, theAudioRecorderWritesTheMicrophoneToAnAudioFile) {
     AudioRecorder recorder(services());
     EXPECT_FALSE(recorder.producesVideo());
