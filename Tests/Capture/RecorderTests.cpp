@@ -292,6 +292,58 @@ TEST_F(RecorderTest, aBrokenFileStopsTheRecordingOnce) {
     finish(recorder);
 }
 
+// A sound stream that dies mid-way is a capture that stopped, for either kind of recorder.
+TEST_F(RecorderTest, aDeadSoundStreamStopsTheRecordingOnce) {
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<MediaRecorder>()>>> cases = {
+        {"screen",
+         [&]() -> std::unique_ptr<MediaRecorder> {
+             auto recorder = std::make_unique<ScreenRecorder>(services());
+             ScreenRecorder::Options options;
+             options.microphone = true;
+             options.systemAudio = true;
+             options.framesPerSecond = 10;
+             EXPECT_TRUE(start(*recorder, options).ok());
+             return recorder;
+         }},
+        {"audio",
+         [&]() -> std::unique_ptr<MediaRecorder> {
+             auto recorder = std::make_unique<AudioRecorder>(services());
+             recorder->start(folder / "recording.m4a", std::nullopt);
+             return recorder;
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        std::atomic<int> stops = 0;
+        LogCapture log;
+        std::unique_ptr<MediaRecorder> recorder = make();
+        recorder->onStoppedUnexpectedly = [&](std::exception_ptr) { ++stops; };
+        audio.failStreams();
+        EXPECT_EQ(stops, 1);
+        EXPECT_TRUE(log.contains("recording: capture stopped: gone"));
+        finish(*recorder);
+    }
+}
+
+// The stream dies while the start is making its first picture: the start fails with that
+// error and no stop is announced for a recording that never ran.
+TEST_F(RecorderTest, aSoundStreamThatDiesDuringTheStartFailsTheStart) {
+    ScreenRecorder recorder(services());
+    std::atomic<int> stops = 0;
+    recorder.onStoppedUnexpectedly = [&](std::exception_ptr) { ++stops; };
+    std::atomic<bool> first = true;
+    screens.onGrab = [&] {
+        if (first.exchange(false)) audio.failStreams();
+    };
+    ScreenRecorder::Options options;
+    options.microphone = true;
+    const Result<void> result = start(recorder, options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_THROW(std::rethrow_exception(result.error()), std::runtime_error);
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(finish(recorder), MediaRecorder::Summary{});
+}
+
 TEST_F(RecorderTest, theAudioRecorderWritesTheMicrophoneToAnAudioFile) {
     AudioRecorder recorder(services());
     EXPECT_FALSE(recorder.producesVideo());

@@ -16,6 +16,7 @@ public:
     std::optional<ScreenPoint> pointer() const override { return m_pointer; }
 
     GrabResult grab() override {
+        if (m_source.onGrab) m_source.onGrab();
         if (m_source.connectionBroken)
             throw ScreenCaptureError(ScreenCaptureError::Case::grabFailed, "connection lost");
         const auto frame = m_source.frameOf(m_target);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,8 @@ public:
     void removeWindow(WindowID id);
     // While set, grabs throw as a broken display connection does.
     std::atomic<bool> connectionBroken = false;
+    // Called at every grab, before the picture is made (set it before the recording starts).
+    std::function<void()> onGrab;
 
     std::vector<GrabTarget> grabbed() const;
     std::atomic<int> contentRequests = 0;

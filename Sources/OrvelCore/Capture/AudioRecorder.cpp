@@ -32,10 +32,16 @@ void AudioRecorder::start(const std::filesystem::path& file, const std::optional
     RecordingAudioTrack::Sinks sinks{
         .level = onMicrophoneLevel,
         .onAudio = onAudio,
-        .onWriteFailed =
+        .onFailed =
             [this](std::exception_ptr error) {
                 if (m_failureSent.exchange(true)) return;
-                Log::warning("recording: capture stopped: the audio file cannot be written");
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& exception) {
+                    Log::warning(std::string("recording: capture stopped: ") + exception.what());
+                } catch (...) {
+                    Log::warning("recording: capture stopped");
+                }
                 if (onStoppedUnexpectedly) onStoppedUnexpectedly(error);
             },
     };

@@ -27,9 +27,14 @@ void RecordingAudioTrack::open(AudioSource& audio) {
                                .delivery = AudioDelivery::callback,
                                .startCorked = false,
                                .streamName = m_setup.streamName};
-    m_stream = audio.open(
-        request,
-        {.onBuffer = [this](const AudioBuffer& buffer) { receive(buffer); }, .onRouteChanged = {}, .onFailed = {}});
+    // A stream that dies (the sound server went away, the device was removed) is a capture that
+    // stopped: the recorder stops rather than writing silence without end.
+    m_stream = audio.open(request, {.onBuffer = [this](const AudioBuffer& buffer) { receive(buffer); },
+                                    .onRouteChanged = {},
+                                    .onFailed =
+                                        [this](std::exception_ptr error) {
+                                            if (m_sinks.onFailed) m_sinks.onFailed(error);
+                                        }});
 }
 
 void RecordingAudioTrack::startSession(Clock::Uptime start) {
@@ -73,7 +78,7 @@ void RecordingAudioTrack::receive(const AudioBuffer& buffer) {
             m_writer.writeAudio(m_setup.track, placed.samples, seconds);
         } catch (...) {
             m_writeFailed = true;
-            if (m_sinks.onWriteFailed) m_sinks.onWriteFailed(std::current_exception());
+            if (m_sinks.onFailed) m_sinks.onFailed(std::current_exception());
         }
     }
 

@@ -33,7 +33,8 @@ public:
     struct Sinks {
         std::function<void(float level)> level;
         std::function<void(const AudioBuffer&, double seconds, int source)> onAudio;
-        std::function<void(std::exception_ptr)> onWriteFailed; // once, the first time the file refuses audio
+        // the first time the file refuses audio, and when the capture stream dies
+        std::function<void(std::exception_ptr)> onFailed;
     };
 
     RecordingAudioTrack(Setup setup, MediaWriter& writer, Clock& clock, Sinks sinks);

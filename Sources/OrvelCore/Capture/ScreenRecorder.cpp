@@ -200,7 +200,7 @@ void ScreenRecorder::startOnQueue(const std::filesystem::path& file, const Optio
         RecordingAudioTrack::Sinks sinks{
             .level = microphone ? onMicrophoneLevel : onSystemAudioLevel,
             .onAudio = onAudio,
-            .onWriteFailed = [this](std::exception_ptr error) { failed(error); },
+            .onFailed = [this](std::exception_ptr error) { failed(error); },
         };
         tracks.push_back(std::make_unique<RecordingAudioTrack>(setup, *writer, m_services.clock, std::move(sinks)));
         tracks.back()->open(m_services.audio);
@@ -218,15 +218,20 @@ void ScreenRecorder::startOnQueue(const std::filesystem::path& file, const Optio
     // encoder's first frame take longer than a frame's time and would cost the next slots.
     m_start = m_services.clock.uptime();
     grabOne(0.0, m_start, 0);
-    if (m_failureSent || m_sourceGone) {
-        for (auto& track : m_tracks)
-            track->close();
-        if (m_failureSent) std::rethrow_exception(m_failure);
-        throw ScreenRecorderError(ScreenRecorderError::Case::noTarget, "the window is gone");
-    }
     for (auto& track : m_tracks)
         track->startSession(m_start);
-    m_running = true;
+    std::exception_ptr failure;
+    {
+        std::lock_guard lock(m_failureMutex);
+        failure = m_failure;
+        if (!failure && !m_sourceGone) m_running = true;
+    }
+    if (!m_running) {
+        for (auto& track : m_tracks)
+            track->close();
+        if (failure) std::rethrow_exception(failure);
+        throw ScreenRecorderError(ScreenRecorderError::Case::noTarget, "the window is gone");
+    }
     m_started = true;
     m_video = std::jthread([this](std::stop_token stop) { runVideo(stop); });
 }
@@ -304,10 +309,14 @@ void ScreenRecorder::grabOne(double seconds, Clock::Uptime now, std::int64_t slo
 }
 
 void ScreenRecorder::failed(std::exception_ptr error) {
-    if (m_failureSent.exchange(true)) return;
-    m_failure = error;
-    // A failure while starting is the start's error, not a stop.
-    if (!m_running) return;
+    {
+        std::lock_guard lock(m_failureMutex);
+        if (m_failure) return;
+        m_failure = error;
+        m_failureSent = true;
+        // A failure while starting is the start's error, not a stop.
+        if (!m_running) return;
+    }
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& exception) {

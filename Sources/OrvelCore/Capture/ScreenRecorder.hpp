@@ -105,7 +105,10 @@ private:
     std::atomic<bool> m_sourceGone = false;
     std::atomic<bool> m_sourceEndedSent = false;
     std::atomic<bool> m_failureSent = false;
-    std::exception_ptr m_failure; // the first failure; read only by the start, on the queue
+    // The first failure, and whether it came while running, under one lock: the sound streams
+    // can fail on their own thread while the start is still deciding whether it succeeded.
+    std::mutex m_failureMutex;
+    std::exception_ptr m_failure;
 
     // Set up by the start on the queue; read by the video thread and the getters after it.
     std::unique_ptr<Target> m_target;
