@@ -3,6 +3,7 @@
 #include <future>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
 
@@ -35,13 +36,7 @@ void AudioRecorder::start(const std::filesystem::path& file, const std::optional
         .onFailed =
             [this](std::exception_ptr error) {
                 if (m_failureSent.exchange(true)) return;
-                try {
-                    std::rethrow_exception(error);
-                } catch (const std::exception& exception) {
-                    Log::warning(std::string("recording: capture stopped: ") + exception.what());
-                } catch (...) {
-                    Log::warning("recording: capture stopped");
-                }
+                Log::warning("recording: capture stopped: " + exceptionDescription(error));
                 if (onStoppedUnexpectedly) onStoppedUnexpectedly(error);
             },
     };

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
 
@@ -317,13 +318,7 @@ void ScreenRecorder::failed(std::exception_ptr error) {
         // A failure while starting is the start's error, not a stop.
         if (!m_running) return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-        Log::warning(std::string("recording: capture stopped: ") + exception.what());
-    } catch (...) {
-        Log::warning("recording: capture stopped");
-    }
+    Log::warning("recording: capture stopped: " + exceptionDescription(error));
     if (onStoppedUnexpectedly) onStoppedUnexpectedly(error);
 }
 
