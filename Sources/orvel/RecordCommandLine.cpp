@@ -57,6 +57,7 @@ RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCa
                                   summary.microphoneBuffers, summary.systemAudioBuffers});
                     });
                 },
+            .whenStopped = [recorder](auto stopped) { recorder->onStoppedUnexpectedly = std::move(stopped); },
         };
     }
     auto recorder = std::make_shared<ScreenRecorder>(stack.services(queue, clock));
@@ -79,6 +80,7 @@ RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCa
                               summary.microphoneBuffers, summary.systemAudioBuffers});
                 });
             },
+        .whenStopped = [recorder](auto stopped) { recorder->onStoppedUnexpectedly = std::move(stopped); },
     };
 }
 
