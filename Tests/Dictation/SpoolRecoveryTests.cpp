@@ -198,11 +198,8 @@ TEST_F(SpoolRecoveryTest, namedPipesInTheSpoolAndAsTheDictionaryAreRefusedWithou
          [this] { EXPECT_TRUE(AudioSpool::samples(spool / "dictation-2000-BBBBBBBB.f32").empty()); }},
         {"dictionary", folder / "pipe-dictionary",
          [this] {
-             std::vector<std::string> told;
-             DictionaryStore pipeStore(folder / "pipe-dictionary", [&](const std::string& text) { told.push_back(text); });
+             DictionaryStore pipeStore(folder / "pipe-dictionary");
              EXPECT_TRUE(pipeStore.current().dictionary.terms.empty());
-             for (const auto& line : told)
-                 Log::info(line);
          }},
     };
     for (const Case& test : cases) {

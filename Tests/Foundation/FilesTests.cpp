@@ -87,8 +87,10 @@ TEST(Files, aNamedPipeIsRefusedWhereverAFileOfTheUserIsRead) {
     struct Case {
         const char* where;
         fs::path pipe; // relative to the test's folder
-        // Reads as the program does; returns what it told, which must name the pipe's file.
+        // Reads as the program does; returns what it told, which must name the pipe's file
+        // where the place tells anything (a hint file like user-dirs.dirs is passed over).
         std::function<std::string(const fs::path& root)> read;
+        bool tells = true;
     };
     const std::vector<Case> cases{
         {"readFile", "file.json",
@@ -131,9 +133,10 @@ TEST(Files, aNamedPipeIsRefusedWhereverAFileOfTheUserIsRead) {
                  if (name == "XDG_CONFIG_HOME") return (root / "config").string();
                  return std::nullopt;
              });
-             EXPECT_EQ(layout.new_.recordings, root / "Videos/Tovrin");
-             return std::string("user-dirs.dirs"); // falls back to ~/Videos without waiting
-         }},
+             EXPECT_EQ(layout.new_.recordings, root / "Videos/Tovrin"); // ~/Videos, as without the file
+             return std::string();
+         },
+         false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.where);
@@ -142,7 +145,9 @@ TEST(Files, aNamedPipeIsRefusedWhereverAFileOfTheUserIsRead) {
         const NamedPipe pipe(root / test.pipe);
         const std::string told = test.read(root.path());
         EXPECT_FALSE(pipe.releasedAReader()) << "waited on the pipe";
-        EXPECT_NE(told.find(test.pipe.filename().string()), std::string::npos) << told;
+        if (test.tells) {
+            EXPECT_NE(told.find(test.pipe.filename().string()), std::string::npos) << told;
+        }
     }
 }
 
