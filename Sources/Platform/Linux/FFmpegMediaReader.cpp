@@ -57,7 +57,7 @@ std::vector<int> streamsOf(const AVFormatContext& format, AVMediaType type) {
     return streams;
 }
 
-CodecPointer decoderFor(const AVStream& stream) {
+CodecPointer decoderFor(const AVStream& stream, int threads = 1) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) throw MediaReaderError(Case::cannotDecode, "no decoder for the track");
     CodecPointer context(avcodec_alloc_context3(codec));
@@ -65,6 +65,7 @@ CodecPointer decoderFor(const AVStream& stream) {
     if (avcodec_parameters_to_context(context.get(), stream.codecpar) < 0)
         throw MediaReaderError(Case::cannotDecode, "cannot set the decoder up");
     context->pkt_timebase = stream.time_base;
+    context->thread_count = threads;
     const int opened = avcodec_open2(context.get(), codec, nullptr);
     if (opened < 0) throw MediaReaderError(Case::cannotDecode, "cannot open the decoder: " + errorText(opened));
     return context;
@@ -307,7 +308,11 @@ MediaReader::Decoded FFmpegMediaReader::decodeAll(const std::filesystem::path& f
             continue;
         }
         try {
-            codecs[index] = decoderFor(*format->streams[index]);
+            // Pictures are only counted: decoded on a few threads and without the deblocking
+            // filter, which changes how they look but not whether they decode.
+            const bool isVideo = format->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            codecs[index] = decoderFor(*format->streams[index], isVideo ? 4 : 1);
+            if (isVideo) codecs[index]->skip_loop_filter = AVDISCARD_ALL;
         } catch (const MediaReaderError&) {
             format->streams[index]->discard = AVDISCARD_ALL; // a track without a decoder holds nothing readable
         }
