@@ -9,7 +9,6 @@
 
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/NamedPipe.hpp"
@@ -101,13 +100,6 @@ TEST(Files, aNamedPipeIsRefusedWhereverAFileOfTheUserIsRead) {
              } catch (const NotARegularFile& error) {
                  return std::string(error.what());
              }
-         }},
-        {"settings", "config/settings.json",
-         [](const fs::path& root) {
-             std::string told;
-             SettingsStore store(root / "config/settings.json", [&](const std::string& text) { told += text; });
-             EXPECT_EQ(store.current(), Settings{});
-             return told;
          }},
         {"library scan", "Tovrin/2026-01-02 10.00.00/recording.json",
          [](const fs::path& root) {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <stop_token>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 #include "OrvelCore/Recording/RecordingLiveWork.hpp"
