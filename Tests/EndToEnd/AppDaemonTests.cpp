@@ -17,6 +17,7 @@
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/WhisperTestModels.hpp"
@@ -128,6 +129,24 @@ TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {
     again->signal(SIGINT);
     EXPECT_EQ(again->wait(20s), 0) << again->error();
     EXPECT_NE(again->error().find("\nshutting down"), std::string::npos);
+}
+
+// Named pipes where the application reads its settings and a recording's record: it starts,
+// refuses both naming them, and quits on SIGTERM, never waiting for a writer.
+TEST_F(AppDaemonTest, namedPipesAsSettingsAndAsARecordDoNotHoldTheStartOrTheQuit) {
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    std::filesystem::create_directories(library().root / "2025-01-02 10.00.00");
+    const NamedPipe settings(folder / "home" / ".config" / "tovrin" / "settings.json");
+    const NamedPipe record(library().root / "2025-01-02 10.00.00" / "recording.json");
+    auto daemon = startDaemon();
+    EXPECT_TRUE(daemon->waitForError("recordings: 2025-01-02 10.00.00: recording.json is not a regular file"))
+        << daemon->error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("settings.json: filesystem error: not a regular file"), std::string::npos)
+        << daemon->error();
+    EXPECT_FALSE(settings.releasedAReader()) << "the start waited on settings.json";
+    EXPECT_FALSE(record.releasedAReader()) << "the start waited on recording.json";
 }
 
 // SIGTERM while the launch's recovery of unfinished recordings is still under way: the
