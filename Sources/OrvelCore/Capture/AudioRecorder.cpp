@@ -102,12 +102,7 @@ AudioRecorder::Summary AudioRecorder::finishOnQueue() {
 }
 
 void AudioRecorder::finish(std::function<void(Summary)> completion) {
-    m_queue.post([this, completion = std::move(completion)] {
-        const Summary summary = finishOnQueue();
-        m_services.mainQueue.post([completion, summary] {
-            if (completion) completion(summary);
-        });
-    });
+    finishOn(m_queue, m_services.mainQueue, [this] { return finishOnQueue(); }, std::move(completion));
 }
 
 } // namespace tovrin

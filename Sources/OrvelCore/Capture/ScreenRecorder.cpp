@@ -460,12 +460,7 @@ ScreenRecorder::Summary ScreenRecorder::finishOnQueue() {
 }
 
 void ScreenRecorder::finish(std::function<void(Summary)> completion) {
-    m_queue.post([this, completion = std::move(completion)] {
-        const Summary summary = finishOnQueue();
-        m_services.mainQueue.post([completion, summary] {
-            if (completion) completion(summary);
-        });
-    });
+    finishOn(m_queue, m_services.mainQueue, [this] { return finishOnQueue(); }, std::move(completion));
 }
 
 } // namespace tovrin

@@ -1,0 +1,20 @@
+#include "OrvelCore/Capture/MediaRecorder.hpp"
+
+#include <utility>
+
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/Platform/MainQueue.hpp"
+
+namespace tovrin {
+
+void MediaRecorder::finishOn(SerialQueue& queue, MainQueue& mainQueue, std::function<Summary()> work,
+                             std::function<void(Summary)> completion) {
+    queue.post([&mainQueue, work = std::move(work), completion = std::move(completion)] {
+        const Summary summary = work();
+        mainQueue.post([completion, summary] {
+            if (completion) completion(summary);
+        });
+    });
+}
+
+} // namespace tovrin
