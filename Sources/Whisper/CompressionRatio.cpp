@@ -15,7 +15,8 @@ std::size_t deflatedSize(std::string_view text) {
     const int status = compress2(output.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
                                  static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
-    if (status != Z_OK) throw std::runtime_error("zlib cannot compress the text (status " + std::to_string(status) + ")");
+    if (status != Z_OK)
+        throw std::runtime_error("zlib cannot compress the text (status " + std::to_string(status) + ")");
     return static_cast<std::size_t>(size);
 }
 

@@ -102,7 +102,7 @@ AudioRecorder::Summary AudioRecorder::finishOnQueue() {
 }
 
 void AudioRecorder::finish(std::function<void(Summary)> completion) {
-    finishOn(m_queue, m_services.mainQueue, [this] { return finishOnQueue(); }, std::move(completion));
+    finishOn(m_queue, m_services.mainQueue, std::move(completion), [this] { return finishOnQueue(); });
 }
 
 } // namespace tovrin

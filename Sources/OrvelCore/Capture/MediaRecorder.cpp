@@ -7,8 +7,8 @@
 
 namespace tovrin {
 
-void MediaRecorder::finishOn(SerialQueue& queue, MainQueue& mainQueue, std::function<Summary()> work,
-                             std::function<void(Summary)> completion) {
+void MediaRecorder::finishOn(SerialQueue& queue, MainQueue& mainQueue, std::function<void(Summary)> completion,
+                             std::function<Summary()> work) {
     queue.post([&mainQueue, work = std::move(work), completion = std::move(completion)] {
         const Summary summary = work();
         mainQueue.post([completion, summary] {

@@ -73,8 +73,8 @@ public:
 protected:
     // The finish of a recorder that works on its own serial queue: `work` runs there, after
     // what the queue holds, and its summary goes to `completion` on the main queue.
-    static void finishOn(SerialQueue& queue, MainQueue& mainQueue, std::function<Summary()> work,
-                         std::function<void(Summary)> completion);
+    static void finishOn(SerialQueue& queue, MainQueue& mainQueue, std::function<void(Summary)> completion,
+                         std::function<Summary()> work);
 };
 
 } // namespace tovrin

@@ -460,7 +460,7 @@ ScreenRecorder::Summary ScreenRecorder::finishOnQueue() {
 }
 
 void ScreenRecorder::finish(std::function<void(Summary)> completion) {
-    finishOn(m_queue, m_services.mainQueue, [this] { return finishOnQueue(); }, std::move(completion));
+    finishOn(m_queue, m_services.mainQueue, std::move(completion), [this] { return finishOnQueue(); });
 }
 
 } // namespace tovrin

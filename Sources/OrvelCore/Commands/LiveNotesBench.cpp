@@ -234,9 +234,7 @@ private:
         finish(Result<std::string>::success(m_report));
     }
 
-    void finish(Result<std::string> result) {
-        m_completion.complete(std::move(result));
-    }
+    void finish(Result<std::string> result) { m_completion.complete(std::move(result)); }
 
     const SummaryEngine::Services& m_services;
     double m_interval;

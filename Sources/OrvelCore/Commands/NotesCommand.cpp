@@ -123,9 +123,7 @@ private:
 
     void succeed(std::string text) { finish(Result<std::string>::success(std::move(text))); }
     void fail(std::exception_ptr error) { finish(Result<std::string>::failure(std::move(error))); }
-    void finish(Result<std::string> result) {
-        m_completion.complete(std::move(result));
-    }
+    void finish(Result<std::string> result) { m_completion.complete(std::move(result)); }
 
     Context m_context;
     Options m_options;

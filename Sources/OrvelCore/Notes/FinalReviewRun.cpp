@@ -77,9 +77,7 @@ private:
         }
     }
 
-    void finish(Result<Response> result) {
-        m_completion.complete(std::move(result));
-    }
+    void finish(Result<Response> result) { m_completion.complete(std::move(result)); }
 
     // Stops on a cancellation, and once the deadline has passed.
     void check() const {

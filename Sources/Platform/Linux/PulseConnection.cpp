@@ -70,8 +70,8 @@ void PulseConnection::connectLocked() {
     const std::unique_ptr<pa_proplist, ProplistDeleter> properties(pa_proplist_new());
     pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, m_applicationName.c_str());
     pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, "com.kelvane.tovrin");
-    m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop.get()),
-                                                 m_applicationName.c_str(), properties.get()));
+    m_context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop.get()), m_applicationName.c_str(),
+                                                 properties.get()));
     if (!m_context)
         throw AudioSourceError(AudioSourceError::Case::serverUnavailable, "cannot make a sound server context");
     pa_context* context = m_context.get();
