@@ -7,7 +7,7 @@
 #include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Notes/EngineFallback.hpp"
-#include "OrvelCore/Notes/HostedAIFailure.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 
 namespace tovrin {
 namespace {
@@ -42,9 +42,7 @@ private:
                                 [self = shared_from_this()](Result<IncludedAIClient::Reply> reply) {
                                     if (reply.ok()) {
                                         const auto& value = reply.value();
-                                        std::optional<std::string> model;
-                                        if (!value.model.empty()) model = value.model;
-                                        return self->answered(SummaryEngine::included, value.text, model);
+                                        return self->answered(SummaryEngine::included, value.text, replyModel(value));
                                     }
                                     reportHostedAIFailure(self->m_services.account, reply.error(), self->m_stop,
                                                           nullptr);

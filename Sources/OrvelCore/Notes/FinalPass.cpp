@@ -10,7 +10,7 @@
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
-#include "OrvelCore/Notes/HostedAIFailure.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {
@@ -143,9 +143,7 @@ private:
             [self = shared_from_this(), stop, done = std::move(done)](Result<IncludedAIClient::Reply> reply) {
                 if (reply.ok()) {
                     const auto& value = reply.value();
-                    std::optional<std::string> model;
-                    if (!value.model.empty()) model = value.model;
-                    return done(Result<Planner::Response>::success({value.text, model}));
+                    return done(Result<Planner::Response>::success({value.text, replyModel(value)}));
                 }
                 reportHostedAIFailure(self->m_services.account, reply.error(), stop, self->m_request.onError);
                 done(Result<Planner::Response>::failure(

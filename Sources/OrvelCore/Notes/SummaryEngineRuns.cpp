@@ -13,7 +13,7 @@
 #include "OrvelCore/Notes/CLIProcess.hpp"
 #include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Notes/EngineFallback.hpp"
-#include "OrvelCore/Notes/HostedAIFailure.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {
@@ -298,9 +298,7 @@ private:
                                   [self = shared_from_this()](Result<IncludedAIClient::Reply> reply) {
                                       if (reply.ok()) {
                                           const auto& value = reply.value();
-                                          std::optional<std::string> model;
-                                          if (!value.model.empty()) model = value.model;
-                                          return self->built(SummaryEngine::included, value.text, model);
+                                          return self->built(SummaryEngine::included, value.text, replyModel(value));
                                       }
                                       reportHostedAIFailure(self->m_services.account, reply.error(), self->m_stop,
                                                             self->m_request.onError);

@@ -148,9 +148,13 @@ std::optional<std::string> RecordingProcessor::timeLeftText(std::optional<double
 
 // MARK: Queue
 
+bool RecordingProcessor::queuedOrRunning(const std::string& id) const {
+    return m_currentID == id || std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end();
+}
+
 void RecordingProcessor::enqueue(const std::string& id) {
     if (m_services.allowsCapture && !m_services.allowsCapture()) return;
-    if (std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end() || m_currentID == id) return;
+    if (queuedOrRunning(id)) return;
     // An interrupted final review is settled by `resume`; a record still being written is not ready.
     if (const auto record = read(id); record && (record->finalReviewStarted.value_or(false) || record->writing)) return;
     m_queue.push_back(id);
@@ -158,7 +162,7 @@ void RecordingProcessor::enqueue(const std::string& id) {
 }
 
 void RecordingProcessor::redo(const std::string& id) {
-    if (m_currentID == id || std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end()) return;
+    if (queuedOrRunning(id)) return;
     m_notesOnly.erase(id);
     auto record = read(id);
     if (!record) return;
@@ -173,10 +177,7 @@ void RecordingProcessor::redo(const std::string& id) {
 }
 
 void RecordingProcessor::redoNotes(const std::string& id) {
-    const auto busy = [&] {
-        return m_currentID == id || std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end();
-    };
-    if (busy()) return;
+    if (queuedOrRunning(id)) return;
     auto record = read(id);
     if (!record || record->transcript != Stage::done) {
         redo(id);
@@ -188,7 +189,7 @@ void RecordingProcessor::redoNotes(const std::string& id) {
         m_services.library.save(*record);
     } catch (const std::exception&) {
     }
-    if (!busy()) m_notesOnly.insert(id);
+    if (!queuedOrRunning(id)) m_notesOnly.insert(id);
     enqueue(id);
 }
 

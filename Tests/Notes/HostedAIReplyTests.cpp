@@ -1,4 +1,4 @@
-#include "OrvelCore/Notes/HostedAIFailure.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace tovrin {
 namespace {
 
-TEST(HostedAIFailure, tellsTheCallerTheAccountAndTheLogUnlessStopped) {
+TEST(HostedAIReply, tellsTheCallerTheAccountAndTheLogUnlessStopped) {
     const struct {
         const char* name;
         std::exception_ptr error;

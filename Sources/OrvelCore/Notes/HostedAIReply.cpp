@@ -1,4 +1,4 @@
-#include "OrvelCore/Notes/HostedAIFailure.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 
 #include <string>
 
@@ -8,6 +8,11 @@
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
+
+std::optional<std::string> replyModel(const IncludedAIClient::Reply& reply) {
+    if (reply.model.empty()) return std::nullopt;
+    return reply.model;
+}
 
 void reportHostedAIFailure(AccountStore& account, const std::exception_ptr& error, const std::stop_token& stop,
                            const SummaryEngine::ErrorCallback& onError) {
