@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 
@@ -11,9 +11,7 @@ void MediaRecorder::finishOn(SerialQueue& queue, MainQueue& mainQueue, std::func
                              std::function<Summary()> work) {
     queue.post([&mainQueue, work = std::move(work), completion = std::move(completion)] {
         const Summary summary = work();
-        mainQueue.post([completion, summary] {
-            if (completion) completion(summary);
-        });
+        postCompletion(mainQueue, completion, summary);
     });
 }
 

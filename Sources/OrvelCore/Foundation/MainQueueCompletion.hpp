@@ -34,4 +34,13 @@ private:
     Completion<T> m_completion;
 };
 
+// Calls `completion` with `value` on the main queue, for work that ends on another thread;
+// nothing happens when there is no completion.
+template <class Handler, class Value>
+void postCompletion(MainQueue& queue, Handler completion, Value value) {
+    queue.post([completion = std::move(completion), value = std::move(value)]() mutable {
+        if (completion) completion(std::move(value));
+    });
+}
+
 } // namespace tovrin

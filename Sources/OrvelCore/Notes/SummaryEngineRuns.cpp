@@ -38,13 +38,6 @@ std::vector<std::string> modelArguments(std::string_view option, const std::stri
     return {std::string(option), model};
 }
 
-template <class T>
-void deliver(MainQueue& queue, Completion<T> completion, T value) {
-    queue.post([completion = std::move(completion), value = std::move(value)]() mutable {
-        completion(Result<T>::success(std::move(value)));
-    });
-}
-
 // The reading of a finished run: the text, the model and the stop mark.
 SummaryEngine::CLIResult readResult(const SummaryEngine::AgentRun& run, const std::filesystem::path& folder,
                                     const CLIProcess::Result& process, SummaryEngine::StreamBox* box) {
@@ -177,7 +170,7 @@ void SummaryEngine::runCLIOnce(const Services& services, AgentRun run, std::shar
     try {
         folder = std::make_shared<ScratchFolder>(services.host.scratchParent, runFolderPrefix);
     } catch (const std::exception&) {
-        return deliver(services.queue, std::move(completion), CLIResult{});
+        return postCompletion(services.queue, std::move(completion), Result<CLIResult>::success(CLIResult{}));
     }
     auto arguments = cliArguments(run, folder->path(), box != nullptr);
     for (const std::string& argument : arguments) {
@@ -186,7 +179,7 @@ void SummaryEngine::runCLIOnce(const Services& services, AgentRun run, std::shar
                      " bytes is too long for one command-line argument (the limit is " +
                      std::to_string(Services::argumentLimit - 1) + ")");
         folder->remove();
-        return deliver(services.queue, std::move(completion), CLIResult{});
+        return postCompletion(services.queue, std::move(completion), Result<CLIResult>::success(CLIResult{}));
     }
     CLIProcess::Request request;
     request.executable = run.executable;
@@ -217,7 +210,8 @@ void SummaryEngine::runAppServer(const Services& services, AgentRun run, TextCal
     try {
         folder = std::make_shared<ScratchFolder>(services.host.scratchParent, runFolderPrefix);
     } catch (const std::exception&) {
-        return deliver(services.queue, std::move(completion), std::optional<CodexAppServer::Outcome>());
+        return postCompletion(services.queue, std::move(completion),
+                              Result<std::optional<CodexAppServer::Outcome>>::success(std::nullopt));
     }
     CodexAppServer::Request request;
     request.executable = run.executable;
