@@ -47,6 +47,17 @@ identifyOrKeep(const std::function<RecordingTranscript(const SpeakerIdentificati
     }
 }
 
+// Marks the notes to be written again from the start, in the record and, when the save
+// works, in its file; the queue writes them either way.
+void notesPending(RecordingLibrary& library, RecordingInfo& record) {
+    record.summary = Stage::pending;
+    record.finalReviewStarted.reset();
+    try {
+        library.save(record);
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 struct RecordingProcessor::Job {
@@ -167,12 +178,7 @@ void RecordingProcessor::redo(const std::string& id) {
     auto record = read(id);
     if (!record) return;
     record->transcript = Stage::pending;
-    record->summary = Stage::pending;
-    record->finalReviewStarted.reset();
-    try {
-        m_services.library.save(*record);
-    } catch (const std::exception&) {
-    }
+    notesPending(m_services.library, *record);
     enqueue(id);
 }
 
@@ -183,12 +189,7 @@ void RecordingProcessor::redoNotes(const std::string& id) {
         redo(id);
         return;
     }
-    record->summary = Stage::pending;
-    record->finalReviewStarted.reset();
-    try {
-        m_services.library.save(*record);
-    } catch (const std::exception&) {
-    }
+    notesPending(m_services.library, *record);
     if (!queuedOrRunning(id)) m_notesOnly.insert(id);
     enqueue(id);
 }
