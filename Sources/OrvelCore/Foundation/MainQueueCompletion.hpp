@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -5,13 +5,13 @@
 
 #include <memory>
 
+#include "OrvelCore/Engines/CLIProcess.hpp"
+#include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Notes/CLIProcess.hpp"
-#include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Notes/EngineFallback.hpp"
 #include "OrvelCore/Notes/HostedAIReply.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
