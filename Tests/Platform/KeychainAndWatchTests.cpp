@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+// Before Qt, whose "signals" keyword would clash with a GLib field.
+#include <libsecret/secret.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -6,6 +9,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -13,6 +18,7 @@
 #include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -27,16 +33,113 @@ TEST(SecretServiceKeychain, storesReadsReplacesAndRemovesItems) {
     SecretServiceKeychain keychain;
     const auto service = Keychain::serviceName("test-" + std::to_string(::getpid()));
     EXPECT_EQ(keychain.read(service, "ann"), std::nullopt);
-    keychain.write(service, "ann", "first secret");
-    keychain.write(service, "bob", "other");
+    keychain.write(service, "ann", "first secret", "Tovrin test");
+    keychain.write(service, "bob", "other", "Tovrin test");
     EXPECT_EQ(keychain.read(service, "ann"), "first secret");
-    keychain.write(service, "ann", "second secret");
+    keychain.write(service, "ann", "second secret", "Tovrin test");
     EXPECT_EQ(keychain.read(service, "ann"), "second secret");
     EXPECT_EQ(keychain.read(service, "bob"), "other");
     keychain.remove(service, "ann");
     keychain.remove(service, "ann");
     EXPECT_EQ(keychain.read(service, "ann"), std::nullopt);
     keychain.remove(service, "bob");
+}
+
+// The keychain contract, on the desktop's keyring (gnome-keyring under scripts/test-env) and
+// on the fake the other tests use, so that the fake behaves as the real one does.
+class KeychainContract : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (real()) {
+            if (!std::getenv("TOVRIN_TEST_KEYRING"))
+                GTEST_SKIP() << "no unlocked Secret Service keyring: run the tests through scripts/test-env";
+            keychain = std::make_unique<SecretServiceKeychain>();
+        } else {
+            keychain = std::make_unique<MemoryKeychain>();
+        }
+    }
+    void TearDown() override {
+        if (keychain) {
+            keychain->removeAll(service);
+            keychain->removeAll(neighbour);
+        }
+    }
+    bool real() const { return GetParam(); }
+
+    // The label keyring managers show for an item.
+    std::optional<std::string> labelOf(const std::string& account) {
+        if (!real()) return static_cast<MemoryKeychain&>(*keychain).label(service, account);
+        GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+        g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(service.c_str()));
+        g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
+        GError* error = nullptr;
+        GList* found = secret_password_searchv_sync(nullptr, attributes, SECRET_SEARCH_NONE, nullptr, &error);
+        g_hash_table_unref(attributes);
+        if (error) g_error_free(error);
+        if (!found) return std::nullopt;
+        gchar* label = secret_retrievable_get_label(static_cast<SecretRetrievable*>(found->data));
+        std::string text = label ? label : "";
+        g_free(label);
+        g_list_free_full(found, g_object_unref);
+        return text;
+    }
+
+    const std::string service = Keychain::serviceName("contract-" + std::to_string(::getpid()));
+    const std::string neighbour = service + "-neighbour";
+    std::unique_ptr<Keychain> keychain;
+};
+
+TEST_P(KeychainContract, itemsCarryTheirLabel) {
+    keychain->write(service, "session", "token", "Tovrin account");
+    EXPECT_EQ(labelOf("session"), "Tovrin account");
+    keychain->write(service, "session", "new token", "Tovrin account (renewed)");
+    EXPECT_EQ(labelOf("session"), "Tovrin account (renewed)");
+    EXPECT_EQ(keychain->read(service, "session"), "new token");
+}
+
+TEST_P(KeychainContract, everyItemOfAServiceIsReadAndRemovedWithoutItsAccounts) {
+    EXPECT_TRUE(keychain->readAll(service).empty());
+    keychain->write(service, "ann", "a secret", "Tovrin test");
+    keychain->write(service, "bucket/eu-1", "another \xE2\x80\x94 secret", "Tovrin test");
+    keychain->write(neighbour, "ann", "kept", "Tovrin test");
+    EXPECT_EQ(keychain->readAll(service), (std::map<std::string, std::string>{
+                                              {"ann", "a secret"}, {"bucket/eu-1", "another \xE2\x80\x94 secret"}}));
+
+    keychain->removeAll(service);
+    EXPECT_TRUE(keychain->readAll(service).empty());
+    EXPECT_EQ(keychain->read(service, "ann"), std::nullopt);
+    EXPECT_EQ(keychain->read(neighbour, "ann"), "kept") << "a service whose name begins the same keeps its items";
+    EXPECT_NO_THROW(keychain->removeAll(service)) << "removing nothing is not an error";
+}
+
+TEST_P(KeychainContract, presenceNamesTheExactItem) {
+    keychain->write(service, "ann", "a secret", "Tovrin test");
+    const struct {
+        const std::string& service;
+        const char* account;
+        bool present;
+    } cases[] = {{service, "ann", true}, {service, "an", false}, {service, "bob", false}, {neighbour, "ann", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(keychain->contains(c.service, c.account), c.present) << c.service << " " << c.account;
+    keychain->remove(service, "ann");
+    EXPECT_FALSE(keychain->contains(service, "ann"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keychains, KeychainContract, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& test) {
+                             return test.param ? "SecretService" : "Memory";
+                         });
+
+// A keyring whose unlock was refused still says what it holds, and nothing else.
+TEST(MemoryKeychain, aLockedKeyringAnswersOnlyThePresenceCheck) {
+    MemoryKeychain keychain;
+    keychain.write("service", "ann", "secret", "Tovrin test");
+    keychain.locked = true;
+    EXPECT_TRUE(keychain.contains("service", "ann"));
+    EXPECT_THROW(keychain.read("service", "ann"), KeychainError);
+    EXPECT_THROW(keychain.readAll("service"), KeychainError);
+    keychain.failing = true;
+    EXPECT_THROW(keychain.contains("service", "ann"), KeychainError);
 }
 
 TEST(InotifyFileWatcher, reportsChangesByNameOnTheMainQueue) {
