@@ -1,6 +1,6 @@
 // The tray application as a user starts it: `tovrin` under the test session's X server and
-// session bus, with a tray host on the bus, HOME and the XDG folders in a test folder and the
-// model hub pointed at a closed local port, so nothing is downloaded.
+// session bus (with a tray host where a test starts one), HOME and the XDG folders in a test
+// folder and the model hub pointed at a closed local port, so nothing is downloaded.
 #include <gtest/gtest.h>
 #include <signal.h>
 

@@ -1,4 +1,4 @@
-#include "OrvelCore/Meetings/CallApplications.hpp"
+#include "OrvelCore/Foundation/CallApplications.hpp"
 
 #include <gtest/gtest.h>
 
