@@ -13,10 +13,12 @@
 #include <memory>
 #include <thread>
 
+#include "OrvelCore/Foundation/DetachedProcess.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
+#include "Support/ChildProcess.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -129,6 +131,76 @@ INSTANTIATE_TEST_SUITE_P(Keychains, KeychainContract, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& test) {
                              return test.param ? "SecretService" : "Memory";
                          });
+
+// Whether the default collection of the session's keyring is locked, asked of the keyring
+// itself (a proxy's cached property lags behind). False when there is none.
+bool defaultCollectionLocked() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default", "org.freedesktop.DBus.Properties",
+        "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    g_object_unref(bus);
+    g_clear_error(&error);
+    if (!reply) return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool locked = g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
+}
+
+// The presence check on a locked keyring finds the item and leaves the keyring locked. Locking
+// the test session's keyring would stall the other tests, so the check runs in a session bus
+// of its own with a gnome-keyring of its own: this test program, started again inside it.
+TEST(SecretServiceKeychain, thePresenceCheckLeavesALockedKeyringLocked) {
+    const std::string self = "SecretServiceKeychain.thePresenceCheckLeavesALockedKeyringLocked";
+    if (std::getenv("TOVRIN_PRIVATE_KEYRING")) {
+        SecretServiceKeychain keychain;
+        const std::string service = Keychain::serviceName("locked");
+        keychain.write(service, "ann", "secret", "Tovrin test");
+        GError* error = nullptr;
+        SecretService* secrets = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+        ASSERT_TRUE(secrets);
+        SecretCollection* collection =
+            secret_collection_for_alias_sync(secrets, "default", SECRET_COLLECTION_NONE, nullptr, &error);
+        ASSERT_TRUE(collection);
+        GList* objects = g_list_append(nullptr, collection);
+        ASSERT_EQ(secret_service_lock_sync(secrets, objects, nullptr, nullptr, &error), 1);
+        ASSERT_TRUE(defaultCollectionLocked());
+
+        EXPECT_TRUE(keychain.contains(service, "ann"));
+        EXPECT_FALSE(keychain.contains(service, "bob"));
+        EXPECT_TRUE(defaultCollectionLocked()) << "the presence check unlocked the keyring";
+        g_list_free(objects);
+        g_object_unref(collection);
+        g_object_unref(secrets);
+        return;
+    }
+    if (!std::getenv("TOVRIN_TEST_KEYRING"))
+        GTEST_SKIP() << "no Secret Service keyring: run the tests through scripts/test-env";
+    const auto runSession = findProgram("dbus-run-session");
+    if (!runSession || !findProgram("gnome-keyring-daemon"))
+        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon for a keyring of the test's own";
+    TemporaryFolder data;
+    const auto run = ChildProcess::run(
+        *runSession,
+        {"--", "sh", "-c",
+         // The inner run is bounded (a check that prompts would wait for ever), so that the
+         // session, its bus and its keyring always end with it.
+         "printf %s tovrin-private | gnome-keyring-daemon --unlock --components=secrets >/dev/null && timeout 15 "
+         "\"$0\" --gtest_filter=\"$1\"",
+         std::filesystem::read_symlink("/proc/self/exe").string(), self},
+        {{"TOVRIN_PRIVATE_KEYRING", "1"}, {"XDG_DATA_HOME", data.path().string()}}, 30s);
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.error;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+}
 
 // A keyring whose unlock was refused still says what it holds, and nothing else.
 TEST(MemoryKeychain, aLockedKeyringAnswersOnlyThePresenceCheck) {
