@@ -242,7 +242,8 @@ TEST_F(RecordingStop, failureNoticesWhenNothingWasWritten) {
     stopFor(StopReason::user());
     EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Recording failed, nothing was saved"});
     EXPECT_EQ(alerts.shown[0].text, "No video or audio was written. Try again; if it happens again, report it with "
-                                    "the log from ~/.local/state/tovrin/logs.");
+                                    "the log from " +
+                                        (home / ".local/state/tovrin/logs").string() + ".");
 
     alerts.shown.clear();
     startAndGetID();

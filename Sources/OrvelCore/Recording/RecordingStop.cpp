@@ -280,9 +280,12 @@ void RecordingController::showFailure(const StopReason& reason) {
         return;
     }
     if (reason.is<StopReason::Closed>() || reason.is<StopReason::User>()) {
+        const auto logs =
+            Paths::Layout::folder(Paths::Layout::current(m_services.environment), Paths::Layout::Folder::logs);
         m_alerts.message(localized("Recording failed, nothing was saved"),
-                         localized("No video or audio was written. Try again; if it happens again, report it with "
-                                   "the log from ~/.local/state/tovrin/logs."));
+                         localizedFormat("No video or audio was written. Try again; if it happens again, report it "
+                                         "with the log from %@.",
+                                         {logs.string()}));
     }
 }
 
