@@ -62,12 +62,16 @@ struct RecordingStack::Parts {
     explicit Parts(Given& given)
         : given(given)
         , host(EngineHost::current(given.mainQueue))
-        , account(AccountStore::Options{.keychain = &keychain})
+        , defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName)
+        , account(AccountStore::Options{.keychain = &keychain,
+                                        .userDefaults = &defaults,
+                                        .queue = &given.mainQueue,
+                                        .clock = &given.clock,
+                                        .workspace = &workspace})
         , readiness(given.mainQueue, given.clock, SummaryEngine::ReadinessCache::Probes::live(host, account))
         , engines(SummaryEngine::Services::make(given.mainQueue, given.clock, host, account, readiness))
         , library{recordingsFolder()}
         , live(given.clock)
-        , defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName)
         , diarizer(diarizationEngines)
         , speakers(SpeakerIdentification::Sources::of(reader, diarizer, &text))
         , notes(std::make_shared<EngineNotesStage>(EngineNotesStage::Services{
@@ -163,12 +167,12 @@ struct RecordingStack::Parts {
     Given& given;
     SecretServiceKeychain keychain;
     EngineHost host;
+    UserDefaults defaults; // before the account, which reads it when it restores the session
     AccountStore account;
     SummaryEngine::ReadinessCache readiness;
     SummaryEngine::Services engines;
     RecordingLibrary library;
     RecordingLive live;
-    UserDefaults defaults;
     FFmpegMediaReader reader;
     FFmpegVideoFrameSource video;
     TesseractTextRecognizer text;
