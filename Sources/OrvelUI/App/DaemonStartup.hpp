@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/App/DaemonOptions.hpp"
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
@@ -89,6 +90,7 @@ private:
     void startUpdates();
     void startDictation();
     void startRecording();
+    AccountAccessHooks accessHooks();
     void startURLs();
     void startQuitAndSettings();
     void startWarmup();

@@ -1,7 +1,7 @@
 #include "OrvelUI/App/RecordingStack.hpp"
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Capture/PointerDisplayPicker.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Evidence/EvidenceExporter.hpp"
@@ -100,6 +100,7 @@ struct RecordingStack::Parts {
         , pipeline(processor, liveWork, library, reader, given.mainQueue)
         , recorders(given.capture.services(given.mainQueue, given.clock))
         , probe(reader)
+        , access(account, given.mainQueue, AppLaunch::isApp(), given.accessHooks)
         , notifications(notifier, given.mainQueue, [] { return AppLaunch::isApp(); })
         , shortcuts(given.shortcuts, given.mainQueue)
         , picker(given.capture.screens(), given.mainQueue)
@@ -187,7 +188,7 @@ struct RecordingStack::Parts {
     NoTeamSync team;
     CaptureRecorders recorders;
     MediaReaderProbe probe;
-    OpenAppAccess access; // the hosted service's account gate comes with the account
+    AccountAppAccess access;
     DBusNotifier notifier;
     RecordingNotifications notifications;
     QtWorkspace workspace;
@@ -204,12 +205,21 @@ RecordingStack::RecordingStack(Given given)
     auto kept = std::make_unique<Given>(std::move(given));
     m_given = std::move(kept);
     m_parts = std::make_unique<Parts>(*m_given);
+    AccountStore::setShared(&m_parts->account);
 }
 
 RecordingStack::~RecordingStack() = default;
 
 RecordingController& RecordingStack::controller() {
     return m_parts->controller;
+}
+
+AccountStore& RecordingStack::account() {
+    return m_parts->account;
+}
+
+AccountAppAccess& RecordingStack::access() {
+    return m_parts->access;
 }
 
 } // namespace tovrin
