@@ -33,7 +33,45 @@ private:
     QString m_text;
 };
 
+// A swatch of a theme colour with its role.
+class Swatch : public QWidget {
+public:
+    Swatch(DynamicColor color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color) {
+        setFixedSize(40, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), themeColor(m_color));
+        painter.setPen(themeColor(Theme::hairline));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    DynamicColor m_color;
+};
+
 } // namespace
+
+std::unique_ptr<ThemeSheet> coloursSheet() {
+    auto sheet = std::make_unique<ThemeSheet>(300);
+    const std::pair<const char*, DynamicColor> colours[] = {
+        {"page", Theme::page},         {"sunken", Theme::sunken},
+        {"surface", Theme::surface},   {"hoverFill", Theme::hoverFill},
+        {"selectedFill", Theme::selectedFill}, {"hairline", Theme::hairline},
+        {"border", Theme::border},     {"strongBorder", Theme::strongBorder},
+        {"ink", Theme::ink},           {"secondaryInk", Theme::secondaryInk},
+        {"tertiaryInk", Theme::tertiaryInk}, {"accent", Theme::accent},
+        {"success", Theme::success},   {"warning", Theme::warning},
+        {"switchOn", Theme::switchOn}, {"bannerInk", Theme::bannerInk},
+        {"bannerFill", Theme::bannerFill}, {"bannerBorder", Theme::bannerBorder},
+    };
+    for (const auto& [name, colour] : colours) sheet->add(name, new Swatch(colour, nullptr));
+    return sheet;
+}
 
 ThemeSheet::ThemeSheet(int width)
     : m_grid(new QGridLayout(this)) {

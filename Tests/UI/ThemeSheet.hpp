@@ -31,6 +31,9 @@ private:
     int m_rows = 0;
 };
 
+// A swatch of every theme colour.
+std::unique_ptr<ThemeSheet> coloursSheet();
+
 // Offscreen Qt with a fixed clock, the English interface and the theme environment.
 class ThemeSheetTest : public ::testing::Test {
 protected:

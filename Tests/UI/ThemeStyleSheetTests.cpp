@@ -14,27 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A swatch of a theme colour with its role.
-class Swatch : public QWidget {
-public:
-    Swatch(DynamicColor color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color) {
-        setFixedSize(40, 24);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), themeColor(m_color));
-        painter.setPen(themeColor(Theme::hairline));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-
-private:
-    DynamicColor m_color;
-};
-
 const QString sampleText = "Weekly sync 0:42 · Notas";
 
 class FontSample : public QWidget {
@@ -81,20 +60,8 @@ void hover(QWidget* widget) {
 using ThemeStyleSheet = ThemeSheetTest;
 
 TEST_F(ThemeStyleSheet, colours) {
-    ThemeSheet sheet(300);
-    const std::pair<const char*, DynamicColor> colours[] = {
-        {"page", Theme::page},         {"sunken", Theme::sunken},
-        {"surface", Theme::surface},   {"hoverFill", Theme::hoverFill},
-        {"selectedFill", Theme::selectedFill}, {"hairline", Theme::hairline},
-        {"border", Theme::border},     {"strongBorder", Theme::strongBorder},
-        {"ink", Theme::ink},           {"secondaryInk", Theme::secondaryInk},
-        {"tertiaryInk", Theme::tertiaryInk}, {"accent", Theme::accent},
-        {"success", Theme::success},   {"warning", Theme::warning},
-        {"switchOn", Theme::switchOn}, {"bannerInk", Theme::bannerInk},
-        {"bannerFill", Theme::bannerFill}, {"bannerBorder", Theme::bannerBorder},
-    };
-    for (const auto& [name, colour] : colours) sheet.add(name, new Swatch(colour, nullptr));
-    expectGoldenInBothAppearances(sheet, "theme-colours");
+    auto sheet = coloursSheet();
+    expectGoldenInBothAppearances(*sheet, "theme-colours");
 }
 
 TEST_F(ThemeStyleSheet, fonts) {
