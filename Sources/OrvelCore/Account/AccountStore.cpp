@@ -289,6 +289,19 @@ void AccountStore::setError(std::optional<std::string> error) {
     changed.emit();
 }
 
+void AccountStore::setConfiguration(std::optional<AccountConfiguration> configuration) {
+    m_configuration = std::move(configuration);
+    changed.emit();
+}
+
+void AccountStore::setPreviewActivity(bool loading, std::optional<AccountProvider> signingIn, bool signingOut) {
+    if (!m_options.preview) return;
+    m_loading = loading;
+    m_signingIn = signingIn;
+    m_signingOut = signingOut;
+    changed.emit();
+}
+
 void AccountStore::clearSession() {
     m_sessionToken.reset();
     m_sessionContext.reset();

@@ -120,6 +120,9 @@ public:
     void setSessionToken(std::optional<std::string> token);
     void setUsage(std::optional<IncludedAIUsage> usage);
     void setError(std::optional<std::string> error);
+    void setConfiguration(std::optional<AccountConfiguration> configuration);
+    // A preview store's activity, for the design pictures; ignored by any other store.
+    void setPreviewActivity(bool loading, std::optional<AccountProvider> signingIn, bool signingOut);
 
     // One request of the account endpoints: `path` appended to the service address, JSON
     // both ways, "Authorization: Bearer <token>" with a token, POST when there is a body.
