@@ -116,5 +116,16 @@ TEST(AccountSignInButtons, theConnectingButtonSaysSoAndKeepsItsInk) {
     EXPECT_FALSE(view.buttons[1].connecting || view.buttons[1].inked);
 }
 
+TEST(AccountSignInButtons, aBuildWithoutServiceSaysSoWithoutARetry) {
+    AccountStore store({.serviceBase = ""});
+    for (const bool stable : {false, true}) {
+        const auto view = AccountSignInButtons::of(store, stable);
+        EXPECT_EQ(view.status,
+                  (AccountSignInButtons::Status{Kind::note, "Sign-in is not configured in this build.", ""}));
+        for (const auto& button : view.buttons)
+            EXPECT_FALSE(button.enabled);
+    }
+}
+
 } // namespace
 } // namespace tovrin

@@ -78,6 +78,8 @@ public:
     const std::optional<std::string>& serviceBase() const { return m_serviceBase; }
 
     bool isPreview() const { return m_options.preview; }
+    // False for a build without a hosted service: nothing is sent and sign-in is not offered.
+    bool isConfigured() const { return m_options.preview || m_serviceBase.has_value(); }
 
     // Signed in: a user and a token vouched for by an unexpired context of that token (a
     // preview needs only the user and the token). Reads memory only.
