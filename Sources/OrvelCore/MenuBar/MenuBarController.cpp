@@ -52,7 +52,7 @@ MenuBarController::MenuBarController(Services services)
 }
 
 MenuBarController::~MenuBarController() {
-    if (m_meetingTimer) m_services.mainQueue.cancel(*m_meetingTimer);
+    if (m_meetingTimer) m_services.mainQueue.cancel(m_meetingTimer->id);
     m_services.statusItem.setEvents({});
 }
 
@@ -130,15 +130,31 @@ void MenuBarController::refresh() {
 }
 
 void MenuBarController::followMeetings(Date now) {
-    const bool near = std::any_of(m_state.meetings.begin(), m_state.meetings.end(), [&](const auto& meeting) {
-        return meeting.end > now && meeting.start - now <= std::chrono::minutes(30);
-    });
-    if (near && !m_meetingTimer) {
-        m_meetingTimer = m_services.mainQueue.every(meetingTick, [this] { refresh(); });
-    } else if (!near && m_meetingTimer) {
-        m_services.mainQueue.cancel(*m_meetingTimer);
-        m_meetingTimer.reset();
+    // Ticks each minute while a meeting is near or under way; otherwise one wake-up when the
+    // next meeting comes near.
+    constexpr auto nearness = std::chrono::minutes(30);
+    std::optional<Date> nextStart;
+    bool near = false;
+    for (const auto& meeting : m_state.meetings) {
+        if (meeting.end <= now) continue;
+        if (meeting.start - now <= nearness) near = true;
+        if (!nextStart || meeting.start < *nextStart) nextStart = meeting.start;
     }
+    const std::optional<MeetingTimer> wanted = near ? std::optional(MeetingTimer{true, {}})
+                                               : nextStart ? std::optional(MeetingTimer{false, *nextStart - nearness})
+                                                           : std::nullopt;
+    if (wanted == m_meetingTimer) return;
+    if (m_meetingTimer) m_services.mainQueue.cancel(m_meetingTimer->id);
+    m_meetingTimer = wanted;
+    if (!wanted) return;
+    if (wanted->everyMinute) {
+        m_meetingTimer->id = m_services.mainQueue.every(meetingTick, [this] { refresh(); });
+        return;
+    }
+    m_meetingTimer->id = m_services.mainQueue.after(wanted->wakeUp - now, [this] {
+        m_meetingTimer.reset();
+        refresh();
+    });
 }
 
 void MenuBarController::rebuildMenu() {

@@ -108,7 +108,15 @@ private:
     MenuBarState m_state;
     bool m_menuIsOpen = false;
     bool m_hasLiveRow = false;
-    std::optional<MainQueue::TimerID> m_meetingTimer;
+    struct MeetingTimer {
+        bool everyMinute = false;
+        Date wakeUp{};            // of the one-shot timer
+        MainQueue::TimerID id = 0; // not compared
+        bool operator==(const MeetingTimer& other) const {
+            return everyMinute == other.everyMinute && wakeUp == other.wakeUp;
+        }
+    };
+    std::optional<MeetingTimer> m_meetingTimer;
     Connection m_updates;
 };
 
