@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -30,6 +32,8 @@ public:
     };
 
     std::map<std::filesystem::path, File> files;
+    std::atomic<int> audioReads{0};       // calls of readAudio
+    std::atomic<int> lastSampleRate{0};   // the rate the last of them asked for
 
     Info probe(const std::filesystem::path& file) override {
         const File& found = lookup(file);
@@ -37,8 +41,11 @@ public:
         return *found.info;
     }
     std::size_t audioTrackCount(const std::filesystem::path& file) override { return lookup(file).audio.size(); }
-    void readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) override {
+    void readAudio(const std::filesystem::path& file, std::size_t track, int sampleRate,
+                   const AudioBuffer& onBuffer) override {
         const File& found = lookup(file);
+        ++audioReads;
+        lastSampleRate = sampleRate;
         if (track >= found.audio.size()) throw MediaReaderError(MediaReaderError::Case::noSuchTrack, "no such track");
         const Track& read = found.audio[track];
         for (std::size_t index = 0; index < read.buffers.size(); ++index) {

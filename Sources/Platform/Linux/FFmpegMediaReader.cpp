@@ -9,6 +9,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
@@ -22,8 +24,6 @@ namespace {
 
 using Case = MediaReaderError::Case;
 
-constexpr int outputRate = 16000;
-
 using FFmpeg::CodecPointer;
 using FFmpeg::errorText;
 using FFmpeg::FormatPointer;
@@ -32,9 +32,21 @@ using FFmpeg::PacketPointer;
 using FFmpeg::ResamplerPointer;
 using FFmpeg::ScalerPointer;
 
+// Media comes from other people too (a team's recordings), so the demuxers are held to the
+// containers the program writes and reads, and to plain files: no playlists (HLS, concat)
+// or other protocols that would make FFmpeg open further files or addresses.
+constexpr const char* allowedDemuxers = "mov,mp4,m4a,wav";
+
 FormatPointer open(const std::filesystem::path& file, bool withStreamInfo) {
-    AVFormatContext* context = nullptr;
-    const int opened = avformat_open_input(&context, file.c_str(), nullptr, nullptr);
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string());
+    context->format_whitelist = av_strdup(allowedDemuxers);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // "file:" keeps a name such as "http:x" or "concat:a|b" from being read as a protocol.
+    const std::string url = "file:" + std::filesystem::absolute(file).string();
+    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &options); // frees `context` on failure
+    av_dict_free(&options);
     if (opened < 0)
         throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string() + ": " + errorText(opened));
     FormatPointer format(context);
@@ -141,7 +153,9 @@ MediaReader::Info FFmpegMediaReader::probe(const std::filesystem::path& file) {
     return info;
 }
 
-void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) {
+void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t track, int outputRate,
+                                  const AudioBuffer& onBuffer) {
+    if (outputRate <= 0) throw MediaReaderError(Case::cannotDecode, "no sample rate to decode to");
     const FormatPointer format = open(file, true);
     const std::vector<int> audio = streamsOf(*format, AVMEDIA_TYPE_AUDIO);
     if (track >= audio.size())
