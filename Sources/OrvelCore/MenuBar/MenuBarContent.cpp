@@ -14,6 +14,7 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 
 namespace tovrin::MenuBarContent {
 namespace {
@@ -176,8 +177,7 @@ std::vector<MenuEntry> applicationSection(const MenuBarState& state) {
 
 std::string localizedDate(Date date, const char* skeleton) {
     UErrorCode status = U_ZERO_ERROR;
-    // The interface's locale comes with the UI kit's lookup; until then the menu speaks en_US.
-    const icu::Locale locale("en_US");
+    const icu::Locale locale(interfaceLocale().c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status)) return {};
