@@ -127,6 +127,7 @@ void MenuBarController::refresh() {
     const auto look = MenuBarContent::statusLook(current);
     m_services.statusItem.show(look, MenuBarContent::accessibilityLabel(look));
     followMeetings(current.now);
+    changed.emit();
 }
 
 void MenuBarController::followMeetings(Date now) {

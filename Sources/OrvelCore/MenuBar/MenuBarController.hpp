@@ -95,6 +95,9 @@ public:
     std::function<void(const MenuBarState& state)> onStateChange;
     std::function<void()> onMenuOpen;
 
+    // Emitted after every refresh, for the windows' menus that enable items from the state.
+    Signal<> changed;
+
     // A meeting's countdown on the status item moves on once a minute while one is near.
     static constexpr std::chrono::minutes meetingTick{1};
 
