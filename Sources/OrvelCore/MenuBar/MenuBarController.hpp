@@ -7,15 +7,15 @@
 
 #include "OrvelCore/Account/AppAccess.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
-#include "OrvelCore/Dictation/DictationTrigger.hpp"
+#include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 #include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/MenuBar/MenuAction.hpp"
 #include "OrvelCore/MenuBar/MenuBarContent.hpp"
 #include "OrvelCore/MenuBar/MenuBarState.hpp"
 #include "OrvelCore/MenuBar/StatusItemPort.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <functional>
 
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

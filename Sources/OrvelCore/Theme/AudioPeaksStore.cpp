@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
 
 namespace tovrin {

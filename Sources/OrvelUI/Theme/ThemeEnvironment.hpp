@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/Signal.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Theme/ThemeAppearance.hpp"
 
 namespace tovrin {
