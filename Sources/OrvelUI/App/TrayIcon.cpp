@@ -5,40 +5,35 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin {
 namespace {
 
-// The icons are drawn at run time (the desktop may have no icon theme): a ring around a dot,
-// red while recording, with a warning triangle beside it when something does not work.
+// The icons are drawn at run time in the appearance's foreground colour: the brand mark,
+// its right glyph red while recording, with a warning triangle when something does not work.
 QIcon trayImage(bool recording, bool alert) {
+    const QColor ink = themeColor(Theme::ink);
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal stroke = size / 10.0;
-        painter.setPen(QPen(QColor(0x2b, 0x2b, 0x2b), stroke));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(stroke, stroke, size - 2 * stroke, size - 2 * stroke));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(recording ? QColor(0xe5, 0x48, 0x4d) : QColor(0x2b, 0x2b, 0x2b));
-        const qreal dot = size * 0.36;
-        painter.drawEllipse(QRectF((size - dot) / 2, (size - dot) / 2, dot, dot));
+        const double width = alert ? size * 0.62 : size * 0.9;
+        const QRectF frame((alert ? 0 : (size - width) / 2), (size - width * 13 / 17) / 2, width, width * 13 / 17);
+        drawMark(painter, frame, ink, recording ? QColor(0xFF, 0x3B, 0x30) : ink, 1);
         if (alert) {
-            QPainterPath triangle;
-            triangle.moveTo(size * 0.75, size * 0.45);
-            triangle.lineTo(size, size);
-            triangle.lineTo(size * 0.5, size);
-            triangle.closeSubpath();
-            painter.setBrush(QColor(0xf5, 0xa6, 0x23));
-            painter.drawPath(triangle);
+            const double side = size * 0.42;
+            drawSymbol(painter, "exclamationmark.triangle", QRectF(size - side, (size - side) / 2, side, side * 10 / 11),
+                       ink, std::max(1.0, size / 14.0));
         }
         painter.end();
         icon.addPixmap(pixmap);
@@ -79,6 +74,10 @@ TrayIcon::TrayIcon()
     m_icon->setToolTip("Tovrin");
     m_icon->setIcon(trayImage(false, false));
     m_image = Image::mark;
+    // A new appearance redraws the icon in its foreground colour.
+    QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, m_menu.get(), [this] {
+        if (m_image) m_icon->setIcon(trayImage(*m_image == Image::recording, *m_image == Image::alert));
+    });
     m_icon->show();
 }
 
@@ -104,7 +103,7 @@ void TrayIcon::show(const MenuBarContent::StatusLook& look, const std::string& l
     case Kind::recordingAlert: image = Image::alert; break;
     }
     if (m_image != image) {
-        m_icon->setIcon(trayImage(image == Image::recording, image == Image::alert));
+        m_icon->setIcon(iconFor(look));
         m_image = image;
     }
     if (m_label != label) {
@@ -168,6 +167,11 @@ bool TrayIcon::updateLiveRow(const MenuItemSpec& spec) {
 
 void TrayIcon::closeMenu() {
     m_menu->hide();
+}
+
+QIcon TrayIcon::iconFor(const MenuBarContent::StatusLook& look) {
+    using Kind = MenuBarContent::StatusLook::Kind;
+    return trayImage(look.kind == Kind::recording, look.kind == Kind::alert || look.kind == Kind::recordingAlert);
 }
 
 bool TrayIcon::isShown() const {

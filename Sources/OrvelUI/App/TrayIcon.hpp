@@ -10,6 +10,7 @@
 #include "OrvelCore/MenuBar/StatusItemPort.hpp"
 
 class QAction;
+class QIcon;
 class QKeySequence;
 class QMenu;
 class QSystemTrayIcon;
@@ -34,6 +35,9 @@ public:
     void setMenu(const std::vector<MenuEntry>& entries) override;
     bool updateLiveRow(const MenuItemSpec& spec) override;
     void closeMenu() override;
+
+    // The icon of a look, in the appearance's foreground colour.
+    static QIcon iconFor(const MenuBarContent::StatusLook& look);
 
     // True when a tray host shows the item.
     bool isShown() const;

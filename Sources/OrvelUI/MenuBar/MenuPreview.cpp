@@ -11,7 +11,9 @@
 #include <functional>
 
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin::MenuPreview {
 namespace {
@@ -99,28 +101,22 @@ struct Image {
     std::function<void(QPainter&, const QColor& ink)> paint;
 };
 
+// The brand icon, drawn through the SVG decoder at the pictures' scale, in `ink`.
 void paintMark(QPainter& painter, const QColor& ink, double x, double y) {
-    painter.setPen(QPen(ink, 1.6));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(QRectF(x + 3.3, y + 0.8, 11.4, 11.4));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    painter.drawEllipse(QRectF(x + 6.5, y + 4, 5, 5));
+    static const std::optional<QImage> mark = tovrin::markImage(scale);
+    if (!mark) return;
+    painter.drawImage(QRectF(x, y, 17, 13), tinted(*mark, ink));
 }
 
 Image markImage() {
     return {17, 13, true, [](QPainter& painter, const QColor& ink) { paintMark(painter, ink, 0, 0); }};
 }
 
+// The brand mark's left glyph in the text colour and its right glyph in red.
 Image recordingImage(Appearance appearance) {
     const QColor text = appearance == Appearance::dark ? QColor(Qt::white) : QColor(Qt::black);
     return {17, 13, false, [text](QPainter& painter, const QColor&) {
-                painter.setPen(QPen(text, 1.6));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(QRectF(3.3, 0.8, 11.4, 11.4));
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor(0xFF, 0x3B, 0x30));
-                painter.drawEllipse(QRectF(6.5, 4, 5, 5));
+                drawMark(painter, QRectF(0, 0, 17, 13), text, QColor(0xFF, 0x3B, 0x30), 1);
             }};
 }
 
@@ -131,19 +127,8 @@ constexpr double triangleHeight = 10;
 Image alertImage() {
     return {17 + 4 + triangleWidth, 16, true, [](QPainter& painter, const QColor& ink) {
                 paintMark(painter, ink, 0, (16 - 13) / 2.0);
-                const double x = 21;
-                const double y = (16 - triangleHeight) / 2;
-                QPainterPath triangle;
-                triangle.moveTo(x + triangleWidth / 2, y + 0.6);
-                triangle.lineTo(x + triangleWidth - 0.6, y + triangleHeight - 0.6);
-                triangle.lineTo(x + 0.6, y + triangleHeight - 0.6);
-                triangle.closeSubpath();
-                painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(triangle);
-                painter.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap));
-                painter.drawLine(QPointF(x + triangleWidth / 2, y + 3.6), QPointF(x + triangleWidth / 2, y + 6.4));
-                painter.drawPoint(QPointF(x + triangleWidth / 2, y + 8.2));
+                drawSymbol(painter, "exclamationmark.triangle",
+                           QRectF(21, (16 - triangleHeight) / 2, triangleWidth, triangleHeight), ink, 1.3);
             }};
 }
 
