@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include <atspi/atspi.h>
+
+#include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -33,6 +36,52 @@ std::string waitForText(const std::function<std::string()>& read, const std::fun
         value = read();
     }
     return value;
+}
+
+// The first object on the accessibility bus with `role` whose name starts with `name`
+// (a new reference), or null.
+AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAccessible* node, int depth = 0) {
+    if (depth > 12) return nullptr;
+    GError* error = nullptr;
+    if (atspi_accessible_get_role(node, &error) == role) {
+        gchar* label = atspi_accessible_get_name(node, &error);
+        const bool match = label && std::string(label).rfind(name, 0) == 0;
+        g_free(label);
+        if (match) return static_cast<AtspiAccessible*>(g_object_ref(node));
+    }
+    if (error) g_clear_error(&error);
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        if (error) g_clear_error(&error);
+        if (!child) continue;
+        AtspiAccessible* found = findAccessible(role, name, child, depth + 1);
+        g_object_unref(child);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name) {
+    atspi_init(); // a second call only reports that it is initialised
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    AtspiAccessible* found = findAccessible(role, name, desktop);
+    g_object_unref(desktop);
+    return found;
+}
+
+// Presses the push button named `name`; false when none shows.
+bool pressButton(const std::string& name) {
+    AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, name);
+    if (!button) return false;
+    GError* error = nullptr;
+    AtspiAction* action = atspi_accessible_get_action_iface(button);
+    const bool done = action && atspi_action_do_action(action, 0, &error);
+    if (action) g_object_unref(action);
+    if (error) g_clear_error(&error);
+    g_object_unref(button);
+    return done;
 }
 
 class MenuBarTray : public ::testing::Test {
@@ -97,6 +146,55 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(MenuBarTray, recordAppOrWindowOpensThePickerAndRecordsTheChosenWindow) {
+    if (const auto missing = DictationDesktop::missing(true)) GTEST_SKIP() << *missing;
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    DictationDesktop::ensureApplication();
+    DictationDesktop::TestWindow window;
+    ASSERT_TRUE(window.waitUntilReady()) << "the window to record did not come up";
+
+    FakeStatusNotifierWatcher watcher;
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+    ASSERT_TRUE(watcher.waitForItem(10s));
+    const std::string tray = watcher.items().front();
+
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Record App or Window…"));
+    // The picker lists the displays, then the windows: the test window is the first window,
+    // one row down from the display that starts selected.
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    AtspiAccessible* row = nullptr;
+    while (!row && std::chrono::steady_clock::now() < end) {
+        row = findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Dictation test window");
+        if (!row) std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(row) << "the picker did not list the test window\n" << daemon.error();
+    g_object_unref(row);
+    DictationDesktop::Keyboard keyboard;
+    keyboard.tap(0xff54); // Down
+    bool pressed = false;
+    while (!pressed && std::chrono::steady_clock::now() < end) {
+        pressed = pressButton("Record Window");
+        if (!pressed) std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_TRUE(pressed) << "no picker with a Record Window button showed\n" << daemon.error();
+    ASSERT_TRUE(daemon.waitForError("recording: started ")) << daemon.error();
+    const std::string log = daemon.error();
+    const auto starting = log.find("recording: starting ");
+    ASSERT_NE(starting, std::string::npos);
+    const std::string line = log.substr(starting, log.find('\n', starting) - starting);
+    EXPECT_EQ(line.rfind("recording: starting DictationTestWindow ·", 0), 0u) << line;
+
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Stop Recording"));
+    EXPECT_TRUE(daemon.waitForError("recording: saved ")) << daemon.error();
+    daemon.signal(SIGINT);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
