@@ -113,6 +113,10 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
                           [](const std::string& text) { return text == "Tovrin"; }),
               "Tovrin");
 
+    const Labels beforeOpening = FakeStatusNotifierWatcher::menuLabels(tray);
+    ASSERT_FALSE(beforeOpening.empty()) << "a host that reads the menu before opening it finds its rows";
+    EXPECT_EQ(beforeOpening.front(), "Record Screen");
+
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     Labels labels = FakeStatusNotifierWatcher::menuLabels(tray);
     ASSERT_EQ(labels.size(), 11u) << ::testing::PrintToString(labels);

@@ -144,6 +144,8 @@ void DaemonStartup::start() {
     startRecording();
     startURLs();
     startQuitAndSettings();
+    // A tray host may read the rows before it first opens the menu.
+    m_menuBar->rebuildMenu();
 
     // The dictation key's health goes to the menu bar; until the model is warm it says so.
     m_monitor->onHealthChange = [this](HotkeyHealth health) { setHotkeyHealth(health); };

@@ -87,8 +87,6 @@ TrayIcon::~TrayIcon() {
 
 void TrayIcon::setEvents(Events events) {
     m_events = std::move(events);
-    // A tray host may read the menu before it ever opens it: give it the rows at once.
-    if (m_events.menuNeedsUpdate && m_menu->actions().isEmpty()) m_events.menuNeedsUpdate();
 }
 
 void TrayIcon::show(const MenuBarContent::StatusLook& look, const std::string& label) {
