@@ -29,6 +29,7 @@ public:
         std::vector<Track> audio;
         std::map<double, Picture> pictures; // by the moment they are shown
         bool unreadable = false;
+        std::optional<Decoded> decoded; // none: one picture (with video) and one sample, to the end
     };
 
     std::map<std::filesystem::path, File> files;
@@ -39,6 +40,14 @@ public:
         const File& found = lookup(file);
         if (!found.info) throw MediaReaderError(MediaReaderError::Case::cannotOpen, "cannot probe");
         return *found.info;
+    }
+    Decoded decodeAll(const std::filesystem::path& file, std::stop_token = {}) override {
+        const File& found = lookup(file);
+        if (found.decoded) return *found.decoded;
+        const Info info = probe(file);
+        return {.videoFrames = info.width > 0 ? 1 : 0,
+                .audioSamples = info.audioChannels.empty() ? 0 : 1,
+                .end = info.duration.value_or(0)};
     }
     std::size_t audioTrackCount(const std::filesystem::path& file) override { return lookup(file).audio.size(); }
     void readAudio(const std::filesystem::path& file, std::size_t track, int sampleRate,

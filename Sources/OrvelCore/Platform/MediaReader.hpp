@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ public:
         std::vector<std::uint8_t> pixels;
     };
 
+    // What of a file really decodes, whatever its header or packets claim.
+    struct Decoded {
+        std::int64_t videoFrames = 0;  // pictures of the first video track
+        std::int64_t audioSamples = 0; // samples (per channel) of every audio track
+        double end = 0;                // seconds: where the last decoded picture or sample ends
+    };
+
     // One buffer of decoded sound and the moment of its first sample in seconds from the
     // start of the file, when the file says.
     using AudioBuffer = std::function<void(std::span<const float> samples, std::optional<double> time)>;
@@ -54,6 +62,11 @@ public:
 
     // The length and tracks; the length is measured over what the file really holds.
     virtual Info probe(const std::filesystem::path& file) = 0;
+
+    // Decodes the whole file and counts what comes out: slow (the whole file is decoded), for
+    // telling a file that plays from one that only looks like it would. A stop requested on
+    // `stop` ends the read with MediaReaderError::readFailed.
+    virtual Decoded decodeAll(const std::filesystem::path& file, std::stop_token stop = {}) = 0;
 
     // The number of audio tracks, read from the file's header alone.
     virtual std::size_t audioTrackCount(const std::filesystem::path& file) = 0;

@@ -11,6 +11,7 @@ namespace tovrin {
 class FFmpegMediaReader final : public MediaReader {
 public:
     Info probe(const std::filesystem::path& file) override;
+    Decoded decodeAll(const std::filesystem::path& file, std::stop_token stop = {}) override;
     std::size_t audioTrackCount(const std::filesystem::path& file) override;
     void readAudio(const std::filesystem::path& file, std::size_t track, int sampleRate,
                    const AudioBuffer& onBuffer) override;
