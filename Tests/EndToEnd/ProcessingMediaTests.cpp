@@ -163,8 +163,11 @@ TEST(ProcessingMediaPipes, aNamedPipeAsTheMediaFileIsRefusedWithoutWaiting) {
     const std::vector<std::pair<const char*, std::function<void()>>> opens{
         {"probe", [&] { reader.probe(pipe.path()); }},
         {"decode all", [&] { reader.decodeAll(pipe.path()); }},
-        {"audio", [&] { reader.readAudio(pipe.path(), 0, MediaReader::speechSampleRate,
-                                               [](std::span<const float>, std::optional<double>) {}); }},
+        {"audio",
+         [&] {
+             reader.readAudio(pipe.path(), 0, MediaReader::speechSampleRate,
+                              [](std::span<const float>, std::optional<double>) {});
+         }},
         {"track count", [&] { reader.audioTrackCount(pipe.path()); }},
         {"pictures", [&] { video.open(pipe.path()); }},
     };

@@ -1,5 +1,6 @@
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -87,6 +88,31 @@ TEST_F(AudioPlayerCardView, theHoverLineFollowsThePointerAndGoesWhenItLeaves) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(card.scrubber(), &leave);
     EXPECT_FALSE(card.scrubber()->pointer());
+}
+
+TEST_F(AudioPlayerCardView, stepsOfFiveSecondsStayWithinTheAudio) {
+    struct Case {
+        const char* name;
+        double time;
+        Qt::Key key;
+        double expected;
+    };
+    const Case cases[] = {
+        {"forward near the end", 58, Qt::Key_Right, 60},
+        {"back near the start", 3, Qt::Key_Left, 0},
+        {"forward in the middle", 20, Qt::Key_Up, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlayerController player;
+        player.currentTime = c.time;
+        AudioPlayerCard card(player, std::nullopt, 60, nullptr, nullptr);
+        EXPECT_EQ(card.scrubber()->accessibleName(), "Waveform");
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QApplication::sendEvent(card.scrubber(), &press);
+        EXPECT_EQ(player.currentTime, c.expected);
+        EXPECT_TRUE(player.plays.empty()); // a step moves without playing
+    }
 }
 
 } // namespace

@@ -172,6 +172,9 @@ void DaemonStartup::start() {
 
 void DaemonStartup::startMenuBar() {
     m_tray = std::make_unique<TrayIcon>();
+    // Without a tray host the icon is nowhere to be seen: say once how to reach the program.
+    if (!m_tray->isShown())
+        Log::warning("no system tray is running: use `tovrin tovrin://record/start` or the command line");
     m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
         .mainQueue = m_given.mainQueue,
         .clock = m_given.clock,
@@ -188,8 +191,9 @@ void DaemonStartup::startMenuBar() {
         .sendFeedback =
             [this] {
                 FeedbackMail::send([this](const FeedbackMail::Prompt& prompt) {
-                    const AlertAnswer answer = m_given.alerts.answer(
-                        {.title = prompt.title, .text = prompt.text, .buttons = prompt.buttons, .suppression = prompt.checkBox});
+                    Alert alert{.title = prompt.title, .text = prompt.text, .buttons = prompt.buttons};
+                    if (!prompt.checkBox.empty()) alert.suppression = prompt.checkBox;
+                    const AlertAnswer answer = m_given.alerts.answer(alert);
                     return FeedbackMail::Answer{.write = answer.button == 0, .attach = answer.suppressed};
                 });
             },

@@ -238,7 +238,10 @@ void LanguageChecklist::rebuild() {
         }
         delete item;
     }
-    for (QCheckBox* box : rows()) box->setParent(nullptr), box->deleteLater();
+    for (QCheckBox* box : rows()) {
+        box->setParent(nullptr);
+        box->deleteLater();
+    }
     QVBoxLayout* moreColumn = nullptr;
     for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLocale())) {
         switch (item.kind) {

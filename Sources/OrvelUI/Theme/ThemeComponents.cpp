@@ -167,12 +167,13 @@ QuietLabel::QuietLabel(const std::string& title, std::optional<QString> systemIm
 }
 
 QSize QuietLabel::sizeHint() const {
-    double width = 0;
-    int items = 0;
-    if (m_systemImage) width += 11, ++items;
-    if (!m_title.isEmpty()) width += QFontMetrics(themeFont(Theme::body)).horizontalAdvance(m_title), ++items;
-    if (m_chevron) width += 8, ++items;
-    width += 5.0 * std::max(0, items - 1) + (m_title.isEmpty() ? 0 : 20);
+    std::vector<double> items;
+    if (m_systemImage) items.push_back(11);
+    if (!m_title.isEmpty()) items.push_back(QFontMetrics(themeFont(Theme::body)).horizontalAdvance(m_title));
+    if (m_chevron) items.push_back(8);
+    double width = m_title.isEmpty() ? 0 : 20; // the horizontal padding of a titled label
+    for (const double item : items) width += item;
+    if (!items.empty()) width += 5.0 * static_cast<double>(items.size() - 1);
     return {std::max(28, static_cast<int>(std::ceil(width))), 28};
 }
 
