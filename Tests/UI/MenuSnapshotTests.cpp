@@ -128,6 +128,13 @@ TEST_F(MenuSnapshotCommand, aSpanishFileThatDoesNotReadIsLeftOutAndSaysWhy) {
     }
 }
 
+TEST_F(MenuSnapshotCommand, theHelpDoesNotListIt) {
+    const auto help = ChildProcess::run(TOVRIN_EXECUTABLE, {"--help"}, ChildProcess::homeIn(folder.path()));
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("record"), std::string::npos) << help.output;
+    EXPECT_EQ(help.output.find("menu-snapshot"), std::string::npos) << help.output;
+}
+
 TEST_F(MenuSnapshotCommand, aFolderThatCannotBeMadeNamesEachFileAndFails) {
     writeFileAtomically(folder / "file", "not a folder");
     const auto result = snapshot({(folder / "file" / "pictures").string()});
