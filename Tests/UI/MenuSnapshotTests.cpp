@@ -9,7 +9,6 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
@@ -84,8 +83,7 @@ TEST_F(MenuSnapshotCommand, writesTheEighteenEnglishPicturesIntoANewFolder) {
 }
 
 TEST_F(MenuSnapshotCommand, aSpanishTableAddsEighteenSpanishPictures) {
-    const auto table = folder / "es.strings";
-    writeFileAtomically(table, spanishStringsFile());
+    const auto table = std::filesystem::path(TOVRIN_SOURCE_DIR) / "Tests/UI/Fixtures/menu-snapshot-es.strings";
     const auto out = folder / "pictures";
     const auto result = snapshot({out.string(), "--spanish", table.string()});
     ASSERT_EQ(result.exitCode, 0) << result.error;
