@@ -70,11 +70,32 @@ TEST_F(MenuBarWidgets, theTraysRowsJoinSubtitlesAndAParentRowOnlyOpensItsSubmenu
     EXPECT_EQ(actions[1]->text().toStdString(), "Standup — Waiting · 9:31 AM");
     ASSERT_TRUE(actions[1]->menu());
     actions[1]->trigger();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(clicked.empty()) << "the parent row performs nothing";
     actions[1]->menu()->actions().front()->trigger();
     actions[3]->trigger();
+    QCoreApplication::processEvents();
     EXPECT_EQ(clicked, (std::vector<MenuAction>{{MenuAction::Kind::open, "1"}, {MenuAction::Kind::quit}}));
     EXPECT_EQ(actions[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+TEST_F(MenuBarWidgets, aClickThatRebuildsTheMenuRunsAfterTheItemIsDone) {
+    TrayIcon tray;
+    int clicks = 0;
+    const std::vector<MenuEntry> rows{MenuEntry::item({.action = {MenuAction::Kind::record}, .title = "Record Screen"})};
+    tray.setEvents({.clicked = [&](const MenuAction&) {
+        ++clicks;
+        tray.setMenu(rows); // as a recording that starts while the menu is open does
+    }});
+    tray.setMenu(rows);
+    QMenu* menu = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* candidate = qobject_cast<QMenu*>(widget); candidate && candidate->actions().size() == 1) menu = candidate;
+    ASSERT_TRUE(menu);
+    menu->actions().front()->trigger();
+    EXPECT_EQ(clicks, 0) << "not while the item delivers its click";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(MenuBarWidgets, shortcutsOfRows) {

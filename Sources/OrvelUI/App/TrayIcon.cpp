@@ -136,8 +136,15 @@ void TrayIcon::addEntries(QMenu& menu, const std::vector<MenuEntry>& entries) {
             } else {
                 action = menu.addAction(text(spec.title));
                 if (spec.action.kind != MenuAction::Kind::none) {
+                    // Carried out after the click returns: the action may rebuild the rows, and
+                    // with them the item that is still delivering its click.
                     QObject::connect(action, &QAction::triggered, m_menu.get(), [this, chosen = spec.action] {
-                        if (m_events.clicked) m_events.clicked(chosen);
+                        QMetaObject::invokeMethod(
+                            m_menu.get(),
+                            [this, chosen] {
+                                if (m_events.clicked) m_events.clicked(chosen);
+                            },
+                            Qt::QueuedConnection);
                     });
                 }
             }
