@@ -9,6 +9,7 @@
 #include "OrvelCore/App/DaemonOptions.hpp"
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
+#include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -86,6 +87,8 @@ public:
 private:
     void start();
     void startDictationKey();
+    void startMenuBar();
+    void setHotkeyHealth(HotkeyHealth health);
     void startCapture();
     void startUpdates();
     void startDictation();
@@ -121,6 +124,18 @@ private:
     std::unique_ptr<SessionWatcher> m_sessionWatcher;
     std::unique_ptr<UpdateStatus> m_updateStatus;
     std::unique_ptr<Updater> m_updater;
+    // The menu bar is made before the account's gate, which it asks through this once it exists.
+    class LateAppAccess final : public AppAccess {
+    public:
+        AppAccess* target = nullptr;
+        bool allowsCapture() const override { return !target || target->allowsCapture(); }
+        bool requestAccess() override { return !target || target->requestAccess(); }
+        std::optional<std::string> userEmail() const override {
+            return target ? target->userEmail() : std::nullopt;
+        }
+        void install(std::function<void(std::function<void()>)>, std::function<void()>) override {}
+    };
+    LateAppAccess m_menuAccess;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<ModelLoadStatus> m_loadStatus;
     std::unique_ptr<ModelSwitcher> m_modelSwitcher;
@@ -137,7 +152,6 @@ private:
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<RecordingStack> m_recording;
-    Connection m_menuBarRefresh;
     std::unique_ptr<RecordingURLHandler> m_urlHandler;
     std::unique_ptr<DockController> m_dock;
     std::unique_ptr<QuitFlow> m_quit;
