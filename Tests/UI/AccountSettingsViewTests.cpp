@@ -8,6 +8,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeAlertPresenter.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -51,6 +52,40 @@ TEST_F(AccountSettingsViews, thePaneInEveryPreviewState) {
         sheet.add(qtText(AccountStore::rawValue(state)), view);
     }
     expectGoldenInBothAppearances(sheet, "account-settings-pane");
+}
+
+QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == title && button->isVisible()) return button;
+    return nullptr;
+}
+
+TEST_F(AccountSettingsViews, signingOutIsAskedFirst) {
+    MemoryKeychain keychain;
+    const TovrinUser user{"u", "Mira Okafor", "mira@example.com", AccountProvider::google};
+    keychain.write("com.kelvane.tovrin.account-session", "session", "tok", "Tovrin account");
+    keychain.write("com.kelvane.tovrin.account-session", "context",
+                   AccountSessionContext{user, AccountStore::tokenHash("tok"), 4102444800}.toJson().dump(), "");
+    // No queue: nothing goes to the network, and the revocation fails at once.
+    AccountStore store({.keychain = &keychain, .serviceBase = "https://127.0.0.1:1/"});
+    ASSERT_TRUE(store.isSignedIn());
+    FakeAlertPresenter alerts;
+    AccountSettingsView view(store, &alerts, nullptr);
+    view.show();
+
+    alerts.reply("Cancel");
+    ASSERT_TRUE(buttonTitled(view, "Sign Out"));
+    buttonTitled(view, "Sign Out")->click();
+    EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Sign out of Tovrin?"});
+    EXPECT_TRUE(store.isSignedIn());
+
+    alerts.reply("Sign Out");
+    buttonTitled(view, "Sign Out")->click();
+    EXPECT_FALSE(store.isSignedIn());
+    QApplication::processEvents();
+    EXPECT_EQ(buttonTitled(view, "Sign Out"), nullptr);
+    EXPECT_TRUE(buttonTitled(view, "Continue with Google"));
+    EXPECT_TRUE(buttonTitled(view, "Try Again")); // the revocation could not be confirmed
 }
 
 } // namespace

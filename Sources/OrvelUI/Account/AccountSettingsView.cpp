@@ -186,6 +186,7 @@ void AccountSettingsView::rebuild() {
     cloud->setWordWrap(true);
     column->addWidget(cloud);
     m_layout->addWidget(m_content);
+    m_content->show();
 }
 
 } // namespace tovrin
