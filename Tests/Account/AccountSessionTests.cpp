@@ -2,6 +2,7 @@
 
 #include "AccountServiceFixture.hpp"
 #include "OrvelCore/Account/IncludedAIError.hpp"
+#include "Support/LogCapture.hpp"
 
 namespace tovrin {
 namespace {
@@ -59,6 +60,14 @@ TEST_F(AccountRestore, anUnvouchedTokenSignsInAgainWhenTheServiceStillAcceptsIt)
         EXPECT_EQ(request.headers.contains("authorization"), request.path == "/api/account");
         EXPECT_EQ(request.headers.at("content-type"), "application/json");
     }
+}
+
+TEST_F(AccountRestore, aLockedKeyringWithoutASavedSessionIsNotAskedToUnlock) {
+    keychain.locked = true; // any read would fail; the presence check does not unlock
+    LogCapture log;
+    const auto store = makeStore();
+    EXPECT_EQ(store->sessionToken(), std::nullopt);
+    EXPECT_FALSE(log.contains("could not be read"));
 }
 
 using AccountRefresh = AccountServiceTest;

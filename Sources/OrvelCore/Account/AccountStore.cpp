@@ -238,6 +238,9 @@ void AccountStore::saveContext(const AccountSessionContext& context) {
 std::optional<std::string> AccountStore::loadToken() const {
     if (!m_options.keychain) return std::nullopt;
     try {
+        // Asked first without unlocking the keyring, so a start-up without a saved session
+        // never prompts for it.
+        if (!m_options.keychain->contains(Keychain::serviceName(keychainArea), sessionAccount)) return std::nullopt;
         return m_options.keychain->read(Keychain::serviceName(keychainArea), sessionAccount);
     } catch (const KeychainError& error) {
         Log::warning(std::string("account: the saved session could not be read: ") + error.what());
