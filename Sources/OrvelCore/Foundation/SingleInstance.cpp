@@ -22,7 +22,6 @@
 namespace tovrin {
 namespace {
 
-constexpr std::size_t longestURL = 64 * 1024;
 constexpr std::string_view receivedReply = "ok\n";
 // How long a hand-off waits for the running instance; it answers as soon as it has read.
 constexpr int handOffSeconds = 5;
@@ -199,7 +198,7 @@ void SingleInstance::acceptLoop() {
         if (client.get() < 0) continue;
         if (!peerIsThisUser(client.get())) continue; // not one of this user's launches
         setTimeouts(client.get(), readSeconds);
-        auto line = readLine(client.get(), longestURL);
+        auto line = readLine(client.get(), SingleInstance::longestURL);
         if (!line || line->empty()) continue;
         sendAll(client.get(), receivedReply);
         deliver(std::move(*line));
@@ -225,7 +224,7 @@ void SingleInstance::receiveURLs(MainQueue& mainQueue, std::function<void(std::s
 }
 
 bool SingleInstance::handOff(const std::filesystem::path& folder, std::string_view url) {
-    if (url.empty() || url.size() > longestURL || url.find_first_of(std::string_view("\n\0", 2)) != url.npos)
+    if (url.empty() || url.size() > SingleInstance::longestURL || url.find_first_of(std::string_view("\n\0", 2)) != url.npos)
         return false;
     const auto address = socketAddress(folder / socketFileName);
     if (!address) return false;
