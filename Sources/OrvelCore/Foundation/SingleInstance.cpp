@@ -224,7 +224,8 @@ void SingleInstance::receiveURLs(MainQueue& mainQueue, std::function<void(std::s
 }
 
 bool SingleInstance::handOff(const std::filesystem::path& folder, std::string_view url) {
-    if (url.empty() || url.size() > SingleInstance::longestURL || url.find_first_of(std::string_view("\n\0", 2)) != url.npos)
+    if (url.empty() || url.size() > SingleInstance::longestURL ||
+        url.find_first_of(std::string_view("\n\0", 2)) != url.npos)
         return false;
     const auto address = socketAddress(folder / socketFileName);
     if (!address) return false;
