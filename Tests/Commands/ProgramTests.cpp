@@ -72,6 +72,32 @@ TEST_F(Program, rejectsAValueOutsideItsList) {
     EXPECT_NE(result.error.find("expected one of: paste, type-unicode"), std::string::npos) << result.error;
 }
 
+TEST_F(Program, secretsQuotedInAnErrorAreRedactedOnStandardError) {
+    const std::string bearer = "Bearer sk9Qw2Lm7Xv4Tz8Rp1";
+    const std::string token = "tovrin_Zk3Jf8Wq2Lx9Vb4N";
+    const std::string password = "password=Hx7Pq2Mz9";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"arguments the parser did not expect", {"run", bearer, token, password}},
+        {"a command's failure that names its input",
+         {"speakers", (folder / (bearer + " " + token + " " + password)).string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.arguments);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.error.find("Error: "), std::string::npos) << result.error;
+        for (const std::string secret : {"sk9Qw2Lm7Xv4Tz8Rp1", "Zk3Jf8Wq2Lx9Vb4N", "Hx7Pq2Mz9"})
+            EXPECT_EQ(result.error.find(secret), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("Bearer <redacted>"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("tovrin_<redacted>"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("password=<redacted>"), std::string::npos) << result.error;
+    }
+}
+
 TEST_F(Program, runStartsTheDaemonOnceItHoldsTheSingleInstance) {
     // An unknown --model is a permanent start-up failure: the daemon stops before it makes anything.
     const auto result = run({"-AppleLanguages", "(es)", "--skip-doctor", "--model", "nope"});
