@@ -116,6 +116,14 @@ TEST(Settings, keptUnknownKeysNeverOverrideOrBringBackKnownOnes) {
     EXPECT_EQ(written["model"]["later"], 3);
 }
 
+TEST(RecordingSettingsDecoding, liveNotesRunAtMostEveryMinute) {
+    const std::pair<int, int> cases[] = {{-5, 1}, {0, 1}, {1, 1}, {7, 7}, {600, 600}};
+    for (const auto& [written, read] : cases) {
+        const Json document = {{"recording", {{"liveNotesMinutes", written}}}};
+        EXPECT_EQ(Settings::fromJson(document).recording.liveNotesMinutes, read) << written;
+    }
+}
+
 TEST(Settings, encodesPrettySortedWithUnescapedSlashesAndAFinalLineFeed) {
     Settings settings;
     settings.team.endpoint = "https://s3.example.com";
