@@ -1,0 +1,18 @@
+// transcript.md: the paragraph reader and the speaker marker reader skip what they do not
+// accept and never fail.
+#include "Fuzz/FuzzInput.hpp"
+#include "OrvelCore/Notes/TranscriptDocument.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tovrin;
+    const std::string_view markdown = fuzz::text(data, size);
+    for (const auto& paragraph : TranscriptDocument::paragraphs(markdown)) {
+        if (!(paragraph.time >= 0)) fuzz::fail("a paragraph starts before the recording");
+    }
+    TranscriptDocument::seconds(markdown);
+    SpeakerLabels::markedSpeakers(markdown);
+    SpeakerLabels::roster(markdown, true);
+    SpeakerLabels::roster(markdown, false);
+    return 0;
+}
