@@ -1,5 +1,5 @@
-// recording.json: a record either decodes or is refused with a DecodingError, and what
-// decodes is written and read back to the same record.
+// recording.json: a record either decodes or is refused with a DecodingError, and once
+// written (dates keep whole seconds) it reads back as the same record.
 #include "Fuzz/FuzzInput.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 
@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DecodingError&) {
         return 0;
     }
-    if (RecordingInfo::fromJson(record.toJson()) != record) fuzz::fail("the record changed on a second read");
+    const RecordingInfo written = RecordingInfo::fromJson(record.toJson());
+    if (RecordingInfo::fromJson(written.toJson()) != written) fuzz::fail("a written record reads back changed");
     return 0;
 }

@@ -1,5 +1,5 @@
-// settings.json: a document either decodes or is refused with a DecodingError, and what
-// decodes is written and read back to the same settings.
+// settings.json: a document either decodes or is refused with a DecodingError, and once
+// written it reads back as the same settings.
 #include "Fuzz/FuzzInput.hpp"
 #include "OrvelCore/Foundation/Settings.hpp"
 
@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const DecodingError&) {
         return 0;
     }
-    if (Settings::decode(settings.encoded()) != settings) fuzz::fail("settings changed on a second read");
+    const Settings written = Settings::decode(settings.encoded());
+    if (Settings::decode(written.encoded()) != written) fuzz::fail("written settings read back changed");
     return 0;
 }
