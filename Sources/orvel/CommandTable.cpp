@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {

@@ -1,7 +1,7 @@
 // The user dictionary: the text file and the former JSON form are read or refused with their
 // own errors, and the position of any offset lies inside the text.
 #include "Fuzz/FuzzInput.hpp"
-#include "OrvelCore/Dictation/UserDictionary.hpp"
+#include "OrvelCore/Transcription/UserDictionary.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tovrin;

@@ -1,7 +1,7 @@
 // settings.json: a document either decodes or is refused with a DecodingError, and once
 // written it reads back as the same settings.
 #include "Fuzz/FuzzInput.hpp"
-#include "OrvelCore/Foundation/Settings.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tovrin;

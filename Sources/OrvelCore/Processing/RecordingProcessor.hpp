@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Processing/LiveMeetingNotes.hpp"
 #include "OrvelCore/Processing/LiveTranscript.hpp"
 #include "OrvelCore/Processing/MemoryPressure.hpp"
 #include "OrvelCore/Processing/NotesStage.hpp"
 #include "OrvelCore/Processing/ProcessingTranscriber.hpp"
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/LiveNotesSchedule.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
@@ -159,6 +159,7 @@ private:
     struct Improvement;
 
     std::optional<RecordingInfo> read(const std::string& id) const;
+    bool queuedOrRunning(const std::string& id) const;
     std::filesystem::path folderOf(const std::string& id) const;
     void save(RecordingInfo record, bool transcriptNew = false);
     void markFinalReviewStarted(const std::string& id);

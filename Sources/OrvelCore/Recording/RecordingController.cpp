@@ -1,6 +1,6 @@
 #include "OrvelCore/Recording/RecordingController.hpp"
 
-#include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/Microphones.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
@@ -9,7 +9,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingWriter.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Settings/ShortcutSettings.hpp"
+#include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
 
 using namespace std::chrono_literals;
 
@@ -415,7 +415,7 @@ std::vector<MenuBarController::MicrophoneChoice> RecordingController::microphone
 }
 
 void RecordingController::selectMicrophone(const std::optional<std::string>& id) {
-    MicrophoneHealth::reset();
+    m_services.inputs.health().reset();
     Settings settings = m_services.settings.current();
     settings.recording.microphoneID = id;
     settings.recording.microphoneMigration = 1;

@@ -7,8 +7,8 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingWriter.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingCaptureTarget.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 
@@ -233,7 +233,7 @@ void RecordingController::startAfterMicrophone(std::shared_ptr<StartRun> run) {
     std::optional<MicrophoneChoice::Pick> pick;
     if (run->microphone) {
         pick = MicrophoneChoice::pick(settings.microphoneID, m_services.inputs.microphones(),
-                                      MicrophoneChoice::Mode::recording, now());
+                                      MicrophoneChoice::Mode::recording, m_services.inputs.health(), now());
         m_microphoneUID = pick ? std::optional(pick->uid) : std::nullopt;
         if (pick && pick->reason != MicrophoneChoice::Pick::Reason::systemDefault)
             run->recorderMicrophoneID = pick->uid;
