@@ -11,7 +11,9 @@ const std::initializer_list<std::string_view> knownSections = {
 // The members of a section's object that its decoded value never writes: keys of a newer
 // version, or ones the user added. A key the section writes only for some values (an optional
 // setting) counts as known when either the defaults or the decoded value write it; when
-// neither does, the value read decoded to "absent" and writing it back reads the same.
+// neither does, the value read decoded to "absent" and writing it back reads the same. A
+// former key that a decoder still reads but no longer writes ("keepHistory") is kept too,
+// which is harmless: the key that replaced it is always written and is read first.
 template <class Section>
 Json keysNotWritten(const Json& object, const Section& section) {
     const Json written = section.toJson();
