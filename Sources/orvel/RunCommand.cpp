@@ -83,7 +83,7 @@ void run(const RunOptions& options, const RunCommand::Actions& actions) {
             Log::error("The link is too long to hand to the running Tovrin (more than 64 KiB); it was not opened.");
             throw SilentExit(1);
         }
-        Log::error("Tovrin is already running. Quit it from the menu bar first.");
+        Log::error("Tovrin is already running. Quit it from the tray first.");
         throw SilentExit(1);
     }
     try {
