@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Team/TeamCommand.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
@@ -27,6 +28,7 @@ struct TeamProgram {
                 session,
                 keychain,
                 AppLaunch::configFolderInUse() / "settings.json",
+                Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings),
                 std::cin,
                 std::cout,
                 [] { return SpeakerIdentification::accountFullName(); }};
@@ -83,6 +85,21 @@ void TeamCommandLine::add(CommandTable& table) {
         TeamProgram program;
         TeamCommand::status(program.context());
     });
+    subcommand(group, "list", "List the recordings the team has shared.").callback([] {
+        TeamProgram program;
+        TeamCommand::list(program.context());
+    });
+    for (const bool shared : {true, false}) {
+        auto id = std::make_shared<std::string>();
+        auto& command = subcommand(group, shared ? "share" : "unshare",
+                                   shared ? "Share one of your recordings with the team (uploads it if needed)."
+                                          : "Stop sharing a recording; its upload stays.");
+        command.add_option("id", *id, "The recording's folder name in ~/Videos/Tovrin.")->required()->option_text("<id>");
+        command.callback([id, shared] {
+            TeamProgram program;
+            TeamCommand::share(program.context(), *id, shared);
+        });
+    }
     subcommand(group, "forget", "Remove the keys and settings from this computer.").callback([] {
         TeamProgram program;
         TeamCommand::forget(program.context());

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <set>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Team/S3Client.hpp"
+#include "Support/ManualMainQueue.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/S3rverProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -115,6 +120,89 @@ TEST_F(TeamCommandsTest, setsUpShowsAndForgetsABucket) {
     const auto keyring = ChildProcess::run("/usr/bin/secret-tool", {"search", "--all", "service",
                                                                     "com.kelvane.tovrin.team-storage"});
     EXPECT_EQ(keyring.output, "");
+}
+
+TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = 14;
+    day.tm_hour = 9;
+    day.tm_min = 26;
+    RecordingInfo info = library.create(std::chrono::system_clock::from_time_t(timegm(&day)),
+                                        RecordingInfo::Kind::screen);
+    info.title = "Weekly sync";
+    info.duration = 65;
+    info.transcript = RecordingInfo::Stage::done;
+    library.save(info);
+    std::ofstream(library.file(info.id, info.videoFile)) << "not really a movie";
+    std::ofstream(library.file(info.id, "transcript.md")) << "# Transcript\n";
+
+    EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
+    const auto early = team({"share", info.id});
+    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_EQ(early.error,
+              "could not share " + info.id + " (is team storage set up, and is the id a folder in ~/Videos/Tovrin?)\n");
+
+    ASSERT_EQ(team({"setup", "--endpoint", server->endpoint(), "--bucket", "team", "--access-key",
+                    S3rverProcess::accessKey, "--name", "Ann Lee"},
+                   "S3RVER\n")
+                  .exitCode,
+              0);
+    const auto missing = team({"share", "no such recording"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.output, "");
+
+    const auto shared = team({"share", info.id});
+    ASSERT_EQ(shared.exitCode, 0) << shared.error << shared.output;
+    EXPECT_EQ(shared.output, "✓ shared " + info.id + "\n");
+    const auto record = library.load(info.id);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->shared);
+    EXPECT_EQ(record->upload, RecordingInfo::Stage::done);
+    EXPECT_EQ(record->author, "Ann Lee");
+    EXPECT_EQ(record->uploadTarget, "s3:" + server->endpoint() + "/team/orvel");
+
+    ManualMainQueue queue;
+    queue.setNow(std::chrono::system_clock::now());
+    HttpSession session(queue);
+    TeamSettings settings;
+    settings.endpoint = server->endpoint();
+    settings.bucket = "team";
+    auto bucket = S3Client::make(settings, {S3rverProcess::accessKey, S3rverProcess::secretKey}, session, queue);
+    std::optional<Result<std::vector<std::string>>> keys;
+    bucket->list("", [&](Result<std::vector<std::string>> result) { keys = std::move(result); });
+    queue.runUntil([&] { return keys.has_value(); });
+    const std::string folderKey = "orvel/members/ann-lee/" + info.id + "/";
+    EXPECT_EQ(std::set<std::string>(keys->value().begin(), keys->value().end()),
+              (std::set<std::string>{folderKey + info.videoFile, folderKey + "recording.json",
+                                     folderKey + "transcript.md", "orvel/shared/ann-lee--" + info.id + ".json"}));
+    std::optional<Result<std::string>> entry;
+    bucket->get("orvel/shared/ann-lee--" + info.id + ".json", [&](Result<std::string> result) { entry = result; });
+    queue.runUntil([&] { return entry.has_value(); });
+    const Json entryJson = Json::parse(entry->value());
+    EXPECT_EQ(entry->value().find('\n'), std::string::npos) << "compact";
+    EXPECT_EQ(entryJson.at("folder"), folderKey);
+    EXPECT_EQ(entryJson.at("title"), "Weekly sync");
+    EXPECT_EQ(entryJson.at("hasTranscript"), true);
+    EXPECT_EQ(entryJson.contains("kind"), false);
+
+    auto withZone = environment;
+    environment["TZ"] = "UTC";
+    environment["LANG"] = "en_US.UTF-8";
+    const auto listed = team({"list"});
+    environment = withZone;
+    EXPECT_EQ(listed.exitCode, 0);
+    // ICU writes a narrow no-break space before "AM".
+    EXPECT_EQ(listed.output, "3/14/26, 9:26\u202fAM  1:05  Ann Lee  Weekly sync\n");
+
+    const auto unshared = team({"unshare", info.id});
+    EXPECT_EQ(unshared.exitCode, 0) << unshared.error;
+    EXPECT_EQ(unshared.output, "✓ unshared " + info.id + "\n");
+    EXPECT_FALSE(library.load(info.id)->shared);
+    EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
+    EXPECT_EQ(team({"forget"}).exitCode, 0);
 }
 
 TEST_F(TeamCommandsTest, usageErrorsEndWith64) {

@@ -1,5 +1,10 @@
 #include "OrvelCore/Team/TeamCommand.hpp"
 
+#include <unicode/datefmt.h>
+
+#include <memory>
+
+#include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
@@ -7,6 +12,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/TeamKeychain.hpp"
+#include "OrvelCore/Team/TeamSyncModel.hpp"
 
 namespace tovrin::TeamCommand {
 
@@ -89,6 +95,64 @@ void forget(const Context& context) {
     keychain.deleteSession();
     saveTeamSettings(context.settingsFile, TeamSettings{});
     context.output << "✓ team storage removed from this computer (nothing deleted from the bucket)\n";
+}
+
+namespace {
+
+// The sync model of one command, over a store of the settings file and the library.
+struct CommandSync {
+    explicit CommandSync(const Context& context)
+        : store(context.settingsFile)
+        , model(TeamSyncModel::Services{context.queue, context.clock, store, RecordingLibrary{context.recordingsFolder},
+                                        context.keychain, TeamSyncModel::s3Buckets(context.session, context.clock),
+                                        nullptr, context.fullName}) {}
+    SettingsStore store;
+    TeamSyncModel model;
+};
+
+} // namespace
+
+void share(const Context& context, const std::string& id, bool shared) {
+    CommandSync sync(context);
+    std::optional<bool> outcome;
+    sync.model.setShared(id, shared, [&outcome](bool succeeded) { outcome = succeeded; });
+    context.queue.runUntil([&] { return outcome.has_value(); });
+    const char* verb = shared ? "share" : "unshare";
+    if (!*outcome) {
+        fail(std::string("could not ") + verb + " " + id +
+             " (is team storage set up, and is the id a folder in ~/Videos/Tovrin?)");
+    }
+    context.output << "✓ " << verb << "d " << id << "\n";
+}
+
+std::string listLine(const SharedEntry& entry) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShort, icu::DateFormat::kShort));
+    icu::UnicodeString date;
+    if (format) {
+        const auto milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(entry.createdAt.time_since_epoch()).count();
+        format->format(static_cast<UDate>(milliseconds), date, status);
+    }
+    return Unicode::fromICU(date) + "  " + clockText(entry.duration) + "  " + entry.member + "  " + entry.title;
+}
+
+void list(const Context& context) {
+    CommandSync sync(context);
+    bool done = false;
+    sync.model.refresh([&done] { done = true; });
+    context.queue.runUntil([&] { return done; });
+    if (const auto error = sync.model.lastError()) {
+        context.output << "error: " << *error << "\n";
+        return;
+    }
+    if (sync.model.shared().empty()) {
+        context.output << "nothing shared yet\n";
+        return;
+    }
+    for (const SharedEntry& entry : sync.model.shared())
+        context.output << listLine(entry) << "\n";
 }
 
 } // namespace tovrin::TeamCommand

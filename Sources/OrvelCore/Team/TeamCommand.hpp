@@ -12,6 +12,7 @@
 #include "OrvelCore/Platform/Keychain.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Team/HttpSession.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
 
 namespace tovrin {
 
@@ -25,6 +26,7 @@ struct Context {
     HttpSession& session;
     Keychain& keychain;
     std::filesystem::path settingsFile;
+    std::filesystem::path recordingsFolder;
     std::istream& input;
     std::ostream& output;
     // The full name of the user's account, the default member name.
@@ -46,6 +48,12 @@ void setup(const Context& context, const SetupOptions& options);
 void status(const Context& context);
 // Removes the keys, the session and the team settings from this computer.
 void forget(const Context& context);
+// Shares the recording `id` with the team (uploading it when needed), or stops sharing it.
+void share(const Context& context, const std::string& id, bool shared);
+// The team's shared recordings, newest first.
+void list(const Context& context);
+// One line of the list: the local date and short time, the length, the member and the title.
+std::string listLine(const SharedEntry& entry);
 
 TeamSettings loadTeamSettings(const std::filesystem::path& settingsFile);
 void saveTeamSettings(const std::filesystem::path& settingsFile, const TeamSettings& team);
