@@ -15,7 +15,9 @@ std::filesystem::path program(const std::filesystem::path& sourceDir) {
     return sourceDir / "Tests/Support/s3rver/node_modules/s3rver/bin/s3rver.js";
 }
 
-bool answers(int port) {
+} // namespace
+
+bool loopbackPortAnswers(int port) {
     const int socketFD = ::socket(AF_INET, SOCK_STREAM, 0);
     if (socketFD < 0) return false;
     sockaddr_in address{};
@@ -26,8 +28,6 @@ bool answers(int port) {
     ::close(socketFD);
     return connected;
 }
-
-} // namespace
 
 int freeLoopbackPort() {
     const int socketFD = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -59,7 +59,7 @@ S3rverProcess::S3rverProcess(const std::filesystem::path& sourceDir, const std::
         BackgroundProcess::Environment{{"NODE_OPTIONS", "--openssl-legacy-provider"}}, folder);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (answers(m_port)) {
+        if (loopbackPortAnswers(m_port)) {
             m_running = true;
             return;
         }

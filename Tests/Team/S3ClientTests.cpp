@@ -8,6 +8,7 @@
 #include "Support/ChildProcess.hpp"
 #include "Support/FaultHTTPServer.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/MotoServerProcess.hpp"
 #include "Support/S3rverProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -351,6 +352,40 @@ TEST_F(S3rverTests, checksABucket) {
     auto left = await<std::vector<std::string>>([&](auto done) { client(server->endpoint()).list("", done); });
     ASSERT_TRUE(left);
     EXPECT_TRUE(left.value().empty());
+}
+
+// moto checks header signatures, which s3rver does not.
+TEST_F(S3ClientTests, signsRequestsThatMotoAccepts) {
+    if (!MotoServerProcess::program()) GTEST_SKIP() << "moto_server is not installed on this machine";
+    TemporaryFolder folder;
+    MotoServerProcess moto(folder / "moto");
+    ASSERT_TRUE(moto.running()) << moto.log();
+    queue.setNow(std::chrono::system_clock::now());
+    const TeamKeychain::Keys keys{moto.accessKey(), moto.secretKey()};
+    S3Client bucket = client(moto.endpoint(), "team", keys);
+
+    const std::string bucketURL = moto.endpoint() + "/team";
+    HttpRequest create{"PUT", bucketURL};
+    const auto headers = bucket.signer().sign("PUT", bucketURL, {}, S3Signer::emptyPayloadHash, queue.now());
+    create.headers.assign(headers.begin(), headers.end());
+    auto created = await<HttpReply>([&](auto done) { session.send(create, done); });
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created.value().status, 200) << created.value().body;
+
+    std::ofstream(folder / "video.mp4") << "movie";
+    const std::string folderKey = "orvel/members/ann-lee/2025-03-14 09.26.53/";
+    auto put = await<void>([&](auto done) { bucket.putFile(folder / "video.mp4", folderKey + "video.mp4", "video/mp4", done); });
+    ASSERT_TRUE(put) << failureText(put.error());
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("{}", folderKey + "recording.json", "application/json", done); }));
+    auto got = await<std::string>([&](auto done) { bucket.get(folderKey + "video.mp4", done); });
+    ASSERT_TRUE(got) << failureText(got.error());
+    EXPECT_EQ(got.value(), "movie");
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.remove(folderKey + "video.mp4", done); }));
+
+    S3Client impostor = client(moto.endpoint(), "team", {moto.accessKey(), moto.secretKey() + "x"});
+    auto refused = await<std::string>([&](auto done) { impostor.get(folderKey + "recording.json", done); });
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(failureText(refused.error()).starts_with("HTTP 403: ")) << failureText(refused.error());
 }
 
 } // namespace
