@@ -2,8 +2,11 @@
 // session bus (with a tray host where a test starts one), HOME and the XDG folders in a test
 // folder and the model hub pointed at a closed local port, so nothing is downloaded.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -16,6 +19,8 @@
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
+#include "Support/NamedPipe.hpp"
+#include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
@@ -149,6 +154,48 @@ TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {
     again->signal(SIGINT);
     EXPECT_EQ(again->wait(20s), 0) << again->error();
     EXPECT_NE(again->error().find("\nshutting down"), std::string::npos);
+}
+
+// Named pipes where the application reads its settings and a recording's record: it starts,
+// refuses both naming them, and quits on SIGTERM, never waiting for a writer.
+TEST_F(AppDaemonTest, namedPipesAsSettingsAndAsARecordDoNotHoldTheStartOrTheQuit) {
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    std::filesystem::create_directories(library().root / "2025-01-02 10.00.00");
+    const NamedPipe settings(folder / "home" / ".config" / "tovrin" / "settings.json");
+    const NamedPipe record(library().root / "2025-01-02 10.00.00" / "recording.json");
+    auto daemon = startDaemon();
+    EXPECT_TRUE(daemon->waitForError("recordings: 2025-01-02 10.00.00: recording.json is not a regular file"))
+        << daemon->error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("settings.json: filesystem error: not a regular file"), std::string::npos)
+        << daemon->error();
+    EXPECT_FALSE(settings.releasedAReader()) << "the start waited on settings.json";
+    EXPECT_FALSE(record.releasedAReader()) << "the start waited on recording.json";
+}
+
+// SIGTERM while the launch's recovery of unfinished recordings is still under way: the
+// recovery's thread asks the main thread about each folder, and the main thread stops turning
+// as the application quits. The quit must end all the same.
+TEST_F(AppDaemonTest, sigtermDuringTheLaunchRecoveryStillQuits) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg is needed to make media files";
+    const auto media = folder / "screen.mp4";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=3", "-c:v", "libx264",
+                            "-movflags", "frag_keyframe+empty_moov+default_base_moof", media.string()});
+    const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (int index = 0; index < 150; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2025-01-02 10.%02d.%02d", index / 60, index % 60);
+        const auto recording = library().root / name;
+        std::filesystem::create_directories(recording);
+        const auto file = recording / ("Tovrin " + std::string(name) + ".mp4");
+        std::filesystem::copy_file(media, file);
+        ::utimensat(AT_FDCWD, file.c_str(), old, 0);
+    }
+    auto daemon = startDaemon();
+    ASSERT_TRUE(daemon->waitForError("recovery: ")) << daemon->error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(15s), 0) << "still running after SIGTERM\n" << daemon->error().substr(0, 2000);
 }
 
 TEST_F(AppDaemonTest, aSavedUnknownModelWarnsAndTheRecommendedOneIsUsed) {

@@ -10,8 +10,10 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 #include "Support/FakeFileWatcher.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -52,6 +54,19 @@ TEST_F(SettingsStoreTest, aRefusedFileGivesTheDefaultsAndOneLine) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find(file().string()), std::string::npos);
     EXPECT_TRUE(store.problem());
+}
+
+TEST_F(SettingsStoreTest, aNamedPipeAsTheFileIsRefusedAtOnceAndNeverReplaced) {
+    fs::create_directories(file().parent_path());
+    const NamedPipe pipe(file()); // an open of it would wait for a writer for good
+    auto store = makeStore();
+    EXPECT_EQ(store.current(), Settings{});
+    store.save(Settings{});
+    EXPECT_FALSE(pipe.releasedAReader()) << "waited on the pipe";
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find(file().string() + ": filesystem error: not a regular file"), std::string::npos)
+        << problems.front();
+    EXPECT_EQ(Paths::fileType(file()), Paths::FileType::other) << "the pipe was replaced";
 }
 
 TEST_F(SettingsStoreTest, loadsTheFileAtOnce) {
