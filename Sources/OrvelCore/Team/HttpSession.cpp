@@ -119,6 +119,9 @@ HttpSession::HttpSession(MainQueue& mainQueue)
     : m_mainQueue(mainQueue) {
     initialiseCurlOnce();
     m_multi = curl_multi_init();
+    // Transfers beyond this wait for a connection to the host instead of opening hundreds at
+    // once, which small servers answer by resetting them.
+    curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxHostConnections));
     m_worker = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 

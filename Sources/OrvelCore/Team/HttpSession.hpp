@@ -54,6 +54,9 @@ public:
 
     void send(HttpRequest request, std::function<void(Result<HttpReply>)> completion);
 
+    // Connections open to one host at a time; further transfers queue for one.
+    static constexpr int maxHostConnections = 8;
+
 private:
     struct Transfer;
     void run(std::stop_token stop);
