@@ -35,10 +35,7 @@ Settings Settings::fromJson(const Json& document) {
     readSection(document, "dock", settings.dock);
     readSection(document, "shortcuts", settings.shortcuts);
     readSection(document, "onboarding", settings.onboarding);
-    if (const auto it = document.find("integrations"); it != document.end() && !it->is_null()) {
-        if (!it->is_object()) throw DecodingError("integrations: expected an object");
-        settings.integrations.value = *it;
-    }
+    readSection(document, "integrations", settings.integrations);
     settings.otherSections = json::unknownMembers(document, knownSections);
     return settings;
 }
@@ -56,8 +53,8 @@ Json Settings::toJson() const {
         {"dock", dock.toJson()},
         {"shortcuts", shortcuts.toJson()},
         {"onboarding", onboarding.toJson()},
+        {"integrations", integrations.toJson()},
     };
-    if (integrations.value) document["integrations"] = *integrations.value;
     json::mergeMissing(document, otherSections);
     return document;
 }

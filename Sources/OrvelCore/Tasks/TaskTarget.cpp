@@ -1,0 +1,86 @@
+#include "OrvelCore/Tasks/TaskTarget.hpp"
+
+#include "OrvelCore/Foundation/Unicode.hpp"
+
+namespace tovrin {
+
+namespace TaskTargets {
+
+std::string_view title(TaskTarget target) {
+    switch (target) {
+    case TaskTarget::linear: return "Linear";
+    case TaskTarget::jira: return "Jira";
+    case TaskTarget::asana: return "Asana";
+    case TaskTarget::notion: return "Notion";
+    }
+    return {};
+}
+
+std::string keychainService(TaskTarget target) {
+    return Keychain::serviceName(rawValue(target));
+}
+
+std::string_view keychainAccount(TaskTarget target) {
+    return target == TaskTarget::linear ? "linear" : "token";
+}
+
+std::string keychainLabel(TaskTarget target) {
+    return "Tovrin " + std::string(title(target)) + (target == TaskTarget::linear ? " key" : " token");
+}
+
+bool isConfigured(TaskTarget target, const IntegrationSettings& settings) {
+    switch (target) {
+    case TaskTarget::linear: return !settings.linearTeamID.empty();
+    case TaskTarget::jira:
+        return !settings.jira.site.empty() && !settings.jira.email.empty() && !settings.jira.projectID.empty() &&
+               !settings.jira.issueTypeID.empty();
+    case TaskTarget::asana: return !settings.asana.projectID.empty();
+    case TaskTarget::notion: return !settings.notion.databaseID.empty() && !settings.notion.titleProperty.empty();
+    }
+    return false;
+}
+
+std::optional<std::string> destination(TaskTarget target, const IntegrationSettings& settings) {
+    std::string name;
+    switch (target) {
+    case TaskTarget::linear: name = settings.linearTeamName; break;
+    case TaskTarget::jira: name = settings.jira.projectKey.empty() ? settings.jira.projectName : settings.jira.projectKey; break;
+    case TaskTarget::asana: name = settings.asana.projectName; break;
+    case TaskTarget::notion: name = settings.notion.databaseName; break;
+    }
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+std::optional<std::string> token(TaskTarget target, Keychain& keychain) {
+    return TaskTokens::read(keychain, target);
+}
+
+} // namespace TaskTargets
+
+namespace TaskTokens {
+
+void save(Keychain& keychain, std::string_view token, TaskTarget target) {
+    keychain.write(TaskTargets::keychainService(target), TaskTargets::keychainAccount(target), token);
+}
+
+std::optional<std::string> read(Keychain& keychain, TaskTarget target) {
+    try {
+        auto value = keychain.read(TaskTargets::keychainService(target), TaskTargets::keychainAccount(target));
+        if (!value || !Unicode::isValidUTF8(*value)) return std::nullopt;
+        return value;
+    } catch (const KeychainError&) {
+        return std::nullopt;
+    }
+}
+
+void remove(Keychain& keychain, TaskTarget target) {
+    try {
+        keychain.remove(TaskTargets::keychainService(target), TaskTargets::keychainAccount(target));
+    } catch (const KeychainError&) {
+        // Not reported: a token that stays is found again at the next connect.
+    }
+}
+
+} // namespace TaskTokens
+} // namespace tovrin
