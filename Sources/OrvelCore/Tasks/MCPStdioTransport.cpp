@@ -1,0 +1,156 @@
+#include "OrvelCore/Tasks/MCPStdioTransport.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+
+#include "OrvelCore/Engines/CLIProcess.hpp"
+#include "OrvelCore/Engines/PipedProcess.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Tasks/MCPError.hpp"
+
+namespace tovrin {
+
+// Shared by the transport and the child's I/O thread, so a late chunk never meets a
+// transport that is gone.
+struct MCPStdioTransport::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string buffer;
+    std::deque<Json> messages;
+    bool exited = false;
+    bool overflowed = false;
+
+    void receive(std::string_view chunk) {
+        if (chunk.empty()) return;
+        std::lock_guard lock(mutex);
+        buffer.append(chunk);
+        std::size_t start = 0;
+        for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
+            Json parsed = Json::parse(std::string_view(buffer).substr(start, end - start), nullptr, false);
+            if (parsed.is_object()) {
+                messages.push_back(std::move(parsed));
+                if (messages.size() > unclaimedLimit) messages.pop_front();
+            }
+            start = end + 1;
+        }
+        buffer.erase(0, start);
+        if (buffer.size() > lineLimit) {
+            overflowed = true;
+            buffer.clear();
+        }
+        changed.notify_all();
+    }
+
+    void exit() {
+        std::lock_guard lock(mutex);
+        exited = true;
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+std::optional<std::int64_t> messageID(const std::string& message) {
+    const Json parsed = Json::parse(message, nullptr, false);
+    if (!parsed.is_object()) return std::nullopt;
+    const auto id = parsed.find("id");
+    if (id == parsed.end() || !id->is_number_integer()) return std::nullopt;
+    return id->get<std::int64_t>();
+}
+
+bool matches(const Json& object, std::int64_t id) {
+    const auto it = object.find("id");
+    if (it == object.end()) return false;
+    if (it->is_number_integer()) return it->get<std::int64_t>() == id;
+    if (it->is_number_float()) return it->get<double>() == static_cast<double>(id);
+    return false;
+}
+
+} // namespace
+
+std::map<std::string, std::string> MCPStdioTransport::childEnvironment(const std::filesystem::path& executable,
+                                                                       const std::map<std::string, std::string>& configured) {
+    auto environment = CLIProcess::environment(CLIProcess::processEnvironment(), executable.parent_path().string());
+    for (const auto& [name, value] : configured) environment[name] = value;
+    return environment;
+}
+
+MCPStdioTransport::MCPStdioTransport(MainQueue& mainQueue, const std::filesystem::path& executable,
+                                     const std::vector<std::string>& arguments,
+                                     const std::map<std::string, std::string>& environment,
+                                     std::chrono::milliseconds deadline)
+    : m_mainQueue(mainQueue), m_deadline(deadline), m_state(std::make_shared<State>()) {
+    PipedProcess::Launch launch;
+    launch.executable = executable;
+    launch.arguments = arguments;
+    launch.environment = childEnvironment(executable, environment);
+    const auto home = launch.environment.find("HOME");
+    launch.directory = home != launch.environment.end() ? home->second : "/";
+    std::weak_ptr<State> state = m_state;
+    try {
+        m_process = PipedProcess::start(
+            launch,
+            [state](std::string_view chunk) {
+                if (auto alive = state.lock()) alive->receive(chunk);
+            },
+            [state](int) {
+                if (auto alive = state.lock()) alive->exit();
+            });
+    } catch (const std::system_error& error) {
+        throw MCPError::transport(error.what());
+    }
+}
+
+MCPStdioTransport::~MCPStdioTransport() {
+    close();
+}
+
+std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expectsReply) {
+    const std::string stopped = localized("The command stopped");
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->exited || m_closed) throw MCPError::transport(stopped);
+    }
+    const auto id = messageID(message);
+    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
+    m_process->write(message + "\n");
+    if (!expectsReply || !id) return {};
+
+    std::unique_lock lock(m_state->mutex);
+    while (true) {
+        for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
+            if (matches(*it, *id)) {
+                Json reply = std::move(*it);
+                m_state->messages.erase(it);
+                return {std::move(reply)};
+            }
+        }
+        if (m_state->overflowed) {
+            m_state->overflowed = false;
+            throw MCPError::transport(localized("The server sent a line longer than 64 MiB"));
+        }
+        if (m_state->exited) throw MCPError::transport(stopped);
+        if (m_state->changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            // One last look: the reply may have come with the deadline.
+            for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
+                if (matches(*it, *id)) {
+                    Json reply = std::move(*it);
+                    m_state->messages.erase(it);
+                    return {std::move(reply)};
+                }
+            }
+            throw MCPError::noResponse();
+        }
+    }
+}
+
+void MCPStdioTransport::close() {
+    if (m_closed || !m_process) return;
+    m_closed = true;
+    m_process->closeInput();
+    m_process->terminateThenKill(m_mainQueue);
+}
+
+} // namespace tovrin
