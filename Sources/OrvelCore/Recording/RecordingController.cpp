@@ -1,6 +1,6 @@
 #include "OrvelCore/Recording/RecordingController.hpp"
 
-#include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/Microphones.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
@@ -415,7 +415,7 @@ std::vector<MenuBarController::MicrophoneChoice> RecordingController::microphone
 }
 
 void RecordingController::selectMicrophone(const std::optional<std::string>& id) {
-    MicrophoneHealth::reset();
+    m_services.inputs.health().reset();
     Settings settings = m_services.settings.current();
     settings.recording.microphoneID = id;
     settings.recording.microphoneMigration = 1;

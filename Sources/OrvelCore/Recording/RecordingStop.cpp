@@ -2,7 +2,7 @@
 
 #include "OrvelCore/Recording/RecordingController.hpp"
 
-#include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -307,7 +307,8 @@ void RecordingController::tick() {
     if (health != m_lastHealth) {
         if (health == AudioHealth::silent || health == AudioHealth::noSignal)
             Log::warning("recording: microphone " + std::string(rawValue(health)));
-        if (health == AudioHealth::noSignal && m_microphoneUID) MicrophoneHealth::noteSilent(*m_microphoneUID, now());
+        if (health == AudioHealth::noSignal && m_microphoneUID)
+            m_services.inputs.health().noteSilent(*m_microphoneUID, now());
         m_lastHealth = health;
     }
     model.elapsed = clockText(elapsed);
