@@ -5,7 +5,10 @@
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
+#include "OrvelCore/Tasks/MCPSecrets.hpp"
+#include "OrvelCore/Tasks/MCPTaskCreation.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/ScriptedHTTPSServer.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -118,6 +121,44 @@ TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent
     MCPHTTPTransport badName(server.baseURL() + "/mcp", {{"Bad Name", "v"}});
     EXPECT_NE(failureOf(badName).find("Bad Name"), std::string::npos);
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(MCPHTTPTransportTest, theBearerComesFromTheNamedVariableOnlyWithoutAStoredAuthorization) {
+    server.setHandler([](const ScriptedHTTPSServer::Request& request) {
+        const Json message = json::parse(request.body);
+        if (!message.contains("id")) return ScriptedHTTPSServer::Answer{202, ""};
+        return ScriptedHTTPSServer::Answer{200, Json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", Json::object()}}.dump()};
+    });
+    ManualMainQueue queue;
+    MemoryKeychain keychain;
+    MCPServerConfig config = MCPServerConfig::make("Doubled");
+    config.url = server.baseURL() + "/mcp";
+    config.headerNames = {"Authorization"};
+    config.environment = {{"bearer_token_env_var", "MY_TOKEN"}};
+    const auto environmentWith = [](std::optional<std::string> token) {
+        return [token](std::string_view name) -> std::optional<std::string> {
+            return name == "MY_TOKEN" ? token : std::nullopt;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        std::optional<std::string> variable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"variable set", std::nullopt, "t0ken", "Bearer t0ken"},
+        {"variable empty", std::nullopt, "", ""},
+        {"variable unset", std::nullopt, std::nullopt, ""},
+        {"stored value wins", "Bearer stored", "t0ken", "Bearer stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCPSecrets::save(keychain, c.stored.value_or(""), config.id, "Authorization");
+        const std::size_t before = server.requests().size();
+        MCPTaskCreation::connect(queue, keychain, config, std::nullopt, std::nullopt, environmentWith(c.variable));
+        EXPECT_EQ(server.requests().at(before).header("Authorization"), c.expected);
+    }
 }
 
 class MCPStdioTransportTest : public ::testing::Test {
