@@ -1,7 +1,5 @@
 #include "OrvelCore/Tasks/MCPTaskValues.hpp"
 
-#include <openssl/evp.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -11,17 +9,10 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Tasks/TaskText.hpp"
 
 namespace tovrin {
 namespace {
-
-std::string base64(std::string_view bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(written));
-    return text;
-}
 
 // strtod in the C locale, whatever the process's locale is.
 std::optional<double> numberInCLocale(const std::string& text) {
@@ -98,7 +89,7 @@ Json MCPTaskValues::arguments(const std::map<std::string, MCPField>& fields, con
         case MCPField::Source::recording: text = recording; break;
         case MCPField::Source::fixed: text = field.value; break;
         case MCPField::Source::evidenceBase64:
-            if (evidencePNG) text = base64(*evidencePNG);
+            if (evidencePNG) text = base64Encoded(*evidencePNG);
             break;
         case MCPField::Source::evidenceFilename:
             text = evidence ? evidence->filename().string() : std::string("evidence.png");

@@ -1,6 +1,11 @@
 #include "OrvelCore/Tasks/TaskTarget.hpp"
 
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Tasks/AsanaClient.hpp"
+#include "OrvelCore/Tasks/JiraClient.hpp"
+#include "OrvelCore/Tasks/LinearClient.hpp"
+#include "OrvelCore/Tasks/NotionClient.hpp"
+#include "OrvelCore/Tasks/TaskTargetError.hpp"
 
 namespace tovrin {
 
@@ -54,6 +59,21 @@ std::optional<std::string> destination(TaskTarget target, const IntegrationSetti
 
 std::optional<std::string> token(TaskTarget target, Keychain& keychain) {
     return TaskTokens::read(keychain, target);
+}
+
+std::unique_ptr<TaskSystem> system(TaskTarget target, const IntegrationSettings& settings, Keychain& keychain) {
+    const auto stored = token(target, keychain);
+    if (!isConfigured(target, settings) || !stored) throw TaskTargetError::notConnected(std::string(title(target)));
+    switch (target) {
+    case TaskTarget::linear: return std::make_unique<LinearSystem>(LinearClient(*stored), settings.linearTeamID);
+    case TaskTarget::jira: {
+        const std::string site = JiraClient::siteURL(settings.jira.site).value_or(std::string(JiraClient::placeholderSite));
+        return std::make_unique<JiraSystem>(JiraClient(site, settings.jira.email, *stored), settings.jira);
+    }
+    case TaskTarget::asana: return std::make_unique<AsanaSystem>(AsanaClient(*stored), settings.asana);
+    case TaskTarget::notion: return std::make_unique<NotionSystem>(NotionClient(*stored), settings.notion);
+    }
+    throw TaskTargetError::notConnected(std::string(title(target)));
 }
 
 } // namespace TaskTargets

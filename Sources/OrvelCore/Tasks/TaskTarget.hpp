@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "OrvelCore/Foundation/RawValues.hpp"
 #include "OrvelCore/Platform/Keychain.hpp"
 #include "OrvelCore/SettingsFile/IntegrationSettings.hpp"
+#include "OrvelCore/Tasks/TaskSystem.hpp"
 
 namespace tovrin {
 
@@ -39,6 +41,10 @@ bool isConfigured(TaskTarget target, const IntegrationSettings& settings);
 std::optional<std::string> destination(TaskTarget target, const IntegrationSettings& settings);
 // The stored token; none when there is none, it is not UTF-8 or the keyring cannot be read.
 std::optional<std::string> token(TaskTarget target, Keychain& keychain);
+// The ready task system of the target, with a copy of the settings and the stored token.
+// Throws TaskTargetError::notConnected when the settings are incomplete or no token is
+// stored. A Jira site that cannot be an address gives a system whose requests fail.
+std::unique_ptr<TaskSystem> system(TaskTarget target, const IntegrationSettings& settings, Keychain& keychain);
 
 } // namespace TaskTargets
 
