@@ -34,6 +34,7 @@ ScriptedHTTPSServer::ScriptedHTTPSServer(const std::filesystem::path& folder)
         if (question != std::string::npos) kept.query = request.target.substr(question + 1);
         for (const auto& [name, value] : request.headers) kept.headers.emplace(lowercased(name), value);
         kept.body = request.body;
+        for (const auto& [name, file] : request.files) kept.parts[name] = {file.filename, file.content_type, file.content};
         Handler handler;
         {
             std::lock_guard lock(m_mutex);

@@ -26,7 +26,13 @@ public:
         std::string path;  // without the query
         std::string query; // as sent, without "?"
         std::multimap<std::string, std::string> headers; // names lower case
-        std::string body;
+        std::string body; // empty for a multipart form, whose parts are in `parts`
+        struct Part {
+            std::string fileName;
+            std::string contentType;
+            std::string content;
+        };
+        std::map<std::string, Part> parts; // a multipart form's parts by name
 
         std::string header(const std::string& name) const;
     };
