@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelCore/Tasks/MCPTaskCreation.hpp"
@@ -208,6 +209,43 @@ TEST(MCPStdioTransport, theChildGetsTheToolEnvironmentWithTheConfiguredValuesOve
     EXPECT_EQ(child.at("PATH"), "/only");
     EXPECT_EQ(child.at("API_KEY"), "k");
     EXPECT_EQ(MCPStdioTransport::childEnvironment("/opt/tool/bin/server", {}).at("PATH").rfind("/opt/tool/bin:", 0), 0u);
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST(MCPTaskCreationFlow, createsOverAQueueOfItsOwnAndCompletesOnTheMainQueue) {
+    ManualMainQueue queue;
+    MemoryKeychain keychain;
+    TemporaryFolder folder;
+    EngineHost host{queue, {{"HOME", folder.path().string()}}, folder.path(), folder.path(), {}};
+    MCPServerConfig config = MCPServerConfig::make("Fake");
+    config.transport = MCPServerConfig::Transport::stdio;
+    config.command = "/usr/bin/python3";
+    config.arguments = {TOVRIN_SOURCE_DIR "/Tests/Tasks/Fixtures/mcp_stdio_fake.py", "normal"};
+    config.createTool = "create_task";
+    config.createFields = {{"title", {MCPField::Source::title, ""}}};
+    std::vector<MCPTaskValues> values(2);
+    values[0].title = "One";
+    values[1].title = "Two";
+    std::vector<std::size_t> reported;
+    std::optional<Result<std::vector<CreatedTask>>> done;
+    MCPTaskCreation::createTasks(host, keychain, config, values, [&](std::size_t index, CreatedTask) { reported.push_back(index); },
+                                 [&](Result<std::vector<CreatedTask>> result) { done = std::move(result); });
+    queue.runUntil([&] { return done.has_value(); });
+    ASSERT_TRUE(done->ok()) << describeError(done->error());
+    EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(done->value().at(0).title, "T-1"); // a short created id stands for the task
+
+    std::optional<Result<std::pair<std::optional<std::string>, std::vector<MCPTool>>>> listed;
+    MCPTaskCreation::connectAndList(host, keychain, config, std::nullopt, [&](auto result) { listed = std::move(result); });
+    queue.runUntil([&] { return listed.has_value(); });
+    ASSERT_TRUE(listed->ok());
+    EXPECT_EQ(listed->value().first, "fake-normal");
+    EXPECT_EQ(listed->value().second.size(), 1u);
 }
 
 } // namespace
