@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 
 #include "OrvelCore/Engines/CLIProcess.hpp"
@@ -18,6 +19,7 @@ struct MCPStdioTransport::State {
     std::mutex mutex;
     std::condition_variable changed;
     std::string buffer;
+    std::size_t scanned = 0; // bytes of `buffer` known to hold no line feed
     std::deque<Json> messages;
     bool exited = false;
     bool overflowed = false;
@@ -27,7 +29,7 @@ struct MCPStdioTransport::State {
         std::lock_guard lock(mutex);
         buffer.append(chunk);
         std::size_t start = 0;
-        for (auto end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
+        for (auto end = buffer.find('\n', scanned); end != std::string::npos; end = buffer.find('\n', start)) {
             Json parsed = Json::parse(std::string_view(buffer).substr(start, end - start), nullptr, false);
             if (parsed.is_object()) {
                 messages.push_back(std::move(parsed));
@@ -36,9 +38,11 @@ struct MCPStdioTransport::State {
             start = end + 1;
         }
         buffer.erase(0, start);
+        scanned = buffer.size();
         if (buffer.size() > lineLimit) {
             overflowed = true;
             buffer.clear();
+            scanned = 0;
         }
         changed.notify_all();
     }
@@ -53,6 +57,21 @@ struct MCPStdioTransport::State {
 namespace {
 
 std::optional<std::int64_t> messageID(const std::string& message) {
+    // The client writes its keys sorted, so a request begins with its id: read it there
+    // instead of parsing a message that may carry megabytes of arguments.
+    constexpr std::string_view prefix = "{\"id\":";
+    if (message.rfind(prefix, 0) == 0) {
+        std::size_t end = prefix.size();
+        if (end < message.size() && message[end] == '-') ++end;
+        while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+        if (end < message.size() && (message[end] == ',' || message[end] == '}') && end > prefix.size()) {
+            try {
+                return std::stoll(message.substr(prefix.size(), end - prefix.size()));
+            } catch (const std::out_of_range&) {
+                return std::nullopt;
+            }
+        }
+    }
     const Json parsed = Json::parse(message, nullptr, false);
     if (!parsed.is_object()) return std::nullopt;
     const auto id = parsed.find("id");
