@@ -50,6 +50,13 @@ auto finishOf(std::shared_ptr<MediaRecorder> recorder) {
     };
 }
 
+// How the command hears that the recorder's capture stopped by itself (a full disk).
+auto whenStoppedOf(std::shared_ptr<MediaRecorder> recorder) {
+    return [recorder](std::function<void(std::exception_ptr)> stopped) {
+        recorder->onStoppedUnexpectedly = std::move(stopped);
+    };
+}
+
 // The screen or microphone recorder of one run, over the desktop's capture stack.
 RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCaptureStack& stack, MainQueue& queue,
                                   Clock& clock) {
@@ -62,6 +69,7 @@ RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCa
                     started(Result<void>::capture([&] { recorder->start(file, std::nullopt); }));
                 },
             .finish = finishOf(recorder),
+            .whenStopped = whenStoppedOf(recorder),
         };
     }
     auto recorder = std::make_shared<ScreenRecorder>(stack.services(queue, clock));
@@ -78,6 +86,7 @@ RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCa
                 recorder->start(file, options, std::move(started));
             },
         .finish = finishOf(recorder),
+        .whenStopped = whenStoppedOf(recorder),
     };
 }
 
