@@ -13,6 +13,7 @@ TEST(MCPSecrets, headerValuesBelongToTheirServerAndAnEmptySaveRemovesOne) {
     EXPECT_EQ(MCPSecrets::read(keychain, "S1", "Authorization"), "Bearer k");
     EXPECT_EQ(MCPSecrets::read(keychain, "S2", "Authorization"), std::nullopt);
     EXPECT_EQ(*keychain.read("com.kelvane.tovrin.mcp", "S1|Authorization"), "Bearer k");
+    EXPECT_EQ(keychain.label("com.kelvane.tovrin.mcp", "S1|Authorization"), "Tovrin MCP server");
     MCPSecrets::save(keychain, "", "S1", "Authorization");
     EXPECT_EQ(MCPSecrets::read(keychain, "S1", "Authorization"), std::nullopt);
 }

@@ -46,6 +46,18 @@ TEST(TaskTarget, destinationPrefersTheJiraKeyAndIsNoneWhenEmpty) {
     EXPECT_EQ(TaskTargets::destination(TaskTarget::asana, settings), "Launch");
 }
 
+TEST(TaskTokens, aTokenUnderAnyAccountIsFoundAndSavingReplacesEveryItemOfTheService) {
+    MemoryKeychain keychain;
+    keychain.write("com.kelvane.tovrin.linear", "older-account", "old-key", "Tovrin Linear key");
+    EXPECT_EQ(TaskTargets::token(TaskTarget::linear, keychain), "old-key");
+    TaskTokens::save(keychain, "new-key", TaskTarget::linear);
+    EXPECT_EQ(keychain.readAll("com.kelvane.tovrin.linear"), (std::map<std::string, std::string>{{"linear", "new-key"}}));
+    EXPECT_EQ(keychain.label("com.kelvane.tovrin.linear", "linear"), "Tovrin Linear key");
+    keychain.write("com.kelvane.tovrin.linear", "another", "x", "Tovrin Linear key");
+    TaskTokens::remove(keychain, TaskTarget::linear);
+    EXPECT_TRUE(keychain.readAll("com.kelvane.tovrin.linear").empty());
+}
+
 TEST(TaskTokens, savingTwiceKeepsOneItemAndRemovingNothingIsSilent) {
     MemoryKeychain keychain;
     TaskTokens::remove(keychain, TaskTarget::jira);
@@ -70,7 +82,7 @@ TEST(TaskTokens, aRefusedWriteKeepsTheOldTokenAndReportsTheKeyringsReason) {
 
 TEST(TaskTokens, aTokenThatIsNotUTF8ReadsAsNone) {
     MemoryKeychain keychain;
-    keychain.write("com.kelvane.tovrin.linear", "linear", "\xff\xfe");
+    keychain.write("com.kelvane.tovrin.linear", "linear", "\xff\xfe", "Tovrin Linear key");
     EXPECT_EQ(TaskTargets::token(TaskTarget::linear, keychain), std::nullopt);
 }
 

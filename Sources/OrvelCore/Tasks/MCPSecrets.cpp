@@ -35,7 +35,7 @@ void save(Keychain& keychain, std::string_view value, std::string_view serverID,
         keychain.remove(service(), account(serverID, name));
         return;
     }
-    keychain.write(service(), account(serverID, name), value);
+    keychain.write(service(), account(serverID, name), value, "Tovrin MCP server");
 }
 
 void remove(Keychain& keychain, std::string_view serverID, std::string_view name) {

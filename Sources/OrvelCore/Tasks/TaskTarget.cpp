@@ -81,12 +81,29 @@ std::unique_ptr<TaskSystem> system(TaskTarget target, const IntegrationSettings&
 namespace TaskTokens {
 
 void save(Keychain& keychain, std::string_view token, TaskTarget target) {
-    keychain.write(TaskTargets::keychainService(target), TaskTargets::keychainAccount(target), token);
+    const std::string service = TaskTargets::keychainService(target);
+    const std::string_view account = TaskTargets::keychainAccount(target);
+    // The new token first: a refused write leaves the old one in place.
+    keychain.write(service, account, token, TaskTargets::keychainLabel(target));
+    // Then any other item of the service (another version may have used another account).
+    try {
+        for (const auto& [other, value] : keychain.readAll(service)) {
+            if (other != account) keychain.remove(service, other);
+        }
+    } catch (const KeychainError&) {
+        // The new token is stored and is what reading finds first.
+    }
 }
 
 std::optional<std::string> read(Keychain& keychain, TaskTarget target) {
     try {
-        auto value = keychain.read(TaskTargets::keychainService(target), TaskTargets::keychainAccount(target));
+        const std::string service = TaskTargets::keychainService(target);
+        // Found by the service alone: our own account first, else any item of the service.
+        auto value = keychain.read(service, TaskTargets::keychainAccount(target));
+        if (!value) {
+            const auto all = keychain.readAll(service);
+            if (!all.empty()) value = all.begin()->second;
+        }
         if (!value || !Unicode::isValidUTF8(*value)) return std::nullopt;
         return value;
     } catch (const KeychainError&) {
@@ -96,7 +113,7 @@ std::optional<std::string> read(Keychain& keychain, TaskTarget target) {
 
 void remove(Keychain& keychain, TaskTarget target) {
     try {
-        keychain.remove(TaskTargets::keychainService(target), TaskTargets::keychainAccount(target));
+        keychain.removeAll(TaskTargets::keychainService(target));
     } catch (const KeychainError&) {
         // Not reported: a token that stays is found again at the next connect.
     }

@@ -51,12 +51,13 @@ std::unique_ptr<TaskSystem> system(TaskTarget target, const IntegrationSettings&
 // The tokens of the task systems in the keyring; the settings file never holds one.
 namespace TaskTokens {
 
-// Replaces the token: the new one is written first, so a refused write keeps the old token
-// and throws KeychainError with the keyring's reason.
+// Replaces the token: the new one is written first, then the service's other items go, so
+// a refused write keeps the old token and throws KeychainError with the keyring's reason.
 void save(Keychain& keychain, std::string_view token, TaskTarget target);
-// None when there is no item, it is not UTF-8 or the keyring cannot be read.
+// The item of the service, whatever its account; none when there is none, it is not UTF-8
+// or the keyring cannot be read.
 std::optional<std::string> read(Keychain& keychain, TaskTarget target);
-// Removes the token; the outcome is not reported.
+// Removes every item of the service; the outcome is not reported.
 void remove(Keychain& keychain, TaskTarget target);
 
 } // namespace TaskTokens
