@@ -1,15 +1,12 @@
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 
 #include <cmath>
-#include <memory>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
 
 namespace tovrin {
 namespace {
@@ -41,21 +38,6 @@ std::string encodedQueryValue(std::string_view value) {
     return text;
 }
 
-std::string formattedWithSkeleton(Date date, const char* skeleton) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status)) return {};
-    icu::SimpleDateFormat format(pattern, icu::Locale::getDefault(), status);
-    if (U_FAILURE(status)) return {};
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(milliseconds), text);
-    return Unicode::fromICU(text);
-}
-
 bool isTrimmedInShortening(char32_t character) {
     return u_isUWhiteSpace(static_cast<UChar32>(character)) || u_ispunct(static_cast<UChar32>(character));
 }
@@ -63,7 +45,7 @@ bool isTrimmedInShortening(char32_t character) {
 } // namespace
 
 std::string HandoffContext::subtitle(const HandoffContext& context) {
-    std::string line = Handoff::dateTimeLabel(context.date) + " \u00B7 " + clockText(context.duration);
+    std::string line = dateTimeLabel(context.date) + " \u00B7 " + clockText(context.duration);
     if (context.source) line += " \u00B7 " + *context.source;
     return line;
 }
@@ -107,11 +89,6 @@ std::string shortened(std::string_view text, std::size_t limit) {
     std::size_t last = points.size();
     while (last > first && isTrimmedInShortening(points[last - 1])) --last;
     return Unicode::fromCodePoints(std::u32string_view(points).substr(first, last - first)) + "\u2026";
-}
-
-std::string dateTimeLabel(Date date) {
-    const std::string day = Unicode::replacingAll(formattedWithSkeleton(date, "EEEdMMM"), ".", "");
-    return day + " \u00B7 " + formattedWithSkeleton(date, "jmm");
 }
 
 } // namespace Handoff

@@ -45,9 +45,5 @@ std::vector<TranscriptDocument::Paragraph> quote(std::optional<double> time,
 // back to the last space among them, trimmed of white space and punctuation, and "…".
 std::string shortened(std::string_view text, std::size_t limit);
 
-// A date as a short label in the user's locale: day ("EEEdMMM", full stops removed), " · ",
-// time of day ("jmm").
-std::string dateTimeLabel(Date date);
-
 } // namespace Handoff
 } // namespace tovrin
