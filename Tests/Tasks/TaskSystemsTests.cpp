@@ -311,3 +311,74 @@ TEST_F(TaskSystemsTest, notionSendsTheCardOnlyToItsOwnHost) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(TaskSystemsTest, asanaListsProjectsByNameWithItsQueryInOrder) {
+    server.setHandler([](const ScriptedHTTPSServer::Request&) {
+        return ScriptedHTTPSServer::Answer{200, R"({"data": [{"gid": "1", "name": "beta"}, {"gid": 2, "name": "skipped"},
+                                                              {"gid": "3", "name": "Alpha"}, {"gid": "4"}, {"gid": "5", "name": "gamma"}, {"gid": "6", "name": "Zeta"}]})"};
+    });
+    const auto projects = AsanaClient("good-token").projects("42");
+    std::vector<std::string> names;
+    for (const auto& project : projects) names.push_back(project.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma", "Zeta"}));
+    EXPECT_EQ(server.requests().back().query, "archived=false&limit=100&opt_fields=name&workspace=42");
+    EXPECT_EQ(server.requests().back().path, "/api/1.0/projects");
+}
+
+TEST(NotionDatabases, propertiesAreSortedAndTheMappingIsSuggested) {
+    const Json result = json::parse(R"({"id": "db1", "title": [{"plain_text": "Road"}, {"x": 1}, {"plain_text": "map"}],
+        "properties": {
+            "status": {"type": "status", "status": {
+                "options": [{"id": "a", "name": "Backlog"}, {"id": "b", "name": "Next"}, {"id": "c", "name": "Done"}],
+                "groups": [{"name": "To - do", "option_ids": ["b"]}, {"name": "Done", "option_ids": ["c"]}]}},
+            "Owner": {"type": "people"},
+            "budget": {"type": "number"},
+            "Task": {"type": "title"},
+            "notes": {"type": "rich_text"},
+            "Details": {"type": "rich_text"},
+            "Body": {"type": "rich_text"},
+            "Website": {"type": "url"},
+            "Link": {"type": "url"},
+            "broken": {"type": 3}}})");
+    const auto database = NotionClient::Database::parse(result);
+    ASSERT_TRUE(database);
+    EXPECT_EQ(database->name, "Roadmap");
+    std::vector<std::string> names;
+    for (const auto& property : database->properties) names.push_back(property.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Body", "budget", "Details", "Link", "notes", "Owner", "status", "Task", "Website"}));
+    const NotionSettings suggested = NotionSuggestions::suggested(*database);
+    EXPECT_EQ(suggested.titleProperty, "Task");
+    EXPECT_EQ(suggested.descriptionProperty, "Details");
+    EXPECT_EQ(suggested.urlProperty, "Link");
+    EXPECT_EQ(suggested.statusProperty, "status");
+    EXPECT_EQ(suggested.statusType, "status");
+    EXPECT_EQ(suggested.statusValue, "Next");
+    EXPECT_EQ(NotionClient::Database::parse(json::parse(R"({"id": "x", "title": []})"))->name, "Untitled");
+    EXPECT_FALSE(NotionClient::Database::parse(json::parse(R"({"id": 5})")));
+}
+
+TEST(NotionDatabases, aToDoGroupIsNamedWithOnlySpacesIgnored) {
+    for (const auto& [group, isToDo] : std::vector<std::pair<std::string, bool>>{
+             {"To-do", true}, {"TO-DO", true}, {"To - do", true}, {"To do", false}, {"Todo", false}}) {
+        SCOPED_TRACE(group);
+        const Json property = {{"type", "status"},
+                               {"status", {{"options", {{{"id", "a"}, {"name", "Open"}}}},
+                                           {"groups", {{{"name", group}, {"option_ids", {"a"}}}}}}}};
+        EXPECT_EQ(NotionClient::Property::parse("S", property)->todo.size(), isToDo ? 1u : 0u);
+    }
+}
+
+TEST(NotionPages, theCreatedTaskTakesTheUniqueIdElseTheDraftsText) {
+    TaskDraft draft;
+    draft.title = "Short";
+    EXPECT_EQ(NotionClient::createdTask(json::parse(R"({"properties": {"ID": {"type": "unique_id", "unique_id": {"number": 42}}}})"), draft).title, "42");
+    EXPECT_EQ(NotionClient::createdTask(json::parse(R"({"url": "not a url", "properties": {}})"), draft), (CreatedTask{"Short", std::nullopt}));
+    draft.longText = "Short and long";
+    EXPECT_EQ(NotionClient::createdTask(Json::object(), draft).title, "Short and long");
+}
+
+} // namespace
+} // namespace tovrin

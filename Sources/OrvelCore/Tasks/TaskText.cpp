@@ -22,7 +22,11 @@ bool localizedCaseInsensitiveLess(std::string_view left, std::string_view right)
     // A collator is not safe for concurrent use: one per thread.
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // The C and POSIX locales (ICU's en_US_POSIX) order by code point, capitals first: no
+        // language asked for, so the root order, which ignores case at this strength, serves.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
         made->setStrength(icu::Collator::SECONDARY);
         return made;
