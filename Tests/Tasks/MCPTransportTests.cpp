@@ -194,6 +194,11 @@ TEST_F(MCPStdioTransportTest, aTextIdOrADeafChildEndsAtTheDeadline) {
     }
 }
 
+TEST_F(MCPStdioTransportTest, aLineOverTheLimitEndsTheSendInsteadOfFillingMemory) {
+    auto transport = start("long", std::chrono::seconds(20));
+    EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The server sent a line longer than 64 MiB");
+}
+
 TEST_F(MCPStdioTransportTest, aCommandThatStopsIsReported) {
     auto transport = start("exit");
     EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The command stopped");

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
-first argument: normal, noise, split, textid, exit, deaf."""
+first argument: normal, noise, split, textid, exit, deaf, long."""
 import json
 import sys
 import time
@@ -20,6 +20,9 @@ if mode == "deaf":
 
 for line in sys.stdin:
     message = json.loads(line)
+    if mode == "long":
+        write("x" * (65 * 1024 * 1024))
+        time.sleep(30)
     if "id" not in message:
         continue
     ident = message["id"]
