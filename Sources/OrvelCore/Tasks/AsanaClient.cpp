@@ -13,31 +13,9 @@
 namespace tovrin {
 namespace {
 
+using TaskHTTP::textMember;
+
 constexpr std::string_view serviceName = "Asana";
-
-std::optional<std::string> textMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-std::string queryEncoded(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            std::string_view("-._~,").find(character) != std::string_view::npos) {
-            encoded.push_back(character);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(digits[byte >> 4]);
-            encoded.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return encoded;
-}
 
 std::string escaped(std::string_view text) {
     std::string result = Unicode::replacingAll(text, "&", "&amp;");
@@ -67,7 +45,7 @@ std::string AsanaClient::url(std::string_view path, const std::map<std::string, 
     std::string address = base + (base.ends_with('/') ? "" : "/") + std::string(path);
     bool first = true;
     for (const auto& [name, value] : query) { // a map: names in ascending order
-        address += (first ? "?" : "&") + queryEncoded(name) + "=" + queryEncoded(value);
+        address += (first ? "?" : "&") + TaskHTTP::queryEncoded(name) + "=" + TaskHTTP::queryEncoded(value);
         first = false;
     }
     return address;

@@ -14,6 +14,8 @@
 namespace tovrin {
 namespace {
 
+using TaskHTTP::textMember;
+
 constexpr std::string_view serviceName = "Jira";
 
 TaskHTTP::Service service() {
@@ -23,35 +25,11 @@ TaskHTTP::Service service() {
             std::nullopt, &JiraClient::errorMessage};
 }
 
-std::optional<std::string> textMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 const Json* objectList(const Json& object, std::string_view key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_array()) return nullptr;
     if (!std::all_of(it->begin(), it->end(), [](const Json& e) { return e.is_object(); })) return nullptr;
     return &*it;
-}
-
-std::string queryEncoded(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            std::string_view("-._~,").find(character) != std::string_view::npos) {
-            encoded.push_back(character);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(digits[byte >> 4]);
-            encoded.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return encoded;
 }
 
 } // namespace
@@ -77,7 +55,7 @@ std::string JiraClient::url(std::string_view path, const std::vector<std::pair<s
     const std::string origin = Endpoints::resolve("JIRA", m_site);
     std::string address = origin + (origin.ends_with('/') ? "" : "/") + std::string(path);
     for (std::size_t index = 0; index < query.size(); ++index) {
-        address += (index == 0 ? "?" : "&") + queryEncoded(query[index].first) + "=" + queryEncoded(query[index].second);
+        address += (index == 0 ? "?" : "&") + TaskHTTP::queryEncoded(query[index].first) + "=" + TaskHTTP::queryEncoded(query[index].second);
     }
     return address;
 }

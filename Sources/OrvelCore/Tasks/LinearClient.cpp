@@ -12,19 +12,14 @@
 namespace tovrin {
 namespace {
 
+using TaskHTTP::textMember;
+
 constexpr std::string_view serviceName = "Linear";
 
 const Json* objectMember(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     const auto it = object.find(key);
     return it != object.end() && it->is_object() ? &*it : nullptr;
-}
-
-std::optional<std::string> textMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
 }
 
 bool isURL(const std::string& text) {

@@ -13,14 +13,9 @@
 namespace tovrin {
 namespace {
 
-constexpr std::string_view serviceName = "Notion";
+using TaskHTTP::textMember;
 
-std::optional<std::string> textMember(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
+constexpr std::string_view serviceName = "Notion";
 
 std::vector<Json> objectList(const Json& object, std::string_view key) {
     if (!object.is_object()) return {};

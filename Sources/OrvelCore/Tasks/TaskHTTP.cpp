@@ -91,6 +91,30 @@ Json send(const HTTPRequest& request, const Service& service) {
     return check(answer, service);
 }
 
+std::string queryEncoded(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char character : text) {
+        const auto byte = static_cast<unsigned char>(character);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            std::string_view("-._~,").find(character) != std::string_view::npos) {
+            encoded.push_back(character);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(digits[byte >> 4]);
+            encoded.push_back(digits[byte & 0x0F]);
+        }
+    }
+    return encoded;
+}
+
+std::optional<std::string> textMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 std::string pathSegment(std::string_view id, std::string_view serviceName) {
     if (id.empty() || id == "." || id == "..") {
         throw TaskTargetError::rejected(localizedFormat("%@ didn\u2019t accept the task", {serviceName}));

@@ -51,6 +51,12 @@ Json check(const HTTPAnswer& answer, const Service& service);
 // that gets no answer fails with "Couldn’t reach %@".
 Json send(const HTTPRequest& request, const Service& service);
 
+// A query name or value percent-encoded (letters, digits and "-._~," stay).
+std::string queryEncoded(std::string_view text);
+
+// The member `key` of an object when it is a text; none for anything else.
+std::optional<std::string> textMember(const Json& object, std::string_view key);
+
 // An id as one percent-encoded path segment; "", "." and ".." are refused with
 // "%@ didn’t accept the task".
 std::string pathSegment(std::string_view id, std::string_view serviceName);
