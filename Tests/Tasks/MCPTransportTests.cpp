@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
@@ -251,6 +253,28 @@ TEST(MCPTaskCreationFlow, createsOverAQueueOfItsOwnAndCompletesOnTheMainQueue) {
     ASSERT_TRUE(listed->ok());
     EXPECT_EQ(listed->value().first, "fake-normal");
     EXPECT_EQ(listed->value().second.size(), 1u);
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST(MCPStdioTransportStop, aStopEndsAWaitingSendAtOnce) {
+    ManualMainQueue queue;
+    std::stop_source stop;
+    MCPStdioTransport transport(queue, "/usr/bin/python3",
+                                {TOVRIN_SOURCE_DIR "/Tests/Tasks/Fixtures/mcp_stdio_fake.py", "deaf"}, {}, std::chrono::seconds(30),
+                                stop.get_token());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(transport.send(R"({"id":1,"method":"x"})", true), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    stopper.join();
 }
 
 } // namespace

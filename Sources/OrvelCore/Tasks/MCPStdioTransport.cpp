@@ -9,6 +9,7 @@
 #include "OrvelCore/Engines/CLIProcess.hpp"
 #include "OrvelCore/Engines/PipedProcess.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
 
 namespace tovrin {
@@ -17,9 +18,10 @@ namespace tovrin {
 // transport that is gone.
 struct MCPStdioTransport::State {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable_any changed;
     std::string buffer;
-    std::size_t scanned = 0; // bytes of `buffer` known to hold no line feed
+    std::size_t scanned = 0;    // bytes of `buffer` known to hold no line feed
+    std::uint64_t received = 0; // messages queued so far, also those dropped since
     std::deque<Json> messages;
     bool exited = false;
     bool overflowed = false;
@@ -33,6 +35,7 @@ struct MCPStdioTransport::State {
             Json parsed = Json::parse(std::string_view(buffer).substr(start, end - start), nullptr, false);
             if (parsed.is_object()) {
                 messages.push_back(std::move(parsed));
+                ++received;
                 if (messages.size() > unclaimedLimit) messages.pop_front();
             }
             start = end + 1;
@@ -99,8 +102,8 @@ std::map<std::string, std::string> MCPStdioTransport::childEnvironment(const std
 MCPStdioTransport::MCPStdioTransport(MainQueue& mainQueue, const std::filesystem::path& executable,
                                      const std::vector<std::string>& arguments,
                                      const std::map<std::string, std::string>& environment,
-                                     std::chrono::milliseconds deadline)
-    : m_mainQueue(mainQueue), m_deadline(deadline), m_state(std::make_shared<State>()) {
+                                     std::chrono::milliseconds deadline, std::stop_token stop)
+    : m_mainQueue(mainQueue), m_deadline(deadline), m_stop(std::move(stop)), m_state(std::make_shared<State>()) {
     PipedProcess::Launch launch;
     launch.executable = executable;
     launch.arguments = arguments;
@@ -151,7 +154,14 @@ std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expec
             throw MCPError::transport(localized("The server sent a line longer than 64 MiB"));
         }
         if (m_state->exited) throw MCPError::transport(stopped);
-        if (m_state->changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+        if (m_stop.stop_requested()) throw CancellationError();
+        const std::uint64_t seen = m_state->received;
+        // Wakes for new output, the exit, a stop or the deadline, whichever comes first.
+        const bool woken = m_state->changed.wait_until(lock, m_stop, deadline, [&] {
+            return m_state->received != seen || m_state->exited || m_state->overflowed;
+        });
+        if (m_stop.stop_requested()) throw CancellationError();
+        if (!woken) {
             // One last look: the reply may have come with the deadline.
             for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
                 if (matches(*it, *id)) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,11 @@ public:
     static constexpr std::size_t lineLimit = 64 * 1024 * 1024;
     static constexpr std::size_t unclaimedLimit = 1000;
 
-    // Throws MCPError::transport when the child cannot be started.
+    // Throws MCPError::transport when the child cannot be started. A stop requested through
+    // `stop` ends a waiting send at once with CancellationError.
     MCPStdioTransport(MainQueue& mainQueue, const std::filesystem::path& executable, const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(60));
+                      std::chrono::milliseconds deadline = std::chrono::seconds(60), std::stop_token stop = {});
     ~MCPStdioTransport() override;
 
     std::vector<Json> send(const std::string& message, bool expectsReply) override;
@@ -44,6 +46,7 @@ public:
 private:
     MainQueue& m_mainQueue;
     std::chrono::milliseconds m_deadline;
+    std::stop_token m_stop;
     std::shared_ptr<State> m_state;
     std::shared_ptr<PipedProcess> m_process;
     bool m_closed = false;

@@ -51,7 +51,7 @@ struct Connection {
 std::unique_ptr<MCPClient> connect(MainQueue& mainQueue, Keychain& keychain, const MCPServerConfig& config,
                                    const std::optional<std::filesystem::path>& executable,
                                    const std::optional<std::map<std::string, std::string>>& headerValues,
-                                   const Paths::Environment& environment) {
+                                   const Paths::Environment& environment, std::stop_token stop) {
     std::unique_ptr<MCPTransport> transport;
     switch (config.transport) {
     case MCPServerConfig::Transport::stdio: {
@@ -68,7 +68,8 @@ std::unique_ptr<MCPClient> connect(MainQueue& mainQueue, Keychain& keychain, con
         for (const auto& [name, value] : filled.environment) {
             if (!value.empty() && name != MCPSecrets::bearerVariableEntry) extra.emplace(name, value);
         }
-        transport = std::make_unique<MCPStdioTransport>(mainQueue, program, filled.arguments, extra);
+        transport = std::make_unique<MCPStdioTransport>(mainQueue, program, filled.arguments, extra, std::chrono::seconds(60),
+                                                        std::move(stop));
         break;
     }
     case MCPServerConfig::Transport::http: {
@@ -117,7 +118,8 @@ std::optional<std::string> linkFromPattern(const std::string& pattern, const std
 }
 
 std::vector<CreatedTask> createOver(MCPClient& client, const MCPServerConfig& config, std::vector<MCPTaskValues> values,
-                                    const std::function<void(std::size_t, const CreatedTask&)>& onCreated) {
+                                    const std::function<void(std::size_t, const CreatedTask&)>& onCreated,
+                                    std::stop_token stop) {
     std::vector<MCPTool> tools;
     try {
         tools = client.listTools();
@@ -134,6 +136,7 @@ std::vector<CreatedTask> createOver(MCPClient& client, const MCPServerConfig& co
     const auto attachTool = listed(config.attachTool);
     std::vector<CreatedTask> created;
     for (std::size_t index = 0; index < values.size(); ++index) {
+        throwIfStopRequested(stop);
         MCPTaskValues& task = values[index];
         const MCPToolAnswer answer = client.callTool(config.createTool, task.arguments(config.createFields, createTool));
         const auto object = mcpAnswerObject(answer.text, answer.structured);
@@ -192,14 +195,19 @@ void onConnectionQueue(const EngineHost& host, const MCPServerConfig& config,
 } // namespace
 
 void createTasks(const EngineHost& host, Keychain& keychain, const MCPServerConfig& config, std::vector<MCPTaskValues> values,
-                 std::function<void(std::size_t, CreatedTask)> onCreated, Completion<std::vector<CreatedTask>> completion) {
+                 std::function<void(std::size_t, CreatedTask)> onCreated, Completion<std::vector<CreatedTask>> completion,
+                 std::stop_token stop) {
     MainQueue& mainQueue = host.queue;
     std::function<std::vector<CreatedTask>(const std::optional<std::filesystem::path>&)> work =
-        [&mainQueue, &keychain, config, values = std::move(values), onCreated](const std::optional<std::filesystem::path>& executable) {
-            auto client = connect(mainQueue, keychain, config, executable, std::nullopt);
-            return createOver(*client, config, values, [&](std::size_t index, const CreatedTask& task) {
-                if (onCreated) mainQueue.post([onCreated, index, task] { onCreated(index, task); });
-            });
+        [&mainQueue, &keychain, config, values = std::move(values), onCreated, stop](const std::optional<std::filesystem::path>& executable) {
+            throwIfStopRequested(stop);
+            auto client = connect(mainQueue, keychain, config, executable, std::nullopt, Paths::processEnvironment, stop);
+            return createOver(
+                *client, config, values,
+                [&](std::size_t index, const CreatedTask& task) {
+                    if (onCreated) mainQueue.post([onCreated, index, task] { onCreated(index, task); });
+                },
+                stop);
         };
     onConnectionQueue<std::vector<CreatedTask>>(host, config, std::move(work), std::move(completion));
 }

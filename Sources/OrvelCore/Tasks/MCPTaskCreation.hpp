@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,15 @@ namespace MCPTaskCreation {
 std::unique_ptr<MCPClient> connect(MainQueue& mainQueue, Keychain& keychain, const MCPServerConfig& config,
                                    const std::optional<std::filesystem::path>& executable,
                                    const std::optional<std::map<std::string, std::string>>& headerValues,
-                                   const Paths::Environment& environment = Paths::processEnvironment);
+                                   const Paths::Environment& environment = Paths::processEnvironment,
+                                   std::stop_token stop = {});
 
 // Lists the tools once, then creates one task per values in order, reporting each through
-// `onCreated` as it is made. A failed create call ends the run with its error.
+// `onCreated` as it is made. A failed create call ends the run with its error; a stop
+// ends it with CancellationError before the next call.
 std::vector<CreatedTask> createOver(MCPClient& client, const MCPServerConfig& config, std::vector<MCPTaskValues> values,
-                                    const std::function<void(std::size_t, const CreatedTask&)>& onCreated);
+                                    const std::function<void(std::size_t, const CreatedTask&)>& onCreated,
+                                    std::stop_token stop = {});
 
 // The link made from a pattern with "{id}" and "{identifier}"; none when a placeholder
 // has no value or the result is no URL.
@@ -44,10 +48,11 @@ std::optional<std::string> linkFromPattern(const std::string& pattern, const std
 
 // The whole flow: finds a stdio command that is not an absolute path with the engines'
 // lookup, connects, creates every task and closes the connection. `onCreated` and
-// `completion` run on the main queue; `completion` exactly once.
+// `completion` run on the main queue; `completion` exactly once. A stop ends the run soon
+// with CancellationError (a stdio server's reply is not waited for).
 void createTasks(const EngineHost& host, Keychain& keychain, const MCPServerConfig& config,
                  std::vector<MCPTaskValues> values, std::function<void(std::size_t, CreatedTask)> onCreated,
-                 Completion<std::vector<CreatedTask>> completion);
+                 Completion<std::vector<CreatedTask>> completion, std::stop_token stop = {});
 
 // Connects with the given header values (or the stored ones), lists the tools and closes:
 // what the server editor shows. Completes on the main queue.
