@@ -201,6 +201,14 @@ TEST_F(MCPStdioTransportTest, aLineOverTheLimitEndsTheSendInsteadOfFillingMemory
     EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The server sent a line longer than 64 MiB");
 }
 
+TEST_F(MCPStdioTransportTest, atMostAThousandUnclaimedMessagesAreKeptOldestDroppedFirst) {
+    auto transport = start("flood", std::chrono::milliseconds(300));
+    // Not waited for: its reply stays queued, then 1200 notifications push it out.
+    transport->send(R"({"id":1,"jsonrpc":"2.0","method":"ping","params":{}})", false);
+    EXPECT_EQ(transport->send(R"({"id":2,"jsonrpc":"2.0","method":"ping","params":{}})", true).size(), 1u);
+    EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
+}
+
 TEST_F(MCPStdioTransportTest, aCommandThatStopsIsReported) {
     auto transport = start("exit");
     EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The command stopped");

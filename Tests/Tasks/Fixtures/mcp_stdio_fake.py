@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
-first argument: normal, noise, split, textid, exit, deaf, long."""
+first argument: normal, noise, split, textid, exit, deaf, long, flood."""
 import json
 import sys
 import time
@@ -18,8 +18,18 @@ if mode == "deaf":
     time.sleep(30)
     sys.exit(0)
 
+answered = set()
 for line in sys.stdin:
     message = json.loads(line)
+    if mode == "flood":
+        # Answers each id once, the first time followed by 1200 notifications.
+        if message.get("id") in answered:
+            continue
+        answered.add(message.get("id"))
+        write(json.dumps({"jsonrpc": "2.0", "id": message.get("id"), "result": {}}) + "\n")
+        if len(answered) == 1:
+            write("".join(json.dumps({"jsonrpc": "2.0", "method": "notifications/n", "params": {"n": n}}) + "\n" for n in range(1200)))
+        continue
     if mode == "long":
         write("x" * (65 * 1024 * 1024))
         time.sleep(30)
