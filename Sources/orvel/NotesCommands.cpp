@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Commands/LiveNotesBench.hpp"
 #include "OrvelCore/Commands/NotesCommand.hpp"
 #include "OrvelCore/Commands/SpeakersCommand.hpp"
@@ -78,7 +79,8 @@ struct NotesProgram {
     SystemClock clock;
     EngineHost host = EngineHost::current(queue);
     SecretServiceKeychain keychain;
-    AccountStore account{AccountStore::Options{.keychain = &keychain}};
+    UserDefaults defaults{AppLaunch::configFolderInUse() / UserDefaults::fileName};
+    AccountStore account{AccountStore::Options{.keychain = &keychain, .userDefaults = &defaults, .queue = &queue}};
     SummaryEngine::ReadinessCache readiness{queue, clock, SummaryEngine::ReadinessCache::Probes::live(host, account)};
     SummaryEngine::Services services = SummaryEngine::Services::make(queue, clock, host, account, readiness);
     FFmpegVideoFrameSource video;

@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ScriptedAIService.hpp"

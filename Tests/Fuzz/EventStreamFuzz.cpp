@@ -2,7 +2,7 @@
 // the network, and each event it completes is decoded; both fail only with their own errors.
 #include "Fuzz/FuzzInput.hpp"
 #include "OrvelCore/Engines/IncludedAIClient.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tovrin;

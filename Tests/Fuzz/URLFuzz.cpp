@@ -2,7 +2,7 @@
 // endpoint addresses read from the environment: any text is parsed or refused.
 #include "Fuzz/FuzzInput.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
-#include "OrvelCore/App/URLComponents.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "Support/LogCapture.hpp"
 
 namespace tovrin {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"

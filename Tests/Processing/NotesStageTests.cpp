@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "Support/FakeLiveWork.hpp"

@@ -1,19 +1,35 @@
 #include "OrvelCore/Account/IncludedAIUsage.hpp"
 
+#include <memory>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "OrvelCore/Account/StrictJson.hpp"
+#include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+
 namespace tovrin {
+
+using strictJson::required;
+using strictJson::requiredObject;
+
 namespace {
 
-template <class T>
-T required(const Json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end()) throw DecodingError("missing \"" + std::string(key) + "\"");
-    return json::decode<T>(*it, key);
-}
-
-Json requiredObject(const Json& object, std::string_view key) {
-    Json value = required<Json>(object, key);
-    if (!value.is_object()) throw DecodingError(json::describe(key, "an object"));
-    return value;
+// A medium date and a short time in the user's locale and time zone ("Nov 5, 2026, 1:00 AM").
+std::optional<std::string> localDateTime(Date date) {
+    const std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                icu::Locale::getDefault()));
+    if (!format) return std::nullopt;
+    const auto milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(milliseconds), text);
+    std::string utf8;
+    text.toUTF8String(utf8);
+    return utf8;
 }
 
 } // namespace
@@ -23,15 +39,24 @@ IncludedAIUsage IncludedAIUsage::fromJson(const Json& object) {
     IncludedAIUsage usage;
     usage.available = required<bool>(object, "available");
     json::read(object, "reason", usage.reason);
-    const Json daily = requiredObject(object, "daily");
+    const Json& daily = requiredObject(object, "daily");
     usage.daily.used = required<std::int64_t>(daily, "used");
     usage.daily.limit = required<std::int64_t>(daily, "limit");
     usage.daily.resetAt = required<std::string>(daily, "resetAt");
-    const Json monthly = requiredObject(object, "monthly");
+    const Json& monthly = requiredObject(object, "monthly");
     usage.monthly.usedNanoUSD = required<std::int64_t>(monthly, "usedNanoUSD");
     usage.monthly.limitNanoUSD = required<std::int64_t>(monthly, "limitNanoUSD");
     usage.monthly.resetAt = required<std::string>(monthly, "resetAt");
     return usage;
+}
+
+std::string IncludedAIUsage::limitMessage() const {
+    if (reason == "ai_unavailable") return localized("Tovrin AI is temporarily unavailable.");
+    const bool monthlyReset = reason == "monthly_limit" || reason == "global_limit";
+    const auto instant = parseISO8601(monthlyReset ? monthly.resetAt : daily.resetAt);
+    const auto shown = instant ? localDateTime(*instant) : std::nullopt;
+    if (!shown) return localized("Your allowance will renew automatically. Recording and transcription still work.");
+    return localizedFormat("Available again %@. Recording and transcription still work.", {*shown});
 }
 
 Json IncludedAIUsage::toJson() const {

@@ -31,6 +31,10 @@ struct IncludedAIUsage {
     Monthly monthly;
 
     // Throws DecodingError naming the key that is missing or of the wrong type.
+    // Why the allowance cannot be used now, with the time it comes back (the monthly reset
+    // for the monthly and global limits, else the daily one) in the user's locale and zone.
+    std::string limitMessage() const;
+
     static IncludedAIUsage fromJson(const Json& object);
     Json toJson() const;
     bool operator==(const IncludedAIUsage&) const = default;

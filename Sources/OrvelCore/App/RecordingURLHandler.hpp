@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "OrvelCore/App/URLComponents.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RawValues.hpp"
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"

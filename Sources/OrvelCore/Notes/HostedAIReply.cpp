@@ -3,7 +3,7 @@
 #include <string>
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 

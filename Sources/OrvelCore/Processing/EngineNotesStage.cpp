@@ -1,6 +1,6 @@
 #include "OrvelCore/Processing/EngineNotesStage.hpp"
 
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "OrvelCore/App/URLComponents.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Team/HttpSession.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "OrvelCore/App/URLComponents.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 
 namespace tovrin {
 

@@ -53,7 +53,9 @@
 #include "Platform/Linux/X11KeyEventSource.hpp"
 #include "Platform/Linux/X11KeyboardSynthesis.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace tovrin {
 namespace {
@@ -68,7 +70,7 @@ std::filesystem::path folderOf(Folder folder) {
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
     "window, the dictation history and voice notes (dictations are delivered but not kept), the recordings window, "
-    "the team storage and join windows and hosted team workspaces, evidence cards, the account gate";
+    "the team storage and join windows and hosted team workspaces, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -146,6 +148,11 @@ void DaemonStartup::start() {
     startQuitAndSettings();
     // A tray host may read the rows before it first opens the menu.
     m_menuBar->rebuildMenu();
+    // The account's gate, once the menu bar and the quit flow exist: losing access saves the
+    // capture as a sign-out does, and regained access resumes the held-back work.
+    m_menuAccess.target = &m_recording->access();
+    m_recording->access().install([this](std::function<void()> saved) { m_quit->beforeSignOut(std::move(saved)); },
+                                  [this] { m_slots.accessChanged(); });
 
     // The dictation key's health goes to the menu bar; until the model is warm it says so.
     m_monitor->onHealthChange = [this](HotkeyHealth health) { setHotkeyHealth(health); };
@@ -361,8 +368,8 @@ void DaemonStartup::startDictation() {
             .inputs = *m_inputs,
             .focus = [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
             .applicationName = [this](pid_t pid) { return m_accessibility->applicationName(pid); },
-            .requestAccess = [] { return true; },
-            .allowsCapture = [] { return true; },
+            .requestAccess = [this] { return !m_recording || m_recording->access().requestAccess(); },
+            .allowsCapture = [this] { return !m_recording || m_recording->access().allowsCapture(); },
             .isApp = AppLaunch::isApp(),
         });
     auto switcherDictation = std::make_shared<SwitcherDictation>(*m_controller);
@@ -400,6 +407,7 @@ void DaemonStartup::startRecording() {
         .transcriber = [this] { return m_modelSwitcher->transcriber(); },
         .context = [this] { return dictationContext(); },
         .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
+        .accessHooks = accessHooks(),
     });
     RecordingController& controller = m_recording->controller();
     const auto notHere = [](const char* part) {
@@ -456,9 +464,41 @@ void DaemonStartup::startRecording() {
             [&controller](QuitFlow::Done stopped) { controller.stop(StopReason::quitting(), std::move(stopped)); },
             std::move(done));
     });
+    // A sign-out ends the recording as a quit does: saved, without opening the window.
     m_slots.endRecordingForSignOut.fill(
-        [&controller](QuitFlow::Done done) { controller.stop(StopReason::user(), std::move(done)); });
+        [&controller](QuitFlow::Done done) { controller.accessEnded(std::move(done)); });
     m_slots.accessChanged.fill([&controller] { controller.accessReturned(); });
+}
+
+AccountAccessHooks DaemonStartup::accessHooks() {
+    // Until the first-run window is part of this build, the sign-in step is named in the log.
+    const auto signInWindow = [] {
+        Log::info("account: sign in to continue; the sign-in window is not part of this build");
+    };
+    return {
+        .refreshMenuBar =
+            [this] {
+                m_menuBar->rebuildMenu();
+                m_menuBar->refresh();
+            },
+        .closeWindowsExceptOnboarding =
+            [] {
+                if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+                for (QWidget* window : QApplication::topLevelWidgets())
+                    if (window->isVisible()) window->close();
+            },
+        .showOnboarding = signInWindow,
+        .presentOnboarding = [] {},
+        .closeOnboarding = [] {},
+        .openApp = [this] { m_menuBar->perform(MenuAction(MenuAction::Kind::openApp)); },
+        .onboardingCompleted = [this] { return m_given.store.current().onboarding.completed; },
+        // Keyboard access as the dictation key needs it; PulseAudio always grants the microphone.
+        .permissionsInPlace =
+            [this] {
+                const auto display = m_given.facilities.display();
+                return display.reachable && display.xinput2 && display.xtest;
+            },
+    };
 }
 
 void DaemonStartup::startURLs() {
@@ -482,7 +522,8 @@ void DaemonStartup::startURLs() {
             return false;
         }
     };
-    m_urlHandler->isSignInPending = [] { return false; }; // no sign-in can be under way without the account
+    m_urlHandler->isSignInPending = [this] { return m_recording->account().isSignInPending(); };
+    m_urlHandler->onSignInCallback = [this](const std::string& url) { m_recording->account().handleCallback(url); };
     m_urlHandler->onInstallUpdate = [this] {
         if (m_updater) m_updater->installReady(true);
     };
@@ -573,6 +614,7 @@ void DaemonStartup::startWarmup() {
         });
     m_warmup = std::make_unique<ModelWarmup>(
         m_given.mainQueue, ModelWarmup::Steps{
+                               .hasAccess = [this] { return m_recording->access().allowsCapture(); },
                                .warmUp = [transcriber = m_given.transcriber](
                                              Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
                                .onLoading = [this] { setHotkeyHealth(HotkeyHealth::modelLoading); },

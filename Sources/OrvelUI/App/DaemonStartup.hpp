@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/App/DaemonOptions.hpp"
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
@@ -93,6 +93,7 @@ private:
     void startUpdates();
     void startDictation();
     void startRecording();
+    AccountAccessHooks accessHooks();
     void startURLs();
     void startQuitAndSettings();
     void startWarmup();
@@ -123,7 +124,18 @@ private:
     std::unique_ptr<SessionWatcher> m_sessionWatcher;
     std::unique_ptr<UpdateStatus> m_updateStatus;
     std::unique_ptr<Updater> m_updater;
-    OpenAppAccess m_menuAccess; // the hosted service's account gate comes with the account
+    // The menu bar is made before the account's gate, which it asks through this once it exists.
+    class LateAppAccess final : public AppAccess {
+    public:
+        AppAccess* target = nullptr;
+        bool allowsCapture() const override { return !target || target->allowsCapture(); }
+        bool requestAccess() override { return !target || target->requestAccess(); }
+        std::optional<std::string> userEmail() const override {
+            return target ? target->userEmail() : std::nullopt;
+        }
+        void install(std::function<void(std::function<void()>)>, std::function<void()>) override {}
+    };
+    LateAppAccess m_menuAccess;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<ModelLoadStatus> m_loadStatus;
     std::unique_ptr<ModelSwitcher> m_modelSwitcher;

@@ -1,7 +1,7 @@
 #include "OrvelUI/App/RecordingStack.hpp"
 
 #include "OrvelCore/Account/AccountStore.hpp"
-#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
@@ -63,12 +63,16 @@ struct RecordingStack::Parts {
     explicit Parts(Given& given)
         : given(given)
         , host(EngineHost::current(given.mainQueue))
-        , account(AccountStore::Options{.keychain = &keychain})
+        , defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName)
+        , account(AccountStore::Options{.keychain = &keychain,
+                                        .userDefaults = &defaults,
+                                        .queue = &given.mainQueue,
+                                        .clock = &given.clock,
+                                        .workspace = &workspace})
         , readiness(given.mainQueue, given.clock, SummaryEngine::ReadinessCache::Probes::live(host, account))
         , engines(SummaryEngine::Services::make(given.mainQueue, given.clock, host, account, readiness))
         , library{recordingsFolder()}
         , live(given.clock)
-        , defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName)
         , diarizer(diarizationEngines)
         , speakers(SpeakerIdentification::Sources::of(reader, diarizer, &text))
         , notes(std::make_shared<EngineNotesStage>(EngineNotesStage::Services{
@@ -108,6 +112,7 @@ struct RecordingStack::Parts {
           })
         , recorders(given.capture.services(given.mainQueue, given.clock))
         , probe(reader)
+        , access(account, given.mainQueue, AppLaunch::isApp(), given.accessHooks)
         , notifications(notifier, given.mainQueue, [] { return AppLaunch::isApp(); })
         , shortcuts(given.shortcuts, given.mainQueue)
         , picker(given.capture.screens())
@@ -175,12 +180,12 @@ struct RecordingStack::Parts {
     Given& given;
     SecretServiceKeychain keychain;
     EngineHost host;
+    UserDefaults defaults; // before the account, which reads it when it restores the session
     AccountStore account;
     SummaryEngine::ReadinessCache readiness;
     SummaryEngine::Services engines;
     RecordingLibrary library;
     RecordingLive live;
-    UserDefaults defaults;
     FFmpegMediaReader reader;
     FFmpegVideoFrameSource video;
     TesseractTextRecognizer text;
@@ -196,7 +201,7 @@ struct RecordingStack::Parts {
     TeamSyncModel team;
     CaptureRecorders recorders;
     MediaReaderProbe probe;
-    OpenAppAccess access; // the hosted service's account gate comes with the account
+    AccountAppAccess access;
     DBusNotifier notifier;
     RecordingNotifications notifications;
     QtWorkspace workspace;
@@ -213,12 +218,21 @@ RecordingStack::RecordingStack(Given given)
     auto kept = std::make_unique<Given>(std::move(given));
     m_given = std::move(kept);
     m_parts = std::make_unique<Parts>(*m_given);
+    AccountStore::setShared(&m_parts->account);
 }
 
 RecordingStack::~RecordingStack() = default;
 
 RecordingController& RecordingStack::controller() {
     return m_parts->controller;
+}
+
+AccountStore& RecordingStack::account() {
+    return m_parts->account;
+}
+
+AccountAppAccess& RecordingStack::access() {
+    return m_parts->access;
 }
 
 } // namespace tovrin

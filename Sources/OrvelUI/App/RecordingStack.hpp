@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
@@ -23,7 +24,8 @@ class UpdateStatus;
 // post-recording queue (transcription, speakers, notes by the engines, live work), the
 // recorders over the capture stack, the media probe, notifications over D-Bus, the desktop's
 // workspace, the recording shortcuts, user defaults, and the stand-ins for the parts later
-// builds add (team sharing, evidence cards, the account gate). Main thread only.
+// builds add (team sharing, evidence cards); the one account store and its access gate.
+// Main thread only.
 class RecordingStack {
 public:
     struct Given {
@@ -42,6 +44,8 @@ public:
         std::function<std::shared_ptr<WhisperTranscriber>()> transcriber;
         std::function<TranscriptionContext()> context;
         std::function<void()> relaunch;
+        // What the account's access gate does to the windows and the menu bar.
+        AccountAccessHooks accessHooks;
     };
 
     explicit RecordingStack(Given given);
@@ -50,6 +54,9 @@ public:
     RecordingStack& operator=(const RecordingStack&) = delete;
 
     RecordingController& controller();
+    // The application-wide account store (also `AccountStore::shared()`) and its gate.
+    AccountStore& account();
+    AccountAppAccess& access();
 
 private:
     struct Parts;

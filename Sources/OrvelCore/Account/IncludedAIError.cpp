@@ -1,4 +1,4 @@
-#include "OrvelCore/Engines/IncludedAIError.hpp"
+#include "OrvelCore/Account/IncludedAIError.hpp"
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"

@@ -1,4 +1,4 @@
-#include "OrvelCore/App/URLComponents.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 
 #include <algorithm>
 #include <cctype>

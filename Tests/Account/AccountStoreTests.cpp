@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/MemoryKeychain.hpp"
 
@@ -21,10 +22,8 @@ TEST(AccountStoreSession, clearing_forgets_the_session_and_its_saved_items) {
     keychain.write(service, "session", "tovrin_token_abcdefgh", "Tovrin account");
     keychain.write(service, "context", "{}", "Tovrin account");
     keychain.write("other", "x", "y", "Other");
-    std::vector<std::pair<std::string, bool>> defaults;
-    AccountStore store({.keychain = &keychain,
-                        .setUserDefault = [&](std::string_view key, bool value) { defaults.emplace_back(key, value); },
-                        .serviceBase = "https://service.example/"});
+    UserDefaults defaults;
+    AccountStore store({.keychain = &keychain, .userDefaults = &defaults, .serviceBase = "https://service.example/"});
     store.setSessionToken("tovrin_token_abcdefgh");
     store.setUsage(sampleUsage());
     store.setError("Earlier text");
@@ -37,7 +36,7 @@ TEST(AccountStoreSession, clearing_forgets_the_session_and_its_saved_items) {
     EXPECT_EQ(store.error(), "Earlier text");
     EXPECT_EQ(keychain.size(), 1u);
     EXPECT_EQ(keychain.read("other", "x"), "y");
-    EXPECT_EQ(defaults, (std::vector<std::pair<std::string, bool>>{{"TovrinAccountSignedOut", true}}));
+    EXPECT_EQ(defaults.value("TovrinAccountSignedOut"), Json(true));
     EXPECT_EQ(changes, 1);
 }
 
@@ -53,16 +52,13 @@ TEST(AccountStoreSession, clearing_never_fails_when_the_keychain_does) {
 TEST(AccountStoreSession, a_preview_touches_neither_keychain_nor_defaults) {
     MemoryKeychain keychain;
     keychain.write("com.kelvane.tovrin.account-session", "session", "t", "Tovrin account");
-    bool wroteDefault = false;
-    AccountStore store({.preview = true,
-                        .keychain = &keychain,
-                        .setUserDefault = [&](std::string_view, bool) { wroteDefault = true; },
-                        .serviceBase = ""});
+    UserDefaults defaults;
+    AccountStore store({.preview = true, .keychain = &keychain, .userDefaults = &defaults, .serviceBase = ""});
     store.setSessionToken("t");
     store.clearSession();
     EXPECT_EQ(store.sessionToken(), std::nullopt);
     EXPECT_EQ(keychain.size(), 1u);
-    EXPECT_FALSE(wroteDefault);
+    EXPECT_EQ(defaults.value("TovrinAccountSignedOut"), std::nullopt);
 }
 
 TEST(AccountStoreService, the_token_only_goes_to_https_or_this_computer) {
