@@ -130,6 +130,7 @@ struct LinuxRecording {
                 return std::nullopt;
             },
             .calendarAccountNames = {},
+            .indicatorSurfaces = nullptr,
         });
         return *controller;
     }

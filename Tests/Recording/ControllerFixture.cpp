@@ -61,6 +61,7 @@ RecordingController& ControllerFixture::make() {
             return found->second;
         },
         .calendarAccountNames = {},
+        .indicatorSurfaces = &indicatorSurfaces.surfaces,
     };
     m_controller = std::make_unique<RecordingController>(std::move(services));
     queue.runPending();

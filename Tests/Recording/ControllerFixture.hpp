@@ -16,6 +16,7 @@
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeScreenSource.hpp"
 #include "Support/FakeStatusItem.hpp"
+#include "Support/FakeIndicatorPanel.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -79,6 +80,7 @@ protected:
     MenuBarController menuBar{{.mainQueue = queue, .clock = queue, .statusItem = statusItem, .access = menuAccess,
                                .updates = updateStatus}};
     UserDefaults defaults;
+    FakeIndicatorSurfaces indicatorSurfaces;
     FakeEvidenceExporter evidence;
     FakeSourcePicker sourcePicker;
     bool isApp = true;

@@ -211,7 +211,8 @@ TEST_F(RecordingRequests, withoutAMeetingWindowIn35SecondsThePickerAsksForAWindo
     const auto nextLook = [&] {
         queue.runUntil([&] { return !sourcePicker.presented.empty() || queue.timerCount() > timers; });
     };
-    nextLook();
+    // The indicator's fade runs timers of its own: wait for the launch itself first.
+    queue.runUntil([&] { return !workspace.opened.empty(); });
     ASSERT_EQ(workspace.opened, std::vector<std::string>{"https://meet.google.com/abc-defg-hij"});
     for (int look = 0; look < 80 && sourcePicker.presented.empty(); ++look) {
         queue.advanceBy(500ms);

@@ -47,7 +47,7 @@ TEST_F(RecordingStart, aScreenRecordingRunsWithItsRecordSavedAtOnceAsBeingWritte
     EXPECT_EQ(options.maxDimension, 1920);
 
     EXPECT_EQ(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::recording);
-    EXPECT_EQ(controller().indicator().model.mode().text, "Full screen");
+    EXPECT_EQ(controller().indicator().model.source, "Full screen");
     ASSERT_TRUE(menuBar.state().recording);
     EXPECT_EQ(menuBar.state().recording->microphone, std::optional<std::string>("Built-in Microphone"));
     EXPECT_TRUE(notifications.asked());
@@ -62,7 +62,7 @@ TEST_F(RecordingStart, anAudioOnlyStartAsksNothingOfTheScreenAndRecordsTheMicrop
     EXPECT_TRUE(recorders.screenOptions.empty());
     EXPECT_EQ(recorders.audioMicrophones.size(), 1u);
     EXPECT_EQ(controller().current()->kind, RecordingInfo::Kind::audio);
-    EXPECT_EQ(controller().indicator().model.mode().text, "Audio only");
+    EXPECT_EQ(controller().indicator().model.source, "Audio only");
     EXPECT_EQ(screens.contentRequests, 0) << "no window titles are looked up";
 }
 
@@ -192,7 +192,7 @@ TEST_F(RecordingStart, aCallWithoutCallAudioSettingsAsksAndMicOnlyRecordsWithout
     EXPECT_TRUE(logged("recording: starting Zoom (a Zoom call) · mic true · system audio false"));
     EXPECT_EQ(controller().current()->meeting, std::optional<std::string>("Zoom"));
     EXPECT_EQ(controller().current()->source, std::optional<std::string>("Zoom"));
-    EXPECT_EQ(controller().indicator().model.mode().text, "Zoom · mic only");
+    EXPECT_EQ(controller().indicator().model.source, "Zoom · mic only");
 }
 
 TEST_F(RecordingStart, cancellingTheCallAudioQuestionStartsNothing) {

@@ -6,86 +6,184 @@
 #include <optional>
 #include <string>
 
+#include "OrvelCore/Dictation/DictationRecords.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
+#include "OrvelCore/MenuBar/IndicatorPanel.hpp"
 
 namespace tovrin {
 
 class LiveSession;
 
-// The floating pill of recordings: its model, whether its panel is up, its callbacks and its
-// timed hiding. The panel's view observes the model and `visibilityChanged`; it comes with
-// the indicator's own work. Main thread only.
-class RecordingIndicator {
+// The controller of one floating pill: it owns the pill's model, makes its panel through the
+// shared surfaces, places it, fades it in and out, runs the timers that hide it and turns
+// the pill's presses into the owner's callbacks. The `recording` indicator belongs to the
+// recording controller; the `dictation` one to the daemon, which registers it as the first
+// dictation observer. Main thread only, apart from the level entry points.
+class RecordingIndicator final : public DictationObserver {
 public:
-    struct NoticeActions {
-        std::function<void()> copy; // the pill's copy control, instead of `onCopy`
-        std::function<void()> show; // the reveal control or a click on the notice, instead of `onReveal`
+    enum class Placement { recording, dictation };
+
+    struct Environment {
+        MainQueue& mainQueue;
+        Clock& clock;
+        UserDefaults& defaults;
+        IndicatorSurfaces& surfaces;
     };
 
-    explicit RecordingIndicator(MainQueue& mainQueue);
-    ~RecordingIndicator();
+    struct NoticeActions {
+        std::function<void()> copy; // the copy button, instead of `onCopy`
+        std::function<void()> show; // the reveal action, instead of `onReveal`
+    };
+
+    // Where the recording pill's panel was last dragged to, as "{x, y}" of its top left.
+    static constexpr std::string_view originKey = "recordingIndicator.origin";
+    static constexpr double panelWidth = 520;
+    static constexpr double panelHeight = 72;
+
+    // A `preview` indicator never stores its position and reports its fade samples.
+    RecordingIndicator(Placement placement, bool preview, Environment environment);
+    ~RecordingIndicator() override;
     RecordingIndicator(const RecordingIndicator&) = delete;
     RecordingIndicator& operator=(const RecordingIndicator&) = delete;
 
+    Placement placement() const { return m_placement; }
     IndicatorModel model;
     std::optional<NoticeActions> noticeActions;
 
-    bool visible() const { return m_visible; }
+    // Where the pill is going: true from `present` until a hide starts.
+    bool visible() const { return m_targetVisible; }
+    // The panel, once made; none before the first use of a `recording` indicator.
+    IndicatorPanel* panel() const { return m_panel.get(); }
 
-    // An error pill with an optional action, hidden after `hideAfter`.
-    void showError(const std::string& text, std::optional<std::string> actionTitle, std::function<void()> action,
-                   std::chrono::seconds hideAfter);
+    void showRecording(const std::string& source, bool microphone, bool systemAudio, bool audioOnly);
+    void update(AudioHealth health, double elapsedSeconds);
+    // From any thread; each continues on the main thread.
+    void microphoneLevel(float sample);
+    void systemLevel(float sample);
+    void dictationLevel(float sample, int generation);
+
     // Shown while a meeting opens, with a "Cancel" action that calls `onCancelMeetingLaunch`.
     void showMeetingLaunch(const std::string& message);
-    // The call-offer pill; it goes by itself after 120 s.
+    // The call-offer pill; left alone it goes after 120 s and calls `onDismissOffer`.
     void showOffer(const std::string& appName);
+    bool isShowingOffer() const;
     void showMeetingReminder(const AgendaMeeting& meeting);
-    void showRecording(const std::string& label, bool microphone, bool systemAudio, bool audioOnly);
+    // The user's choice on a meeting reminder (0 join, 1 record, 2 dismiss): the pill fades
+    // out, then the prepared work runs.
+    void acceptMeetingReminder(int choice);
+    // An error row; with an action title it takes clicks and hides after 5 s, else after `seconds`.
+    void showError(const std::string& message, std::optional<std::string> actionTitle, double seconds);
 
-    // Shows the pill in its current mode.
     void present();
-    // Hides the pill at once.
+    // Hides at once (with the fade), dropping the error action and the pending hide.
     void hide();
-    // Hides the pill after `delay`, replacing a hide already pending.
+    // Replaces the pending hide with one after `delay`.
     void hide(std::chrono::nanoseconds delay);
 
     // The live meeting whose transcript the pill can open, or none.
-    void setLiveMeeting(std::shared_ptr<LiveSession> meeting) { m_liveMeeting = std::move(meeting); }
+    void setLiveMeeting(std::shared_ptr<LiveSession> meeting);
     const std::shared_ptr<LiveSession>& liveMeeting() const { return m_liveMeeting; }
     void closeTranscript();
 
-    void microphoneLevel(float level) { model.microphoneLevel = level; }
-    void systemLevel(float level) { model.systemLevel = level; }
+    void setHotkey(const std::string& displayName);
+    void setTarget(std::optional<std::string> app, bool savesAsNote, int generation);
 
     // Pictures of the visible pill for the design loop; the view installs the writer.
     void writeSnapshots() {
-        if (m_visible && snapshotWriter) snapshotWriter();
+        if (m_targetVisible && snapshotWriter) snapshotWriter();
     }
+
+    // The pill's presses, as its view calls them.
+    void pressStop();
+    void pressShowNote();
+    void pressCopyNote();
+    void pressCopy();
+    void pressAct();
+    void pressReveal();
+    void pressAccept();
+    void pressDismiss();
+
+    // The system's reduce-motion setting changed.
+    void reduceMotionChanged();
+    // Design previews: copies `previewReducedMotion` into the model and, when set, ends the fade.
+    void applyPreviewMotion();
+
+    void dictationStarted() override;
+    void dictationTargeted(const DictationTarget& target) override;
+    void dictationLocked() override;
+    void dictationTranscribing() override;
+    void dictationFinished(const DictationResult& result) override;
+    void dictationFailed(const std::exception_ptr& error) override;
+    void dictationFailedForGeneration(const std::exception_ptr& error, int generation) override;
 
     std::function<void()> onStop;
     std::function<void()> onCopy;
     std::function<void()> onReveal;
+    std::function<void(const std::string& noteID)> onShowNote;
+    std::function<bool(const std::string& noteID)> onCopyNote;
+    std::function<void()> onUseSystemDefault;
     std::function<void()> onCancelMeetingLaunch;
+    std::function<void()> onStopHandsFree;
     std::function<void()> onAcceptOffer;
     std::function<void()> onDismissOffer;
-    // The action for the user's choice on a meeting reminder (0 open, 1 record, 2 dismiss).
     std::function<std::function<void()>(int choice)> prepareMeetingReminderAction;
     std::function<void()> snapshotWriter;
 
-    std::function<void()> errorActionHandler; // the action of the error pill, while it shows
+    // Design hook: one sample per fade step ("enter" or "exit", seconds since the fade began,
+    // alpha, whether the panel is up, and "meeting", "recording" or "other").
+    std::function<void(const std::string& phase, double elapsed, double alpha, bool visible, const std::string& mode)>
+        previewFadeSample;
+    bool previewReducedMotion = false;
 
-    Signal<> visibilityChanged;
+    int latest() const { return m_latest; }
+    const std::optional<std::string>& shownNote() const { return m_shownNote; }
 
 private:
-    void setVisible(bool visible);
+    IndicatorPanel* ensurePanel();
+    void panelMoved();
+    void placePanel();
+    void placeBeside(const IndicatorRect& recordingFrame);
+    bool fitsOnScreen(IndicatorPoint origin) const;
+    std::optional<IndicatorPoint> storedOrigin() const;
+    void moveAside();
+    void animateVisibility();
+    void fadeStep(int generation, double start, double end);
+    void finishVisibility(int generation);
+    void reportFadeSample();
+    bool reducedMotion() const;
     void cancelPendingHide();
+    void cancelFade();
+    void startHiding();
+    void setIgnoresMouse(bool ignores);
+    void resetLevels();
+    void feedMicrophone(float sample);
+    void showFailure(const std::exception_ptr& error);
+    double uptime() const { return secondsOf(m_clock.uptime()); }
+    std::function<void()> weakly(std::function<void()> work);
 
+    Placement m_placement;
+    bool m_preview;
     MainQueue& m_mainQueue;
-    bool m_visible = false;
-    std::optional<MainQueue::TimerID> m_pendingHide;
+    Clock& m_clock;
+    UserDefaults& m_defaults;
+    IndicatorSurfaces& m_surfaces;
+    std::unique_ptr<IndicatorPanel> m_panel;
+    std::optional<MainQueue::TimerID> m_hideWork;
+    std::optional<MainQueue::TimerID> m_slowStartWork;
+    std::optional<MainQueue::TimerID> m_fadeTask;
+    int m_latest = 0;
+    std::optional<std::string> m_shownNote;
+    bool m_placing = false;
+    int m_visibilityGeneration = 0;
+    bool m_targetVisible = false;
+    double m_fadeBegan = 0;
     std::shared_ptr<LiveSession> m_liveMeeting;
+    Connection m_motionConnection;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

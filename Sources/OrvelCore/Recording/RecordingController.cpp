@@ -41,7 +41,11 @@ RecordingController::RecordingController(Services services)
     , m_alerts(m_services.alerts, m_services.notifications,
                RecordingAlerts::Hooks{.openSettings = &Permissions::perform, .relaunch = m_services.relaunch})
     , m_marker(m_services.clock, m_services.environment)
-    , m_indicator(m_services.mainQueue) {
+    , m_indicator(RecordingIndicator::Placement::recording, false,
+                  {.mainQueue = m_services.mainQueue,
+                   .clock = m_services.clock,
+                   .defaults = m_services.defaults,
+                   .surfaces = m_services.indicatorSurfaces ? *m_services.indicatorSurfaces : m_noSurfaces}) {
     wire();
 }
 
@@ -76,7 +80,7 @@ void RecordingController::wire() {
     m_calendarReminders.blocked = [this, alive] {
         if (!this->alive(alive)) return true;
         const bool offerShown =
-            m_indicator.model.mode().kind == IndicatorModel::Mode::Kind::offer && m_indicator.visible();
+            m_indicator.isShowingOffer();
         return m_state != State::idle || m_meetingLaunchID.has_value() || (isDictating && isDictating()) || offerShown;
     };
     m_calendarReminders.onShow = weakly([this](const AgendaMeeting& meeting) {
@@ -84,7 +88,7 @@ void RecordingController::wire() {
         m_calls.scan();
     });
     m_calendarReminders.onHide = weakly([this] {
-        if (m_indicator.model.mode().kind == IndicatorModel::Mode::Kind::meetingReminder) m_indicator.hide();
+        if (m_indicator.model.mode().kind == IndicatorModel::Mode::Kind::meeting) m_indicator.hide();
         m_calls.scan();
     });
 
@@ -453,7 +457,7 @@ void RecordingController::pick(const std::string& origin) {
     m_services.pipeline.prepareModel("pick");
     switch (m_state) {
     case State::idle: {
-        m_indicator.showError(localized("Choose a window, an app or a screen to record"), std::nullopt, nullptr, 60s);
+        m_indicator.showError(localized("Choose a window, an app or a screen to record"), std::nullopt, 60);
         auto onPick = weakly([this](const CaptureFilter& filter) {
             m_indicator.hide();
             m_services.mainQueue.post(weakly([this, filter] { start({filter, false, std::nullopt, std::nullopt}); }));

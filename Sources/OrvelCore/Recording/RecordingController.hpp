@@ -111,6 +111,8 @@ public:
         Paths::Environment environment = Paths::processEnvironment; // where the state marker goes
         // The calendar account names of the connected online calendars.
         std::function<std::vector<std::string>()> calendarAccountNames;
+        // How the recording pill's panel is made and placed; none: the pill has no window.
+        IndicatorSurfaces* indicatorSurfaces = nullptr;
     };
 
     // What to record. No filter: the display under the pointer.
@@ -303,6 +305,7 @@ private:
     Services m_services;
     RecordingAlerts m_alerts;
     RecordingStateMarker m_marker;
+    IndicatorSurfaces m_noSurfaces; // used when the services bring none
     RecordingIndicator m_indicator;
     CallWatcher m_calls;
     CalendarMeetingReminders m_calendarReminders;

@@ -144,6 +144,7 @@ struct RecordingStack::Parts {
               .isApp = [] { return AppLaunch::isApp(); },
               .didMigrate = [] { return AppLaunch::didMigrate(); },
               .calendarAccountNames = [] { return std::vector<std::string>{}; },
+              .indicatorSurfaces = nullptr,
           }) {}
 
     RecordingProcessor::Services processorServices() {

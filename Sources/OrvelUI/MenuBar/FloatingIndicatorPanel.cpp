@@ -1,0 +1,112 @@
+#include "OrvelUI/MenuBar/FloatingIndicatorPanel.hpp"
+
+#include <QCursor>
+
+#include <cmath>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelUI/MenuBar/IndicatorMessageRowView.hpp"
+
+namespace tovrin {
+
+namespace {
+
+IndicatorRect rectOf(const QRect& rect) {
+    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
+}
+
+} // namespace
+
+FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable, PillPalette palette)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    , m_indicator(indicator)
+    , m_movable(movable)
+    , m_messageRow(new IndicatorMessageRowView(palette, this)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(static_cast<int>(RecordingIndicator::panelWidth), static_cast<int>(RecordingIndicator::panelHeight));
+    m_messageRow->setGeometry(rect());
+    m_messageRow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_messageRow->onAction = [this](IndicatorMessageRow::Action action) {
+        switch (action) {
+        case IndicatorMessageRow::Action::copy: m_indicator.pressCopy(); break;
+        case IndicatorMessageRow::Action::reveal: m_indicator.pressReveal(); break;
+        case IndicatorMessageRow::Action::act: m_indicator.pressAct(); break;
+        }
+    };
+    // The native window exists from the start, so click-through can be set on it while hidden.
+    create();
+    m_modelConnection = m_indicator.model.changed.connect([this] { refresh(); });
+    refresh();
+}
+
+FloatingIndicatorPanel::~FloatingIndicatorPanel() = default;
+
+void FloatingIndicatorPanel::refresh() {
+    const auto row = messageRow(m_indicator.model);
+    m_messageRow->setVisible(row.has_value());
+    m_messageRow->setRow(row);
+}
+
+void FloatingIndicatorPanel::setPalette(PillPalette palette) { m_messageRow->setPalette(palette); }
+
+IndicatorRect FloatingIndicatorPanel::frame() const { return rectOf(geometry()); }
+
+void FloatingIndicatorPanel::setOrigin(IndicatorPoint origin) {
+    move(static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y)));
+    // Reported here rather than from the move event, which a hidden window gets only later.
+    if (onMoved) onMoved();
+}
+
+void FloatingIndicatorPanel::orderFront() {
+    show();
+    raise();
+}
+
+void FloatingIndicatorPanel::setIgnoresMouse(bool ignores) {
+    m_ignoresMouse = ignores;
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+    if (auto* window = windowHandle()) window->setFlag(Qt::WindowTransparentForInput, ignores);
+}
+
+void FloatingIndicatorPanel::mousePressEvent(QMouseEvent* event) {
+    if (m_movable && event->button() == Qt::LeftButton) m_dragOffset = event->position();
+    QWidget::mousePressEvent(event);
+}
+
+void FloatingIndicatorPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragOffset) move((event->globalPosition() - *m_dragOffset).toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+void FloatingIndicatorPanel::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragOffset.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void FloatingIndicatorPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Only the user's drags; the indicator's own moves are reported by `setOrigin`.
+    if (m_dragOffset && onMoved) onMoved();
+}
+
+std::vector<ScreenLayout::Screen> QtScreenLayout::screens() const {
+    std::vector<Screen> result;
+    auto* primary = QGuiApplication::primaryScreen();
+    if (primary) result.push_back({rectOf(primary->geometry()), rectOf(primary->availableGeometry())});
+    for (auto* screen : QGuiApplication::screens())
+        if (screen != primary) result.push_back({rectOf(screen->geometry()), rectOf(screen->availableGeometry())});
+    return result;
+}
+
+IndicatorPoint QtScreenLayout::pointer() const {
+    const QPoint at = QCursor::pos();
+    return {static_cast<double>(at.x()), static_cast<double>(at.y())};
+}
+
+} // namespace tovrin

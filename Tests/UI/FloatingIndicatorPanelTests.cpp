@@ -1,0 +1,70 @@
+#include "OrvelUI/MenuBar/FloatingIndicatorPanel.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class FloatingIndicatorPanelTest : public ThemeSheetTest {
+protected:
+    FloatingIndicatorPanelTest() {
+        surfaces.screens = &layout;
+        surfaces.makePanel = [](RecordingIndicator& indicator) -> std::unique_ptr<IndicatorPanel> {
+            return std::make_unique<FloatingIndicatorPanel>(
+                indicator, indicator.placement() == RecordingIndicator::Placement::recording,
+                PillPalette{Appearance::light});
+        };
+    }
+    std::unique_ptr<RecordingIndicator> make(RecordingIndicator::Placement placement) {
+        return std::make_unique<RecordingIndicator>(
+            placement, false,
+            RecordingIndicator::Environment{.mainQueue = queue, .clock = queue, .defaults = defaults, .surfaces = surfaces});
+    }
+
+    QtScreenLayout layout;
+    UserDefaults defaults;
+    IndicatorSurfaces surfaces;
+};
+
+TEST_F(FloatingIndicatorPanelTest, theRecordingPanelShowsAtTheTopCentreAndFadesIn) {
+    auto indicator = make(RecordingIndicator::Placement::recording);
+    indicator->showError("Choose a window, an app or a screen to record", std::nullopt, 60);
+    auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
+    ASSERT_NE(panel, nullptr);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->geometry(), QRect(available.center().x() + 1 - 260, available.top() - 2, 520, 72));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    queue.advanceBy(200ms);
+    EXPECT_DOUBLE_EQ(panel->windowOpacity(), 1);
+    EXPECT_FALSE(defaults.value(RecordingIndicator::originKey)) << "the indicator's own placement is not stored";
+    expectMatchesGolden(renderedImage(*panel), "indicator-panel-error-light");
+    indicator->hide();
+    queue.advanceBy(200ms);
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(FloatingIndicatorPanelTest, theDictationPanelSwitchesClickThroughOnItsWindow) {
+    auto indicator = make(RecordingIndicator::Placement::dictation);
+    auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
+    ASSERT_NE(panel, nullptr);
+    indicator->dictationStarted();
+    ASSERT_NE(panel->windowHandle(), nullptr);
+    EXPECT_TRUE(panel->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    QWindow* const window = panel->windowHandle();
+    indicator->showError("No sound from USB Mic", "Use System Default", 4);
+    EXPECT_FALSE(panel->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_EQ(panel->windowHandle(), window) << "the same window, not a new one";
+}
+
+} // namespace
+} // namespace tovrin
