@@ -53,10 +53,7 @@ Settings Settings::fromJson(const Json& document) {
     readSection(document, "dock", settings.dock, settings.otherKeys);
     readSection(document, "shortcuts", settings.shortcuts, settings.otherKeys);
     readSection(document, "onboarding", settings.onboarding, settings.otherKeys);
-    if (const auto it = document.find("integrations"); it != document.end() && !it->is_null()) {
-        if (!it->is_object()) throw DecodingError("integrations: expected an object");
-        settings.integrations.value = *it;
-    }
+    readSection(document, "integrations", settings.integrations, settings.otherKeys);
     settings.otherSections = json::unknownMembers(document, knownSections);
     return settings;
 }
@@ -74,8 +71,8 @@ Json Settings::toJson() const {
         {"dock", dock.toJson()},
         {"shortcuts", shortcuts.toJson()},
         {"onboarding", onboarding.toJson()},
+        {"integrations", integrations.toJson()},
     };
-    if (integrations.value) document["integrations"] = *integrations.value;
     for (auto it = otherKeys.begin(); it != otherKeys.end(); ++it) {
         if (const auto section = document.find(it.key()); section != document.end() && section->is_object())
             json::mergeMissing(*section, it.value());

@@ -5,7 +5,7 @@
 #include "OrvelCore/SettingsFile/DictionarySettings.hpp"
 #include "OrvelCore/SettingsFile/DockSettings.hpp"
 #include "OrvelCore/SettingsFile/HotkeySettings.hpp"
-#include "OrvelCore/SettingsFile/KeptSection.hpp"
+#include "OrvelCore/SettingsFile/IntegrationSettings.hpp"
 #include "OrvelCore/SettingsFile/LanguageSettings.hpp"
 #include "OrvelCore/SettingsFile/ModelSettings.hpp"
 #include "OrvelCore/SettingsFile/OnboardingSettings.hpp"
@@ -30,7 +30,7 @@ struct Settings {
     DictationSettings dictation;
     DockSettings dock;
     ShortcutSettings shortcuts;
-    KeptSection integrations;
+    IntegrationSettings integrations;
     OnboardingSettings onboarding;
     Json otherSections = Json::object(); // sections of a newer version, by key
     Json otherKeys = Json::object();     // section name → the keys of a newer version inside it

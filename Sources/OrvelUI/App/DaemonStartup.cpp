@@ -68,7 +68,7 @@ std::filesystem::path folderOf(Folder folder) {
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
     "window, the dictation history and voice notes (dictations are delivered but not kept), the recordings window, "
-    "team sharing, evidence cards, the account gate";
+    "the team storage and join windows and hosted team workspaces, evidence cards, the account gate";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
