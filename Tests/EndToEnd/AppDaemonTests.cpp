@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
@@ -30,16 +31,8 @@ using namespace std::chrono_literals;
 namespace tovrin {
 namespace {
 
-class AppDaemonTest : public ::testing::Test {
+class AppDaemonTest : public TrayDaemonTest {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs the X server and session bus of scripts/test-env";
-        environment = ChildProcess::homeIn(folder.path());
-        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
-        environment["QT_QPA_PLATFORM"] = "xcb";
-    }
-
     // Links may start recordings without the confirmation alert; no live transcription.
     void allowLinkStarts() {
         std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
@@ -54,9 +47,6 @@ protected:
         EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
         return daemon;
     }
-
-    TemporaryFolder folder;
-    ChildProcess::Environment environment;
 };
 
 TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {

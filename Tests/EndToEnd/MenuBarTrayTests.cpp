@@ -11,6 +11,7 @@
 
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -84,21 +85,15 @@ bool pressButton(const std::string& name) {
     return done;
 }
 
-class MenuBarTray : public ::testing::Test {
+class MenuBarTray : public TrayDaemonTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs the X server and session bus of scripts/test-env";
-        environment = ChildProcess::homeIn(folder.path());
-        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
-        environment["QT_QPA_PLATFORM"] = "xcb";
+        TrayDaemonTest::SetUp();
+        if (IsSkipped()) return;
         const auto bytes = whisper::writeModelFile(whisper::test::tinyModel());
         InstalledModel::installBytes(bytes, *ModelRegistry::find("whisper-base.en"),
                                      folder / "home" / ".local" / "share");
     }
-
-    TemporaryFolder folder;
-    ChildProcess::Environment environment;
 };
 
 TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {

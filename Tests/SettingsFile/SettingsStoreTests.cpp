@@ -32,6 +32,20 @@ protected:
     SettingsStore makeStore() {
         return SettingsStore(file(), [this](const std::string& text) { problems.push_back(text); });
     }
+    fs::path asideFile() const { return file().parent_path() / "settings.unreadable.json"; }
+    // Saves the current settings with one change; returns what was saved.
+    static Settings saveAChange(SettingsStore& store) {
+        Settings changed = store.current();
+        changed.recording.openOnStop = false;
+        store.save(changed);
+        return changed;
+    }
+    // The change was taken, and the one problem reported says where the old file was set aside.
+    void expectChangeSavedAndFileSetAside(const SettingsStore& store) {
+        EXPECT_FALSE(store.current().recording.openOnStop);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("set aside as " + asideFile().string()), std::string::npos);
+    }
 
     TemporaryFolder m_root;
     std::vector<std::string> problems;
@@ -156,20 +170,16 @@ TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
         auto store = makeStore();
         problems.clear();
 
-        Settings changed = store.current();
-        changed.recording.openOnStop = false;
-        store.save(changed);
+        Settings changed = saveAChange(store);
 
-        const fs::path aside = file().parent_path() / "settings.unreadable.json";
+        const fs::path aside = asideFile();
         EXPECT_EQ(readFile(aside), broken);
         struct stat info {};
         ASSERT_EQ(::stat(aside.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_EQ(readFile(target), changed.encoded());
         EXPECT_EQ(fs::is_symlink(file()), example.throughLink);
-        ASSERT_EQ(problems.size(), 1u);
-        EXPECT_NE(problems[0].find("set aside as " + aside.string()), std::string::npos);
-        EXPECT_FALSE(store.current().recording.openOnStop);
+        expectChangeSavedAndFileSetAside(store);
 
         // A file that decodes is replaced without a copy.
         fs::remove(aside);
@@ -214,15 +224,10 @@ TEST_F(SettingsStoreTest, aSaveOverAFileThatCannotBeReadMovesItAside) {
     }
     auto store = makeStore();
     problems.clear();
-    Settings changed = store.current();
-    changed.recording.openOnStop = false;
-    store.save(changed);
-    const fs::path aside = file().parent_path() / "settings.unreadable.json";
-    EXPECT_TRUE(fs::exists(aside));
+    const Settings changed = saveAChange(store);
+    EXPECT_TRUE(fs::exists(asideFile()));
     EXPECT_EQ(readFile(file()), changed.encoded());
-    EXPECT_FALSE(store.current().recording.openOnStop);
-    ASSERT_EQ(problems.size(), 1u);
-    EXPECT_NE(problems[0].find("set aside as " + aside.string()), std::string::npos);
+    expectChangeSavedAndFileSetAside(store);
 }
 
 TEST_F(SettingsStoreTest, keepsTheLastGoodSettingsWhileTheFileIsBrokenAndPublishesWhenMended) {

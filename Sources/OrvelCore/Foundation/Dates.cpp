@@ -118,6 +118,10 @@ std::string posixDateString(Date date, std::string_view pattern) {
     UErrorCode status = U_ZERO_ERROR;
     icu::SimpleDateFormat formatter(Unicode::toICU(pattern), icu::Locale("en_US_POSIX"), status);
     if (U_FAILURE(status)) return {};
+    return formattedDate(date, formatter);
+}
+
+std::string formattedDate(Date date, icu::SimpleDateFormat& formatter) {
     formatter.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString formatted;

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+
+U_NAMESPACE_BEGIN
+class SimpleDateFormat;
+U_NAMESPACE_END
 
 namespace tovrin {
 
@@ -29,6 +35,8 @@ std::optional<Date> parseISO8601(std::string_view text);
 // The date in `pattern` (Unicode date-field symbols, as in "yyyy-MM-dd HH.mm.ss"), in the
 // en_US_POSIX locale and the current time zone.
 std::string posixDateString(Date date, std::string_view pattern);
+// The date as `formatter` writes it, in the current time zone (which it sets on `formatter`).
+std::string formattedDate(Date date, icu::SimpleDateFormat& formatter);
 
 // The same date to the second, which is all a stored date keeps.
 Date wholeSeconds(Date date);

@@ -123,6 +123,10 @@ void MainMenu::perform(Action action) {
     const auto call = [](const std::function<void()>& handler) {
         if (handler) handler();
     };
+    // Items that start work ask the access gate first.
+    const auto gated = [this, &call](const std::function<void()>& handler) {
+        if (gate()) call(handler);
+    };
     const auto open = [this](const std::string& url) {
         if (!url.empty() && m_services.openURL) m_services.openURL(url);
     };
@@ -130,28 +134,16 @@ void MainMenu::perform(Action action) {
     if (!isEnabled(action)) return;
     switch (action) {
     case Action::checkForUpdates: call(m_services.checkForUpdates); return;
-    case Action::openSettings:
-        if (gate()) call(menuBar.onOpenSettings);
-        return;
-    case Action::newRecording:
-        if (gate()) call(menuBar.onToggleRecording);
-        return;
-    case Action::pickAndRecord:
-        if (gate()) call(menuBar.onPickAndRecord);
-        return;
-    case Action::recordAudio:
-        if (gate()) call(menuBar.onRecordAudio);
-        return;
-    case Action::dictate:
-        if (gate()) call(menuBar.onDictate);
-        return;
+    case Action::openSettings: gated(menuBar.onOpenSettings); return;
+    case Action::newRecording: gated(menuBar.onToggleRecording); return;
+    case Action::pickAndRecord: gated(menuBar.onPickAndRecord); return;
+    case Action::recordAudio: gated(menuBar.onRecordAudio); return;
+    case Action::dictate: gated(menuBar.onDictate); return;
     case Action::stopRecording: call(menuBar.onToggleRecording); return;
     case Action::openHome:
         menuBar.perform(menuBar.onOpenRecordings ? MenuAction::Kind::openApp : MenuAction::Kind::settings);
         return;
-    case Action::sendFeedback:
-        if (gate()) call(m_services.sendFeedback);
-        return;
+    case Action::sendFeedback: gated(m_services.sendFeedback); return;
     case Action::openGuide: open(guideAddress()); return;
     case Action::openWebsite: open(websiteAddress()); return;
     case Action::openPrivacy: open(privacyAddress()); return;

@@ -3,7 +3,6 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <cmath>
@@ -185,11 +184,7 @@ std::string localizedDate(Date date, const char* skeleton) {
     if (U_FAILURE(status)) return {};
     icu::SimpleDateFormat formatter(pattern, locale, status);
     if (U_FAILURE(status)) return {};
-    formatter.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    icu::UnicodeString formatted;
-    formatter.format(static_cast<UDate>(milliseconds), formatted);
-    return Unicode::fromICU(formatted);
+    return formattedDate(date, formatter);
 }
 
 std::vector<MenuEntry> entries(const MenuBarState& state, const std::vector<MenuMicrophoneChoice>& microphones) {

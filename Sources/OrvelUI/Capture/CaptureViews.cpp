@@ -15,25 +15,13 @@ namespace tovrin {
 namespace {
 
 // A line of text in a theme colour, wrapping, recoloured with the appearance.
-class Line : public QLabel {
+class Line : public ThemeText {
 public:
     Line(const std::string& text, FontStyle font, DynamicColor color, QWidget* parent)
-        : QLabel(qtText(text), parent)
-        , m_color(color) {
-        setFont(themeFont(font));
+        : ThemeText(qtText(text), font, color, parent) {
         setWordWrap(true);
         setTextFormat(Qt::PlainText); // texts from others are shown as they are
-        recolour();
-        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { recolour(); });
     }
-
-private:
-    void recolour() {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, themeColor(m_color));
-        setPalette(palette);
-    }
-    DynamicColor m_color;
 };
 
 class Symbol : public QWidget {

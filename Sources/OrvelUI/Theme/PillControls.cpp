@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -14,26 +15,6 @@ namespace tovrin {
 namespace {
 
 constexpr double pillDisabledOpacity = 0.35;
-
-// Text drawn in a theme colour that follows the appearance.
-class ThemeText : public QLabel {
-public:
-    ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent)
-        : QLabel(text, parent)
-        , m_color(color) {
-        setFont(themeFont(font));
-        recolour();
-        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { recolour(); });
-    }
-
-private:
-    void recolour() {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, themeColor(m_color));
-        setPalette(palette);
-    }
-    DynamicColor m_color;
-};
 
 // A thin rule between groups of the checklist, 2 points of room above and below.
 class Divider : public QWidget {

@@ -11,6 +11,20 @@
 
 namespace tovrin {
 
+ThemeText::ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent)
+    : QLabel(text, parent)
+    , m_color(color) {
+    setFont(themeFont(font));
+    recolour();
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { recolour(); });
+}
+
+void ThemeText::recolour() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, themeColor(m_color));
+    setPalette(palette);
+}
+
 using namespace std::chrono_literals;
 
 ThemedButton::ThemedButton(QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 
 #include "OrvelCore/Theme/Animation.hpp"
@@ -9,6 +10,16 @@
 class QAbstractScrollArea;
 
 namespace tovrin {
+
+// Text drawn in a theme colour that follows the appearance.
+class ThemeText : public QLabel {
+public:
+    ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent);
+
+private:
+    void recolour();
+    DynamicColor m_color;
+};
 
 // A button drawn by the theme: it repaints when the appearance changes and remembers
 // whether the pointer is over it.
