@@ -192,9 +192,13 @@ TEST(RecordingControllerEndToEnd, aRealScreenRecordingIsSavedAndProcessedIntoIts
     auto& controller = desktop.make();
     using State = RecordingController::State;
 
+    // The saved length is checked against the wall time the recording had, which a loaded
+    // machine stretches past the three seconds waited here.
+    const auto asked = std::chrono::steady_clock::now();
     controller.toggle("menu");
     desktop.waitFor([&] { return controller.state() == State::recording; });
     ASSERT_EQ(controller.state(), State::recording) << "the recording did not start";
+    const auto started = std::chrono::steady_clock::now();
     const std::string id = *controller.activeID();
     EXPECT_TRUE(desktop.library.load(id)->writing) << "the record is kept from the start";
 
@@ -202,14 +206,18 @@ TEST(RecordingControllerEndToEnd, aRealScreenRecordingIsSavedAndProcessedIntoIts
     EXPECT_EQ(controller.state(), State::recording) << "the health ticker stopped a working capture";
     EXPECT_EQ(controller.verdict(), CaptureWatchdog::Verdict::ok());
 
+    const auto stopping = std::chrono::steady_clock::now();
     controller.toggle("menu");
     desktop.waitFor([&] { return controller.state() == State::idle; });
     ASSERT_EQ(controller.state(), State::idle);
+    const auto stopped = std::chrono::steady_clock::now();
 
     const auto saved = desktop.library.load(id);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(saved->writing);
-    EXPECT_NEAR(saved->duration, 3.0, 1.0);
+    const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
+    EXPECT_GE(saved->duration, seconds(stopping - started) - 1.0) << "the recording lost its end";
+    EXPECT_LE(saved->duration, seconds(stopped - asked) + 0.5) << "the recording is longer than it ran";
     EXPECT_EQ(saved->width, 1280);
     EXPECT_EQ(saved->height, 800);
     EXPECT_GT(saved->bytes, 0);

@@ -182,6 +182,9 @@ TEST_F(LiveTranscriptionTest, cancelling_takes_nothing_from_work_under_way) {
             EXPECT_EQ(engine.model->decodes().size(), when == When::decodingTheWindow ? 1u : 0u);
         }
         EXPECT_FALSE(log.contains("live transcription stopped"));
+        // The next case makes a transcriber of its own over the same model folder: this one's
+        // warm-up, which may still be fetching the model, ends first so the two never fetch at once.
+        settleBackgroundWork(queue);
     }
 }
 

@@ -119,6 +119,9 @@ void XlibThread::run() {
         }
         if (m_lost || m_stopping) break;
         XFlush(display);
+        // Flushing can read events that arrived meanwhile into Xlib's own queue, where polling
+        // the socket no longer sees them: they are handled before the thread sleeps.
+        if (XEventsQueued(display, QueuedAlready) > 0) continue;
         {
             std::lock_guard lock(m_shared->mutex);
             if (!m_shared->work.empty()) continue;
