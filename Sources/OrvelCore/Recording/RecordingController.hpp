@@ -262,7 +262,7 @@ private:
     void beginMeetingLaunch(std::uint64_t launchID);
     void awaitMeetingWindow(std::uint64_t launchID, std::string joinURL, AgendaMeeting meeting, std::string service);
     void watchForMeetingWindow(std::uint64_t launchID, AgendaMeeting meeting, std::string service,
-                               std::vector<MeetingCaptureTarget::Window> before, bool appInstalled, double since);
+                               std::vector<MeetingCaptureTarget::Window> before, bool nativeOnly, double since);
     void finishMeetingLaunch(std::uint64_t launchID);
     bool launchIsCurrent(std::uint64_t launchID) const { return m_meetingLaunchID == launchID; }
 
