@@ -20,7 +20,7 @@ TEST_F(RecordingControllerState, constructionLeavesIdleRemovesAStaleMarkerAndOff
     EXPECT_TRUE(recording.hasPickShortcut());
     EXPECT_TRUE(shortcuts.actions.count(2));
     EXPECT_TRUE(recording.calls().started);
-    EXPECT_TRUE(recording.calendarReminders().started);
+    EXPECT_TRUE(recording.calendarReminders().isRunning());
     EXPECT_TRUE(pipeline.maintenanceStarted);
     EXPECT_EQ(team.stamps, 1);
 }

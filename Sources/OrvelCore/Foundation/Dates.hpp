@@ -22,6 +22,15 @@ std::optional<Date> parseISO8601(std::string_view text);
 // en_US_POSIX locale and the current time zone.
 std::string posixDateString(Date date, std::string_view pattern);
 
+// The date as seconds since 1970, the whole seconds and the fraction converted apart so that
+// a date that is a whole number of milliseconds reads as written.
+double secondsSince1970(Date date);
+
+// The date as seconds since 1970 in the shortest decimal text that reads back to the same
+// double, always with a fractional part ("1767225600.0", "1767225600.25"): the form of keys
+// that name a moment.
+std::string secondsSince1970Text(Date date);
+
 // The same date to the second, which is all a stored date keeps.
 Date wholeSeconds(Date date);
 

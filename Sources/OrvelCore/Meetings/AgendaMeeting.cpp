@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <set>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/LinkDetector.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
@@ -50,6 +52,22 @@ std::optional<std::string> AgendaMeeting::joinLink() const {
     const auto links = meetingLinks(*joinURL);
     if (links.empty() || links.front() != *joinURL) return std::nullopt;
     return joinURL;
+}
+
+std::string AgendaMeeting::reminderTitle() const {
+    if (trimmed(title).empty()) return localized("Meeting");
+    return title;
+}
+
+std::string AgendaMeeting::reminderTiming(Date now) const {
+    const double ahead = std::chrono::duration<double>(start - now).count();
+    if (ahead > 0) {
+        const long long minutes = std::max(1LL, static_cast<long long>(std::ceil(ahead / 60)));
+        return localizedFormat("Starts in %d min", {std::to_string(minutes)});
+    }
+    const long long minutes = static_cast<long long>(std::trunc(-ahead / 60));
+    if (minutes == 0) return localized("Starting now");
+    return localizedFormat("Started %d min ago", {std::to_string(minutes)});
 }
 
 bool AgendaMeeting::precedes(const AgendaMeeting& left, const AgendaMeeting& right) {

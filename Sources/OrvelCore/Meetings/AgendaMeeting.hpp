@@ -37,6 +37,11 @@ struct AgendaMeeting {
     // meeting order.
     static std::vector<AgendaMeeting> prepared(const std::vector<AgendaMeeting>& meetings, Date from, Date to);
 
+    // The reminder pill's title: the title as stored, or "Meeting" when it is only white space.
+    std::string reminderTitle() const;
+    // The pill's timing line at `now`: "Starts in 2 min", "Starting now", "Started 3 min ago".
+    std::string reminderTiming(Date now) const;
+
     // The meeting order.
     static bool precedes(const AgendaMeeting& left, const AgendaMeeting& right);
 

@@ -66,7 +66,7 @@ void RecordingIndicator::showOffer(const std::string& appName) {
 }
 
 void RecordingIndicator::showMeetingReminder(const AgendaMeeting& meeting) {
-    model.setMode({IndicatorModel::Mode::Kind::meetingReminder, meeting.title, {}});
+    model.setMode({IndicatorModel::Mode::Kind::meetingReminder, meeting.reminderTitle(), {}});
     present();
 }
 

@@ -41,7 +41,8 @@ RecordingController::RecordingController(Services services)
     , m_alerts(m_services.alerts, m_services.notifications,
                RecordingAlerts::Hooks{.openSettings = &Permissions::perform, .relaunch = m_services.relaunch})
     , m_marker(m_services.clock, m_services.environment)
-    , m_indicator(m_services.mainQueue) {
+    , m_indicator(m_services.mainQueue)
+    , m_calendarReminders(m_services.mainQueue, m_services.clock, m_services.defaults) {
     wire();
 }
 
@@ -234,7 +235,7 @@ void RecordingController::wire() {
     m_indicator.onDismissOffer = weakly([this] { m_calls.resolveOffer(false); });
 
     m_calls.start();
-    m_calendarReminders.start(now());
+    m_calendarReminders.start();
 
     menu.onMenuOpen = weakly([this] { m_services.pipeline.prepareModel("menu"); });
 
@@ -514,6 +515,7 @@ std::function<void()> RecordingController::meetingReminderAction(int choice) {
     if (reminders.actionPending || !reminders.plan.offering) return nullptr;
     reminders.actionPending = true;
     const AgendaMeeting meeting = *reminders.plan.offering;
+    reminders.plan.offering.reset();
     return weakly([this, choice, meeting] {
         if (choice == 0 && m_window.model.onRecordMeeting) m_window.model.onRecordMeeting(meeting);
         if (choice == 1) recordMeeting(meeting);
