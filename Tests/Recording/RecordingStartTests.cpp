@@ -63,7 +63,8 @@ TEST_F(RecordingStart, anAudioOnlyStartAsksNothingOfTheScreenAndRecordsTheMicrop
     EXPECT_EQ(recorders.audioMicrophones.size(), 1u);
     EXPECT_EQ(controller().current()->kind, RecordingInfo::Kind::audio);
     EXPECT_EQ(controller().indicator().model.mode().text, "Audio only");
-    EXPECT_EQ(screens.contentRequests, 0) << "no window titles are looked up";
+    queue.runUntil([&] { return !controller().calls().isScanning(); });
+    EXPECT_EQ(screens.contentRequests, microphoneUsers.reads) << "only the call watcher's passes look at the screen";
 }
 
 TEST_F(RecordingStart, aStartThatDoesNotFitTheStateIsLoggedAndIgnored) {

@@ -42,6 +42,7 @@ RecordingController::RecordingController(Services services)
                RecordingAlerts::Hooks{.openSettings = &Permissions::perform, .relaunch = m_services.relaunch})
     , m_marker(m_services.clock, m_services.environment)
     , m_indicator(m_services.mainQueue)
+    , m_calls(m_services.mainQueue, m_services.clock, m_services.microphoneUsers, m_services.screens)
     , m_calendarReminders(m_services.mainQueue, m_services.clock, m_services.defaults) {
     wire();
 }

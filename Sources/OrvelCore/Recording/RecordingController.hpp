@@ -56,6 +56,8 @@
 
 namespace tovrin {
 
+class MicrophoneUsers;
+
 // The one owner of capture. Every request to start or stop a screen or audio recording (the
 // status menu, the recordings window, the indicator pill, the global shortcuts, URL
 // commands, calendar reminders, call offers, quitting) goes through its state machine:
@@ -93,6 +95,7 @@ public:
         Recorders& recorders;
         MediaProbe& media;
         ScreenSource& screens;
+        MicrophoneUsers& microphoneUsers; // the applications recording now, for noticing calls
         CapturePermissions& permissions;
         InputDevice& inputs;
         AppAccess& access;

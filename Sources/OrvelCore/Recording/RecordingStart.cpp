@@ -412,17 +412,18 @@ void RecordingController::recorderStarted(std::shared_ptr<StartRun> run) {
 
 void RecordingController::recordCall(const std::string& bundleID, const std::string& appName,
                                      std::function<void()> done) {
-    m_calls.callWindow(bundleID,
-                       weakly([this, appName, done = std::move(done)](std::optional<CallWatcher::CallWindow> window) {
-                           if (window) {
-                               Log::info("recording: start requested from the " + appName + " call offer");
-                               start({window->filter, false, window->application, window->window}, done);
-                               return;
-                           }
-                           Log::info("call: no " + appName + " window on screen; asking what to record");
-                           startMeeting(std::nullopt, std::nullopt);
-                           if (done) done();
-                       }));
+    m_calls.captureFilter(
+        bundleID, weakly([this, appName, done = std::move(done)](std::optional<CallWatcher::CallWindow> found) {
+            if (found) {
+                Log::info("recording: start requested from the " + appName + " call offer");
+                auto scoped = RecordingSources::windowFilter(found->window, found->content);
+                start({scoped.filter, false, scoped.application, scoped.window}, done);
+                return;
+            }
+            Log::info("call: no " + appName + " window on screen; asking what to record");
+            startMeeting(std::nullopt, std::nullopt);
+            if (done) done();
+        }));
 }
 
 // Meeting launches ---------------------------------------------------------------------------

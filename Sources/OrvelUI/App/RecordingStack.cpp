@@ -111,6 +111,7 @@ struct RecordingStack::Parts {
               .recorders = recorders,
               .media = probe,
               .screens = given.capture.screens(),
+              .microphoneUsers = given.capture.microphoneUsers(given.mainQueue),
               .permissions = given.capture.permissions(),
               .inputs = given.inputs,
               .access = access,
