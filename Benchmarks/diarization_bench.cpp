@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "OrvelCore/Processing/ChannelVote.hpp"
+#include "OrvelCore/Transcription/ChannelVote.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

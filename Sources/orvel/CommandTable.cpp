@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {

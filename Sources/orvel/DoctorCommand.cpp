@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "OrvelCore/Commands/DoctorReport.hpp"
-#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelUI/App/DoctorInputs.hpp"
 #include "Platform/Linux/LinuxDesktopFacilities.hpp"
 #include "orvel/CommandProgram.hpp"

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "OrvelCore/Commands/CommandLineLink.hpp"
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/LoginItem.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 
 namespace tovrin {
 namespace {

@@ -9,7 +9,7 @@
 #include "OrvelCore/Capture/AudioRecorder.hpp"
 #include "OrvelCore/Capture/ScreenRecorder.hpp"
 #include "OrvelCore/Commands/RecordCommand.hpp"
-#include "OrvelCore/Foundation/RecordingSettings.hpp"
+#include "OrvelCore/SettingsFile/RecordingSettings.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "orvel/CommandProgram.hpp"

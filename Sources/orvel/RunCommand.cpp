@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelUI/App/Daemon.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "Support/LogCapture.hpp"
 #include "orvel/ProgramEntry.hpp"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 
 namespace tovrin {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Foundation/Settings.hpp"
 #include "OrvelCore/Foundation/SingleInstance.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/ManualMainQueue.hpp"

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <thread>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "Support/FakeMediaReader.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "Support/FakeDesktopFacilities.hpp"
 
 namespace tovrin {

@@ -9,9 +9,9 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
-#include "OrvelCore/Engines/EngineStatus.hpp"
+#include "OrvelCore/Engines/PipedProcess.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
-#include "OrvelCore/Notes/PipedProcess.hpp"
+#include "OrvelCore/Notes/EngineStatus.hpp"
 #include "Support/ManualMainQueue.hpp"
 
 using namespace std::chrono_literals;

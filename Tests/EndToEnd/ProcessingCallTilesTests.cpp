@@ -10,7 +10,7 @@
 
 #include "OrvelCore/Commands/SpeakersCommand.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
-#include "OrvelCore/Meetings/MeetingFrames.hpp"
+#include "OrvelCore/Processing/MeetingFrames.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"

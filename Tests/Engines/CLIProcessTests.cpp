@@ -1,4 +1,4 @@
-#include "OrvelCore/Notes/CLIProcess.hpp"
+#include "OrvelCore/Engines/CLIProcess.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "EngineTestHost.hpp"
 #include "OrvelCore/Engines/CodexCleanupProcessor.hpp"
-#include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
+#include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
 #include "Support/LogCapture.hpp"
 
 using namespace std::chrono_literals;

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TemporaryFolder.hpp"

@@ -10,7 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Step = RecordingLive::Step;
-using Segment = RecordingTranscript::Segment;
+using Segment = TranscriptSegment;
 
 Segment segment(double start, std::string text) {
     return {.start = start, .end = start + 1, .text = std::move(text)};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingCaptureTarget.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 
 namespace tovrin {
 namespace {

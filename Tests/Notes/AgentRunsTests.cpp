@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Notes/NotesEngineFixture.hpp"
-#include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
+#include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
 
 namespace tovrin {
 namespace {

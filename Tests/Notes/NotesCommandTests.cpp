@@ -1,5 +1,5 @@
 #include "OrvelCore/Commands/NotesCommand.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 
 #include <gtest/gtest.h>
 

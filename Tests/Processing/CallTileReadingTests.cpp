@@ -1,4 +1,4 @@
-#include "OrvelCore/Meetings/MeetingFrames.hpp"
+#include "OrvelCore/Processing/MeetingFrames.hpp"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OrvelCore/Meetings/LiveCallFrames.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 #include "Support/FakeAudioResampler.hpp"
 #include "Support/FakeLiveSpeechEngine.hpp"
 #include "Support/FakeProcessingTranscriber.hpp"

@@ -1,6 +1,6 @@
 #include "OrvelCore/Recording/GlobalShortcutRegistrar.hpp"
 
-#include "OrvelCore/Settings/ShortcutSettings.hpp"
+#include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "ControllerFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
-#include "OrvelCore/Settings/ShortcutSettings.hpp"
+#include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
 
 using namespace std::chrono_literals;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Platform/AlertPresenter.hpp"
+#include "OrvelCore/Foundation/AlertPresenter.hpp"
 
 namespace tovrin {
 

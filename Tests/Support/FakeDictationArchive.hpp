@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Dictations/DictationArchive.hpp"
+#include "OrvelCore/Dictation/DictationArchive.hpp"
 
 namespace tovrin {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Meetings/LiveCallFrames.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Processing/LiveMeetingNotes.hpp"
 #include "OrvelCore/Processing/LiveTranscript.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 
 namespace tovrin {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Processing/ProcessingTranscriber.hpp"
 
 namespace tovrin {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "OrvelCore/Capture/MediaRecorder.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Recording/Recorders.hpp"
 
 namespace tovrin {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
-#include "OrvelCore/Foundation/Settings.hpp"
-#include "OrvelCore/Transcription/ModelSettings.hpp"
+#include "OrvelCore/SettingsFile/ModelSettings.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 
 namespace tovrin {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "OrvelCore/Foundation/Settings.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
 #include "Support/EnvironmentMap.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OrvelCore/Commands/SpeechRange.hpp"
+#include "OrvelCore/Transcription/SpeechRange.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 
 namespace tovrin {

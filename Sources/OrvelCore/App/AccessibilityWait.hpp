@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

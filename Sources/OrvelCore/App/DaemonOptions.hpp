@@ -4,8 +4,8 @@
 #include <string>
 
 #include "OrvelCore/Capture/CaptureMode.hpp"
-#include "OrvelCore/Dictation/HotkeyKey.hpp"
 #include "OrvelCore/Dictation/InjectMode.hpp"
+#include "OrvelCore/SettingsFile/HotkeyKey.hpp"
 
 namespace tovrin {
 

@@ -4,9 +4,9 @@
 
 #include "OrvelCore/App/LateBound.hpp"
 #include "OrvelCore/App/TerminateReply.hpp"
-#include "OrvelCore/Foundation/RecordingSettings.hpp"
-#include "OrvelCore/Settings/ShortcutSettings.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/RecordingSettings.hpp"
+#include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
 namespace tovrin {
 

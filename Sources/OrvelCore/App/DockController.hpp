@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "OrvelCore/App/TerminateReply.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 namespace tovrin {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "OrvelCore/Foundation/SettingsStore.hpp"
 #include "OrvelCore/Platform/AudioDevices.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 namespace tovrin {
 

@@ -6,7 +6,7 @@
 
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/TerminateReply.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

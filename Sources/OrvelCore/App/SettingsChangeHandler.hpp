@@ -5,9 +5,9 @@
 #include <string>
 
 #include "OrvelCore/App/DaemonSlots.hpp"
-#include "OrvelCore/Dictation/HotkeyKey.hpp"
-#include "OrvelCore/Dictations/HistoryRetention.hpp"
-#include "OrvelCore/Foundation/Settings.hpp"
+#include "OrvelCore/SettingsFile/HistoryRetention.hpp"
+#include "OrvelCore/SettingsFile/HotkeyKey.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 
 namespace tovrin {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "OrvelCore/Dictations/DictationArchive.hpp"
+#include "OrvelCore/Dictation/DictationArchive.hpp"
 
 namespace tovrin {
 

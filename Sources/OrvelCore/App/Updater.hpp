@@ -10,9 +10,9 @@
 #include "OrvelCore/App/UpdateConfiguration.hpp"
 #include "OrvelCore/App/UpdateFeed.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 

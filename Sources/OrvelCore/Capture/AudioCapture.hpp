@@ -15,9 +15,9 @@
 #include "OrvelCore/Capture/CaptureMode.hpp"
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/MicrophoneChoice.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Platform/AudioResampler.hpp"
 #include "OrvelCore/Platform/CapturePermissions.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
 
 namespace tovrin {
 

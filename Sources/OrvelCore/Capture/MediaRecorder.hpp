@@ -7,8 +7,8 @@
 #include "OrvelCore/Capture/CaptureFlow.hpp"
 #include "OrvelCore/Capture/SourceCheck.hpp"
 #include "OrvelCore/Capture/SourceEnd.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Platform/AudioBuffer.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
 
 namespace tovrin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvelCore/Capture/RecordingSourcePicker.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/ScreenSource.hpp"
 
 namespace tovrin {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/AudioDevices.hpp"
 #include "OrvelCore/Platform/AudioSource.hpp"
 #include "OrvelCore/Platform/CapturePermissions.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/MediaWriter.hpp"
 #include "OrvelCore/Platform/ScreenSource.hpp"
 

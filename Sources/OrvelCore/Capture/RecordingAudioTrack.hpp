@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Platform/AudioSource.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
 #include "OrvelCore/Platform/MediaWriter.hpp"
 
 namespace tovrin {

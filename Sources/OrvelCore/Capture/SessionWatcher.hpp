@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/SessionEvents.hpp"
 
 namespace tovrin {

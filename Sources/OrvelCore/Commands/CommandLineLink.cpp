@@ -10,11 +10,11 @@
 #include <random>
 #include <system_error>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin::CommandLineLink {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 namespace tovrin::DoctorReport {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Dictation/HotkeyKey.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Platform/DesktopFacilities.hpp"
+#include "OrvelCore/SettingsFile/HotkeyKey.hpp"
 
 namespace tovrin {
 

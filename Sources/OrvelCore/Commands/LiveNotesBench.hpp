@@ -9,8 +9,8 @@
 
 #include "OrvelCore/Commands/NotesCommand.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <ostream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"

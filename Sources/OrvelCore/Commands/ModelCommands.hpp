@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/SpeechEngine.hpp"
 #include "OrvelCore/Transcription/ModelHubClient.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"

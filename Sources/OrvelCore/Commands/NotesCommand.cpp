@@ -7,13 +7,13 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 namespace tovrin::NotesCommand {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
-#include "OrvelCore/Foundation/RecordingSettings.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
 #include "OrvelCore/Notes/VideoVisualContext.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/RecordingSettings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
 namespace tovrin {
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <ostream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Processing/RecordingAudio.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"

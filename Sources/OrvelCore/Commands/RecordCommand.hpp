@@ -11,9 +11,9 @@
 
 #include "OrvelCore/Foundation/Result.hpp"
 
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
 #include "OrvelCore/Platform/SpeechEngine.hpp"
 #include "OrvelCore/Transcription/ModelHubClient.hpp"

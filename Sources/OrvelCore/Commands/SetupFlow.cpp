@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "OrvelCore/Commands/SilentExit.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 
 namespace tovrin::SetupFlow {
 

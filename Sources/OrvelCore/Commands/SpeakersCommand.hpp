@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Processing/FrameReading.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
+#include "OrvelCore/Transcription/FrameReading.hpp"
 
 namespace tovrin {
 

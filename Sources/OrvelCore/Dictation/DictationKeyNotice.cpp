@@ -1,8 +1,8 @@
 #include "OrvelCore/Dictation/DictationKeyNotice.hpp"
 
-#include "OrvelCore/Dictation/HotkeyKey.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/SettingsFile/HotkeyKey.hpp"
 
 namespace tovrin {
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "OrvelCore/Dictation/GlobeKeyUsage.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
-#include "OrvelCore/Platform/AlertPresenter.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/AlertPresenter.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 namespace tovrin {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "OrvelCore/Dictation/UserDictionary.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Transcription/UserDictionary.hpp"
 
 namespace tovrin {
 

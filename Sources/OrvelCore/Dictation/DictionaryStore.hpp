@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "OrvelCore/Dictation/DictionaryReplacer.hpp"
-#include "OrvelCore/Dictation/UserDictionary.hpp"
+#include "OrvelCore/Transcription/UserDictionary.hpp"
 
 namespace tovrin {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Platform/Accessibility.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
 
 namespace tovrin {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <variant>
 
-#include "OrvelCore/Dictation/DictationTrigger.hpp"
 #include "OrvelCore/Dictation/HotkeyEvent.hpp"
-#include "OrvelCore/Dictation/ModifierFlags.hpp"
+#include "OrvelCore/Platform/ModifierFlags.hpp"
+#include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 
 namespace tovrin {
 

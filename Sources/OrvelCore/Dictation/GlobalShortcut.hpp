@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/GlobalShortcuts.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Settings/KeyCombo.hpp"
+#include "OrvelCore/Platform/KeyCombo.hpp"
 
 namespace tovrin {
 

@@ -9,16 +9,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "OrvelCore/Dictation/DictationTrigger.hpp"
 #include "OrvelCore/Dictation/Gesture.hpp"
 #include "OrvelCore/Dictation/GlobalShortcut.hpp"
 #include "OrvelCore/Dictation/HotkeyEvent.hpp"
 #include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Dictation/TapRecovery.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/GlobalShortcuts.hpp"
 #include "OrvelCore/Platform/KeyEventSource.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 
 namespace tovrin {
 

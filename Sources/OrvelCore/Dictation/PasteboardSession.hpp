@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/KeyboardSynthesis.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/Pasteboard.hpp"
 
 namespace tovrin {

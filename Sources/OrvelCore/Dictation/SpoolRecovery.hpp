@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Dictations/DictationArchive.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Dictation/DictationArchive.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Transcription/Transcriber.hpp"
 #include "OrvelCore/Transcription/TranscriptProcessor.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"

@@ -8,8 +8,8 @@
 #include "OrvelCore/Dictation/DeliveryError.hpp"
 #include "OrvelCore/Dictation/DeliveryOutcome.hpp"
 #include "OrvelCore/Dictation/FocusSnapshot.hpp"
-#include "OrvelCore/Dictation/NothingFocusedBehavior.hpp"
 #include "OrvelCore/Dictation/TextInjector.hpp"
+#include "OrvelCore/SettingsFile/NothingFocusedBehavior.hpp"
 
 namespace tovrin {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
-#include "OrvelCore/Notes/PipedProcess.hpp"
+#include "OrvelCore/Engines/PipedProcess.hpp"
 
 namespace tovrin::CodexAppServer {
 namespace {

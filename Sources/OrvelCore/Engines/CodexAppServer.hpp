@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "OrvelCore/Notes/CLIProcess.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Engines/CLIProcess.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <mutex>
 
+#include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
+#include "OrvelCore/Engines/PipedProcess.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
-#include "OrvelCore/Notes/PipedProcess.hpp"
 
 namespace tovrin::CodexCleanup {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "OrvelCore/Engines/EngineHost.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/TranscriptProcessor.hpp"
 
 namespace tovrin {

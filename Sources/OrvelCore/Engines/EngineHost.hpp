@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "OrvelCore/Notes/CLIProcess.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Engines/CLIProcess.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Platform/AlertPresenter.hpp"
 
 namespace tovrin {
 

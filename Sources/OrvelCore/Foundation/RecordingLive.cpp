@@ -111,7 +111,7 @@ void RecordingLive::end(std::string_view id) {
     changed.emit();
 }
 
-void RecordingLive::addSegments(const std::vector<RecordingTranscript::Segment>& segments, std::string_view id) {
+void RecordingLive::addSegments(const std::vector<TranscriptSegment>& segments, std::string_view id) {
     if (!isShown(id)) return;
     bool added = false;
     for (const auto& segment : segments) {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Foundation/TranscriptSegment.hpp"
 
 namespace tovrin {
 
@@ -38,7 +38,7 @@ public:
     const std::optional<std::string>& id() const { return m_id; }
     const std::optional<Step>& step() const { return m_step; }
     Date since() const { return m_since; } // when the current step began
-    const std::vector<RecordingTranscript::Segment>& segments() const { return m_segments; }
+    const std::vector<TranscriptSegment>& segments() const { return m_segments; }
     const std::string& summary() const { return m_summary; } // the live notes; empty when none
     const std::optional<std::string>& reviewStatus() const { return m_reviewStatus; }
     const std::optional<Preparation>& preparing() const { return m_preparing; }
@@ -57,7 +57,7 @@ public:
 
     // Merges `segments` into the shown recording's live segments, without duplicates and
     // ordered by start. Segments of another recording are ignored.
-    void addSegments(const std::vector<RecordingTranscript::Segment>& segments, std::string_view id);
+    void addSegments(const std::vector<TranscriptSegment>& segments, std::string_view id);
 
     // Early notes made while the recording is saved or transcribed, shown as the live notes
     // (a surrounding code fence removed). Empty notes are ignored.
@@ -91,7 +91,7 @@ private:
     std::optional<std::string> m_id;
     std::optional<Step> m_step;
     Date m_since;
-    std::vector<RecordingTranscript::Segment> m_segments;
+    std::vector<TranscriptSegment> m_segments;
     std::string m_summary;
     std::optional<std::string> m_reviewStatus;
     std::optional<Preparation> m_preparing;

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "OrvelCore/Foundation/Log.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 namespace {

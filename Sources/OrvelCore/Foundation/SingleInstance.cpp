@@ -16,8 +16,8 @@
 
 #include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 namespace {

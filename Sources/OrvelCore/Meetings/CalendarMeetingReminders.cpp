@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "OrvelCore/Foundation/UserDefaults.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 
 namespace tovrin {
 namespace {

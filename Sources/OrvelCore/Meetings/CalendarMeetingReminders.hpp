@@ -9,7 +9,7 @@
 
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -4,9 +4,9 @@
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingCaptureTarget.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Platform/MicrophoneUsers.hpp"
 
 namespace tovrin {

@@ -9,7 +9,7 @@
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Meetings/CallOffers.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/ScreenSource.hpp"
 
 namespace tovrin {

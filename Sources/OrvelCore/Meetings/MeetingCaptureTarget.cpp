@@ -6,7 +6,7 @@
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 
 namespace tovrin {
 namespace {

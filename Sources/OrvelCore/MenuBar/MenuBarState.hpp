@@ -8,7 +8,7 @@
 
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
-#include "OrvelCore/Settings/KeyCombo.hpp"
+#include "OrvelCore/Platform/KeyCombo.hpp"
 
 namespace tovrin {
 

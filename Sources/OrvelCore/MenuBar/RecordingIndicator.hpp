@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/SummaryCitationSources.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -1,8 +1,8 @@
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 
+#include "OrvelCore/Foundation/CallApplications.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Meetings/CallApplications.hpp"
 
 namespace tovrin {
 

@@ -13,10 +13,10 @@
 
 #include "OrvelCore/Foundation/RawValues.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
-#include "OrvelCore/Foundation/RecordingSettings.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/VideoVisualContext.hpp"
+#include "OrvelCore/SettingsFile/RecordingSettings.hpp"
 
 namespace tovrin {
 

@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Engines/CLIProcess.hpp"
+#include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Notes/CLIProcess.hpp"
-#include "OrvelCore/Notes/CodexFeatureSwitches.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {

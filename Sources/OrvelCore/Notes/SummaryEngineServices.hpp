@@ -12,8 +12,8 @@
 
 #include "OrvelCore/Engines/CodexAppServer.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
-#include "OrvelCore/Engines/EngineStatus.hpp"
 #include "OrvelCore/Engines/IncludedAIClient.hpp"
+#include "OrvelCore/Notes/EngineStatus.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
 #include "OrvelCore/Notes/SummaryStream.hpp"
 

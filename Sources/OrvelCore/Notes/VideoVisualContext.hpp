@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Platform/GreyImage.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/TextRecognizer.hpp"
 #include "OrvelCore/Platform/VideoFrameSource.hpp"
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "OrvelCore/Settings/KeyCombo.hpp"
+#include "OrvelCore/Platform/KeyCombo.hpp"
 
 namespace tovrin {
 

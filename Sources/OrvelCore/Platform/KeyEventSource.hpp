@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "OrvelCore/Dictation/ModifierFlags.hpp"
+#include "OrvelCore/Platform/ModifierFlags.hpp"
 
 namespace tovrin {
 

@@ -7,7 +7,7 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Platform/DiarizationEngine.hpp"
-#include "OrvelCore/Processing/VoiceTurn.hpp"
+#include "OrvelCore/Transcription/VoiceTurn.hpp"
 
 namespace tovrin {
 

@@ -6,11 +6,11 @@
 #include <stop_token>
 #include <string>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
 #include "OrvelCore/Notes/VideoVisualContext.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Processing/NotesStage.hpp"
 
 namespace tovrin {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
-#include "OrvelCore/Foundation/RecordingSettings.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/RecordingSettings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 
 namespace tovrin {

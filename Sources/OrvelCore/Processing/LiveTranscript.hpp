@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/Result.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

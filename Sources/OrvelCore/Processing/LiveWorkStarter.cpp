@@ -1,6 +1,6 @@
 #include "OrvelCore/Processing/LiveWorkStarter.hpp"
 
-#include "OrvelCore/Meetings/LiveCallFrames.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 
 namespace tovrin::LiveWorkStarter {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "OrvelCore/Foundation/RecordingSettings.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/RecordingSettings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "OrvelCore/Transcription/LiveTranscription.hpp"
 

@@ -7,8 +7,8 @@
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
-#include "OrvelCore/Foundation/Settings.hpp"
 #include "OrvelCore/Processing/LiveMeetingNotes.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 
 namespace tovrin {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/Result.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 
 namespace tovrin {

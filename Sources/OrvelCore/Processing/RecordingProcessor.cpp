@@ -11,10 +11,10 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Meetings/LiveCallFrames.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 
 namespace tovrin {
 namespace {

@@ -15,10 +15,10 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "OrvelCore/Foundation/CallApplications.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Meetings/CallApplications.hpp"
 
 namespace tovrin::RecordingTitles {
 namespace {

@@ -11,11 +11,11 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Meetings/MeetingFrames.hpp"
-#include "OrvelCore/Processing/ChannelVote.hpp"
 #include "OrvelCore/Processing/Diarizer.hpp"
+#include "OrvelCore/Processing/MeetingFrames.hpp"
 #include "OrvelCore/Processing/RecordingAudio.hpp"
-#include "OrvelCore/Processing/TileLabel.hpp"
+#include "OrvelCore/Transcription/ChannelVote.hpp"
+#include "OrvelCore/Transcription/TileLabel.hpp"
 
 namespace tovrin {
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
-#include "OrvelCore/Processing/FrameReading.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
-#include "OrvelCore/Processing/VoiceTurn.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
+#include "OrvelCore/Transcription/FrameReading.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/VoiceTurn.hpp"
 
 namespace tovrin {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
-#include "OrvelCore/Processing/SpeakerRoster.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/SpeakerRoster.hpp"
 
 namespace tovrin {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 #include "OrvelCore/Recording/RecordingLiveWork.hpp"

@@ -5,8 +5,8 @@
 
 #include "OrvelCore/Capture/MicrophoneChoice.hpp"
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
+#include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Permissions.hpp"
-#include "OrvelCore/Platform/AlertPresenter.hpp"
 #include "OrvelCore/Recording/RecordingNotifications.hpp"
 
 namespace tovrin {

@@ -9,7 +9,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingWriter.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Settings/ShortcutSettings.hpp"
+#include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
 
 using namespace std::chrono_literals;
 

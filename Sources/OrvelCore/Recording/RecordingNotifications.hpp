@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/Notifier.hpp"
 
 namespace tovrin {

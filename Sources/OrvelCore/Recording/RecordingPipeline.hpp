@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Platform/AudioBuffer.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
 #include "OrvelCore/Platform/VideoFrame.hpp"
 
 namespace tovrin {

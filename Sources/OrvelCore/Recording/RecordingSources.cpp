@@ -5,9 +5,9 @@
 #include "OrvelCore/Capture/ScreenRecorder.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Platform/AudioSource.hpp"
 #include "OrvelCore/Platform/MediaWriter.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 
 namespace tovrin {
 

@@ -7,8 +7,8 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingWriter.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
-#include "OrvelCore/Meetings/MeetingApp.hpp"
 #include "OrvelCore/Meetings/MeetingCaptureTarget.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 #include "OrvelCore/Processing/RecordingTitles.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
 
 namespace tovrin {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "OrvelCore/Settings/KeyCombo.hpp"
+#include "OrvelCore/Platform/KeyCombo.hpp"
 
 namespace tovrin {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
-#include "OrvelCore/Foundation/Settings.hpp"
-#include "OrvelCore/Team/TeamSettings.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
 namespace tovrin {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Platform/LiveSpeechEngine.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/AudioTimeline.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
-#include "OrvelCore/Meetings/LiveCallFrames.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/AudioTimeline.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 #include "OrvelCore/Transcription/LiveNotesSchedule.hpp"
 #include "OrvelCore/Transcription/LiveSpeakers.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

@@ -5,7 +5,7 @@
 
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Processing/ChannelVote.hpp"
+#include "OrvelCore/Transcription/ChannelVote.hpp"
 
 namespace tovrin {
 namespace LiveSpeakers {

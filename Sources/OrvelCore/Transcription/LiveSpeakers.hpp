@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "OrvelCore/Processing/FrameReading.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
+#include "OrvelCore/Transcription/FrameReading.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
 

@@ -9,14 +9,14 @@
 #include <variant>
 #include <vector>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Platform/AudioBuffer.hpp"
 #include "OrvelCore/Platform/LiveSpeechEngine.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/AudioTimeline.hpp"
 #include "OrvelCore/Transcription/ChunkStitcher.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 

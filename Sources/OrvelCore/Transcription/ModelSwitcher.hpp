@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"

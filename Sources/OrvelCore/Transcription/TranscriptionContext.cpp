@@ -1,8 +1,8 @@
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 
-#include "OrvelCore/Dictation/UserDictionary.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Meetings/ProperNameHints.hpp"
+#include "OrvelCore/Transcription/ProperNameHints.hpp"
+#include "OrvelCore/Transcription/UserDictionary.hpp"
 
 #include <utility>
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 #include "OrvelCore/Platform/SpeechEngine.hpp"
-#include "OrvelCore/Processing/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/ModelHubClient.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/Transcriber.hpp"
 #include "OrvelCore/Transcription/TranscriberError.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"

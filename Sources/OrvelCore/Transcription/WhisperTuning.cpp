@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvelCore/Commands/SpeechRange.hpp"
+#include "OrvelCore/Transcription/SpeechRange.hpp"
 
 namespace tovrin {
 

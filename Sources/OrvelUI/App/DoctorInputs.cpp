@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "OrvelCore/Engines/EngineHost.hpp"
-#include "OrvelCore/Engines/EngineStatus.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/DetachedProcess.hpp"
+#include "OrvelCore/Notes/EngineStatus.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 

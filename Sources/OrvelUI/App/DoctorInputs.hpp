@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvelCore/Commands/DoctorReport.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvelCore/Platform/AlertPresenter.hpp"
+#include "OrvelCore/Foundation/AlertPresenter.hpp"
 
 namespace tovrin {
 

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "OrvelCore/Capture/InputDevice.hpp"
-#include "OrvelCore/Foundation/SettingsStore.hpp"
-#include "OrvelCore/Platform/AlertPresenter.hpp"
-#include "OrvelCore/Platform/Clock.hpp"
+#include "OrvelCore/Foundation/AlertPresenter.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/GlobalShortcuts.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 

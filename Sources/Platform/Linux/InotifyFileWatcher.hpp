@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/FileWatcher.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
 
 namespace tovrin {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "OrvelCore/Meetings/MeetingApp.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 #include "Platform/Linux/PulseConnection.hpp"
 
 namespace tovrin {

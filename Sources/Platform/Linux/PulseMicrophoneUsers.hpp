@@ -5,7 +5,7 @@
 #include <string>
 
 #include "OrvelCore/Foundation/Signal.hpp"
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Platform/MicrophoneUsers.hpp"
 
 namespace tovrin {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <map>
 
-#include "OrvelCore/Platform/MainQueue.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 class QTimer;
 

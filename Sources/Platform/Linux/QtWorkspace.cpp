@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "OrvelCore/Meetings/MeetingApp.hpp"
+#include "OrvelCore/Processing/MeetingApp.hpp"
 
 namespace tovrin {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "OrvelCore/Dictation/ModifierFlags.hpp"
+#include "OrvelCore/Platform/ModifierFlags.hpp"
 
 namespace tovrin::X11KeyCodes {
 

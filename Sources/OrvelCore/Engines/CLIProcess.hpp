@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelCore/Foundation/MainQueue.hpp"
+
+namespace tovrin {
+
+// Runs one outside command-line tool to completion and hands back its exit status and its
+// standard output. It is how the notes engines start the claude and codex agents, and how the
+// engine checks probe the login shell and the agents; it never throws.
+namespace CLIProcess {
+
+using Environment = std::map<std::string, std::string>;
+
+struct Result {
+    std::int32_t exitCode = -1; // the termination status (the signal number when a signal ended it); -1: never ran
+    std::string output;         // standard output (and standard error when merged), in arrival order
+    bool operator==(const Result&) const = default;
+};
+
+struct Request {
+    std::filesystem::path executable;
+    std::vector<std::string> arguments; // passed as they are; no shell is involved
+    std::filesystem::path directory;
+    std::string input;                        // written to standard input, which is then closed
+    std::chrono::duration<double> timeout{0}; // counted from the launch
+    std::optional<Environment> environment;   // none: `environment(processEnvironment())`
+    bool mergeStderr = false;                 // false: standard error goes to the null device
+    // Every chunk read from the output pipe, kept or not, on the reading thread, never under a lock.
+    std::function<void(std::string_view chunk)> onOutput;
+};
+
+// What `output` keeps: chunks are appended whole while it holds fewer bytes than this.
+inline constexpr std::size_t outputLimit = 2'000'000;
+
+// Starts the tool and calls `completion` exactly once, on the main queue, when it has ended.
+// When the time-out passes, or a stop is requested, the tool's process group is asked to
+// terminate and is killed 2 s later if it still runs; the result then carries the stopped
+// tool's status. A tool that cannot be launched, or a stop requested before the launch, gives
+// exit code -1 and empty output. May be called from any thread.
+void run(MainQueue& queue, Request request, std::stop_token stop, std::function<void(Result)> completion);
+
+// The environment for a tool: only HOME, USER, LOGNAME, SHELL, TMPDIR, LANG, LC_ALL,
+// SSH_AUTH_SOCK and __CF_USER_TEXT_ENCODING of `base`; HOME set to the kept one or the
+// user's home folder; PATH set to `folder` (when given and not already listed), then the
+// folders where command-line agents are installed on Linux: HOME/.local/bin, the npm global
+// prefix's bin folder (when it is configured elsewhere), /usr/local/bin, /usr/bin, /bin,
+// /usr/sbin and /sbin. The base's own PATH is never kept.
+Environment environment(const Environment& base, const std::optional<std::string>& folder = std::nullopt);
+
+// The bin folder of npm's global prefix when `base` (NPM_CONFIG_PREFIX) or HOME/.npmrc
+// configures one; none otherwise (npm's default prefixes, /usr and /usr/local, are listed
+// anyway).
+std::optional<std::string> npmGlobalBin(const Environment& base, const std::string& home);
+
+// This process's own environment.
+Environment processEnvironment();
+
+// The user's home folder from the account database (not the HOME variable).
+std::string accountHomeFolder();
+
+} // namespace CLIProcess
+} // namespace tovrin

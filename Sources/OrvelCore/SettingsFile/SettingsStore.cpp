@@ -1,0 +1,154 @@
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+
+#include <chrono>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+
+namespace tovrin {
+namespace {
+
+// Editors save in several steps; settle before reading.
+constexpr auto reloadDelay = std::chrono::milliseconds(150);
+
+} // namespace
+
+SettingsStore::LogCallback SettingsStore::defaultLog() {
+    return [](const std::string& text) { Log::warning(text); };
+}
+
+SettingsStore::SettingsStore(std::filesystem::path file, LogCallback log)
+    : m_file(std::move(file))
+    , m_log(log ? std::move(log) : defaultLog()) {
+    std::optional<Settings> loaded;
+    if (load(loaded) == Outcome::loaded) m_current = std::move(*loaded);
+}
+
+SettingsStore::~SettingsStore() {
+    m_alive.reset();
+    if (m_pendingReload && m_mainQueue) m_mainQueue->cancel(*m_pendingReload);
+}
+
+SettingsStore::Outcome SettingsStore::load(std::optional<Settings>& loaded) {
+    try {
+        const auto type = Paths::fileType(m_file);
+        if (!type) return Outcome::missing;
+        auto text = readFile(m_file);
+        if (!text) return Outcome::missing;
+        loaded = Settings::decode(*text);
+        m_problem.reset();
+        return Outcome::loaded;
+    } catch (const std::exception& error) {
+        std::string problem = "couldn't read " + m_file.string() + ": " + error.what();
+        if (problem != m_problem) m_log(problem + "; keeping the settings in force");
+        m_problem = std::move(problem);
+        return Outcome::refused;
+    }
+}
+
+void SettingsStore::keepUnreadableFile() {
+    std::optional<std::string> text;
+    try {
+        text = readFile(m_file);
+    } catch (const std::exception& error) {
+        // A file this user may not read (left by a run as another user) is moved aside whole;
+        // the replacement is then written in its place.
+        if (Paths::fileType(m_file) != Paths::FileType::regular) throw;
+        const auto copy = setAsideUnreadable(m_file, std::chrono::system_clock::now());
+        m_log("couldn't read " + m_file.string() + ": " + error.what() + "; set aside as " + copy.string());
+        return;
+    }
+    if (!text) return;
+    try {
+        Settings::decode(*text);
+        return;
+    } catch (const DecodingError& error) {
+        // A copy rather than a rename, so that a link the user made stays where it is.
+        const auto copy = unreadableCopyPath(m_file, std::chrono::system_clock::now());
+        writeFileAtomically(copy, *text, 0600);
+        m_log("couldn't read " + m_file.string() + ": " + error.what() + "; set aside as " + copy.string());
+    }
+}
+
+void SettingsStore::save(const Settings& settings) {
+    try {
+        const auto folder = m_file.parent_path();
+        if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+        // The file may hold the user's hand edits that do not decode yet; they are never
+        // simply overwritten.
+        keepUnreadableFile();
+        writeFileAtomically(m_file, settings.encoded(), 0600, LinkPolicy::writeToTarget);
+    } catch (const std::exception& error) {
+        m_log("couldn't save " + m_file.string() + ": " + error.what());
+        return;
+    }
+    m_problem.reset();
+    if (!(settings == m_current)) publish(settings);
+}
+
+void SettingsStore::ensureFile() {
+    if (Paths::fileType(m_file)) return;
+    try {
+        const auto folder = m_file.parent_path();
+        if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+        writeFileAtomically(m_file, m_current.encoded(), 0600, LinkPolicy::writeToTarget);
+    } catch (const std::exception&) {
+    }
+}
+
+void SettingsStore::reload() {
+    std::optional<Settings> loaded;
+    switch (load(loaded)) {
+    case Outcome::missing:
+    case Outcome::refused: return;
+    case Outcome::loaded:
+        if (!(*loaded == m_current)) publish(std::move(*loaded));
+        return;
+    }
+}
+
+void SettingsStore::publish(Settings settings) {
+    Settings old = std::exchange(m_current, std::move(settings));
+    const auto callbacks = observers;
+    for (const auto& observer : callbacks)
+        observer(old, m_current);
+    changed.emit();
+}
+
+void SettingsStore::startWatching(FileWatcher& watcher, MainQueue& mainQueue) {
+    m_mainQueue = &mainQueue;
+    const auto folder = m_file.parent_path();
+    try {
+        if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
+    } catch (const std::exception& error) {
+        m_log("couldn't watch " + folder.string() + ": " + error.what());
+        return;
+    }
+    m_watch = watchFile(watcher, folder, m_file.filename().string());
+
+    // A settings.json the user links to (dotfiles) is edited where the link points, which
+    // the config folder never hears about.
+    if (Paths::fileType(m_file) == Paths::FileType::symbolicLink) {
+        std::error_code error;
+        const auto target = std::filesystem::weakly_canonical(m_file, error);
+        if (!error && target.has_parent_path() && target.parent_path() != folder)
+            m_targetWatch = watchFile(watcher, target.parent_path(), target.filename().string());
+    }
+}
+
+std::unique_ptr<FileWatcher::Watch> SettingsStore::watchFile(FileWatcher& watcher, const std::filesystem::path& folder,
+                                                             const std::string& name) {
+    return watcher.watchFolder(folder, [this, name, alive = std::weak_ptr<bool>(m_alive)](const std::string& changed) {
+        if (alive.expired()) return;
+        if (!changed.empty() && changed != name) return;
+        if (m_pendingReload) m_mainQueue->cancel(*m_pendingReload);
+        m_pendingReload = m_mainQueue->after(reloadDelay, [this, alive] {
+            if (alive.expired()) return;
+            m_pendingReload.reset();
+            reload();
+        });
+    });
+}
+
+} // namespace tovrin

@@ -1,0 +1,77 @@
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
+
+#include "OrvelCore/Foundation/Text.hpp"
+
+namespace tovrin {
+
+TeamSettings TeamSettings::fromJson(const Json& object) {
+    TeamSettings settings;
+    json::read(object, "endpoint", settings.endpoint);
+    json::read(object, "region", settings.region);
+    json::read(object, "bucket", settings.bucket);
+    json::read(object, "prefix", settings.prefix);
+    json::read(object, "memberName", settings.memberName);
+    std::optional<bool> uploadAll;
+    json::read(object, "uploadAll", uploadAll);
+    settings.uploadAll = uploadAll.value_or(false);
+    json::read(object, "service", settings.service);
+    json::read(object, "workspaceID", settings.workspaceID);
+    json::read(object, "workspaceName", settings.workspaceName);
+    json::read(object, "hostedMemberName", settings.hostedMemberName);
+    json::read(object, "memberSlug", settings.memberSlug);
+    json::read(object, "role", settings.role);
+    json::read(object, "joinLinks", settings.joinLinks);
+    json::read(object, "plans", settings.plans);
+
+    // The marker's value is never kept, only whether the file had it. Sections written before
+    // the marker existed shared everything whenever a bucket was configured.
+    std::optional<bool> optIn;
+    json::read(object, "uploadAllOptIn", optIn);
+    if (!optIn) {
+        settings.uploadAll = !settings.endpoint.empty() && !settings.bucket.empty() && uploadAll.value_or(true);
+    }
+    settings.uploadAllOptIn = true;
+    return settings;
+}
+
+Json TeamSettings::toJson() const {
+    return {
+        {"endpoint", endpoint},
+        {"region", region},
+        {"bucket", bucket},
+        {"prefix", prefix},
+        {"memberName", memberName},
+        {"uploadAll", uploadAll},
+        {"uploadAllOptIn", true},
+        {"service", service},
+        {"workspaceID", workspaceID},
+        {"workspaceName", workspaceName},
+        {"hostedMemberName", hostedMemberName},
+        {"memberSlug", memberSlug},
+        {"role", role},
+        {"joinLinks", joinLinks},
+        {"plans", plans},
+    };
+}
+
+bool TeamSettings::operator==(const TeamSettings& other) const {
+    return canonicallyEqual(endpoint, other.endpoint) && canonicallyEqual(region, other.region) &&
+           canonicallyEqual(bucket, other.bucket) && canonicallyEqual(prefix, other.prefix) &&
+           canonicallyEqual(memberName, other.memberName) && uploadAll == other.uploadAll &&
+           uploadAllOptIn == other.uploadAllOptIn && canonicallyEqual(service, other.service) &&
+           canonicallyEqual(workspaceID, other.workspaceID) && canonicallyEqual(workspaceName, other.workspaceName) &&
+           canonicallyEqual(hostedMemberName, other.hostedMemberName) &&
+           canonicallyEqual(memberSlug, other.memberSlug) && canonicallyEqual(role, other.role) &&
+           joinLinks == other.joinLinks && plans == other.plans;
+}
+
+std::optional<std::string> TeamSettings::effectiveMemberName(const std::optional<std::string>& accountName) const {
+    const std::string hosted = trimmed(hostedMemberName);
+    if (!workspaceID.empty() && !hosted.empty()) return hosted;
+    const std::string member = trimmed(memberName);
+    if (!member.empty()) return member;
+    if (accountName && !trimmed(*accountName).empty()) return trimmed(*accountName);
+    return std::nullopt;
+}
+
+} // namespace tovrin

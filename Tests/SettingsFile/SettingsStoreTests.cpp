@@ -1,0 +1,254 @@
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "Support/FakeFileWatcher.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    fs::path file() const { return m_root / "config/settings.json"; }
+    void writeFile(const std::string& text) {
+        fs::create_directories(file().parent_path());
+        std::ofstream(file()) << text;
+    }
+    SettingsStore makeStore() {
+        return SettingsStore(file(), [this](const std::string& text) { problems.push_back(text); });
+    }
+
+    TemporaryFolder m_root;
+    std::vector<std::string> problems;
+    // The watcher and the queue outlive every store a test makes.
+    ManualMainQueue queue;
+    FakeFileWatcher watcher;
+};
+
+TEST_F(SettingsStoreTest, aMissingFileGivesTheDefaultsSilently) {
+    auto store = makeStore();
+    EXPECT_EQ(store.current(), Settings{});
+    EXPECT_TRUE(problems.empty());
+    EXPECT_FALSE(store.problem());
+}
+
+TEST_F(SettingsStoreTest, aRefusedFileGivesTheDefaultsAndOneLine) {
+    writeFile(R"({"recording": {"microphone": "no"}})");
+    auto store = makeStore();
+    EXPECT_EQ(store.current(), Settings{});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(file().string()), std::string::npos);
+    EXPECT_TRUE(store.problem());
+}
+
+TEST_F(SettingsStoreTest, loadsTheFileAtOnce) {
+    writeFile(R"({"model": {"id": "whisper-small"}, "dock": {"show": false}})");
+    auto store = makeStore();
+    EXPECT_EQ(store.current().model.id, "whisper-small");
+    EXPECT_FALSE(store.current().dock.show);
+}
+
+TEST_F(SettingsStoreTest, saveWritesPrivatelyAndPublishesOnlyADifference) {
+    auto store = makeStore();
+    std::vector<std::pair<Settings, Settings>> calls;
+    store.observers.push_back([&](const Settings& old, const Settings& updated) { calls.emplace_back(old, updated); });
+    int changes = 0;
+    auto connection = store.changed.connect([&] { ++changes; });
+
+    store.save(store.current());
+    EXPECT_TRUE(fs::exists(file()));
+    EXPECT_TRUE(calls.empty());
+
+    Settings changed = store.current();
+    changed.recording.openOnStop = false;
+    store.save(changed);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].first.recording.openOnStop);
+    EXPECT_FALSE(calls[0].second.recording.openOnStop);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(store.current().recording.openOnStop);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(readFile(file()), changed.encoded());
+}
+
+TEST_F(SettingsStoreTest, aFailedSaveIsLoggedAndKeepsTheCurrentSettings) {
+    std::ofstream(m_root / "config") << "a file where the folder should be";
+    auto store = makeStore();
+    Settings changed = store.current();
+    changed.dock.show = false;
+    store.save(changed);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind("couldn't save " + file().string() + ": ", 0), 0u);
+    EXPECT_TRUE(store.current().dock.show);
+}
+
+TEST_F(SettingsStoreTest, anUnknownSectionSurvivesASave) {
+    writeFile(R"({"future": {"keep": "me/please"}, "integrations": {"agentFolder": "~/work"}})");
+    auto store = makeStore();
+    Settings changed = store.current();
+    changed.dock.show = false;
+    store.save(changed);
+    const Json written = json::parse(*readFile(file()));
+    EXPECT_EQ(written["future"]["keep"], "me/please");
+    EXPECT_EQ(written["integrations"]["agentFolder"], "~/work");
+}
+
+TEST_F(SettingsStoreTest, aSymbolicLinkTheUserMadeStaysAndItsTargetIsReplaced) {
+    fs::create_directories(m_root / "dotfiles");
+    std::ofstream(m_root / "dotfiles/settings.json") << "{}";
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(m_root / "dotfiles/settings.json", file());
+    auto store = makeStore();
+    Settings changed = store.current();
+    changed.dock.show = false;
+    store.save(changed);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(readFile(m_root / "dotfiles/settings.json"), changed.encoded());
+}
+
+TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
+    const std::string broken = R"({"dock": {"show": false,})";
+    struct Case {
+        const char* name;
+        bool throughLink;
+    };
+    for (const Case& example : {Case{"a plain file", false}, Case{"a link the user made", true}}) {
+        SCOPED_TRACE(example.name);
+        fs::remove_all(m_root.path());
+        fs::create_directories(file().parent_path());
+        const fs::path target = example.throughLink ? m_root / "dotfiles/settings.json" : file();
+        fs::create_directories(target.parent_path());
+        std::ofstream(target) << broken;
+        if (example.throughLink) fs::create_symlink(target, file());
+        auto store = makeStore();
+        problems.clear();
+
+        Settings changed = store.current();
+        changed.recording.openOnStop = false;
+        store.save(changed);
+
+        const fs::path aside = file().parent_path() / "settings.unreadable.json";
+        EXPECT_EQ(readFile(aside), broken);
+        struct stat info {};
+        ASSERT_EQ(::stat(aside.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(readFile(target), changed.encoded());
+        EXPECT_EQ(fs::is_symlink(file()), example.throughLink);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("set aside as " + aside.string()), std::string::npos);
+        EXPECT_FALSE(store.current().recording.openOnStop);
+
+        // A file that decodes is replaced without a copy.
+        fs::remove(aside);
+        changed.recording.openOnStop = true;
+        store.save(changed);
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_EQ(problems.size(), 1u);
+    }
+}
+
+TEST_F(SettingsStoreTest, aSaveOverAFileThatCannotBeReadMovesItAside) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root can read a file of any mode, so none is unreadable here";
+    writeFile(R"({"dock": {"show": false}})");
+    fs::permissions(file(), fs::perms::none);
+    auto store = makeStore();
+    problems.clear();
+    Settings changed = store.current();
+    changed.recording.openOnStop = false;
+    store.save(changed);
+    const fs::path aside = file().parent_path() / "settings.unreadable.json";
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_EQ(readFile(file()), changed.encoded());
+    EXPECT_FALSE(store.current().recording.openOnStop);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("set aside as " + aside.string()), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, keepsTheLastGoodSettingsWhileTheFileIsBrokenAndPublishesWhenMended) {
+    writeFile(R"({"dock": {"show": false}})");
+    auto store = makeStore();
+    store.startWatching(watcher, queue);
+    int changes = 0;
+    auto connection = store.changed.connect([&] { ++changes; });
+
+    writeFile(R"({"dock": {"show": )");
+    watcher.touch(file().parent_path(), "settings.json");
+    queue.advanceBy(1s);
+    EXPECT_FALSE(store.current().dock.show);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(store.problem());
+    EXPECT_EQ(problems.size(), 1u);
+
+    // The same breakage reported again is not logged twice.
+    watcher.touch(file().parent_path(), "settings.json");
+    queue.advanceBy(1s);
+    EXPECT_EQ(problems.size(), 1u);
+
+    writeFile(R"({"dock": {"show": true}, "model": {"id": "whisper-small"}})");
+    watcher.touch(file().parent_path(), "settings.json");
+    watcher.touch(file().parent_path(), "other.json");
+    queue.advanceBy(1s);
+    EXPECT_TRUE(store.current().dock.show);
+    EXPECT_EQ(store.current().model.id, "whisper-small");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(store.problem());
+}
+
+TEST_F(SettingsStoreTest, anEditWhereALinkedFilePointsIsReloaded) {
+    fs::create_directories(m_root / "dotfiles");
+    std::ofstream(m_root / "dotfiles/tovrin-settings.json") << "{}";
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(m_root / "dotfiles/tovrin-settings.json", file());
+    auto store = makeStore();
+    store.startWatching(watcher, queue);
+
+    std::ofstream(m_root / "dotfiles/tovrin-settings.json") << R"({"dock": {"show": false}})";
+    watcher.touch(fs::canonical(m_root / "dotfiles"), "other.json");
+    queue.advanceBy(1s);
+    EXPECT_TRUE(store.current().dock.show);
+    watcher.touch(fs::canonical(m_root / "dotfiles"), "tovrin-settings.json");
+    queue.advanceBy(1s);
+    EXPECT_FALSE(store.current().dock.show);
+}
+
+TEST_F(SettingsStoreTest, changesInQuickSuccessionReloadOnce) {
+    writeFile("{}");
+    auto store = makeStore();
+    store.startWatching(watcher, queue);
+    int changes = 0;
+    auto connection = store.changed.connect([&] { ++changes; });
+    writeFile(R"({"dock": {"show": false}})");
+    for (int event = 0; event < 5; ++event) {
+        watcher.touch(file().parent_path(), "settings.json");
+        queue.advanceBy(10ms);
+    }
+    queue.advanceBy(1s);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SettingsStoreTest, ensureFileWritesOnlyWhenNothingIsThere) {
+    auto store = makeStore();
+    store.ensureFile();
+    EXPECT_EQ(readFile(file()), Settings{}.encoded());
+    writeFile(R"({"dock": {"show": false}})");
+    store.ensureFile();
+    EXPECT_EQ(readFile(file()), R"({"dock": {"show": false}})");
+}
+
+} // namespace
+} // namespace tovrin
