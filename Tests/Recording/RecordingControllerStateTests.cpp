@@ -105,15 +105,15 @@ TEST_F(RecordingControllerState, theThirtySecondTimerChecksPermissionsOnlyWhileI
     startRecording();
     recorders.last->currentFlow = {150, 0.1, 0.1}; // a healthy capture keeps recording
     recorders.last->ages = {0.1, 0.5};
-    const int refreshes = controller().window().model.agenda.refreshes;
+    const int refreshes = controller().window().model.agenda.refreshes();
     permissions.mic = PermissionStatus::denied;
     queue.advanceBy(30s);
-    EXPECT_EQ(controller().window().model.agenda.refreshes, refreshes + 1);
+    EXPECT_EQ(controller().window().model.agenda.refreshes(), refreshes + 1);
     EXPECT_FALSE(controller().permissionProblem()) << "no check while recording";
     ASSERT_EQ(controller().state(), State::recording);
     controller().applicationDidBecomeActive();
     EXPECT_EQ(controller().permissionProblem(), RecordingPermissionProblem::microphone);
-    EXPECT_EQ(controller().window().model.agenda.refreshes, refreshes + 2);
+    EXPECT_EQ(controller().window().model.agenda.refreshes(), refreshes + 2);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "OrvelCore/Recording/GlobalShortcutRegistrar.hpp"
 #include "OrvelCore/Recording/MediaReaderProbe.hpp"
 #include "OrvelCore/Recording/ProcessorPipeline.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
+#include "OrvelCore/Platform/LocalCalendars.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Recording/RecordingLiveWork.hpp"
 #include "OrvelCore/Recording/RecordingNotifications.hpp"
@@ -127,8 +129,16 @@ struct RecordingStack::Parts {
               .relaunch = given.relaunch,
               .isApp = [] { return AppLaunch::isApp(); },
               .didMigrate = [] { return AppLaunch::didMigrate(); },
-              .calendarAccountNames = [] { return std::vector<std::string>{}; },
-          }) {}
+              .calendarAccountNames =
+                  [this] {
+                      std::vector<std::string> names;
+                      for (const auto& [provider, name] : calendars.names)
+                          names.push_back(name);
+                      return names;
+                  },
+          }) {
+        controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
+    }
 
     RecordingProcessor::Services processorServices() {
         return {
@@ -192,6 +202,8 @@ struct RecordingStack::Parts {
     ShortcutStatus shortcutStatus;
     NoEvidence evidence;
     PointerDisplayPicker picker;
+    CalendarConnections calendars{defaults};
+    NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
     RecordingController controller;
 };
 
