@@ -40,6 +40,10 @@
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
 #include "Platform/Linux/UnavailableLiveSpeechEngine.hpp"
 
+// Qt last: its "emit" keyword would clash with the signals of the core headers.
+#include <QGuiApplication>
+#include <QObject>
+
 namespace tovrin {
 namespace {
 
@@ -138,6 +142,12 @@ struct RecordingStack::Parts {
                   },
           }) {
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
+        // Coming to the front re-checks the permissions and refreshes the agenda.
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
+                             [this](Qt::ApplicationState state) {
+                                 if (state == Qt::ApplicationActive) controller.applicationDidBecomeActive();
+                             });
     }
 
     RecordingProcessor::Services processorServices() {
@@ -205,6 +215,7 @@ struct RecordingStack::Parts {
     CalendarConnections calendars{defaults};
     NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
     RecordingController controller;
+    QObject activation; // the context of the activation connection; goes before the controller
 };
 
 RecordingStack::RecordingStack(Given given)
