@@ -5,14 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "OrvelCore/Meetings/CalendarProvider.hpp"
 #include "OrvelCore/Meetings/OnlineCalendars.hpp"
 
 namespace tovrin {
 
 class UserDefaults;
-
-// The online calendar providers.
-enum class CalendarProvider { google, outlook };
 
 // The owner of the user's online calendar accounts and of the choice to use the calendars on
 // this computer ("TovrinUseAppleCalendar" in the user defaults). This build signs no account
