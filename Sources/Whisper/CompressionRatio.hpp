@@ -1,17 +1,14 @@
 #pragma once
 
-// Whisper's repetition test: the text's length in bytes over its zlib-compressed length. The
-// engine has no zlib, so the compressed length is worked out here: a DEFLATE parse like zlib's
-// default level (hash chains, lazy matching, a 32 KiB window) and the size of its cheapest
-// block coding (stored, fixed or dynamic Huffman codes), plus zlib's six bytes of framing.
-// Tests hold it to zlib's own figures on sample texts.
+// Whisper's repetition test: the text's length in bytes over its zlib-compressed length at
+// zlib's default level, the figure the decoding threshold is defined on.
 
 #include <cstddef>
 #include <string_view>
 
 namespace tovrin::whisper {
 
-// Bytes that zlib's compress() would produce for the text.
+// Bytes that zlib's compress2() at the default level produces for the text.
 std::size_t deflatedSize(std::string_view text);
 
 // text.size() / deflatedSize(text); 0 for empty text.

@@ -294,28 +294,21 @@ TOVRIN_VECTOR float dotHalf(const std::byte* row, const float* x, int columns) {
     return sum;
 }
 
-TOVRIN_VECTOR float dotQ8(const std::byte* row, const float* x, int columns) {
+// A row of 32-value blocks, each a half-precision scale and its quantised values: 34 bytes
+// for q8_0 (a byte a value), 22 for q5_0 (half a byte a value and a 32-bit word of fifth bits).
+template <TensorType type>
+TOVRIN_VECTOR float dotBlocks(const std::byte* row, const float* x, int columns) {
+    static_assert(type == TensorType::q8_0 || type == TensorType::q5_0);
+    constexpr int blockBytes = type == TensorType::q8_0 ? 34 : 22;
     __m256 total = _mm256_setzero_ps();
     for (int block = 0; block < columns / 32; ++block) {
-        const std::byte* start = row + block * 34;
+        const std::byte* start = row + block * blockBytes;
         __m256 values[4];
-        bytesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + 2)), values);
-        const float* xs = x + block * 32;
-        __m256 sum = _mm256_mul_ps(values[0], _mm256_loadu_ps(xs));
-        sum = _mm256_fmadd_ps(values[1], _mm256_loadu_ps(xs + 8), sum);
-        sum = _mm256_fmadd_ps(values[2], _mm256_loadu_ps(xs + 16), sum);
-        sum = _mm256_fmadd_ps(values[3], _mm256_loadu_ps(xs + 24), sum);
-        total = _mm256_fmadd_ps(_mm256_set1_ps(halfToFloat(loadHalf(start))), sum, total);
-    }
-    return horizontalSum(total);
-}
-
-TOVRIN_VECTOR float dotQ5(const std::byte* row, const float* x, int columns) {
-    __m256 total = _mm256_setzero_ps();
-    for (int block = 0; block < columns / 32; ++block) {
-        const std::byte* start = row + block * 22;
-        __m256 values[4];
-        bytesToFloats(q5Values(start), values);
+        if constexpr (type == TensorType::q8_0) {
+            bytesToFloats(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(start + 2)), values);
+        } else {
+            bytesToFloats(q5Values(start), values);
+        }
         const float* xs = x + block * 32;
         __m256 sum = _mm256_mul_ps(values[0], _mm256_loadu_ps(xs));
         sum = _mm256_fmadd_ps(values[1], _mm256_loadu_ps(xs + 8), sum);
@@ -339,11 +332,11 @@ TOVRIN_VECTOR void dotRows(TensorType type, const std::byte* rows, std::size_t s
         return;
     case TensorType::q8_0:
         for (int r = 0; r < count; ++r)
-            out[r] = dotQ8(rows + stride * r, x, columns);
+            out[r] = dotBlocks<TensorType::q8_0>(rows + stride * r, x, columns);
         return;
     case TensorType::q5_0:
         for (int r = 0; r < count; ++r)
-            out[r] = dotQ5(rows + stride * r, x, columns);
+            out[r] = dotBlocks<TensorType::q5_0>(rows + stride * r, x, columns);
         return;
     }
 }

@@ -14,6 +14,10 @@
 #include "Whisper/Model.hpp"
 #include "Whisper/ModelFileError.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -59,8 +63,20 @@ class FileSource final : public Source {
 public:
     FileSource(const std::filesystem::path& path, const std::string& name)
         : m_name(name) {
-        m_file = std::fopen(path.c_str(), "rb");
-        if (m_file == nullptr) throw ModelFileError(Error::cannotOpen, name, "the file cannot be opened");
+        // Opened without waiting and checked on the descriptor: a named pipe would hold the
+        // load for good.
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) throw ModelFileError(Error::cannotOpen, name, "the file cannot be opened");
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            throw ModelFileError(Error::cannotOpen, name, "not a regular file");
+        }
+        m_file = ::fdopen(descriptor, "rb");
+        if (m_file == nullptr) {
+            ::close(descriptor);
+            throw ModelFileError(Error::cannotOpen, name, "the file cannot be opened");
+        }
         std::error_code error;
         m_size = std::filesystem::file_size(path, error);
         if (error) {

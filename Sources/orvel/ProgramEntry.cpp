@@ -1,17 +1,32 @@
 #include "orvel/ProgramEntry.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "orvel/CommandTable.hpp"
 #include "orvel/Commands.hpp"
 
 namespace tovrin {
 namespace {
+
+// The interface language, from the "-AppleLanguages" value (which the parser never sees)
+// or the locale variables.
+void chooseLanguage(const std::vector<std::string>& arguments) {
+    std::optional<std::string_view> appleLanguages;
+    const auto found = std::find(arguments.begin(), arguments.end(), "-AppleLanguages");
+    if (found != arguments.end() && std::next(found) != arguments.end()) appleLanguages = *std::next(found);
+    useInterfaceLanguage(chooseInterfaceLanguage(appleLanguages, [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    }));
+}
 
 // The arguments for the parser, after the launch road has been taken; none when the launch
 // is already over (its URL reached the running instance).
@@ -52,6 +67,7 @@ int programEntry(int argumentCount, char** argumentValues) {
         AppBundle::resolveSymlinkedLaunch();
         const std::vector<std::string> arguments(argumentValues + std::min(argumentCount, 1),
                                                  argumentValues + argumentCount);
+        chooseLanguage(arguments);
         const auto parserArguments = takeLaunchRoad(arguments);
         if (!parserArguments) return 0;
         CommandTable table(AppBundle::version());

@@ -39,6 +39,24 @@ CLI::Validator secondsCheck() {
         "", "");
 }
 
+// The finish of a run: the recorder's summary as the command counts it. The recorder is kept
+// alive until its summary has arrived.
+auto finishOf(std::shared_ptr<MediaRecorder> recorder) {
+    return [recorder](std::function<void(RecordCommand::CaptureSummary)> finished) {
+        recorder->finish([recorder, finished](MediaRecorder::Summary summary) {
+            finished({summary.width, summary.height, summary.videoFrames, summary.droppedFrames,
+                      summary.microphoneBuffers, summary.systemAudioBuffers});
+        });
+    };
+}
+
+// How the command hears that the recorder's capture stopped by itself (a full disk).
+auto whenStoppedOf(std::shared_ptr<MediaRecorder> recorder) {
+    return [recorder](std::function<void(std::exception_ptr)> stopped) {
+        recorder->onStoppedUnexpectedly = std::move(stopped);
+    };
+}
+
 // The screen or microphone recorder of one run, over the desktop's capture stack.
 RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCaptureStack& stack, MainQueue& queue,
                                   Clock& clock) {
@@ -50,13 +68,8 @@ RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCa
                 [recorder](const std::filesystem::path& file, const RecordCommand::Choices&, Completion<void> started) {
                     started(Result<void>::capture([&] { recorder->start(file, std::nullopt); }));
                 },
-            .finish =
-                [recorder](std::function<void(RecordCommand::CaptureSummary)> finished) {
-                    recorder->finish([recorder, finished](MediaRecorder::Summary summary) {
-                        finished({summary.width, summary.height, summary.videoFrames, summary.droppedFrames,
-                                  summary.microphoneBuffers, summary.systemAudioBuffers});
-                    });
-                },
+            .finish = finishOf(recorder),
+            .whenStopped = whenStoppedOf(recorder),
         };
     }
     auto recorder = std::make_shared<ScreenRecorder>(stack.services(queue, clock));
@@ -72,13 +85,8 @@ RecordCommand::Capture captureFor(const RecordCommand::Choices& choices, LinuxCa
                 options.maxDimension = defaults.maxDimension;
                 recorder->start(file, options, std::move(started));
             },
-        .finish =
-            [recorder](std::function<void(RecordCommand::CaptureSummary)> finished) {
-                recorder->finish([recorder, finished](MediaRecorder::Summary summary) {
-                    finished({summary.width, summary.height, summary.videoFrames, summary.droppedFrames,
-                              summary.microphoneBuffers, summary.systemAudioBuffers});
-                });
-            },
+        .finish = finishOf(recorder),
+        .whenStopped = whenStoppedOf(recorder),
     };
 }
 

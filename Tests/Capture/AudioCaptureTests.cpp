@@ -25,13 +25,11 @@ std::vector<float> stereo(std::size_t frames, float value) {
 class AudioCaptureTest : public ::testing::Test {
 protected:
     AudioCaptureTest() {
-        MicrophoneHealth::reset();
         devices.set({{FakeAudioDevices::builtIn("internal", "Built-in Microphone", 3),
                       FakeAudioDevices::usb("usb", "USB Headset", 8)},
                      std::string("internal"),
                      std::string("speaker.monitor")});
     }
-    ~AudioCaptureTest() override { MicrophoneHealth::reset(); }
 
     std::unique_ptr<AudioCapture> make(CaptureMode mode = CaptureMode::hal, bool spooled = true) {
         auto capture = std::make_unique<AudioCapture>(

@@ -21,49 +21,47 @@ const Date now = std::chrono::sys_days(std::chrono::year(2026) / 5 / 1);
 
 class MicrophoneChoiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { MicrophoneHealth::reset(); }
-    void TearDown() override { MicrophoneHealth::reset(); }
-
     const std::vector<Mic> mics{
         {"internal", "Built-in Microphone", 1, MicrophoneArming::Kind::builtIn, true},
         {"usb", "USB Headset", 2, MicrophoneArming::Kind::wired, false},
         {"bt", "Bluetooth Headset", 3, MicrophoneArming::Kind::wireless, false},
     };
+    MicrophoneHealth health;
     LogCapture log;
 };
 
 TEST_F(MicrophoneChoiceTest, picksTheChosenDeviceWhileItIsConnectedAndGivesSound) {
-    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, now);
+    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, health, now);
     ASSERT_TRUE(pick);
     EXPECT_EQ(*pick, (Pick{"usb", "USB Headset", Reason::chosen, std::nullopt}));
     EXPECT_FALSE(MicrophoneChoice::fallbackText(*pick));
 }
 
 TEST_F(MicrophoneChoiceTest, withoutAChoiceFollowsTheSystemDefault) {
-    const auto pick = MicrophoneChoice::pick(std::nullopt, mics, Mode::recording, now);
+    const auto pick = MicrophoneChoice::pick(std::nullopt, mics, Mode::recording, health, now);
     ASSERT_TRUE(pick);
     EXPECT_EQ(*pick, (Pick{"internal", "Built-in Microphone", Reason::systemDefault, std::nullopt}));
     // Even a default noted silent stays the pick: there is nothing chosen to fall back from.
-    MicrophoneHealth::noteSilent("internal", now);
-    EXPECT_EQ(MicrophoneChoice::pick(std::nullopt, mics, Mode::dictation, now)->uid, "internal");
+    health.noteSilent("internal", now);
+    EXPECT_EQ(MicrophoneChoice::pick(std::nullopt, mics, Mode::dictation, health, now)->uid, "internal");
 }
 
 TEST_F(MicrophoneChoiceTest, withoutADefaultTakesTheFirstDevice) {
     std::vector<Mic> noDefault = mics;
     for (Mic& mic : noDefault)
         mic.isDefault = false;
-    EXPECT_EQ(MicrophoneChoice::pick(std::nullopt, noDefault, Mode::recording, now)->uid, "internal");
+    EXPECT_EQ(MicrophoneChoice::pick(std::nullopt, noDefault, Mode::recording, health, now)->uid, "internal");
 }
 
 TEST_F(MicrophoneChoiceTest, noMicrophoneGivesNoPick) {
-    EXPECT_FALSE(MicrophoneChoice::pick(std::string("usb"), {}, Mode::recording, now));
-    EXPECT_FALSE(MicrophoneChoice::pick(std::nullopt, {}, Mode::dictation, now));
+    EXPECT_FALSE(MicrophoneChoice::pick(std::string("usb"), {}, Mode::recording, health, now));
+    EXPECT_FALSE(MicrophoneChoice::pick(std::nullopt, {}, Mode::dictation, health, now));
 }
 
 TEST_F(MicrophoneChoiceTest, aDisconnectedChoiceFallsBackToTheDefaultAndIsNamedAsLastSeen) {
-    MicrophoneChoice::pick(std::nullopt, mics, Mode::recording, now); // the user saw the list
+    MicrophoneChoice::pick(std::nullopt, mics, Mode::recording, health, now); // the user saw the list
     const std::vector<Mic> unplugged{mics[0], mics[2]};
-    const auto pick = MicrophoneChoice::pick(std::string("usb"), unplugged, Mode::recording, now);
+    const auto pick = MicrophoneChoice::pick(std::string("usb"), unplugged, Mode::recording, health, now);
     ASSERT_TRUE(pick);
     EXPECT_EQ(pick->uid, "internal");
     EXPECT_EQ(pick->reason, Reason::fallback);
@@ -75,8 +73,8 @@ TEST_F(MicrophoneChoiceTest, aDisconnectedChoiceFallsBackToTheDefaultAndIsNamedA
 }
 
 TEST_F(MicrophoneChoiceTest, aSilentChoiceFallsBackAndSaysNoSoundCame) {
-    MicrophoneHealth::noteSilent("usb", now - std::chrono::seconds(30));
-    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, now);
+    health.noteSilent("usb", now - std::chrono::seconds(30));
+    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, health, now);
     ASSERT_TRUE(pick);
     EXPECT_EQ(pick->uid, "internal");
     EXPECT_EQ(pick->passedOver, (Pick::PassedOver{"usb", "USB Headset", Why::silent}));
@@ -85,9 +83,9 @@ TEST_F(MicrophoneChoiceTest, aSilentChoiceFallsBackAndSaysNoSoundCame) {
 }
 
 TEST_F(MicrophoneChoiceTest, aSilentDefaultIsPassedOverForTheNextDeviceThatGivesSound) {
-    MicrophoneHealth::noteSilent("internal", now);
-    MicrophoneHealth::noteSilent("usb", now);
-    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::dictation, now);
+    health.noteSilent("internal", now);
+    health.noteSilent("usb", now);
+    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::dictation, health, now);
     ASSERT_TRUE(pick);
     EXPECT_EQ(pick->uid, "bt");
     EXPECT_EQ(pick->reason, Reason::fallback);
@@ -95,41 +93,41 @@ TEST_F(MicrophoneChoiceTest, aSilentDefaultIsPassedOverForTheNextDeviceThatGives
 
 TEST_F(MicrophoneChoiceTest, whenEveryDeviceIsSilentTheChoiceStands) {
     for (const Mic& mic : mics)
-        MicrophoneHealth::noteSilent(mic.uid, now);
-    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::dictation, now);
+        health.noteSilent(mic.uid, now);
+    const auto pick = MicrophoneChoice::pick(std::string("usb"), mics, Mode::dictation, health, now);
     EXPECT_EQ(*pick, (Pick{"usb", "USB Headset", Reason::chosen, std::nullopt}));
 }
 
 TEST_F(MicrophoneChoiceTest, recordingsForgetASilentRecordAfterTenMinutesDictationsDoNot) {
-    MicrophoneHealth::noteSilent("usb", now - std::chrono::seconds(601));
-    EXPECT_EQ(MicrophoneChoice::pick(std::string("usb"), mics, Mode::dictation, now)->reason, Reason::fallback);
-    EXPECT_EQ(MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, now)->reason, Reason::chosen);
+    health.noteSilent("usb", now - std::chrono::seconds(601));
+    EXPECT_EQ(MicrophoneChoice::pick(std::string("usb"), mics, Mode::dictation, health, now)->reason, Reason::fallback);
+    EXPECT_EQ(MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, health, now)->reason, Reason::chosen);
     // The old record is gone for the time-limited question, still there for the session.
-    EXPECT_FALSE(MicrophoneHealth::isSilent("usb", now - std::chrono::seconds(700), false));
-    EXPECT_TRUE(MicrophoneHealth::isSilent("usb", now, true));
+    EXPECT_FALSE(health.isSilent("usb", now - std::chrono::seconds(700), false));
+    EXPECT_TRUE(health.isSilent("usb", now, true));
 }
 
 TEST_F(MicrophoneChoiceTest, logLinesDifferPerFallbackAndRepeatForTheSame) {
-    MicrophoneHealth::noteSilent("usb", now);
-    const auto silent = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, now);
-    const auto again = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, now);
-    const auto missing = MicrophoneChoice::pick(std::string("gone"), mics, Mode::recording, now);
+    health.noteSilent("usb", now);
+    const auto silent = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, health, now);
+    const auto again = MicrophoneChoice::pick(std::string("usb"), mics, Mode::recording, health, now);
+    const auto missing = MicrophoneChoice::pick(std::string("gone"), mics, Mode::recording, health, now);
     EXPECT_EQ(silent->logLine(), again->logLine());
     EXPECT_NE(silent->logLine(), missing->logLine());
     EXPECT_EQ(silent->logLine(), "Built-in Microphone (internal) instead of USB Headset (usb): no sound");
-    EXPECT_EQ(MicrophoneChoice::pick(std::nullopt, mics, Mode::recording, now)->logLine(),
+    EXPECT_EQ(MicrophoneChoice::pick(std::nullopt, mics, Mode::recording, health, now)->logLine(),
               "Built-in Microphone (internal), system default");
 }
 
 TEST_F(MicrophoneChoiceTest, healthRecordsAreTimedWarnedAndReset) {
-    EXPECT_FALSE(MicrophoneHealth::isSilent("usb", now, true));
-    MicrophoneHealth::noteSilent("usb", now);
+    EXPECT_FALSE(health.isSilent("usb", now, true));
+    health.noteSilent("usb", now);
     EXPECT_TRUE(
         log.contains("warning: microphone: no sound from usb; not opened again this session unless chosen again"));
-    EXPECT_TRUE(MicrophoneHealth::isSilent("usb", now + std::chrono::seconds(599), false));
-    EXPECT_FALSE(MicrophoneHealth::isSilent("usb", now + std::chrono::seconds(600), false));
-    MicrophoneHealth::reset();
-    EXPECT_FALSE(MicrophoneHealth::isSilent("usb", now, true));
+    EXPECT_TRUE(health.isSilent("usb", now + std::chrono::seconds(599), false));
+    EXPECT_FALSE(health.isSilent("usb", now + std::chrono::seconds(600), false));
+    health.reset();
+    EXPECT_FALSE(health.isSilent("usb", now, true));
 }
 
 TEST(MicrophoneArming, classifiesDevicesByTheirProperties) {

@@ -129,6 +129,8 @@ protected:
                                           .microphoneBuffers = 150,
                                           .systemAudioBuffers = 0};
     std::stop_source stop;
+    std::optional<std::chrono::seconds> stopsBySelfAfter; // the capture stops by itself then
+    std::function<void(std::exception_ptr)> stopped;
 
     Paths::Environment environment() const {
         const auto home = (folder / "home").string();
@@ -158,10 +160,20 @@ protected:
                                                        info.duration = measuredDuration;
                                                        reader.files[file] = {.info = info};
                                                        queue.post([done] { done(Result<void>::success()); });
+                                                       if (stopsBySelfAfter) {
+                                                           queue.after(*stopsBySelfAfter, [this] {
+                                                               stopped(std::make_exception_ptr(std::runtime_error(
+                                                                   "cannot write the file: No space left on device")));
+                                                           });
+                                                       }
                                                    },
                                                .finish =
                                                    [this](std::function<void(RecordCommand::CaptureSummary)> finished) {
                                                        queue.post([this, finished] { finished(summary); });
+                                                   },
+                                               .whenStopped =
+                                                   [this](std::function<void(std::exception_ptr)> handler) {
+                                                       stopped = std::move(handler);
                                                    },
                                            };
                                        },
@@ -247,6 +259,16 @@ TEST_F(RecordTest, aRecorderThatCannotStartLeavesNoFolder) {
     EXPECT_TRUE(log.contains("recording failed: no display to record"));
     EXPECT_TRUE(std::filesystem::is_empty(library().root));
     EXPECT_TRUE(started->audioOnly);
+}
+
+TEST_F(RecordTest, aCaptureThatStopsByItselfEndsTheRunAtOnceAndSaysWhy) {
+    stopsBySelfAfter = std::chrono::seconds(2);
+    const auto began = queue.uptime();
+    EXPECT_EQ(runFor([&] { return run(3600); }), 1);
+    EXPECT_LT(queue.uptime() - began, std::chrono::seconds(10)) << "waited for the time given";
+    EXPECT_TRUE(log.contains("recording failed: the capture stopped: cannot write the file: No space left on device"))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(std::filesystem::is_empty(library().root));
 }
 
 TEST_F(RecordTest, ctrlCEndsTheRecordingAsAFailure) {

@@ -66,8 +66,6 @@ std::size_t spoolCount(const fs::path& folder) {
 class DictationControllerTest : public ::testing::Test {
 protected:
     DictationControllerTest() {
-        MicrophoneHealth::reset();
-        DictationController::lastPick().reset();
         devices.set({{FakeAudioDevices::builtIn("internal", "Built-in Microphone", 3),
                       FakeAudioDevices::usb("usb", "USB Headset", 8)},
                      std::string("internal"),
@@ -80,7 +78,6 @@ protected:
         current.editability = Editability::editable;
         accessibility.names.push_back({42, "Editor"});
     }
-    ~DictationControllerTest() override { MicrophoneHealth::reset(); }
 
     std::unique_ptr<DictationController> make(DictationArchive* withArchive, bool dumpWav = false) {
         DictationController::Services services{queue,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Dictation/DictionaryProcessor.hpp"
@@ -10,6 +11,7 @@
 #include "Support/FakeTranscriber.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -180,6 +182,34 @@ TEST(SpoolRecoveryNames, countAttemptsInTheNameWithoutLosingItsDate) {
     EXPECT_EQ(SpoolRecovery::withAttempts("/s/dictation-1000-AAAAAAAA-a1.f32", 2),
               fs::path("/s/dictation-1000-AAAAAAAA-a2.f32"));
     EXPECT_EQ(AudioSpool::date("dictation-1000-AAAAAAAA-a2.f32"), Date(std::chrono::milliseconds(1000)));
+}
+
+// Named pipes where dictation reads files of its own: the spool left by a crash and the
+// user's dictionary. Each is refused with a line naming it, and nothing waits on it.
+TEST_F(SpoolRecoveryTest, namedPipesInTheSpoolAndAsTheDictionaryAreRefusedWithoutWaiting) {
+    struct Case {
+        const char* where;
+        fs::path pipe;
+        std::function<void()> read;
+    };
+    const std::vector<Case> cases{
+        {"spool recovery", spool / "dictation-1000-AAAAAAAA.f32", [this] { EXPECT_EQ(recover(), 0); }},
+        {"spool samples", spool / "dictation-2000-BBBBBBBB.f32",
+         [this] { EXPECT_TRUE(AudioSpool::samples(spool / "dictation-2000-BBBBBBBB.f32").empty()); }},
+        {"dictionary", folder / "pipe-dictionary",
+         [this] {
+             DictionaryStore pipeStore(folder / "pipe-dictionary");
+             EXPECT_TRUE(pipeStore.current().dictionary.terms.empty());
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.where);
+        const NamedPipe pipe(test.pipe);
+        test.read();
+        EXPECT_FALSE(pipe.releasedAReader()) << "waited on the pipe";
+        EXPECT_TRUE(log.contains(test.pipe.filename().string())) << ::testing::PrintToString(log.lines());
+        fs::remove(test.pipe);
+    }
 }
 
 } // namespace

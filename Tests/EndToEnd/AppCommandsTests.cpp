@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -12,6 +14,7 @@
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -119,6 +122,76 @@ TEST_F(AppCommandsTest, ctrlCEndsARecordingAsAFailureAndLeavesNoFolder) {
     EXPECT_EQ(record.wait(20s), 1) << record.error();
     EXPECT_NE(record.error().find("recording failed: "), std::string::npos) << record.error();
     EXPECT_FALSE(folders());
+}
+
+// The commands that read a recording's files refuse a named pipe in place of one at once,
+// naming the file, instead of waiting for a writer that never comes.
+TEST_F(AppCommandsTest, commandsRefuseANamedPipeInARecordingFolder) {
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* pipe; // in the recording's folder
+    };
+    const auto id = library.create(std::chrono::system_clock::now(), RecordingInfo::Kind::audio).id;
+    const auto recording = library.folder(id).string();
+    const Case cases[] = {
+        {{"notes", recording + "/transcript.md", "--prompt-only"}, "transcript.md"},
+        {{"speakers", recording}, "recording.json"},
+        {{"recordings", "transcribe", id}, "recording.json"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments.front());
+        const NamedPipe pipe(library.folder(id) / test.pipe);
+        const auto result = ChildProcess::run(TOVRIN_EXECUTABLE, test.arguments, environment, 30s);
+        EXPECT_FALSE(pipe.releasedAReader()) << "waited on the pipe";
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.error.find(test.pipe), std::string::npos) << result.error;
+        std::filesystem::remove(pipe.path());
+    }
+}
+
+// A file system of 64 KiB mounted over a folder for one test; unmounted when it goes.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::filesystem::path& folder)
+        : m_folder(folder) {
+        std::filesystem::create_directories(folder);
+        if (::geteuid() != 0) return;
+        const auto result = ChildProcess::run("/bin/mount", {"-t", "tmpfs", "-o", "size=64k,mode=0700", "tmpfs", folder.string()},
+                                              {}, 10s);
+        m_mounted = result.exitCode == 0;
+        m_error = result.error;
+    }
+    ~SmallFileSystem() {
+        if (m_mounted) ChildProcess::run("/bin/umount", {m_folder.string()}, {}, 10s);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+
+private:
+    std::filesystem::path m_folder;
+    bool m_mounted = false;
+    std::string m_error = "only root can mount a small file system here";
+};
+
+TEST_F(AppCommandsTest, recordStopsAndSaysSoWhenTheDiskIsFull) {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
+    const SmallFileSystem videos(folder / "full");
+    if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
+    environment["XDG_VIDEOS_DIR"] = (folder / "full").string();
+    // All but one page taken: a quiet microphone fills what is left within seconds.
+    std::ofstream(folder / "full" / "filler", std::ios::binary) << std::string(60 * 1024, '\0');
+
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = ChildProcess::run(TOVRIN_EXECUTABLE, {"record", "--audio", "--seconds", "120"}, environment, 90s);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(result.exitCode, 1) << result.error;
+    EXPECT_LT(took, 60s) << "waited for the --seconds given after the capture stopped";
+    EXPECT_NE(result.error.find("recording failed: the capture stopped: "), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("No space left on device"), std::string::npos) << result.error;
 }
 
 TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {

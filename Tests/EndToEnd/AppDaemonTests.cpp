@@ -1,19 +1,26 @@
 // The tray application as a user starts it: `tovrin` under the test session's X server and
-// session bus, with a tray host on the bus, HOME and the XDG folders in a test folder and the
-// model hub pointed at a closed local port, so nothing is downloaded.
+// session bus (with a tray host where a test starts one), HOME and the XDG folders in a test
+// folder and the model hub pointed at a closed local port, so nothing is downloaded.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Platform/Linux/LinuxDesktopFacilities.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
+#include "Support/NamedPipe.hpp"
+#include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
@@ -86,6 +93,29 @@ TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
     EXPECT_EQ(daemon->wait(10s), 0) << daemon->error();
 }
 
+TEST_F(AppDaemonTest, aStartWithoutATrayHostSaysHowToReachTheProgram) {
+    const std::string line = "no system tray is running: use `tovrin tovrin://record/start` or the command line";
+    for (const bool withTray : {false, true}) {
+        SCOPED_TRACE(withTray ? "with a tray host" : "without a tray host");
+        std::optional<FakeStatusNotifierWatcher> watcher;
+        if (withTray) {
+            ASSERT_TRUE(watcher.emplace().isServing());
+        }
+        auto daemon = startDaemon();
+        EXPECT_EQ(daemon->error().find(line) != std::string::npos, !withTray) << daemon->error();
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    }
+}
+
+TEST_F(AppDaemonTest, theDesktopFacilitiesSeeATrayHostOnlyWhileOneServes) {
+    LinuxDesktopFacilities facilities;
+    EXPECT_FALSE(facilities.trayHost()) << "the test session has no tray host of its own";
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    EXPECT_TRUE(facilities.trayHost());
+}
+
 TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm) {
     if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
     allowLinkStarts();
@@ -101,7 +131,7 @@ TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm)
 
     const auto third = ChildProcess::run(TOVRIN_EXECUTABLE, {"run"}, environment, 20s);
     EXPECT_EQ(third.exitCode, 1);
-    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the menu bar first."), std::string::npos);
+    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the tray first."), std::string::npos);
 
     std::this_thread::sleep_for(2s);
     daemon->signal(SIGTERM);
@@ -124,6 +154,48 @@ TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {
     again->signal(SIGINT);
     EXPECT_EQ(again->wait(20s), 0) << again->error();
     EXPECT_NE(again->error().find("\nshutting down"), std::string::npos);
+}
+
+// Named pipes where the application reads its settings and a recording's record: it starts,
+// refuses both naming them, and quits on SIGTERM, never waiting for a writer.
+TEST_F(AppDaemonTest, namedPipesAsSettingsAndAsARecordDoNotHoldTheStartOrTheQuit) {
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    std::filesystem::create_directories(library().root / "2025-01-02 10.00.00");
+    const NamedPipe settings(folder / "home" / ".config" / "tovrin" / "settings.json");
+    const NamedPipe record(library().root / "2025-01-02 10.00.00" / "recording.json");
+    auto daemon = startDaemon();
+    EXPECT_TRUE(daemon->waitForError("recordings: 2025-01-02 10.00.00: recording.json is not a regular file"))
+        << daemon->error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    EXPECT_NE(daemon->error().find("settings.json: filesystem error: not a regular file"), std::string::npos)
+        << daemon->error();
+    EXPECT_FALSE(settings.releasedAReader()) << "the start waited on settings.json";
+    EXPECT_FALSE(record.releasedAReader()) << "the start waited on recording.json";
+}
+
+// SIGTERM while the launch's recovery of unfinished recordings is still under way: the
+// recovery's thread asks the main thread about each folder, and the main thread stops turning
+// as the application quits. The quit must end all the same.
+TEST_F(AppDaemonTest, sigtermDuringTheLaunchRecoveryStillQuits) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg is needed to make media files";
+    const auto media = folder / "screen.mp4";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=3", "-c:v", "libx264",
+                            "-movflags", "frag_keyframe+empty_moov+default_base_moof", media.string()});
+    const timespec old[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (int index = 0; index < 150; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2025-01-02 10.%02d.%02d", index / 60, index % 60);
+        const auto recording = library().root / name;
+        std::filesystem::create_directories(recording);
+        const auto file = recording / ("Tovrin " + std::string(name) + ".mp4");
+        std::filesystem::copy_file(media, file);
+        ::utimensat(AT_FDCWD, file.c_str(), old, 0);
+    }
+    auto daemon = startDaemon();
+    ASSERT_TRUE(daemon->waitForError("recovery: ")) << daemon->error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(15s), 0) << "still running after SIGTERM\n" << daemon->error().substr(0, 2000);
 }
 
 TEST_F(AppDaemonTest, aSavedUnknownModelWarnsAndTheRecommendedOneIsUsed) {

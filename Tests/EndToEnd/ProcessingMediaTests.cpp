@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "OrvelCore/Processing/RecordingAudio.hpp"
+#include "Platform/Linux/FFmpegVideoFrameSource.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -148,6 +151,37 @@ TEST_F(ProcessingMedia, failsOnWhatIsNoMediaFile) {
     EXPECT_THROW(reader.probe(text), MediaReaderError);
     EXPECT_THROW(RecordingAudio(reader).samples(text), MediaReaderError);
     EXPECT_THROW(reader.probe(folder / "missing.mp4"), MediaReaderError);
+}
+
+// FFmpeg's open of a named pipe waits for a writer for good; every way media is opened refuses
+// one at once, naming the file.
+TEST(ProcessingMediaPipes, aNamedPipeAsTheMediaFileIsRefusedWithoutWaiting) {
+    TemporaryFolder folder;
+    const NamedPipe pipe(folder / "Tovrin pipe.mp4");
+    FFmpegMediaReader reader;
+    FFmpegVideoFrameSource video;
+    const std::vector<std::pair<const char*, std::function<void()>>> opens{
+        {"probe", [&] { reader.probe(pipe.path()); }},
+        {"decode all", [&] { reader.decodeAll(pipe.path()); }},
+        {"audio",
+         [&] {
+             reader.readAudio(pipe.path(), 0, MediaReader::speechSampleRate,
+                              [](std::span<const float>, std::optional<double>) {});
+         }},
+        {"track count", [&] { reader.audioTrackCount(pipe.path()); }},
+        {"pictures", [&] { video.open(pipe.path()); }},
+    };
+    for (const auto& [what, open] : opens) {
+        SCOPED_TRACE(what);
+        try {
+            open();
+            ADD_FAILURE() << "opened";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("Tovrin pipe.mp4: not a regular file"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_FALSE(pipe.releasedAReader()) << "an open waited on the pipe";
 }
 
 } // namespace

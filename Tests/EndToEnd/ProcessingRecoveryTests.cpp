@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "OrvelCore/Processing/RecordingAudio.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Support/LogCapture.hpp"
@@ -92,7 +94,7 @@ TEST(ProcessingRecovery, recoversRecordingsCutShortAtSeveralPoints) {
     ASSERT_EQ(saved.size(), 5u);
     EXPECT_TRUE(
         log.contains("warning: recovery: 2025-01-02 14.00.00: nothing readable in Tovrin 2025-01-02 14.00.00.mp4; "
-                     "left as it is"));
+                     "marked as failed"));
     double previous = 0;
     for (std::size_t index = 0; index < 4; ++index) {
         const RecordingInfo& info = saved[index];
@@ -120,14 +122,62 @@ TEST(ProcessingRecovery, recoversRecordingsCutShortAtSeveralPoints) {
     EXPECT_GT(audioInfo.duration, 2);
     EXPECT_LT(audioInfo.duration, 8);
 
-    // A second run finds nothing more to do, and the unreadable folder still holds no record.
+    // A second run finds nothing more to do: the unreadable folder was marked as failed once.
     EXPECT_TRUE(
         recovery
             .recover(
                 std::chrono::system_clock::now(), [](const std::string&) { return false; },
                 [&](const std::filesystem::path& media) { return RecordingRecovery::probeMedia(reader, media); })
             .empty());
-    EXPECT_FALSE(std::filesystem::exists(root / "2025-01-02 14.00.00" / "recording.json"));
+    const auto unreadable = RecordingLibrary{root.path()}.load("2025-01-02 14.00.00");
+    ASSERT_TRUE(unreadable);
+    EXPECT_EQ(unreadable->transcript, RecordingInfo::Stage::failed);
+}
+
+// Overwrites the payload of every top-level "mdat" box with zeros: the boxes and their
+// packet tables stay, so the file claims its full length, but no picture or sound decodes.
+void zeroMediaData(const std::filesystem::path& file) {
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    std::uint64_t offset = 0;
+    const auto size = std::filesystem::file_size(file);
+    while (offset + 8 <= size) {
+        unsigned char header[8];
+        stream.seekg(static_cast<std::streamoff>(offset));
+        stream.read(reinterpret_cast<char*>(header), 8);
+        const std::uint64_t length = (std::uint64_t(header[0]) << 24) | (std::uint64_t(header[1]) << 16) |
+                                     (std::uint64_t(header[2]) << 8) | header[3];
+        if (length < 8) break;
+        if (std::string(reinterpret_cast<char*>(header) + 4, 4) == "mdat") {
+            stream.seekp(static_cast<std::streamoff>(offset + 8));
+            const std::string zeros(length - 8, '\0');
+            stream.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        }
+        offset += length;
+    }
+}
+
+TEST(ProcessingRecovery, aFileWhoseDataDecodesToNothingIsMarkedFailedNotRecovered) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg is needed to make media files";
+    TemporaryFolder scratch;
+    TemporaryFolder root;
+    const auto screen = scratch / "screen.mp4";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15:duration=3", "-c:v", "libx264",
+                            "-g", "15", "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-frag_duration",
+                            "1000000", screen.string()});
+    zeroMediaData(screen);
+    placeCut(root.path(), "2025-01-02 10.00.00", screen, "Tovrin 2025-01-02 10.00.00.mp4",
+             std::filesystem::file_size(screen));
+
+    FFmpegMediaReader reader;
+    ASSERT_GT(reader.probe(root / "2025-01-02 10.00.00" / "Tovrin 2025-01-02 10.00.00.mp4").duration.value_or(0), 2)
+        << "the packets still claim the length";
+    LogCapture log;
+    const RecordingRecovery recovery{RecordingLibrary{root.path()}};
+    const auto saved = recovery.recover(
+        std::chrono::system_clock::now(), [](const std::string&) { return false; },
+        [&](const std::filesystem::path& media) { return RecordingRecovery::probeMedia(reader, media); });
+    EXPECT_TRUE(saved.empty()) << "recovered " << (saved.empty() ? 0 : saved[0].duration) << " s";
+    EXPECT_TRUE(log.contains("nothing readable in Tovrin 2025-01-02 10.00.00.mp4; marked as failed"));
 }
 
 } // namespace

@@ -4,8 +4,14 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -72,6 +78,91 @@ TEST(Files, unreadableFilesAreSetAsideUnderAFreeName) {
     EXPECT_EQ(contentsOf(root / "dictations.unreadable.json"), "{broken");
     EXPECT_EQ(contentsOf(second), "{broken again");
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A named pipe placed where the program reads a file must be refused at once, naming the file:
+// an open that waits on it never returns, and the program with it.
+TEST(Files, aNamedPipeIsRefusedWhereverAFileOfTheUserIsRead) {
+    struct Case {
+        const char* where;
+        fs::path pipe; // relative to the test's folder
+        // Reads as the program does; returns what it told, which must name the pipe's file
+        // where the place tells anything (a hint file like user-dirs.dirs is passed over).
+        std::function<std::string(const fs::path& root)> read;
+        bool tells = true;
+    };
+    const std::vector<Case> cases{
+        {"readFile", "file.json",
+         [](const fs::path& root) {
+             try {
+                 readFile(root / "file.json");
+                 return std::string("read");
+             } catch (const NotARegularFile& error) {
+                 return std::string(error.what());
+             }
+         }},
+        {"library scan", "Tovrin/2026-01-02 10.00.00/recording.json",
+         [](const fs::path& root) {
+             const LogCapture log;
+             const RecordingLibrary library{root / "Tovrin"};
+             EXPECT_TRUE(library.all().empty());
+             EXPECT_EQ(library.load("2026-01-02 10.00.00"), std::nullopt);
+             const auto lines = log.lines();
+             return lines.empty() ? std::string() : lines.front();
+         }},
+        {"user defaults", "data/defaults.json",
+         [](const fs::path& root) {
+             const LogCapture log;
+             const UserDefaults defaults(root / "data/defaults.json");
+             EXPECT_EQ(defaults.value("anything"), std::nullopt);
+             const auto lines = log.lines();
+             return lines.empty() ? std::string() : lines.front();
+         }},
+        {"videos folder entry", "config/user-dirs.dirs",
+         [](const fs::path& root) {
+             const auto layout = Paths::Layout::current([&](std::string_view name) -> std::optional<std::string> {
+                 if (name == "HOME") return root.string();
+                 if (name == "XDG_CONFIG_HOME") return (root / "config").string();
+                 return std::nullopt;
+             });
+             EXPECT_EQ(layout.new_.recordings, root / "Videos/Tovrin"); // ~/Videos, as without the file
+             return std::string();
+         },
+         false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.where);
+        TemporaryFolder root;
+        fs::create_directories((root / test.pipe).parent_path());
+        const NamedPipe pipe(root / test.pipe);
+        const std::string told = test.read(root.path());
+        EXPECT_FALSE(pipe.releasedAReader()) << "waited on the pipe";
+        if (test.tells) {
+            EXPECT_NE(told.find(test.pipe.filename().string()), std::string::npos) << told;
+        }
+    }
+}
+
+TEST(Files, readLimitsRefuseALinkOrAFileOverTheLargestSize) {
+    TemporaryFolder root;
+    std::ofstream(root / "record.json") << std::string(100, 'x');
+    fs::create_symlink(root / "record.json", root / "link.json");
+    EXPECT_EQ(readFile(root / "link.json")->size(), 100u);
+    EXPECT_THROW(readFile(root / "link.json", {.followLinks = false}), fs::filesystem_error);
+    EXPECT_EQ(readFile(root / "record.json", {.largest = 100})->size(), 100u);
+    EXPECT_THROW(readFile(root / "record.json", {.largest = 99}), FileTooLarge);
+}
+
+TEST(Files, aWriteInAFolderRefusesAFolderThatIsALink) {
+    TemporaryFolder root;
+    fs::create_directory(root / "elsewhere");
+    fs::create_directory(root / "real");
+    fs::create_symlink(root / "elsewhere", root / "linked");
+    writeFileInFolder(root / "real", "notes.md", "kept");
+    EXPECT_EQ(contentsOf(root / "real/notes.md"), "kept");
+    EXPECT_THROW(writeFileInFolder(root / "linked", "notes.md", "lost"), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+    EXPECT_THROW(writeFileInFolder(root / "real", "../notes.md", "x"), PathError);
 }
 
 } // namespace

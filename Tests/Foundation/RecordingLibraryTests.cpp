@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "Support/FileMode.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -198,6 +199,39 @@ TEST_F(RecordingLibraryTest, WritePrivateReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_EQ(modeOf(folder / "summary.md"), 0600u);
     EXPECT_EQ(readFile(folder / "summary.md"), "# Notes\nCafé ☕");
     EXPECT_EQ(readFile(temporary / "outside.md"), "keep me");
+}
+
+TEST_F(RecordingLibraryTest, aLinkInsideTheRootIsNoRecordingWhileALinkedRootIs) {
+    storeRecord("2026-01-02 10.00.00", "2026-01-02T10:00:00Z");
+    writeText(temporary / "elsewhere/recording.json", R"({"createdAt": "2026-01-03T10:00:00Z"})");
+    fs::create_symlink(temporary / "elsewhere", library.root / "2026-01-03 10.00.00");
+    const LogCapture log;
+    EXPECT_EQ(idsOf(library.all()), std::vector<std::string>{"2026-01-02 10.00.00"});
+    EXPECT_TRUE(log.contains("2026-01-03 10.00.00 is a symbolic link, not a recording folder; skipped"));
+
+    // A recordings folder on another disk, reached through a link, is the normal case.
+    fs::create_symlink(library.root, temporary / "linked root");
+    const RecordingLibrary throughLink{temporary / "linked root"};
+    EXPECT_EQ(idsOf(throughLink.all()), std::vector<std::string>{"2026-01-02 10.00.00"});
+}
+
+TEST_F(RecordingLibraryTest, aFolderSwappedForALinkBeforeAWriteIsRefused) {
+    const auto info = library.create(std::chrono::sys_days(std::chrono::year(2026) / 1 / 2), Kind::screen);
+    fs::create_directory(temporary / "elsewhere");
+    fs::remove(library.folder(info.id));
+    fs::create_symlink(temporary / "elsewhere", library.folder(info.id));
+    EXPECT_THROW(library.save(info), fs::filesystem_error);
+    EXPECT_THROW(RecordingLibrary::writePrivate("notes", library.file(info.id, "summary.md")), fs::filesystem_error);
+    EXPECT_TRUE(fs::is_empty(temporary / "elsewhere")) << "written through the link";
+}
+
+TEST_F(RecordingLibraryTest, aRecordFarLargerThanAnyRecordIsNotRead) {
+    storeRecord("2026-01-02 10.00.00", "2026-01-02T10:00:00Z",
+                R"("title": ")" + std::string(5 * 1024 * 1024, 'a') + "\"");
+    storeRecord("2026-01-03 10.00.00", "2026-01-03T10:00:00Z", R"("title": "small")");
+    const LogCapture log;
+    EXPECT_EQ(idsOf(library.all()), std::vector<std::string>{"2026-01-03 10.00.00"});
+    EXPECT_TRUE(log.contains("recordings: 2026-01-02 10.00.00: recording.json is not read")) << ::testing::PrintToString(log.lines());
 }
 
 } // namespace

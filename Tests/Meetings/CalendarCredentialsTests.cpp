@@ -82,11 +82,19 @@ public:
     std::optional<std::string> read(std::string_view service, std::string_view account) override {
         return inner.read(service, account);
     }
-    void write(std::string_view service, std::string_view account, std::string_view secret) override {
+    void write(std::string_view service, std::string_view account, std::string_view secret,
+               std::string_view label) override {
         ++writes;
-        inner.write(service, account, secret);
+        labels.push_back(std::string(label));
+        inner.write(service, account, secret, label);
     }
     void remove(std::string_view service, std::string_view account) override { inner.remove(service, account); }
+    std::map<std::string, std::string> readAll(std::string_view service) override { return inner.readAll(service); }
+    void removeAll(std::string_view service) override { inner.removeAll(service); }
+    bool contains(std::string_view service, std::string_view account) override {
+        return inner.contains(service, account);
+    }
+    std::vector<std::string> labels;
     MemoryKeychain inner;
     int writes = 0;
 };
@@ -107,11 +115,12 @@ TEST(CalendarCredentialStore, keepsEachAccountInTheKeyring) {
     EXPECT_EQ(item.at("label"), "ana@acme.com");
     EXPECT_EQ(item.dump().find("secret"), std::string::npos);
 
-    keychain.write("com.kelvane.tovrin.calendar", "outlook", state.toJson().dump());
+    EXPECT_EQ(keychain.labels.front(), "Tovrin \u00b7 Google Calendar");
+    keychain.write("com.kelvane.tovrin.calendar", "outlook", state.toJson().dump(), "x");
     EXPECT_EQ(CalendarCredentialStore::load(keychain, CalendarProvider::outlook), (StoredCalendarAccount{state, {}}))
         << "a bare state loads without a label";
     for (const char* broken : {"{", R"({"auth": "not base64!"})", R"({"auth": "e30="})", "[]"}) {
-        keychain.write("com.kelvane.tovrin.calendar", "outlook", broken);
+        keychain.write("com.kelvane.tovrin.calendar", "outlook", broken, "x");
         EXPECT_EQ(CalendarCredentialStore::load(keychain, CalendarProvider::outlook), std::nullopt) << broken;
     }
 

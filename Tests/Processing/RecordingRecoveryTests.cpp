@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "Support/FakeMediaReader.hpp"
 #include "Support/LogCapture.hpp"
+#include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -129,7 +133,7 @@ TEST_F(RecordingRecoveryTest, leavesMediaStillBeingWritten) {
     EXPECT_EQ(probed, (std::vector<std::string>{"Tovrin b.mp4"}));
 }
 
-TEST_F(RecordingRecoveryTest, leavesMediaWithNothingReadable) {
+TEST_F(RecordingRecoveryTest, marksMediaWithNothingReadableAsFailedOnce) {
     media("short", "Tovrin a.mp4");
     media("enough", "Tovrin b.mp4");
     media("broken", "Tovrin c.mp4");
@@ -138,9 +142,65 @@ TEST_F(RecordingRecoveryTest, leavesMediaWithNothingReadable) {
     const auto saved = recover();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].id, "enough");
-    EXPECT_TRUE(log.contains("warning: recovery: short: nothing readable in Tovrin a.mp4; left as it is"));
-    EXPECT_TRUE(log.contains("warning: recovery: broken: nothing readable in Tovrin c.mp4; left as it is"));
-    EXPECT_FALSE(std::filesystem::exists(root / "short" / "recording.json"));
+    EXPECT_TRUE(log.contains("warning: recovery: short: nothing readable in Tovrin a.mp4; marked as failed"));
+    EXPECT_TRUE(log.contains("warning: recovery: broken: nothing readable in Tovrin c.mp4; marked as failed"));
+    for (const std::string id : {"short", "broken"}) {
+        SCOPED_TRACE(id);
+        const auto marked = RecordingLibrary{root.path()}.load(id);
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(marked->duration, 0);
+        EXPECT_FALSE(marked->writing);
+        EXPECT_EQ(marked->transcript, RecordingInfo::Stage::failed);
+        EXPECT_EQ(marked->summary, RecordingInfo::Stage::failed);
+        ASSERT_EQ(marked->issues.size(), 1u);
+        EXPECT_EQ(marked->issues[0].detail, std::string(RecordingRecovery::nothingReadable));
+    }
+
+    // The next start does not try them again.
+    probed.clear();
+    EXPECT_TRUE(recover().empty());
+    EXPECT_TRUE(probed.empty()) << ::testing::PrintToString(probed);
+}
+
+TEST_F(RecordingRecoveryTest, aLinkedRecordingFolderIsSkippedAndNothingIsWrittenIntoIt) {
+    const auto target = root / "elsewhere";
+    media("elsewhere", "Tovrin a.mp4");
+    std::filesystem::create_directories(root / "library");
+    std::filesystem::create_symlink(target, root / "library" / "2025-01-02 10.00.00");
+    probes["Tovrin a.mp4"] = {5, 0, 0, {1}};
+    const RecordingRecovery linked{RecordingLibrary{root / "library"}};
+    const auto saved = linked.recover(
+        now, [](const std::string&) { return false; },
+        [this](const std::filesystem::path& file) { return probes.at(file.filename().string()); });
+    EXPECT_TRUE(saved.empty());
+    EXPECT_TRUE(log.contains("recovery: 2025-01-02 10.00.00 is a symbolic link, not a recording folder; skipped"));
+    EXPECT_FALSE(std::filesystem::exists(target / "recording.json"));
+}
+
+TEST_F(RecordingRecoveryTest, probingCountsWhatDecodesNotWhatTheFileClaims) {
+    struct Case {
+        const char* what;
+        MediaReader::Decoded decoded;
+        std::optional<double> length; // none: nothing to recover
+    };
+    const std::vector<Case> cases{
+        {"nothing decodes", {.videoFrames = 0, .audioSamples = 0, .end = 0}, std::nullopt},
+        {"pictures up to 2 s", {.videoFrames = 60, .audioSamples = 0, .end = 2}, 2.0},
+        {"sound alone", {.videoFrames = 0, .audioSamples = 48000, .end = 1}, 1.0},
+        {"decodes past the packets", {.videoFrames = 300, .audioSamples = 480000, .end = 12}, 8.0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        FakeMediaReader reader;
+        const auto file = root / "a.mp4";
+        reader.files[file] = {.info = MediaReader::Info{.duration = 8, .width = 640, .height = 480, .audioChannels = {1}},
+                              .decoded = test.decoded};
+        const auto probe = RecordingRecovery::probeMedia(reader, file);
+        ASSERT_EQ(probe.has_value(), test.length.has_value());
+        if (!probe) continue;
+        EXPECT_EQ(probe->duration, *test.length);
+        EXPECT_EQ(probe->width, test.decoded.videoFrames > 0 ? 640 : 0);
+    }
 }
 
 TEST_F(RecordingRecoveryTest, completesARecordWithoutLengthInPlace) {
@@ -277,6 +337,30 @@ TEST_F(RecordingRecoveryTest, logsASaveThatFails) {
         [&](const auto&) { return std::optional<Probe>(probes["Tovrin a.mp4"]); });
     EXPECT_TRUE(saved.empty());
     EXPECT_TRUE(log.contains("recovery: gone: cannot save recording.json: "));
+}
+
+// The application quits while recovery runs: the main thread that would answer no longer turns,
+// and the recovery's thread is joined as its owner goes. The wait must end when asked to.
+TEST(RecordingRecoveryMainThread, theWaitForTheMainThreadEndsWhenItsOwnerGoes) {
+    for (const bool mainTurns : {true, false}) {
+        SCOPED_TRACE(mainTurns ? "the main thread answers" : "the main thread is gone");
+        ManualMainQueue queue;
+        std::stop_source ending;
+        const auto isActive = RecordingRecovery::onMainThread(
+            queue, [](const std::string& name) { return name == "now"; }, ending.get_token());
+        auto answer = std::make_shared<std::promise<bool>>();
+        auto answered = answer->get_future();
+        std::thread([isActive, answer] { answer->set_value(isActive("now")); }).detach();
+        if (mainTurns) {
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (answered.wait_for(1ms) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)
+                queue.runPending();
+        } else {
+            ending.request_stop();
+        }
+        ASSERT_EQ(answered.wait_for(5s), std::future_status::ready) << "the wait did not end";
+        EXPECT_TRUE(answered.get());
+    }
 }
 
 } // namespace

@@ -162,15 +162,15 @@ TEST_F(RecordingMenu, microphoneRowsAndTheChoiceOfTheSystemDefault) {
     EXPECT_EQ(menuBar.state().microphone, std::optional<std::string>("USB Headset"));
     const auto rows = menuBar.microphoneChoices();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (MenuBarController::MicrophoneChoice{std::nullopt, "System Default (follows macOS)", false,
+    EXPECT_EQ(rows[0], (MenuBarController::MicrophoneChoice{std::nullopt, "System Default (follows the desktop)", false,
                                                             "Built-in Microphone"}));
     EXPECT_EQ(rows[2], (MenuBarController::MicrophoneChoice{"alsa_input.usb", "USB Headset", true, std::nullopt}));
 
-    MicrophoneHealth::noteSilent("alsa_input.usb", queue.now());
+    inputs.health().noteSilent("alsa_input.usb", queue.now());
     menuBar.onSelectMicrophone(std::nullopt);
     EXPECT_FALSE(settings.current().recording.microphoneID);
     EXPECT_EQ(settings.current().recording.microphoneMigration, 1);
-    EXPECT_FALSE(MicrophoneHealth::isSilent("alsa_input.usb", queue.now(), true));
+    EXPECT_FALSE(inputs.health().isSilent("alsa_input.usb", queue.now(), true));
 }
 
 TEST_F(RecordingMenu, recentActionsCopyAndRevealAndIgnoreAnUnknownRecording) {

@@ -1,14 +1,19 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 #include "Support/FakeFileWatcher.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -49,6 +54,19 @@ TEST_F(SettingsStoreTest, aRefusedFileGivesTheDefaultsAndOneLine) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find(file().string()), std::string::npos);
     EXPECT_TRUE(store.problem());
+}
+
+TEST_F(SettingsStoreTest, aNamedPipeAsTheFileIsRefusedAtOnceAndNeverReplaced) {
+    fs::create_directories(file().parent_path());
+    const NamedPipe pipe(file()); // an open of it would wait for a writer for good
+    auto store = makeStore();
+    EXPECT_EQ(store.current(), Settings{});
+    store.save(Settings{});
+    EXPECT_FALSE(pipe.releasedAReader()) << "waited on the pipe";
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.front().find(file().string() + ": filesystem error: not a regular file"), std::string::npos)
+        << problems.front();
+    EXPECT_EQ(Paths::fileType(file()), Paths::FileType::other) << "the pipe was replaced";
 }
 
 TEST_F(SettingsStoreTest, loadsTheFileAtOnce) {
@@ -162,10 +180,38 @@ TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
     }
 }
 
+// While it lives, the calling thread no longer has the capabilities that let root read and
+// search any file, so the mode bits hold for it as for any user. Capabilities belong to a
+// thread: the rest of the process keeps its own, and they come back at the end.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (m_lowered) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
 TEST_F(SettingsStoreTest, aSaveOverAFileThatCannotBeReadMovesItAside) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root can read a file of any mode, so none is unreadable here";
     writeFile(R"({"dock": {"show": false}})");
     fs::permissions(file(), fs::perms::none);
+    const WithoutReadOverride unprivileged;
+    if (const int descriptor = ::open(file().c_str(), O_RDONLY); descriptor >= 0) {
+        ::close(descriptor);
+        GTEST_SKIP() << "this process reads a file of mode 000 even without its read override";
+    }
     auto store = makeStore();
     problems.clear();
     Settings changed = store.current();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -27,18 +29,32 @@ public:
         std::vector<Track> audio;
         std::map<double, Picture> pictures; // by the moment they are shown
         bool unreadable = false;
+        std::optional<Decoded> decoded; // none: one picture (with video) and one sample, to the end
     };
 
     std::map<std::filesystem::path, File> files;
+    std::atomic<int> audioReads{0};       // calls of readAudio
+    std::atomic<int> lastSampleRate{0};   // the rate the last of them asked for
 
     Info probe(const std::filesystem::path& file) override {
         const File& found = lookup(file);
         if (!found.info) throw MediaReaderError(MediaReaderError::Case::cannotOpen, "cannot probe");
         return *found.info;
     }
-    std::size_t audioTrackCount(const std::filesystem::path& file) override { return lookup(file).audio.size(); }
-    void readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) override {
+    Decoded decodeAll(const std::filesystem::path& file, std::stop_token = {}) override {
         const File& found = lookup(file);
+        if (found.decoded) return *found.decoded;
+        const Info info = probe(file);
+        return {.videoFrames = info.width > 0 ? 1 : 0,
+                .audioSamples = info.audioChannels.empty() ? 0 : 1,
+                .end = info.duration.value_or(0)};
+    }
+    std::size_t audioTrackCount(const std::filesystem::path& file) override { return lookup(file).audio.size(); }
+    void readAudio(const std::filesystem::path& file, std::size_t track, int sampleRate,
+                   const AudioBuffer& onBuffer) override {
+        const File& found = lookup(file);
+        ++audioReads;
+        lastSampleRate = sampleRate;
         if (track >= found.audio.size()) throw MediaReaderError(MediaReaderError::Case::noSuchTrack, "no such track");
         const Track& read = found.audio[track];
         for (std::size_t index = 0; index < read.buffers.size(); ++index) {

@@ -11,8 +11,10 @@
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/EnvironmentMap.hpp"
+#include "Support/FileMode.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ModelHubServer.hpp"
+#include "Support/NamedPipe.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -207,6 +209,7 @@ TEST_F(ModelDownload, downloads_checks_and_records_the_file) {
     EXPECT_EQ(manifest["file"], "ggml-small.bin");
     EXPECT_EQ(manifest["size"], 300000);
     EXPECT_EQ(manifest["sha256"], ModelHubServer::sha256Of(m_contents));
+    EXPECT_EQ(modeOf(modelFile().parent_path() / "manifest.json"), 0600u) << "private like every file made here";
     EXPECT_FALSE(fs::exists(staging().parent_path())) << "the download records are removed";
     EXPECT_EQ(m_hub.requests().back().path,
               std::string("/ggerganov/whisper.cpp/resolve/") + commit + "/ggml-small.bin");
@@ -256,6 +259,13 @@ TEST_F(ModelDownload, a_moved_file_without_manifest_is_kept_when_it_matches_the_
     EXPECT_EQ(prepare(client()), modelFile());
     EXPECT_EQ(m_hub.fileRequestCount(), 0);
     EXPECT_TRUE(fs::exists(modelFile().parent_path() / "manifest.json"));
+}
+
+TEST_F(ModelDownload, a_named_pipe_as_manifest_is_not_waited_on) {
+    writeText(modelFile(), m_contents);
+    const NamedPipe pipe(modelFile().parent_path() / "manifest.json");
+    EXPECT_EQ(prepare(client()), modelFile());
+    EXPECT_FALSE(pipe.releasedAReader()) << "the manifest's read waited on the pipe";
 }
 
 TEST_F(ModelDownload, a_stalled_transfer_times_out_and_a_stop_ends_it) {

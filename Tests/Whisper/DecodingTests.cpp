@@ -424,7 +424,7 @@ TEST(Decoding, languageDetectionScoresTheLanguageTokens) {
 }
 
 TEST(CompressionRatio, agreesWithZlib) {
-    // Ratios that Python's zlib.compress (level 6) gives for these texts.
+    // Ratios that Python's zlib.compress (the default level) gives for these texts, to four places.
     const struct {
         std::string text;
         double zlib;
@@ -455,7 +455,7 @@ TEST(CompressionRatio, agreesWithZlib) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 30));
-        EXPECT_NEAR(compressionRatio(c.text), c.zlib, c.zlib * 0.1);
+        EXPECT_NEAR(compressionRatio(c.text), c.zlib, 1e-4);
     }
     EXPECT_EQ(compressionRatio(""), 0.0);
 }

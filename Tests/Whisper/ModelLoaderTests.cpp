@@ -2,6 +2,8 @@
 // a message that names what is wrong, and nothing past the end is read.
 
 #include "Reference.hpp"
+#include "Support/NamedPipe.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "Support/WhisperTestModels.hpp"
 
 #include <gtest/gtest.h>
@@ -199,13 +201,21 @@ TEST(ModelLoader, refusesAFileCutAnywhere) {
 }
 
 TEST(ModelLoader, namesAFileThatCannotBeOpened) {
-    try {
-        Model::load("/nonexistent/ggml-base.en.bin");
-        FAIL() << "a missing file loaded";
-    } catch (const ModelFileError& error) {
-        EXPECT_EQ(error.errorCase(), Case::cannotOpen);
-        EXPECT_NE(std::string(error.what()).find("/nonexistent/ggml-base.en.bin"), std::string::npos);
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "ggml-folder.bin");
+    const NamedPipe pipe(folder / "ggml-pipe.bin"); // an open of it would wait for a writer
+    const std::filesystem::path cases[] = {"/nonexistent/ggml-base.en.bin", folder / "ggml-folder.bin", pipe.path()};
+    for (const auto& path : cases) {
+        SCOPED_TRACE(path.string());
+        try {
+            Model::load(path);
+            ADD_FAILURE() << "it loaded";
+        } catch (const ModelFileError& error) {
+            EXPECT_EQ(error.errorCase(), Case::cannotOpen);
+            EXPECT_NE(std::string(error.what()).find(path.filename().string()), std::string::npos) << error.what();
+        }
     }
+    EXPECT_FALSE(pipe.releasedAReader()) << "the load waited on the pipe";
 }
 
 TEST(ModelLoader, readsEveryWeightTypeAndBothBiasForms) {

@@ -63,7 +63,7 @@ void AudioCapture::start(int token) {
 
     const auto mics = m_services.inputs.microphones();
     const auto pick = MicrophoneChoice::pick(m_services.inputs.preferredUID(), mics, MicrophoneChoice::Mode::dictation,
-                                             m_services.clock.now());
+                                             m_services.inputs.health(), m_services.clock.now());
     if (!pick) throw AudioCaptureError(AudioCaptureError::Case::noMicrophone, "no microphone is connected");
     inputPick = pick;
     inputUID = pick->uid;

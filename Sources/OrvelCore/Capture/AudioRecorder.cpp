@@ -3,6 +3,7 @@
 #include <future>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
@@ -70,15 +71,11 @@ CaptureFlow AudioRecorder::flow(Clock::Uptime now) const {
 }
 
 void AudioRecorder::checkSource(std::function<void(SourceCheck)> completion) {
-    m_services.mainQueue.post([completion = std::move(completion)] {
-        if (completion) completion(SourceCheck::unknown);
-    });
+    postCompletion(m_services.mainQueue, std::move(completion), SourceCheck::unknown);
 }
 
 void AudioRecorder::settleSourceEnd(bool, std::function<void(SourceEnd::Decision)> completion) {
-    m_services.mainQueue.post([completion = std::move(completion)] {
-        if (completion) completion(SourceEnd::Decision::ignore);
-    });
+    postCompletion(m_services.mainQueue, std::move(completion), SourceEnd::Decision::ignore);
 }
 
 AudioRecorder::Summary AudioRecorder::finishOnQueue() {
@@ -102,12 +99,7 @@ AudioRecorder::Summary AudioRecorder::finishOnQueue() {
 }
 
 void AudioRecorder::finish(std::function<void(Summary)> completion) {
-    m_queue.post([this, completion = std::move(completion)] {
-        const Summary summary = finishOnQueue();
-        m_services.mainQueue.post([completion, summary] {
-            if (completion) completion(summary);
-        });
-    });
+    finishOn(m_queue, m_services.mainQueue, std::move(completion), [this] { return finishOnQueue(); });
 }
 
 } // namespace tovrin

@@ -14,6 +14,7 @@
 #include <random>
 #include <system_error>
 
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 
@@ -127,12 +128,16 @@ void AudioSpool::flush() {
 }
 
 std::vector<float> AudioSpool::samples(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return {};
-    std::vector<char> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return {};
-    std::vector<float> result(bytes.size() / sizeof(float));
-    std::memcpy(result.data(), bytes.data(), result.size() * sizeof(float));
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFile(file);
+    } catch (const std::exception& error) {
+        Log::warning("dictation: cannot read " + file.filename().string() + ": " + error.what());
+        return {};
+    }
+    if (!bytes) return {};
+    std::vector<float> result(bytes->size() / sizeof(float));
+    if (!result.empty()) std::memcpy(result.data(), bytes->data(), result.size() * sizeof(float));
     return result;
 }
 

@@ -71,7 +71,7 @@ std::optional<CursorTrack> CursorTrack::read(const std::filesystem::path& folder
 }
 
 void CursorTrack::write(const std::filesystem::path& folder) const {
-    writeFileAtomically(folder / fileName, writeJson(toJson(), JsonFormat::compact()));
+    writeFileInFolder(folder, fileName, writeJson(toJson(), JsonFormat::compact()));
 }
 
 } // namespace tovrin

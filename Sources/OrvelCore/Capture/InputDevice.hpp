@@ -10,8 +10,9 @@
 
 namespace tovrin {
 
-// The capture devices of the sound server, for choosing a microphone, and the preferred
-// dictation input. Every member is safe from any thread; the device calls block briefly.
+// The capture devices of the sound server, for choosing a microphone, the preferred
+// dictation input and what this run learned about the microphones. Every member is safe
+// from any thread; the device calls block briefly.
 class InputDevice {
 public:
     explicit InputDevice(AudioDevices& devices);
@@ -30,11 +31,13 @@ public:
     std::optional<std::string> preferredUID() const;
 
     AudioDevices& devices() { return m_devices; }
+    MicrophoneHealth& health() { return m_health; }
 
 private:
     AudioDevices& m_devices;
     mutable std::mutex m_mutex;
     std::optional<std::string> m_preferredUID;
+    MicrophoneHealth m_health;
 };
 
 } // namespace tovrin

@@ -12,6 +12,9 @@
 
 namespace tovrin {
 
+class MainQueue;
+class SerialQueue;
+
 // The capture engine the recording controller drives: the screen recorder or the audio
 // recorder.
 //
@@ -66,6 +69,12 @@ public:
     // Stops capturing, closes the media file and gives the summary. Never fails: problems are
     // logged and the summary counts what was written. A second call gives the same summary.
     virtual void finish(std::function<void(Summary)> completion) = 0;
+
+protected:
+    // The finish of a recorder that works on its own serial queue: `work` runs there, after
+    // what the queue holds, and its summary goes to `completion` on the main queue.
+    static void finishOn(SerialQueue& queue, MainQueue& mainQueue, std::function<void(Summary)> completion,
+                         std::function<Summary()> work);
 };
 
 } // namespace tovrin

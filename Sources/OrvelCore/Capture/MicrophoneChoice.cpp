@@ -1,41 +1,12 @@
 #include "OrvelCore/Capture/MicrophoneChoice.hpp"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
-#include "OrvelCore/Capture/MicrophoneHealth.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 
 namespace tovrin::MicrophoneChoice {
 
 namespace {
-
-// Names of the devices seen in this run, so that a device that went away is still named as
-// the user knew it.
-struct SeenNames {
-    std::mutex mutex;
-    std::map<std::string, std::string> names;
-};
-
-SeenNames& seenNames() {
-    static SeenNames shared;
-    return shared;
-}
-
-void remember(const std::vector<Mic>& mics) {
-    SeenNames& seen = seenNames();
-    std::lock_guard lock(seen.mutex);
-    for (const Mic& mic : mics)
-        seen.names[mic.uid] = mic.name;
-}
-
-std::string knownName(const std::string& uid) {
-    SeenNames& seen = seenNames();
-    std::lock_guard lock(seen.mutex);
-    const auto found = seen.names.find(uid);
-    return found == seen.names.end() ? uid : found->second;
-}
 
 const Mic& defaultMic(const std::vector<Mic>& mics) {
     const auto found = std::find_if(mics.begin(), mics.end(), [](const Mic& mic) { return mic.isDefault; });
@@ -45,11 +16,12 @@ const Mic& defaultMic(const std::vector<Mic>& mics) {
 } // namespace
 
 std::optional<Pick> pick(const std::optional<std::string>& chosenUID, const std::vector<Mic>& mics, Mode mode,
-                         Date now) {
+                         MicrophoneHealth& health, Date now) {
     if (mics.empty()) return std::nullopt;
-    remember(mics);
+    for (const Mic& mic : mics)
+        health.noteName(mic.uid, mic.name);
     const bool forSession = mode == Mode::dictation;
-    const auto silent = [&](const std::string& uid) { return MicrophoneHealth::isSilent(uid, now, forSession); };
+    const auto silent = [&](const std::string& uid) { return health.isSilent(uid, now, forSession); };
     const Mic& systemDefault = defaultMic(mics);
 
     if (!chosenUID) return Pick{systemDefault.uid, systemDefault.name, Pick::Reason::systemDefault, std::nullopt};
@@ -69,7 +41,7 @@ std::optional<Pick> pick(const std::optional<std::string>& chosenUID, const std:
         const Mic* other = replacement(*chosenUID);
         const Mic& used = other ? *other : systemDefault;
         return Pick{used.uid, used.name, Pick::Reason::fallback,
-                    Pick::PassedOver{*chosenUID, knownName(*chosenUID), Pick::Why::disconnected}};
+                    Pick::PassedOver{*chosenUID, health.knownName(*chosenUID), Pick::Why::disconnected}};
     }
     if (!silent(chosen->uid)) return Pick{chosen->uid, chosen->name, Pick::Reason::chosen, std::nullopt};
     // Every other device is silent as well: the chosen one is still the best guess.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvelCore/Capture/MicrophoneArming.hpp"
+#include "OrvelCore/Capture/MicrophoneHealth.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Platform/AudioDevices.hpp"
 
@@ -54,10 +55,11 @@ struct Pick {
 enum class Mode { recording, dictation };
 
 // The pick for the chosen uid (none: the system default) among `mics`; none when there is no
-// microphone at all. A chosen device that is missing or noted silent falls back to the
-// system default, or to the first other device that is not silent.
+// microphone at all. A chosen device that is missing or noted silent in `health` falls back
+// to the system default, or to the first other device that is not silent. The names of
+// `mics` are remembered in `health`.
 std::optional<Pick> pick(const std::optional<std::string>& chosenUID, const std::vector<Mic>& mics, Mode mode,
-                         Date now = std::chrono::system_clock::now());
+                         MicrophoneHealth& health, Date now = std::chrono::system_clock::now());
 
 // For a fallback, the title and the body that tell the user; none for any other pick.
 std::optional<std::pair<std::string, std::string>> fallbackText(const Pick& pick);

@@ -1,9 +1,5 @@
 #include "OrvelCore/Capture/MicrophoneHealth.hpp"
 
-#include <map>
-#include <mutex>
-#include <set>
-
 #include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
@@ -12,45 +8,42 @@ namespace {
 
 constexpr auto recentLimit = std::chrono::seconds(600);
 
-struct Memory {
-    std::mutex mutex;
-    std::map<std::string, Date> times; // when each microphone was last noted silent
-    std::set<std::string> quarantined; // every microphone noted silent in this run
-};
-
-Memory& memory() {
-    static Memory shared;
-    return shared;
-}
-
 } // namespace
 
 void MicrophoneHealth::reset() {
-    Memory& state = memory();
-    std::lock_guard lock(state.mutex);
-    state.times.clear();
-    state.quarantined.clear();
+    std::lock_guard lock(m_mutex);
+    m_silentSince.clear();
+    m_quarantined.clear();
 }
 
 void MicrophoneHealth::noteSilent(const std::string& uid, Date date) {
     {
-        Memory& state = memory();
-        std::lock_guard lock(state.mutex);
-        state.times[uid] = date;
-        state.quarantined.insert(uid);
+        std::lock_guard lock(m_mutex);
+        m_silentSince[uid] = date;
+        m_quarantined.insert(uid);
     }
     Log::warning("microphone: no sound from " + uid + "; not opened again this session unless chosen again");
 }
 
 bool MicrophoneHealth::isSilent(const std::string& uid, Date date, bool forSession) {
-    Memory& state = memory();
-    std::lock_guard lock(state.mutex);
-    if (forSession) return state.quarantined.contains(uid);
-    const auto found = state.times.find(uid);
-    if (found == state.times.end()) return false;
+    std::lock_guard lock(m_mutex);
+    if (forSession) return m_quarantined.contains(uid);
+    const auto found = m_silentSince.find(uid);
+    if (found == m_silentSince.end()) return false;
     if (date - found->second < recentLimit) return true;
-    state.times.erase(found);
+    m_silentSince.erase(found);
     return false;
+}
+
+void MicrophoneHealth::noteName(const std::string& uid, const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    m_names[uid] = name;
+}
+
+std::string MicrophoneHealth::knownName(const std::string& uid) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_names.find(uid);
+    return found == m_names.end() ? uid : found->second;
 }
 
 } // namespace tovrin

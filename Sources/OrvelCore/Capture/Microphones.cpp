@@ -19,7 +19,8 @@ std::optional<std::string> knownUID(const std::optional<std::string>& saved, con
 }
 
 std::optional<std::string> defaultName(InputDevice& inputs) {
-    const auto pick = MicrophoneChoice::pick(std::nullopt, inputs.microphones(), MicrophoneChoice::Mode::recording);
+    const auto pick =
+        MicrophoneChoice::pick(std::nullopt, inputs.microphones(), MicrophoneChoice::Mode::recording, inputs.health());
     if (!pick) return std::nullopt;
     return pick->name;
 }

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
@@ -99,9 +100,7 @@ void ScreenRecorder::start(std::filesystem::path file, Options options, Completi
     m_picked = options.filter && options.filter->picked;
     m_queue.post([this, file = std::move(file), options = std::move(options), completion = std::move(completion)] {
         auto result = Result<void>::capture([&] { startOnQueue(file, options); });
-        m_services.mainQueue.post([completion, result] {
-            if (completion) completion(result);
-        });
+        postCompletion(m_services.mainQueue, completion, result);
     });
 }
 
@@ -381,17 +380,13 @@ void ScreenRecorder::checkSource(std::function<void(SourceCheck)> completion) {
         m_checking = true;
         const SourceCheck check = checkOnQueue();
         m_checking = false;
-        m_services.mainQueue.post([completion, check] {
-            if (completion) completion(check);
-        });
+        postCompletion(m_services.mainQueue, completion, check);
     });
 }
 
 void ScreenRecorder::settleSourceEnd(bool ended, std::function<void(SourceEnd::Decision)> completion) {
     if (!m_picked) {
-        m_services.mainQueue.post([completion = std::move(completion)] {
-            if (completion) completion(SourceEnd::Decision::ignore);
-        });
+        postCompletion(m_services.mainQueue, std::move(completion), SourceEnd::Decision::ignore);
         return;
     }
     m_queue.post([this, ended, completion = std::move(completion)] {
@@ -409,9 +404,7 @@ void ScreenRecorder::settleSourceEnd(bool ended, std::function<void(SourceEnd::D
         case SourceCheck::unknown: decision = SourceEnd::Decision::failed; break;
         }
         m_checking = false;
-        m_services.mainQueue.post([completion, decision] {
-            if (completion) completion(decision);
-        });
+        postCompletion(m_services.mainQueue, completion, decision);
     });
 }
 
@@ -460,12 +453,7 @@ ScreenRecorder::Summary ScreenRecorder::finishOnQueue() {
 }
 
 void ScreenRecorder::finish(std::function<void(Summary)> completion) {
-    m_queue.post([this, completion = std::move(completion)] {
-        const Summary summary = finishOnQueue();
-        m_services.mainQueue.post([completion, summary] {
-            if (completion) completion(summary);
-        });
-    });
+    finishOn(m_queue, m_services.mainQueue, std::move(completion), [this] { return finishOnQueue(); });
 }
 
 } // namespace tovrin

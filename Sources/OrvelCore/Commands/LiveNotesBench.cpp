@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -40,7 +41,7 @@ public:
         , m_interval(static_cast<double>(minutes * 60))
         , m_settings(std::move(settings))
         , m_stop(std::move(stop))
-        , m_completion(std::move(completion)) {}
+        , m_completion(services.queue, std::move(completion)) {}
 
     void start(const std::string& recording, const std::optional<std::string>& engine, const WriterFactory& writers) {
         try {
@@ -233,20 +234,13 @@ private:
         finish(Result<std::string>::success(m_report));
     }
 
-    void finish(Result<std::string> result) {
-        if (!m_completion) return;
-        auto completion = std::move(m_completion);
-        m_completion = nullptr;
-        m_services.queue.post([completion = std::move(completion), result = std::move(result)]() mutable {
-            completion(std::move(result));
-        });
-    }
+    void finish(Result<std::string> result) { m_completion.complete(std::move(result)); }
 
     const SummaryEngine::Services& m_services;
     double m_interval;
     NotesCommand::RecordingSettingsBox m_settings;
     std::stop_token m_stop;
-    Completion<std::string> m_completion;
+    MainQueueCompletion<std::string> m_completion;
     RecordingInfo m_record;
     std::string m_transcript;
     std::vector<Segment> m_segments;

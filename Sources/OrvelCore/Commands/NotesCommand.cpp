@@ -6,6 +6,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
@@ -34,7 +35,7 @@ public:
         , m_options(std::move(options))
         , m_settings(std::move(settings))
         , m_stop(std::move(stop))
-        , m_completion(std::move(completion)) {}
+        , m_completion(context.engines.queue, std::move(completion)) {}
 
     void start() {
         try {
@@ -122,20 +123,13 @@ private:
 
     void succeed(std::string text) { finish(Result<std::string>::success(std::move(text))); }
     void fail(std::exception_ptr error) { finish(Result<std::string>::failure(std::move(error))); }
-    void finish(Result<std::string> result) {
-        if (!m_completion) return;
-        auto completion = std::move(m_completion);
-        m_completion = nullptr;
-        m_context.engines.queue.post([completion = std::move(completion), result = std::move(result)]() mutable {
-            completion(std::move(result));
-        });
-    }
+    void finish(Result<std::string> result) { m_completion.complete(std::move(result)); }
 
     Context m_context;
     Options m_options;
     RecordingSettingsBox m_settings;
     std::stop_token m_stop;
-    Completion<std::string> m_completion;
+    MainQueueCompletion<std::string> m_completion;
     std::string m_transcript;
     std::filesystem::path m_folder;
     SummaryEngine::RunPlan m_plan;

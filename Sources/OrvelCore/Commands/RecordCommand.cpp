@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -85,11 +88,29 @@ void record(double seconds, bool microphone, bool systemAudio, bool audioOnly, c
         });
     };
 
+    // What stopped the capture by itself; told on any thread, looked at by the poll below. Shared,
+    // as the recorder may tell it after this run has ended.
+    struct Stopped {
+        std::mutex lock;
+        std::exception_ptr error;
+    };
+    const auto stopped = std::make_shared<Stopped>();
+    const auto stoppedError = [stopped] {
+        std::lock_guard lock(stopped->lock);
+        return std::exchange(stopped->error, nullptr);
+    };
+
     try {
         info = library.create(std::chrono::system_clock::now(),
                               choices.audioOnly ? RecordingInfo::Kind::audio : RecordingInfo::Kind::screen);
         mediaFile = library.file(info->id, info->videoFile);
         capture = services.makeCapture(choices);
+        if (capture.whenStopped) {
+            capture.whenStopped([stopped](std::exception_ptr error) {
+                std::lock_guard lock(stopped->lock);
+                if (!stopped->error) stopped->error = error;
+            });
+        }
         capture.start(mediaFile, choices, [&](Result<void> started) {
             if (!started.ok()) return fail(started.error());
             // Beyond a billion seconds the wait would overflow the clock; nobody waits that long.
@@ -99,12 +120,20 @@ void record(double seconds, bool microphone, bool systemAudio, bool audioOnly, c
                     if (stopPoll) services.mainQueue.cancel(*stopPoll);
                     capture.finish(measure);
                 });
-            // Ctrl-C: the capture stops at once and the run counts as failed.
+            // Ctrl-C, or a capture that stopped by itself (a full disk): the capture is finished
+            // at once rather than at the end of the time given, and the run counts as failed.
             stopPoll = services.mainQueue.every(std::chrono::milliseconds(100), [&, timer] {
-                if (!services.stop.stop_requested()) return;
+                std::exception_ptr error;
+                if (services.stop.stop_requested()) {
+                    error = std::make_exception_ptr(CancellationError());
+                } else if (const auto reason = stoppedError()) {
+                    error = std::make_exception_ptr(RecordError("the capture stopped: " + describeError(reason)));
+                } else {
+                    return;
+                }
                 services.mainQueue.cancel(timer);
                 services.mainQueue.cancel(*stopPoll);
-                capture.finish([&](CaptureSummary) { fail(std::make_exception_ptr(CancellationError())); });
+                capture.finish([&, error](CaptureSummary) { fail(error); });
             });
         });
     } catch (...) {

@@ -53,6 +53,9 @@ struct Capture {
     std::function<void(const std::filesystem::path& file, const Choices& choices, Completion<void> started)> start;
     // Stops, closes the file and gives the summary, on the main queue.
     std::function<void(std::function<void(CaptureSummary)> finished)> finish;
+    // Hands over, before `start`, what to call when the capture stops by itself (a full disk,
+    // a lost device); that call may come on any thread. None: the capture never says.
+    std::function<void(std::function<void(std::exception_ptr error)> stopped)> whenStopped;
 };
 
 struct RecordServices {
@@ -65,7 +68,8 @@ struct RecordServices {
 };
 
 // `tovrin record`: records `seconds` into a new recording folder and prints the media file's
-// path and what it holds. A failure, also a recording of no measured length, prints
+// path and what it holds. A capture that stops by itself ends the run at once, as a failure
+// that says why. A failure, also a recording of no measured length, prints
 // "recording failed: " and the reason, removes the folder (unless the length was stored) and
 // throws SilentExit(1). `seconds` must be finite and 0 or more (the command line checks).
 void record(double seconds, bool microphone, bool systemAudio, bool audioOnly, const RecordServices& services,

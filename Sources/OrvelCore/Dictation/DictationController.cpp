@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "OrvelCore/Capture/AudioSpool.hpp"
-#include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/WAVWriter.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -62,11 +62,6 @@ DictationController::~DictationController() {
     m_alive.reset();
     clearHandsFreeTimer();
     endAwake();
-}
-
-std::optional<MicrophoneChoice::Pick>& DictationController::lastPick() {
-    static std::optional<MicrophoneChoice::Pick> pick;
-    return pick;
 }
 
 DictationController::Seconds DictationController::now() const {
@@ -226,11 +221,11 @@ void DictationController::captureFailed(std::exception_ptr error, int token) {
 void DictationController::notePick(const std::optional<MicrophoneChoice::Pick>& pick) {
     if (!pick) return;
     if (!MicrophoneChoice::fallbackText(*pick)) {
-        lastPick().reset();
+        m_lastPick.reset();
         return;
     }
-    if (lastPick() == pick) return;
-    lastPick() = pick;
+    if (m_lastPick == pick) return;
+    m_lastPick = pick;
     if (m_services.announceFallback) m_services.announceFallback(*pick);
 }
 
@@ -278,11 +273,11 @@ void DictationController::pollForQuit(Seconds deadline, std::function<void()> do
 
 bool DictationController::canUseDefaultMicrophone(const std::optional<std::string>& inputUID) const {
     const Date date = m_services.clock.now();
-    const auto pick =
-        MicrophoneChoice::pick(std::nullopt, m_services.inputs.microphones(), MicrophoneChoice::Mode::dictation, date);
+    const auto pick = MicrophoneChoice::pick(std::nullopt, m_services.inputs.microphones(),
+                                             MicrophoneChoice::Mode::dictation, m_services.inputs.health(), date);
     if (!pick) return false;
     if (inputUID && *inputUID == pick->uid) return false;
-    return !MicrophoneHealth::isSilent(pick->uid, date, true);
+    return !m_services.inputs.health().isSilent(pick->uid, date, true);
 }
 
 // The end of a capture, on the capture queue, then the decision on the main thread.

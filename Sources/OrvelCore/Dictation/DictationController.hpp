@@ -109,9 +109,6 @@ public:
     // Ends hands-free dictation in the key monitor (which then reports a release).
     std::function<void()> finishHandsFree;
 
-    // The last microphone fallback announced in this process.
-    static std::optional<MicrophoneChoice::Pick>& lastPick();
-
     // True when the system default microphone is another device not known to be silent.
     bool canUseDefaultMicrophone(const std::optional<std::string>& inputUID) const;
 
@@ -151,6 +148,7 @@ private:
     int m_inFlight = 0;
     int m_generation = 0;
     std::optional<FocusSnapshot> m_focusAtStart;
+    std::optional<MicrophoneChoice::Pick> m_lastPick; // the last microphone fallback announced
     std::optional<MainQueue::TimerID> m_handsFreeTimer;
     std::function<void()> m_awake; // ends the keep-awake activity; set while recording
     std::map<int, SaveReason> m_interrupted;

@@ -201,7 +201,9 @@ void DictionaryStore::reloadIfChanged() {
     }
     if (m_seen && *m_seen == Stamp(stampOf(resolved, status))) return;
 
-    Descriptor descriptor(::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: the path may have become a named pipe since it was checked, and an open of
+    // one would wait for a writer; fstat below refuses it.
+    Descriptor descriptor(::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (descriptor.get() < 0) {
         refuse("couldn't open " + resolved + ": " + systemErrorText(errno));
         return;
@@ -269,7 +271,11 @@ DictionaryMigrationOutcome DictionaryStore::migrateLegacy(const fs::path& textFi
 
     UserDictionary former;
     try {
-        Descriptor descriptor(::open(resolved.c_str(), O_RDONLY | O_CLOEXEC));
+        Descriptor descriptor(::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (descriptor.get() >= 0 && ::fstat(descriptor.get(), &opened) == 0) {
+            if (const auto problem = fileProblem(opened, resolved)) throw std::runtime_error(*problem);
+        }
         std::string bytes;
         if (descriptor.get() < 0 || !readAll(descriptor.get(), bytes)) {
             throw std::system_error(errno, std::generic_category(), "couldn't read " + resolved);

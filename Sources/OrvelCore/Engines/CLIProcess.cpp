@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
 #include "OrvelCore/Engines/PipedProcess.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 extern char** environ;
@@ -159,7 +161,11 @@ std::optional<std::string> npmGlobalBin(const Environment& base, const std::stri
         }
     }
     if (!prefix) {
-        std::ifstream file(home + "/.npmrc");
+        std::istringstream file;
+        try {
+            file.str(readFile(home + "/.npmrc").value_or("")); // never waits on a named pipe
+        } catch (const std::exception&) {
+        }
         std::string line;
         while (std::getline(file, line)) {
             const auto equals = line.find('=');

@@ -39,17 +39,44 @@ std::filesystem::path writeTarget(const std::filesystem::path& file, LinkPolicy 
 
 } // namespace
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (descriptor.get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throwErrno("cannot open the file", file);
-    }
+NotARegularFile::NotARegularFile(const std::filesystem::path& file)
+    : std::filesystem::filesystem_error("not a regular file (a pipe, a device or a socket is never read)", file,
+                                        std::make_error_code(std::errc::invalid_argument)) {}
+
+FileTooLarge::FileTooLarge(const std::filesystem::path& file, std::uintmax_t size, std::uintmax_t largest)
+    : std::filesystem::filesystem_error("the file holds " + std::to_string(size) + " bytes, more than the " +
+                                            std::to_string(largest) + " read here",
+                                        file, std::make_error_code(std::errc::file_too_large)) {}
+
+int openRegularFile(const std::filesystem::path& file, bool followLinks) {
+    // O_NONBLOCK so that a named pipe with no writer cannot hold the open; the type is then
+    // checked on what was opened, not on the path, which may have changed meanwhile.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    FileDescriptor descriptor(::open(file.c_str(), flags));
+    if (descriptor.get() < 0) throwErrno("cannot open the file", file);
     struct stat info {};
     if (::fstat(descriptor.get(), &info) != 0) throwErrno("cannot inspect the file", file);
     if (S_ISDIR(info.st_mode)) {
         errno = EISDIR;
         throwErrno("cannot read the file", file);
+    }
+    if (!S_ISREG(info.st_mode)) throw NotARegularFile(file);
+    return descriptor.release();
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& file, ReadLimits limits) {
+    FileDescriptor descriptor;
+    try {
+        descriptor = FileDescriptor(openRegularFile(file, limits.followLinks));
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) return std::nullopt;
+        throw;
+    }
+    if (limits.largest) {
+        struct stat info {};
+        if (::fstat(descriptor.get(), &info) != 0) throwErrno("cannot inspect the file", file);
+        const auto size = static_cast<std::uintmax_t>(info.st_size);
+        if (size > *limits.largest) throw FileTooLarge(file, size, *limits.largest);
     }
     std::string contents;
     char buffer[65536];
@@ -61,18 +88,33 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
         }
         if (count == 0) break;
         contents.append(buffer, static_cast<std::size_t>(count));
+        // A file that grows while it is read stops at the limit all the same.
+        if (limits.largest && contents.size() > *limits.largest)
+            throw FileTooLarge(file, contents.size(), *limits.largest);
     }
     return contents;
 }
 
-void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode, LinkPolicy links) {
-    const auto target = writeTarget(file, links);
-    const auto staging = target.parent_path() / ("." + target.filename().string() + "." + randomSuffix() + ".tmp");
-    FileDescriptor descriptor(::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (descriptor.get() < 0) throwErrno("cannot create the file", staging);
+int openFolderNoFollow(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) throwErrno("cannot open the folder (a link is not followed here)", folder);
+    return descriptor;
+}
+
+namespace {
+
+// The staging file and the rename go through `folder`, an open descriptor of the folder the
+// file is in, so both land in the folder that was opened.
+void writeAt(int folder, const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    const std::string name = target.filename().string();
+    const std::string staging = "." + name + "." + randomSuffix() + ".tmp";
+    const auto stagingPath = target.parent_path() / staging;
+    FileDescriptor descriptor(
+        ::openat(folder, staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (descriptor.get() < 0) throwErrno("cannot create the file", stagingPath);
     auto fail = [&](const std::string& what) {
         const int savedErrno = errno;
-        ::unlink(staging.c_str());
+        ::unlinkat(folder, staging.c_str(), 0);
         errno = savedErrno;
         throwErrno(what, target);
     };
@@ -90,7 +132,24 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     if (::fchmod(descriptor.get(), mode) != 0) fail("cannot set the permissions of the file");
     if (::fsync(descriptor.get()) != 0) fail("cannot write the file");
     if (::close(descriptor.release()) != 0) fail("cannot write the file");
-    if (::rename(staging.c_str(), target.c_str()) != 0) fail("cannot replace the file");
+    if (::renameat(folder, staging.c_str(), folder, name.c_str()) != 0) fail("cannot replace the file");
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode, LinkPolicy links) {
+    const auto target = writeTarget(file, links);
+    const auto parent = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) throwErrno("cannot create the file", target);
+    writeAt(folder.get(), target, bytes, mode);
+}
+
+void writeFileInFolder(const std::filesystem::path& folder, std::string_view name, std::string_view bytes,
+                       mode_t mode) {
+    if (!Paths::isSingleComponent(name)) throw PathError(PathError::Case::notASingleName, std::string(name));
+    const FileDescriptor opened(openFolderNoFollow(folder));
+    writeAt(opened.get(), folder / std::string(name), bytes, mode);
 }
 
 std::filesystem::path unreadableCopyPath(const std::filesystem::path& file, Date now) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,9 +12,38 @@
 
 namespace tovrin {
 
-// The whole file as bytes; none when nothing is at the path. Throws the file system's error
-// for anything else (a folder, no permission).
-std::optional<std::string> readFile(const std::filesystem::path& file);
+struct ReadLimits {
+    bool followLinks = true;                // false: a symbolic link at the path is refused
+    std::optional<std::uintmax_t> largest;  // bytes; a larger file is refused unread
+};
+
+// The whole file as bytes; none when nothing is at the path. Only a regular file is read: the
+// open never waits (a named pipe, a device or a socket at the path is refused, not opened for
+// good), and anything but a regular file throws NotARegularFile. Throws FileTooLarge for a
+// file over `limits.largest`, the file system's error for anything else (no permission, a
+// link where `limits` refuses one).
+std::optional<std::string> readFile(const std::filesystem::path& file, ReadLimits limits = {});
+
+class NotARegularFile final : public std::filesystem::filesystem_error {
+public:
+    explicit NotARegularFile(const std::filesystem::path& file);
+};
+
+class FileTooLarge final : public std::filesystem::filesystem_error {
+public:
+    FileTooLarge(const std::filesystem::path& file, std::uintmax_t size, std::uintmax_t largest);
+};
+
+// Opens `file` for reading without waiting, whatever is at the path, and checks that it is a
+// regular file; throws NotARegularFile otherwise, the file system's error when it cannot be
+// opened (ENOENT included). The descriptor reads as usual: O_NONBLOCK means nothing for a
+// regular file. For readers that take a descriptor (a decoder, a digest).
+int openRegularFile(const std::filesystem::path& file, bool followLinks = true);
+
+// A folder of the user's data opened as a descriptor for writes inside it: a symbolic link at
+// its last component is refused (ELOOP or ENOTDIR), so what is written lands in that very
+// folder even if the path is swapped for a link part-way. Links higher up are followed.
+int openFolderNoFollow(const std::filesystem::path& folder);
 
 enum class LinkPolicy {
     replaceLink,   // a symbolic link at the path is replaced by the new file (the default)
@@ -26,6 +56,11 @@ enum class LinkPolicy {
 // file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode = 0600,
                          LinkPolicy links = LinkPolicy::replaceLink);
+
+// As writeFileAtomically for the file `name` in `folder`, through one descriptor of the folder
+// opened by openFolderNoFollow: a folder that is a link, or becomes one, is refused.
+void writeFileInFolder(const std::filesystem::path& folder, std::string_view name, std::string_view bytes,
+                       mode_t mode = 0600);
 
 // Where a file that could not be decoded is kept: "<name>.unreadable.json" beside it, or
 // "<name>.unreadable-<seconds since 1970>.json" when that name is taken.

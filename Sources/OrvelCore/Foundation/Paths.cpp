@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "OrvelCore/Foundation/Files.hpp"
 
 namespace tovrin {
 namespace {
@@ -39,7 +42,12 @@ std::filesystem::path xdgFolder(const Paths::Environment& environment, std::stri
 std::filesystem::path videosFolder(const Paths::Environment& environment, const std::filesystem::path& home,
                                    const std::filesystem::path& configHome) {
     if (auto value = environment("XDG_VIDEOS_DIR"); value && !value->empty() && value->front() == '/') return *value;
-    std::ifstream userDirs(configHome / "user-dirs.dirs");
+    // Read through readFile, which never waits on a named pipe at the path.
+    std::istringstream userDirs;
+    try {
+        userDirs.str(readFile(configHome / "user-dirs.dirs").value_or(""));
+    } catch (const std::exception&) {
+    }
     std::string line;
     while (std::getline(userDirs, line)) {
         constexpr std::string_view key = "XDG_VIDEOS_DIR=";

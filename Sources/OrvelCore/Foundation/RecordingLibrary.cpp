@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 
 namespace tovrin {
@@ -16,16 +17,27 @@ void requireSingleName(std::string_view name) {
     if (!Paths::isSingleComponent(name)) throw PathError(PathError::Case::notASingleName, std::string(name));
 }
 
+// A record is a few kilobytes; one far larger is not a record this program wrote, and reading
+// and decoding it at every refresh of the list would stall whoever asked.
+constexpr std::uintmax_t largestRecord = 4 * 1024 * 1024;
+
 // The record in `folder`, whose name is the record's id; none for anything unreadable.
 std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, const std::string& id) {
     try {
-        const auto text = readFile(folder / RecordingLibrary::recordFileName);
+        const auto text =
+            readFile(folder / RecordingLibrary::recordFileName, {.followLinks = false, .largest = largestRecord});
         if (!text) return std::nullopt;
         RecordingInfo info = RecordingInfo::decode(*text);
         // A folder renamed or copied by hand keeps its old id inside; the folder is where
         // the recording is, so that is its id.
         info.id = id;
         return info;
+    } catch (const FileTooLarge& error) {
+        Log::warning("recordings: " + id + ": recording.json is not read: " + error.what());
+        return std::nullopt;
+    } catch (const NotARegularFile&) {
+        Log::warning("recordings: " + id + ": recording.json is not a regular file; skipped");
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -51,8 +63,14 @@ std::vector<RecordingInfo> RecordingLibrary::all() const {
     for (const auto end = std::filesystem::directory_iterator(); entries != end; entries.increment(error)) {
         if (error) break;
         std::error_code typeError;
-        if (!entries->is_directory(typeError)) continue;
         const std::string id = entries->path().filename().string();
+        // The root may be a link (a folder on another disk); a link inside it is not a
+        // recording, and following it would let writes land wherever it points.
+        if (entries->is_symlink(typeError)) {
+            Log::info("recordings: " + id + " is a symbolic link, not a recording folder; skipped");
+            continue;
+        }
+        if (!entries->is_directory(typeError)) continue;
         if (!Paths::isSingleComponent(id)) continue;
         auto info = readRecord(entries->path(), id);
         if (!info || info->writing) continue;
@@ -97,11 +115,11 @@ RecordingInfo RecordingLibrary::create(Date date, RecordingInfo::Kind kind) cons
 }
 
 void RecordingLibrary::save(const RecordingInfo& info) const {
-    writeFileAtomically(file(info.id, recordFileName), info.encoded(), 0600);
+    writeFileInFolder(folder(info.id), recordFileName, info.encoded(), 0600);
 }
 
 void RecordingLibrary::writePrivate(std::string_view text, const std::filesystem::path& file) {
-    writeFileAtomically(file, text, 0600);
+    writeFileInFolder(file.parent_path(), file.filename().string(), text, 0600);
 }
 
 } // namespace tovrin

@@ -32,7 +32,9 @@ struct RecordingLibrary {
 
     // Every record of the library, newest `createdAt` first. A folder whose record is
     // missing or cannot be read or decoded is skipped, and records still being written are
-    // left out. A record's id is always the name of the folder it was read from. Never fails.
+    // left out. `root` itself may be a symbolic link; an entry inside it that is one is not a
+    // recording and is skipped with a log line. A record that is not a regular file, or holds
+    // more than a few megabytes, is not read. A record's id is always the name of the folder it was read from. Never fails.
     std::vector<RecordingInfo> all() const;
 
     // The record of the recording `id` as it is on disk now (also while it is being
@@ -48,11 +50,12 @@ struct RecordingLibrary {
     RecordingInfo create(Date date, RecordingInfo::Kind kind) const;
 
     // Replaces "recording.json" in the record's folder atomically (mode 0600); nothing else in
-    // the folder changes. Throws PathError for a bad id, the file system's error otherwise.
+    // the folder changes. Throws PathError for a bad id, the file system's error otherwise,
+    // also when the folder is a symbolic link.
     void save(const RecordingInfo& info) const;
 
     // Replaces `file`, a text file of a recording folder, atomically with `text` (UTF-8),
-    // mode 0600. Throws the file system's error.
+    // mode 0600. Throws the file system's error, also when the folder is a symbolic link.
     static void writePrivate(std::string_view text, const std::filesystem::path& file);
 };
 

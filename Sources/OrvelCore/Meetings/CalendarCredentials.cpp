@@ -103,7 +103,8 @@ void CalendarCredentialStore::save(Keychain& keychain, const CalendarAuthState& 
     const std::string item = itemFor(state, label);
     try {
         if (keychain.read(service, CalendarProviders::rawValue(provider)) == item) return;
-        keychain.write(service, CalendarProviders::rawValue(provider), item);
+        keychain.write(service, CalendarProviders::rawValue(provider), item,
+                       "Tovrin \u00b7 " + std::string(CalendarProviders::name(provider)));
     } catch (const KeychainError&) {
         throw CalendarConnectionError(CalendarConnectionError::Case::keychain);
     }

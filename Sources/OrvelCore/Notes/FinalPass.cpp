@@ -6,9 +6,11 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {
@@ -43,7 +45,7 @@ public:
         , m_request(std::move(request))
         , m_engine(m_request.engines.front())
         , m_stop(std::move(stop))
-        , m_completion(std::move(completion)) {}
+        , m_completion(services.queue, std::move(completion)) {}
 
     void start() {
         std::string prompt = m_request.prompt + std::string(SummaryEngine::finalPassBlock);
@@ -141,23 +143,9 @@ private:
             [self = shared_from_this(), stop, done = std::move(done)](Result<IncludedAIClient::Reply> reply) {
                 if (reply.ok()) {
                     const auto& value = reply.value();
-                    std::optional<std::string> model;
-                    if (!value.model.empty()) model = value.model;
-                    return done(Result<Planner::Response>::success({value.text, model}));
+                    return done(Result<Planner::Response>::success({value.text, replyModel(value)}));
                 }
-                std::string code = "unknown";
-                try {
-                    std::rethrow_exception(reply.error());
-                } catch (const IncludedAIError& error) {
-                    code = error.code();
-                    if (self->m_request.onError) self->m_request.onError(error);
-                } catch (...) {
-                }
-                if (!stop.stop_requested()) {
-                    self->m_services.account.setError(describeError(reply.error()));
-                    Log::warning("summary: included AI unavailable (" + code +
-                                 "); no automatic retry or personal-account fallback");
-                }
+                reportHostedAIFailure(self->m_services.account, reply.error(), stop, self->m_request.onError);
                 done(Result<Planner::Response>::failure(
                     std::make_exception_ptr(Planner::Failure("final_request_failed"))));
             });
@@ -181,19 +169,14 @@ private:
     }
 
     void finish(std::optional<SummaryEngine::Summary> summary) {
-        if (!m_completion) return;
-        auto completion = std::move(m_completion);
-        m_completion = nullptr;
-        m_services.queue.post([completion = std::move(completion), summary = std::move(summary)]() mutable {
-            completion(Result<std::optional<SummaryEngine::Summary>>::success(std::move(summary)));
-        });
+        m_completion.complete(Result<std::optional<SummaryEngine::Summary>>::success(std::move(summary)));
     }
 
     const SummaryEngine::Services& m_services;
     SummaryEngine::FinalPassRequest m_request;
     SummaryEngine m_engine;
     std::stop_token m_stop;
-    Completion<std::optional<SummaryEngine::Summary>> m_completion;
+    MainQueueCompletion<std::optional<SummaryEngine::Summary>> m_completion;
     std::shared_ptr<Planner::Plan> m_plan;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin::FinalSummaryPlanner {
@@ -48,7 +49,7 @@ public:
         , m_onStart(std::move(onStart))
         , m_send(std::move(send))
         , m_stop(std::move(stop))
-        , m_completion(std::move(completion)) {}
+        , m_completion(queue, std::move(completion)) {}
 
     void start() {
         m_deadline = m_clock.uptime() + std::chrono::duration_cast<Clock::Uptime>(m_limits.timeout);
@@ -76,14 +77,7 @@ private:
         }
     }
 
-    void finish(Result<Response> result) {
-        if (!m_completion) return;
-        auto completion = std::move(m_completion);
-        m_completion = nullptr;
-        m_queue.post([completion = std::move(completion), result = std::move(result)]() mutable {
-            completion(std::move(result));
-        });
-    }
+    void finish(Result<Response> result) { m_completion.complete(std::move(result)); }
 
     // Stops on a cancellation, and once the deadline has passed.
     void check() const {
@@ -158,7 +152,7 @@ private:
     StartCallback m_onStart;
     Send m_send;
     std::stop_token m_stop;
-    Completion<Response> m_completion;
+    MainQueueCompletion<Response> m_completion;
     Clock::Uptime m_deadline{};
     std::set<std::string> m_selected;
     std::size_t m_pass = 0;

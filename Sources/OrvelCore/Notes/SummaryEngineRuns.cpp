@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Engines/CLIProcess.hpp"
 #include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
-#include "OrvelCore/Engines/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
-#include "OrvelCore/Foundation/UserFacingError.hpp"
+#include "OrvelCore/Notes/EngineFallback.hpp"
+#include "OrvelCore/Notes/HostedAIReply.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 
 namespace tovrin {
@@ -36,13 +36,6 @@ std::optional<std::string> modelOf(const std::map<SummaryEngine, std::string>& m
 std::vector<std::string> modelArguments(std::string_view option, const std::string& model) {
     if (model.starts_with("-")) return {"--model=" + model};
     return {std::string(option), model};
-}
-
-template <class T>
-void deliver(MainQueue& queue, Completion<T> completion, T value) {
-    queue.post([completion = std::move(completion), value = std::move(value)]() mutable {
-        completion(Result<T>::success(std::move(value)));
-    });
 }
 
 // The reading of a finished run: the text, the model and the stop mark.
@@ -177,7 +170,7 @@ void SummaryEngine::runCLIOnce(const Services& services, AgentRun run, std::shar
     try {
         folder = std::make_shared<ScratchFolder>(services.host.scratchParent, runFolderPrefix);
     } catch (const std::exception&) {
-        return deliver(services.queue, std::move(completion), CLIResult{});
+        return postCompletion(services.queue, std::move(completion), Result<CLIResult>::success(CLIResult{}));
     }
     auto arguments = cliArguments(run, folder->path(), box != nullptr);
     for (const std::string& argument : arguments) {
@@ -186,7 +179,7 @@ void SummaryEngine::runCLIOnce(const Services& services, AgentRun run, std::shar
                      " bytes is too long for one command-line argument (the limit is " +
                      std::to_string(Services::argumentLimit - 1) + ")");
         folder->remove();
-        return deliver(services.queue, std::move(completion), CLIResult{});
+        return postCompletion(services.queue, std::move(completion), Result<CLIResult>::success(CLIResult{}));
     }
     CLIProcess::Request request;
     request.executable = run.executable;
@@ -217,7 +210,8 @@ void SummaryEngine::runAppServer(const Services& services, AgentRun run, TextCal
     try {
         folder = std::make_shared<ScratchFolder>(services.host.scratchParent, runFolderPrefix);
     } catch (const std::exception&) {
-        return deliver(services.queue, std::move(completion), std::optional<CodexAppServer::Outcome>());
+        return postCompletion(services.queue, std::move(completion),
+                              Result<std::optional<CodexAppServer::Outcome>>::success(std::nullopt));
     }
     CodexAppServer::Request request;
     request.executable = run.executable;
@@ -278,69 +272,36 @@ void SummaryEngine::runCLI(const Services& services, AgentRun run, TextCallback 
 namespace {
 
 // The loop of `summarize`: one engine after the other until one writes notes.
-class SummarizeLoop : public std::enable_shared_from_this<SummarizeLoop> {
+class SummarizeLoop final : public EngineFallback<SummarizeLoop> {
 public:
     SummarizeLoop(const SummaryEngine::Services& services, SummaryEngine::SummarizeRequest request, std::string prompt,
                   std::stop_token stop, Completion<std::optional<SummaryEngine::Summary>> completion)
-        : m_services(services)
+        : EngineFallback(services, request.engines, std::move(stop))
         , m_request(std::move(request))
         , m_prompt(std::move(prompt))
-        , m_stop(std::move(stop))
-        , m_completion(std::move(completion)) {}
-
-    void next() {
-        if (m_index == m_request.engines.size() || m_stop.stop_requested()) return finish(std::nullopt);
-        const SummaryEngine engine = m_request.engines[m_index++];
-        m_started = m_services.clock.uptime();
-        if (m_stop.stop_requested()) {
-            failed(engine);
-            return next();
-        }
-        if (engine == SummaryEngine::included) return hosted();
-        m_services.readiness.ready(
-            engine, [self = shared_from_this(), engine](std::optional<std::filesystem::path> executable) {
-                if (!executable) {
-                    self->failed(engine);
-                    return self->next();
-                }
-                self->agent(engine, *executable);
-            });
-    }
+        , m_completion(services.queue, std::move(completion)) {}
 
 private:
-    void hosted() {
+    void exhausted() override { finish(std::nullopt); }
+    void starting(SummaryEngine) override { m_started = m_services.clock.uptime(); }
+    void unavailable(SummaryEngine engine) override { failed(engine); }
+
+    void hosted() override {
         auto onText = m_request.onText ? m_request.onText : [](const std::string&) {};
         m_services.streamHostedAI(m_prompt, m_request.input, "summary", std::move(onText), m_stop,
                                   [self = shared_from_this()](Result<IncludedAIClient::Reply> reply) {
                                       if (reply.ok()) {
                                           const auto& value = reply.value();
-                                          std::optional<std::string> model;
-                                          if (!value.model.empty()) model = value.model;
-                                          return self->built(SummaryEngine::included, value.text, model);
+                                          return self->built(SummaryEngine::included, value.text, replyModel(value));
                                       }
-                                      self->hostedFailure(reply.error());
+                                      reportHostedAIFailure(self->m_services.account, reply.error(), self->m_stop,
+                                                            self->m_request.onError);
+                                      Log::warning("summary: included request failed; not retrying automatically");
+                                      self->finish(std::nullopt);
                                   });
     }
 
-    void hostedFailure(const std::exception_ptr& error) {
-        std::string code = "unknown";
-        try {
-            std::rethrow_exception(error);
-        } catch (const IncludedAIError& failure) {
-            code = failure.code();
-            if (m_request.onError) m_request.onError(failure);
-        } catch (...) {
-        }
-        if (!m_stop.stop_requested()) {
-            m_services.account.setError(describeError(error));
-            Log::warning("summary: included AI unavailable (" + code +
-                         "); no automatic retry or personal-account fallback");
-        }
-        Log::warning("summary: included request failed; not retrying automatically");
-        finish(std::nullopt);
-    }
-
-    void agent(SummaryEngine engine, const std::filesystem::path& executable) {
+    void agent(SummaryEngine engine, const std::filesystem::path& executable) override {
         SummaryEngine::AgentRun run{engine, executable, m_request.input, m_request.models, m_request.effort, m_prompt};
         SummaryEngine::runCLI(m_services, std::move(run), m_request.onText, m_stop,
                               [self = shared_from_this(), engine](Result<SummaryEngine::CLIResult> result) {
@@ -375,18 +336,12 @@ private:
     }
 
     void finish(std::optional<SummaryEngine::Summary> summary) {
-        if (!m_completion) return;
-        auto completion = std::move(m_completion);
-        m_completion = nullptr;
-        completion(Result<std::optional<SummaryEngine::Summary>>::success(std::move(summary)));
+        m_completion.complete(Result<std::optional<SummaryEngine::Summary>>::success(std::move(summary)));
     }
 
-    const SummaryEngine::Services& m_services;
     SummaryEngine::SummarizeRequest m_request;
     std::string m_prompt;
-    std::stop_token m_stop;
-    Completion<std::optional<SummaryEngine::Summary>> m_completion;
-    std::size_t m_index = 0;
+    MainQueueCompletion<std::optional<SummaryEngine::Summary>> m_completion;
     Clock::Uptime m_started{};
 };
 
@@ -408,13 +363,8 @@ void SummaryEngine::summarize(const Services& services, SummarizeRequest request
     }
     std::string prompt = request.prompt;
     if (const auto language = outputLanguageName(request.language)) prompt += outputLanguageLine(*language);
-    auto wrapped = [&services, completion = std::move(completion)](Result<std::optional<Summary>> result) mutable {
-        services.queue.post([completion = std::move(completion), result = std::move(result)]() mutable {
-            completion(std::move(result));
-        });
-    };
     std::make_shared<SummarizeLoop>(services, std::move(request), std::move(prompt), std::move(stop),
-                                    std::move(wrapped))
+                                    std::move(completion))
         ->next();
 }
 

@@ -319,7 +319,10 @@ std::vector<Frame> VideoVisualContext::read(const Readers& readers, const std::f
     if (stop.stop_requested()) return {};
     if (cache) {
         try {
-            writeFileAtomically(*cache, encodedCache(*mediaIdentity, frames), 0600);
+            // The cache sits in a recording folder: written through the folder, never through a
+            // folder that is a link.
+            writeFileInFolder(cache->parent_path(), cache->filename().string(), encodedCache(*mediaIdentity, frames),
+                              0600);
             std::filesystem::permissions(*cache,
                                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         } catch (const std::exception&) {

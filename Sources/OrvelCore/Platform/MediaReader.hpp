@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,10 @@ private:
     Case m_case;
 };
 
-// Reads what a recording's media file (an MPEG-4 screen recording or an M4A audio
-// recording) holds: its length and tracks, its sound as 16 kHz mono float, and pictures at
-// given moments. A file cut short (by a crash or a power loss) is read up to where it ends.
+// Reads what a recording's media file (an MPEG-4 screen recording, an M4A audio recording
+// or a WAV file) holds: its length and tracks, its sound as mono float at a chosen rate, and
+// pictures at given moments. Files of any other container, playlists and anything that
+// would make the reader open other files or addresses are refused as cannotOpen. A file cut short (by a crash or a power loss) is read up to where it ends.
 // Every operation opens the file itself and blocks until it is done; calls may run on any
 // thread, also several at once. Failures are thrown as MediaReaderError.
 class MediaReader {
@@ -44,6 +46,13 @@ public:
         std::vector<std::uint8_t> pixels;
     };
 
+    // What of a file really decodes, whatever its header or packets claim.
+    struct Decoded {
+        std::int64_t videoFrames = 0;  // pictures of the first video track
+        std::int64_t audioSamples = 0; // samples (per channel) of every audio track
+        double end = 0;                // seconds: where the last decoded picture or sample ends
+    };
+
     // One buffer of decoded sound and the moment of its first sample in seconds from the
     // start of the file, when the file says.
     using AudioBuffer = std::function<void(std::span<const float> samples, std::optional<double> time)>;
@@ -54,12 +63,21 @@ public:
     // The length and tracks; the length is measured over what the file really holds.
     virtual Info probe(const std::filesystem::path& file) = 0;
 
+    // Decodes the whole file and counts what comes out: slow (the whole file is decoded), for
+    // telling a file that plays from one that only looks like it would. A stop requested on
+    // `stop` ends the read with MediaReaderError::readFailed.
+    virtual Decoded decodeAll(const std::filesystem::path& file, std::stop_token stop = {}) = 0;
+
     // The number of audio tracks, read from the file's header alone.
     virtual std::size_t audioTrackCount(const std::filesystem::path& file) = 0;
 
-    // Decodes the audio track `track` (counted among the audio tracks) to 16 kHz mono float
-    // and hands out the buffers in order.
-    virtual void readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) = 0;
+    // The rate of the sound the speech engines take.
+    static constexpr int speechSampleRate = 16000;
+
+    // Decodes the audio track `track` (counted among the audio tracks) to mono float at
+    // `sampleRate` samples a second and hands out the buffers in order.
+    virtual void readAudio(const std::filesystem::path& file, std::size_t track, int sampleRate,
+                           const AudioBuffer& onBuffer) = 0;
 
     // For each of `times` (seconds, ascending) the picture of the first video track shown
     // within `tolerance` of it, handed out with the requested time; a time without such a

@@ -21,7 +21,7 @@ void RecordingAudio::append(std::vector<float>& gathered, std::span<const float>
 
 std::vector<float> RecordingAudio::read(const std::filesystem::path& file, std::size_t track, bool align) const {
     std::vector<float> gathered;
-    m_reader.readAudio(file, track, [&](std::span<const float> buffer, std::optional<double> time) {
+    m_reader.readAudio(file, track, MediaReader::speechSampleRate, [&](std::span<const float> buffer, std::optional<double> time) {
         append(gathered, buffer, time, align);
     });
     return gathered;

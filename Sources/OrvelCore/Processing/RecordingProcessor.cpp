@@ -47,6 +47,17 @@ identifyOrKeep(const std::function<RecordingTranscript(const SpeakerIdentificati
     }
 }
 
+// Marks the notes to be written again from the start, in the record and, when the save
+// works, in its file; the queue writes them either way.
+void notesPending(RecordingLibrary& library, RecordingInfo& record) {
+    record.summary = Stage::pending;
+    record.finalReviewStarted.reset();
+    try {
+        library.save(record);
+    } catch (const std::exception&) {
+    }
+}
+
 } // namespace
 
 struct RecordingProcessor::Job {
@@ -148,9 +159,13 @@ std::optional<std::string> RecordingProcessor::timeLeftText(std::optional<double
 
 // MARK: Queue
 
+bool RecordingProcessor::queuedOrRunning(const std::string& id) const {
+    return m_currentID == id || std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end();
+}
+
 void RecordingProcessor::enqueue(const std::string& id) {
     if (m_services.allowsCapture && !m_services.allowsCapture()) return;
-    if (std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end() || m_currentID == id) return;
+    if (queuedOrRunning(id)) return;
     // An interrupted final review is settled by `resume`; a record still being written is not ready.
     if (const auto record = read(id); record && (record->finalReviewStarted.value_or(false) || record->writing)) return;
     m_queue.push_back(id);
@@ -158,37 +173,24 @@ void RecordingProcessor::enqueue(const std::string& id) {
 }
 
 void RecordingProcessor::redo(const std::string& id) {
-    if (m_currentID == id || std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end()) return;
+    if (queuedOrRunning(id)) return;
     m_notesOnly.erase(id);
     auto record = read(id);
     if (!record) return;
     record->transcript = Stage::pending;
-    record->summary = Stage::pending;
-    record->finalReviewStarted.reset();
-    try {
-        m_services.library.save(*record);
-    } catch (const std::exception&) {
-    }
+    notesPending(m_services.library, *record);
     enqueue(id);
 }
 
 void RecordingProcessor::redoNotes(const std::string& id) {
-    const auto busy = [&] {
-        return m_currentID == id || std::find(m_queue.begin(), m_queue.end(), id) != m_queue.end();
-    };
-    if (busy()) return;
+    if (queuedOrRunning(id)) return;
     auto record = read(id);
     if (!record || record->transcript != Stage::done) {
         redo(id);
         return;
     }
-    record->summary = Stage::pending;
-    record->finalReviewStarted.reset();
-    try {
-        m_services.library.save(*record);
-    } catch (const std::exception&) {
-    }
-    if (!busy()) m_notesOnly.insert(id);
+    notesPending(m_services.library, *record);
+    if (!queuedOrRunning(id)) m_notesOnly.insert(id);
     enqueue(id);
 }
 

@@ -159,6 +159,7 @@ private:
     struct Improvement;
 
     std::optional<RecordingInfo> read(const std::string& id) const;
+    bool queuedOrRunning(const std::string& id) const;
     std::filesystem::path folderOf(const std::string& id) const;
     void save(RecordingInfo record, bool transcriptNew = false);
     void markFinalReviewStarted(const std::string& id);

@@ -56,8 +56,7 @@ std::vector<RecordingInfo> RecordingRecovery::recover(Date now, const IsActive& 
         if (isActive(candidate.name)) continue;
         const std::optional<Probe> probed = probe(candidate.media);
         if (!probed || !(probed->duration > shortestMedia)) {
-            Log::warning("recovery: " + candidate.name + ": nothing readable in " +
-                         candidate.media.filename().string() + "; left as it is");
+            markUnreadable(candidate, isActive);
             continue;
         }
 
@@ -96,6 +95,29 @@ std::vector<RecordingInfo> RecordingRecovery::recover(Date now, const IsActive& 
     return recovered;
 }
 
+void RecordingRecovery::markUnreadable(const Candidate& candidate, const IsActive& isActive) const {
+    // Marked once, so that the next start does not try the same file again: the record says
+    // it was looked at (the "recovered" issue) and that nothing could be made of it.
+    RecordingInfo record = candidate.record ? *candidate.record : rebuiltRecord(candidate.name, candidate.media);
+    record.duration = 0;
+    record.bytes = fileSize(candidate.media);
+    record.partial = true;
+    record.writing = false;
+    record.writer.reset();
+    record.transcript = RecordingInfo::Stage::failed;
+    record.summary = RecordingInfo::Stage::failed;
+    record.issues.push_back({CaptureIssue::Kind::recovered, 0, std::string(nothingReadable)});
+    if (isActive(candidate.name)) return;
+    try {
+        library.save(record);
+    } catch (const std::exception& error) {
+        Log::info("recovery: " + candidate.name + ": cannot save recording.json: " + error.what());
+        return;
+    }
+    Log::warning("recovery: " + candidate.name + ": nothing readable in " + candidate.media.filename().string() +
+                 "; marked as failed");
+}
+
 std::vector<RecordingRecovery::Candidate> RecordingRecovery::candidates(Date now) const {
     std::vector<std::string> names;
     std::error_code error;
@@ -116,6 +138,12 @@ std::vector<RecordingRecovery::Candidate> RecordingRecovery::candidates(Date now
 std::optional<RecordingRecovery::Candidate> RecordingRecovery::candidate(const std::string& name, Date now) const {
     if (!Paths::isSingleComponent(name)) return std::nullopt;
     const auto folder = library.root / name;
+    // A link inside the root is not a recording: recovery writes into the folders it finds,
+    // and through a link that would be wherever it points.
+    if (Paths::fileType(folder) == Paths::FileType::symbolicLink) {
+        Log::info("recovery: " + name + " is a symbolic link, not a recording folder; skipped");
+        return std::nullopt;
+    }
     if (!isDirectory(folder)) return std::nullopt;
 
     std::filesystem::path media;
@@ -127,6 +155,10 @@ std::optional<RecordingRecovery::Candidate> RecordingRecovery::candidate(const s
     }
     if (record) {
         if (record->duration > 0 || record->kind == RecordingInfo::Kind::voiceNote) return std::nullopt;
+        const bool tried = std::any_of(record->issues.begin(), record->issues.end(), [](const CaptureIssue& issue) {
+            return issue.kind == CaptureIssue::Kind::recovered && issue.detail == nothingReadable;
+        });
+        if (tried) return std::nullopt; // recovery found nothing readable in it before
         try {
             media = library.file(record->id, record->videoFile);
         } catch (const PathError&) {
@@ -169,11 +201,19 @@ std::optional<std::filesystem::path> RecordingRecovery::mediaFile(const std::fil
 }
 
 std::optional<RecordingRecovery::Probe> RecordingRecovery::probeMedia(MediaReader& reader,
-                                                                      const std::filesystem::path& media) {
+                                                                      const std::filesystem::path& media,
+                                                                      std::stop_token stop) {
     try {
         const MediaReader::Info info = reader.probe(media);
         if (!info.duration || !std::isfinite(*info.duration)) return std::nullopt;
-        return Probe{*info.duration, std::max(0, info.width), std::max(0, info.height), info.audioChannels};
+        // The length is what decodes: a file whose packets span seconds but hold no picture or
+        // sound that decodes is nothing to recover.
+        const MediaReader::Decoded decoded = reader.decodeAll(media, stop);
+        if (decoded.videoFrames <= 0 && decoded.audioSamples <= 0) return std::nullopt;
+        if (!std::isfinite(decoded.end)) return std::nullopt;
+        const double length = std::min(*info.duration, decoded.end);
+        return Probe{length, decoded.videoFrames > 0 ? std::max(0, info.width) : 0,
+                     decoded.videoFrames > 0 ? std::max(0, info.height) : 0, info.audioChannels};
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -214,12 +254,19 @@ std::int64_t RecordingRecovery::fileSize(const std::filesystem::path& file) {
     return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-RecordingRecovery::IsActive RecordingRecovery::onMainThread(MainQueue& mainQueue, IsActive isActive) {
-    return [&mainQueue, isActive = std::move(isActive)](const std::string& name) {
+RecordingRecovery::IsActive RecordingRecovery::onMainThread(MainQueue& mainQueue, IsActive isActive,
+                                                            std::stop_token stop) {
+    return [&mainQueue, isActive = std::move(isActive), stop](const std::string& name) {
         if (mainQueue.isMainThread()) return isActive(name);
+        if (stop.stop_requested()) return true;
         auto answer = std::make_shared<std::promise<bool>>();
         std::future<bool> answered = answer->get_future();
         mainQueue.post([answer, isActive, name] { answer->set_value(isActive(name)); });
+        // Never an unbounded wait: the owner of the recovery joins its thread as it goes, and by
+        // then the main thread, which would answer, no longer runs.
+        while (answered.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (stop.stop_requested()) return true;
+        }
         return answered.get();
     };
 }

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvelCore/Foundation/Dates.hpp"
@@ -53,7 +55,12 @@ struct RecordingRecovery {
     // asked before probing and again before saving each candidate. Never throws.
     std::vector<RecordingInfo> recover(Date now, const IsActive& isActive, const Prober& probe) const;
 
-    // The folders to try, in ascending name order; none when the root cannot be listed.
+    // Saves the record of a candidate with nothing readable as failed (length 0, both stages
+    // failed, a "recovered" issue), which also keeps it from being tried at the next start.
+    void markUnreadable(const Candidate& candidate, const IsActive& isActive) const;
+
+    // The folders to try, in ascending name order; none when the root cannot be listed. A
+    // folder that is a symbolic link is skipped, and so is a record already marked unreadable.
     std::vector<Candidate> candidates(Date now) const;
     std::optional<Candidate> candidate(const std::string& name, Date now) const;
 
@@ -61,8 +68,15 @@ struct RecordingRecovery {
     // name order that begins with "Tovrin " or "Orvel ", else the first one.
     static std::optional<std::filesystem::path> mediaFile(const std::filesystem::path& folder);
 
-    // Probes a media file; none when it cannot be read or tells no finite length.
-    static std::optional<Probe> probeMedia(MediaReader& reader, const std::filesystem::path& media);
+    // Probes a media file and decodes it whole: the length is where the last picture or sample
+    // that decodes ends. None when it cannot be read, tells no finite length or nothing in it
+    // decodes.
+    // A stop requested on `stop` abandons the decode (none).
+    static std::optional<Probe> probeMedia(MediaReader& reader, const std::filesystem::path& media,
+                                           std::stop_token stop = {});
+
+    // The detail of the "recovered" issue of a recording in which nothing was readable.
+    static constexpr std::string_view nothingReadable = "nothing readable";
 
     // A new record for a folder without one.
     static RecordingInfo rebuiltRecord(const std::string& name, const std::filesystem::path& media);
@@ -73,8 +87,10 @@ struct RecordingRecovery {
     // The file's size in bytes; 0 when it cannot be read.
     static std::int64_t fileSize(const std::filesystem::path& file);
 
-    // A predicate that asks `isActive` on the main thread and waits for its answer.
-    static IsActive onMainThread(MainQueue& mainQueue, IsActive isActive);
+    // A predicate that asks `isActive` on the main thread and waits for its answer. Once a stop
+    // is requested on `stop` the wait ends and the answer is true (leave the folder alone): the
+    // main thread may never turn again, as when the application quits while recovery runs.
+    static IsActive onMainThread(MainQueue& mainQueue, IsActive isActive, std::stop_token stop = {});
 };
 
 } // namespace tovrin

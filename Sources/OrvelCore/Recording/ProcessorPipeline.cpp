@@ -31,6 +31,9 @@ ProcessorPipeline::ProcessorPipeline(RecordingProcessor& processor, const Record
 
 ProcessorPipeline::~ProcessorPipeline() {
     m_alive.reset();
+    // The recovery's thread is joined next; it must not wait for the main thread, which is
+    // the one joining it, nor decode a long file to the end first.
+    m_ending.request_stop();
 }
 
 std::shared_ptr<LiveSession> ProcessorPipeline::startLive(const RecordingInfo& record, bool microphone) {
@@ -46,11 +49,12 @@ void ProcessorPipeline::discardLive(const std::string& id) {
 void ProcessorPipeline::recover(Date now, std::function<bool(const std::string& name)> isActive,
                                 Completion<std::vector<RecordingInfo>> completion) {
     m_recovery.post([this, alive = std::weak_ptr(m_alive), now, isActive = std::move(isActive),
-                     completion = std::move(completion)] {
+                     completion = std::move(completion), stop = m_ending.get_token()] {
         const RecordingRecovery recovery{m_library};
-        auto records = recovery.recover(
-            now, RecordingRecovery::onMainThread(m_mainQueue, isActive),
-            [this](const std::filesystem::path& media) { return RecordingRecovery::probeMedia(m_reader, media); });
+        auto records = recovery.recover(now, RecordingRecovery::onMainThread(m_mainQueue, isActive, stop),
+                                        [this, stop](const std::filesystem::path& media) {
+                                            return RecordingRecovery::probeMedia(m_reader, media, stop);
+                                        });
         m_mainQueue.post([alive, completion, records = std::move(records)] {
             if (!alive.expired()) completion(Result<std::vector<RecordingInfo>>::success(records));
         });

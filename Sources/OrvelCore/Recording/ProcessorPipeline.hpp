@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stop_token>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -43,6 +44,7 @@ private:
     MediaReader& m_reader;
     MainQueue& m_mainQueue;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::stop_source m_ending; // asked when the pipeline goes: a running recovery gives up
     SerialQueue m_recovery{"tovrin.recovery"}; // last: joins before the rest goes
 };
 

@@ -1,6 +1,6 @@
 #include "OrvelCore/Recording/RecordingController.hpp"
 
-#include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/Microphones.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
@@ -410,14 +410,14 @@ std::vector<MenuBarController::MicrophoneChoice> RecordingController::microphone
     std::vector<MenuBarController::MicrophoneChoice> choices;
     std::optional<std::string> detail = defaultName;
     if (known && knownName && knownName == defaultName) detail.reset();
-    choices.push_back({std::nullopt, localized("System Default (follows macOS)"), !known, detail});
+    choices.push_back({std::nullopt, localized("System Default (follows the desktop)"), !known, detail});
     for (const auto& device : devices)
         choices.push_back({device.id, device.name, device.id == known, std::nullopt});
     return choices;
 }
 
 void RecordingController::selectMicrophone(const std::optional<std::string>& id) {
-    MicrophoneHealth::reset();
+    m_services.inputs.health().reset();
     Settings settings = m_services.settings.current();
     settings.recording.microphoneID = id;
     settings.recording.microphoneMigration = 1;

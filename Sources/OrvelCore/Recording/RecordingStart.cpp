@@ -233,7 +233,7 @@ void RecordingController::startAfterMicrophone(std::shared_ptr<StartRun> run) {
     std::optional<MicrophoneChoice::Pick> pick;
     if (run->microphone) {
         pick = MicrophoneChoice::pick(settings.microphoneID, m_services.inputs.microphones(),
-                                      MicrophoneChoice::Mode::recording, now());
+                                      MicrophoneChoice::Mode::recording, m_services.inputs.health(), now());
         m_microphoneUID = pick ? std::optional(pick->uid) : std::nullopt;
         if (pick && pick->reason != MicrophoneChoice::Pick::Reason::systemDefault)
             run->recorderMicrophoneID = pick->uid;

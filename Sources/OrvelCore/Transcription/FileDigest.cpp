@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 
 namespace tovrin {
@@ -50,11 +51,7 @@ std::string Sha256::hexDigest() {
 }
 
 std::string Sha256::ofFile(const std::filesystem::path& file, const std::stop_token& stop) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw std::filesystem::filesystem_error("cannot open the file", file,
-                                                std::error_code(errno, std::generic_category()));
-    }
+    const int descriptor = openRegularFile(file); // a named pipe would hold the digest for good
     Sha256 digest;
     std::vector<char> buffer(1 << 20);
     for (;;) {

@@ -65,7 +65,7 @@ void writeManifest(const fs::path& folder, const Manifest& manifest) {
     object["file"] = manifest.file;
     object["size"] = manifest.size;
     object["sha256"] = manifest.sha256;
-    writeFileAtomically(folder / manifestName, writeJson(object, JsonFormat::editableFile()), 0644);
+    writeFileAtomically(folder / manifestName, writeJson(object, JsonFormat::editableFile()), 0600);
 }
 
 std::int64_t regularFileSize(const fs::path& file) {

@@ -18,7 +18,9 @@
 #include "OrvelUI/App/DaemonStartup.hpp"
 #include "OrvelUI/App/DoctorInputs.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/LinuxDesktopFacilities.hpp"
+#include "Platform/Linux/PortalDesktopAppearance.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 
 #include <QApplication>
@@ -51,6 +53,10 @@ void Daemon::run(const DaemonOptions& options) {
     QtMainQueue queue;
     SystemClock clock;
     QtAlertPresenter alerts;
+    // The windows follow the desktop's light or dark appearance and its animation setting, live.
+    PortalDesktopAppearance desktopAppearance;
+    ThemeEnvironment theme(queue, clock);
+    theme.appearance().follow(desktopAppearance);
 
     // settings.json in the config folder in use (the former product's, after a move that kept it).
     SettingsStore store(AppLaunch::configFolderInUse() / "settings.json",

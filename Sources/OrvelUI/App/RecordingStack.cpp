@@ -2,7 +2,6 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AppAccess.hpp"
-#include "OrvelCore/Capture/PointerDisplayPicker.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
@@ -30,6 +29,7 @@
 #include "OrvelCore/Team/TeamSync.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
+#include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
 #include "Platform/Linux/FFmpegAudioResampler.hpp"
@@ -104,7 +104,7 @@ struct RecordingStack::Parts {
         , probe(reader)
         , notifications(notifier, given.mainQueue, [] { return AppLaunch::isApp(); })
         , shortcuts(given.shortcuts, given.mainQueue)
-        , picker(given.capture.screens(), given.mainQueue)
+        , picker(given.capture.screens())
         , controller(RecordingController::Services{
               .mainQueue = given.mainQueue,
               .clock = given.clock,
@@ -211,7 +211,7 @@ struct RecordingStack::Parts {
     GlobalShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     NoEvidence evidence;
-    PointerDisplayPicker picker;
+    QtRecordingSourcePicker picker;
     CalendarConnections calendars{defaults};
     NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
     RecordingController controller;

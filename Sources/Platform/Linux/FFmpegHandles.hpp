@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -11,6 +13,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 
 namespace tovrin::FFmpeg {
 
@@ -46,6 +51,20 @@ inline std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
+}
+
+// Why `file` is no media to hand to avformat_open_input, which would wait for good on a named
+// pipe with no writer: none for a regular file, else the reason (not a regular file, or the
+// open's error).
+inline std::optional<std::string> notAMediaFile(const std::filesystem::path& file) {
+    try {
+        const FileDescriptor checked(openRegularFile(file));
+        return std::nullopt;
+    } catch (const NotARegularFile&) {
+        return "not a regular file";
+    } catch (const std::filesystem::filesystem_error& error) {
+        return error.code().message();
+    }
 }
 
 } // namespace tovrin::FFmpeg

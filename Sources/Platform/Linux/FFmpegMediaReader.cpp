@@ -9,6 +9,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
 #include <libswresample/swresample.h>
@@ -22,8 +24,6 @@ namespace {
 
 using Case = MediaReaderError::Case;
 
-constexpr int outputRate = 16000;
-
 using FFmpeg::CodecPointer;
 using FFmpeg::errorText;
 using FFmpeg::FormatPointer;
@@ -32,9 +32,23 @@ using FFmpeg::PacketPointer;
 using FFmpeg::ResamplerPointer;
 using FFmpeg::ScalerPointer;
 
+// Media comes from other people too (a team's recordings), so the demuxers are held to the
+// containers the program writes and reads, and to plain files: no playlists (HLS, concat)
+// or other protocols that would make FFmpeg open further files or addresses.
+constexpr const char* allowedDemuxers = "mov,mp4,m4a,wav";
+
 FormatPointer open(const std::filesystem::path& file, bool withStreamInfo) {
-    AVFormatContext* context = nullptr;
-    const int opened = avformat_open_input(&context, file.c_str(), nullptr, nullptr);
+    if (const auto problem = FFmpeg::notAMediaFile(file))
+        throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string() + ": " + *problem);
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string());
+    context->format_whitelist = av_strdup(allowedDemuxers);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // "file:" keeps a name such as "http:x" or "concat:a|b" from being read as a protocol.
+    const std::string url = "file:" + std::filesystem::absolute(file).string();
+    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &options); // frees `context` on failure
+    av_dict_free(&options);
     if (opened < 0)
         throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string() + ": " + errorText(opened));
     FormatPointer format(context);
@@ -55,7 +69,7 @@ std::vector<int> streamsOf(const AVFormatContext& format, AVMediaType type) {
     return streams;
 }
 
-CodecPointer decoderFor(const AVStream& stream) {
+CodecPointer decoderFor(const AVStream& stream, int threads = 1) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) throw MediaReaderError(Case::cannotDecode, "no decoder for the track");
     CodecPointer context(avcodec_alloc_context3(codec));
@@ -63,6 +77,7 @@ CodecPointer decoderFor(const AVStream& stream) {
     if (avcodec_parameters_to_context(context.get(), stream.codecpar) < 0)
         throw MediaReaderError(Case::cannotDecode, "cannot set the decoder up");
     context->pkt_timebase = stream.time_base;
+    context->thread_count = threads;
     const int opened = avcodec_open2(context.get(), codec, nullptr);
     if (opened < 0) throw MediaReaderError(Case::cannotDecode, "cannot open the decoder: " + errorText(opened));
     return context;
@@ -141,7 +156,9 @@ MediaReader::Info FFmpegMediaReader::probe(const std::filesystem::path& file) {
     return info;
 }
 
-void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) {
+void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t track, int outputRate,
+                                  const AudioBuffer& onBuffer) {
+    if (outputRate <= 0) throw MediaReaderError(Case::cannotDecode, "no sample rate to decode to");
     const FormatPointer format = open(file, true);
     const std::vector<int> audio = streamsOf(*format, AVMEDIA_TYPE_AUDIO);
     if (track >= audio.size())
@@ -291,6 +308,62 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
         if (packet->stream_index == streamIndex) decode(*codec, packet.get(), *frame, handle);
         av_packet_unref(packet.get());
     }
+}
+
+MediaReader::Decoded FFmpegMediaReader::decodeAll(const std::filesystem::path& file, std::stop_token stop) {
+    const FormatPointer format = open(file, true);
+    const std::vector<int> video = streamsOf(*format, AVMEDIA_TYPE_VIDEO);
+    std::vector<int> decoded = streamsOf(*format, AVMEDIA_TYPE_AUDIO);
+    if (!video.empty()) decoded.push_back(video.front());
+    std::vector<CodecPointer> codecs(format->nb_streams);
+    for (unsigned index = 0; index < format->nb_streams; ++index) {
+        if (std::find(decoded.begin(), decoded.end(), static_cast<int>(index)) == decoded.end()) {
+            format->streams[index]->discard = AVDISCARD_ALL;
+            continue;
+        }
+        try {
+            // Pictures are only counted: decoded on a few threads and without the deblocking
+            // filter, which changes how they look but not whether they decode.
+            const bool isVideo = format->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            codecs[index] = decoderFor(*format->streams[index], isVideo ? 4 : 1);
+            if (isVideo) codecs[index]->skip_loop_filter = AVDISCARD_ALL;
+        } catch (const MediaReaderError&) {
+            format->streams[index]->discard = AVDISCARD_ALL; // a track without a decoder holds nothing readable
+        }
+    }
+
+    Decoded result;
+    const auto count = [&](AVStream* stream) {
+        return [&result, &format, stream](const AVFrame& frame) {
+            const std::optional<double> time = frameTime(frame, stream->time_base);
+            double length = 0;
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                ++result.videoFrames;
+                const AVRational rate = av_guess_frame_rate(format.get(), stream, nullptr);
+                if (rate.num > 0 && rate.den > 0) length = av_q2d(av_inv_q(rate));
+            } else {
+                result.audioSamples += frame.nb_samples;
+                if (frame.sample_rate > 0) length = static_cast<double>(frame.nb_samples) / frame.sample_rate;
+            }
+            if (time) result.end = std::max(result.end, *time + length);
+        };
+    };
+    const PacketPointer packet(av_packet_alloc());
+    const FramePointer frame(av_frame_alloc());
+    while (nextPacket(*format, *packet)) {
+        if (stop.stop_requested()) {
+            av_packet_unref(packet.get());
+            throw MediaReaderError(Case::readFailed, "the read of " + file.filename().string() + " was stopped");
+        }
+        const auto index = static_cast<unsigned>(packet->stream_index);
+        if (index < codecs.size() && codecs[index])
+            decode(*codecs[index], packet.get(), *frame, count(format->streams[index]));
+        av_packet_unref(packet.get());
+    }
+    for (unsigned index = 0; index < codecs.size(); ++index) {
+        if (codecs[index]) decode(*codecs[index], nullptr, *frame, count(format->streams[index]));
+    }
+    return result;
 }
 
 } // namespace tovrin

@@ -11,8 +11,10 @@ namespace tovrin {
 class FFmpegMediaReader final : public MediaReader {
 public:
     Info probe(const std::filesystem::path& file) override;
+    Decoded decodeAll(const std::filesystem::path& file, std::stop_token stop = {}) override;
     std::size_t audioTrackCount(const std::filesystem::path& file) override;
-    void readAudio(const std::filesystem::path& file, std::size_t track, const AudioBuffer& onBuffer) override;
+    void readAudio(const std::filesystem::path& file, std::size_t track, int sampleRate,
+                   const AudioBuffer& onBuffer) override;
     void readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
                       const PictureHandler& onPicture) override;
 };

@@ -51,6 +51,8 @@ GreyImage rotated(const GreyImage& image, int quarterTurns) {
 class FFmpegAsset final : public VideoFrameSource::Asset {
 public:
     explicit FFmpegAsset(const std::filesystem::path& media) {
+        if (const auto problem = FFmpeg::notAMediaFile(media))
+            throw VideoFrameError("cannot open " + media.filename().string() + ": " + *problem);
         AVFormatContext* opened = nullptr;
         if (const int error = avformat_open_input(&opened, media.c_str(), nullptr, nullptr); error < 0) {
             throw VideoFrameError("cannot open " + media.filename().string() + ": " + errorText(error));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,19 +36,29 @@ public:
     // ownership of it.
     void wait(pa_operation* operation);
 
-    pa_threaded_mainloop* loop() const { return m_loop; }
+    pa_threaded_mainloop* loop() const { return m_loop.get(); }
 
     // Calls `onChange` on the loop thread whenever a device or the server's defaults change.
     [[nodiscard]] Connection observe(std::function<void()> onChange);
 
 private:
+    // The loop's thread is stopped before the loop is freed.
+    struct LoopDeleter {
+        void operator()(pa_threaded_mainloop* loop) const;
+    };
+    // The context's callbacks are cleared and it is disconnected before its last reference
+    // goes; the loop's lock must be held.
+    struct ContextDeleter {
+        void operator()(pa_context* context) const;
+    };
+
     void connectLocked();
     void subscribeLocked();
     void notifyChange();
 
     std::string m_applicationName;
-    pa_threaded_mainloop* m_loop = nullptr;
-    pa_context* m_context = nullptr;
+    std::unique_ptr<pa_threaded_mainloop, LoopDeleter> m_loop;
+    std::unique_ptr<pa_context, ContextDeleter> m_context; // under the loop's lock
     std::mutex m_observersMutex;
     std::uint64_t m_lastObserver = 0;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> m_observers;

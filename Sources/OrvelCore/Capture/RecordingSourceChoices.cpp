@@ -1,0 +1,38 @@
+#include "OrvelCore/Capture/RecordingSourceChoices.hpp"
+
+#include "OrvelCore/Foundation/Localization.hpp"
+
+namespace tovrin {
+
+std::vector<SourceChoice> recordingSourceChoices(const ShareableContent& content, bool windowsOnly,
+                                                 std::optional<int> ownProcess) {
+    std::vector<SourceChoice> choices;
+    if (!windowsOnly) {
+        int number = 0;
+        for (const DisplayInfo& display : content.displays) {
+            ++number;
+            SourceChoice choice;
+            choice.kind = SourceChoice::Kind::display;
+            choice.title = display.name.empty() ? localizedFormat("Display %d", {std::to_string(number)}) : display.name;
+            choice.filter.style = CaptureFilter::Style::display;
+            choice.filter.display = display;
+            choice.filter.picked = true;
+            choices.push_back(std::move(choice));
+        }
+    }
+    for (auto window = content.windows.rbegin(); window != content.windows.rend(); ++window) {
+        if (!window->onScreen || window->layer != 0 || window->frame.area() <= 0) continue;
+        if (ownProcess && window->application.processID == ownProcess) continue;
+        SourceChoice choice;
+        choice.kind = SourceChoice::Kind::window;
+        choice.title = window->title.empty() ? localized("Untitled window") : window->title;
+        choice.subtitle = window->application.name;
+        choice.filter.style = CaptureFilter::Style::window;
+        choice.filter.includedWindows = {*window};
+        choice.filter.picked = true;
+        choices.push_back(std::move(choice));
+    }
+    return choices;
+}
+
+} // namespace tovrin

@@ -1,0 +1,72 @@
+#include "OrvelCore/Theme/LocalizedText.hpp"
+
+namespace tovrin {
+
+// The Spanish texts of the interface, as a strings file: the English text is the key.
+// Format keys keep their placeholders in the translation.
+std::string_view spanishStringsFile() {
+    return R"strings(
+/* Shared components */
+"Go to %@" = "Ir a %@";
+"Record" = "Grabar";
+"Record the screen (Ctrl+Alt+Super+R)" = "Grabar la pantalla (Ctrl+Alt+Super+R)";
+"Mark as Open" = "Marcar como pendiente";
+"Mark as Done" = "Marcar como hecho";
+"Done" = "Hecho";
+"Open" = "Pendiente";
+"More Languages" = "Más idiomas";
+
+/* Audio player card */
+"Audio only" = "Solo audio";
+"Play" = "Reproducir";
+"Pause" = "Pausa";
+"Waveform" = "Forma de onda";
+
+/* Recording sources and problems */
+"Choose What to Record" = "Elige qué grabar";
+"Displays" = "Pantallas";
+"Windows" = "Ventanas";
+"Display %d" = "Pantalla %d";
+"Untitled window" = "Ventana sin título";
+"No windows to record" = "No hay ventanas que grabar";
+"Cancel" = "Cancelar";
+"Record Display" = "Grabar pantalla";
+"Record Window" = "Grabar ventana";
+"Tovrin can’t record the screen" = "Tovrin no puede grabar la pantalla";
+"Tovrin can’t use the microphone" = "Tovrin no puede usar el micrófono";
+"No X11 display is reachable. Start Tovrin in a desktop session." = "No hay ninguna pantalla X11 disponible. Inicia Tovrin en una sesión de escritorio.";
+"No microphone is reachable through PulseAudio." = "PulseAudio no ofrece ningún micrófono.";
+"Fix…" = "Solucionar…";
+"Ended when %@ closed" = "Terminó al cerrarse %@";
+"Part of this recording is missing" = "Falta una parte de esta grabación";
+"The recorded source went away at %@" = "La fuente grabada desapareció en %@";
+"The picture stopped at %@" = "La imagen se detuvo en %@";
+"The sound stopped at %@" = "El sonido se detuvo en %@";
+"The capture stopped at %@" = "La captura se detuvo en %@";
+"Recovered after a crash" = "Recuperada tras un cierre inesperado";
+
+/* The tray and its menu */
+"Tovrin" = "Tovrin";
+"Record Screen" = "Grabar pantalla";
+"Stop Recording" = "Detener grabación";
+"Record App or Window…" = "Grabar app o ventana…";
+"Record Audio Only" = "Grabar solo audio";
+"Include Computer Audio" = "Incluir el audio del ordenador";
+"Microphone" = "Micrófono";
+"System Default (follows the desktop)" = "Predeterminado del sistema (sigue al escritorio)";
+"Recordings…" = "Grabaciones…";
+"Recent Recordings" = "Grabaciones recientes";
+"Recent Dictations" = "Dictados recientes";
+"Password field: not pasted" = "Campo de contraseña: no pegado";
+"Show in File Manager" = "Mostrar en el gestor de archivos";
+"Copy" = "Copiar";
+"Show" = "Mostrar";
+"Settings…" = "Ajustes…";
+"Check for Updates…" = "Buscar actualizaciones…";
+"Send Feedback…" = "Enviar comentarios…";
+"Quit Tovrin" = "Salir de Tovrin";
+"Recording %@" = "Grabando %@";
+)strings";
+}
+
+} // namespace tovrin

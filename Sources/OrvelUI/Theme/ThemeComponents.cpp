@@ -1,0 +1,343 @@
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Theme/ComponentTexts.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
+
+namespace tovrin {
+namespace {
+
+void repaintOnThemeChange(QWidget* widget) {
+    QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, widget, qOverload<>(&QWidget::update));
+}
+
+class UnderlineTab : public ThemedButton {
+public:
+    UnderlineTab(QString title, QWidget* parent)
+        : ThemedButton(parent) {
+        setText(title);
+        setCheckable(true);
+        setAccessibleName(title);
+        const QFontMetrics bold(themeFont(13, FontStyle::Weight::semibold));
+        setFixedSize(bold.horizontalAdvance(title), 30); // the width of the bold title, always
+    }
+
+protected:
+    void nextCheckState() override {} // the owner's selection decides
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const bool selected = isChecked();
+        painter.setFont(themeFont(13, selected ? FontStyle::Weight::semibold : FontStyle::Weight::regular));
+        painter.setPen(themeColor(selected ? Theme::ink : Theme::secondaryInk));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (selected) painter.fillRect(QRectF(0, height() - 2, width(), 2), themeColor(Theme::ink));
+    }
+};
+
+class TimeMarkButton : public ThemedButton {
+public:
+    TimeMarkButton(QString label, std::function<void()> action, QWidget* parent)
+        : ThemedButton(parent) {
+        setText(label);
+        setFont(themeFont(Theme::timestamp));
+        setCursor(Qt::PointingHandCursor); // Qt restores the former cursor on leaving
+        setFixedSize(fontMetrics().horizontalAdvance(label), fontMetrics().height());
+        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont font = this->font();
+        font.setUnderline(hovering());
+        painter.setFont(font);
+        painter.setPen(themeColor(Theme::accent));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+class TimeMarkText : public QWidget {
+public:
+    TimeMarkText(QString label, QWidget* parent)
+        : QWidget(parent)
+        , m_label(std::move(label)) {
+        setFont(themeFont(Theme::timestamp));
+        setFixedSize(fontMetrics().horizontalAdvance(m_label), fontMetrics().height());
+        repaintOnThemeChange(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(themeColor(Theme::accent));
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    }
+
+private:
+    QString m_label;
+};
+
+} // namespace
+
+Avatar::Avatar(const std::string& name, double size, QWidget* parent)
+    : QWidget(parent)
+    , m_initial(qtText(avatarInitial(name)))
+    , m_size(size) {
+    const int side = static_cast<int>(std::lround(size));
+    setFixedSize(side, side);
+    setAccessibleName(qtText(name));
+    repaintOnThemeChange(this);
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(0, 0, m_size, m_size);
+    QPainterPath circle;
+    circle.addEllipse(disc);
+    painter.fillPath(circle, themeColor(Theme::hoverFill));
+    strokeInside(painter, disc, 1, themeColor(Theme::hairline), Outline::circle);
+    if (m_initial.isEmpty()) return;
+    painter.setFont(themeFont(m_size * 0.5, FontStyle::Weight::regular, FontStyle::Design::serif));
+    painter.setPen(themeColor(Theme::ink));
+    painter.drawText(disc, Qt::AlignCenter, m_initial);
+}
+
+UnderlineTabs::UnderlineTabs(std::vector<std::string> tabs, std::function<std::string(const std::string&)> title,
+                             QWidget* parent)
+    : QWidget(parent)
+    , m_tabs(std::move(tabs)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(22);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const std::string& tab : m_tabs) {
+        auto* button = new UnderlineTab(localizedText(title(tab)), this);
+        connect(button, &QAbstractButton::clicked, this, [this, tab] {
+            if (onSelect) onSelect(tab);
+            else setSelection(tab);
+        });
+        row->addWidget(button);
+        m_buttons.push_back(button);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addWidget(new Hairline(this));
+}
+
+void UnderlineTabs::setSelection(const std::string& tab) {
+    m_selection = tab;
+    for (std::size_t index = 0; index < m_tabs.size(); ++index) m_buttons[index]->setChecked(m_tabs[index] == tab);
+}
+
+TimeMark::TimeMark(double seconds, std::function<void()> action, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString label = qtText(clockText(seconds));
+    if (!action) {
+        layout->addWidget(new TimeMarkText(label, this));
+        return;
+    }
+    m_button = new TimeMarkButton(label, std::move(action), this);
+    m_button->setToolTip(qtText(timeMarkHelp(seconds)));
+    layout->addWidget(m_button);
+}
+
+QuietLabel::QuietLabel(const std::string& title, std::optional<QString> systemImage, bool chevron, QWidget* parent)
+    : QWidget(parent)
+    , m_title(title.empty() ? QString() : localizedText(title))
+    , m_systemImage(std::move(systemImage))
+    , m_chevron(chevron) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    repaintOnThemeChange(this);
+}
+
+QSize QuietLabel::sizeHint() const {
+    std::vector<double> items;
+    if (m_systemImage) items.push_back(11);
+    if (!m_title.isEmpty()) items.push_back(QFontMetrics(themeFont(Theme::body)).horizontalAdvance(m_title));
+    if (m_chevron) items.push_back(8);
+    double width = m_title.isEmpty() ? 0 : 20; // the horizontal padding of a titled label
+    for (const double item : items) width += item;
+    if (!items.empty()) width += 5.0 * static_cast<double>(items.size() - 1);
+    return {std::max(28, static_cast<int>(std::ceil(width))), 28};
+}
+
+void QuietLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    const QSize content = sizeHint();
+    double x = (bounds.width() - (content.width() - (m_title.isEmpty() ? 0 : 20))) / 2;
+    const QColor ink = themeColor(Theme::ink);
+    if (m_systemImage) {
+        drawSymbol(painter, *m_systemImage, QRectF(x, 8.5, 11, 11), ink, 1.4);
+        x += 11 + 5;
+    }
+    if (!m_title.isEmpty()) {
+        const QFont font = themeFont(Theme::body);
+        painter.setFont(font);
+        painter.setPen(ink);
+        const double width = QFontMetrics(font).horizontalAdvance(m_title);
+        painter.drawText(QRectF(x, 0, width + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        x += width + 5;
+    }
+    if (m_chevron) drawSymbol(painter, "chevron.down", QRectF(x, 10, 8, 8), themeColor(Theme::secondaryInk), 1.6);
+    strokeInside(painter, bounds, 1, themeColor(Theme::border), Outline::capsule);
+}
+
+RecordButton::RecordButton(std::function<void()> action, QWidget* parent)
+    : PrimaryButton(qtText(localizedFromStringTable("Record")), parent) {
+    setToolTip(qtText(localizedFromStringTable("Record the screen (Ctrl+Alt+Super+R)")));
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+}
+
+QSize RecordButton::sizeHint() const {
+    const QSize label = PrimaryButton::sizeHint();
+    return {label.width() + 7 + 6, label.height()};
+}
+
+void RecordButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& color) {
+    const double textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const double left = rect.center().x() - (7 + 6 + textWidth) / 2;
+    QPainterPath dot;
+    dot.addEllipse(QRectF(left, rect.center().y() - 3.5, 7, 7));
+    painter.fillPath(dot, themeColor(Theme::accent));
+    painter.setPen(color);
+    painter.setFont(font());
+    painter.drawText(QRectF(left + 13, rect.top(), textWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     text());
+}
+
+Chip::Chip(const QString& text, std::optional<QString> systemImage, DynamicColor color, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_systemImage(std::move(systemImage))
+    , m_color(color) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    repaintOnThemeChange(this);
+}
+
+QSize Chip::sizeHint() const {
+    const double text = QFontMetrics(themeFont(11, FontStyle::Weight::medium)).horizontalAdvance(m_text);
+    return {static_cast<int>(std::ceil(text + (m_systemImage ? 9 + 4 : 0) + 16)), 20};
+}
+
+void Chip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsulePath(rect()), themeColor(Theme::hoverFill));
+    const QColor color = themeColor(m_color);
+    double x = 8;
+    if (m_systemImage) {
+        drawSymbol(painter, *m_systemImage, QRectF(x, 5.5, 9, 9), color, 1.5);
+        x += 9 + 4;
+    }
+    painter.setFont(themeFont(11, FontStyle::Weight::medium));
+    painter.setPen(color);
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+DoneCheck::DoneCheck(bool done, std::function<void()> toggle, QWidget* parent)
+    : ThemedButton(parent)
+    , m_done(done) {
+    setFixedSize(28, 28);
+    setDone(done);
+    connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] {
+        if (toggle) toggle();
+    });
+}
+
+void DoneCheck::setDone(bool done) {
+    m_done = done;
+    setToolTip(qtText(doneCheckHelp(done)));
+    setAccessibleName(qtText(doneCheckLabel(done)));
+    update();
+}
+
+bool DoneCheck::hitButton(const QPoint& position) const {
+    const QPointF centre(14, 14);
+    const QPointF offset = QPointF(position) - centre;
+    return offset.x() * offset.x() + offset.y() * offset.y() <= 14.0 * 14.0; // 8 + 6 around the centre
+}
+
+void DoneCheck::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(6, 6, 16, 16);
+    if (m_done) {
+        QPainterPath disc;
+        disc.addEllipse(circle);
+        painter.fillPath(disc, themeColor(Theme::ink));
+        drawSymbol(painter, "checkmark", QRectF(10, 10, 8, 8), themeColor(Theme::page), 1.8);
+    }
+    strokeInside(painter, circle, 1.2, themeColor(m_done ? Theme::ink : Theme::strongBorder), Outline::circle);
+}
+
+QString dateTimeText(std::chrono::system_clock::time_point date) { return qtText(dateTimeLabel(date)); }
+
+AnchoredPopover::AnchoredPopover(QWidget* anchor, QWidget* content, std::optional<Qt::Edge> arrowEdge)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
+    , m_anchor(anchor)
+    , m_requested(arrowEdge) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 18, 10, 18);
+    content->setParent(this);
+    layout->addWidget(content);
+    repaintOnThemeChange(this);
+}
+
+void AnchoredPopover::present() {
+    adjustSize();
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    const QScreen* screen = m_anchor->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(4000, 4000));
+    m_edge = m_requested.value_or(anchor.bottom() + height() <= room.bottom() ? Qt::TopEdge : Qt::BottomEdge);
+    QPoint place;
+    switch (m_edge) {
+    case Qt::TopEdge: place = {anchor.center().x() - width() / 2, anchor.bottom() + 1}; break;
+    case Qt::BottomEdge: place = {anchor.center().x() - width() / 2, anchor.top() - height()}; break;
+    case Qt::LeftEdge: place = {anchor.right() + 1, anchor.center().y() - height() / 2}; break;
+    case Qt::RightEdge: place = {anchor.left() - width(), anchor.center().y() - height() / 2}; break;
+    }
+    move(place);
+    show();
+}
+
+void AnchoredPopover::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body = QRectF(rect()).adjusted(8, 8, -8, -8);
+    QPainterPath shape;
+    shape.addRoundedRect(body, 10, 10);
+    QPainterPath arrow;
+    const QPointF centre = body.center();
+    switch (m_edge) {
+    case Qt::TopEdge: arrow.addPolygon(QPolygonF({{centre.x() - 8, body.top()}, {centre.x(), body.top() - 8}, {centre.x() + 8, body.top()}})); break;
+    case Qt::BottomEdge: arrow.addPolygon(QPolygonF({{centre.x() - 8, body.bottom()}, {centre.x(), body.bottom() + 8}, {centre.x() + 8, body.bottom()}})); break;
+    case Qt::LeftEdge: arrow.addPolygon(QPolygonF({{body.left(), centre.y() - 8}, {body.left() - 8, centre.y()}, {body.left(), centre.y() + 8}})); break;
+    case Qt::RightEdge: arrow.addPolygon(QPolygonF({{body.right(), centre.y() - 8}, {body.right() + 8, centre.y()}, {body.right(), centre.y() + 8}})); break;
+    }
+    const QPainterPath outline = shape.united(arrow);
+    painter.fillPath(outline, themeColor(Theme::surface));
+    painter.strokePath(outline, QPen(themeColor(Theme::hairline), 1));
+}
+
+} // namespace tovrin

@@ -1,0 +1,190 @@
+#include "OrvelUI/Theme/ThemeControls.hpp"
+
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+
+using namespace std::chrono_literals;
+
+ThemedButton::ThemedButton(QWidget* parent)
+    : QAbstractButton(parent) {
+    setAttribute(Qt::WA_Hover);
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ThemedButton::enterEvent(QEnterEvent* event) {
+    m_hovering = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ThemedButton::leaveEvent(QEvent* event) {
+    m_hovering = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+double ThemedButton::enabledOpacity(double disabled) const { return isEnabled() ? 1.0 : disabled; }
+
+PrimaryButton::PrimaryButton(const QString& text, QWidget* parent)
+    : ThemedButton(parent) {
+    setText(text);
+    setFont(themeFont(Theme::label));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PrimaryButton::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 24, 28};
+}
+
+void PrimaryButton::paintLabel(QPainter& painter, const QRectF& rect, const QColor& color) {
+    painter.setPen(color);
+    painter.setFont(font());
+    painter.drawText(rect, Qt::AlignCenter, text());
+}
+
+void PrimaryButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(enabledOpacity());
+    const QRectF bounds = rect();
+    QColor fill = themeColor(Theme::ink);
+    if (isDown()) fill.setAlphaF(0.8f);
+    painter.fillPath(capsulePath(bounds), fill);
+    paintLabel(painter, bounds.adjusted(12, 0, -12, 0), themeColor(Theme::page));
+}
+
+QuietButton::QuietButton(const QString& text, Border border, DynamicColor tint, QWidget* parent)
+    : ThemedButton(parent)
+    , m_border(border)
+    , m_tint(tint) {
+    setText(text);
+    setFont(themeFont(Theme::body));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize QuietButton::sizeHint() const {
+    const int padding = m_border == Border::bordered ? 10 : 6;
+    return {fontMetrics().horizontalAdvance(text()) + 2 * padding, 28};
+}
+
+void QuietButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(enabledOpacity());
+    const QRectF bounds = rect();
+    if (hovering() || isDown()) painter.fillPath(capsulePath(bounds), themeColor(Theme::hoverFill));
+    if (m_border == Border::bordered) strokeInside(painter, bounds, 1, themeColor(Theme::border), Outline::capsule);
+    painter.setPen(themeColor(m_tint));
+    painter.setFont(font());
+    painter.drawText(bounds, Qt::AlignCenter, text());
+}
+
+TovrinSwitch::TovrinSwitch(const QString& accessibleLabel, QWidget* parent)
+    : ThemedButton(parent)
+    , m_slide(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock()) {
+    setCheckable(true);
+    setText(accessibleLabel);
+    setAccessibleName(accessibleLabel);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) { follow(on); });
+}
+
+void TovrinSwitch::follow(bool on) {
+    const double target = on ? 1 : 0;
+    if (ThemeEnvironment::current().reduceMotion() || !isVisible()) {
+        m_slide.stop();
+        m_knob = target;
+        update();
+        return;
+    }
+    const double from = m_knob;
+    m_slide.start(150ms, Easing::easeOut, Animation::Repeat::once, [this, from, target](double value) {
+        m_knob = from + (target - from) * value;
+        update();
+    });
+}
+
+bool TovrinSwitch::hitButton(const QPoint& position) const { return capsulePath(rect()).contains(position); }
+
+void TovrinSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(enabledOpacity());
+    const QRectF track(0, 0, 32, 18);
+    const bool on = isChecked();
+    painter.fillPath(capsulePath(track), themeColor(on ? Theme::switchOn : Theme::hoverFill));
+    if (!on) strokeInside(painter, track, 1.5, themeColor(Theme::strongBorder), Outline::capsule);
+    const QRectF knob(2 + m_knob * 14, 2, 14, 14);
+    // The knob's shadow: black at 0.25, blurred by about a point, half a point down.
+    for (int ring = 0; ring < 2; ++ring) {
+        const double grow = ring == 0 ? 1.0 : 0.5;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, ring == 0 ? 24 : 40));
+        painter.drawEllipse(knob.translated(0, 0.5).adjusted(-grow, -grow, grow, grow));
+    }
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(knob);
+}
+
+Hairline::Hairline(QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+void Hairline::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::hairline));
+}
+
+ScrollFooterFade::ScrollFooterFade(DynamicColor background, QAbstractScrollArea* area)
+    : QWidget(area)
+    , m_background(background)
+    , m_area(area) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName({});
+    setFocusPolicy(Qt::NoFocus);
+    area->installEventFilter(this);
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    place();
+}
+
+bool ScrollFooterFade::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ScrollFooterFade::place() {
+    const QRect viewport = m_area->viewport()->geometry();
+    setGeometry(viewport.left(), viewport.bottom() + 1 - 32, viewport.width(), 32);
+    raise();
+}
+
+void ScrollFooterFade::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    QColor clear = themeColor(m_background);
+    clear.setAlpha(0);
+    gradient.setColorAt(0, clear);
+    gradient.setColorAt(0.85, themeColor(m_background));
+    gradient.setColorAt(1, themeColor(m_background));
+    painter.fillRect(rect(), gradient);
+}
+
+void applyOverlayScroller(QAbstractScrollArea* area, bool showsIndicators) {
+    if (!area) return;
+    const Qt::ScrollBarPolicy policy = showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    area->setVerticalScrollBarPolicy(policy);
+    area->setHorizontalScrollBarPolicy(policy);
+}
+
+} // namespace tovrin

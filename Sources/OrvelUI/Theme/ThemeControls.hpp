@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "OrvelCore/Theme/Animation.hpp"
+#include "OrvelCore/Theme/Theme.hpp"
+
+class QAbstractScrollArea;
+
+namespace tovrin {
+
+// A button drawn by the theme: it repaints when the appearance changes and remembers
+// whether the pointer is over it.
+class ThemedButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit ThemedButton(QWidget* parent);
+    bool hovering() const { return m_hovering; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // The opacity of the whole control: 1 enabled, `disabled` when not.
+    double enabledOpacity(double disabled = disabledOpacity) const;
+
+private:
+    bool m_hovering = false;
+};
+
+// The filled primary button: page-coloured label on an ink capsule, 28 high.
+class PrimaryButton : public ThemedButton {
+    Q_OBJECT
+public:
+    PrimaryButton(const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Draws the label inside `rect`; the record button adds its dot.
+    virtual void paintLabel(QPainter& painter, const QRectF& rect, const QColor& color);
+};
+
+// The quiet capsule button: a tinted label, a hover fill and, when bordered, an outline.
+class QuietButton : public ThemedButton {
+    Q_OBJECT
+public:
+    enum class Border { none, bordered };
+    QuietButton(const QString& text, Border border, DynamicColor tint, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Border m_border;
+    DynamicColor m_tint;
+};
+
+// The theme's switch: a 32 × 18 capsule whose knob slides over 0.15 s. Its text is not
+// drawn (callers place a label beside it) but names it for assistive technologies.
+class TovrinSwitch : public ThemedButton {
+    Q_OBJECT
+public:
+    explicit TovrinSwitch(const QString& accessibleLabel, QWidget* parent);
+    QSize sizeHint() const override { return {32, 18}; }
+    // Where the knob is drawn: 0 leading, 1 trailing.
+    double knobPosition() const { return m_knob; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
+
+private:
+    void follow(bool on);
+
+    double m_knob = 0;
+    Animation m_slide;
+};
+
+// A one-point separator in the hairline colour, as wide as it is given.
+class Hairline : public QWidget {
+    Q_OBJECT
+public:
+    explicit Hairline(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A 32-point fade into `background` laid over the foot of a scroll area; it takes no
+// clicks and is hidden from assistive technologies.
+class ScrollFooterFade : public QWidget {
+    Q_OBJECT
+public:
+    ScrollFooterFade(DynamicColor background, QAbstractScrollArea* area);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void place();
+
+    DynamicColor m_background;
+    QAbstractScrollArea* m_area;
+};
+
+// The scroll bars of `area`: shown only while needed, or never when indicators are hidden
+// (the content still scrolls). Nothing happens for no area.
+void applyOverlayScroller(QAbstractScrollArea* area, bool showsIndicators);
+
+} // namespace tovrin

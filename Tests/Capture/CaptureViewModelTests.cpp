@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Capture/CaptureViewTexts.hpp"
+#include "OrvelCore/Capture/RecordingSourceChoices.hpp"
+
+namespace tovrin {
+namespace {
+
+WindowInfo window(WindowID id, std::string title, std::string app, int process, bool onScreen = true, int layer = 0,
+                  ScreenRect frame = {0, 0, 800, 600}) {
+    return {id, std::move(title), {process, app, app}, frame, onScreen, layer};
+}
+
+TEST(RecordingSourceChoices, listsDisplaysThenOrdinaryWindowsFromTheTop) {
+    const ShareableContent content{
+        {{1, "Built-in", {0, 0, 1280, 800}, true}, {2, "", {1280, 0, 1920, 1080}, false}},
+        {window(10, "Inbox", "Thunderbird", 100), window(11, "", "Terminal", 101),
+         window(12, "Panel", "Panel", 102, true, 5), window(13, "Hidden", "Files", 103, false),
+         window(14, "Picker", "Tovrin", 999), window(15, "Empty", "Tool", 104, true, 0, {0, 0, 0, 0}),
+         window(16, "Weekly sync", "Firefox", 105)}};
+    struct Case {
+        const char* name;
+        bool windowsOnly;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"displays and windows", false, {"Built-in", "Display 2", "Weekly sync", "Untitled window", "Inbox"}},
+        {"windows only", true, {"Weekly sync", "Untitled window", "Inbox"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> titles;
+        for (const auto& choice : recordingSourceChoices(content, c.windowsOnly, 999)) {
+            titles.push_back(choice.title);
+            EXPECT_TRUE(choice.filter.picked);
+        }
+        EXPECT_EQ(titles, c.titles);
+    }
+    const auto choices = recordingSourceChoices(content, false, 999);
+    EXPECT_EQ(choices[0].filter.style, CaptureFilter::Style::display);
+    EXPECT_EQ(choices[1].filter.display->id, 2u);
+    EXPECT_EQ(choices[2].filter.style, CaptureFilter::Style::window);
+    EXPECT_EQ(choices[2].filter.includedWindows.at(0).id, 16u);
+    EXPECT_EQ(choices[2].subtitle, "Firefox");
+}
+
+TEST(CaptureViewTexts, listThePartialRecordingsProblemsInTimeOrder) {
+    const std::vector<CaptureIssue> issues{
+        {CaptureIssue::Kind::audioStalled, 125, "no buffers for 2 s"},
+        {CaptureIssue::Kind::videoStalled, 61.5, std::nullopt},
+        {CaptureIssue::Kind::sourceLost, 3725, ""},
+        {CaptureIssue::Kind::captureStopped, 10, std::nullopt},
+        {CaptureIssue::Kind::recovered, 0, std::nullopt},
+    };
+    const std::vector<PartialRecordingLine> expected{
+        {"Recovered after a crash", std::nullopt},
+        {"The capture stopped at 0:10", std::nullopt},
+        {"The picture stopped at 1:01", std::nullopt},
+        {"The sound stopped at 2:05", "no buffers for 2 s"},
+        {"The recorded source went away at 1:02:05", std::nullopt},
+    };
+    EXPECT_EQ(partialRecordingLines(issues), expected);
+    EXPECT_EQ(sourceEndedText("Firefox"), "Ended when Firefox closed");
+    EXPECT_EQ(problemBannerText(RecordingPermissionProblem::microphone).title, "Tovrin can’t use the microphone");
+    EXPECT_EQ(problemBannerText(RecordingPermissionProblem::screenRecording).fix, "Fix…");
+}
+
+} // namespace
+} // namespace tovrin

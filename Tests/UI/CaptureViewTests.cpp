@@ -1,0 +1,104 @@
+#include "OrvelUI/Capture/CaptureViews.hpp"
+#include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QListWidget>
+
+#include "Support/FakeScreenSource.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using CaptureViews = ThemeSheetTest;
+
+ShareableContent desktop() {
+    return {{{1, "Built-in Display", {0, 0, 1280, 800}, true}, {2, "", {1280, 0, 1920, 1080}, false}},
+            {{10, "Inbox — Thunderbird", {100, "thunderbird", "Thunderbird"}, {0, 0, 900, 700}, true, 0},
+             {11, "", {101, "xterm", "XTerm"}, {50, 50, 600, 400}, true, 0},
+             {12, "Weekly sync - Meet", {102, "firefox", "Firefox"}, {200, 100, 1000, 700}, true, 0}}};
+}
+
+TEST_F(CaptureViews, sheet) {
+    ThemeSheet sheet(640);
+    auto* screen = new RecordingProblemBanner(RecordingPermissionProblem::screenRecording, nullptr, nullptr);
+    screen->setFixedWidth(420);
+    auto* microphone = new RecordingProblemBanner(RecordingPermissionProblem::microphone, nullptr, nullptr);
+    microphone->setFixedWidth(420);
+    sheet.add("problem: screen", screen);
+    sheet.add("problem: microphone", microphone);
+    sheet.add("source ended", new SourceEndedNote("Firefox", nullptr));
+    auto* partial = new PartialRecordingNote({{CaptureIssue::Kind::videoStalled, 61, std::nullopt},
+                                              {CaptureIssue::Kind::audioStalled, 125, "no sound buffers for 3 s"},
+                                              {CaptureIssue::Kind::sourceLost, 754, std::nullopt}},
+                                             nullptr);
+    partial->setFixedWidth(420);
+    sheet.add("partial recording", partial);
+    expectGoldenInBothAppearances(sheet, "capture-views");
+}
+
+TEST_F(CaptureViews, theProblemBannersFixButtonRunsItsAction) {
+    int fixes = 0;
+    RecordingProblemBanner banner(RecordingPermissionProblem::microphone, [&] { ++fixes; }, nullptr);
+    auto* button = banner.findChild<QAbstractButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), "Fix…");
+    button->click();
+    EXPECT_EQ(fixes, 1);
+    RecordingProblemBanner withoutAction(RecordingPermissionProblem::microphone, nullptr, nullptr);
+    withoutAction.findChild<QAbstractButton*>()->click(); // does nothing, and does not crash
+}
+
+TEST_F(CaptureViews, thePickerWindow) {
+    FakeScreenSource screens;
+    screens.setContent(desktop());
+    QtRecordingSourcePicker picker(screens);
+    picker.present(false, nullptr, nullptr);
+    ASSERT_TRUE(picker.window());
+    expectGoldenInBothAppearances(*picker.window(), "recording-source-picker");
+}
+
+TEST_F(CaptureViews, thePickerHandsOverTheChosenWindow) {
+    FakeScreenSource screens;
+    screens.setContent(desktop());
+    QtRecordingSourcePicker picker(screens);
+    std::optional<CaptureFilter> picked;
+    int ended = 0;
+    picker.present(true, [&](const CaptureFilter& filter) { picked = filter; }, [&] { ++ended; });
+    ASSERT_TRUE(picker.window());
+    QListWidget* list = picker.window()->list();
+    // Windows only: a header, then the windows from the top of the stack down.
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(1)->text(), "Weekly sync - Meet — Firefox");
+    EXPECT_EQ(picker.window()->recordButton()->text(), "Record Window");
+    list->setCurrentRow(2);
+    picker.window()->recordButton()->click();
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->style, CaptureFilter::Style::window);
+    EXPECT_EQ(picked->includedWindows.at(0).id, 11u);
+    EXPECT_TRUE(picked->picked);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(picker.onPick);
+}
+
+TEST_F(CaptureViews, closingThePickerEndsWithoutAPick) {
+    FakeScreenSource screens;
+    screens.setContent(desktop());
+    QtRecordingSourcePicker picker(screens);
+    int picks = 0;
+    int ended = 0;
+    picker.present(false, [&](const CaptureFilter&) { ++picks; }, [&] { ++ended; });
+    picker.window()->reject();
+    EXPECT_EQ(ended, 1);
+    // A second request while one is open ends the first.
+    picker.present(false, [&](const CaptureFilter&) { ++picks; }, [&] { ++ended; });
+    picker.present(false, [&](const CaptureFilter&) { ++picks; }, [&] { ++ended; });
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(picker.window()->recordButton()->text(), "Record Display");
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,144 @@
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono;
+using ThemeComponents = ThemeSheetTest;
+
+void click(QWidget* widget, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(ThemeComponents, sheet) {
+    ThemeSheet sheet(560);
+    sheet.add("avatar: name, lower case, empty",
+              sheet.row({new Avatar("Marta", 28, nullptr), new Avatar("óscar", 40, nullptr), new Avatar("", 28, nullptr)}));
+    auto* tabs = new UnderlineTabs({"summary", "transcript", "notes"}, [](const std::string& tab) {
+        return tab == "summary" ? "Summary" : tab == "transcript" ? "Transcript" : "Notes";
+    }, nullptr);
+    tabs->setFixedWidth(320);
+    tabs->setSelection("transcript");
+    sheet.add("underline tabs", tabs);
+    auto* hovered = new TimeMark(3725, [] {}, nullptr);
+    sheet.add("time marks: plain, clickable, hovered",
+              sheet.row({new TimeMark(65, nullptr, nullptr), new TimeMark(754, [] {}, nullptr), hovered}));
+    sheet.add("quiet labels", sheet.row({new QuietLabel("Share", std::nullopt, false, nullptr),
+                                         new QuietLabel("Engine", QString("waveform"), true, nullptr),
+                                         new QuietLabel("", QString("xmark"), false, nullptr)}));
+    sheet.add("record button", new RecordButton(nullptr, nullptr));
+    sheet.add("chips", sheet.row({new Chip("Draft", std::nullopt, Theme::secondaryInk, nullptr),
+                                  new Chip("Saved", QString("checkmark"), Theme::success, nullptr),
+                                  new Chip("Partial", QString("exclamationmark.triangle.fill"), Theme::warning, nullptr)}));
+    sheet.add("done checks", sheet.row({new DoneCheck(false, nullptr, nullptr), new DoneCheck(true, nullptr, nullptr)}));
+    sheet.show();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(hovered->findChild<QAbstractButton*>(), &enter);
+    expectGoldenInBothAppearances(sheet, "theme-components");
+}
+
+TEST_F(ThemeComponents, tabsKeepTheirPlacesWhenTheSelectionMoves) {
+    UnderlineTabs tabs({"a", "b", "c"}, [](const std::string& tab) { return tab == "a" ? "Summary" : tab == "b" ? "Transcript" : "Notes"; }, nullptr);
+    tabs.resize(400, 31);
+    tabs.show();
+    tabs.setSelection("a");
+    QApplication::processEvents();
+    std::vector<QRect> before;
+    for (auto* button : tabs.buttons()) before.push_back(button->geometry());
+    click(tabs.buttons()[2], {3, 3});
+    EXPECT_EQ(tabs.selection(), "c");
+    for (std::size_t index = 0; index < before.size(); ++index) EXPECT_EQ(tabs.buttons()[index]->geometry(), before[index]);
+    EXPECT_FALSE(tabs.buttons()[0]->isChecked());
+    EXPECT_TRUE(tabs.buttons()[2]->isChecked());
+
+    // With an owner, the click only asks: the owner's selection decides.
+    std::string asked;
+    tabs.onSelect = [&](const std::string& tab) { asked = tab; };
+    click(tabs.buttons()[1], {3, 3});
+    EXPECT_EQ(asked, "b");
+    EXPECT_EQ(tabs.selection(), "c");
+}
+
+TEST_F(ThemeComponents, aTimeMarkIsClickableOnlyWithAnAction) {
+    int clicks = 0;
+    TimeMark clickable(65, [&] { ++clicks; }, nullptr);
+    TimeMark plain(65, nullptr, nullptr);
+    EXPECT_TRUE(clickable.clickable());
+    EXPECT_FALSE(plain.clickable());
+    auto* button = clickable.findChild<QAbstractButton*>();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), "Go to 1:05");
+    EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    button->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(plain.findChild<QAbstractButton*>(), nullptr);
+}
+
+TEST_F(ThemeComponents, aDoneCheckTakesClicksUpToSixPointsOutsideItsCircle) {
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"the centre", {14, 14}, true},
+        {"five points outside the circle", {14, 1}, true},
+        {"a corner, beyond the grown circle", {1, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int toggles = 0;
+        DoneCheck check(true, [&] { ++toggles; }, nullptr);
+        check.show();
+        click(&check, c.at);
+        EXPECT_EQ(toggles, c.toggles ? 1 : 0);
+    }
+    DoneCheck done(true, nullptr, nullptr);
+    EXPECT_EQ(done.toolTip(), "Mark as Open");
+    EXPECT_EQ(done.accessibleName(), "Done");
+    done.setDone(false);
+    EXPECT_EQ(done.toolTip(), "Mark as Done");
+}
+
+TEST_F(ThemeComponents, anIconOnlyQuietLabelIsACircle) {
+    EXPECT_EQ(QuietLabel("", QString("xmark"), false, nullptr).sizeHint(), QSize(28, 28));
+    EXPECT_GT(QuietLabel("Share", QString("xmark"), false, nullptr).sizeHint().width(), 28);
+}
+
+TEST_F(ThemeComponents, theRecordButtonIgnoresTheOverrideTable) {
+    useInterfaceLanguage("es");
+    setLocalizationOverride(StringTable{{"Record", "Capturar"}});
+    RecordButton button(nullptr, nullptr);
+    EXPECT_EQ(button.text(), "Grabar");
+    setLocalizationOverride(std::nullopt);
+    useInterfaceLanguage("en");
+}
+
+TEST_F(ThemeComponents, aPopoverWithoutAnArrowEdgeOpensBelowWhenItFits) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(10, 10, 40, 20);
+    window.show();
+    AnchoredPopover below(anchor, new Chip("Tasks", std::nullopt, Theme::ink, nullptr), std::nullopt);
+    below.present();
+    EXPECT_EQ(below.arrowEdge(), Qt::TopEdge);
+    EXPECT_GE(below.geometry().top(), anchor->mapToGlobal(QPoint(0, 0)).y() + anchor->height());
+    AnchoredPopover trailing(anchor, new Chip("Tasks", std::nullopt, Theme::ink, nullptr), Qt::RightEdge);
+    trailing.present();
+    EXPECT_EQ(trailing.arrowEdge(), Qt::RightEdge);
+    EXPECT_LE(trailing.geometry().right(), anchor->mapToGlobal(QPoint(0, 0)).x());
+}
+
+} // namespace
+} // namespace tovrin
