@@ -221,3 +221,22 @@ TEST(MeetingIdentityJson, roundTripsAndRefusesMissingKeys) {
 
 } // namespace
 } // namespace tovrin
+
+#include "OrvelCore/Meetings/MeetingBadge.hpp"
+
+namespace tovrin {
+namespace {
+
+TEST(MeetingBadgeLayout, cornersAndLetters) {
+    const std::pair<double, double> radii[] = {{40, 7}, {28, 7}, {20, 5}, {8, 2}};
+    for (const auto& [size, radius] : radii)
+        EXPECT_DOUBLE_EQ(MeetingBadge::cornerRadius(size), radius) << size;
+    EXPECT_DOUBLE_EQ(MeetingBadge::letterSize(40), 22.8);
+    const std::pair<const char*, const char*> letters[] = {
+        {"ana", "A"}, {"Ben", "B"}, {"ñandú", "Ñ"}, {"東京", "東"}, {"#team", "#"}, {"", ""}};
+    for (const auto& [label, letter] : letters)
+        EXPECT_EQ(MeetingBadge::letter(label), letter) << label;
+}
+
+} // namespace
+} // namespace tovrin
