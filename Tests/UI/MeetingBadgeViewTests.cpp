@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <QBuffer>
+
+#include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -39,6 +42,35 @@ TEST_F(MeetingBadgeViews, sheet) {
     sheet.show();
     expectGoldenInBothAppearances(sheet, "meeting-badges");
     EXPECT_EQ(icon->toolTip(), "acme");
+}
+
+class NoProbe final : public ImageProbe {
+public:
+    std::optional<Facts> probe(std::string_view) override { return std::nullopt; }
+};
+
+TEST_F(MeetingBadgeViews, thePictureComesFromTheStoreForTheBadgesKeyOnly) {
+    const MeetingIdentity::ImageKey person = MeetingIdentity::ImageKey::forEmail("ana@acme.com");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    twoColourPicture(40, 40).save(&buffer, "PNG");
+    NoProbe probe;
+    MeetingImageStore store(std::filesystem::temp_directory_path() / "unused", queue, queue, probe,
+                            [](const std::string&) { return std::optional<std::string>(); });
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{person, png.toStdString()}});
+
+    MeetingBadgeView badge({"Ana Ruiz", person}, 40);
+    badge.load(store);
+    MeetingBadgeView changed({"Ana Ruiz", person}, 40);
+    changed.load(store);
+    changed.setBadge({"Ben", MeetingIdentity::ImageKey::forEmail("ben@acme.com")}); // before the answer
+    queue.runUntil([&] { return queue.pendingTaskCount() == 0 && SerialQueue::outstandingTasks() == 0; });
+    queue.runPending();
+    const QImage drawn = renderedImage(badge);
+    EXPECT_EQ(drawn.pixelColor(10, 20), QColor(0x2F, 0x6B, 0x57)) << "the picture covers the letter";
+    const QImage letter = renderedImage(changed);
+    EXPECT_NE(letter.pixelColor(10, 20), QColor(0x2F, 0x6B, 0x57)) << "an answer for the old key is dropped";
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 
 #include "OrvelCore/Meetings/MeetingBadge.hpp"
+#include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace tovrin {
 
@@ -36,6 +38,16 @@ void MeetingBadgeView::setPicture(MeetingIdentity::ImageKey key, QImage picture)
         m_loaded.emplace(std::move(key), std::move(picture));
     }
     update();
+}
+
+void MeetingBadgeView::load(MeetingImageStore& store) {
+    const MeetingIdentity::ImageKey key = m_badge.image;
+    store.image(key, [view = QPointer<MeetingBadgeView>(this), key](std::optional<std::string> bytes) {
+        if (!view || view->m_badge.image != key) return;
+        QImage picture;
+        if (bytes) picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size()));
+        view->setPicture(key, std::move(picture));
+    });
 }
 
 void MeetingBadgeView::paintEvent(QPaintEvent*) {

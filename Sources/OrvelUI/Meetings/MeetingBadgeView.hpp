@@ -10,6 +10,8 @@
 
 namespace tovrin {
 
+class MeetingImageStore;
+
 // The square badge of a meeting's other party: the first letter of its label on the badge
 // fill, covered by the party's picture once one has been loaded for the badge's key (a
 // company icon fitted whole on the surface colour, a person's avatar filling the square),
@@ -21,6 +23,9 @@ public:
     // The picture loaded for `key`; drawn only while `key` is the badge's key.
     void setPicture(MeetingIdentity::ImageKey key, QImage picture);
     void setBadge(MeetingIdentity::Badge badge);
+    // Asks `store` for the picture of the badge's key; an answer that comes after the key
+    // changed, or after the view went, is dropped.
+    void load(MeetingImageStore& store);
 
     QSize sizeHint() const override;
 
