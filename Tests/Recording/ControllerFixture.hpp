@@ -16,6 +16,7 @@
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeMicrophoneUsers.hpp"
 #include "Support/FakeScreenSource.hpp"
+#include "Support/FakeStatusItem.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -56,7 +57,6 @@ protected:
     TemporaryFolder home;
     ManualMainQueue queue;
     SettingsStore settings;
-    MenuBarController menuBar;
     RecordingLibrary library;
     RecordingLive live;
     FakeRecordingPipeline pipeline;
@@ -76,6 +76,10 @@ protected:
     FakeShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     UpdateStatus updateStatus;
+    FakeStatusItem statusItem;
+    OpenAppAccess menuAccess;
+    MenuBarController menuBar{{.mainQueue = queue, .clock = queue, .statusItem = statusItem, .access = menuAccess,
+                               .updates = updateStatus}};
     UserDefaults defaults;
     FakeEvidenceExporter evidence;
     FakeSourcePicker sourcePicker;

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Account/AppAccess.hpp"
 #include "OrvelCore/App/DaemonOptions.hpp"
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
+#include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -85,6 +87,8 @@ public:
 private:
     void start();
     void startDictationKey();
+    void startMenuBar();
+    void setHotkeyHealth(HotkeyHealth health);
     void startCapture();
     void startUpdates();
     void startDictation();
@@ -119,6 +123,7 @@ private:
     std::unique_ptr<SessionWatcher> m_sessionWatcher;
     std::unique_ptr<UpdateStatus> m_updateStatus;
     std::unique_ptr<Updater> m_updater;
+    OpenAppAccess m_menuAccess; // the hosted service's account gate comes with the account
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<ModelLoadStatus> m_loadStatus;
     std::unique_ptr<ModelSwitcher> m_modelSwitcher;
@@ -135,7 +140,6 @@ private:
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<RecordingStack> m_recording;
-    Connection m_menuBarRefresh;
     std::unique_ptr<RecordingURLHandler> m_urlHandler;
     std::unique_ptr<DockController> m_dock;
     std::unique_ptr<QuitFlow> m_quit;
