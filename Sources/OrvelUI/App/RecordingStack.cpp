@@ -21,6 +21,7 @@
 #include "OrvelCore/Recording/MediaReaderProbe.hpp"
 #include "OrvelCore/Recording/ProcessorPipeline.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
+#include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
 #include "OrvelCore/Platform/LocalCalendars.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Recording/RecordingLiveWork.hpp"
@@ -171,7 +172,10 @@ struct RecordingStack::Parts {
             .identifySpeakers = [this](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,
             .allowsCapture = [this] { return access.allowsCapture(); },
-            .attendees = [](Date, double) { return std::vector<std::string>{}; },
+            .attendees =
+                [this](Date start, double duration) {
+                    return LocalCalendarAttendees::names(localCalendars, defaults, start, duration);
+                },
             .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
             .startLive = liveWork.starter(),
             .checkEngines =
