@@ -12,6 +12,7 @@
 #include "Platform/Linux/LinuxCapturePermissions.hpp"
 #include "Platform/Linux/PulseAudioDevices.hpp"
 #include "Platform/Linux/PulseAudioSource.hpp"
+#include "Platform/Linux/PulseMicrophoneUsers.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/X11ScreenSource.hpp"
 #include "Support/FakeAlertPresenter.hpp"
@@ -110,6 +111,7 @@ struct LinuxRecording {
             .recorders = recorders,
             .media = probe,
             .screens = screens,
+            .microphoneUsers = microphoneUsers,
             .permissions = permissions,
             .inputs = inputs,
             .access = access,
@@ -164,6 +166,7 @@ struct LinuxRecording {
     PulseAudioDevices devices{connection};
     PulseAudioSource audio{connection};
     X11ScreenSource screens;
+    PulseMicrophoneUsers microphoneUsers{connection, queue};
     FFmpegMediaWriterFactory writers;
     LinuxCapturePermissions permissions;
     CaptureRecorders recorders;

@@ -39,6 +39,7 @@ RecordingController& ControllerFixture::make() {
         .recorders = recorders,
         .media = media,
         .screens = screens,
+        .microphoneUsers = microphoneUsers,
         .permissions = permissions,
         .inputs = inputs,
         .access = access,

@@ -14,6 +14,7 @@
 #include "Support/FakeRecorders.hpp"
 #include "Support/FakeRecordingPipeline.hpp"
 #include "Support/FakeRecordingServices.hpp"
+#include "Support/FakeMicrophoneUsers.hpp"
 #include "Support/FakeScreenSource.hpp"
 #include "Support/FakeStatusItem.hpp"
 #include "Support/FakeIndicatorPanel.hpp"
@@ -64,6 +65,7 @@ protected:
     FakeRecorders recorders;
     FakeMediaProbe media;
     FakeScreenSource screens;
+    FakeMicrophoneUsers microphoneUsers;
     FakeCapturePermissions permissions;
     FakeAudioDevices devices;
     InputDevice inputs;

@@ -19,8 +19,8 @@ TEST_F(RecordingControllerState, constructionLeavesIdleRemovesAStaleMarkerAndOff
     EXPECT_TRUE(menuBar.state().recordingAvailable);
     EXPECT_TRUE(recording.hasPickShortcut());
     EXPECT_TRUE(shortcuts.actions.count(2));
-    EXPECT_TRUE(recording.calls().started);
-    EXPECT_TRUE(recording.calendarReminders().started);
+    EXPECT_TRUE(recording.calls().isStarted());
+    EXPECT_TRUE(recording.calendarReminders().isRunning());
     EXPECT_TRUE(pipeline.maintenanceStarted);
     EXPECT_EQ(team.stamps, 1);
 }
@@ -54,16 +54,16 @@ TEST_F(RecordingControllerState, theMarkerFollowsEveryPhaseOfARecording) {
 
 TEST_F(RecordingControllerState, callsAreRescannedOnlyWhenTheStateLeavesOrReachesIdle) {
     make();
-    const int before = controller().calls().scans;
+    const int before = controller().calls().scanRequests();
     startRecording();
-    EXPECT_EQ(controller().calls().scans, before + 1) << "idle → starting scans, starting → recording does not";
+    EXPECT_EQ(controller().calls().scanRequests(), before + 1) << "idle → starting scans, starting → recording does not";
     recorders.last->holdFinish = true;
     controller().toggle("menu");
     queue.runPending();
-    EXPECT_EQ(controller().calls().scans, before + 1) << "recording → stopping does not scan";
+    EXPECT_EQ(controller().calls().scanRequests(), before + 1) << "recording → stopping does not scan";
     recorders.last->completeFinish();
     runUntilState(State::idle);
-    EXPECT_EQ(controller().calls().scans, before + 2);
+    EXPECT_EQ(controller().calls().scanRequests(), before + 2);
 }
 
 TEST_F(RecordingControllerState, theUpdateStatusIsPublishedOnlyWhenItChanges) {
@@ -105,15 +105,15 @@ TEST_F(RecordingControllerState, theThirtySecondTimerChecksPermissionsOnlyWhileI
     startRecording();
     recorders.last->currentFlow = {150, 0.1, 0.1}; // a healthy capture keeps recording
     recorders.last->ages = {0.1, 0.5};
-    const int refreshes = controller().window().model.agenda.refreshes;
+    const int refreshes = controller().window().model.agenda.refreshes();
     permissions.mic = PermissionStatus::denied;
     queue.advanceBy(30s);
-    EXPECT_EQ(controller().window().model.agenda.refreshes, refreshes + 1);
+    EXPECT_EQ(controller().window().model.agenda.refreshes(), refreshes + 1);
     EXPECT_FALSE(controller().permissionProblem()) << "no check while recording";
     ASSERT_EQ(controller().state(), State::recording);
     controller().applicationDidBecomeActive();
     EXPECT_EQ(controller().permissionProblem(), RecordingPermissionProblem::microphone);
-    EXPECT_EQ(controller().window().model.agenda.refreshes, refreshes + 2);
+    EXPECT_EQ(controller().window().model.agenda.refreshes(), refreshes + 2);
 }
 
 } // namespace

@@ -11,7 +11,23 @@ namespace {
 
 class RecordingOffers : public ControllerFixture {
 protected:
-    const LiveCall zoom{"zoom", "Zoom"};
+    // Zoom in a call: it records from the microphone and shows its meeting window.
+    void zoomCall() {
+        screens.setContent({{{1, "Screen", {0, 0, 1920, 1080}, true}},
+                            {{9, "Zoom Meeting", {321, "zoom", "Zoom"}, {0, 0, 900, 700}, true, 0}}});
+        microphoneUsers.set({"us.zoom.xos"});
+    }
+    // Lets the watcher's passes run for `duration` of virtual time.
+    void pass(std::chrono::nanoseconds duration) {
+        queue.advanceBy(duration);
+        queue.runUntil([&] { return !controller().calls().isScanning(); });
+    }
+    void offerZoom() {
+        zoomCall();
+        pass(0s);
+        pass(3s);
+        ASSERT_TRUE(controller().calls().currentOffer());
+    }
 };
 
 TEST_F(RecordingOffers, theBlockerAnswersInItsOrder) {
@@ -32,29 +48,39 @@ TEST_F(RecordingOffers, theBlockerAnswersInItsOrder) {
     EXPECT_EQ(calls.blocker(), CallOffers::Blocker::disabled);
 }
 
-TEST_F(RecordingOffers, anAcceptedOfferRecordsTheCallsWindow) {
+TEST_F(RecordingOffers, aCallSeenForThreeSecondsIsOfferedAndTakingItRecordsItsWindow) {
     make();
-    WindowInfo window{9, "Zoom Meeting", {321, "zoom", "Zoom"}, {0, 0, 900, 700}, true, 0};
-    controller().calls().windowLookup = [&](const std::string&, auto done) {
-        done(CallWatcher::CallWindow{
-            {CaptureFilter::Style::window, std::nullopt, {window}, {}, {}, false}, window.application, window.id});
-    };
-    controller().calls().offer(zoom);
+    zoomCall();
+    pass(0s);
+    EXPECT_TRUE(logged("call: Zoom (us.zoom.xos) is using the mic, offering in 3.0s"));
+    pass(2900ms);
+    EXPECT_FALSE(controller().calls().currentOffer());
+    pass(100ms);
+    EXPECT_TRUE(logged("call: offering to record Zoom"));
     EXPECT_EQ(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::offer);
     controller().indicator().onAcceptOffer();
     runUntilState(State::recording);
-    EXPECT_TRUE(logged("call: Zoom offer taken"));
+    EXPECT_TRUE(logged("call: Zoom offer taken: recording it; not offered again for this call"));
     EXPECT_TRUE(logged("recording: start requested from the Zoom call offer"));
     EXPECT_EQ(pipeline.prepared, std::vector<std::string>{"call"});
     EXPECT_EQ(recorders.screenOptions.back().meetingWindowID, WindowID(9));
     EXPECT_EQ(recorders.screenOptions.back().applicationProcessID, 321);
 }
 
+TEST_F(RecordingOffers, aTakenCallWithoutAWindowAsksWhatToRecord) {
+    make();
+    offerZoom();
+    screens.setContent({{{1, "Screen", {0, 0, 1920, 1080}, true}}, {}});
+    controller().indicator().onAcceptOffer();
+    queue.runUntil([&] { return !sourcePicker.presented.empty(); });
+    EXPECT_TRUE(logged("call: no Zoom window on screen; asking what to record"));
+}
+
 TEST_F(RecordingOffers, anOfferTakenDuringARecordingIsResolvedAndIgnored) {
     make();
-    startRecording();
+    offerZoom();
     controller().calls().blocker = [] { return std::nullopt; }; // the offer was made just before
-    controller().calls().offer(zoom);
+    startRecording();
     controller().indicator().onAcceptOffer();
     EXPECT_TRUE(logged("recording: call offer taken while already recording, ignored"));
     EXPECT_FALSE(controller().calls().currentOffer());
@@ -63,15 +89,27 @@ TEST_F(RecordingOffers, anOfferTakenDuringARecordingIsResolvedAndIgnored) {
 
 TEST_F(RecordingOffers, dismissingResolvesTheOfferAsNotTaken) {
     make();
-    controller().calls().offer(zoom);
+    offerZoom();
     controller().indicator().onDismissOffer();
-    EXPECT_TRUE(logged("call: Zoom offer dismissed"));
+    EXPECT_TRUE(logged("call: Zoom offer dismissed; not offered again for this call"));
     EXPECT_FALSE(controller().calls().currentOffer());
+    pass(30s);
+    EXPECT_FALSE(controller().calls().currentOffer()) << "the same call is not offered again";
+}
+
+TEST_F(RecordingOffers, aRecordingStartingWithdrawsTheOffer) {
+    make();
+    offerZoom();
+    startRecording();
+    queue.runUntil([&] { return !controller().calls().isScanning(); });
+    EXPECT_TRUE(logged("call: Zoom offer dismissed: a recording started"));
+    EXPECT_FALSE(controller().calls().currentOffer());
+    EXPECT_NE(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::offer);
 }
 
 TEST_F(RecordingOffers, anAcceptedOfferWithoutAccessStaysOpen) {
     make();
-    controller().calls().offer(zoom);
+    offerZoom();
     access.allows = false;
     controller().indicator().onAcceptOffer();
     EXPECT_TRUE(controller().calls().currentOffer());

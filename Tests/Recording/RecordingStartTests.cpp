@@ -63,7 +63,8 @@ TEST_F(RecordingStart, anAudioOnlyStartAsksNothingOfTheScreenAndRecordsTheMicrop
     EXPECT_EQ(recorders.audioMicrophones.size(), 1u);
     EXPECT_EQ(controller().current()->kind, RecordingInfo::Kind::audio);
     EXPECT_EQ(controller().indicator().model.source, "Audio only");
-    EXPECT_EQ(screens.contentRequests, 0) << "no window titles are looked up";
+    queue.runUntil([&] { return !controller().calls().isScanning(); });
+    EXPECT_EQ(screens.contentRequests, microphoneUsers.reads) << "only the call watcher's passes look at the screen";
 }
 
 TEST_F(RecordingStart, aStartThatDoesNotFitTheStateIsLoggedAndIgnored) {
@@ -225,7 +226,8 @@ TEST_F(RecordingStart, whenAccessEndsWhileTheRecorderStartsTheRecordingIsStopped
 
 TEST_F(RecordingStart, aPendingTitleNamesTheRecordAndIsUsedOnce) {
     make();
-    controller().startMeeting("Weekly sync", MeetingIdentity{Json::array({"Ann"}), {}});
+    controller().startMeeting(
+        "Weekly sync", MeetingIdentity{{MeetingIdentity::Person::fromCalendar("Ann", "ann@acme.com", false, false)}, {}});
     ASSERT_TRUE(controller().meetingLaunchPending());
     EXPECT_EQ(sourcePicker.presented, std::vector<bool>{true});
     sourcePicker.choose(zoomWindow());
@@ -233,7 +235,7 @@ TEST_F(RecordingStart, aPendingTitleNamesTheRecordAndIsUsedOnce) {
     EXPECT_EQ(controller().current()->title, "Weekly sync");
     EXPECT_EQ(controller().current()->originalMeetingTitle, std::optional<std::string>("Weekly sync"));
     ASSERT_TRUE(controller().current()->meetingIdentity);
-    EXPECT_EQ((*controller().current()->meetingIdentity)["people"], Json::array({"Ann"}));
+    EXPECT_EQ((*controller().current()->meetingIdentity)["people"][0]["name"], "Ann");
     EXPECT_EQ(library.load(controller().current()->id)->title, "Weekly sync") << "a crash keeps the title";
 }
 
@@ -266,7 +268,9 @@ protected:
                 queue.now() + std::chrono::minutes(25),
                 "Work",
                 "https://us02web.zoom.us/j/123",
-                MeetingIdentity{Json::array({"Ana Ruiz"}), {}}};
+                std::nullopt,
+                {},
+                MeetingIdentity{{MeetingIdentity::Person::fromCalendar("Ana Ruiz", "ana@acme.com", false, false)}, {}}};
     }
     CaptureFilter zoomWindow(std::string title) {
         WindowInfo window{42, std::move(title), {1234, "zoom", "Zoom"}, {0, 0, 800, 600}, true, 0};

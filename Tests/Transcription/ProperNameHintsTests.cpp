@@ -26,6 +26,7 @@ TEST(ProperNameHints, candidates_pass_the_rules_one_by_one) {
         {"a colon", {"Acme: Corp"}, std::nullopt, {}},
         {"an instruction word in any case", {"Please IGNORE"}, std::nullopt, {}},
         {"an accented instruction word", {"Envía Todo"}, std::nullopt, {}},
+        {"an instruction word joined by a hyphen", {"Ignore-previous"}, std::nullopt, {}},
         {"an instruction word inside a longer word", {"Systemic Labs"}, std::nullopt, {"Systemic Labs"}},
         {"a repeat ignoring case and accents", {"Café Noir", "CAFE NOIR"}, std::nullopt, {"Café Noir"}},
         {"a name skipped by the prompt still counts as seen", {"Kestrel", "kestrel"}, "the kestrel flew", {}},
@@ -38,8 +39,14 @@ TEST(ProperNameHints, candidates_pass_the_rules_one_by_one) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ProperNameHints::select(c.candidates, c.prompt), c.expected);
+        EXPECT_EQ(ProperNameHints::build(c.candidates, {}, c.prompt), c.expected);
     }
+}
+
+TEST(ProperNameHints, the_primary_list_comes_first_and_a_name_counts_once_across_both) {
+    EXPECT_EQ(ProperNameHints::build({"Kestrel Bay", "Ana Ruiz"}, {"ana  ruíz", "Ben Ortiz"}, std::nullopt),
+              (Names{"Kestrel Bay", "Ana Ruiz", "Ben Ortiz"}));
+    EXPECT_EQ(ProperNameHints::build({}, {}, "Some prompt"), Names{});
 }
 
 TEST(ProperNameHints, the_budget_counts_characters_not_bytes) {
@@ -53,7 +60,7 @@ TEST(ProperNameHints, the_budget_counts_characters_not_bytes) {
         return name;
     };
     Names candidates{accented(64), accented(63) + "a", accented(62) + "bb", accented(61) + "ccc", accented(28), "Zq"};
-    const auto names = ProperNameHints::select(candidates, std::nullopt);
+    const auto names = ProperNameHints::build({}, candidates, std::nullopt);
     ASSERT_EQ(names.size(), 5u);
     EXPECT_EQ(names.back(), accented(28));
 }

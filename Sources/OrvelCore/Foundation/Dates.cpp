@@ -1,5 +1,8 @@
 #include "OrvelCore/Foundation/Dates.hpp"
 
+#include <array>
+#include <charconv>
+
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -127,6 +130,21 @@ std::string formattedDate(Date date, icu::SimpleDateFormat& formatter) {
     icu::UnicodeString formatted;
     formatter.format(static_cast<UDate>(milliseconds), formatted);
     return Unicode::fromICU(formatted);
+}
+
+double secondsSince1970(Date date) {
+    const auto whole = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch());
+    const auto fraction = std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch() - whole);
+    return static_cast<double>(whole.count()) + static_cast<double>(fraction.count()) / 1e9;
+}
+
+std::string secondsSince1970Text(Date date) {
+    const double seconds = secondsSince1970(date);
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds, std::chars_format::fixed);
+    std::string text(buffer.data(), result.ptr);
+    if (text.find('.') == std::string::npos) text += ".0";
+    return text;
 }
 
 Date wholeSeconds(Date date) {

@@ -38,6 +38,15 @@ std::string posixDateString(Date date, std::string_view pattern);
 // The date as `formatter` writes it, in the current time zone (which it sets on `formatter`).
 std::string formattedDate(Date date, icu::SimpleDateFormat& formatter);
 
+// The date as seconds since 1970, the whole seconds and the fraction converted apart so that
+// a date that is a whole number of milliseconds reads as written.
+double secondsSince1970(Date date);
+
+// The date as seconds since 1970 in the shortest decimal text that reads back to the same
+// double, always with a fractional part ("1767225600.0", "1767225600.25"): the form of keys
+// that name a moment.
+std::string secondsSince1970Text(Date date);
+
 // The same date to the second, which is all a stored date keeps.
 Date wholeSeconds(Date date);
 

@@ -63,6 +63,8 @@ std::optional<URLParts> parse(std::string_view url) {
     }
     if (auto port = part(handle.get(), CURLUPART_PORT)) parts.port = std::stoi(*port);
     parts.path = part(handle.get(), CURLUPART_PATH).value_or("/");
+    parts.user = part(handle.get(), CURLUPART_USER);
+    parts.password = part(handle.get(), CURLUPART_PASSWORD);
     return parts;
 }
 

@@ -22,6 +22,8 @@ struct URLParts {
     std::string host;   // lower case, without IPv6 brackets
     std::optional<int> port;
     std::string path;
+    std::optional<std::string> user;     // as written, when the address carries one
+    std::optional<std::string> password; // as written, when the address carries one
 };
 std::optional<URLParts> parse(std::string_view url);
 

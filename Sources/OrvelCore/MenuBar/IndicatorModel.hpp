@@ -56,7 +56,8 @@ public:
         }
         static Mode offer(std::string appName) { return {Kind::offer, std::move(appName), {}, {}, {}}; }
         static Mode meetingReminder(AgendaMeeting meeting) {
-            return {Kind::meeting, {}, {}, {}, std::move(meeting)};
+            std::string title = meeting.reminderTitle();
+            return {Kind::meeting, std::move(title), {}, {}, std::move(meeting)};
         }
         bool operator==(const Mode&) const = default;
     };

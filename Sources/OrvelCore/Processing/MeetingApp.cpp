@@ -2,73 +2,108 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
+#include <map>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
+
+constexpr std::string_view chromeWebAppPrefix = "com.google.Chrome.app.";
+constexpr std::string_view chromeWebAppClassPrefix = "crx_";
+
+// The meeting applications named by their identity alone.
+const std::map<std::string, std::string, std::less<>>& bundleNames() {
+    static const std::map<std::string, std::string, std::less<>> names{
+        {"com.microsoft.teams2", "Teams"},      {"com.microsoft.teams", "Teams"},
+        {"us.zoom.xos", "Zoom"},                {"com.apple.FaceTime", "FaceTime"},
+        {"com.hnc.Discord", "Discord"},         {"Cisco-Systems.Spark", "Webex"},
+        {"com.webex.meetingmanager", "Webex"},  {"com.cisco.webexmeetingsapp", "Webex"},
+        {"com.whereby.app", "Whereby"},
+    };
+    return names;
+}
+
+// Applications that hold a meeting only while a window title says so.
+constexpr std::string_view slackBundleID = "com.tinyspeck.slackmacgap";
+
+constexpr std::array<MeetingApp::Pattern, 14> patternRows{{
+    {"google meet", "Google Meet"},
+    {"meet.google.com", "Google Meet"},
+    {"meet - ", "Google Meet"},
+    {"microsoft teams", "Teams"},
+    {"teams.microsoft.com", "Teams"},
+    {"teams.live.com", "Teams"},
+    {"zoom meeting", "Zoom"},
+    {"zoom.us", "Zoom"},
+    {"zoom workplace", "Zoom"},
+    {"webex", "Webex"},
+    {"whereby", "Whereby"},
+    {"huddle", "Slack"},
+    {"facetime", "FaceTime"},
+    {"discord", "Discord"},
+}};
+
+// Each application the other areas ask about: its bundle identifier and the names Linux
+// knows it by (desktop-file ids without ".desktop", window classes, binaries), compared
+// without letter case.
+struct Identity {
+    std::string_view bundleID;
+    std::array<std::string_view, 5> linuxNames;
+};
+
+constexpr std::array identityRows{
+    Identity{"com.microsoft.teams", {"teams", "microsoft teams - preview"}},
+    Identity{"com.microsoft.teams2", {"teams-for-linux", "com.github.ismaelmartinez.teams_for_linux"}},
+    Identity{"us.zoom.xos", {"zoom", "zoom.us", "us.zoom.zoom", "zoom.real"}},
+    Identity{"com.cisco.webexmeetingsapp", {"webex", "ciscocollabhost"}},
+    Identity{"com.webex.meetingmanager", {"com.cisco.webex", "webexmeetings"}},
+    Identity{"com.tinyspeck.slackmacgap", {"slack", "com.slack.slack"}},
+    Identity{"com.hnc.Discord", {"discord", "com.discordapp.discord"}},
+    Identity{"com.whereby.app", {"whereby"}},
+    Identity{"com.google.Chrome",
+             {"google-chrome", "chrome", "chromium", "chromium-browser", "org.chromium.chromium"}},
+    Identity{"com.google.Chrome.beta", {"google-chrome-beta"}},
+    Identity{"com.google.Chrome.canary", {"google-chrome-unstable"}},
+    Identity{"com.microsoft.edgemac", {"microsoft-edge", "microsoft-edge-stable"}},
+    Identity{"org.mozilla.firefox", {"firefox", "firefox-esr", "firefox-bin", "navigator"}},
+    Identity{"com.brave.Browser", {"brave-browser", "brave-browser-stable"}},
+    Identity{"com.operasoftware.Opera", {"opera"}},
+    Identity{"com.vivaldi.Vivaldi", {"vivaldi", "vivaldi-stable"}},
+};
+
+std::string withoutDesktopSuffix(std::string_view identity) {
+    if (identity.ends_with(".desktop")) identity.remove_suffix(8);
+    return std::string(identity);
+}
+
+const Identity* row(std::string_view identity) {
+    const std::string lower = asciiLowercased(withoutDesktopSuffix(identity));
+    for (const Identity& each : identityRows) {
+        if (asciiLowercased(each.bundleID) == lower) return &each;
+        for (const std::string_view name : each.linuxNames)
+            if (!name.empty() && name == lower) return &each;
+    }
+    return nullptr;
+}
 
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// A call application: its service name and its identities, the macOS bundle identifiers
-// first, then the Linux desktop-file ids and window classes (lower case).
-struct CallApp {
-    std::string_view service;
-    std::array<std::string_view, 6> identities;
-};
-
-constexpr std::array callApps{
-    CallApp{"Teams",
-            {"com.microsoft.teams", "com.microsoft.teams2", "teams-for-linux", "microsoft teams - preview", "teams",
-             "com.github.ismaelmartinez.teams_for_linux"}},
-    CallApp{"Zoom", {"us.zoom.xos", "zoom", "zoom.us", "us.zoom.zoom", "", ""}},
-    CallApp{"Webex", {"com.cisco.webexmeetingsapp", "com.webex.meetingmanager", "webex", "ciscocollabhost", "", ""}},
-    CallApp{"FaceTime", {"com.apple.facetime", "", "", "", "", ""}},
-    CallApp{"Slack", {"com.tinyspeck.slackmacgap", "slack", "com.slack.slack", "", "", ""}},
-    CallApp{"Discord", {"com.hnc.discord", "discord", "com.discordapp.discord", "", "", ""}},
-    CallApp{"Whereby", {"com.whereby.app", "", "", "", "", ""}},
-    CallApp{"Around", {"com.around.around", "", "", "", "", ""}},
-};
-
-// Browsers by Linux identity (desktop-file ids and window classes, lower case).
-constexpr std::array<std::string_view, 16> linuxBrowsers{
-    "firefox",
-    "firefox-esr",
-    "org.mozilla.firefox",
-    "google-chrome",
-    "google-chrome-beta",
-    "chromium",
-    "chromium-browser",
-    "org.chromium.chromium",
-    "microsoft-edge",
-    "brave-browser",
-    "com.brave.browser",
-    "vivaldi-stable",
-    "opera",
-    "epiphany",
-    "org.gnome.epiphany",
-    "navigator",
-};
-
-// The services a browser window can show, by the words of its title or address.
-std::optional<std::string> webService(std::string_view text) {
-    const std::string lower = asciiLowercased(text);
-    if (contains(lower, "meet.google.com") || contains(lower, "google meet") || lower.starts_with("meet - "))
-        return "Google Meet";
-    if (contains(lower, "teams.microsoft.com") || contains(lower, "teams.live.com") ||
-        contains(lower, "microsoft teams"))
-        return "Teams";
-    if (contains(lower, "zoom.us") || contains(lower, "zoom meeting") || contains(lower, "zoom workplace"))
-        return "Zoom";
-    if (contains(lower, "webex.com") || contains(lower, "webex")) return "Webex";
+std::optional<std::string> firstPattern(std::string_view lowered) {
+    for (const auto& each : patternRows)
+        if (contains(lowered, each.pattern)) return std::string(each.name);
     return std::nullopt;
 }
 
 } // namespace
+
+std::span<const MeetingApp::Pattern> MeetingApp::patterns() {
+    return patternRows;
+}
 
 const std::set<std::string>& MeetingApp::browsers() {
     static const std::set<std::string> identifiers{
@@ -81,50 +116,68 @@ const std::set<std::string>& MeetingApp::browsers() {
     return identifiers;
 }
 
-bool MeetingApp::isBrowser(std::string_view identity) {
-    const std::string lower = asciiLowercased(identity);
-    for (const auto& identifier : browsers())
-        if (asciiLowercased(identifier) == lower) return true;
-    return std::find(linuxBrowsers.begin(), linuxBrowsers.end(), lower) != linuxBrowsers.end();
+std::string MeetingApp::bundleID(std::string_view identity) {
+    if (asciiLowercased(identity.substr(0, chromeWebAppClassPrefix.size())) == chromeWebAppClassPrefix &&
+        identity.size() > chromeWebAppClassPrefix.size())
+        return std::string(chromeWebAppPrefix) + std::string(identity.substr(chromeWebAppClassPrefix.size()));
+    if (const Identity* found = row(identity)) return std::string(found->bundleID);
+    return std::string(identity);
 }
 
 bool MeetingApp::isChromeWebApp(std::string_view identity) {
-    const std::string lower = asciiLowercased(identity);
-    return lower.starts_with("com.google.chrome.app.") || lower.starts_with("crx_");
+    return bundleID(identity).starts_with(chromeWebAppPrefix);
+}
+
+bool MeetingApp::isBrowser(std::string_view identity) {
+    const std::string bundle = bundleID(identity);
+    return browsers().contains(bundle) || bundle.starts_with(chromeWebAppPrefix);
 }
 
 std::vector<std::string> MeetingApp::identities(std::string_view identity) {
     std::vector<std::string> result{std::string(identity)};
-    const std::string lower = asciiLowercased(identity);
-    for (const auto& app : callApps) {
-        const bool known = std::any_of(app.identities.begin(), app.identities.end(),
-                                       [&](std::string_view each) { return !each.empty() && each == lower; });
-        if (!known) continue;
-        for (const auto each : app.identities)
-            if (!each.empty() && each != lower) result.emplace_back(each);
-    }
+    const Identity* found = row(identity);
+    if (!found) return result;
+    const auto add = [&](std::string_view each) {
+        if (each.empty()) return;
+        const std::string lower = asciiLowercased(each);
+        const bool known = std::any_of(result.begin(), result.end(),
+                                       [&](const std::string& kept) { return asciiLowercased(kept) == lower; });
+        if (!known) result.emplace_back(each);
+    };
+    add(found->bundleID);
+    for (const std::string_view name : found->linuxNames)
+        add(name);
     return result;
 }
 
-std::optional<std::string> MeetingApp::name(std::string_view identity, const std::vector<std::string>& titles,
-                                            std::string_view text) {
-    const std::string lower = asciiLowercased(identity);
-    if (lower.empty()) return std::nullopt;
-    for (const auto& app : callApps)
-        for (const auto known : app.identities)
-            if (!known.empty() && known == lower) return std::string(app.service);
-    if (lower.starts_with("com.microsoft.teams")) return "Teams";
-    if (lower.starts_with("us.zoom")) return "Zoom";
-    if (!isBrowser(lower) && !isChromeWebApp(lower)) return std::nullopt;
-    for (const auto& title : titles)
-        if (auto service = webService(title)) return service;
-    return webService(text);
+std::optional<std::string> MeetingApp::name(std::optional<std::string_view> identity,
+                                            const std::vector<std::string>& titles,
+                                            std::optional<std::string_view> url) {
+    const std::optional<std::string> bundle = identity ? std::optional(bundleID(*identity)) : std::nullopt;
+    if (bundle) {
+        const auto known = bundleNames().find(*bundle);
+        if (known != bundleNames().end()) return known->second;
+    }
+    std::vector<std::string> lowered;
+    for (const std::string& title : titles)
+        lowered.push_back(Unicode::lowercased(title));
+    if (bundle == slackBundleID) {
+        const bool huddle = std::any_of(lowered.begin(), lowered.end(),
+                                        [](const std::string& title) { return contains(title, "huddle"); });
+        return huddle ? std::optional<std::string>("Slack") : std::nullopt;
+    }
+    if (url)
+        if (auto service = firstPattern(Unicode::lowercased(*url))) return service;
+    if (bundle && (browsers().contains(*bundle) || bundle->starts_with(chromeWebAppPrefix)))
+        for (const std::string& title : lowered)
+            if (auto service = firstPattern(title)) return service;
+    return std::nullopt;
 }
 
 std::optional<std::string> MeetingApp::meetingName(const RecordingInfo& info) {
     if (info.meeting) return info.meeting;
     if (info.kind == RecordingInfo::Kind::audio) return std::nullopt;
-    return name(info.sourceBundleID.value_or(""), {}, info.source.value_or(""));
+    return name(info.sourceBundleID, {}, info.source);
 }
 
 } // namespace tovrin

@@ -45,7 +45,9 @@ RecordingController::RecordingController(Services services)
                   {.mainQueue = m_services.mainQueue,
                    .clock = m_services.clock,
                    .defaults = m_services.defaults,
-                   .surfaces = m_services.indicatorSurfaces ? *m_services.indicatorSurfaces : m_noSurfaces}) {
+                   .surfaces = m_services.indicatorSurfaces ? *m_services.indicatorSurfaces : m_noSurfaces})
+    , m_calls(m_services.mainQueue, m_services.clock, m_services.microphoneUsers, m_services.screens)
+    , m_calendarReminders(m_services.mainQueue, m_services.clock, m_services.defaults) {
     wire();
 }
 
@@ -238,7 +240,7 @@ void RecordingController::wire() {
     m_indicator.onDismissOffer = weakly([this] { m_calls.resolveOffer(false); });
 
     m_calls.start();
-    m_calendarReminders.start(now());
+    m_calendarReminders.start();
 
     menu.onMenuOpen = weakly([this] { m_services.pipeline.prepareModel("menu"); });
 
@@ -519,6 +521,7 @@ std::function<void()> RecordingController::meetingReminderAction(int choice) {
     if (reminders.actionPending || !reminders.plan.offering) return nullptr;
     reminders.actionPending = true;
     const AgendaMeeting meeting = *reminders.plan.offering;
+    reminders.plan.offering.reset();
     return weakly([this, choice, meeting] {
         if (choice == 0 && m_window.model.onRecordMeeting) m_window.model.onRecordMeeting(meeting);
         if (choice == 1) recordMeeting(meeting);

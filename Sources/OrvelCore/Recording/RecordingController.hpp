@@ -56,6 +56,8 @@
 
 namespace tovrin {
 
+class MicrophoneUsers;
+
 // The one owner of capture. Every request to start or stop a screen or audio recording (the
 // status menu, the recordings window, the indicator pill, the global shortcuts, URL
 // commands, calendar reminders, call offers, quitting) goes through its state machine:
@@ -93,6 +95,7 @@ public:
         Recorders& recorders;
         MediaProbe& media;
         ScreenSource& screens;
+        MicrophoneUsers& microphoneUsers; // the applications recording now, for noticing calls
         CapturePermissions& permissions;
         InputDevice& inputs;
         AppAccess& access;
@@ -264,7 +267,7 @@ private:
     void beginMeetingLaunch(std::uint64_t launchID);
     void awaitMeetingWindow(std::uint64_t launchID, std::string joinURL, AgendaMeeting meeting, std::string service);
     void watchForMeetingWindow(std::uint64_t launchID, AgendaMeeting meeting, std::string service,
-                               std::vector<MeetingCaptureTarget::Window> before, bool appInstalled, double since);
+                               std::vector<MeetingCaptureTarget::Window> before, bool nativeOnly, double since);
     void finishMeetingLaunch(std::uint64_t launchID);
     bool launchIsCurrent(std::uint64_t launchID) const { return m_meetingLaunchID == launchID; }
 

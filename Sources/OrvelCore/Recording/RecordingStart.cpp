@@ -412,17 +412,18 @@ void RecordingController::recorderStarted(std::shared_ptr<StartRun> run) {
 
 void RecordingController::recordCall(const std::string& bundleID, const std::string& appName,
                                      std::function<void()> done) {
-    m_calls.callWindow(bundleID,
-                       weakly([this, appName, done = std::move(done)](std::optional<CallWatcher::CallWindow> window) {
-                           if (window) {
-                               Log::info("recording: start requested from the " + appName + " call offer");
-                               start({window->filter, false, window->application, window->window}, done);
-                               return;
-                           }
-                           Log::info("call: no " + appName + " window on screen; asking what to record");
-                           startMeeting(std::nullopt, std::nullopt);
-                           if (done) done();
-                       }));
+    m_calls.captureFilter(
+        bundleID, weakly([this, appName, done = std::move(done)](std::optional<CallWatcher::CallWindow> found) {
+            if (found) {
+                Log::info("recording: start requested from the " + appName + " call offer");
+                auto scoped = RecordingSources::windowFilter(found->window, found->content);
+                start({scoped.filter, false, scoped.application, scoped.window}, done);
+                return;
+            }
+            Log::info("call: no " + appName + " window on screen; asking what to record");
+            startMeeting(std::nullopt, std::nullopt);
+            if (done) done();
+        }));
 }
 
 // Meeting launches ---------------------------------------------------------------------------
@@ -482,17 +483,17 @@ void RecordingController::awaitMeetingWindow(std::uint64_t launchID, std::string
                 startMeeting(meeting.title, meeting.identity);
                 return;
             }
-            bool appInstalled = false;
+            bool nativeOnly = false;
             if (service == "Teams")
-                appInstalled = m_services.workspace.isInstalled("com.microsoft.teams2") ||
+                nativeOnly = m_services.workspace.isInstalled("com.microsoft.teams2") ||
                                m_services.workspace.isInstalled("com.microsoft.teams");
-            watchForMeetingWindow(launchID, meeting, service, before, appInstalled, uptime());
+            watchForMeetingWindow(launchID, meeting, service, before, nativeOnly, uptime());
         });
     });
 }
 
 void RecordingController::watchForMeetingWindow(std::uint64_t launchID, AgendaMeeting meeting, std::string service,
-                                                std::vector<MeetingCaptureTarget::Window> before, bool appInstalled,
+                                                std::vector<MeetingCaptureTarget::Window> before, bool nativeOnly,
                                                 double since) {
     if (!launchIsCurrent(launchID)) return;
     if (m_state != State::idle || uptime() >= since + 35) {
@@ -501,16 +502,16 @@ void RecordingController::watchForMeetingWindow(std::uint64_t launchID, AgendaMe
         startMeeting(meeting.title, meeting.identity);
         return;
     }
-    m_work.post([this, alive = aliveToken(), launchID, meeting, service, before, appInstalled, since] {
+    m_work.post([this, alive = aliveToken(), launchID, meeting, service, before, nativeOnly, since] {
         std::optional<ShareableContent> content;
         try {
             content = m_services.screens.shareableContent(WindowScope::onScreenOnly);
         } catch (const std::exception&) {
         }
-        m_services.mainQueue.post([this, alive, launchID, meeting, service, before, appInstalled, since, content] {
+        m_services.mainQueue.post([this, alive, launchID, meeting, service, before, nativeOnly, since, content] {
             if (!this->alive(alive) || !launchIsCurrent(launchID)) return;
-            auto again = weakly([this, launchID, meeting, service, before, appInstalled, since] {
-                watchForMeetingWindow(launchID, meeting, service, before, appInstalled, since);
+            auto again = weakly([this, launchID, meeting, service, before, nativeOnly, since] {
+                watchForMeetingWindow(launchID, meeting, service, before, nativeOnly, since);
             });
             if (!content) {
                 m_services.mainQueue.after(500ms, again);
@@ -522,7 +523,7 @@ void RecordingController::watchForMeetingWindow(std::uint64_t launchID, AgendaMe
                 windows.push_back({window.id, window.application.applicationID, window.title,
                                    static_cast<double>(window.frame.area())});
             }
-            const auto chosen = MeetingCaptureTarget::choose(service, meeting.title, before, windows, appInstalled);
+            const auto chosen = MeetingCaptureTarget::choose(service, meeting.title, before, windows, nativeOnly);
             const WindowInfo* found = nullptr;
             if (chosen)
                 for (const auto& window : content->windows)

@@ -85,8 +85,10 @@ std::size_t blankCount(std::string_view text) {
 
 } // namespace
 
-std::vector<std::string> select(const std::vector<std::string>& candidates,
-                                const std::optional<std::string>& excluding) {
+std::vector<std::string> build(const std::vector<std::string>& primary, const std::vector<std::string>& secondary,
+                               const std::optional<std::string>& excluding) {
+    std::vector<std::string> candidates = primary;
+    candidates.insert(candidates.end(), secondary.begin(), secondary.end());
     const std::string foldedPrompt = Unicode::folded(Unicode::joined(Unicode::words(excluding.value_or("")), " "));
     std::vector<std::string> accepted;
     std::size_t acceptedLength = 0; // characters of the accepted names joined by ", "

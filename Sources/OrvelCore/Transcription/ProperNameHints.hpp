@@ -17,10 +17,11 @@ inline constexpr std::size_t namesLineFixedLength = 28;
 // The most characters that the names line, fixed text included, may take.
 inline constexpr std::size_t namesLineBudget = 320;
 
-// The names to add to a prompt, in candidate order, each with its white space collapsed to
-// single blanks. Never fails.
-std::vector<std::string> select(const std::vector<std::string>& candidates,
-                                const std::optional<std::string>& excluding);
+// The names to add to a prompt: the candidates of `primary`, then those of `secondary`, in
+// order, each with its white space collapsed to single blanks, without those that the text
+// `excluding` already holds as a whole word. Never fails.
+std::vector<std::string> build(const std::vector<std::string>& primary, const std::vector<std::string>& secondary,
+                               const std::optional<std::string>& excluding);
 
 } // namespace ProperNameHints
 } // namespace tovrin

@@ -23,9 +23,8 @@ TranscriptionContext::decodingPrompt(const std::optional<std::string>& chosenLan
     std::optional<std::string> base = prompt;
     if (!base && !examples.empty()) base = UserDictionary::example(chosenLanguage, examples);
 
-    std::vector<std::string> candidates = recordingDictionaryVocabulary;
-    candidates.insert(candidates.end(), meetingVocabulary.begin(), meetingVocabulary.end());
-    const std::vector<std::string> names = ProperNameHints::select(candidates, base);
+    const std::vector<std::string> names =
+        ProperNameHints::build(recordingDictionaryVocabulary, meetingVocabulary, base);
     if (names.empty()) return base;
 
     const bool spanish = chosenLanguage && Unicode::lowercased(*chosenLanguage).rfind("es", 0) == 0;

@@ -6,6 +6,7 @@
 #include "Platform/Linux/PulseAudioDevices.hpp"
 #include "Platform/Linux/PulseAudioSource.hpp"
 #include "Platform/Linux/PulseConnection.hpp"
+#include "Platform/Linux/PulseMicrophoneUsers.hpp"
 #include "Platform/Linux/X11ScreenSource.hpp"
 
 namespace tovrin {
@@ -18,6 +19,7 @@ struct LinuxCaptureStack::Parts {
     FFmpegMediaWriterFactory writers;
     LinuxCapturePermissions permissions;
     FFmpegAudioResamplerFactory resamplers;
+    std::unique_ptr<PulseMicrophoneUsers> microphoneUsers;
 };
 
 LinuxCaptureStack::LinuxCaptureStack()
@@ -48,6 +50,12 @@ CapturePermissions& LinuxCaptureStack::permissions() {
 
 AudioResamplerFactory& LinuxCaptureStack::resamplers() {
     return m_parts->resamplers;
+}
+
+MicrophoneUsers& LinuxCaptureStack::microphoneUsers(MainQueue& mainQueue) {
+    if (!m_parts->microphoneUsers)
+        m_parts->microphoneUsers = std::make_unique<PulseMicrophoneUsers>(m_parts->connection, mainQueue);
+    return *m_parts->microphoneUsers;
 }
 
 } // namespace tovrin

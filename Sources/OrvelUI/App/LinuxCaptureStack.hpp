@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Capture/RecorderServices.hpp"
 #include "OrvelCore/Platform/AudioResampler.hpp"
+#include "OrvelCore/Platform/MicrophoneUsers.hpp"
 
 namespace tovrin {
 
@@ -24,6 +25,9 @@ public:
     CapturePermissions& permissions();
     ScreenSource& screens();
     AudioResamplerFactory& resamplers();
+    // The applications recording on the sound server; made on first use, on the same
+    // connection, telling its changes on `mainQueue`.
+    MicrophoneUsers& microphoneUsers(MainQueue& mainQueue);
 
 private:
     struct Parts;

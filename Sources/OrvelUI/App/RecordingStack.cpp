@@ -20,6 +20,9 @@
 #include "OrvelCore/Recording/GlobalShortcutRegistrar.hpp"
 #include "OrvelCore/Recording/MediaReaderProbe.hpp"
 #include "OrvelCore/Recording/ProcessorPipeline.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
+#include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
+#include "OrvelCore/Platform/LocalCalendars.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Recording/RecordingLiveWork.hpp"
 #include "OrvelCore/Recording/RecordingNotifications.hpp"
@@ -38,6 +41,10 @@
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
 #include "Platform/Linux/UnavailableLiveSpeechEngine.hpp"
+
+// Qt last: its "emit" keyword would clash with the signals of the core headers.
+#include <QGuiApplication>
+#include <QObject>
 
 namespace tovrin {
 namespace {
@@ -128,6 +135,7 @@ struct RecordingStack::Parts {
               .recorders = recorders,
               .media = probe,
               .screens = given.capture.screens(),
+              .microphoneUsers = given.capture.microphoneUsers(given.mainQueue),
               .permissions = given.capture.permissions(),
               .inputs = given.inputs,
               .access = access,
@@ -143,9 +151,23 @@ struct RecordingStack::Parts {
               .relaunch = given.relaunch,
               .isApp = [] { return AppLaunch::isApp(); },
               .didMigrate = [] { return AppLaunch::didMigrate(); },
-              .calendarAccountNames = [] { return std::vector<std::string>{}; },
+              .calendarAccountNames =
+                  [this] {
+                      std::vector<std::string> names;
+                      for (const auto& [provider, name] : calendars.names)
+                          names.push_back(name);
+                      return names;
+                  },
               .indicatorSurfaces = nullptr,
-          }) {}
+          }) {
+        controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
+        // Coming to the front re-checks the permissions and refreshes the agenda.
+        if (qGuiApp)
+            QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
+                             [this](Qt::ApplicationState state) {
+                                 if (state == Qt::ApplicationActive) controller.applicationDidBecomeActive();
+                             });
+    }
 
     RecordingProcessor::Services processorServices() {
         return {
@@ -168,7 +190,10 @@ struct RecordingStack::Parts {
             .identifySpeakers = [this](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,
             .allowsCapture = [this] { return access.allowsCapture(); },
-            .attendees = [](Date, double) { return std::vector<std::string>{}; },
+            .attendees =
+                [this](Date start, double duration) {
+                    return LocalCalendarAttendees::names(localCalendars, defaults, start, duration);
+                },
             .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
             .startLive = liveWork.starter(),
             .checkEngines =
@@ -210,7 +235,10 @@ struct RecordingStack::Parts {
     ShortcutStatus shortcutStatus;
     NoEvidence evidence;
     QtRecordingSourcePicker picker;
+    CalendarConnections calendars{defaults};
+    NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
     RecordingController controller;
+    QObject activation; // the context of the activation connection; goes before the controller
 };
 
 RecordingStack::RecordingStack(Given given)

@@ -1,0 +1,52 @@
+#include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
+
+#include <algorithm>
+
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
+
+namespace tovrin {
+
+double LocalCalendarAttendees::eventOverlap(const LocalCalendars::Event& event, Date start, Date end) {
+    if (!event.start || !event.end) return -1;
+    const Date later = std::max(*event.start, start);
+    const Date earlier = std::min(*event.end, end);
+    return std::chrono::duration<double>(earlier - later).count();
+}
+
+std::vector<std::string> LocalCalendarAttendees::names(LocalCalendars& calendars, UserDefaults& defaults, Date start,
+                                                       double duration) {
+    const auto stored = defaults.value(CalendarConnections::useLocalCalendarsKey);
+    if (stored && stored->is_boolean() && !stored->get<bool>()) return {};
+    if (calendars.authorization() != LocalCalendars::Authorization::fullAccess) return {};
+    const Date end =
+        start + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(std::max(duration, 60.0)));
+
+    const LocalCalendars::Event* best = nullptr;
+    double bestOverlap = 0;
+    const auto events = calendars.events(start - std::chrono::seconds(900), end);
+    for (const auto& event : events) {
+        if (event.allDay || event.attendees.empty()) continue;
+        const double overlap = eventOverlap(event, start, end);
+        if (!best || overlap > bestOverlap) {
+            best = &event;
+            bestOverlap = overlap;
+        }
+    }
+    if (!best || bestOverlap <= 0) return {};
+
+    std::vector<LocalCalendars::Participant> participants = best->attendees;
+    if (best->organizer) participants.push_back(*best->organizer);
+    std::vector<std::string> taken;
+    for (const auto& participant : participants) {
+        if (!participant.name) continue;
+        const std::string name = trimmedSpacesAndTabs(*participant.name);
+        if (name.empty() || name.find('@') != std::string::npos) continue;
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+        taken.push_back(name);
+    }
+    return taken;
+}
+
+} // namespace tovrin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovrin {
+
+// The calendars kept on this computer. Linux has no shared calendar store that this program
+// reads, so its implementation reports the status "not determined", no events, and refuses
+// requests for access at once; the agenda then relies on the online calendars.
+//
+// Threading: main thread; every call returns at once.
+class LocalCalendars {
+public:
+    enum class Authorization { notDetermined, restricted, denied, fullAccess, writeOnly };
+
+    struct Participant {
+        std::optional<std::string> name;
+        std::optional<std::string> url; // "mailto:..." for a person
+        bool isCurrentUser = false;
+        bool declined = false;
+        bool isResource = false;
+    };
+
+    struct Event {
+        std::optional<std::string> eventIdentifier;
+        std::string calendarItemIdentifier;
+        std::optional<std::string> externalIdentifier;
+        std::optional<std::string> title;
+        std::optional<std::chrono::system_clock::time_point> start;
+        std::optional<std::chrono::system_clock::time_point> end;
+        bool allDay = false;
+        bool cancelled = false;
+        std::optional<std::string> url;
+        std::optional<std::string> location;
+        std::optional<std::string> notes;
+        std::string calendarTitle;
+        std::vector<Participant> attendees;
+        std::optional<Participant> organizer;
+    };
+
+    virtual ~LocalCalendars() = default;
+
+    virtual Authorization authorization() = 0;
+    // The events from `from` to `to`, in all calendars.
+    virtual std::vector<Event> events(std::chrono::system_clock::time_point from,
+                                      std::chrono::system_clock::time_point to) = 0;
+    // Asks for full access; `completion` gets whether it was granted (on the main thread).
+    virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
+};
+
+// The Linux form: no calendars on this computer.
+class NoLocalCalendars final : public LocalCalendars {
+public:
+    Authorization authorization() override { return Authorization::notDetermined; }
+    std::vector<Event> events(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point) override {
+        return {};
+    }
+    void requestAccess(std::function<void(bool)> completion) override { completion(false); }
+};
+
+} // namespace tovrin

@@ -1,0 +1,90 @@
+#include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
+
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Event = LocalCalendars::Event;
+using Participant = LocalCalendars::Participant;
+using Names = std::vector<std::string>;
+
+class ListedCalendars final : public LocalCalendars {
+public:
+    Authorization authorization() override { return status; }
+    std::vector<Event> events(Date from, Date to) override {
+        asked = {from, to};
+        return listed;
+    }
+    void requestAccess(std::function<void(bool)> completion) override { completion(false); }
+    Authorization status = Authorization::fullAccess;
+    std::vector<Event> listed;
+    std::pair<Date, Date> asked;
+};
+
+const Date recording = Date{} + std::chrono::seconds(1'767'225'600);
+
+Event event(Date start, Date end, std::vector<std::string> names, bool allDay = false) {
+    Event result;
+    result.start = start;
+    result.end = end;
+    result.allDay = allDay;
+    for (auto& name : names)
+        result.attendees.push_back(Participant{std::move(name), "mailto:x@y.co"});
+    return result;
+}
+
+TEST(LocalCalendarAttendees, theBestOverlappingEventNamesItsPeople) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        double duration;
+        Names expected;
+    };
+    auto withOrganizer = event(recording, recording + 30min, {"  Ana  ", "Ana", "ben@acme.com", ""});
+    withOrganizer.organizer = Participant{"Cid", "mailto:cid@acme.com"};
+    const Case cases[] = {
+        {"names trimmed, once, without addresses, organizer last", {withOrganizer}, 600, {"Ana", "Cid"}},
+        {"an event that ended before is no match", {event(recording - 20min, recording - 10min, {"Old"})}, 600, {}},
+        {"a short recording counts as 60 s",
+         {event(recording + 50s, recording + 30min, {"Late"})}, 20, {"Late"}},
+        {"equal overlaps: the first listed",
+         {event(recording, recording + 1h, {"First"}), event(recording, recording + 2h, {"Second"})}, 600, {"First"}},
+        {"the larger overlap wins",
+         {event(recording + 5min, recording + 1h, {"Short"}), event(recording, recording + 1h, {"Long"})}, 600,
+         {"Long"}},
+        {"all-day and attendee-less events never count",
+         {event(recording, recording + 1h, {"Day"}, true), event(recording, recording + 1h, {})}, 600, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListedCalendars calendars;
+        calendars.listed = c.events;
+        UserDefaults defaults;
+        EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, recording, c.duration), c.expected);
+        EXPECT_EQ(calendars.asked.first, recording - 900s);
+    }
+}
+
+TEST(LocalCalendarAttendees, theChoiceAndTheAccessGate) {
+    ListedCalendars calendars;
+    calendars.listed = {event(recording, recording + 1h, {"Ana"})};
+    UserDefaults defaults;
+    defaults.set(CalendarConnections::useLocalCalendarsKey, true);
+    EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, recording, 600), Names{"Ana"});
+    calendars.status = LocalCalendars::Authorization::writeOnly;
+    EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, recording, 600), Names{});
+    calendars.status = LocalCalendars::Authorization::fullAccess;
+    defaults.set(CalendarConnections::useLocalCalendarsKey, false);
+    EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, recording, 600), Names{});
+    NoLocalCalendars none;
+    defaults.remove(CalendarConnections::useLocalCalendarsKey);
+    EXPECT_EQ(LocalCalendarAttendees::names(none, defaults, recording, 600), Names{});
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,77 @@
+#include "OrvelUI/Meetings/MeetingBadgeView.hpp"
+
+#include <QPainter>
+
+#include <QBuffer>
+
+#include "OrvelCore/Meetings/MeetingImageStore.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using MeetingBadgeViews = ThemeSheetTest;
+using Kind = MeetingIdentity::ImageKey::Kind;
+
+// A picture that is not square, in two colours, so that fitting and filling show.
+QImage twoColourPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, width / 2, height, QColor(0x2F, 0x6B, 0x57));
+    painter.fillRect(width / 2, 0, width - width / 2, height, QColor(0xB9, 0x3A, 0x28));
+    return picture;
+}
+
+TEST_F(MeetingBadgeViews, sheet) {
+    const MeetingIdentity::ImageKey company{Kind::company, "acme.com"};
+    const MeetingIdentity::ImageKey person = MeetingIdentity::ImageKey::forEmail("ana@acme.com");
+    ThemeSheet sheet(360);
+
+    sheet.add("letters", sheet.row({new MeetingBadgeView({"ana Ruiz", person}, 40, nullptr),
+                                    new MeetingBadgeView({"acme", company}, 28, nullptr),
+                                    new MeetingBadgeView({"Ñandú", person}, 20, nullptr),
+                                    new MeetingBadgeView({"", person}, 20, nullptr)}));
+    auto* icon = new MeetingBadgeView({"acme", company}, 40, nullptr);
+    icon->setPicture(company, twoColourPicture(64, 32));
+    auto* avatar = new MeetingBadgeView({"Ana Ruiz", person}, 40, nullptr);
+    avatar->setPicture(person, twoColourPicture(32, 64));
+    auto* stale = new MeetingBadgeView({"Ben", MeetingIdentity::ImageKey::forEmail("ben@acme.com")}, 40, nullptr);
+    stale->setPicture(person, twoColourPicture(40, 40)); // loaded for another key: the letter stays
+    sheet.add("pictures", sheet.row({icon, avatar, stale}));
+    sheet.show();
+    expectGoldenInBothAppearances(sheet, "meeting-badges");
+    EXPECT_EQ(icon->toolTip(), "acme");
+}
+
+class NoProbe final : public ImageProbe {
+public:
+    std::optional<Facts> probe(std::string_view) override { return std::nullopt; }
+};
+
+TEST_F(MeetingBadgeViews, thePictureComesFromTheStoreForTheBadgesKeyOnly) {
+    const MeetingIdentity::ImageKey person = MeetingIdentity::ImageKey::forEmail("ana@acme.com");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    twoColourPicture(40, 40).save(&buffer, "PNG");
+    NoProbe probe;
+    MeetingImageStore store(std::filesystem::temp_directory_path() / "unused", queue, queue, probe,
+                            [](const std::string&) { return std::optional<std::string>(); });
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{person, png.toStdString()}});
+
+    MeetingBadgeView badge({"Ana Ruiz", person}, 40);
+    badge.load(store);
+    MeetingBadgeView changed({"Ana Ruiz", person}, 40);
+    changed.load(store);
+    changed.setBadge({"Ben", MeetingIdentity::ImageKey::forEmail("ben@acme.com")}); // before the answer
+    queue.runUntil([&] { return queue.pendingTaskCount() == 0 && SerialQueue::outstandingTasks() == 0; });
+    queue.runPending();
+    const QImage drawn = renderedImage(badge);
+    EXPECT_EQ(drawn.pixelColor(10, 20), QColor(0x2F, 0x6B, 0x57)) << "the picture covers the letter";
+    const QImage letter = renderedImage(changed);
+    EXPECT_NE(letter.pixelColor(10, 20), QColor(0x2F, 0x6B, 0x57)) << "an answer for the old key is dropped";
+}
+
+} // namespace
+} // namespace tovrin
