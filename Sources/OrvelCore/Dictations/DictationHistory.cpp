@@ -44,7 +44,8 @@ std::optional<std::string> readBytes(const fs::path& file) {
     return readFile(file, {.followLinks = false});
 }
 
-// A new random UUID in its upper-case 8-4-4-4-12 form.
+} // namespace
+
 std::string newUpperCaseUUID() {
     std::random_device device;
     std::array<unsigned char, 16> bytes{};
@@ -60,6 +61,8 @@ std::string newUpperCaseUUID() {
     }
     return text;
 }
+
+namespace {
 
 double secondsSince1970(Date date) {
     // Whole seconds and the fraction apart: a nanosecond count is too large for a double to

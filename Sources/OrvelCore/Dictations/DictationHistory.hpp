@@ -108,6 +108,10 @@ std::string encodeDictationHistory(const std::vector<DictationHistory::Entry>& e
 // Throws DecodingError when the top level is not an array or one entry fails.
 std::vector<DictationHistory::Entry> decodeDictationHistory(std::string_view bytes);
 
+// A new random UUID in its upper-case 8-4-4-4-12 form: the id of a new entry, the name of a
+// staging folder.
+std::string newUpperCaseUUID();
+
 inline constexpr std::size_t dictationHistoryCap = 5000;
 
 } // namespace tovrin
