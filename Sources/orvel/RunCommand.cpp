@@ -78,7 +78,7 @@ struct RunOptions {
 
 void run(const RunOptions& options, const RunCommand::Actions& actions) {
     if (!actions.claimSingleInstance()) {
-        Log::error("Tovrin is already running. Quit it from the menu bar first.");
+        Log::error("Tovrin is already running. Quit it from the tray first.");
         throw SilentExit(1);
     }
     try {

@@ -113,7 +113,7 @@ TEST_F(MigrationFixture, aPhoneGoesBackToTheSystemDefault) {
     migrateMicrophone(store, devices, isPhone);
     EXPECT_EQ(store.current().recording.microphoneID, std::nullopt);
     EXPECT_EQ(store.current().recording.microphoneMigration, 1);
-    EXPECT_TRUE(log.contains("migration: microphone phone is an iPhone; back to System Default"));
+    EXPECT_TRUE(log.contains("migration: microphone phone is a phone; back to the system default"));
 }
 
 TEST_F(MigrationFixture, anotherMicrophoneStays) {

@@ -38,6 +38,7 @@ struct FeedbackFixture : ::testing::Test {
     FeedbackMail::Services services() {
         std::filesystem::create_directories(folder / "dmi");
         return {
+            .supportAddress = "help@example.org",
             .environment = environment(),
             .dmiFolder = folder / "dmi",
             .osRelease = folder / "os-release",
@@ -62,8 +63,8 @@ TEST(FeedbackBodyTests, linesInOrder) {
 }
 
 TEST(FeedbackBodyTests, mailtoEscapesPlusSigns) {
-    const auto url = FeedbackMail::mailtoURL("Tovrin feedback (1+1)", "a+b c\n");
-    EXPECT_EQ(url, "mailto:support@tovrin.app?subject=Tovrin%20feedback%20%281%2B1%29&body=a%2Bb%20c%0A");
+    const auto url = FeedbackMail::mailtoURL("help@example.org", "Tovrin feedback (1+1)", "a+b c\n");
+    EXPECT_EQ(url, "mailto:help@example.org?subject=Tovrin%20feedback%20%281%2B1%29&body=a%2Bb%20c%0A");
 }
 
 TEST(FeedbackBodyTests, keepsTheLastLines) {
@@ -121,7 +122,7 @@ TEST_F(FeedbackFixture, withTheLogXdgEmailAttachesTheCopy) {
     EXPECT_TRUE(arguments[4].ends_with("\nLog attached."));
     EXPECT_EQ(arguments[5], "--attach");
     EXPECT_TRUE(arguments[6].ends_with("/Tovrin log.txt"));
-    EXPECT_EQ(arguments[7], "support@tovrin.app");
+    EXPECT_EQ(arguments[7], "help@example.org");
 }
 
 TEST_F(FeedbackFixture, withoutXdgEmailTheMailAddressOpensAndTheCopyIsShown) {
@@ -129,7 +130,7 @@ TEST_F(FeedbackFixture, withoutXdgEmailTheMailAddressOpensAndTheCopyIsShown) {
     programs.erase("xdg-email");
     FeedbackMail::compose(true, services());
     ASSERT_EQ(launched.size(), 2u);
-    EXPECT_TRUE(launched[0][1].starts_with("mailto:support@tovrin.app?subject="));
+    EXPECT_TRUE(launched[0][1].starts_with("mailto:help@example.org?subject="));
     EXPECT_NE(launched[0][1].find("Log%20attached."), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(launched[1][1]) / "Tovrin log.txt"));
 }
@@ -149,6 +150,30 @@ TEST_F(FeedbackFixture, cancelComposesNothingAndUntickedSendsNoLog) {
     EXPECT_EQ(launched[0][0], "/usr/bin/xdg-open");
     EXPECT_EQ(launched[0][1].find("Log%20attached"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp"));
+}
+
+TEST_F(FeedbackFixture, aBuildWithoutAnAddressSaysSoAndComposesNothing) {
+    LogCapture log;
+    writeLog("hello\n");
+    auto s = services();
+    s.supportAddress.clear();
+    FeedbackMail::Prompt shown;
+    FeedbackMail::send(
+        [&](const FeedbackMail::Prompt& prompt) {
+            shown = prompt;
+            return FeedbackMail::Answer{true, true};
+        },
+        s);
+    EXPECT_EQ(shown.text, "Feedback by email is not configured in this build.");
+    EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
+    EXPECT_TRUE(shown.checkBox.empty());
+    FeedbackMail::compose(true, s);
+    EXPECT_TRUE(launched.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp")) << "no log copy is made for a mail that is not written";
+    EXPECT_TRUE(log.contains("warning: feedback: no support address in this build"));
+
+    // With an address the prompt names it.
+    EXPECT_NE(FeedbackMail::prompt("help@example.org").text.find("help@example.org"), std::string::npos);
 }
 
 } // namespace

@@ -187,12 +187,13 @@ TEST_F(RoutingFixture, developerPicturesNeedTheDesignSwitch) {
     EXPECT_EQ(calls, (std::vector<std::string>{"command snapshot", "command indicatorSnapshot"}));
 }
 
+// An empty callback is skipped, never called (which would throw std::bad_function_call).
 TEST_F(RoutingFixture, missingCallbacksDoNothing) {
-    RecordingURLHandler handler({}, environmentOf({}));
-    handler.route("tovrin://join/x");
-    handler.route("tovrin://record/start");
-    handler.route("tovrin://update/");
-    SUCCEED();
+    RecordingURLHandler handler({}, environmentOf({{"TOVRIN_DESIGN_HOOKS", "1"}}));
+    for (const char* url : {"tovrin://join/x", "tovrin://record/start", "tovrin://record/stop",
+                            "tovrin://record/toggle", "tovrin://recordings", "tovrin://recordings/open?id=x",
+                            "tovrin://recordings/snapshot", "tovrin://update/", "tovrin-auth://callback?code=1"})
+        EXPECT_NO_THROW(handler.route(url)) << url;
 }
 
 } // namespace

@@ -108,9 +108,9 @@ TEST_F(HandlerFixture, emptySlotsAndTargetsDoNothing) {
     updated.shortcuts = ShortcutSettings{};
     updated.hotkey.key = HotkeyKey::leftShift;
     updated.team.joinLinks = !old.team.joinLinks;
+    // An empty target or slot is skipped, never called (which would throw).
     SettingsChangeHandler handler({});
-    handler(old, updated);
-    SUCCEED();
+    EXPECT_NO_THROW(handler(old, updated));
 }
 
 TEST(SameTriggerTests, theCombinationThenTheChordThenTheKey) {

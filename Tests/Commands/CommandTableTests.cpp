@@ -190,7 +190,7 @@ TEST(CommandTable, aSecondInstanceFromATerminalEndsWithOne) {
     table.claimSucceeds = false;
     EXPECT_EQ(table.run({}), 1);
     EXPECT_FALSE(table.started);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"Tovrin is already running. Quit it from the menu bar first."});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Tovrin is already running. Quit it from the tray first."});
     EXPECT_TRUE(table.error.str().empty()) << "no further message";
 }
 

@@ -66,7 +66,7 @@ TEST_F(DoctorFixture, everythingThereGivesOnlyTicks) {
         ++count;
         EXPECT_TRUE(line.starts_with("✓ ")) << line;
     }
-    EXPECT_EQ(count, 8);
+    EXPECT_EQ(count, 9);
 }
 
 TEST_F(DoctorFixture, theFnLineAppearsOnlyForAnFnTrigger) {
@@ -97,6 +97,8 @@ TEST_F(DoctorFixture, findingsAndTheirWeight) {
          CheckStatus::Kind::fail},
         {"no XTest", [](DoctorFixture& f) { f.facilities.displayAnswer.xtest = false; }, "keyboard access",
          CheckStatus::Kind::fail},
+        {"no tray host", [](DoctorFixture& f) { f.facilities.trayHostAnswer = false; }, "system tray",
+         CheckStatus::Kind::warn},
         {"no accessibility bus", [](DoctorFixture& f) { f.facilities.accessibilityBusAnswer = false; },
          "accessibility bus", CheckStatus::Kind::warn},
         {"no sound server", [](DoctorFixture& f) { f.facilities.soundAnswer = {}; }, "microphone",
@@ -112,9 +114,9 @@ TEST_F(DoctorFixture, findingsAndTheirWeight) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DoctorFixture& fixture = *this;
-        const auto saved =
-            std::make_tuple(facilities.displayAnswer, facilities.accessibilityBusAnswer, facilities.soundAnswer,
-                            facilities.secretServiceAnswer, downloaded, formerModels, agents);
+        const auto saved = std::make_tuple(facilities.displayAnswer, facilities.accessibilityBusAnswer,
+                                           facilities.soundAnswer, facilities.secretServiceAnswer,
+                                           facilities.trayHostAnswer, downloaded, formerModels, agents);
         c.change(fixture);
         const auto checks = DoctorReport::run(HotkeyKey::rightControl, inputs());
         const Check& check = named(checks, c.check);
@@ -122,7 +124,7 @@ TEST_F(DoctorFixture, findingsAndTheirWeight) {
         EXPECT_TRUE(check.remediation.has_value());
         EXPECT_EQ(DoctorReport::allOK(checks), c.kind != CheckStatus::Kind::fail);
         std::tie(facilities.displayAnswer, facilities.accessibilityBusAnswer, facilities.soundAnswer,
-                 facilities.secretServiceAnswer, downloaded, formerModels, agents) = saved;
+                 facilities.secretServiceAnswer, facilities.trayHostAnswer, downloaded, formerModels, agents) = saved;
     }
 }
 

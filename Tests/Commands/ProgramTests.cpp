@@ -20,7 +20,7 @@
 namespace tovrin {
 namespace {
 
-constexpr const char* alreadyRunning = "Tovrin is already running. Quit it from the menu bar first.\n";
+constexpr const char* alreadyRunning = "Tovrin is already running. Quit it from the tray first.\n";
 constexpr const char* banner = " · ^C to quit";
 
 mode_t modeOf(const std::filesystem::path& path) {

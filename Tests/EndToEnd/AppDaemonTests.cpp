@@ -1,6 +1,6 @@
 // The tray application as a user starts it: `tovrin` under the test session's X server and
-// session bus, with a tray host on the bus, HOME and the XDG folders in a test folder and the
-// model hub pointed at a closed local port, so nothing is downloaded.
+// session bus (with a tray host where a test starts one), HOME and the XDG folders in a test
+// folder and the model hub pointed at a closed local port, so nothing is downloaded.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Platform/Linux/LinuxDesktopFacilities.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
@@ -91,6 +93,29 @@ TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
     EXPECT_EQ(daemon->wait(10s), 0) << daemon->error();
 }
 
+TEST_F(AppDaemonTest, aStartWithoutATrayHostSaysHowToReachTheProgram) {
+    const std::string line = "no system tray is running: use `tovrin tovrin://record/start` or the command line";
+    for (const bool withTray : {false, true}) {
+        SCOPED_TRACE(withTray ? "with a tray host" : "without a tray host");
+        std::optional<FakeStatusNotifierWatcher> watcher;
+        if (withTray) {
+            ASSERT_TRUE(watcher.emplace().isServing());
+        }
+        auto daemon = startDaemon();
+        EXPECT_EQ(daemon->error().find(line) != std::string::npos, !withTray) << daemon->error();
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    }
+}
+
+TEST_F(AppDaemonTest, theDesktopFacilitiesSeeATrayHostOnlyWhileOneServes) {
+    LinuxDesktopFacilities facilities;
+    EXPECT_FALSE(facilities.trayHost()) << "the test session has no tray host of its own";
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    EXPECT_TRUE(facilities.trayHost());
+}
+
 TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm) {
     if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the sound server of scripts/test-env";
     allowLinkStarts();
@@ -106,7 +131,7 @@ TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm)
 
     const auto third = ChildProcess::run(TOVRIN_EXECUTABLE, {"run"}, environment, 20s);
     EXPECT_EQ(third.exitCode, 1);
-    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the menu bar first."), std::string::npos);
+    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the tray first."), std::string::npos);
 
     std::this_thread::sleep_for(2s);
     daemon->signal(SIGTERM);

@@ -122,8 +122,9 @@ TEST_F(NotesCommandEndToEnd, writesTheNotesWithTheHostedAI) {
     SecretServiceKeychain keychain;
     const std::string area = Keychain::serviceName(AccountStore::keychainArea);
     try {
-        keychain.write(area, AccountStore::sessionAccount, token);
-        keychain.write(area, AccountStore::contextAccount, R"({"user":{},"tokenHash":"","expiresAt":4102444800})");
+        keychain.write(area, AccountStore::sessionAccount, token, "Tovrin account");
+        keychain.write(area, AccountStore::contextAccount, R"({"user":{},"tokenHash":"","expiresAt":4102444800})",
+                       "Tovrin account");
     } catch (const KeychainError& error) {
         GTEST_SKIP() << "the keyring cannot be written: " << error.what();
     }

@@ -18,9 +18,9 @@ IncludedAIUsage sampleUsage() {
 TEST(AccountStoreSession, clearing_forgets_the_session_and_its_saved_items) {
     MemoryKeychain keychain;
     const std::string service = "com.kelvane.tovrin.account-session";
-    keychain.write(service, "session", "tovrin_token_abcdefgh");
-    keychain.write(service, "context", "{}");
-    keychain.write("other", "x", "y");
+    keychain.write(service, "session", "tovrin_token_abcdefgh", "Tovrin account");
+    keychain.write(service, "context", "{}", "Tovrin account");
+    keychain.write("other", "x", "y", "Other");
     std::vector<std::pair<std::string, bool>> defaults;
     AccountStore store({.keychain = &keychain,
                         .setUserDefault = [&](std::string_view key, bool value) { defaults.emplace_back(key, value); },
@@ -52,7 +52,7 @@ TEST(AccountStoreSession, clearing_never_fails_when_the_keychain_does) {
 
 TEST(AccountStoreSession, a_preview_touches_neither_keychain_nor_defaults) {
     MemoryKeychain keychain;
-    keychain.write("com.kelvane.tovrin.account-session", "session", "t");
+    keychain.write("com.kelvane.tovrin.account-session", "session", "t", "Tovrin account");
     bool wroteDefault = false;
     AccountStore store({.preview = true,
                         .keychain = &keychain,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "Support/ScopedEnvironment.hpp"
@@ -43,10 +44,15 @@ TEST(DesktopFacilitiesTests, missingFacilitiesAreReportedNotWaitedFor) {
                                    {"PULSE_SERVER", "unix:/nonexistent/pulse"},
                                    {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
     LinuxDesktopFacilities facilities;
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(facilities.display().reachable);
     EXPECT_FALSE(facilities.sound().reachable);
     EXPECT_FALSE(facilities.secretService());
     EXPECT_FALSE(facilities.accessibilityBus());
+    EXPECT_FALSE(facilities.trayHost());
+    // A facility that is not there answers at once: all of them together take less than the
+    // time limit of a single sound server that does not answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, facilities.soundTimeout);
 }
 
 } // namespace

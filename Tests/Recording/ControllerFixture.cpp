@@ -13,7 +13,6 @@ ControllerFixture::ControllerFixture()
     , recorders(queue)
     , inputs(devices)
     , notifications(notifier, queue, [this] { return isApp; }) {
-    RecordingAlerts::forgetReportedFallbacks();
     devices.set({{FakeAudioDevices::builtIn("alsa_input.pci", "Built-in Microphone", 1)},
                  "alsa_input.pci",
                  "ci_speaker.monitor"});

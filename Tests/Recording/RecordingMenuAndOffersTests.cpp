@@ -124,7 +124,7 @@ TEST_F(RecordingMenu, microphoneRowsAndTheChoiceOfTheSystemDefault) {
     EXPECT_EQ(menuBar.state().microphone, std::optional<std::string>("USB Headset"));
     const auto rows = menuBar.microphoneChoices();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (MenuBarController::MicrophoneChoice{std::nullopt, "System Default (follows macOS)", false,
+    EXPECT_EQ(rows[0], (MenuBarController::MicrophoneChoice{std::nullopt, "System Default (follows the desktop)", false,
                                                             "Built-in Microphone"}));
     EXPECT_EQ(rows[2], (MenuBarController::MicrophoneChoice{"alsa_input.usb", "USB Headset", true, std::nullopt}));
 

@@ -33,7 +33,7 @@ TEST(RecordingNotifications, aFirstLaunchLogsTheStatusThenAsksOnceOnTheMainQueue
 TEST(RecordingNotifications, statusTextsByValue) {
     const std::pair<int, std::string> cases[] = {
         {0, "not asked yet"},
-        {1, "turned off for Tovrin in System Settings → Notifications; Tovrin says everything in the app too"},
+        {1, "no notification server answers on the session bus; Tovrin says everything in the app too"},
         {2, "allowed"},
         {3, "allowed quietly"},
         {4, "allowed for now"},

@@ -156,9 +156,7 @@ struct AlertsFixture {
         : notifications(notifier, queue, [] { return true; })
         , alerts(presenter, notifications,
                  {.openSettings = [this](Permissions::Step step) { steps.push_back(step); },
-                  .relaunch = [this] { ++relaunches; }}) {
-        RecordingAlerts::forgetReportedFallbacks();
-    }
+                  .relaunch = [this] { ++relaunches; }}) {}
     ManualMainQueue queue;
     FakeNotifier notifier;
     RecordingNotifications notifications;
@@ -168,23 +166,59 @@ struct AlertsFixture {
     RecordingAlerts alerts;
 };
 
-TEST(RecordingAlerts, thePermissionAlertOpensSettingsThenAsksToReopen) {
+TEST(RecordingAlerts, theMicrophoneAlertOpensTheSoundSettingsThenAsksToReopen) {
     AlertsFixture f;
-    f.presenter.reply("Open System Settings");
+    f.presenter.reply("Open Sound Settings");
     f.presenter.reply("Later");
     f.alerts.permission(RecordingPermissionProblem::microphone);
     EXPECT_EQ(f.presenter.titles(),
               (std::vector<std::string>{"Tovrin can’t use the microphone", "Then reopen Tovrin"}));
     EXPECT_EQ(f.presenter.shown[0].style, Alert::Style::critical);
     EXPECT_EQ(f.presenter.shown[0].buttons,
-              (std::vector<std::string>{"Open System Settings", "Quit & Reopen", "Cancel"}));
+              (std::vector<std::string>{"Open Sound Settings", "Quit & Reopen", "Cancel"}));
     EXPECT_EQ(f.steps, std::vector<Permissions::Step>{Permissions::Step::openMicrophoneSettings});
     EXPECT_EQ(f.relaunches, 0);
 
     f.presenter.reply("Quit & Reopen");
-    f.alerts.permission(RecordingPermissionProblem::screenRecording);
+    f.alerts.permission(RecordingPermissionProblem::microphone);
     EXPECT_EQ(f.presenter.shown.size(), 3u) << "no reopen alert after Quit & Reopen";
     EXPECT_EQ(f.relaunches, 1);
+}
+
+TEST(RecordingAlerts, theScreenAlertOffersNoSettingAndSaysWhatTheDisplayNeeds) {
+    AlertsFixture f;
+    const std::pair<const char*, int> cases[] = {{"Quit & Reopen", 1}, {"Cancel", 0}, {"closed", 0}};
+    for (const auto& [button, relaunches] : cases) {
+        SCOPED_TRACE(button);
+        f.relaunches = 0;
+        f.presenter.reply(button);
+        f.alerts.permission(RecordingPermissionProblem::screenRecording);
+        const Alert& shown = f.presenter.shown.back();
+        EXPECT_EQ(shown.title, "Tovrin can’t record your screen");
+        EXPECT_EQ(shown.buttons, (std::vector<std::string>{"Quit & Reopen", "Cancel"}));
+        EXPECT_NE(shown.text.find("X11"), std::string::npos) << shown.text;
+        EXPECT_NE(shown.text.find("tovrin doctor"), std::string::npos) << shown.text;
+        EXPECT_EQ(f.relaunches, relaunches);
+    }
+    EXPECT_EQ(f.presenter.shown.size(), 3u) << "no reopen alert follows";
+    EXPECT_TRUE(f.steps.empty());
+}
+
+// No alert of the recordings speaks of another desktop's settings or privacy panes.
+TEST(RecordingAlerts, theTextsNameOnlyWhatLinuxHas) {
+    AlertsFixture f;
+    f.presenter.reply("Open Sound Settings");
+    f.presenter.reply("Later");
+    f.alerts.permission(RecordingPermissionProblem::microphone);
+    f.alerts.permission(RecordingPermissionProblem::screenRecording);
+    ASSERT_EQ(f.presenter.shown.size(), 3u);
+    for (const Alert& shown : f.presenter.shown) {
+        std::string all = shown.title + "\n" + shown.text;
+        for (const auto& button : shown.buttons)
+            all += "\n" + button;
+        for (const char* word : {"macOS", "System Settings", "Applications", "Screen & System Audio"})
+            EXPECT_EQ(all.find(word), std::string::npos) << word << " in: " << all;
+    }
 }
 
 TEST(RecordingAlerts, theNoticeRunsItsActionOnlyForShowRecording) {
@@ -214,7 +248,7 @@ TEST(RecordingAlerts, theCallAudioQuestionAnswersMicOnlyForTheSecondButtonAlone)
     EXPECT_EQ(f.presenter.shown[0].title, "Record Teams without the call’s audio?");
 }
 
-TEST(RecordingAlerts, eachDistinctFallbackIsToldOncePerProcess) {
+TEST(RecordingAlerts, eachDistinctFallbackIsToldOnce) {
     LogCapture log;
     AlertsFixture f;
     const MicrophoneChoice::Pick fallback{
@@ -231,6 +265,11 @@ TEST(RecordingAlerts, eachDistinctFallbackIsToldOncePerProcess) {
                                "microphone: No sound came from Headset. Tovrin uses Built-in for now.",
                                "microphone: Headset isn’t connected. Tovrin uses Built-in until it is back."}));
     EXPECT_EQ(f.notifier.posted()[0].title, "Using Built-in");
+
+    // The memory belongs to the alerts object: another run's alerts tell it again.
+    AlertsFixture next;
+    next.alerts.microphoneFallback(fallback);
+    EXPECT_EQ(next.notifier.posted().size(), 1u);
 }
 
 } // namespace

@@ -176,6 +176,33 @@ TEST_F(RecordingStop, aRecordingWithoutTheMicrophoneShowsThePlainSavedPillForEig
     EXPECT_FALSE(controller().indicator().visible());
 }
 
+// A warning needs reading: its pill stays longer than the plain one.
+TEST_F(RecordingStop, aSavedPillWithAWarningStaysFourteenSeconds) {
+    struct Case {
+        const char* name;
+        std::optional<int> audioTracks; // the measured file's audio tracks; none leaves the default
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"the microphone was never heard", std::nullopt, "Saved 0:05, mic was silent"},
+        {"the file has no audio track", 0, "Saved 0:03, but without mic audio"},
+    };
+    make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAndGetID();
+        if (c.audioTracks) media.measurement = {3.0, *c.audioTracks};
+        stopRecording();
+        ASSERT_EQ(controller().indicator().model.mode().kind, IndicatorModel::Mode::Kind::saved);
+        EXPECT_EQ(controller().indicator().model.mode(),
+                  IndicatorModel::Mode::saved(c.audioTracks ? "0:03" : "0:05", std::string(c.warning)));
+        queue.advanceBy(13s);
+        EXPECT_TRUE(controller().indicator().visible());
+        queue.advanceBy(1s);
+        EXPECT_FALSE(controller().indicator().visible());
+    }
+}
+
 TEST_F(RecordingStop, afterSaveNoticesByReason) {
     make();
     startAndGetID();
@@ -207,13 +234,16 @@ TEST_F(RecordingStop, failureNoticesWhenNothingWasWritten) {
     EXPECT_EQ(alerts.shown[0].title, "The recording didn’t start");
     EXPECT_EQ(alerts.shown[0].text,
               "No audio reached Tovrin in the first seconds, so it stopped and nothing was saved. Check the microphone "
-              "and Screen Recording in System Settings, then try again.");
+              "in the desktop’s sound settings, and run tovrin doctor for the screen, then try again.");
     EXPECT_FALSE(controller().indicator().visible());
 
     alerts.shown.clear();
     startAndGetID();
     stopFor(StopReason::user());
     EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Recording failed, nothing was saved"});
+    EXPECT_EQ(alerts.shown[0].text, "No video or audio was written. Try again; if it happens again, report it with "
+                                    "the log from " +
+                                        (home / ".local/state/tovrin/logs").string() + ".");
 
     alerts.shown.clear();
     startAndGetID();

@@ -1,7 +1,10 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -177,10 +180,38 @@ TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
     }
 }
 
+// While it lives, the calling thread no longer has the capabilities that let root read and
+// search any file, so the mode bits hold for it as for any user. Capabilities belong to a
+// thread: the rest of the process keeps its own, and they come back at the end.
+class WithoutReadOverride {
+public:
+    WithoutReadOverride() {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            lowered[capability / 32].effective &= ~(1u << (capability % 32));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~WithoutReadOverride() {
+        if (m_lowered) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    WithoutReadOverride(const WithoutReadOverride&) = delete;
+    WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
 TEST_F(SettingsStoreTest, aSaveOverAFileThatCannotBeReadMovesItAside) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root can read a file of any mode, so none is unreadable here";
     writeFile(R"({"dock": {"show": false}})");
     fs::permissions(file(), fs::perms::none);
+    const WithoutReadOverride unprivileged;
+    if (const int descriptor = ::open(file().c_str(), O_RDONLY); descriptor >= 0) {
+        ::close(descriptor);
+        GTEST_SKIP() << "this process reads a file of mode 000 even without its read override";
+    }
     auto store = makeStore();
     problems.clear();
     Settings changed = store.current();

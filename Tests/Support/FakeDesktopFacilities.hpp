@@ -11,11 +11,13 @@ public:
     bool accessibilityBusAnswer = true;
     Sound soundAnswer{.reachable = true, .microphones = {"ci_mic"}};
     bool secretServiceAnswer = true;
+    bool trayHostAnswer = true;
 
     Display display() override { return displayAnswer; }
     bool accessibilityBus() override { return accessibilityBusAnswer; }
     Sound sound() override { return soundAnswer; }
     bool secretService() override { return secretServiceAnswer; }
+    bool trayHost() override { return trayHostAnswer; }
 };
 
 } // namespace tovrin

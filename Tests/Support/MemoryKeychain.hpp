@@ -9,25 +9,53 @@
 namespace tovrin {
 
 // A keychain in memory for tests. `failing` makes every call throw, as an unreachable
-// Secret Service does.
+// Secret Service does; `locked` makes every call but `contains` throw, as a keyring whose
+// unlock the user refused does.
 class MemoryKeychain final : public Keychain {
 public:
     std::optional<std::string> read(std::string_view service, std::string_view account) override {
         std::lock_guard lock(m_mutex);
-        check();
+        check(true);
         const auto it = m_items.find({std::string(service), std::string(account)});
         if (it == m_items.end()) return std::nullopt;
-        return it->second;
+        return it->second.secret;
     }
-    void write(std::string_view service, std::string_view account, std::string_view secret) override {
+    void write(std::string_view service, std::string_view account, std::string_view secret,
+               std::string_view label) override {
         std::lock_guard lock(m_mutex);
-        check();
-        m_items[{std::string(service), std::string(account)}] = std::string(secret);
+        check(true);
+        m_items[{std::string(service), std::string(account)}] = {std::string(secret), std::string(label)};
     }
     void remove(std::string_view service, std::string_view account) override {
         std::lock_guard lock(m_mutex);
-        check();
+        check(true);
         m_items.erase({std::string(service), std::string(account)});
+    }
+    std::map<std::string, std::string> readAll(std::string_view service) override {
+        std::lock_guard lock(m_mutex);
+        check(true);
+        std::map<std::string, std::string> found;
+        for (const auto& [key, item] : m_items)
+            if (key.first == service) found[key.second] = item.secret;
+        return found;
+    }
+    void removeAll(std::string_view service) override {
+        std::lock_guard lock(m_mutex);
+        check(true);
+        std::erase_if(m_items, [&](const auto& entry) { return entry.first.first == service; });
+    }
+    bool contains(std::string_view service, std::string_view account) override {
+        std::lock_guard lock(m_mutex);
+        check(false);
+        return m_items.contains({std::string(service), std::string(account)});
+    }
+
+    // The label an item was written with; none when there is no such item.
+    std::optional<std::string> label(std::string_view service, std::string_view account) const {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_items.find({std::string(service), std::string(account)});
+        if (it == m_items.end()) return std::nullopt;
+        return it->second.label;
     }
 
     std::size_t size() const {
@@ -36,14 +64,21 @@ public:
     }
 
     bool failing = false;
+    bool locked = false;
 
 private:
-    void check() const {
+    struct Item {
+        std::string secret;
+        std::string label;
+    };
+
+    void check(bool unlocks) const {
         if (failing) throw KeychainError("the keyring is not available");
+        if (unlocks && locked) throw KeychainError("the keyring is locked");
     }
 
     mutable std::mutex m_mutex;
-    std::map<std::pair<std::string, std::string>, std::string> m_items;
+    std::map<std::pair<std::string, std::string>, Item> m_items;
 };
 
 } // namespace tovrin

@@ -114,6 +114,31 @@ TEST(ChunkStitcher, an_overlapping_window_skips_covered_text_and_trims_repeats) 
     }
 }
 
+// A segment the committed text already covers, give or take the 0.1 s by which two windows'
+// timestamps of the same words differ, is not committed again.
+TEST(ChunkStitcher, a_segment_ending_just_past_the_committed_end_counts_as_covered) {
+    struct Case {
+        const char* name;
+        double start;
+        double end;
+        bool committed;
+    };
+    const Case cases[] = {
+        {"ends 0.05 s past", 22.0, 23.05, false},
+        {"ends 0.1 s past", 22.0, 23.1, false},
+        {"ends 0.2 s past", 22.0, 23.2, true},
+        {"starts at the committed end", 23.0, 23.05, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChunkStitcher stitcher;
+        stitcher.segments = {segment(20.0, 22.9, "we will ship")};
+        stitcher.committedEnd = 23;
+        const auto added = stitcher.add({segment(c.start, c.end, "tomorrow")}, {22, 48}, false);
+        EXPECT_EQ(added.size(), c.committed ? 1u : 0u);
+    }
+}
+
 TEST(ChunkStitcher, the_last_window_commits_everything_up_to_its_end) {
     ChunkStitcher stitcher;
     const auto added = stitcher.add({segment(5, 9.9, "b"), segment(1, 2, "a"), segment(9, 12, "c")}, {0, 10}, true);

@@ -11,14 +11,28 @@
 namespace tovrin {
 namespace {
 
-// Presses the button of that title in the modal box once it is up, ticking its check box first.
-void pressWhenShown(const QString& title, bool tick) {
-    QTimer::singleShot(50, [title, tick] {
+// Closes every message box, so that a test whose box misbehaves fails instead of waiting.
+void closeEveryBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) box->done(-1);
+}
+
+// Presses the button of that title in the modal box once it is up, ticking its check box
+// first. A box that is not up within 5 s, or that lacks the button, fails the test and is
+// closed.
+void pressWhenShown(const QString& title, bool tick, int triesLeft = 100) {
+    QTimer::singleShot(50, [title, tick, triesLeft] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return pressWhenShown(title, tick);
+        if (!box) {
+            if (triesLeft > 0) return pressWhenShown(title, tick, triesLeft - 1);
+            ADD_FAILURE() << "no modal alert came up within 5 s";
+            return closeEveryBox();
+        }
         if (tick && box->checkBox()) box->checkBox()->setChecked(true);
         for (auto* button : box->buttons())
-            if (button->text() == title) button->click();
+            if (button->text() == title) return button->click();
+        ADD_FAILURE() << "the alert has no button " << title.toStdString();
+        closeEveryBox();
     });
 }
 
@@ -34,7 +48,7 @@ protected:
 TEST_F(QtAlertPresenterTest, answersTheChosenButtonByItsPlaceInTheAlert) {
     const Alert alert{"Tovrin can’t use the microphone",
                       "Details",
-                      {"Open System Settings", "Quit & Reopen", "Cancel"},
+                      {"Open Sound Settings", "Quit & Reopen", "Cancel"},
                       Alert::Style::critical,
                       std::nullopt};
     pressWhenShown("Quit & Reopen", false);

@@ -15,6 +15,10 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
+#ifndef TOVRIN_SUPPORT_EMAIL
+#define TOVRIN_SUPPORT_EMAIL ""
+#endif
+
 namespace tovrin::FeedbackMail {
 namespace {
 
@@ -62,7 +66,16 @@ std::filesystem::path privateFolder(const Paths::Environment& environment) {
 
 } // namespace
 
-Prompt prompt() {
+std::string buildSupportAddress() {
+    return TOVRIN_SUPPORT_EMAIL;
+}
+
+Prompt prompt(const std::string& supportAddress) {
+    if (supportAddress.empty())
+        return {.title = localized("Send Feedback"),
+                .text = localized("Feedback by email is not configured in this build."),
+                .buttons = {localized("OK")},
+                .checkBox = {}};
     return {
         .title = localized("Send Feedback"),
         .text = localizedFormat("Your email app opens with a message to %@ and your Tovrin and system versions. Write "
@@ -81,27 +94,31 @@ Services systemServices() {
 }
 
 void send(const std::function<Answer(const Prompt&)>& ask, const Services& services) {
-    const Answer answer = ask(prompt());
-    if (answer.write) compose(answer.attach, services);
+    const Answer answer = ask(prompt(services.supportAddress));
+    if (answer.write && !services.supportAddress.empty()) compose(answer.attach, services);
 }
 
 void compose(bool attachLog, const Services& services) {
+    if (services.supportAddress.empty()) {
+        Log::warning("feedback: no support address in this build");
+        return;
+    }
     const auto copy = attachLog ? copyLatestLog(services.environment) : std::nullopt;
     const std::string text = body(AppBundle::version(), systemVersion(services.osRelease),
                                   hardwareModel(services.dmiFolder), copy.has_value());
     if (copy) {
         if (const auto xdgEmail = services.findProgram("xdg-email")) {
             if (services.launch({xdgEmail->string(), "--subject", subject(), "--body", text, "--attach", copy->string(),
-                                 supportAddress}))
+                                 services.supportAddress}))
                 return;
         }
     }
     const auto opener = services.findProgram("xdg-open");
     if (!opener) {
-        Log::warning("feedback: no xdg-open to open a mail to " + std::string(supportAddress));
+        Log::warning("feedback: no xdg-open to open a mail to " + services.supportAddress);
         return;
     }
-    services.launch({opener->string(), mailtoURL(subject(), text)});
+    services.launch({opener->string(), mailtoURL(services.supportAddress, subject(), text)});
     // The user attaches the copy by hand from its folder.
     if (copy) services.launch({opener->string(), copy->parent_path().string()});
 }
@@ -114,9 +131,8 @@ std::string body(const std::string& version, const std::string& system, const st
     return text;
 }
 
-std::string mailtoURL(const std::string& mailSubject, const std::string& mailBody) {
-    return "mailto:" + std::string(supportAddress) + "?subject=" + percentEncoded(mailSubject) +
-           "&body=" + percentEncoded(mailBody);
+std::string mailtoURL(const std::string& address, const std::string& mailSubject, const std::string& mailBody) {
+    return "mailto:" + address + "?subject=" + percentEncoded(mailSubject) + "&body=" + percentEncoded(mailBody);
 }
 
 std::string lastLines(const std::string& text, std::size_t count) {

@@ -13,10 +13,10 @@ namespace tovrin {
 // The feedback message that the status menu's feedback action prepares in the user's own
 // mail application: a subject with the version, a body that leaves room for the user's words
 // and ends with the program, system and machine versions, and on request a redacted copy of
-// the latest error log as an attachment. The program sends nothing itself.
+// the latest error log as an attachment. The program sends nothing itself. The address is a
+// build setting; a build without one says that feedback is not configured and composes nothing.
 namespace FeedbackMail {
 
-inline constexpr const char* supportAddress = "support@tovrin.app";
 inline constexpr const char* logCopyName = "Tovrin log.txt";
 inline constexpr std::size_t logCopyLines = 2000;
 
@@ -26,16 +26,20 @@ struct Answer {
     bool attach = false; // the log check box
 };
 
-// The alert's texts.
+// The alert's texts. Without an address: a notice with "OK" alone and no check box.
 struct Prompt {
     std::string title;
     std::string text;
     std::vector<std::string> buttons;
     std::string checkBox;
 };
-Prompt prompt();
+Prompt prompt(const std::string& supportAddress);
+
+// The address this build was given (the TOVRIN_SUPPORT_EMAIL build setting); may be empty.
+std::string buildSupportAddress();
 
 struct Services {
+    std::string supportAddress = buildSupportAddress();
     Paths::Environment environment = Paths::processEnvironment;
     std::filesystem::path dmiFolder = "/sys/class/dmi/id";
     std::filesystem::path osRelease = "/etc/os-release";
@@ -46,7 +50,8 @@ struct Services {
 };
 Services systemServices();
 
-// Shows the alert through `ask` and, on "Write Email", composes the mail.
+// Shows the alert through `ask` and, on "Write Email", composes the mail; with no address,
+// only the notice.
 void send(const std::function<Answer(const Prompt&)>& ask, const Services& services = systemServices());
 
 // Opens the mail: with a log copy through xdg-email with the copy attached; else (or when
@@ -60,7 +65,7 @@ std::string body(const std::string& version, const std::string& system, const st
 
 // "mailto:<address>?subject=…&body=…", every character but the unreserved ones escaped, so
 // that a "+" arrives as "%2B".
-std::string mailtoURL(const std::string& subject, const std::string& body);
+std::string mailtoURL(const std::string& address, const std::string& subject, const std::string& body);
 
 // The last 2000 lines of "tovrin.err.log" in the logs folder, redacted, written as
 // "Tovrin log.txt" into a new private folder (0700) for short-lived files. None, with a

@@ -15,7 +15,7 @@ void migrateMicrophone(SettingsStore& store, const AudioDeviceSnapshot& devices,
                                         [&](const AudioDeviceInfo& device) { return device.uid == *uid; });
         if (found == devices.inputs.end()) return;
         if (isPhone(*found)) {
-            Log::info("migration: microphone " + *uid + " is an iPhone; back to System Default");
+            Log::info("migration: microphone " + *uid + " is a phone; back to the system default");
             settings.recording.microphoneID.reset();
         }
     }

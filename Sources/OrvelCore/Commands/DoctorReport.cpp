@@ -71,6 +71,13 @@ std::vector<Check> run(std::optional<HotkeyKey> hotkey, const Inputs& inputs) {
     checks.push_back(keyboardCheck(display));
     if (display.reachable && triggerUsesFn(hotkey, inputs.settingsFile)) checks.push_back(fnKeyCheck(display));
 
+    if (inputs.facilities.trayHost())
+        checks.push_back({"system tray", CheckStatus::ok(), std::nullopt});
+    else
+        checks.push_back({"system tray", CheckStatus::warn("no system tray is running"),
+                          "use `tovrin tovrin://record/start` or the command line, or add a tray to the desktop's "
+                          "panel (a StatusNotifierItem host)"});
+
     if (inputs.facilities.accessibilityBus())
         checks.push_back({"accessibility bus (AT-SPI)", CheckStatus::ok(), std::nullopt});
     else

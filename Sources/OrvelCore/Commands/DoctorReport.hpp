@@ -37,8 +37,8 @@ struct Check {
 
 // The environment that dictation, recording and the model cache need, each finding with one
 // line on what to do: the X11 display, its XInput2 and XTest extensions, the Fn key (when it
-// is the dictation key), the accessibility bus, the sound server and a microphone, the Secret
-// Service, the model cache folder, a downloaded speech model, and the agents.
+// is the dictation key), the tray host that shows the icon, the accessibility bus, the sound server and a microphone,
+// the Secret Service, the model cache folder, a downloaded speech model, and the agents.
 namespace DoctorReport {
 
 struct Inputs {

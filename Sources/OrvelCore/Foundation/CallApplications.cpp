@@ -36,12 +36,14 @@ std::optional<std::string> bundleID(std::string_view identity) {
     for (const Entry& entry : entries()) {
         if (identity == entry.bundleID) return std::string(entry.bundleID);
     }
-    if (identity.starts_with("com.microsoft.teams") || identity.starts_with("us.zoom")) return std::string(identity);
+    // The Linux names come before the families: Zoom's Flatpak id "us.zoom.Zoom" is Zoom
+    // itself, not another member of the family.
     for (const Entry& entry : entries()) {
         for (const std::string_view linuxIdentity : entry.linuxIdentities) {
             if (equalIgnoringASCIICase(identity, linuxIdentity)) return std::string(entry.bundleID);
         }
     }
+    if (identity.starts_with("com.microsoft.teams") || identity.starts_with("us.zoom")) return std::string(identity);
     return std::nullopt;
 }
 

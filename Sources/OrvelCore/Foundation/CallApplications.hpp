@@ -8,9 +8,10 @@
 
 namespace tovrin {
 
-// The one table of call applications: the identifiers that recordings store for them (the
-// macOS bundle identifiers, kept so that files stay as specified) and the names under which
-// the same applications are known on Linux (desktop-file ids, X11 WM_CLASS names). Every area
+// The one table of call applications: the reverse-domain identifiers that recordings store
+// for them (the same on every platform, so a recording folder reads the same wherever it was
+// made) and the names under which the applications are known on Linux (desktop-file ids,
+// X11 WM_CLASS names). Every area
 // that asks whether a source is a call application asks here.
 namespace CallApplications {
 

@@ -1,21 +1,10 @@
 #include "OrvelCore/Recording/RecordingAlerts.hpp"
 
-#include <mutex>
-#include <set>
-
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
 namespace {
-
-// The fallbacks told in this process, by their log line; shared with the dictation's
-// microphone capture, which may run on another thread.
-std::mutex reportedMutex;
-std::set<std::string>& reportedFallbacks() {
-    static std::set<std::string> reported;
-    return reported;
-}
 
 Alert alert(Alert::Style style, std::string_view message, std::string_view info,
             std::initializer_list<std::string_view> buttons) {
@@ -42,38 +31,36 @@ void RecordingAlerts::notice(const std::string& message, const std::string& info
 }
 
 void RecordingAlerts::permission(RecordingPermissionProblem problem) {
-    const bool microphone = problem == RecordingPermissionProblem::microphone;
-    const Alert permission =
-        microphone
-            ? alert(Alert::Style::critical, "Tovrin can’t use the microphone",
-                    "macOS isn’t letting Tovrin hear the microphone, so nothing is being recorded.\n\n1. Click Open "
-                    "System Settings. It opens Microphone.\n2. Turn on Tovrin. If it’s already on, turn it off and on "
-                    "again.\n3. Click Quit & Reopen.",
-                    {"Open System Settings", "Quit & Reopen", "Cancel"})
-            : alert(Alert::Style::critical, "Tovrin can’t record your screen",
-                    "macOS isn’t letting this copy of Tovrin record the screen. It happens after an update or a "
-                    "reinstall. Nothing is being recorded.\n\n1. Click Open System Settings. It opens Screen & System "
-                    "Audio Recording.\n2. Find Tovrin. If it’s on, turn it off and on again. If it isn’t in the list, "
-                    "click + and add Tovrin from Applications.\n3. Click Quit & Reopen. macOS applies the change only "
-                    "after Tovrin reopens.",
-                    {"Open System Settings", "Quit & Reopen", "Cancel"});
-    switch (m_presenter.present(permission)) {
-    case 0:
-        if (m_hooks.openSettings)
-            m_hooks.openSettings(microphone ? Permissions::Step::openMicrophoneSettings
-                                            : Permissions::Step::openScreenRecordingSettings);
-        reopen();
+    // Nothing on Linux grants or refuses these: the microphone is given by the sound server
+    // and the screen by the X server, so the alert says what each of them needs instead.
+    if (problem == RecordingPermissionProblem::microphone) {
+        const auto answer = m_presenter.present(
+            alert(Alert::Style::critical, "Tovrin can’t use the microphone",
+                  "The sound server gives Tovrin no sound from the microphone, so nothing is being recorded.\n\n1. "
+                  "Click Open Sound Settings. It opens the input devices.\n2. Check that the microphone is "
+                  "connected, chosen and not muted.\n3. Click Quit & Reopen.",
+                  {"Open Sound Settings", "Quit & Reopen", "Cancel"}));
+        if (answer == 0) {
+            if (m_hooks.openSettings) m_hooks.openSettings(Permissions::Step::openMicrophoneSettings);
+            reopen();
+        } else if (answer == 1 && m_hooks.relaunch) {
+            m_hooks.relaunch();
+        }
         return;
-    case 1:
-        if (m_hooks.relaunch) m_hooks.relaunch();
-        return;
-    default: return;
     }
+    const auto answer = m_presenter.present(
+        alert(Alert::Style::critical, "Tovrin can’t record your screen",
+              "The X server gives Tovrin no picture of the screen, so nothing is being recorded.\n\nTovrin records "
+              "X11 sessions (Wayland sessions through XWayland). Run tovrin doctor in a terminal to see what is "
+              "missing, then click Quit & Reopen.",
+              {"Quit & Reopen", "Cancel"}));
+    if (answer == 0 && m_hooks.relaunch) m_hooks.relaunch();
 }
 
 void RecordingAlerts::reopen() {
     const auto answer = m_presenter.present(alert(Alert::Style::warning, "Then reopen Tovrin",
-                                                  "When Tovrin is switched on in System Settings, click Quit & Reopen.",
+                                                  "When the microphone works in the sound settings, click Quit & "
+                                                  "Reopen.",
                                                   {"Quit & Reopen", "Later"}));
     if (answer == 0 && m_hooks.relaunch) m_hooks.relaunch();
 }
@@ -81,10 +68,7 @@ void RecordingAlerts::reopen() {
 void RecordingAlerts::microphoneFallback(const MicrophoneChoice::Pick& pick) {
     const auto texts = MicrophoneChoice::fallbackText(pick);
     if (!texts) return;
-    {
-        std::lock_guard lock(reportedMutex);
-        if (!reportedFallbacks().insert(pick.logLine()).second) return;
-    }
+    if (!m_toldFallbacks.insert(pick.logLine()).second) return;
     Log::info("microphone: " + texts->second);
     m_notifications.post(texts->first, texts->second, RecordingNotifications::microphoneFallback);
 }
@@ -104,11 +88,6 @@ RecordingAlerts::CallAudio RecordingAlerts::askCallAudio(const std::string& appN
 
 void RecordingAlerts::message(const std::string& message, const std::string& info) {
     m_presenter.present({message, info, {localized("OK")}, Alert::Style::warning});
-}
-
-void RecordingAlerts::forgetReportedFallbacks() {
-    std::lock_guard lock(reportedMutex);
-    reportedFallbacks().clear();
 }
 
 } // namespace tovrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "OrvelCore/Capture/MicrophoneChoice.hpp"
@@ -29,13 +30,15 @@ public:
     // "Show Recording" runs it.
     void notice(const std::string& message, const std::string& info, const std::function<void()>& showRecording);
 
-    // What to do about a missing permission: "Open System Settings" (then the reopen alert),
-    // "Quit & Reopen" or "Cancel".
+    // What to do about a microphone or screen that gives nothing: for the microphone "Open
+    // Sound Settings" (then the reopen alert), "Quit & Reopen" or "Cancel"; for the screen,
+    // which no setting can refuse, "Quit & Reopen" or "Cancel".
     void permission(RecordingPermissionProblem problem);
     void reopen();
 
-    // Tells the user, once per process for each distinct fallback (recordings and dictation
-    // share the memory), that another microphone is used: one log line and a notification.
+    // Tells the user, once for each distinct fallback while this object lives (the application
+    // makes one, so once per run), that another microphone is used: one log line and a
+    // notification.
     void microphoneFallback(const MicrophoneChoice::Pick& pick);
 
     CallAudio askCallAudio(const std::string& appName);
@@ -46,13 +49,11 @@ public:
     // Any other alert of the recording flows.
     AlertAnswer ask(const Alert& alert) { return m_presenter.answer(alert); }
 
-    // Forgets the fallbacks told so far (for tests; a process never needs it).
-    static void forgetReportedFallbacks();
-
 private:
     AlertPresenter& m_presenter;
     RecordingNotifications& m_notifications;
     Hooks m_hooks;
+    std::set<std::string> m_toldFallbacks; // by their log line
 };
 
 } // namespace tovrin

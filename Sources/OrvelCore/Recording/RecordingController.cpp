@@ -408,7 +408,7 @@ std::vector<MenuBarController::MicrophoneChoice> RecordingController::microphone
     std::vector<MenuBarController::MicrophoneChoice> choices;
     std::optional<std::string> detail = defaultName;
     if (known && knownName && knownName == defaultName) detail.reset();
-    choices.push_back({std::nullopt, localized("System Default (follows macOS)"), !known, detail});
+    choices.push_back({std::nullopt, localized("System Default (follows the desktop)"), !known, detail});
     for (const auto& device : devices)
         choices.push_back({device.id, device.name, device.id == known, std::nullopt});
     return choices;

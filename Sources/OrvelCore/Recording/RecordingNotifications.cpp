@@ -18,7 +18,7 @@ std::string RecordingNotifications::statusText(int status) {
     switch (status) {
     case Notifier::notDetermined: return "not asked yet";
     case Notifier::denied:
-        return "turned off for Tovrin in System Settings → Notifications; Tovrin says everything in the app too";
+        return "no notification server answers on the session bus; Tovrin says everything in the app too";
     case Notifier::authorized: return "allowed";
     case Notifier::provisional: return "allowed quietly";
     case Notifier::ephemeral: return "allowed for now";

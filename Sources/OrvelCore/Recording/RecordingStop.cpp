@@ -267,8 +267,8 @@ void RecordingController::showFailure(const StopReason& reason) {
         }
         m_alerts.message(localized("The recording didn’t start"),
                          localizedFormat("No %@ reached Tovrin in the first seconds, so it stopped and nothing was "
-                                         "saved. Check the microphone and Screen Recording in System Settings, then "
-                                         "try again.",
+                                         "saved. Check the microphone in the desktop’s sound settings, and run tovrin "
+                                         "doctor for the screen, then try again.",
                                          {localized(CaptureWatchdog::text(missing->missing))}));
         return;
     }
@@ -280,9 +280,12 @@ void RecordingController::showFailure(const StopReason& reason) {
         return;
     }
     if (reason.is<StopReason::Closed>() || reason.is<StopReason::User>()) {
+        const auto logs =
+            Paths::Layout::folder(Paths::Layout::current(m_services.environment), Paths::Layout::Folder::logs);
         m_alerts.message(localized("Recording failed, nothing was saved"),
-                         localized("No video or audio was written. Try again; if it happens again, send feedback "
-                                   "from the Help menu with the log."));
+                         localizedFormat("No video or audio was written. Try again; if it happens again, report it "
+                                         "with the log from %@.",
+                                         {logs.string()}));
     }
 }
 

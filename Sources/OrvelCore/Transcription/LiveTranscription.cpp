@@ -70,7 +70,7 @@ std::optional<std::string> LiveTranscription::language() const {
 void LiveTranscription::start() {
     if (const auto* apple = std::get_if<AppleEngine>(&m_engine)) {
         if (!m_services.speech.isAvailable()) {
-            fail(std::make_exception_ptr(LiveError::engineFailed("SpeechTranscriber is not available on this system")));
+            fail(std::make_exception_ptr(LiveError::engineFailed("this system has no live speech engine")));
             return;
         }
         auto onSegments = [weak = weak_from_this(), locale = apple->locale](Segments batch) {

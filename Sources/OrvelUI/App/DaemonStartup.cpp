@@ -151,6 +151,9 @@ void DaemonStartup::start() {
         .onStop = [this] { m_toggleRecording(); },
         .onQuit = [this] { requestTerminate(); },
     });
+    // Without a tray host the icon is nowhere to be seen: say once how to reach the program.
+    if (!m_tray->isShown())
+        Log::warning("no system tray is running: use `tovrin tovrin://record/start` or the command line");
 
     DictationKeyNotice::scheduleIfNeeded({.store = m_given.store,
                                           .mainQueue = m_given.mainQueue,

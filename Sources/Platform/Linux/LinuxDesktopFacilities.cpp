@@ -155,4 +155,22 @@ bool LinuxDesktopFacilities::secretService() {
     return bus && busNameIsAvailable(bus.get(), "org.freedesktop.secrets");
 }
 
+bool LinuxDesktopFacilities::trayHost() {
+    const auto bus = sessionBus();
+    if (!bus) return false;
+    // A watcher alone shows nothing: a host (the panel that draws the icons) must have
+    // registered with it.
+    GError* error = nullptr;
+    std::unique_ptr<GVariant, VariantUnref> reply(g_dbus_connection_call_sync(
+        bus.get(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error));
+    if (error) g_clear_error(&error);
+    if (!reply) return false;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    std::unique_ptr<GVariant, VariantUnref> value(boxed);
+    return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value.get());
+}
+
 } // namespace tovrin

@@ -17,6 +17,7 @@ public:
     bool accessibilityBus() override;
     Sound sound() override;
     bool secretService() override;
+    bool trayHost() override;
 };
 
 } // namespace tovrin
