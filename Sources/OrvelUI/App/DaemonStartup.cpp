@@ -8,11 +8,15 @@
 #include "OrvelCore/App/ModelWarmup.hpp"
 #include "OrvelCore/App/QuitFlow.hpp"
 #include "OrvelCore/App/SettingsChangeHandler.hpp"
-#include "OrvelCore/App/SpoolKeepingArchive.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/App/Updater.hpp"
 #include "OrvelCore/Capture/AudioCapture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Dictation/SpoolRecovery.hpp"
+#include "OrvelCore/Dictations/DictationAudio.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Dictations/DictationKeeper.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/MicrophoneArming.hpp"
 #include "OrvelCore/Capture/SessionWatcher.hpp"
@@ -66,8 +70,7 @@ std::filesystem::path folderOf(Folder folder) {
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the recording indicator's window, the menu bar's menu and the settings "
-    "window (a tray menu stands in), the first-run window, the dictation history and voice notes (dictations are "
-    "delivered but not kept), the recordings window, team sharing, evidence cards, the account gate";
+    "window (a tray menu stands in), the first-run window, the windows of the dictation history and voice notes, the recordings window, team sharing, evidence cards, the account gate";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -317,18 +320,14 @@ void DaemonStartup::startDictation() {
     m_sessionEvents = std::make_unique<DBusSessionEvents>();
     m_delivery = std::make_unique<TextDelivery>(
         *m_injector,
-        // Without voice notes in this build, a dictation with nothing focused is pasted rather
-        // than kept nowhere.
-        [] { return NothingFocusedBehavior::paste; },
+        [this] { return m_given.store.current().dictation.whenNothingFocused; },
         [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
         [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
 
-    // Without the dictation history and voice notes, a dictation that must not be pasted keeps
-    // its audio in the spool folder instead of going nowhere.
-    m_archive = std::make_unique<SpoolKeepingArchive>(*m_capture->spoolFolder);
+    startDictationHistory();
     m_controller = std::make_unique<DictationController>(
         *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
-        m_given.options.dumpWav, *m_delivery, m_archive.get(), [this] { return dictationContext(); },
+        m_given.options.dumpWav, *m_delivery, m_keeper.get(), [this] { return dictationContext(); },
         DictationController::Services{
             .mainQueue = queue,
             .clock = m_given.clock,
@@ -353,9 +352,59 @@ void DaemonStartup::startDictation() {
         m_controller->interrupt(saveReasonOf(event));
     });
 
-    if (!m_leftovers.empty())
-        Log::info("recovery: " + std::to_string(m_leftovers.size()) +
-                  " dictation(s) left on disk; they stay there until voice notes are part of this build");
+    // What a crash or a failed transcription left in the spool becomes voice notes, once the
+    // launch passes over the history and the notes are done.
+    if (!m_leftovers.empty()) {
+        recoverSpooledDictations(
+            {.files = std::move(m_leftovers),
+             .transcriber = m_modelSwitcher->transcriber(),
+             .processors = processors,
+             .keeper = *m_keeper,
+             .context = dictationContext(),
+             .clock = m_given.clock},
+            [](int saved) { Log::info("recovery: " + std::to_string(saved) + " dictation(s) kept as voice notes"); });
+        m_leftovers.clear();
+    }
+}
+
+void DaemonStartup::startDictationHistory() {
+    SettingsStore& store = m_given.store;
+    const auto support = folderOf(Folder::appSupport);
+    m_history = std::make_unique<DictationHistory>(support / "dictations.json", support / "dictation-audio",
+                                                   [&store] { return store.current().dictation.history; });
+
+    // The launch passes: audio a crash left unnamed, the retention, unfinished voice notes and
+    // their staged audio, then unfinished encodings.
+    const DictationSettings settings = store.current().dictation;
+    m_history->nameUnnamedAudio(settings.keepDictationAudio);
+    if (settings.history == HistoryRetention::off)
+        m_history->eraseAll();
+    else
+        m_history->prune(std::chrono::system_clock::now());
+    const VoiceNotes notes{RecordingLibrary{folderOf(Folder::recordings)}};
+    notes.recoverUnfinished();
+    notes.settleStagedAudio(std::nullopt, true, settings.keepVoiceNoteAudio, std::chrono::system_clock::now());
+    m_history->removeEncodingLeftovers();
+
+    // Encodings run one at a time on a queue of their own, away from the next dictation.
+    m_encodingQueue = std::make_unique<SerialQueue>("dictation audio");
+    m_keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
+        .history = *m_history,
+        .notes = notes,
+        .settings = [&store] { return store.current().dictation; },
+        .pasteboard = *m_pasteboard,
+        .mainQueue = m_given.mainQueue,
+        .background = [this](std::function<void()> task) { m_encodingQueue->post(std::move(task)); },
+        .encode =
+            [this](const std::vector<float>& samples, const std::filesystem::path& file) {
+                return encodeDictationAudio(m_captureStack->writers(), samples, file);
+            },
+    });
+    m_keeper->onVoiceNote = [this](const RecordingInfo&) { m_slots.refreshRecordings(); };
+
+    // The history also ages while the program runs.
+    m_historyPrune = m_given.mainQueue.every(std::chrono::hours(1),
+                                             [this] { m_history->prune(std::chrono::system_clock::now()); });
 }
 
 void DaemonStartup::startRecording() {
@@ -478,6 +527,8 @@ void DaemonStartup::startQuitAndSettings() {
             .finishForQuit = [this](std::chrono::seconds limit,
                                     QuitFlow::Done done) { m_controller->finishForQuit(limit, std::move(done)); },
             .interruptForSignOut = [this] { m_controller->interrupt(SaveReason::screenLocked); },
+            .isEncoding = [this] { return m_keeper->isEncoding(); },
+            .waitForEncoding = [this](QuitFlow::Done done) { m_keeper->waitForEncoding(std::move(done)); },
         },
         QuitFlow::Application{
             .stopHotkeyMonitor = [this] { m_monitor->stop(); },
@@ -502,6 +553,13 @@ void DaemonStartup::startQuitAndSettings() {
         .setHandsFree = [this](bool handsFree) { m_monitor->setAllowsHandsFree(handsFree); },
         .selectModel = [this](const std::optional<std::string>& id) { m_modelSwitcher->select(id); },
         .setPreferredMicrophone = [this](const std::optional<std::string>& id) { m_inputs->setPreferredUID(id); },
+        .applyRetention =
+            [this](HistoryRetention retention) {
+                if (retention == HistoryRetention::off)
+                    m_history->eraseAll();
+                else
+                    m_history->prune(std::chrono::system_clock::now());
+            },
         .applyDock = [this](bool show) { m_dock->apply(show); },
         .recordingSlots = m_slots,
     }));

@@ -10,6 +10,7 @@
 #include "OrvelCore/App/RecordingURLHandler.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Platform/DesktopFacilities.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -34,7 +35,9 @@ class RecordingStack;
 class PasteboardSession;
 class QtPasteboard;
 class SessionWatcher;
-class SpoolKeepingArchive;
+class DictationHistory;
+class DictationKeeper;
+class SerialQueue;
 class TextDelivery;
 class TextInjector;
 class TranscriptProcessor;
@@ -88,6 +91,7 @@ private:
     void startCapture();
     void startUpdates();
     void startDictation();
+    void startDictationHistory();
     void startRecording();
     void startURLs();
     void startQuitAndSettings();
@@ -130,7 +134,10 @@ private:
     std::unique_ptr<PasteboardSession> m_pasteboardSession;
     std::unique_ptr<TextInjector> m_injector;
     std::unique_ptr<TextDelivery> m_delivery;
-    std::unique_ptr<SpoolKeepingArchive> m_archive;
+    std::unique_ptr<DictationHistory> m_history;
+    std::unique_ptr<SerialQueue> m_encodingQueue;
+    std::unique_ptr<DictationKeeper> m_keeper;
+    MainQueue::TimerID m_historyPrune = 0;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;

@@ -50,4 +50,8 @@ AudioResamplerFactory& LinuxCaptureStack::resamplers() {
     return m_parts->resamplers;
 }
 
+MediaWriterFactory& LinuxCaptureStack::writers() {
+    return m_parts->writers;
+}
+
 } // namespace tovrin

@@ -24,6 +24,7 @@ public:
     CapturePermissions& permissions();
     ScreenSource& screens();
     AudioResamplerFactory& resamplers();
+    MediaWriterFactory& writers();
 
 private:
     struct Parts;
