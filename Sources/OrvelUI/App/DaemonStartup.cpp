@@ -16,6 +16,8 @@
 #include "OrvelCore/Dictations/DictationAudio.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Dictations/DictationKeeper.hpp"
+#include "OrvelCore/Dictations/KeptAudioCleanup.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/MicrophoneArming.hpp"
@@ -385,6 +387,13 @@ void DaemonStartup::startDictationHistory() {
     notes.recoverUnfinished();
     notes.settleStagedAudio(std::nullopt, true, settings.keepVoiceNoteAudio, std::chrono::system_clock::now());
     m_history->removeEncodingLeftovers();
+    UserDefaults defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName);
+    KeptAudioCleanup{.notes = notes,
+                     .history = *m_history,
+                     .pendingFile = support / "audio-cleanup-pending.json",
+                     .defaults = defaults,
+                     .removed = [this] { m_dictationAudioRemoved.emit(); }}
+        .retryPending();
 
     // Encodings run one at a time on a queue of their own, away from the next dictation.
     m_encodingQueue = std::make_unique<SerialQueue>("dictation audio");

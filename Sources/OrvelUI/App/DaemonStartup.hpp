@@ -138,6 +138,8 @@ private:
     std::unique_ptr<SerialQueue> m_encodingQueue;
     std::unique_ptr<DictationKeeper> m_keeper;
     MainQueue::TimerID m_historyPrune = 0;
+    // Kept dictation audio was removed: what lists dictations refreshes.
+    Signal<> m_dictationAudioRemoved;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
