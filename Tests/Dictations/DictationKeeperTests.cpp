@@ -162,6 +162,19 @@ TEST_F(DictationKeeperTest, aVoiceNoteThatCannotBeSavedGoesToTheClipboard) {
     EXPECT_EQ(entries[0].audioFile, entries[0].id + ".m4a");
 }
 
+TEST_F(DictationKeeperTest, anUnreadableHistoryIsSetAsideBeforeTheNewEntryReplacesIt) {
+    fs::create_directories(history.file().parent_path());
+    std::ofstream(history.file()) << "[{\"text\": 5}]";
+    keeper->keep(dictation("words", Kept::pasted));
+    EXPECT_EQ(readFile(history.file().parent_path() / "dictations.unreadable.json"), "[{\"text\": 5}]");
+    ASSERT_EQ(history.load().size(), 1u);
+
+    fs::remove_all(history.file());
+    fs::create_directories(history.file() / "inside");
+    keeper->keep(dictation("lost", Kept::pasted));
+    EXPECT_TRUE(fs::is_directory(history.file())) << "what cannot be read is not replaced";
+}
+
 TEST_F(DictationKeeperTest, agesAreMeasuredFromTheDictationsOwnDate) {
     ASSERT_TRUE(history.save({Entry{.id = "older", .date = now - seconds(75 * 86400), .text = "t"},
                               Entry{.id = "near", .date = now - seconds(60 * 86400), .text = "t"}}));

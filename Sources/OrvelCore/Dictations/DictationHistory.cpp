@@ -192,6 +192,16 @@ std::vector<Entry> DictationHistory::load() const {
     }
 }
 
+std::optional<std::vector<Entry>> DictationHistory::loadIfReadable() const {
+    try {
+        const auto bytes = readBytes(m_file);
+        if (!bytes) return std::vector<Entry>{};
+        return decodeDictationHistory(*bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<Entry> DictationHistory::entries(Date moment) const {
     return retained(load(), moment, m_retention());
 }
@@ -247,6 +257,10 @@ bool DictationHistory::setAsideIfUnreadable() {
 
 bool DictationHistory::save(const std::vector<Entry>& entries) {
     if (!setAsideIfUnreadable()) return false;
+    return saveOverReadable(entries);
+}
+
+bool DictationHistory::saveOverReadable(const std::vector<Entry>& entries) {
     if (entries.empty()) return removeDictationAudio(m_file);
     try {
         Paths::prepareDirectory(m_file.parent_path());

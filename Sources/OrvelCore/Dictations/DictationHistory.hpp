@@ -51,10 +51,15 @@ public:
 
     // The stored list, ids made unique; empty when the file is missing or unreadable.
     std::vector<Entry> load() const;
+    // As `load`, but none when the file is there and cannot be read or decoded.
+    std::optional<std::vector<Entry>> loadIfReadable() const;
     // What every reader shows: the stored list as the current retention keeps it at `moment`.
     std::vector<Entry> entries(Date moment) const;
     // Replaces the history; an empty list removes the file. Answers whether it was stored.
     bool save(const std::vector<Entry>& entries);
+    // As `save`, for a caller that has just read the file with `loadIfReadable` on this
+    // thread: nothing to set aside, so the file is not read again.
+    bool saveOverReadable(const std::vector<Entry>& entries);
     // Removes the entries with `id` and their audio; false only when the write failed.
     bool remove(std::string_view id);
     // Applies the retention at `moment` to the file and sweeps the audio folder.

@@ -58,12 +58,15 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
                       .noteID = noteID,
                       .audioFile = std::nullopt,
                       .reason = dictation.reason};
-    const auto stored = history.load();
+    // The keeper runs after every dictation: the file is read once, and set aside (by `save`)
+    // only when it did not read.
+    const auto readable = history.loadIfReadable();
+    const auto stored = readable.value_or(std::vector<Entry>{});
     std::vector<Entry> updated{entry};
     updated.insert(updated.end(), stored.begin(), stored.end());
     // Measured from the dictation's own date: one recovered days late still gets its entry.
     updated = retained(updated, dictation.date, history.retention());
-    if (!history.save(updated)) return noteID;
+    if (!(readable ? history.saveOverReadable(updated) : history.save(updated))) return noteID;
     history.removeDroppedAudio(stored, updated);
     if (history.onChange) history.onChange();
 
