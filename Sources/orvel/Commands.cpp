@@ -2,6 +2,7 @@
 
 #include "orvel/DoctorCommand.hpp"
 #include "orvel/InstallCommand.hpp"
+#include "orvel/MenuSnapshotCommand.hpp"
 #include "orvel/ModelsCommand.hpp"
 #include "orvel/NotesCommands.hpp"
 #include "orvel/RecordCommandLine.hpp"
@@ -22,6 +23,7 @@ void addCommands(CommandTable& table) {
     DoctorCommand::add(table);
     ModelsCommand::add(table);
     InstallCommand::add(table);
+    MenuSnapshotCommand::add(table);
     NotesCommands::add(table);
 }
 

@@ -189,7 +189,8 @@ bool FakeStatusNotifierWatcher::clickMenuEntry(const std::string& item, const st
     std::optional<gint32> found;
     if (GVariant* layout = layoutOf(bus, item)) {
         forEachEntry(layout, [&](gint32 id, const std::string& text) {
-            if (withoutMnemonic(text) == label) found = id;
+            const std::string shown = withoutMnemonic(text);
+            if (!found && (shown == label || shown.rfind(label + " — ", 0) == 0)) found = id;
         });
         g_variant_unref(layout);
     }
@@ -208,6 +209,44 @@ bool FakeStatusNotifierWatcher::clickMenuEntry(const std::string& item, const st
     }
     g_object_unref(bus);
     return sent;
+}
+
+bool FakeStatusNotifierWatcher::aboutToShow(const std::string& item) {
+    GDBusConnection* bus = testBus();
+    if (!bus) return false;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "AboutToShow",
+                                                  g_variant_new("(i)", 0), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                                                  nullptr, &error);
+    if (error) g_clear_error(&error);
+    if (reply) g_variant_unref(reply);
+    g_object_unref(bus);
+    return reply != nullptr;
+}
+
+std::string FakeStatusNotifierWatcher::toolTip(const std::string& item) {
+    GDBusConnection* bus = testBus();
+    if (!bus) return {};
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "ToolTip"), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        &error);
+    if (error) g_clear_error(&error);
+    std::string text;
+    if (reply) {
+        GVariant* boxed = nullptr;
+        g_variant_get(reply, "(v)", &boxed);
+        // (icon name, icon pixmaps, title, text): the title carries the tooltip's text.
+        const gchar* title = nullptr;
+        const gchar* body = nullptr;
+        g_variant_get(boxed, "(&sa(iiay)&s&s)", nullptr, nullptr, &title, &body);
+        text = title && *title ? title : (body ? body : "");
+        g_variant_unref(boxed);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return text;
 }
 
 } // namespace tovrin

@@ -33,8 +33,13 @@ public:
 
     // The labels of the top-level entries of an item's menu, separators left out.
     static std::vector<std::string> menuLabels(const std::string& item);
-    // Sends a click on the menu entry labelled `label`; false when there is none.
+    // Sends a click on the menu entry labelled `label`, or `label` followed by " — " and a
+    // second line; false when there is none.
     static bool clickMenuEntry(const std::string& item, const std::string& label);
+    // Tells the item that its menu is about to show, as a host does before it reads the menu.
+    static bool aboutToShow(const std::string& item);
+    // The text of the item's tooltip.
+    static std::string toolTip(const std::string& item);
 
 private:
     void serve();

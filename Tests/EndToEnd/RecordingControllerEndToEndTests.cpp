@@ -20,6 +20,7 @@
 #include "Support/FakeNotifier.hpp"
 #include "Support/FakeProcessingTranscriber.hpp"
 #include "Support/FakeRecordingServices.hpp"
+#include "Support/FakeStatusItem.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -147,7 +148,6 @@ struct LinuxRecording {
     SystemClock clock;
     TemporaryFolder home;
     SettingsStore settings;
-    MenuBarController menuBar;
     RecordingLibrary library;
     RecordingLive live;
     UserDefaults defaults;
@@ -176,6 +176,9 @@ struct LinuxRecording {
     FakeShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     UpdateStatus updateStatus;
+    FakeStatusItem statusItem;
+    MenuBarController menuBar{{.mainQueue = queue, .clock = clock, .statusItem = statusItem, .access = access,
+                               .updates = updateStatus}};
     FakeEvidenceExporter evidence;
     FakeSourcePicker sourcePicker;
     std::unique_ptr<RecordingController> controller;

@@ -15,6 +15,7 @@
 #include "Support/FakeRecordingPipeline.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeScreenSource.hpp"
+#include "Support/FakeStatusItem.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -55,7 +56,6 @@ protected:
     TemporaryFolder home;
     ManualMainQueue queue;
     SettingsStore settings;
-    MenuBarController menuBar;
     RecordingLibrary library;
     RecordingLive live;
     FakeRecordingPipeline pipeline;
@@ -74,6 +74,10 @@ protected:
     FakeShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     UpdateStatus updateStatus;
+    FakeStatusItem statusItem;
+    OpenAppAccess menuAccess;
+    MenuBarController menuBar{{.mainQueue = queue, .clock = queue, .statusItem = statusItem, .access = menuAccess,
+                               .updates = updateStatus}};
     UserDefaults defaults;
     FakeEvidenceExporter evidence;
     FakeSourcePicker sourcePicker;

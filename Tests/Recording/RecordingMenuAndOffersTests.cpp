@@ -121,7 +121,7 @@ TEST_F(RecordingMenu, microphoneRowsAndTheChoiceOfTheSystemDefault) {
                  "ci_speaker.monitor"});
     changeSettings([](Settings& s) { s.recording.microphoneID = "alsa_input.usb"; });
     make();
-    EXPECT_EQ(menuBar.state().microphone, std::optional<std::string>("USB Headset"));
+    EXPECT_EQ(menuBar.state().microphone, "USB Headset");
     const auto rows = menuBar.microphoneChoices();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (MenuBarController::MicrophoneChoice{std::nullopt, "System Default (follows the desktop)", false,
@@ -142,16 +142,16 @@ TEST_F(RecordingMenu, recentActionsCopyAndRevealAndIgnoreAnUnknownRecording) {
     writeFileAtomically(library.file(note.id, "transcript.md"),
                         "# Voice note\n\n**[0:00]** Buy milk.\n**[0:04]** And bread.\n");
     make();
-    menuBar.onRecentAction("missing", MenuAction::copySummary);
+    menuBar.onRecentAction({MenuAction::Kind::copySummary, "missing"});
     EXPECT_FALSE(workspace.clipboard);
-    menuBar.onRecentAction(note.id, MenuAction::copyTranscript);
+    menuBar.onRecentAction({MenuAction::Kind::copyTranscript, note.id});
     EXPECT_EQ(workspace.clipboard, std::optional<std::string>("Buy milk.\nAnd bread."));
-    menuBar.onRecentAction(note.id, MenuAction::reveal);
+    menuBar.onRecentAction({MenuAction::Kind::reveal, note.id});
     EXPECT_EQ(workspace.revealed, std::vector<std::filesystem::path>{library.folder(note.id)});
-    menuBar.onRecentAction(note.id, MenuAction::retry);
+    menuBar.onRecentAction({MenuAction::Kind::retry, note.id});
     EXPECT_EQ(pipeline.redone, std::vector<std::string>{note.id});
     alerts.reply("Cancel");
-    menuBar.onRecentAction(note.id, MenuAction::redo);
+    menuBar.onRecentAction({MenuAction::Kind::redo, note.id});
     EXPECT_EQ(alerts.titles(), std::vector<std::string>{"Redo the transcript and summary?"});
     EXPECT_EQ(pipeline.redone.size(), 1u);
 }
@@ -163,7 +163,7 @@ TEST_F(RecordingMenu, copyChangesCopiesTheNumberedTasks) {
     writeFileAtomically(library.file(record.id, "summary.md"),
                         "# Standup\n\n## Tasks\n\n- Send the plan [0:42]\n- Book the room\n");
     make();
-    menuBar.onRecentAction(record.id, MenuAction::copyChanges);
+    menuBar.onRecentAction({MenuAction::Kind::copyChanges, record.id});
     EXPECT_EQ(workspace.clipboard, std::optional<std::string>("Standup\n\n1. Send the plan [0:42]\n2. Book the room"));
 }
 
@@ -172,7 +172,7 @@ TEST_F(RecordingMenu, aFailedEvidenceExportLeavesTheClipboardAndTellsInThePill) 
     evidence.failure = std::make_exception_ptr(std::runtime_error("no timed items"));
     make();
     workspace.clipboard = "before";
-    menuBar.onRecentAction(record.id, MenuAction::copyEvidence);
+    menuBar.onRecentAction({MenuAction::Kind::copyEvidence, record.id});
     queue.runPending();
     EXPECT_EQ(workspace.clipboard, std::optional<std::string>("before"));
     EXPECT_TRUE(logged("evidence: no timed items"));

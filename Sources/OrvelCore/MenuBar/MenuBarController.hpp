@@ -5,82 +5,122 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/App/UpdateStatus.hpp"
+#include "OrvelCore/SettingsFile/DictationTrigger.hpp"
+#include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/MenuBar/MenuAction.hpp"
+#include "OrvelCore/MenuBar/MenuBarContent.hpp"
 #include "OrvelCore/MenuBar/MenuBarState.hpp"
+#include "OrvelCore/MenuBar/StatusItemPort.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
 
-// The status menu's model: the state it renders and the callbacks its items run. The view
-// (the tray icon and its menu) observes `refreshed` and redraws; it comes with the menu bar's
-// own work. Main thread only.
+// Owns the status item and its menu: keeps the one live `MenuBarState`, redraws the item
+// when the state changes, rebuilds the menu each time it is about to open, keeps the "Stop
+// Recording" row current while the menu stays open, and routes each chosen action to the
+// handler another part installed (an absent handler makes the action do nothing). Every
+// action but none, stop, the two update actions and quit first passes the account gate.
+// Main thread only.
 class MenuBarController {
 public:
-    // One row of the microphone menu; no id for the system default.
-    struct MicrophoneChoice {
-        std::optional<std::string> id;
-        std::string name;
-        bool selected = false;
-        std::optional<std::string> detail;
-        bool operator==(const MicrophoneChoice&) const = default;
+    using MicrophoneChoice = MenuMicrophoneChoice;
+
+    struct Services {
+        MainQueue& mainQueue;
+        const Clock& clock;
+        StatusItemPort& statusItem;
+        AppAccess& access;
+        UpdateStatus& updates;
+        std::string version = "dev";
+        // Present while a software updater runs: a check the user asked for, and installing a
+        // downloaded update without asking again.
+        std::function<void()> checkForUpdates;
+        std::function<void()> installUpdate;
+        std::function<void()> sendFeedback;
+        std::function<void()> quit;
     };
 
+    explicit MenuBarController(Services services);
+    ~MenuBarController();
+    MenuBarController(const MenuBarController&) = delete;
+    MenuBarController& operator=(const MenuBarController&) = delete;
+
     const MenuBarState& state() const { return m_state; }
+    // Changes fields of the state; redraws only when that changed it.
+    void update(const std::function<void(MenuBarState&)>& change);
 
-    // Changes the state and redraws when that changed it.
-    void update(const std::function<void(MenuBarState&)>& change) {
-        MenuBarState next = m_state;
-        change(next);
-        if (next == m_state) return;
-        m_state = std::move(next);
-        refresh();
-    }
+    void setHotkey(const DictationTrigger& trigger);
+    void setDictations(std::vector<MenuBarState::Dictation> dictations);
+    void setMeetings(std::vector<MenuBarState::Meeting> meetings);
+    void setMicrophone(std::string name);
+    void setRecent(std::vector<MenuBarState::Recent> recent);
+    // Redraws every time (the item shows the elapsed clock); a recording that starts or ends
+    // while the menu is open closes it, and otherwise the open menu's live row follows.
+    void setRecording(std::optional<MenuBarState::Recording> recording);
+    // Derives the state's alert from `hotkeyHealth` and `permissionsMissing`.
+    void updateAlert();
 
-    void setMicrophone(std::optional<std::string> name) {
-        update([&](MenuBarState& state) { state.microphone = std::move(name); });
-    }
-    void setMeetings(std::vector<MenuBarState::Meeting> meetings) {
-        update([&](MenuBarState& state) { state.meetings = std::move(meetings); });
-    }
-    void setRecent(std::vector<MenuBarState::Recent> recent) {
-        update([&](MenuBarState& state) { state.recent = std::move(recent); });
-    }
-    void setRecording(std::optional<MenuBarState::Recording> recording) {
-        update([&](MenuBarState& state) { state.recording = std::move(recording); });
-    }
+    // Redraws the status item and tells `onStateChange`.
+    void refresh();
+    // Rebuilds the menu's rows from the state, at the current time.
+    void rebuildMenu();
+    // Carries out one action.
+    void perform(const MenuAction& action);
 
-    // Redraws the status item and the open menu.
-    void refresh() {
-        ++m_refreshes;
-        refreshed.emit();
-    }
-    int refreshes() const { return m_refreshes; }
+    bool menuIsOpen() const { return m_menuIsOpen; }
 
-    // Performs one of the menu's own actions (the owner decides what `dictate` opens).
-    void perform(MenuAction action) {
-        if (onPerform) onPerform(action);
-    }
+    HotkeyHealth hotkeyHealth = HotkeyHealth::ok;
+    bool permissionsMissing = false;
 
+    std::function<void()> onGrantPermissions;
+    std::function<void()> onFixRecording;
+    std::function<void()> onOpenSettings;
     std::function<void()> onToggleRecording;
-    std::function<void()> onToggleSystemAudio;
-    std::function<void(const std::string& id, MenuAction action)> onRecentAction;
-    std::function<void(const std::string& meetingID)> onRecordMeeting;
     std::function<void()> onPickAndRecord;
     std::function<void()> onRecordAudio;
-    std::function<void()> onOpenTeamStorage;
-    std::function<void()> onOpenJoinTeam;
-    std::function<void()> onOpenRecordings;
+    std::function<void()> onDictate;
+    std::function<void(const std::string& id)> onCopyDictation;
+    std::function<void(const std::string& meetingID)> onRecordMeeting;
     std::function<std::vector<MicrophoneChoice>()> microphoneChoices;
     std::function<void(const std::optional<std::string>& id)> onSelectMicrophone;
-    std::function<void()> onFixRecording;
+    std::function<void()> onToggleSystemAudio;
+    std::function<void()> onOpenRecordings;
+    std::function<void()> onOpenTeamStorage;
+    std::function<void()> onOpenJoinTeam;
+    std::function<void(const MenuAction& action)> onRecentAction;
+    std::function<void(const MenuBarState& state)> onStateChange;
     std::function<void()> onMenuOpen;
-    std::function<void(MenuAction)> onPerform; // the owner's
 
-    Signal<> refreshed;
+    // Emitted after every refresh, for the windows' menus that enable items from the state.
+    Signal<> changed;
+
+    // A meeting's countdown on the status item moves on once a minute while one is near.
+    static constexpr std::chrono::minutes meetingTick{1};
 
 private:
+    void menuNeedsUpdate();
+    void menuWillOpen();
+    void menuDidClose();
+    void followMeetings(Date now);
+
+    Services m_services;
     MenuBarState m_state;
-    int m_refreshes = 0;
+    bool m_menuIsOpen = false;
+    bool m_hasLiveRow = false;
+    struct MeetingTimer {
+        bool everyMinute = false;
+        Date wakeUp{};            // of the one-shot timer
+        MainQueue::TimerID id = 0; // not compared
+        bool operator==(const MeetingTimer& other) const {
+            return everyMinute == other.everyMinute && wakeUp == other.wakeUp;
+        }
+    };
+    std::optional<MeetingTimer> m_meetingTimer;
+    Connection m_updates;
 };
 
 } // namespace tovrin

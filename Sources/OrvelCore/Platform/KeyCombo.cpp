@@ -1,9 +1,11 @@
 #include "OrvelCore/Platform/KeyCombo.hpp"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 namespace {
@@ -40,6 +42,21 @@ std::vector<KeyCap> KeyCombo::keyCaps() const {
     if (command) caps.push_back({localized("Super"), localized("Super")});
     if (const auto name = keyName(keyCode)) caps.push_back({*name, *name});
     return caps;
+}
+
+std::optional<std::string> KeyCombo::menuKeyEquivalent() const {
+    const auto name = keyName(keyCode);
+    if (!name) return std::nullopt;
+    if (name->size() == 1) {
+        const char character = (*name)[0];
+        return std::string(1, character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character);
+    }
+    if (*name == "Space") return " ";
+    if (name->front() != 'F') return std::nullopt;
+    int number = 0;
+    const auto [end, error] = std::from_chars(name->data() + 1, name->data() + name->size(), number);
+    if (error != std::errc() || end != name->data() + name->size() || number < 1 || number > 19) return std::nullopt;
+    return Unicode::fromCodePoints(std::u32string(1, static_cast<char32_t>(0xF703 + number)));
 }
 
 std::string KeyCombo::display() const {

@@ -29,6 +29,10 @@ struct KeyCombo {
     std::string display() const;
     // The caps of the set modifiers in that order, then the key's own cap when it has a name.
     std::vector<KeyCap> keyCaps() const;
+    // The key-equivalent text of a menu item for the key (its modifiers are the item's mask):
+    // a one-character name lower-cased, a space for Space, and for F1 to F19 the function-key
+    // characters U+F704 to U+F716; none for a key outside the table.
+    std::optional<std::string> menuKeyEquivalent() const;
     // The modifier flags the combination holds (the key code is not part of it).
     ModifierFlags::Mask modifierFlags() const;
 

@@ -60,7 +60,7 @@ void RecordingController::wire() {
 
     menu.onToggleRecording = weakly([this] { toggle("menu"); });
     menu.onToggleSystemAudio = weakly([this] { toggleSystemAudio(); });
-    menu.onRecentAction = weakly([this](const std::string& id, MenuAction action) { performRecentAction(id, action); });
+    menu.onRecentAction = weakly([this](const MenuAction& action) { performRecentAction(action); });
     menu.onRecordMeeting = weakly([this](const std::string& id) { recordMeeting(id); });
 
     model.agenda.onChange = weakly([this](const std::vector<AgendaMeeting>& meetings) { agendaChanged(meetings); });
@@ -139,7 +139,7 @@ void RecordingController::wire() {
     model.onRecord = weakly([this] { pick("Home"); });
     model.onRecordScreen = weakly([this] { toggle("Home"); });
     model.onRecordAudio = weakly([this] { recordAudio("Home"); });
-    model.onOpenDictationSettings = weakly([this] { m_services.menuBar.perform(MenuAction::dictate); });
+    model.onOpenDictationSettings = weakly([this] { m_services.menuBar.perform(MenuAction::Kind::dictate); });
     model.onOpenSettings = weakly([this] {
         if (onOpenSettings) onOpenSettings();
     });
@@ -189,7 +189,7 @@ void RecordingController::wire() {
         return microphoneChoices();
     };
     menu.onSelectMicrophone = weakly([this](const std::optional<std::string>& id) { selectMicrophone(id); });
-    menu.setMicrophone(microphoneName());
+    menu.setMicrophone(microphoneName().value_or(localized("System Default")));
 
     menu.onFixRecording = weakly([this] { fixRecording(); });
     model.onFixRecording = weakly([this] { fixRecording(); });
@@ -500,7 +500,8 @@ void RecordingController::agendaChanged(const std::vector<AgendaMeeting>& meetin
     std::vector<std::string> titles;
     for (const auto& meeting : meetings) {
         m_calendarMeetings.emplace(meeting.id, meeting);
-        rows.push_back({meeting.id, meeting.title, meeting.start, meeting.end, meeting.calendar});
+        rows.push_back({meeting.id, meeting.title, meeting.start, meeting.end,
+                        meeting.calendar.empty() ? std::nullopt : std::optional(meeting.calendar)});
         titles.push_back(meeting.title);
     }
     m_services.menuBar.setMeetings(std::move(rows));
@@ -648,7 +649,7 @@ void RecordingController::onShortcut(const KeyCombo& combo, std::uint32_t id) {
 
 void RecordingController::settingsDidChange(const RecordingSettings& recording) {
     m_services.menuBar.update([&](MenuBarState& state) { state.systemAudio = recording.systemAudio; });
-    m_services.menuBar.setMicrophone(microphoneName());
+    m_services.menuBar.setMicrophone(microphoneName().value_or(localized("System Default")));
     checkPermissions();
     m_services.pipeline.settingsChanged();
     m_calls.scan();
@@ -889,36 +890,39 @@ std::filesystem::path RecordingController::mediaFile(const RecordingInfo& record
     return m_services.library.file(record.id, record.videoFile);
 }
 
-void RecordingController::performRecentAction(const std::string& id, MenuAction action) {
+void RecordingController::performRecentAction(const MenuAction& action) {
+    if (!action.isRecentAction() || !action.id) return;
+    const std::string& id = *action.id;
     std::optional<RecordingInfo> found;
     for (auto& record : m_services.library.all())
         if (record.id == id) found = std::move(record);
     if (!found) return;
     const RecordingInfo record = *found;
     auto& workspace = m_services.workspace;
-    switch (action) {
-    case MenuAction::open: m_window.show(id, std::nullopt, false); return;
-    case MenuAction::copyChanges: {
+    using Kind = MenuAction::Kind;
+    switch (action.kind) {
+    case Kind::open: m_window.show(id, std::nullopt, false); return;
+    case Kind::copyChanges: {
         const auto summary = readRecordingFile(id, "summary.md");
         if (!summary) return;
         if (auto text = RecentRecordings::tasksText(record.displayTitle(), *summary)) workspace.copyText(*text);
         return;
     }
-    case MenuAction::copyEvidence: m_services.mainQueue.post(weakly([this, record] { copyEvidence(record); })); return;
-    case MenuAction::copySummary:
+    case Kind::copyEvidence: m_services.mainQueue.post(weakly([this, record] { copyEvidence(record); })); return;
+    case Kind::copySummary:
         if (const auto summary = readRecordingFile(id, "summary.md")) workspace.copyText(*summary);
         return;
-    case MenuAction::copyTranscript: {
+    case Kind::copyTranscript: {
         const auto transcript = readRecordingFile(id, "transcript.md");
         if (!transcript) return;
         workspace.copyText(record.kind == RecordingInfo::Kind::voiceNote ? plainTranscriptText(*transcript)
                                                                          : *transcript);
         return;
     }
-    case MenuAction::copyVideo:
+    case Kind::copyVideo:
         if (!record.videoFile.empty()) copyFileOf(id, record.videoFile);
         return;
-    case MenuAction::reveal:
+    case Kind::reveal:
         try {
             if (record.kind == RecordingInfo::Kind::voiceNote && record.videoFile.empty())
                 workspace.reveal(m_services.library.folder(id));
@@ -927,9 +931,28 @@ void RecordingController::performRecentAction(const std::string& id, MenuAction 
         } catch (const std::exception&) {
         }
         return;
-    case MenuAction::redo: redo(id); return;
-    case MenuAction::retry: m_services.pipeline.redo(id); return;
-    case MenuAction::dictate: return;
+    case Kind::redo: redo(id); return;
+    case Kind::retry: m_services.pipeline.redo(id); return;
+    case Kind::microphone:
+    case Kind::meeting:
+    case Kind::copyDictation:
+    case Kind::none:
+    case Kind::fixAlert:
+    case Kind::fixRecording:
+    case Kind::record:
+    case Kind::pick:
+    case Kind::recordAudio:
+    case Kind::stop:
+    case Kind::dictate:
+    case Kind::systemAudio:
+    case Kind::openApp:
+    case Kind::settings:
+    case Kind::team:
+    case Kind::joinTeam:
+    case Kind::feedback:
+    case Kind::checkForUpdates:
+    case Kind::installUpdate:
+    case Kind::quit: return; // these act on no recording
     }
 }
 

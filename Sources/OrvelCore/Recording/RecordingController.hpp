@@ -178,7 +178,7 @@ public:
 
     void refreshRecordings();
     void refreshRecents();
-    void performRecentAction(const std::string& id, MenuAction action);
+    void performRecentAction(const MenuAction& action);
     void summaryReady(const RecordingInfo& record);
 
     // The flows; `done` runs when each has finished.

@@ -66,6 +66,36 @@ std::string_view spanishStringsFile() {
 "Send Feedback…" = "Enviar comentarios…";
 "Quit Tovrin" = "Salir de Tovrin";
 "Recording %@" = "Grabando %@";
+"Record Audio" = "Grabar audio";
+"Dictate" = "Dictar";
+"Hold %@, or press twice" = "Mantén %@ o pulsa dos veces";
+"Audio" = "Audio";
+"Computer audio" = "Audio del ordenador";
+"No computer audio" = "Sin audio del ordenador";
+"System Default" = "Predeterminado del sistema";
+"Recent" = "Recientes";
+"Copy Tasks" = "Copiar tareas";
+"Copy Summary" = "Copiar resumen";
+"Copy Transcript" = "Copiar transcripción";
+"Copy Evidence" = "Copiar evidencias";
+"Copy Video" = "Copiar vídeo";
+"Redo Transcript and Summary…" = "Rehacer transcripción y resumen…";
+"Try Again" = "Reintentar";
+"%d open tasks" = "%d tareas abiertas";
+"All tasks done" = "Todas las tareas hechas";
+"Transcription failed" = "Falló la transcripción";
+"Summarizing…" = "Resumiendo…";
+"Yesterday" = "Ayer";
+"Starts in %@" = "Empieza en %@";
+"Record %@" = "Grabar %@";
+"in %@" = "en %@";
+"%@ recording" = "Grabación de %@";
+"Open Tovrin" = "Abrir Tovrin";
+"Team…" = "Equipo…";
+"Turn On Dictation…" = "Activar el dictado…";
+"Needs keyboard access" = "Necesita acceso al teclado";
+"Restart to Update" = "Reiniciar para actualizar";
+"Tovrin %@ is ready" = "Tovrin %@ está listo";
 )strings";
 }
 

@@ -4,6 +4,7 @@
 
 #include "OrvelCore/App/AccessibilityWait.hpp"
 #include "OrvelCore/App/DockController.hpp"
+#include "OrvelCore/App/FeedbackMail.hpp"
 #include "OrvelCore/App/MicrophoneMigration.hpp"
 #include "OrvelCore/App/ModelWarmup.hpp"
 #include "OrvelCore/App/QuitFlow.hpp"
@@ -71,8 +72,9 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the recording indicator's window, the menu bar's menu and the settings "
-    "window (a tray menu stands in), the first-run window, the windows of the dictation history and voice notes, the recordings window, team sharing, evidence cards, the account gate";
+    "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
+    "window, the windows of the dictation history and voice notes, the recordings window, team sharing, "
+    "evidence cards, the account gate";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -97,19 +99,6 @@ SaveReason saveReasonOf(SessionWatcher::Event event) {
 // The dictation trigger: the --hotkey key for this run, else the saved one.
 DictationTrigger triggerOf(const DaemonOptions& options, const Settings& settings) {
     return options.hotkey ? DictationTrigger(*options.hotkey) : settings.hotkey.trigger();
-}
-
-// What the tray shows for the dictation key's state.
-std::string healthText(HotkeyHealth health) {
-    switch (health) {
-    case HotkeyHealth::ok: return {};
-    case HotkeyHealth::secureInputActive: return localized("another program keeps the keyboard to itself");
-    case HotkeyHealth::tapDisabled: return localized("the dictation key cannot be watched");
-    case HotkeyHealth::accessibilityMissing: return localized("waiting for keyboard access");
-    case HotkeyHealth::modelLoading: return localized("loading the speech model");
-    case HotkeyHealth::modelFailed: return localized("the speech model failed to load; trying again");
-    }
-    return {};
 }
 
 // The dictation controller as the model switcher swaps its transcriber.
@@ -149,16 +138,7 @@ void DaemonStartup::start() {
     startDictationKey();
     startUpdates();
 
-    // The menu bar's state, and the tray menu that stands in for its menu.
-    m_menuBar = std::make_unique<MenuBarController>();
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Actions{
-        .onRecord = [this] { m_toggleRecording(); },
-        .onStop = [this] { m_toggleRecording(); },
-        .onQuit = [this] { requestTerminate(); },
-    });
-    // Without a tray host the icon is nowhere to be seen: say once how to reach the program.
-    if (!m_tray->isShown())
-        Log::warning("no system tray is running: use `tovrin tovrin://record/start` or the command line");
+    startMenuBar();
 
     DictationKeyNotice::scheduleIfNeeded({.store = m_given.store,
                                           .mainQueue = m_given.mainQueue,
@@ -168,13 +148,14 @@ void DaemonStartup::start() {
 
     startDictation();
     startRecording();
-    m_tray->setRecordingAvailable(m_toggleRecording.isFilled());
     startURLs();
     startQuitAndSettings();
+    // A tray host may read the rows before it first opens the menu.
+    m_menuBar->rebuildMenu();
 
-    // The dictation key's health goes to the tray; until the model is warm it says so.
-    m_monitor->onHealthChange = [this](HotkeyHealth health) { m_tray->setStatus(healthText(health)); };
-    m_tray->setStatus(healthText(HotkeyHealth::modelLoading));
+    // The dictation key's health goes to the menu bar; until the model is warm it says so.
+    m_monitor->onHealthChange = [this](HotkeyHealth health) { setHotkeyHealth(health); };
+    setHotkeyHealth(HotkeyHealth::modelLoading);
     startWarmup();
 
     // SIGINT becomes a quit; SIGTERM saves a running recording, then quits.
@@ -193,6 +174,51 @@ void DaemonStartup::start() {
 
     Log::info("model: " + m_given.model.id + " · inject: " +
               (m_given.options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
+}
+
+void DaemonStartup::startMenuBar() {
+    m_tray = std::make_unique<TrayIcon>();
+    // Without a tray host the icon is nowhere to be seen: say once how to reach the program.
+    if (!m_tray->isShown())
+        Log::warning("no system tray is running: use `tovrin tovrin://record/start` or the command line");
+    m_menuBar = std::make_unique<MenuBarController>(MenuBarController::Services{
+        .mainQueue = m_given.mainQueue,
+        .clock = m_given.clock,
+        .statusItem = *m_tray,
+        .access = m_menuAccess,
+        .updates = *m_updateStatus,
+        .version = AppBundle::version(),
+        .checkForUpdates = m_updater && m_updater->isRunning() ? std::function<void()>([this] { m_updater->checkNow(); })
+                                                               : std::function<void()>(),
+        .installUpdate =
+            [this] {
+                if (m_updater) m_updater->installReady(false);
+            },
+        .sendFeedback =
+            [this] {
+                FeedbackMail::send([this](const FeedbackMail::Prompt& prompt) {
+                    Alert alert{.title = prompt.title, .text = prompt.text, .buttons = prompt.buttons};
+                    if (!prompt.checkBox.empty()) alert.suppression = prompt.checkBox;
+                    const AlertAnswer answer = m_given.alerts.answer(alert);
+                    return FeedbackMail::Answer{.write = answer.button == 0, .attach = answer.suppressed};
+                });
+            },
+        .quit = [this] { requestTerminate(); },
+    });
+    const auto notHere = [](const char* part) {
+        return [part] { Log::info(std::string(part) + " is not part of this build"); };
+    };
+    m_menuBar->onOpenSettings = notHere("the settings window");
+    m_menuBar->onDictate = notHere("the settings window's dictation tab");
+
+    const Settings& settings = m_given.store.current();
+    m_menuBar->setHotkey(triggerOf(m_given.options, settings));
+    m_menuBar->update([&](MenuBarState& state) { state.handsFree = settings.hotkey.handsFree; });
+}
+
+void DaemonStartup::setHotkeyHealth(HotkeyHealth health) {
+    m_menuBar->hotkeyHealth = health;
+    m_menuBar->updateAlert();
 }
 
 void DaemonStartup::startCapture() {
@@ -369,11 +395,37 @@ void DaemonStartup::startDictation() {
     }
 }
 
+void DaemonStartup::refreshRecentDictations() {
+    std::vector<MenuBarState::Dictation> recent;
+    for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
+        if (recent.size() == 3) break;
+        recent.push_back({.id = entry.id,
+                          .date = entry.date,
+                          .text = entry.text,
+                          .secureField = entry.reason == SaveReason::secureField});
+    }
+    m_menuBar->setDictations(std::move(recent));
+}
+
 void DaemonStartup::startDictationHistory() {
     SettingsStore& store = m_given.store;
     const auto support = folderOf(Folder::appSupport);
     m_history = std::make_unique<DictationHistory>(support / "dictations.json", support / "dictation-audio",
                                                    [&store] { return store.current().dictation.history; });
+
+    // The menu bar shows the newest three and copies one on request; words meant for a
+    // password field are copied concealed, kept out of clipboard histories.
+    m_history->onChange = [this] { refreshRecentDictations(); };
+    m_dictationAudioRemovedConnection = m_dictationAudioRemoved.connect([this] { refreshRecentDictations(); });
+    m_menuBar->onCopyDictation = [this](const std::string& id) {
+        for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
+            if (entry.id != id) continue;
+            std::vector<PasteboardMarker> markers;
+            if (entry.reason == SaveReason::secureField) markers.push_back(PasteboardMarker::concealed);
+            m_pasteboard->write(entry.text, markers);
+            return;
+        }
+    };
 
     // The launch passes: audio a crash left unnamed, the retention, unfinished voice notes and
     // their staged audio, then unfinished encodings.
@@ -387,6 +439,7 @@ void DaemonStartup::startDictationHistory() {
     notes.recoverUnfinished();
     notes.settleStagedAudio(std::nullopt, true, settings.keepVoiceNoteAudio, std::chrono::system_clock::now());
     m_history->removeEncodingLeftovers();
+    refreshRecentDictations();
     UserDefaults defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName);
     KeptAudioCleanup{.notes = notes,
                      .history = *m_history,
@@ -443,9 +496,6 @@ void DaemonStartup::startRecording() {
     controller.isDictating = [this] { return m_controller->state() != DictationController::State::idle; };
     controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
 
-    // The tray follows the recording, and its Record and Stop go to the controller.
-    m_menuBarRefresh =
-        m_menuBar->refreshed.connect([this] { m_tray->setRecording(m_menuBar->state().recording.has_value()); });
     m_toggleRecording.fill([&controller] { controller.toggle("menu"); });
     m_recordingCommands.fill(
         [&controller](RecordingURLHandler::Command command) { controller.handleURLCommand(command); });
@@ -558,8 +608,16 @@ void DaemonStartup::startQuitAndSettings() {
                 const DictationTrigger trigger = section.trigger();
                 return SettingsChangeHandler::TriggerNames{trigger.logName(), trigger.displayName()};
             },
-        .applyTrigger = [this](const HotkeySettings& section) { m_monitor->setTrigger(section.trigger()); },
-        .setHandsFree = [this](bool handsFree) { m_monitor->setAllowsHandsFree(handsFree); },
+        .applyTrigger =
+            [this](const HotkeySettings& section) {
+                m_monitor->setTrigger(section.trigger());
+                m_menuBar->setHotkey(section.trigger());
+            },
+        .setHandsFree =
+            [this](bool handsFree) {
+                m_monitor->setAllowsHandsFree(handsFree);
+                m_menuBar->update([&](MenuBarState& state) { state.handsFree = handsFree; });
+            },
         .selectModel = [this](const std::optional<std::string>& id) { m_modelSwitcher->select(id); },
         .setPreferredMicrophone = [this](const std::optional<std::string>& id) { m_inputs->setPreferredUID(id); },
         .applyRetention =
@@ -590,7 +648,7 @@ void DaemonStartup::installDictationKey() {
     } catch (...) {
         throw StartupFailure::hotkeyUnavailable(std::current_exception());
     }
-    m_tray->setStatus(healthText(HotkeyHealth::ok));
+    setHotkeyHealth(HotkeyHealth::ok);
     Log::info("listening on " + m_monitor->trigger().displayName() + " hold");
 }
 
@@ -604,16 +662,16 @@ void DaemonStartup::startWarmup() {
                     return display.reachable && display.xinput2 && display.xtest;
                 },
             .install = [this] { installDictationKey(); },
-            .onMissing = [this] { m_tray->setStatus(healthText(HotkeyHealth::accessibilityMissing)); },
-            .onTapDisabled = [this] { m_tray->setStatus(healthText(HotkeyHealth::tapDisabled)); },
+            .onMissing = [this] { setHotkeyHealth(HotkeyHealth::accessibilityMissing); },
+            .onTapDisabled = [this] { setHotkeyHealth(HotkeyHealth::tapDisabled); },
         });
     m_warmup = std::make_unique<ModelWarmup>(
         m_given.mainQueue, ModelWarmup::Steps{
                                .warmUp = [transcriber = m_given.transcriber](
                                              Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
-                               .onLoading = [this] { m_tray->setStatus(healthText(HotkeyHealth::modelLoading)); },
-                               .onFailed = [this] { m_tray->setStatus(healthText(HotkeyHealth::modelFailed)); },
-                               .onTapDisabled = [this] { m_tray->setStatus(healthText(HotkeyHealth::tapDisabled)); },
+                               .onLoading = [this] { setHotkeyHealth(HotkeyHealth::modelLoading); },
+                               .onFailed = [this] { setHotkeyHealth(HotkeyHealth::modelFailed); },
+                               .onTapDisabled = [this] { setHotkeyHealth(HotkeyHealth::tapDisabled); },
                                .whenWarm = [this] { m_accessibilityWait->run(); },
                            });
     m_warmup->start();

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Account/AppAccess.hpp"
 #include "OrvelCore/App/DaemonOptions.hpp"
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
+#include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -88,10 +90,13 @@ public:
 private:
     void start();
     void startDictationKey();
+    void startMenuBar();
+    void setHotkeyHealth(HotkeyHealth health);
     void startCapture();
     void startUpdates();
     void startDictation();
     void startDictationHistory();
+    void refreshRecentDictations();
     void startRecording();
     void startURLs();
     void startQuitAndSettings();
@@ -123,6 +128,7 @@ private:
     std::unique_ptr<SessionWatcher> m_sessionWatcher;
     std::unique_ptr<UpdateStatus> m_updateStatus;
     std::unique_ptr<Updater> m_updater;
+    OpenAppAccess m_menuAccess; // the hosted service's account gate comes with the account
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<ModelLoadStatus> m_loadStatus;
     std::unique_ptr<ModelSwitcher> m_modelSwitcher;
@@ -140,11 +146,11 @@ private:
     MainQueue::TimerID m_historyPrune = 0;
     // Kept dictation audio was removed: what lists dictations refreshes.
     Signal<> m_dictationAudioRemoved;
+    Connection m_dictationAudioRemovedConnection;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<RecordingStack> m_recording;
-    Connection m_menuBarRefresh;
     std::unique_ptr<RecordingURLHandler> m_urlHandler;
     std::unique_ptr<DockController> m_dock;
     std::unique_ptr<QuitFlow> m_quit;

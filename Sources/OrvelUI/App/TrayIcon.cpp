@@ -2,65 +2,82 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin {
 namespace {
 
-// The mark drawn at run time (the desktop may have no icon theme): a ring around a dot.
-QIcon trayMark() {
+// The icons are drawn at run time in the appearance's foreground colour: the brand mark,
+// its right glyph red while recording, with a warning triangle when something does not work.
+QIcon trayImage(bool recording, bool alert) {
+    const QColor ink = themeColor(Theme::ink);
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48, 64}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal stroke = size / 10.0;
-        painter.setPen(QPen(QColor(0x2b, 0x2b, 0x2b), stroke));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(stroke, stroke, size - 2 * stroke, size - 2 * stroke));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xe5, 0x48, 0x4d));
-        const qreal dot = size * 0.36;
-        painter.drawEllipse(QRectF((size - dot) / 2, (size - dot) / 2, dot, dot));
+        const double width = alert ? size * 0.62 : size * 0.9;
+        const QRectF frame((alert ? 0 : (size - width) / 2), (size - width * 13 / 17) / 2, width, width * 13 / 17);
+        drawMark(painter, frame, ink, recording ? QColor(0xFF, 0x3B, 0x30) : ink, 1);
+        if (alert) {
+            const double side = size * 0.42;
+            drawSymbol(painter, "exclamationmark.triangle", QRectF(size - side, (size - side) / 2, side, side * 10 / 11),
+                       ink, std::max(1.0, size / 14.0));
+        }
         painter.end();
         icon.addPixmap(pixmap);
     }
     return icon;
 }
 
-QString text(const char* key) {
-    return QString::fromStdString(localized(key));
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// A key-equivalent character as a Qt key: letters and digits by their upper-case code, the
+// function-key characters U+F704 to U+F716 as F1 to F19.
+std::optional<int> qtKey(const std::string& key) {
+    const std::u32string points = Unicode::codePoints(key);
+    if (points.size() != 1) return std::nullopt;
+    const char32_t point = points[0];
+    if (point >= 0xF704 && point <= 0xF716) return Qt::Key_F1 + static_cast<int>(point - 0xF704);
+    if (point == U' ') return Qt::Key_Space;
+    if (point >= U'a' && point <= U'z') return static_cast<int>(point - U'a' + U'A');
+    if (point > 0x20 && point < 0x7f) return static_cast<int>(point);
+    return std::nullopt;
 }
 
 } // namespace
 
-TrayIcon::TrayIcon(Actions actions)
-    : m_actions(std::move(actions))
-    , m_menu(std::make_unique<QMenu>())
+TrayIcon::TrayIcon()
+    : m_menu(std::make_unique<QMenu>())
     , m_icon(std::make_unique<QSystemTrayIcon>()) {
-    m_record = m_menu->addAction(text("Record Screen"));
-    m_stop = m_menu->addAction(text("Stop Recording"));
-    m_menu->addSeparator();
-    QAction* quit = m_menu->addAction(text("Quit Tovrin"));
-    QObject::connect(m_record, &QAction::triggered, m_menu.get(), [this] {
-        if (m_actions.onRecord) m_actions.onRecord();
+    QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_menu.get(), [this] {
+        if (m_events.menuNeedsUpdate) m_events.menuNeedsUpdate();
+        if (m_events.menuWillOpen) m_events.menuWillOpen();
     });
-    QObject::connect(m_stop, &QAction::triggered, m_menu.get(), [this] {
-        if (m_actions.onStop) m_actions.onStop();
+    QObject::connect(m_menu.get(), &QMenu::aboutToHide, m_menu.get(), [this] {
+        if (m_events.menuDidClose) m_events.menuDidClose();
     });
-    QObject::connect(quit, &QAction::triggered, m_menu.get(), [this] {
-        if (m_actions.onQuit) m_actions.onQuit();
-    });
-    updateActions();
-    m_icon->setIcon(trayMark());
-    m_icon->setToolTip("Tovrin");
     m_icon->setContextMenu(m_menu.get());
+    m_icon->setToolTip("Tovrin");
+    m_icon->setIcon(trayImage(false, false));
+    m_image = Image::mark;
+    // A new appearance redraws the icon in its foreground colour.
+    QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, m_menu.get(), [this] {
+        if (m_image) m_icon->setIcon(trayImage(*m_image == Image::recording, *m_image == Image::alert));
+    });
     m_icon->show();
 }
 
@@ -68,27 +85,128 @@ TrayIcon::~TrayIcon() {
     m_icon->hide();
 }
 
-void TrayIcon::setRecordingAvailable(bool available) {
-    m_available = available;
-    updateActions();
+void TrayIcon::setEvents(Events events) {
+    m_events = std::move(events);
 }
 
-void TrayIcon::setRecording(bool recording) {
-    m_recording = recording;
-    updateActions();
+void TrayIcon::show(const MenuBarContent::StatusLook& look, const std::string& label) {
+    using Kind = MenuBarContent::StatusLook::Kind;
+    Image image = Image::mark;
+    switch (look.kind) {
+    case Kind::recording: image = Image::recording; break;
+    case Kind::meeting:
+    case Kind::processing:
+    case Kind::idle: image = Image::mark; break;
+    case Kind::alert:
+    case Kind::recordingAlert: image = Image::alert; break;
+    }
+    if (m_image != image) {
+        m_icon->setIcon(iconFor(look));
+        m_image = image;
+    }
+    if (m_label != label) {
+        m_icon->setToolTip(text(label));
+        m_label = label;
+    }
 }
 
-void TrayIcon::updateActions() {
-    m_record->setEnabled(m_available && !m_recording);
-    m_stop->setEnabled(m_available && m_recording);
+void TrayIcon::setMenu(const std::vector<MenuEntry>& entries) {
+    m_liveRow.clear();
+    m_menu->clear();
+    for (auto& submenu : m_submenus)
+        if (submenu) submenu->deleteLater();
+    m_submenus.clear();
+    addEntries(*m_menu, entries);
 }
 
-void TrayIcon::setStatus(const std::string& status) {
-    m_icon->setToolTip(QString::fromStdString(status.empty() ? std::string("Tovrin") : "Tovrin · " + status));
+void TrayIcon::addEntries(QMenu& menu, const std::vector<MenuEntry>& entries) {
+    for (const auto& entry : entries) {
+        switch (entry.kind()) {
+        case MenuEntry::Kind::header: menu.addAction(text(entry.text()))->setEnabled(false); break;
+        case MenuEntry::Kind::separator: menu.addSeparator(); break;
+        case MenuEntry::Kind::item: {
+            const MenuItemSpec& spec = entry.spec();
+            QAction* action = nullptr;
+            if (spec.children) {
+                // A parent row only opens its submenu; it performs nothing itself.
+                auto* submenu = new QMenu(text(spec.title), m_menu.get());
+                m_submenus.emplace_back(submenu);
+                addEntries(*submenu, *spec.children);
+                action = menu.addMenu(submenu);
+            } else {
+                action = menu.addAction(text(spec.title));
+                if (spec.action.kind != MenuAction::Kind::none) {
+                    // Carried out after the click returns: the action may rebuild the rows, and
+                    // with them the item that is still delivering its click.
+                    QObject::connect(action, &QAction::triggered, m_menu.get(), [this, chosen = spec.action] {
+                        QMetaObject::invokeMethod(
+                            m_menu.get(),
+                            [this, chosen] {
+                                if (m_events.clicked) m_events.clicked(chosen);
+                            },
+                            Qt::QueuedConnection);
+                    });
+                }
+            }
+            apply(spec, *action);
+            if (spec.live) m_liveRow = action;
+            break;
+        }
+        }
+    }
+}
+
+void TrayIcon::apply(const MenuItemSpec& spec, QAction& action) {
+    action.setText(text(rowText(spec)));
+    action.setEnabled(spec.enabled);
+    action.setCheckable(spec.checked);
+    action.setChecked(spec.checked);
+    action.setShortcut(shortcut(spec));
+}
+
+bool TrayIcon::updateLiveRow(const MenuItemSpec& spec) {
+    if (!m_liveRow) return false;
+    apply(spec, *m_liveRow);
+    return true;
+}
+
+void TrayIcon::closeMenu() {
+    m_menu->hide();
+}
+
+QIcon TrayIcon::iconFor(const MenuBarContent::StatusLook& look) {
+    using Kind = MenuBarContent::StatusLook::Kind;
+    return trayImage(look.kind == Kind::recording, look.kind == Kind::alert || look.kind == Kind::recordingAlert);
 }
 
 bool TrayIcon::isShown() const {
     return QSystemTrayIcon::isSystemTrayAvailable() && m_icon->isVisible();
+}
+
+std::string TrayIcon::rowText(const MenuItemSpec& spec) {
+    if (!spec.subtitle || spec.subtitle->empty()) return spec.title;
+    return spec.title + " — " + *spec.subtitle;
+}
+
+QKeySequence TrayIcon::shortcut(const MenuItemSpec& spec) {
+    if (spec.combo) {
+        if (const auto key = spec.combo->menuKeyEquivalent()) {
+            if (const auto code = qtKey(*key)) {
+                int modifiers = 0;
+                if (spec.combo->control) modifiers |= Qt::ControlModifier;
+                if (spec.combo->option) modifiers |= Qt::AltModifier;
+                if (spec.combo->command) modifiers |= Qt::MetaModifier;
+                if (spec.combo->shift) modifiers |= Qt::ShiftModifier;
+                return QKeySequence(*code | modifiers);
+            }
+        }
+    }
+    if (spec.key.empty()) return {};
+    const auto code = qtKey(spec.key);
+    if (!code) return {};
+    const int modifiers = spec.commandOnly ? int(Qt::ControlModifier)
+                                           : int(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return QKeySequence(*code | modifiers);
 }
 
 } // namespace tovrin

@@ -1,49 +1,66 @@
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "OrvelCore/MenuBar/StatusItemPort.hpp"
 
 class QAction;
+class QIcon;
+class QKeySequence;
 class QMenu;
 class QSystemTrayIcon;
 
 namespace tovrin {
 
-// The program's place on the desktop until the full menu bar comes: a tray icon (a
-// StatusNotifierItem where the desktop has a watcher for one) with a small menu: Record
-// Screen, Stop Recording, and Quit Tovrin. Main thread only, with a QApplication.
-class TrayIcon {
+// The program's item in the desktop's tray: a QSystemTrayIcon, which becomes a
+// StatusNotifierItem where the session has a watcher, with its menu served over DBusMenu.
+// A tray item has no title, so the accessibility label is its tooltip; icons are sent only
+// when they change. DBusMenu has no section headers or second lines: a header is a disabled
+// row and a subtitle follows its title ("Title — subtitle"). Main thread only, with a
+// QApplication.
+class TrayIcon final : public StatusItemPort {
 public:
-    struct Actions {
-        std::function<void()> onRecord;
-        std::function<void()> onStop;
-        std::function<void()> onQuit;
-    };
-
-    explicit TrayIcon(Actions actions);
-    ~TrayIcon();
+    TrayIcon();
+    ~TrayIcon() override;
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // Record is offered while nothing records, Stop while a recording runs; neither when this
-    // build cannot record.
-    void setRecordingAvailable(bool available);
-    void setRecording(bool recording);
-    // The line shown on the icon, such as the speech model's state.
-    void setStatus(const std::string& status);
+    void setEvents(Events events) override;
+    void show(const MenuBarContent::StatusLook& look, const std::string& label) override;
+    void setMenu(const std::vector<MenuEntry>& entries) override;
+    bool updateLiveRow(const MenuItemSpec& spec) override;
+    void closeMenu() override;
+
+    // The icon of a look, in the appearance's foreground colour.
+    static QIcon iconFor(const MenuBarContent::StatusLook& look);
+
+    // True when a tray host shows the item.
     bool isShown() const;
 
-private:
-    void updateActions();
+    // The text of a row as a tray shows it: the title, then " — " and the subtitle.
+    static std::string rowText(const MenuItemSpec& spec);
+    // The row's shortcut: the combination's key equivalent with its modifiers, else the
+    // row's own key with Ctrl (or Ctrl+Alt+Super when it is not Ctrl alone); none without.
+    static QKeySequence shortcut(const MenuItemSpec& spec);
 
-    Actions m_actions;
+private:
+    enum class Image { mark, recording, alert };
+
+    void addEntries(QMenu& menu, const std::vector<MenuEntry>& entries);
+    void apply(const MenuItemSpec& spec, QAction& action);
+
+    Events m_events;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
-    QAction* m_record = nullptr;
-    QAction* m_stop = nullptr;
-    bool m_available = true;
-    bool m_recording = false;
+    std::vector<QPointer<QMenu>> m_submenus;
+    QPointer<QAction> m_liveRow;
+    std::optional<Image> m_image;
+    std::string m_label;
 };
 
 } // namespace tovrin

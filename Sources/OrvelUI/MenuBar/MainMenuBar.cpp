@@ -1,0 +1,120 @@
+#include "OrvelUI/MenuBar/MainMenuBar.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+
+#include "OrvelCore/Foundation/AppBundle.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+
+namespace tovrin {
+namespace {
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// Sends an editing command to the focused widget (line edits and text views have these).
+void toFocus(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+}
+
+} // namespace
+
+MainMenuBar::MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::function<void()> quit, QWidget* window)
+    : QMenuBar(window)
+    , m_menu(menu)
+    , m_quit(std::move(quit))
+    , m_window(window) {
+    for (const auto& each : m_menu.menus()) {
+        QMenu* submenu = addMenu(text(each.title));
+        QObject::connect(submenu, &QMenu::aboutToShow, this, [this] { validate(); });
+        for (const auto& item : each.items) {
+            if (item.isSeparator()) {
+                submenu->addSeparator();
+                continue;
+            }
+            QAction* action = submenu->addAction(text(item.title));
+            if (item.shortcut) action->setShortcut(keySequence(*item.shortcut));
+            if (!item.action) continue;
+            m_actions[*item.action] = action;
+            QObject::connect(action, &QAction::triggered, this, [this, chosen = *item.action] { run(chosen); });
+        }
+    }
+    m_changed = menuBar.changed.connect([this] { validate(); });
+    validate();
+}
+
+QAction* MainMenuBar::actionFor(MainMenu::Action action) const {
+    const auto found = m_actions.find(action);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+QKeySequence MainMenuBar::keySequence(const MainMenu::Shortcut& shortcut) {
+    if (shortcut.key.size() > 1 && shortcut.key[0] == 'F') return QKeySequence(Qt::Key_F1 + std::stoi(shortcut.key.substr(1)) - 1);
+    int key = shortcut.key.empty() ? 0 : static_cast<unsigned char>(shortcut.key[0]);
+    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    int modifiers = Qt::ControlModifier;
+    if (shortcut.shift) modifiers |= Qt::ShiftModifier;
+    if (shortcut.alt) modifiers |= Qt::AltModifier;
+    return QKeySequence(key | modifiers);
+}
+
+void MainMenuBar::validate() {
+    for (const auto& [action, item] : m_actions)
+        item->setEnabled(m_menu.isEnabled(action));
+}
+
+void MainMenuBar::run(MainMenu::Action action) {
+    using Action = MainMenu::Action;
+    switch (action) {
+    case Action::about:
+        QMessageBox::about(m_window, text(localizedFormat("About %@", {"Tovrin"})),
+                           text("Tovrin " + AppBundle::version()));
+        return;
+    case Action::quit:
+        if (m_quit) m_quit();
+        return;
+    case Action::close:
+        if (m_window) m_window->close();
+        return;
+    case Action::undo: toFocus("undo"); return;
+    case Action::redo: toFocus("redo"); return;
+    case Action::cut: toFocus("cut"); return;
+    case Action::copy: toFocus("copy"); return;
+    case Action::paste: toFocus("paste"); return;
+    case Action::selectAll: toFocus("selectAll"); return;
+    case Action::toggleFullScreen:
+        if (m_window) m_window->isFullScreen() ? m_window->showNormal() : m_window->showFullScreen();
+        return;
+    case Action::minimize:
+        if (m_window) m_window->showMinimized();
+        return;
+    case Action::zoom:
+        if (m_window) m_window->isMaximized() ? m_window->showNormal() : m_window->showMaximized();
+        return;
+    case Action::bringAllToFront:
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible()) window->raise();
+        return;
+    case Action::checkForUpdates:
+    case Action::openSettings:
+    case Action::newRecording:
+    case Action::pickAndRecord:
+    case Action::recordAudio:
+    case Action::dictate:
+    case Action::stopRecording:
+    case Action::openHome:
+    case Action::sendFeedback:
+    case Action::openGuide:
+    case Action::openWebsite:
+    case Action::openPrivacy:
+        // Checked again at the moment it fires: a shortcut of an item that became disabled
+        // since the last validation does nothing.
+        validate();
+        m_menu.perform(action);
+        return;
+    }
+}
+
+} // namespace tovrin

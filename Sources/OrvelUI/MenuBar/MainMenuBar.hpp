@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include <QMenuBar>
+
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/MenuBar/MainMenu.hpp"
+
+class QAction;
+
+namespace tovrin {
+
+// A window's menu bar, drawn from the shared `MainMenu`. Items are enabled from the menu
+// state each time one of its menus opens and at every state change, so a disabled item's
+// shortcut cannot fire. The items aimed at the application, the window or the focused
+// widget are carried out here. Main thread only.
+class MainMenuBar final : public QMenuBar {
+public:
+    MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::function<void()> quit, QWidget* window);
+
+    // The item's action in the bar, for tests.
+    QAction* actionFor(MainMenu::Action action) const;
+
+    static QKeySequence keySequence(const MainMenu::Shortcut& shortcut);
+
+private:
+    void validate();
+    void run(MainMenu::Action action);
+
+    MainMenu& m_menu;
+    std::function<void()> m_quit;
+    QWidget* m_window;
+    std::map<MainMenu::Action, QAction*> m_actions;
+    Connection m_changed;
+};
+
+} // namespace tovrin
