@@ -383,6 +383,7 @@ void DaemonStartup::startDictation() {
     // What a crash or a failed transcription left in the spool becomes voice notes, once the
     // launch passes over the history and the notes are done.
     if (!m_leftovers.empty()) {
+        Log::info("recovery: " + std::to_string(m_leftovers.size()) + " dictation(s) left on disk");
         recoverSpooledDictations(
             {.files = std::move(m_leftovers),
              .transcriber = m_modelSwitcher->transcriber(),
@@ -390,7 +391,9 @@ void DaemonStartup::startDictation() {
              .keeper = *m_keeper,
              .context = dictationContext(),
              .clock = m_given.clock},
-            [](int saved) { Log::info("recovery: " + std::to_string(saved) + " dictation(s) kept as voice notes"); });
+            [this](int saved) {
+                if (saved > 0) refreshRecentDictations();
+            });
         m_leftovers.clear();
     }
 }
@@ -416,7 +419,10 @@ void DaemonStartup::startDictationHistory() {
     // The menu bar shows the newest three and copies one on request; words meant for a
     // password field are copied concealed, kept out of clipboard histories.
     m_history->onChange = [this] { refreshRecentDictations(); };
-    m_dictationAudioRemovedConnection = m_dictationAudioRemoved.connect([this] { refreshRecentDictations(); });
+    m_dictationAudioRemovedConnection = m_dictationAudioRemoved.connect([this] {
+        refreshRecentDictations();
+        m_slots.refreshRecordings();
+    });
     m_menuBar->onCopyDictation = [this](const std::string& id) {
         for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
             if (entry.id != id) continue;
