@@ -91,12 +91,18 @@ TEST_F(DictationHistoryStore, setsAnUnreadableHistoryAsideBeforeOverwritingIt) {
     ASSERT_TRUE(history.save({entry("B")}));
     EXPECT_EQ(contents(history.file().parent_path() / "dictations.unreadable-1769850300.json"), "also not json");
 
+    // A third within the same second is copied too, never over the second.
+    write(history.file(), "third");
+    ASSERT_TRUE(history.save({entry("B2")}));
+    EXPECT_EQ(contents(history.file().parent_path() / "dictations.unreadable-1769850300-2.json"), "third");
+    EXPECT_EQ(contents(history.file().parent_path() / "dictations.unreadable-1769850300.json"), "also not json");
+
     // Bytes already set aside make no new copy and no line.
     write(history.file(), "not json");
     LogCapture quiet;
     ASSERT_TRUE(history.save({entry("C")}));
     EXPECT_TRUE(quiet.lines().empty());
-    EXPECT_EQ(history.unreadableCopies().size(), 2u);
+    EXPECT_EQ(history.unreadableCopies().size(), 3u);
 }
 
 TEST_F(DictationHistoryStore, refusesToOverwriteAHistoryItCannotRead) {

@@ -245,7 +245,13 @@ bool DictationHistory::setAsideIfUnreadable() {
         }
     }
     try {
-        const auto copy = unreadableCopyPath(m_file, m_now());
+        // Never over an earlier copy: a second unreadable file within the same second gets
+        // "-2", "-3"… after the seconds.
+        auto copy = unreadableCopyPath(m_file, m_now());
+        const auto base = copy.stem().string();
+        for (int suffix = 2; Paths::fileType(copy); ++suffix) {
+            copy = copy.parent_path() / (base + "-" + std::to_string(suffix) + ".json");
+        }
         writeFileInFolder(copy.parent_path(), copy.filename().string(), *bytes);
     } catch (const std::exception&) {
         Log::info("dictation history: unreadable and can't be copied aside; left as it is");
