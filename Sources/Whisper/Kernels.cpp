@@ -7,6 +7,7 @@
 #include <limits>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define TOVRIN_VECTOR __attribute__((target("avx2,fma,f16c")))
 #endif
@@ -525,7 +526,10 @@ TOVRIN_VECTOR void attentionValues(const float* weights, const float* values, st
 
 bool detectVector() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return false;
+    // Not every compiler knows the name "f16c" for the check above; CPUID leaf 1 has it.
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
 }
 
 const bool useVector = detectVector();

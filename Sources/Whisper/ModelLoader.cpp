@@ -232,8 +232,9 @@ std::vector<float> Loader::readMelFilters(const HyperParameters& h) {
 std::unique_ptr<Tokenizer> Loader::readVocabulary(const HyperParameters& h) {
     const std::int32_t count = readInt("the vocabulary header");
     if (count < 0 || count > h.vocabularySize) {
-        fail(Error::badVocabulary, "the vocabulary lists " + std::to_string(count) + " tokens, more than the model's " +
-                                       std::to_string(h.vocabularySize));
+        // The file stores the count unsigned: a huge one reads as negative here.
+        fail(Error::badVocabulary, "the vocabulary lists " + std::to_string(static_cast<std::uint32_t>(count)) +
+                                       " tokens, more than the model's " + std::to_string(h.vocabularySize));
     }
     std::vector<std::string> words(static_cast<std::size_t>(count));
     for (std::int32_t id = 0; id < count; ++id) {

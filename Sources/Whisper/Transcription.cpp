@@ -339,7 +339,13 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
 
             const std::vector<Token>& tokens = attempt.tokens;
             std::vector<Segment> fresh;
+            // Timestamps count against a full window; a shorter one (the last) holds less audio,
+            // and no segment starts or ends after it.
+            const double audioEnd =
+                seek + size == contentFrames ? result.duration : timeOffset + size * secondsPerFrame;
             auto addSegment = [&](double start, double end, std::span<const Token> part) {
+                start = std::min(start, audioEnd);
+                end = std::clamp(end, start, audioEnd);
                 Segment segment;
                 segment.start = static_cast<double>(offset) / sampleRate + start;
                 segment.end = static_cast<double>(offset) / sampleRate + end;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
@@ -82,13 +83,14 @@ int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, 
         const auto chosen = m_root->get_subcommands();
         const CLI::App* command = chosen.empty() ? m_root.get() : chosen.front();
         const std::string name = command == m_root.get() ? "tovrin" : "tovrin " + command->get_name();
-        error << "Error: " << failure.what() << "\n"
+        // The parser's complaint quotes what was typed, which may hold a secret.
+        error << "Error: " << Log::redact(failure.what()) << "\n"
               << m_formatter->make_usage(command, name) << "  See '" << name << " --help' for more help.\n";
         return 64;
     } catch (const SilentExit& exit) {
         return exit.code;
     } catch (...) {
-        error << "Error: " << describeError(std::current_exception()) << "\n";
+        error << "Error: " << Log::redact(describeError(std::current_exception())) << "\n";
         return 1;
     }
 }

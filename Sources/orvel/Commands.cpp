@@ -9,6 +9,7 @@
 #include "orvel/RecordingsCommand.hpp"
 #include "orvel/RunCommand.hpp"
 #include "orvel/SetupCommand.hpp"
+#include "orvel/TeamCommandLine.hpp"
 
 namespace tovrin {
 
@@ -19,6 +20,7 @@ void addCommands(CommandTable& table) {
     RunCommand::add(table, RunCommand::Actions::program());
     RecordCommandLine::add(table);
     RecordingsCommand::add(table);
+    TeamCommandLine::add(table);
     SetupCommand::add(table);
     DoctorCommand::add(table);
     ModelsCommand::add(table);

@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "orvel/CommandTable.hpp"
@@ -74,7 +75,7 @@ int programEntry(int argumentCount, char** argumentValues) {
         addCommands(table);
         return table.run(*parserArguments, std::cout, std::cerr);
     } catch (...) {
-        std::cerr << "Error: " << describeError(std::current_exception()) << "\n";
+        std::cerr << "Error: " << Log::redact(describeError(std::current_exception())) << "\n";
         return 1;
     }
 }

@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
+#include "OrvelCore/Foundation/SingleInstance.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelUI/App/Daemon.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
@@ -78,6 +79,10 @@ struct RunOptions {
 
 void run(const RunOptions& options, const RunCommand::Actions& actions) {
     if (!actions.claimSingleInstance()) {
+        if (const auto& url = AppLaunch::launchArguments().url; url && url->size() > SingleInstance::longestURL) {
+            Log::error("The link is too long to hand to the running Tovrin (more than 64 KiB); it was not opened.");
+            throw SilentExit(1);
+        }
         Log::error("Tovrin is already running. Quit it from the tray first.");
         throw SilentExit(1);
     }

@@ -32,6 +32,40 @@ TEST(URLComponentsTests, readsTheParts) {
     EXPECT_EQ(url->queryItems[2].value, "");
     EXPECT_EQ(url->firstItem("id")->value, "x/y");
     EXPECT_EQ(url->lastPathComponent(), "a b");
+    EXPECT_EQ(url->port, 12);
+    EXPECT_EQ(url->encodedAuthority, "user@record:12");
+    EXPECT_EQ(url->encodedPath, "/a%20b/");
+    EXPECT_EQ(url->encodedQuery, "id=x%2Fy&flag&t=&id=2");
+}
+
+TEST(URLComponentsTests, rebuildsFromTheEncodedParts) {
+    struct Case {
+        const char* text;
+        const char* rebuilt;
+        std::optional<int> port;
+    };
+    const Case cases[] = {
+        {"https://s3.example.com/b/a%2Bb?x=1#f", "https://s3.example.com/b/a%2Bb?x=1", std::nullopt},
+        {"http://[::1]:9000/b/", "http://[::1]:9000/b/", 9000},
+        {"http://127.0.0.1:/b", "http://127.0.0.1:/b", std::nullopt},
+        {"https://h?", "https://h?", std::nullopt},
+        {"mailto:a@b", "mailto:a@b", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto url = URLComponents::parse(c.text);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->string(), c.rebuilt);
+        EXPECT_EQ(url->port, c.port);
+    }
+    auto url = URLComponents::parse("https://h/old?q=1");
+    url->encodedPath = "/b/k%20";
+    url->encodedQuery = std::nullopt;
+    EXPECT_EQ(url->string(), "https://h/b/k%20");
+    for (const char* text : {"https://h:99999/", "https://h:12a/", "http://[::1]:x/"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(URLComponents::parse(text));
+    }
 }
 
 TEST(URLComponentsTests, refusesWhatIsNoURL) {

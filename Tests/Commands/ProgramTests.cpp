@@ -72,6 +72,32 @@ TEST_F(Program, rejectsAValueOutsideItsList) {
     EXPECT_NE(result.error.find("expected one of: paste, type-unicode"), std::string::npos) << result.error;
 }
 
+TEST_F(Program, secretsQuotedInAnErrorAreRedactedOnStandardError) {
+    const std::string bearer = "Bearer sk9Qw2Lm7Xv4Tz8Rp1";
+    const std::string token = "tovrin_Zk3Jf8Wq2Lx9Vb4N";
+    const std::string password = "password=Hx7Pq2Mz9";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"arguments the parser did not expect", {"run", bearer, token, password}},
+        {"a command's failure that names its input",
+         {"speakers", (folder / (bearer + " " + token + " " + password)).string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run(c.arguments);
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.error.find("Error: "), std::string::npos) << result.error;
+        for (const std::string secret : {"sk9Qw2Lm7Xv4Tz8Rp1", "Zk3Jf8Wq2Lx9Vb4N", "Hx7Pq2Mz9"})
+            EXPECT_EQ(result.error.find(secret), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("Bearer <redacted>"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("tovrin_<redacted>"), std::string::npos) << result.error;
+        EXPECT_NE(result.error.find("password=<redacted>"), std::string::npos) << result.error;
+    }
+}
+
 TEST_F(Program, runStartsTheDaemonOnceItHoldsTheSingleInstance) {
     // An unknown --model is a permanent start-up failure: the daemon stops before it makes anything.
     const auto result = run({"-AppleLanguages", "(es)", "--skip-doctor", "--model", "nope"});
@@ -107,6 +133,16 @@ TEST_F(Program, aLinkOnTheCommandLineReachesTheRunningInstance) {
     EXPECT_EQ(received, std::vector<std::string>{"tovrin://record/start"});
 }
 
+TEST_F(Program, aLinkTooLongForTheHandOffIsReportedAsSuch) {
+    SingleInstance running(applicationSupport());
+    ASSERT_TRUE(running.claim());
+    const std::string url = "tovrin://record/start?note=" + std::string(SingleInstance::longestURL, 'a');
+    const auto result = run({url});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.error.find("The link is too long"), std::string::npos) << result.error.substr(0, 300);
+    EXPECT_EQ(result.error.find("already running"), std::string::npos) << result.error.substr(0, 300);
+}
+
 TEST_F(Program, aLinkWaitsForAnInstanceThatIsStillStarting) {
     ManualMainQueue queue;
     SingleInstance running(applicationSupport());
@@ -130,6 +166,47 @@ TEST_F(Program, aLinkWithNothingRunningStartsTheApplication) {
     EXPECT_TRUE(application.waitForError("recording: start from URL")) << application.error();
     application.signal(SIGTERM);
     EXPECT_EQ(application.wait(), 0) << application.error();
+}
+
+TEST_F(Program, keysOfALaterVersionSurviveTheSaveAtStartUp) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "the application needs the X server of scripts/test-env";
+    const Json laterKeys = json::parse(R"({"laterSwitch": true, "laterList": [1, "two"]})");
+    Json document = Json::object();
+    const Json defaults = Settings{}.toJson();
+    for (const auto& [name, value] : defaults.items()) {
+        if (value.is_object()) document[name] = laterKeys;
+    }
+    const auto file = home() / ".config/tovrin/settings.json";
+    std::filesystem::create_directories(file.parent_path());
+    writeFileAtomically(file, document.dump());
+    {
+        BackgroundProcess application(TOVRIN_EXECUTABLE, {"run", "--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(application.waitForError(banner)) << application.error();
+        application.signal(SIGTERM);
+        EXPECT_EQ(application.wait(), 0) << application.error();
+    }
+    const auto saved = readFile(file);
+    ASSERT_TRUE(saved);
+    const Json written = json::parse(*saved);
+    EXPECT_TRUE(written["recording"].contains("microphoneMigration")) << "the start-up saved the file: " << *saved;
+    for (const auto& [name, value] : document.items()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(written[name]["laterSwitch"], true);
+        EXPECT_EQ(written[name]["laterList"], laterKeys["laterList"]);
+    }
+}
+
+TEST_F(Program, theSocketFileGoesWhenTheApplicationQuits) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "the application needs the X server of scripts/test-env";
+    {
+        BackgroundProcess application(TOVRIN_EXECUTABLE, {"run", "--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(application.waitForError(banner)) << application.error();
+        EXPECT_TRUE(std::filesystem::exists(applicationSupport() / SingleInstance::socketFileName));
+        application.signal(SIGTERM);
+        EXPECT_EQ(application.wait(), 0) << application.error();
+    }
+    EXPECT_FALSE(std::filesystem::exists(applicationSupport() / SingleInstance::socketFileName));
+    EXPECT_TRUE(std::filesystem::exists(applicationSupport() / SingleInstance::lockFileName));
 }
 
 TEST_F(Program, theDesktopLaunchOfABuildFolderProgramIsACommand) {

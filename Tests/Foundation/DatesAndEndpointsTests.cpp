@@ -25,6 +25,35 @@ TEST(Dates, iso8601RoundTripsAtWholeSeconds) {
     }
 }
 
+TEST(Dates, datesAtTheEdgesOfTheClockRoundTripAndFartherOnesAreRefused) {
+    // A date is kept in nanoseconds since 1970, which reach from 1677-09-21T00:12:43.145224192Z
+    // to 2262-04-11T23:47:16.854775807Z.
+    for (const char* text : {"1677-09-21T00:12:44Z", "1678-01-01T00:00:00Z", "1970-01-01T00:00:00Z",
+                             "2261-12-31T23:59:59Z", "2262-04-11T23:47:16Z"}) {
+        SCOPED_TRACE(text);
+        const auto date = parseISO8601(text);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(iso8601String(*date), text);
+    }
+    EXPECT_EQ(iso8601String(Date::min()), "1677-09-21T00:12:43Z");
+    EXPECT_EQ(iso8601String(Date::max()), "2262-04-11T23:47:16Z");
+    EXPECT_EQ(parseISO8601("2262-04-11T23:47:16.854775807Z"), Date::max());
+    EXPECT_EQ(parseISO8601("1677-09-21T00:12:43.145224192Z"), Date::min());
+
+    for (const char* far : {"0001-01-01T00:00:00Z", "1000-01-01T00:00:00Z", "1677-01-01T00:00:00Z",
+                            "1677-09-21T00:12:43.1Z", "2262-04-11T23:47:16.9Z", "2262-04-12T00:00:00Z",
+                            "2262-12-31T23:59:59Z", "9999-12-31T23:59:59Z", "2262-04-11T23:47:16-23:59"}) {
+        SCOPED_TRACE(far);
+        EXPECT_EQ(parseISO8601(far), std::nullopt);
+        try {
+            json::decode<Date>(Json(far), "createdAt");
+            ADD_FAILURE() << "decoded";
+        } catch (const DecodingError& error) {
+            EXPECT_NE(std::string(error.what()).find("between 1677 and 2262"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(Dates, posixDateStringUsesTheLocalZone) {
     const char* previous = std::getenv("TZ");
     const std::string saved = previous ? previous : "";

@@ -99,8 +99,10 @@ TEST(JsonDecoding, missingOrNullKeepsDefaultsAndWrongTypesFail) {
 }
 
 TEST(JsonDecoding, parseErrorsAreDecodingErrors) {
-    EXPECT_THROW(json::parse("{\"a\": "), DecodingError);
-    EXPECT_THROW(json::parse(""), DecodingError);
+    for (const char* text : {"{\"a\": ", "", "1e400", R"({"a": [-2e308]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(json::parse(text), DecodingError);
+    }
 }
 
 } // namespace

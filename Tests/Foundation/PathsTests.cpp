@@ -147,11 +147,14 @@ TEST(PathsPreparePrivateFile, refusesALinkOrAFolderAndLeavesTheTargetAlone) {
 }
 
 TEST(Paths, singleComponentCheck) {
-    for (const char* good : {"2026-03-14 09.00.00", "Tovrin 2026.mp4", "a..b", ".hidden"}) {
+    for (const char* good : {"2026-03-14 09.00.00", "Tovrin 2026.mp4", "a..b", ".hidden", "Réunion ☕"}) {
         EXPECT_TRUE(Paths::isSingleComponent(good)) << good;
     }
-    for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
-                                   std::string("/abs"), std::string("../up"), std::string("nul\0x", 5)}) {
+    for (const std::string& bad :
+         {std::string(""), std::string("."), std::string(".."), std::string("a/b"), std::string("/abs"),
+          std::string("../up"), std::string("nul\0x", 5), std::string("two\nlines"), std::string("back\rto the start"),
+          std::string("tab\there"), std::string("escape\x1b[2J"), std::string("del\x7f"),
+          std::string("next\xc2\x85line")}) {
         EXPECT_FALSE(Paths::isSingleComponent(bad)) << bad;
     }
 }

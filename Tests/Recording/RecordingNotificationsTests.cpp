@@ -55,6 +55,16 @@ TEST(RecordingNotifications, aPostBeforeAnyRequestAsksAndStillPosts) {
     EXPECT_EQ(f.notifier.authorizationRequests, 1);
 }
 
+TEST(RecordingNotifications, aSecretInATextIsRedactedAsInTheLog) {
+    NotificationsFixture f;
+    f.notifications.post("Upload failed for tovrin_Zk3Jf8Wq2Lx9Vb4N",
+                         "The server said: Authorization: Bearer sk9Qw2Lm7Xv4Tz8Rp1 password=Hx7Pq2Mz9",
+                         RecordingNotifications::captureStopped);
+    ASSERT_EQ(f.notifier.posted().size(), 1u);
+    EXPECT_EQ(f.notifier.posted()[0].title, "Upload failed for tovrin_<redacted>");
+    EXPECT_EQ(f.notifier.posted()[0].body, "The server said: Authorization: Bearer <redacted> password=<redacted>");
+}
+
 TEST(RecordingNotifications, refusalsAndFailuresAreLoggedOnly) {
     LogCapture log;
     NotificationsFixture f;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace tovrin {
 namespace {
 
@@ -66,6 +69,59 @@ TEST(Settings, unknownSectionsAndKeptSectionsSurviveARoundTrip) {
     EXPECT_EQ(written["integrations"]["mcpServers"][0]["id"], "s");
     EXPECT_EQ(written["model"]["id"], "whisper-small");
     EXPECT_EQ(Settings::decode(settings.encoded()), settings);
+}
+
+// Every typed section this version writes, so that a section added later is covered too.
+std::vector<std::string> typedSections() {
+    std::vector<std::string> names;
+    const Json defaults = Settings{}.toJson();
+    for (const auto& [name, value] : defaults.items()) {
+        if (value.is_object()) names.push_back(name);
+    }
+    return names;
+}
+
+TEST(Settings, unknownKeysInsideEverySectionSurviveALoadAndASave) {
+    const Json laterKeys = json::parse(R"({"laterSwitch": true, "laterList": [{"a": "b/c"}], "laterNull": null})");
+    Json document = Json::object();
+    for (const std::string& name : typedSections())
+        document[name] = laterKeys;
+    ASSERT_GE(document.size(), 11u);
+
+    const Settings settings = Settings::fromJson(document);
+    const Json written = json::parse(settings.encoded());
+    for (const std::string& name : typedSections()) {
+        SCOPED_TRACE(name);
+        for (const auto& [key, value] : laterKeys.items())
+            EXPECT_EQ(written[name][key], value) << key;
+    }
+    EXPECT_EQ(Settings::decode(settings.encoded()), settings) << "a second save writes the same";
+}
+
+TEST(Settings, keptUnknownKeysNeverOverrideOrBringBackKnownOnes) {
+    Settings settings = decoded(R"({
+        "language": {"code": "de", "later": 1},
+        "recording": {"framesPerSecond": 24, "later": 2},
+        "model": {"id": "whisper-small", "later": 3}
+    })");
+    settings.language.code.reset();
+    settings.recording.framesPerSecond = 60;
+    settings.model.id = "whisper-base.en";
+    const Json written = json::parse(settings.encoded());
+    EXPECT_FALSE(written["language"].contains("code")) << "a cleared setting stays cleared";
+    EXPECT_EQ(written["recording"]["framesPerSecond"], 60);
+    EXPECT_EQ(written["model"]["id"], "whisper-base.en");
+    EXPECT_EQ(written["language"]["later"], 1);
+    EXPECT_EQ(written["recording"]["later"], 2);
+    EXPECT_EQ(written["model"]["later"], 3);
+}
+
+TEST(RecordingSettingsDecoding, liveNotesRunAtMostEveryMinute) {
+    const std::pair<int, int> cases[] = {{-5, 1}, {0, 1}, {1, 1}, {7, 7}, {600, 600}};
+    for (const auto& [written, read] : cases) {
+        const Json document = {{"recording", {{"liveNotesMinutes", written}}}};
+        EXPECT_EQ(Settings::fromJson(document).recording.liveNotesMinutes, read) << written;
+    }
 }
 
 TEST(Settings, encodesPrettySortedWithUnescapedSlashesAndAFinalLineFeed) {

@@ -144,6 +144,7 @@ TEST(UserDictionaryLegacy, namesWhatIsWrongAndWhere) {
         {"an array", "[1]", "the top level must be an object"},
         {"syntax on the second line", "{\n  \"terms\": [x]}", "invalid JSON at line 2, column 13"},
         {"column counts characters", "{\"terms\": [\"é\" x]}", "invalid JSON at line 1, column 16"},
+        {"a number no double holds", R"({"terms": [1e400]})", "invalid JSON"},
         {"a number as a term", R"({"terms": [1]})", "terms[0]: expected a string"},
         {"terms not an array", R"({"terms": "a"})", "terms: expected an array"},
         {"replacement without to", R"({"replacements": [{"from": [], "to": "a"}, {"from": [], "to": "b"},

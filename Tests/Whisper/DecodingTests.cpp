@@ -230,6 +230,36 @@ TEST(Decoding, aSegmentInTheLastSecondOfAFullWindowIsLeftToTheNext) {
     EXPECT_NEAR(kept[0].segments[1].end, 30.0, 1e-9);
 }
 
+TEST(Decoding, noSegmentStartsOrEndsAfterTheAudioOfItsWindow) {
+    // Each window reads "<|10.00|> dog<|29.50|><|29.50|> dog<|30.00|>" against a full 30 s
+    // window, whatever audio the last one holds.
+    const auto model = constantLogitsModel({{timestamp(10.0), 6.0f},
+                                            {timestamp(29.5), 5.5f},
+                                            {timestamp(30.0), 5.4f},
+                                            {wordId(" dog"), 5.0f},
+                                            {english().endOfText, 4.0f}});
+    struct Case {
+        double seconds;
+        double windowClipTime;
+    };
+    const Case cases[] = {{45.0, 1.0}, {45.0, 0.0}, {31.0, 0.0}, {12.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, clip " << c.windowClipTime);
+        TranscribeOptions options = withoutThresholds();
+        options.sampleLength = 8;
+        options.windowClipTime = c.windowClipTime;
+        const auto results = transcribe(model, toneSamples(c.seconds), options);
+        ASSERT_EQ(results.size(), 1u);
+        ASSERT_FALSE(results[0].segments.empty());
+        for (const Segment& segment : results[0].segments) {
+            EXPECT_LE(segment.start, c.seconds + 1e-9);
+            EXPECT_LE(segment.end, c.seconds + 1e-9);
+            EXPECT_LE(segment.start, segment.end);
+        }
+        EXPECT_NEAR(results[0].segments.back().end, c.seconds, 1e-9) << "the last segment ends with the audio";
+    }
+}
+
 TEST(Decoding, suppressionAndTopKSampling) {
     TranscribeOptions options = withoutThresholds();
     options.timestamps = false;

@@ -93,6 +93,14 @@ TEST(ModelLoader, refusesMalformedFilesNamingTheFault) {
              return b;
          },
          Case::badVocabulary, "60000 tokens"},
+        {"token count past the signed range",
+         [] {
+             auto d = tinyModel();
+             auto b = writeModelFile(d);
+             patchInt(b, vocabularyOffset(d), -1);
+             return b;
+         },
+         Case::badVocabulary, "lists 4294967295 tokens"},
         {"token length",
          [] {
              auto d = tinyModel();

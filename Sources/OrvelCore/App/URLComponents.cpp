@@ -61,6 +61,7 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
     if (const auto question = rest.find('?'); question != std::string_view::npos) {
         query = rest.substr(question + 1);
         hasQuery = true;
+        url.encodedQuery = std::string(query);
         rest = rest.substr(0, question);
     }
 
@@ -68,16 +69,29 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
         rest.remove_prefix(2);
         const auto slash = rest.find('/');
         std::string_view authority = rest.substr(0, slash);
+        url.encodedAuthority = std::string(authority);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
         if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-        if (!authority.starts_with('[')) {
-            if (const auto portColon = authority.find(':'); portColon != std::string_view::npos)
-                authority = authority.substr(0, portColon);
+        const auto closing = authority.starts_with('[') ? authority.find(']') : std::string_view::npos;
+        const auto portColon = authority.find(':', closing == std::string_view::npos ? 0 : closing);
+        if (portColon != std::string_view::npos) {
+            const std::string_view digits = authority.substr(portColon + 1);
+            if (!digits.empty()) {
+                if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+                        return std::isdigit(static_cast<unsigned char>(c));
+                    }))
+                    return std::nullopt;
+                const int port = std::stoi(std::string(digits));
+                if (port > 65535) return std::nullopt;
+                url.port = port;
+            }
+            authority = authority.substr(0, portColon);
         }
         auto host = percentDecoded(authority);
         if (!host) return std::nullopt;
         url.host = std::move(*host);
     }
+    url.encodedPath = std::string(rest);
     auto path = percentDecoded(rest);
     if (!path) return std::nullopt;
     url.path = std::move(*path);
@@ -102,6 +116,14 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
         }
     }
     return url;
+}
+
+std::string URLComponents::string() const {
+    std::string text = scheme + ":";
+    if (encodedAuthority) text += "//" + *encodedAuthority;
+    text += encodedPath;
+    if (encodedQuery) text += "?" + *encodedQuery;
+    return text;
 }
 
 std::string URLComponents::lastPathComponent() const {

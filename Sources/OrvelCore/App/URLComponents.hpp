@@ -18,13 +18,24 @@ struct URLComponents {
 
     std::string scheme;
     std::optional<std::string> host; // none without an authority ("scheme:path")
+    std::optional<int> port;         // none when the authority names no port
     std::string path;                // with its leading "/", empty when there is none
     std::vector<QueryItem> queryItems;
+
+    // The same parts as written, still percent-encoded: the authority (user, host and port),
+    // the path and the query (none without a "?"). `string()` rebuilds the URL from these,
+    // so a caller that sets them changes what it gives.
+    std::optional<std::string> encodedAuthority;
+    std::string encodedPath;
+    std::optional<std::string> encodedQuery;
 
     // None for text that is no absolute URL: no scheme, a scheme with characters other than
     // letters, digits, "+", "-" and ".", white space or control characters anywhere, or a
     // percent sign that does not start an escape.
     static std::optional<URLComponents> parse(std::string_view text);
+
+    // The URL from the scheme and the encoded parts; the fragment is not kept.
+    std::string string() const;
 
     // The last non-empty component of the path; empty when there is none.
     std::string lastPathComponent() const;

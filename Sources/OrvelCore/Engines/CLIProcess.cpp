@@ -152,6 +152,18 @@ std::string accountHomeFolder() {
     return "/";
 }
 
+std::string loginShell(const Environment& base) {
+    if (const auto it = base.find("SHELL"); it != base.end() && it->second.starts_with('/')) return it->second;
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_shell &&
+        found->pw_shell[0] == '/') {
+        return found->pw_shell;
+    }
+    return "/bin/sh";
+}
+
 std::optional<std::string> npmGlobalBin(const Environment& base, const std::string& home) {
     std::optional<std::string> prefix;
     for (const char* name : {"NPM_CONFIG_PREFIX", "npm_config_prefix"}) {

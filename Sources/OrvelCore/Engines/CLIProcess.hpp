@@ -69,5 +69,9 @@ Environment processEnvironment();
 // The user's home folder from the account database (not the HOME variable).
 std::string accountHomeFolder();
 
+// The user's login shell: SHELL when it names an absolute path, else the account database's
+// shell when it does, else /bin/sh. Every lookup through the login shell uses this.
+std::string loginShell(const Environment& base);
+
 } // namespace CLIProcess
 } // namespace tovrin

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/DetachedProcess.hpp"
@@ -157,6 +158,10 @@ bool AppLaunch::claimSingleInstance() {
     auto& launch = state();
     if (!launch.singleInstance) launch.singleInstance = new SingleInstance(applicationSupportFolder());
     return launch.singleInstance->claim();
+}
+
+void AppLaunch::endSingleInstance() {
+    delete std::exchange(state().singleInstance, nullptr);
 }
 
 void AppLaunch::receiveURLs(MainQueue& mainQueue, std::function<void(std::string url)> onURL) {

@@ -75,6 +75,10 @@ public:
     // application-support folder and is kept for the life of the process.
     static bool claimSingleInstance();
 
+    // Stops listening and lets go of the lock at the end of the application, removing the
+    // socket file, so that no stale socket is left behind. Nothing when nothing was claimed.
+    static void endSingleInstance();
+
     // URLs that later launches hand over, delivered on `mainQueue`. After a successful claim.
     static void receiveURLs(MainQueue& mainQueue, std::function<void(std::string url)> onURL);
 

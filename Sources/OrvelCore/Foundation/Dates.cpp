@@ -34,16 +34,22 @@ bool expect(std::string_view text, std::size_t& index, char character) {
 } // namespace
 
 std::string iso8601String(Date date) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(wholeSeconds(date));
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
+    // Whole seconds are taken as a count of their own: turning them back into a `Date` would
+    // overflow within a second of the clock's first moment.
+    using namespace std::chrono;
+    const sys_seconds whole = floor<seconds>(date);
+    const sys_days day = floor<days>(whole);
+    const year_month_day calendarDay(day);
+    const hh_mm_ss<seconds> time(whole - day);
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(calendarDay.year()),
+                  static_cast<unsigned>(calendarDay.month()), static_cast<unsigned>(calendarDay.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return buffer;
 }
 
-std::optional<Date> parseISO8601(std::string_view text) {
+std::optional<ISO8601Moment> readISO8601(std::string_view text) {
     std::size_t index = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!readDigits(text, index, 4, year) || !expect(text, index, '-') || !readDigits(text, index, 2, month) ||
@@ -84,9 +90,28 @@ std::optional<Date> parseISO8601(std::string_view text) {
     const year_month_day calendarDay{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
                                      std::chrono::day(static_cast<unsigned>(day))};
     if (!calendarDay.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-    const auto midnight = sys_days(calendarDay);
-    const auto moment = midnight + hours(hour) + minutes(minute) + seconds(second) - minutes(offsetMinutes);
-    return time_point_cast<system_clock::duration>(moment + fraction);
+    const sys_seconds moment =
+        sys_days(calendarDay) + hours(hour) + minutes(minute) + seconds(second) - minutes(offsetMinutes);
+    return ISO8601Moment{moment, fraction};
+}
+
+std::optional<Date> parseISO8601(std::string_view text) {
+    const auto moment = readISO8601(text);
+    if (!moment) return std::nullopt;
+    // Seconds and the fraction are added in nanoseconds only when the sum fits.
+    constexpr std::int64_t perSecond = 1'000'000'000;
+    std::int64_t nanoseconds = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(moment->seconds.time_since_epoch().count()), perSecond,
+                               &nanoseconds) ||
+        __builtin_add_overflow(nanoseconds, static_cast<std::int64_t>(moment->fraction.count()), &nanoseconds)) {
+        // The product overflows for the clock's first second although adding the fraction
+        // would bring it back: that one second is read with a fraction counted from its end.
+        if (moment->seconds.time_since_epoch().count() != Date::min().time_since_epoch().count() / perSecond - 1)
+            return std::nullopt;
+        const std::int64_t last = (moment->seconds.time_since_epoch().count() + 1) * perSecond;
+        if (__builtin_add_overflow(last, moment->fraction.count() - perSecond, &nanoseconds)) return std::nullopt;
+    }
+    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::nanoseconds(nanoseconds)));
 }
 
 std::string posixDateString(Date date, std::string_view pattern) {
@@ -101,7 +126,11 @@ std::string posixDateString(Date date, std::string_view pattern) {
 }
 
 Date wholeSeconds(Date date) {
-    return std::chrono::floor<std::chrono::seconds>(date);
+    // Within the clock's first second there is no whole second before the date: the next one is taken.
+    const auto whole = std::chrono::floor<std::chrono::seconds>(date);
+    if (whole < std::chrono::ceil<std::chrono::seconds>(Date::min()))
+        return std::chrono::ceil<std::chrono::seconds>(date);
+    return whole;
 }
 
 } // namespace tovrin

@@ -14,8 +14,16 @@ using Date = std::chrono::system_clock::time_point;
 // "2026-01-31T09:05:00Z": whole seconds in UTC, the form every file of ours stores.
 std::string iso8601String(Date date);
 
+// The stored form read as whole seconds in UTC and the fraction after them, for any year
+// from 0000 to 9999; none for any other text.
+struct ISO8601Moment {
+    std::chrono::sys_seconds seconds;
+    std::chrono::nanoseconds fraction;
+};
+std::optional<ISO8601Moment> readISO8601(std::string_view text);
+
 // Reads the stored form, also with fractional seconds or a numeric offset; none for any
-// other text.
+// other text, and for a date the clock cannot hold (before 1677-09-21 or after 2262-04-11).
 std::optional<Date> parseISO8601(std::string_view text);
 
 // The date in `pattern` (Unicode date-field symbols, as in "yyyy-MM-dd HH.mm.ss"), in the
@@ -30,7 +38,9 @@ template <>
 struct Decoder<Date> {
     static Date decode(const Json& value, std::string_view key) {
         if (value.is_string()) {
-            if (auto date = parseISO8601(value.get<std::string>())) return *date;
+            const auto& text = value.get_ref<const std::string&>();
+            if (auto date = parseISO8601(text)) return *date;
+            if (readISO8601(text)) throw DecodingError(describe(key, "a date between 1677 and 2262"));
         }
         throw DecodingError(describe(key, "an ISO 8601 date"));
     }

@@ -23,7 +23,8 @@ void mergeMissing(Json& object, const Json& extra) {
 Json parse(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only syntax: a number no double can hold ("1e400") is refused as well.
         throw DecodingError(std::string("not valid JSON: ") + error.what());
     }
 }

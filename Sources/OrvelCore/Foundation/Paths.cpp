@@ -191,7 +191,18 @@ std::filesystem::path preparePrivateFile(const std::filesystem::path& file) {
 
 bool isSingleComponent(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+    if (name.find('/') != std::string_view::npos) return false;
+    // Control characters (NUL, line breaks, escapes; also those of the C1 range in UTF-8)
+    // would split or rewrite the log lines and messages that name the file.
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        const auto byte = static_cast<unsigned char>(name[index]);
+        if (byte < 0x20 || byte == 0x7f) return false;
+        if (byte == 0xc2 && index + 1 < name.size()) {
+            const auto next = static_cast<unsigned char>(name[index + 1]);
+            if (next >= 0x80 && next <= 0x9f) return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Paths

@@ -73,7 +73,8 @@ std::filesystem::path prepareDirectory(const std::filesystem::path& folder);
 // Throws PathError::notARegularFile for a symbolic link or anything not a regular file.
 std::filesystem::path preparePrivateFile(const std::filesystem::path& file);
 
-// True when `name` is one path component: not empty, not "." or "..", no "/" and no NUL.
+// True when `name` is one path component: not empty, not "." or "..", no "/", and no NUL
+// or other control character.
 bool isSingleComponent(std::string_view name);
 
 } // namespace Paths

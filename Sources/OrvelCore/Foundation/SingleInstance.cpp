@@ -9,10 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -22,11 +25,10 @@
 namespace tovrin {
 namespace {
 
-constexpr std::size_t longestURL = 64 * 1024;
 constexpr std::string_view receivedReply = "ok\n";
 // How long a hand-off waits for the running instance; it answers as soon as it has read.
 constexpr int handOffSeconds = 5;
-// How long the running instance waits for a connected launch to send its line.
+// How long the running instance waits for a connected launch to send its whole line.
 constexpr int readSeconds = 2;
 
 std::string errorText(int error) {
@@ -185,24 +187,91 @@ void SingleInstance::listen() {
     m_listener = std::thread([this] { acceptLoop(); });
 }
 
-void SingleInstance::acceptLoop() {
+namespace {
+
+// One launch connected to the listener, with what it has sent so far and the moment its
+// whole exchange must be over.
+struct Client {
+    FileDescriptor descriptor;
+    std::string line;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Reads what `client` has sent without waiting. True while the exchange goes on; false once
+// it is over (a line, a hang-up, an error or a line too long), with `line` set for a line.
+bool readSome(Client& client, std::optional<std::string>& line) {
+    char buffer[4096];
     for (;;) {
-        pollfd watched[2] = {{.fd = m_socketDescriptor, .events = POLLIN, .revents = 0},
-                             {.fd = m_wakeDescriptor, .events = POLLIN, .revents = 0}};
-        if (::poll(watched, 2, -1) < 0) {
+        const ssize_t count = ::recv(client.descriptor.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        if (count == 0) {
+            if (!client.line.empty()) line = std::move(client.line);
+            return false;
+        }
+        client.line.append(buffer, static_cast<std::size_t>(count));
+        if (const auto end = client.line.find('\n'); end != std::string::npos) {
+            client.line.resize(end);
+            line = std::move(client.line);
+            return false;
+        }
+        if (client.line.size() > SingleInstance::longestURL) return false;
+    }
+}
+
+} // namespace
+
+void SingleInstance::acceptLoop() {
+    // Every connected launch is served at once, each within one deadline for its whole
+    // exchange, so that a launch that is slow (or never sends) holds up nobody else.
+    constexpr std::size_t mostClients = 64;
+    std::vector<Client> clients;
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        int timeout = -1;
+        for (const Client& client : clients) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(client.deadline - now).count();
+            const int wait = static_cast<int>(std::max<decltype(left)>(0, left));
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
+        }
+        std::vector<pollfd> watched;
+        watched.push_back({.fd = m_wakeDescriptor, .events = POLLIN, .revents = 0});
+        // Beyond the most clients served at once, later launches wait in the backlog.
+        watched.push_back(
+            {.fd = clients.size() < mostClients ? m_socketDescriptor : -1, .events = POLLIN, .revents = 0});
+        for (const Client& client : clients)
+            watched.push_back({.fd = client.descriptor.get(), .events = POLLIN, .revents = 0});
+        if (::poll(watched.data(), watched.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (watched[1].revents != 0) return;
-        if (watched[0].revents == 0) continue;
-        FileDescriptor client(::accept4(m_socketDescriptor, nullptr, nullptr, SOCK_CLOEXEC));
-        if (client.get() < 0) continue;
-        if (!peerIsThisUser(client.get())) continue; // not one of this user's launches
-        setTimeouts(client.get(), readSeconds);
-        auto line = readLine(client.get(), longestURL);
-        if (!line || line->empty()) continue;
-        sendAll(client.get(), receivedReply);
-        deliver(std::move(*line));
+        if (watched[0].revents != 0) return;
+
+        // Lines that have come in, and exchanges that are over or out of time.
+        const auto after = std::chrono::steady_clock::now();
+        std::vector<Client> goingOn;
+        for (std::size_t index = 0; index < clients.size(); ++index) {
+            Client& client = clients[index];
+            std::optional<std::string> line;
+            const bool more = watched[index + 2].revents == 0 || readSome(client, line);
+            if (line && !line->empty()) {
+                [[maybe_unused]] const auto sent = ::send(client.descriptor.get(), receivedReply.data(),
+                                                          receivedReply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                deliver(std::move(*line));
+                continue;
+            }
+            if (more && after < client.deadline) goingOn.push_back(std::move(client));
+        }
+        clients = std::move(goingOn);
+
+        if (watched[1].revents != 0) {
+            FileDescriptor client(::accept4(m_socketDescriptor, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (client.get() < 0) continue;
+            if (!peerIsThisUser(client.get())) continue; // not one of this user's launches
+            clients.push_back({std::move(client), {}, after + std::chrono::seconds(readSeconds)});
+        }
     }
 }
 
@@ -225,7 +294,8 @@ void SingleInstance::receiveURLs(MainQueue& mainQueue, std::function<void(std::s
 }
 
 bool SingleInstance::handOff(const std::filesystem::path& folder, std::string_view url) {
-    if (url.empty() || url.size() > longestURL || url.find_first_of(std::string_view("\n\0", 2)) != url.npos)
+    if (url.empty() || url.size() > SingleInstance::longestURL ||
+        url.find_first_of(std::string_view("\n\0", 2)) != url.npos)
         return false;
     const auto address = socketAddress(folder / socketFileName);
     if (!address) return false;

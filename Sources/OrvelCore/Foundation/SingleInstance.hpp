@@ -32,6 +32,8 @@ public:
 
     static constexpr std::string_view lockFileName = "tovrin.lock";
     static constexpr std::string_view socketFileName = "tovrin.socket";
+    // The longest URL a hand-off carries.
+    static constexpr std::size_t longestURL = 64 * 1024;
 
     // Takes the lock: an exclusive, non-blocking lock on "tovrin.lock" (created 0600, opened
     // read-write and kept open while this object lives), then listens on the socket. Returns

@@ -103,10 +103,7 @@ void EngineStatus::findExecutable(const EngineHost& host, const std::string& nam
 
 void EngineStatus::findThroughLoginShell(const EngineHost& host, const std::string& name,
                                          std::function<void(Location)> completion) {
-    std::string shell = "/bin/sh";
-    if (const auto it = host.environment.find("SHELL"); it != host.environment.end() && it->second.starts_with('/')) {
-        shell = it->second;
-    }
+    const std::string shell = CLIProcess::loginShell(host.environment);
     CLIProcess::Request request;
     request.executable = shell;
     request.arguments = loginShellArguments(name, shell);

@@ -56,7 +56,8 @@ void RecordingNotifications::ask() {
 void RecordingNotifications::post(const std::string& title, const std::string& body, const std::string& identifier) {
     if (!m_isApplication()) return;
     if (!m_asked) ask();
-    m_notifier.post({title, body, identifier}, [](Notifier::Failure failure) {
+    // A body may quote an error from a service or a file; it gets the log's redaction.
+    m_notifier.post({Log::redact(title), Log::redact(body), identifier}, [](Notifier::Failure failure) {
         if (failure) Log::warning("notifications: " + *failure);
     });
 }

@@ -1,5 +1,7 @@
 #include "OrvelCore/SettingsFile/RecordingSettings.hpp"
 
+#include <algorithm>
+
 namespace tovrin {
 
 RecordingSettings RecordingSettings::fromJson(const Json& object) {
@@ -26,6 +28,8 @@ RecordingSettings RecordingSettings::fromJson(const Json& object) {
     json::read(object, "liveNotes", settings.liveNotes);
     json::read(object, "liveNotesAudio", settings.liveNotesAudio);
     json::read(object, "liveNotesMinutes", settings.liveNotesMinutes);
+    // No interval, or a negative one, would start a notes pass at every check.
+    settings.liveNotesMinutes = std::max(settings.liveNotesMinutes, 1);
     json::read(object, "noteTemplates", settings.noteTemplates);
     json::read(object, "defaultTemplate", settings.defaultTemplate);
     return settings;

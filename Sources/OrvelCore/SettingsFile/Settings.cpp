@@ -8,8 +8,25 @@ const std::initializer_list<std::string_view> knownSections = {
     "dictionary", "dictation", "dock",    "shortcuts", "integrations", "onboarding",
 };
 
+// The members of a section's object that its decoded value never writes: keys of a newer
+// version, or ones the user added. A key the section writes only for some values (an optional
+// setting) counts as known when either the defaults or the decoded value write it; when
+// neither does, the value read decoded to "absent" and writing it back reads the same. A
+// former key that a decoder still reads but no longer writes ("keepHistory") is kept too,
+// which is harmless: the key that replaced it is always written and is read first.
 template <class Section>
-void readSection(const Json& document, std::string_view key, Section& section) {
+Json keysNotWritten(const Json& object, const Section& section) {
+    const Json written = section.toJson();
+    const Json defaults = Section{}.toJson();
+    Json extra = Json::object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!written.contains(it.key()) && !defaults.contains(it.key())) extra[it.key()] = it.value();
+    }
+    return extra;
+}
+
+template <class Section>
+void readSection(const Json& document, std::string_view key, Section& section, Json& otherKeys) {
     const auto it = document.find(key);
     if (it == document.end() || it->is_null()) return;
     try {
@@ -17,6 +34,7 @@ void readSection(const Json& document, std::string_view key, Section& section) {
     } catch (const DecodingError& error) {
         throw DecodingError(std::string(key) + ": " + error.what());
     }
+    if (Json extra = keysNotWritten(*it, section); !extra.empty()) otherKeys[std::string(key)] = std::move(extra);
 }
 
 } // namespace
@@ -24,21 +42,18 @@ void readSection(const Json& document, std::string_view key, Section& section) {
 Settings Settings::fromJson(const Json& document) {
     if (!document.is_object()) throw DecodingError("the settings document is not a JSON object");
     Settings settings;
-    readSection(document, "model", settings.model);
-    readSection(document, "language", settings.language);
-    readSection(document, "cleanup", settings.cleanup);
-    readSection(document, "recording", settings.recording);
-    readSection(document, "team", settings.team);
-    readSection(document, "hotkey", settings.hotkey);
-    readSection(document, "dictionary", settings.dictionary);
-    readSection(document, "dictation", settings.dictation);
-    readSection(document, "dock", settings.dock);
-    readSection(document, "shortcuts", settings.shortcuts);
-    readSection(document, "onboarding", settings.onboarding);
-    if (const auto it = document.find("integrations"); it != document.end() && !it->is_null()) {
-        if (!it->is_object()) throw DecodingError("integrations: expected an object");
-        settings.integrations.value = *it;
-    }
+    readSection(document, "model", settings.model, settings.otherKeys);
+    readSection(document, "language", settings.language, settings.otherKeys);
+    readSection(document, "cleanup", settings.cleanup, settings.otherKeys);
+    readSection(document, "recording", settings.recording, settings.otherKeys);
+    readSection(document, "team", settings.team, settings.otherKeys);
+    readSection(document, "hotkey", settings.hotkey, settings.otherKeys);
+    readSection(document, "dictionary", settings.dictionary, settings.otherKeys);
+    readSection(document, "dictation", settings.dictation, settings.otherKeys);
+    readSection(document, "dock", settings.dock, settings.otherKeys);
+    readSection(document, "shortcuts", settings.shortcuts, settings.otherKeys);
+    readSection(document, "onboarding", settings.onboarding, settings.otherKeys);
+    readSection(document, "integrations", settings.integrations, settings.otherKeys);
     settings.otherSections = json::unknownMembers(document, knownSections);
     return settings;
 }
@@ -56,8 +71,12 @@ Json Settings::toJson() const {
         {"dock", dock.toJson()},
         {"shortcuts", shortcuts.toJson()},
         {"onboarding", onboarding.toJson()},
+        {"integrations", integrations.toJson()},
     };
-    if (integrations.value) document["integrations"] = *integrations.value;
+    for (auto it = otherKeys.begin(); it != otherKeys.end(); ++it) {
+        if (const auto section = document.find(it.key()); section != document.end() && section->is_object())
+            json::mergeMissing(*section, it.value());
+    }
     json::mergeMissing(document, otherSections);
     return document;
 }

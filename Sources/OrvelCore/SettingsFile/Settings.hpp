@@ -5,7 +5,7 @@
 #include "OrvelCore/SettingsFile/DictionarySettings.hpp"
 #include "OrvelCore/SettingsFile/DockSettings.hpp"
 #include "OrvelCore/SettingsFile/HotkeySettings.hpp"
-#include "OrvelCore/SettingsFile/KeptSection.hpp"
+#include "OrvelCore/SettingsFile/IntegrationSettings.hpp"
 #include "OrvelCore/SettingsFile/LanguageSettings.hpp"
 #include "OrvelCore/SettingsFile/ModelSettings.hpp"
 #include "OrvelCore/SettingsFile/OnboardingSettings.hpp"
@@ -17,7 +17,8 @@ namespace tovrin {
 
 // The settings document, settings.json. Every section is optional: a missing (or null)
 // section takes its defaults, while a present section that does not decode fails the whole
-// document. Sections this version does not know are carried through a save unchanged.
+// document. Sections this version does not know, and keys inside a typed section that its
+// decoder does not know, are carried through a save unchanged.
 struct Settings {
     ModelSettings model;
     LanguageSettings language;
@@ -29,9 +30,10 @@ struct Settings {
     DictationSettings dictation;
     DockSettings dock;
     ShortcutSettings shortcuts;
-    KeptSection integrations;
+    IntegrationSettings integrations;
     OnboardingSettings onboarding;
     Json otherSections = Json::object(); // sections of a newer version, by key
+    Json otherKeys = Json::object();     // section name → the keys of a newer version inside it
 
     // Throws DecodingError naming the section and key that were wrong.
     static Settings fromJson(const Json& document);

@@ -1,8 +1,13 @@
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
+#include <cctype>
+
+#include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
+using namespace Unicode;
 
 TeamSettings TeamSettings::fromJson(const Json& object) {
     TeamSettings settings;
@@ -72,6 +77,35 @@ std::optional<std::string> TeamSettings::effectiveMemberName(const std::optional
     if (!member.empty()) return member;
     if (accountName && !trimmed(*accountName).empty()) return trimmed(*accountName);
     return std::nullopt;
+}
+
+std::string TeamSettings::serviceURL() const {
+    const std::string trimmedService = trimmedSpacesAndTabs(service);
+    if (!trimmedService.empty() && Endpoints::parse(trimmedService)) return trimmedService;
+    return Endpoints::hostedService();
+}
+
+std::string TeamSettings::effectiveRegion() const {
+    if (!region.empty()) return region;
+    static constexpr std::string_view spacesSuffix = ".digitaloceanspaces.com";
+    const auto url = Endpoints::parse(endpoint);
+    const std::string host = url ? url->host : "";
+    if (!host.ends_with(spacesSuffix)) return "us-east-1";
+    const auto labels = nonEmptyPieces(host, ".");
+    return labels.empty() ? "us-east-1" : labels.front();
+}
+
+std::string TeamSettings::slug(std::string_view name) {
+    std::string mapped;
+    for (const std::string& character : characters(lowercased(folded(name)))) {
+        const bool asciiLetter = character.size() == 1 && std::isalpha(static_cast<unsigned char>(character[0]));
+        if (asciiLetter || isNumber(firstCodePoint(character)))
+            mapped += character;
+        else
+            mapped += '-';
+    }
+    const std::string result = joined(nonEmptyPieces(mapped, "-"), "-");
+    return result.empty() ? "me" : result;
 }
 
 } // namespace tovrin

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 
@@ -30,6 +31,21 @@ struct TeamSettings {
     // workspace, else the trimmed member name, else the trimmed full name of the computer's
     // user account (`accountName`); none when all are blank.
     std::optional<std::string> effectiveMemberName(const std::optional<std::string>& accountName) const;
+
+    // The hosted team service's address: the trimmed `service` when it is a URL with a host,
+    // else this build's service (empty when the build has none).
+    std::string serviceURL() const;
+    // The signing region of the own bucket: `region`, else the region label of a DigitalOcean
+    // Spaces endpoint, else "us-east-1".
+    std::string effectiveRegion() const;
+    // An endpoint and a bucket are set, as stored.
+    bool hasBucket() const { return !endpoint.empty() && !bucket.empty(); }
+    // A hosted workspace is joined or a bucket is set.
+    bool isConfigured() const { return !workspaceID.empty() || hasBucket(); }
+
+    // The folder-safe slug of a member name: case and accents folded, ASCII letters and
+    // digits of any script kept, every other run of characters one "-"; "me" when nothing is left.
+    static std::string slug(std::string_view name);
 
     static TeamSettings fromJson(const Json& object);
     Json toJson() const;

@@ -44,15 +44,7 @@ std::optional<Manifest> readManifest(const fs::path& folder) {
     try {
         const auto text = readFile(folder / manifestName);
         if (!text) return std::nullopt;
-        const Json object = json::parse(*text);
-        if (!object.is_object()) return std::nullopt;
-        Manifest manifest;
-        json::read(object, "repository", manifest.repository);
-        json::read(object, "revision", manifest.revision);
-        json::read(object, "file", manifest.file);
-        json::read(object, "size", manifest.size);
-        json::read(object, "sha256", manifest.sha256);
-        return manifest;
+        return parseManifest(*text);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -89,6 +81,22 @@ bool isSha256(std::string_view text) {
 }
 
 } // namespace
+
+std::optional<Manifest> parseManifest(std::string_view text) {
+    try {
+        const Json object = json::parse(text);
+        if (!object.is_object()) return std::nullopt;
+        Manifest manifest;
+        json::read(object, "repository", manifest.repository);
+        json::read(object, "revision", manifest.revision);
+        json::read(object, "file", manifest.file);
+        json::read(object, "size", manifest.size);
+        json::read(object, "sha256", manifest.sha256);
+        return manifest;
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
 
 ModelPaths modelPaths(std::string_view engineID) {
     const fs::path models = "models";

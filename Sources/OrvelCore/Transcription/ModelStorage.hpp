@@ -61,6 +61,9 @@ struct Manifest {
     std::string sha256;
 };
 
+// The fields of a manifest.json's text; none when it is not a JSON object of them.
+std::optional<Manifest> parseManifest(std::string_view text);
+
 // The model's file, whole and matching its manifest, downloading it from the hub when it is
 // not on the disk or does not match. The transfer resumes what an earlier one left, is checked
 // against the hub's SHA-256 before it is put in place, and a mismatch deletes it. Blocks the

@@ -323,6 +323,8 @@ UserDictionary UserDictionary::parseLegacy(std::string_view bytes) {
         // The parser counts the bytes it read, the offending one included.
         const auto offset = static_cast<std::ptrdiff_t>(error.byte) - 1;
         throw LegacyDictionaryError::syntax(position(bytes, offset));
+    } catch (const Json::exception&) {
+        throw LegacyDictionaryError::syntax(std::nullopt); // a number no double can hold
     }
     if (!document.is_object()) throw LegacyDictionaryError::notAnObject();
 

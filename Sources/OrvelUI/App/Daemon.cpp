@@ -90,6 +90,7 @@ void Daemon::run(const DaemonOptions& options) {
         });
         status = startup.run();
     }
+    AppLaunch::endSingleInstance();
     // Work still under way (a model download, a transcription) runs on threads of its own that
     // post into the main queue as they go; like a quitting application, the process ends here
     // instead of taking the queue and the engine down beneath them. Everything the program

@@ -25,6 +25,7 @@
 #include "OrvelCore/Recording/RecordingNotifications.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelCore/Team/TeamSyncModel.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
@@ -94,6 +95,17 @@ struct RecordingStack::Parts {
           })
         , processor(processorServices())
         , pipeline(processor, liveWork, library, reader, given.mainQueue)
+        , http(given.mainQueue)
+        , team(TeamSyncModel::Services{
+              .queue = given.mainQueue,
+              .clock = given.clock,
+              .settings = given.store,
+              .library = library,
+              .keychain = keychain,
+              .makeBucket = TeamSyncModel::s3Buckets(http, given.clock),
+              .allowsAccess = [this] { return access.allowsCapture(); },
+              .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
+          })
         , recorders(given.capture.services(given.mainQueue, given.clock))
         , probe(reader)
         , notifications(notifier, given.mainQueue, [] { return AppLaunch::isApp(); })
@@ -180,7 +192,8 @@ struct RecordingStack::Parts {
     RecordingLiveWork liveWork;
     RecordingProcessor processor;
     ProcessorPipeline pipeline;
-    NoTeamSync team;
+    HttpSession http;
+    TeamSyncModel team;
     CaptureRecorders recorders;
     MediaReaderProbe probe;
     OpenAppAccess access; // the hosted service's account gate comes with the account

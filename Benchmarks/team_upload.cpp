@@ -1,0 +1,147 @@
+// Team storage throughput against one local s3rver: a 1 GiB file upload beside curl's own
+// Signature Version 4 upload of the same file, with this process's memory growth, and a
+// refresh of 2,000 index entries beside curl fetching them eight at a time.
+//
+//   build/Benchmarks/team_upload
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "OrvelCore/Team/S3Client.hpp"
+#include "OrvelCore/Team/TeamSyncModel.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/MemoryKeychain.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace tovrin;
+using Seconds = std::chrono::duration<double>;
+
+namespace {
+
+long residentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+long peakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+template <class Start>
+double timed(ManualMainQueue& queue, Start start) {
+    bool done = false;
+    const auto began = std::chrono::steady_clock::now();
+    start([&] { done = true; });
+    queue.runUntil([&] { return done; });
+    return Seconds(std::chrono::steady_clock::now() - began).count();
+}
+
+double timedCommand(const std::vector<std::string>& arguments) {
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = ChildProcess::run("/usr/bin/curl", arguments, {}, std::chrono::minutes(10));
+    if (result.exitCode != 0) std::cerr << "curl failed: " << result.error << "\n";
+    return Seconds(std::chrono::steady_clock::now() - began).count();
+}
+
+} // namespace
+
+int main() {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR)) {
+        std::cerr << "s3rver is not installed (scripts/install-deps installs it)\n";
+        return 1;
+    }
+    TemporaryFolder folder;
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    if (!server.running()) {
+        std::cerr << server.log();
+        return 1;
+    }
+    ManualMainQueue queue;
+    queue.realTimeLimit = std::chrono::minutes(10);
+    queue.setNow(std::chrono::system_clock::now());
+    HttpSession session(queue);
+    TeamSettings team;
+    team.endpoint = server.endpoint();
+    team.bucket = "team";
+    team.memberName = "Bench";
+    const TeamKeychain::Keys keys{S3rverProcess::accessKey, S3rverProcess::secretKey};
+    auto client = *S3Client::make(team, keys, session, queue);
+
+    constexpr long long size = 1LL << 30;
+    const auto file = folder / "large.mp4";
+    {
+        std::ofstream out(file, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (std::size_t index = 0; index < block.size(); ++index)
+            block[index] = static_cast<char>(index * 131 % 251);
+        for (long long written = 0; written < size; written += static_cast<long long>(block.size()))
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+
+    const long before = residentKilobytes();
+    const double ours = timed(queue, [&](auto done) {
+        client.putFile(file, "bench/ours.mp4", "video/mp4", [done](Result<void> result) {
+            if (!result) std::cerr << "upload failed: " << storageErrorText(result.error()) << "\n";
+            done();
+        });
+    });
+    const long growth = peakKilobytes() - before;
+    const double theirs = timedCommand({"-s", "-o", "/dev/null", "--aws-sigv4", "aws:amz:us-east-1:s3", "--user",
+                                        "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-T",
+                                        file.string(), server.endpoint() + "/team/bench/curl.mp4"});
+    const double gib = static_cast<double>(size) / (1 << 30);
+    std::printf("upload 1 GiB: tovrin %.2f s (%.0f MiB/s), curl %.2f s (%.0f MiB/s), ratio %.2f\n", ours,
+                gib * 1024 / ours, theirs, gib * 1024 / theirs, theirs / ours);
+    std::printf("memory growth during the upload: %.1f MB (peak resident minus resident before)\n", growth / 1024.0);
+
+    // 2,000 index entries of one member, read back by a refresh.
+    int stored = 0;
+    int failed = 0;
+    std::ostringstream config;
+    for (int index = 0; index < 2000; ++index) {
+        SharedEntry entry;
+        entry.recordingID = "r" + std::to_string(index);
+        entry.member = "Bench";
+        entry.memberSlug = "bench";
+        entry.title = entry.recordingID;
+        entry.folder = TeamLayout::folderKey("orvel/", "bench", entry.recordingID);
+        entry.videoFile = "video.mp4";
+        const std::string key = TeamLayout::entryKey("orvel/", "bench", entry.recordingID);
+        client.putData(entry.encoded(), key, "application/json", [&](Result<void> result) {
+            ++stored;
+            if (!result) {
+                if (failed++ == 0) std::cerr << "put failed: " << storageErrorText(result.error()) << "\n";
+            }
+        });
+        config << "url = \"" << server.endpoint() << "/team/" << key << "\"\noutput = \"/dev/null\"\n";
+    }
+    queue.runUntil([&] { return stored == 2000; });
+    if (failed > 0) std::printf("%d of 2000 entries could not be stored\n", failed);
+    std::ofstream(folder / "urls.txt") << config.str();
+
+    SettingsStore store(folder / "settings.json");
+    Settings settings = store.current();
+    settings.team = team;
+    store.save(settings);
+    MemoryKeychain keychain;
+    TeamKeychain(keychain).saveKeys(keys);
+    TeamSyncModel model(TeamSyncModel::Services{queue, queue, store, RecordingLibrary{folder / "Recordings"}, keychain,
+                                                TeamSyncModel::s3Buckets(session, queue), nullptr, nullptr});
+    const double refresh = timed(queue, [&](auto done) { model.refresh(done); });
+    const double parallel = timedCommand({"-s", "--parallel", "--parallel-max", "8", "-K", (folder / "urls.txt").string()});
+    std::printf("refresh of %zu entries: tovrin %.2f s, curl --parallel-max 8 %.2f s, ratio %.2f\n",
+                model.shared().size(), refresh, parallel, refresh / parallel);
+    return 0;
+}

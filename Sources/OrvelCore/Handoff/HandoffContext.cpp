@@ -1,0 +1,95 @@
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cmath>
+
+#include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
+
+namespace tovrin {
+namespace {
+
+bool isQueryValueCharacter(unsigned char byte) {
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return true;
+    switch (byte) {
+    case '-': case '.': case '_': case '~': case '/': case ':': case '@': case '!': case '$':
+    case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string encodedQueryValue(std::string_view value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char character : value) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (isQueryValueCharacter(byte)) {
+            text.push_back(character);
+        } else {
+            text.push_back('%');
+            text.push_back(digits[byte >> 4]);
+            text.push_back(digits[byte & 0x0F]);
+        }
+    }
+    return text;
+}
+
+bool isTrimmedInShortening(char32_t character) {
+    return u_isUWhiteSpace(static_cast<UChar32>(character)) || u_ispunct(static_cast<UChar32>(character));
+}
+
+} // namespace
+
+std::string HandoffContext::subtitle(const HandoffContext& context) {
+    std::string line = dateTimeLabel(context.date) + " \u00B7 " + clockText(context.duration);
+    if (context.source) line += " \u00B7 " + *context.source;
+    return line;
+}
+
+namespace Handoff {
+
+std::string recordingLink(std::string_view id, std::optional<double> time, bool team) {
+    std::string link = "tovrin://recordings/open?id=" + encodedQueryValue(id);
+    if (team) link += "&team=1";
+    if (time && std::isfinite(*time)) {
+        link += "&t=" + std::to_string(static_cast<long long>(std::trunc(*time)));
+    }
+    return link;
+}
+
+std::vector<TranscriptDocument::Paragraph> quote(std::optional<double> time,
+                                                 const std::vector<TranscriptDocument::Paragraph>& paragraphs,
+                                                 std::size_t limit, double window) {
+    if (!time || paragraphs.empty()) return {};
+    std::size_t start = 0;
+    for (std::size_t index = paragraphs.size(); index-- > 0;) {
+        if (paragraphs[index].time <= *time + 1) {
+            start = index;
+            break;
+        }
+    }
+    std::vector<TranscriptDocument::Paragraph> result{paragraphs[start]};
+    for (std::size_t index = start + 1; index < paragraphs.size() && result.size() < limit; ++index) {
+        if (paragraphs[index].time <= *time + window) result.push_back(paragraphs[index]);
+    }
+    return result;
+}
+
+std::string shortened(std::string_view text, std::size_t limit) {
+    if (Unicode::characterCount(text) <= limit) return std::string(text);
+    std::string head = Unicode::prefixCharacters(text, limit);
+    if (const auto space = head.rfind(' '); space != std::string::npos) head.resize(space);
+    std::u32string points = Unicode::codePoints(head);
+    std::size_t first = 0;
+    while (first < points.size() && isTrimmedInShortening(points[first])) ++first;
+    std::size_t last = points.size();
+    while (last > first && isTrimmedInShortening(points[last - 1])) --last;
+    return Unicode::fromCodePoints(std::u32string_view(points).substr(first, last - first)) + "\u2026";
+}
+
+} // namespace Handoff
+} // namespace tovrin

@@ -1,0 +1,258 @@
+#include "OrvelCore/Tasks/MCPClient.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "OrvelCore/Foundation/AppBundle.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Tasks/MCPError.hpp"
+#include "OrvelCore/Tasks/MCPHTTPTransport.hpp"
+#include "OrvelCore/Tasks/TaskDraft.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr std::string_view protocolVersion = "2025-06-18";
+constexpr std::size_t toolLimit = 500;
+constexpr int pageLimit = 100;
+
+// A whole number that equals the id; a text "1" or 1.5 never does.
+bool hasID(const Json& object, std::int64_t id) {
+    const auto it = object.find("id");
+    if (it == object.end()) return false;
+    if (it->is_number_integer()) return it->get<std::int64_t>() == id;
+    if (it->is_number_unsigned()) return id >= 0 && it->get<std::uint64_t>() == static_cast<std::uint64_t>(id);
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        return std::isfinite(value) && value == std::trunc(value) && value == static_cast<double>(id);
+    }
+    return false;
+}
+
+std::vector<std::string> textList(const Json& value) {
+    if (!value.is_array()) return {};
+    std::vector<std::string> texts;
+    for (const Json& element : value) {
+        if (!element.is_string()) return {};
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+std::string textMember(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace
+
+MCPTool::Input MCPTool::Input::parse(const std::string& name, const Json& property,
+                                     const std::vector<std::string>& required) {
+    Input input;
+    input.name = name;
+    if (const auto type = property.find("type"); type != property.end() && type->is_string()) {
+        input.type = type->get<std::string>();
+    } else if (const auto anyOf = property.find("anyOf"); anyOf != property.end() && anyOf->is_array() &&
+                                                          std::all_of(anyOf->begin(), anyOf->end(),
+                                                                      [](const Json& m) { return m.is_object(); })) {
+        for (const Json& member : *anyOf) {
+            const std::string memberType = textMember(member, "type");
+            if (!memberType.empty() && memberType != "null") {
+                input.type = memberType;
+                break;
+            }
+        }
+    }
+    input.description = textMember(property, "description");
+    if (const auto options = property.find("enum"); options != property.end()) input.options = textList(*options);
+    input.required = std::find(required.begin(), required.end(), name) != required.end();
+    return input;
+}
+
+std::optional<MCPTool> MCPTool::parse(const Json& tool) {
+    const auto name = tool.find("name");
+    if (name == tool.end() || !name->is_string()) return std::nullopt;
+    MCPTool result;
+    result.name = name->get<std::string>();
+    result.description = textMember(tool, "description");
+    Json schema = Json::object();
+    if (const auto it = tool.find("inputSchema"); it != tool.end() && it->is_object()) schema = *it;
+    std::vector<std::string> required;
+    if (const auto it = schema.find("required"); it != schema.end()) required = textList(*it);
+    Json properties = Json::object();
+    if (const auto it = schema.find("properties"); it != schema.end() && it->is_object() &&
+                                                   std::all_of(it->begin(), it->end(),
+                                                               [](const Json& p) { return p.is_object(); })) {
+        properties = *it;
+    }
+    std::vector<std::string> names;
+    for (auto it = properties.begin(); it != properties.end(); ++it) names.push_back(it.key());
+    const auto isRequired = [&](const std::string& key) {
+        return std::find(required.begin(), required.end(), key) != required.end();
+    };
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& left, const std::string& right) {
+        if (isRequired(left) != isRequired(right)) return isRequired(left);
+        return Unicode::codePoints(left) < Unicode::codePoints(right);
+    });
+    for (const std::string& key : names) result.inputs.push_back(Input::parse(key, properties[key], required));
+    return result;
+}
+
+std::vector<MCPTool> MCPTool::parseList(const Json& result) {
+    const auto tools = result.find("tools");
+    if (tools == result.end() || !tools->is_array()) return {};
+    if (!std::all_of(tools->begin(), tools->end(), [](const Json& tool) { return tool.is_object(); })) return {};
+    std::vector<MCPTool> parsed;
+    for (const Json& tool : *tools) {
+        if (auto one = parse(tool)) parsed.push_back(std::move(*one));
+    }
+    return parsed;
+}
+
+bool containsAny(const std::vector<std::string_view>& words, std::string_view text) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+}
+
+bool MCPTool::looksLikeCreateTool(std::string_view name) {
+    const std::string lower = Unicode::lowercased(name);
+    return containsAny({"create", "add", "new"}, lower) &&
+           containsAny({"task", "issue", "card", "ticket", "page", "todo", "item"}, lower);
+}
+
+MCPClient::MCPClient(std::unique_ptr<MCPTransport> transport) : m_transport(std::move(transport)) {}
+
+MCPClient::~MCPClient() {
+    if (m_transport) m_transport->close();
+}
+
+std::string MCPClient::encodeMessage(const Json& message) {
+    try {
+        return writeJson(message, JsonFormat::compact());
+    } catch (const JsonError&) {
+        return {};
+    }
+}
+
+Json MCPClient::request(const std::string& method, const Json& params) {
+    const std::int64_t id = m_nextID++;
+    const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+    const std::vector<Json> received = m_transport->send(message, true);
+    for (const Json& object : received) {
+        if (!object.is_object() || !hasID(object, id)) continue;
+        if (const auto error = object.find("error"); error != object.end() && error->is_object()) {
+            const auto text = error->find("message");
+            throw MCPError::server(text != error->end() && text->is_string() ? text->get<std::string>()
+                                                                             : localized("The server returned an error"));
+        }
+        const auto result = object.find("result");
+        return result != object.end() && result->is_object() ? *result : Json::object();
+    }
+    throw MCPError::noResponse();
+}
+
+void MCPClient::initialize() {
+    const Json result = request("initialize", {{"capabilities", Json::object()},
+                                               {"clientInfo", {{"name", "Tovrin"}, {"version", AppBundle::version()}}},
+                                               {"protocolVersion", protocolVersion}});
+    m_serverName.reset();
+    if (const auto info = result.find("serverInfo"); info != result.end() && info->is_object()) {
+        if (const auto name = info->find("name"); name != info->end() && name->is_string()) m_serverName = name->get<std::string>();
+    }
+    if (auto* http = dynamic_cast<MCPHTTPTransport*>(m_transport.get())) {
+        const auto version = result.find("protocolVersion");
+        http->protocolVersion =
+            version != result.end() && version->is_string() ? version->get<std::string>() : std::string(protocolVersion);
+    }
+    m_transport->send(encodeMessage({{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}, {"params", Json::object()}}),
+                      false);
+}
+
+std::vector<MCPTool> MCPClient::listTools() {
+    std::vector<MCPTool> tools;
+    Json params = Json::object();
+    for (int page = 0; page < pageLimit; ++page) {
+        const Json result = request("tools/list", params);
+        const std::size_t before = tools.size();
+        for (MCPTool& tool : MCPTool::parseList(result)) tools.push_back(std::move(tool));
+        const auto cursor = result.find("nextCursor");
+        // A page that adds nothing ends the listing too, so a server that keeps sending
+        // empty pages with a cursor cannot keep us here.
+        if (cursor == result.end() || !cursor->is_string() || tools.size() >= toolLimit || tools.size() == before) break;
+        params = {{"cursor", cursor->get<std::string>()}};
+    }
+    return tools;
+}
+
+MCPToolAnswer MCPClient::callTool(const std::string& name, const Json& arguments) {
+    const Json result = request("tools/call", {{"arguments", arguments}, {"name", name}});
+    MCPToolAnswer answer;
+    std::vector<std::string> texts;
+    if (const auto content = result.find("content"); content != result.end() && content->is_array() &&
+                                                     std::all_of(content->begin(), content->end(),
+                                                                 [](const Json& item) { return item.is_object(); })) {
+        for (const Json& item : *content) {
+            if (textMember(item, "type") == "text" && item.contains("text") && item["text"].is_string()) {
+                texts.push_back(item["text"].get<std::string>());
+            }
+        }
+    }
+    answer.text = Unicode::joined(texts, "\n");
+    if (const auto structured = result.find("structuredContent"); structured != result.end() && structured->is_object()) {
+        answer.structured = *structured;
+    }
+    const auto isError = result.find("isError");
+    if (isError != result.end() && isError->is_boolean() && isError->get<bool>()) {
+        throw MCPError::server(answer.text.empty() ? localized("The tool returned an error") : answer.text);
+    }
+    return answer;
+}
+
+std::optional<Json> mcpAnswerObject(const std::string& text, const std::optional<Json>& structured) {
+    if (structured) return structured;
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_object()) return parsed;
+    return std::nullopt;
+}
+
+std::optional<std::string> mcpAnswerValue(const std::vector<std::string>& keys, const Json& object, int depth) {
+    if (!object.is_object()) return std::nullopt;
+    for (const std::string& key : keys) {
+        const auto it = object.find(key);
+        if (it == object.end()) continue;
+        if (it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
+        if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+        if (it->is_number_unsigned()) return std::to_string(it->get<std::uint64_t>());
+        if (it->is_number_float()) {
+            const double value = it->get<double>();
+            if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18) {
+                return std::to_string(static_cast<std::int64_t>(value));
+            }
+        }
+    }
+    if (depth < 1) return std::nullopt;
+    for (const Json& value : object) {
+        if (!value.is_object()) continue;
+        if (auto found = mcpAnswerValue(keys, value, depth - 1)) return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> mcpAnswerLink(const std::string& text, const std::optional<Json>& structured) {
+    if (const auto object = mcpAnswerObject(text, structured)) {
+        if (auto value = mcpAnswerValue({"url", "web_url", "webUrl", "link", "permalink"}, *object, 2)) {
+            // A URL that names a scheme and holds nothing a URL cannot.
+            const auto colon = value->find(':');
+            const bool schemeOK = colon != std::string::npos && colon > 0 &&
+                                  std::isalpha(static_cast<unsigned char>((*value)[0])) &&
+                                  value->find_first_of(" \t\r\n\"<>\\^`{|}") == std::string::npos;
+            if (schemeOK) return value;
+        }
+    }
+    const auto links = webLinks(text);
+    if (links.empty()) return std::nullopt;
+    return links.front();
+}
+
+} // namespace tovrin

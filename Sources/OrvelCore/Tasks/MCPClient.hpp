@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/Json.hpp"
+
+namespace tovrin {
+
+// Carries encoded JSON-RPC messages to one MCP server and brings back what it answered.
+// Calls block (`send` until the reply or its deadline), so a connection's calls run one
+// after another on that connection's serial queue, never on the main thread.
+class MCPTransport {
+public:
+    virtual ~MCPTransport() = default;
+    // The JSON objects received in answer: empty, one, or several (a stream). Throws MCPError.
+    virtual std::vector<Json> send(const std::string& message, bool expectsReply) = 0;
+    virtual void close() = 0;
+};
+
+// One tool of a server, with its arguments read from the input schema.
+struct MCPTool {
+    struct Input {
+        std::string name;
+        std::string type = "string";
+        std::string description;
+        std::vector<std::string> options;
+        bool required = false;
+
+        static Input parse(const std::string& name, const Json& property, const std::vector<std::string>& required);
+        bool operator==(const Input&) const = default;
+    };
+
+    std::string name;
+    std::string description;
+    std::vector<Input> inputs; // required first, then the others; each group by code point
+
+    static std::optional<MCPTool> parse(const Json& tool);
+    static std::vector<MCPTool> parseList(const Json& result);
+    // Whether the name reads like a tool that creates a task ("create_issue", "add_item").
+    static bool looksLikeCreateTool(std::string_view name);
+    bool operator==(const MCPTool&) const = default;
+};
+
+// What a tool call answered: its text content and its structured content.
+struct MCPToolAnswer {
+    std::string text;
+    std::optional<Json> structured;
+};
+
+// JSON-RPC 2.0 with one MCP server, protocol version "2025-06-18". One caller at a time.
+class MCPClient {
+public:
+    explicit MCPClient(std::unique_ptr<MCPTransport> transport);
+    ~MCPClient(); // closes the transport
+    MCPClient(const MCPClient&) = delete;
+    MCPClient& operator=(const MCPClient&) = delete;
+
+    void initialize();
+    std::vector<MCPTool> listTools();
+    MCPToolAnswer callTool(const std::string& name, const Json& arguments);
+    Json request(const std::string& method, const Json& params);
+
+    const std::optional<std::string>& serverName() const { return m_serverName; }
+    MCPTransport& transport() { return *m_transport; }
+
+    // One line of JSON, keys sorted, "/" escaped; empty when it cannot be written.
+    static std::string encodeMessage(const Json& message);
+
+private:
+    std::unique_ptr<MCPTransport> m_transport;
+    std::int64_t m_nextID = 1;
+    std::optional<std::string> m_serverName;
+};
+
+// true when the text contains one of the words (case-sensitive; callers lower-case first).
+bool containsAny(const std::vector<std::string_view>& words, std::string_view text);
+// The answer as an object: the structured content, else the text read as a JSON object.
+std::optional<Json> mcpAnswerObject(const std::string& text, const std::optional<Json>& structured);
+// The first of `keys` that holds a non-empty text or a whole number, searched down `depth`
+// levels of nested objects.
+std::optional<std::string> mcpAnswerValue(const std::vector<std::string>& keys, const Json& object, int depth);
+// The created task's link: a "url"-like value of the answer, else the first web link in its text.
+std::optional<std::string> mcpAnswerLink(const std::string& text, const std::optional<Json>& structured);
+
+} // namespace tovrin

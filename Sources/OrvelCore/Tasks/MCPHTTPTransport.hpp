@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "OrvelCore/Tasks/MCPClient.hpp"
+
+namespace tovrin {
+
+// MCP over streamable HTTP: each message is one POST to `url`; the answer is JSON or an
+// event stream read whole. Keeps the server's "Mcp-Session-Id" and, once initialised, sends
+// "MCP-Protocol-Version". Only https, or http to this computer, is used: header values are
+// often tokens.
+class MCPHTTPTransport final : public MCPTransport {
+public:
+    MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers);
+
+    std::vector<Json> send(const std::string& message, bool expectsReply) override;
+    void close() override {}
+
+    // The JSON objects of the events of a whole event-stream body, in order.
+    static std::vector<Json> parseEventStream(std::string_view text);
+
+    const std::string url;
+    const std::map<std::string, std::string> headers;
+    std::optional<std::string> session;
+    std::optional<std::string> protocolVersion;
+};
+
+} // namespace tovrin

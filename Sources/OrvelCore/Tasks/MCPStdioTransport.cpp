@@ -1,0 +1,185 @@
+#include "OrvelCore/Tasks/MCPStdioTransport.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "OrvelCore/Engines/CLIProcess.hpp"
+#include "OrvelCore/Engines/PipedProcess.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Tasks/MCPError.hpp"
+
+namespace tovrin {
+
+// Shared by the transport and the child's I/O thread, so a late chunk never meets a
+// transport that is gone.
+struct MCPStdioTransport::State {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::string buffer;
+    std::size_t scanned = 0;    // bytes of `buffer` known to hold no line feed
+    std::uint64_t received = 0; // messages queued so far, also those dropped since
+    std::deque<Json> messages;
+    bool exited = false;
+    bool overflowed = false;
+
+    void receive(std::string_view chunk) {
+        if (chunk.empty()) return;
+        std::lock_guard lock(mutex);
+        buffer.append(chunk);
+        std::size_t start = 0;
+        for (auto end = buffer.find('\n', scanned); end != std::string::npos; end = buffer.find('\n', start)) {
+            Json parsed = Json::parse(std::string_view(buffer).substr(start, end - start), nullptr, false);
+            if (parsed.is_object()) {
+                messages.push_back(std::move(parsed));
+                ++received;
+                if (messages.size() > unclaimedLimit) messages.pop_front();
+            }
+            start = end + 1;
+        }
+        buffer.erase(0, start);
+        scanned = buffer.size();
+        if (buffer.size() > lineLimit) {
+            overflowed = true;
+            buffer.clear();
+            scanned = 0;
+        }
+        changed.notify_all();
+    }
+
+    void exit() {
+        std::lock_guard lock(mutex);
+        exited = true;
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+std::optional<std::int64_t> messageID(const std::string& message) {
+    // The client writes its keys sorted, so a request begins with its id: read it there
+    // instead of parsing a message that may carry megabytes of arguments.
+    constexpr std::string_view prefix = "{\"id\":";
+    if (message.rfind(prefix, 0) == 0) {
+        std::size_t end = prefix.size();
+        if (end < message.size() && message[end] == '-') ++end;
+        while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+        if (end < message.size() && (message[end] == ',' || message[end] == '}') && end > prefix.size()) {
+            try {
+                return std::stoll(message.substr(prefix.size(), end - prefix.size()));
+            } catch (const std::out_of_range&) {
+                return std::nullopt;
+            }
+        }
+    }
+    const Json parsed = Json::parse(message, nullptr, false);
+    if (!parsed.is_object()) return std::nullopt;
+    const auto id = parsed.find("id");
+    if (id == parsed.end() || !id->is_number_integer()) return std::nullopt;
+    return id->get<std::int64_t>();
+}
+
+bool matches(const Json& object, std::int64_t id) {
+    const auto it = object.find("id");
+    if (it == object.end()) return false;
+    if (it->is_number_integer()) return it->get<std::int64_t>() == id;
+    if (it->is_number_float()) return it->get<double>() == static_cast<double>(id);
+    return false;
+}
+
+} // namespace
+
+std::map<std::string, std::string> MCPStdioTransport::childEnvironment(const std::filesystem::path& executable,
+                                                                       const std::map<std::string, std::string>& configured) {
+    auto environment = CLIProcess::environment(CLIProcess::processEnvironment(), executable.parent_path().string());
+    for (const auto& [name, value] : configured) environment[name] = value;
+    return environment;
+}
+
+MCPStdioTransport::MCPStdioTransport(MainQueue& mainQueue, const std::filesystem::path& executable,
+                                     const std::vector<std::string>& arguments,
+                                     const std::map<std::string, std::string>& environment,
+                                     std::chrono::milliseconds deadline, std::stop_token stop)
+    : m_mainQueue(mainQueue), m_deadline(deadline), m_stop(std::move(stop)), m_state(std::make_shared<State>()) {
+    PipedProcess::Launch launch;
+    launch.executable = executable;
+    launch.arguments = arguments;
+    launch.environment = childEnvironment(executable, environment);
+    const auto home = launch.environment.find("HOME");
+    launch.directory = home != launch.environment.end() ? home->second : "/";
+    std::weak_ptr<State> state = m_state;
+    try {
+        m_process = PipedProcess::start(
+            launch,
+            [state](std::string_view chunk) {
+                if (auto alive = state.lock()) alive->receive(chunk);
+            },
+            [state](int) {
+                if (auto alive = state.lock()) alive->exit();
+            });
+    } catch (const std::system_error& error) {
+        throw MCPError::transport(error.what());
+    }
+}
+
+MCPStdioTransport::~MCPStdioTransport() {
+    close();
+}
+
+std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expectsReply) {
+    const std::string stopped = localized("The command stopped");
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->exited || m_closed) throw MCPError::transport(stopped);
+    }
+    const auto id = messageID(message);
+    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
+    m_process->write(message + "\n");
+    if (!expectsReply || !id) return {};
+
+    std::unique_lock lock(m_state->mutex);
+    while (true) {
+        for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
+            if (matches(*it, *id)) {
+                Json reply = std::move(*it);
+                m_state->messages.erase(it);
+                return {std::move(reply)};
+            }
+        }
+        if (m_state->overflowed) {
+            m_state->overflowed = false;
+            throw MCPError::transport(localized("The server sent a line longer than 64 MiB"));
+        }
+        if (m_state->exited) throw MCPError::transport(stopped);
+        if (m_stop.stop_requested()) throw CancellationError();
+        const std::uint64_t seen = m_state->received;
+        // Wakes for new output, the exit, a stop or the deadline, whichever comes first.
+        const bool woken = m_state->changed.wait_until(lock, m_stop, deadline, [&] {
+            return m_state->received != seen || m_state->exited || m_state->overflowed;
+        });
+        if (m_stop.stop_requested()) throw CancellationError();
+        if (!woken) {
+            // One last look: the reply may have come with the deadline.
+            for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
+                if (matches(*it, *id)) {
+                    Json reply = std::move(*it);
+                    m_state->messages.erase(it);
+                    return {std::move(reply)};
+                }
+            }
+            throw MCPError::noResponse();
+        }
+    }
+}
+
+void MCPStdioTransport::close() {
+    if (m_closed || !m_process) return;
+    m_closed = true;
+    m_process->closeInput();
+    m_process->terminateThenKill(m_mainQueue);
+}
+
+} // namespace tovrin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Tasks/HTTPExchange.hpp"
+
+namespace tovrin {
+
+// The JSON request, the multipart PNG upload and the answer check that the Asana, Jira and
+// Notion clients share. Every failure of `send` is a TaskTargetError with the user's sentence.
+namespace TaskHTTP {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+// Reads a service's own error text out of an answer body; none when it has none.
+using ErrorReader = std::function<std::optional<std::string>(const Json& answer)>;
+
+// The service's texts for `send`; the sentences already localised.
+struct Service {
+    std::string name;      // "Asana", "Jira", "Notion"
+    std::string forbidden; // shown for 403 (and 404 without a better text)
+    std::optional<std::string> notFound;
+    ErrorReader errorMessage;
+};
+
+// 30 s, the headers, then Content-Type (with a body) and Accept "application/json". The body
+// is written with sorted keys; a body that cannot be written throws JsonError, so it is never
+// sent empty.
+HTTPRequest jsonRequest(std::string url, std::string method, const Headers& headers, const std::optional<Json>& body);
+
+// A POST of 60 s: the form fields, then the PNG as the part "file" under `fileName` (double
+// quotes in it become single quotes).
+HTTPRequest pngUpload(std::string url, const Headers& headers, const std::vector<std::pair<std::string, std::string>>& fields,
+                      std::string_view png, std::string_view fileName, std::string_view boundary);
+
+// "tovrin-" and a new UUID: the boundary of every upload.
+std::string newBoundary();
+
+// The answer body as an object: an object as it is, an array as {"list": array}, anything
+// else as an empty object.
+Json answerObject(std::string_view body);
+
+// Turns an answer into its JSON object (status 2xx) or the TaskTargetError of its status.
+Json check(const HTTPAnswer& answer, const Service& service);
+
+// Sends the request and checks the answer. Blocks: call it off the main thread. A request
+// that gets no answer fails with "Couldn’t reach %@".
+Json send(const HTTPRequest& request, const Service& service);
+
+// A query name or value percent-encoded (letters, digits and "-._~," stay).
+std::string queryEncoded(std::string_view text);
+
+// The member `key` of an object when it is a text; none for anything else.
+std::optional<std::string> textMember(const Json& object, std::string_view key);
+
+// An id as one percent-encoded path segment; "", "." and ".." are refused with
+// "%@ didn’t accept the task".
+std::string pathSegment(std::string_view id, std::string_view serviceName);
+
+} // namespace TaskHTTP
+} // namespace tovrin

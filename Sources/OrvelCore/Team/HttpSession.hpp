@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
+
+namespace tovrin {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;                          // sent when `bodyFile` is not set and the method sends one
+    std::optional<std::filesystem::path> bodyFile; // streamed from disk, never read whole
+    // How long the transfer may go without moving a byte before it fails.
+    std::chrono::seconds idleTimeout{60};
+};
+
+struct HttpReply {
+    long status = 0;
+    std::string body;
+};
+
+// A transfer that failed before any HTTP reply: no connection, a TLS failure, a stall.
+class HttpTransferError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The process's HTTP transfers: one libcurl multi handle driven by one worker thread, so
+// many transfers go on at once without a thread each. Every handle is set up by
+// `Endpoints::configureTransfer` (TLS checks, the test CA, no redirects). `send` may be called
+// from any thread; its completion runs once, on the main queue. Destruction fails nothing:
+// completions of transfers still running are dropped, so the owner outlives its users.
+class HttpSession {
+public:
+    explicit HttpSession(MainQueue& mainQueue);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    void send(HttpRequest request, std::function<void(Result<HttpReply>)> completion);
+
+    // Connections open to one host at a time; further transfers queue for one.
+    static constexpr int maxHostConnections = 8;
+
+private:
+    struct Transfer;
+    void run(std::stop_token stop);
+
+    MainQueue& m_mainQueue;
+    std::mutex m_mutex;
+    std::deque<std::unique_ptr<Transfer>> m_incoming;
+    void* m_multi = nullptr;
+    std::jthread m_worker; // last: stops and joins before the rest goes
+};
+
+} // namespace tovrin

@@ -1,0 +1,204 @@
+#include "OrvelCore/Team/S3Client.hpp"
+
+#include <expat.h>
+
+#include <memory>
+
+#include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+
+namespace tovrin {
+using namespace Unicode;
+namespace {
+
+std::string describe(long status, const std::string& body) {
+    return "HTTP " + std::to_string(status) + ": " + prefixCharacters(body, 300);
+}
+
+struct ListReader {
+    ListPage page;
+    std::string text;
+
+    static void start(void* user, const XML_Char*, const XML_Char**) { static_cast<ListReader*>(user)->text.clear(); }
+    static void characters(void* user, const XML_Char* data, int length) {
+        static_cast<ListReader*>(user)->text.append(data, static_cast<std::size_t>(length));
+    }
+    static void end(void* user, const XML_Char* name) {
+        auto* reader = static_cast<ListReader*>(user);
+        const std::string_view element = name;
+        if (element == "Key") reader->page.keys.push_back(reader->text);
+        if (element == "NextContinuationToken") reader->page.nextToken = reader->text;
+    }
+};
+
+struct ParserFree {
+    void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
+template <class T>
+void fail(const Completion<T>& completion, std::exception_ptr error) {
+    completion(Result<T>::failure(std::move(error)));
+}
+
+} // namespace
+
+S3Error::S3Error(long status, std::string body)
+    : std::runtime_error(describe(status, body)), m_status(status), m_body(std::move(body)) {}
+
+ListPage ListPage::parse(const std::string& body) {
+    ListReader reader;
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetElementHandler(parser.get(), &ListReader::start, &ListReader::end);
+    XML_SetCharacterDataHandler(parser.get(), &ListReader::characters);
+    reader.page.wellFormed =
+        XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK;
+    return std::move(reader.page);
+}
+
+std::optional<S3Client> S3Client::make(const TeamSettings& settings, const TeamKeychain::Keys& keys,
+                                       HttpSession& session, const Clock& clock) {
+    const std::string endpointText = trimmedSpacesAndTabs(settings.endpoint);
+    auto endpoint = URLComponents::parse(endpointText);
+    if (!endpoint || !endpoint->host || endpoint->host->empty()) return std::nullopt;
+    S3Signer signer{keys.accessKey, keys.secretKey, settings.effectiveRegion(), "s3"};
+    return S3Client(std::move(*endpoint), trimmedSpacesAndTabs(settings.bucket), std::move(signer), session, clock);
+}
+
+std::string S3Client::encodedQuery(const QueryItems& items) {
+    std::string text;
+    for (const auto& [name, value] : items) {
+        if (!text.empty()) text += '&';
+        text += S3Signer::encoded(name) + "=" + S3Signer::encoded(value);
+    }
+    return text;
+}
+
+std::string S3Client::url(const std::string& key, const QueryItems& query) const {
+    URLComponents parts = m_endpoint;
+    parts.encodedPath = "/" + S3Signer::encoded(m_bucket) + "/" + S3Signer::encoded(key, true);
+    parts.encodedQuery = query.empty() ? std::nullopt : std::optional(encodedQuery(query));
+    return parts.string();
+}
+
+void S3Client::send(HttpRequest request, std::string_view payloadHash, Completion<std::string> completion) const {
+    if (!Endpoints::isPermitted(request.url)) {
+        fail(completion, std::make_exception_ptr(std::runtime_error("The endpoint must use https.")));
+        return;
+    }
+    S3Signer::Headers own(request.headers.begin(), request.headers.end());
+    const auto signedHeaders = m_signer.sign(request.method, request.url, own, payloadHash, m_clock->now());
+    request.headers.assign(signedHeaders.begin(), signedHeaders.end());
+    m_session->send(std::move(request), [completion = std::move(completion)](Result<HttpReply> result) {
+        if (!result) return fail(completion, result.error());
+        HttpReply reply = std::move(result).value();
+        if (reply.status < 200 || reply.status > 299) {
+            return fail(completion, std::make_exception_ptr(S3Error(reply.status, decodedOrEmpty(reply.body))));
+        }
+        completion(Result<std::string>::success(std::move(reply.body)));
+    });
+}
+
+namespace {
+Completion<std::string> droppingBody(Completion<void> completion) {
+    return [completion = std::move(completion)](Result<std::string> result) {
+        if (!result) return completion(Result<void>::failure(result.error()));
+        completion(Result<void>::success());
+    };
+}
+} // namespace
+
+void S3Client::putFile(const std::filesystem::path& file, const std::string& key, const std::string& contentType,
+                       Completion<void> completion) {
+    HttpRequest request{"PUT", url(key), {{"content-type", contentType}, {"x-amz-acl", "private"}}};
+    request.bodyFile = file;
+    request.idleTimeout = std::chrono::seconds(600);
+    send(std::move(request), S3Signer::unsignedPayload, droppingBody(std::move(completion)));
+}
+
+void S3Client::putData(std::string bytes, const std::string& key, const std::string& contentType,
+                       Completion<void> completion) {
+    const std::string hash = S3Signer::sha256Hex(bytes);
+    HttpRequest request{"PUT", url(key), {{"content-type", contentType}, {"x-amz-acl", "private"}}, std::move(bytes)};
+    send(std::move(request), hash, droppingBody(std::move(completion)));
+}
+
+void S3Client::get(const std::string& key, Completion<std::string> completion) {
+    send(HttpRequest{"GET", url(key)}, S3Signer::emptyPayloadHash, std::move(completion));
+}
+
+void S3Client::remove(const std::string& key, Completion<void> completion) {
+    send(HttpRequest{"DELETE", url(key)}, S3Signer::emptyPayloadHash, droppingBody(std::move(completion)));
+}
+
+void S3Client::list(const std::string& prefix, Completion<std::vector<std::string>> completion) {
+    listPage(prefix, std::nullopt, {}, 1, std::move(completion));
+}
+
+void S3Client::listPage(std::string prefix, std::optional<std::string> token, std::vector<std::string> keys, int page,
+                        Completion<std::vector<std::string>> completion) const {
+    QueryItems query{{"list-type", "2"}, {"prefix", prefix}};
+    if (token) query.emplace_back("continuation-token", *token);
+    std::string pageURL = url("", query);
+    HttpRequest request{"GET", std::move(pageURL)};
+    const S3Client self = *this;
+    send(std::move(request), S3Signer::emptyPayloadHash,
+         [self, prefix = std::move(prefix), token = std::move(token), keys = std::move(keys), page,
+          completion = std::move(completion)](Result<std::string> result) mutable {
+             if (!result) return fail(completion, result.error());
+             ListPage parsed = ListPage::parse(result.value());
+             // A body cut short may have lost keys and the token: the listing is not whole.
+             if (!parsed.wellFormed)
+                 return fail(completion, std::make_exception_ptr(std::runtime_error(
+                                             "The bucket listing could not be read: the reply is not whole XML.")));
+             keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
+             if (!parsed.nextToken) return completion(Result<std::vector<std::string>>::success(std::move(keys)));
+             if (parsed.nextToken->empty() || parsed.nextToken == token)
+                 return fail(completion, std::make_exception_ptr(std::runtime_error(
+                                             "The bucket listing did not move on to its next page.")));
+             if (page >= pageLimit)
+                 return fail(completion, std::make_exception_ptr(std::runtime_error(
+                                             "The bucket listing has more than " + std::to_string(pageLimit) +
+                                             " pages.")));
+             self.listPage(std::move(prefix), std::move(parsed.nextToken), std::move(keys), page + 1,
+                           std::move(completion));
+         });
+}
+
+void S3Client::presignedURL(const std::string& key, Completion<std::string> completion) {
+    completion(Result<std::string>::success(m_signer.presign(url(key), 21600, m_clock->now())));
+}
+
+std::string storageErrorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+    }
+    return "Unknown error";
+}
+
+void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& keys, HttpSession& session,
+                      const Clock& clock, std::function<void(std::optional<std::string>)> completion) {
+    auto client = S3Client::make(settings, keys, session, clock);
+    if (!client) return completion("The endpoint is not a URL.");
+    if (!Endpoints::isPermitted(client->url(""))) return completion("The endpoint must use https.");
+    auto storage = std::make_shared<S3Client>(std::move(*client));
+    const std::string folder = trimmedCharacters(settings.prefix, "/ ");
+    // An empty folder checks at the bucket root, not under an empty path segment.
+    const std::string key = folder.empty() ? ".orvel-check" : folder + "/.orvel-check";
+    storage->putData("ok", key, "text/plain", [storage, key, completion](Result<void> put) {
+        if (!put) return completion(storageErrorText(put.error()));
+        storage->list(key, [storage, key, completion](Result<std::vector<std::string>> listed) {
+            if (!listed) return completion(storageErrorText(listed.error()));
+            storage->remove(key, [completion](Result<void> removed) {
+                if (!removed) return completion(storageErrorText(removed.error()));
+                completion(std::nullopt);
+            });
+        });
+    });
+}
+
+} // namespace tovrin

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvelCore/App/URLComponents.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
+#include "OrvelCore/Team/HttpSession.hpp"
+#include "OrvelCore/Team/S3Signer.hpp"
+#include "OrvelCore/Team/TeamKeychain.hpp"
+#include "OrvelCore/Team/TeamStorage.hpp"
+
+namespace tovrin {
+
+// A reply outside 200 to 299 (status 0: not an HTTP reply). The description is "HTTP ", the
+// code, ": " and the first 300 characters of the body.
+class S3Error final : public std::runtime_error {
+public:
+    S3Error(long status, std::string body);
+    long status() const { return m_status; }
+    const std::string& body() const { return m_body; }
+
+private:
+    long m_status;
+    std::string m_body;
+};
+
+// One page of a ListObjectsV2 reply: the keys and the continuation token, read with expat.
+struct ListPage {
+    std::vector<std::string> keys;
+    std::optional<std::string> nextToken;
+    bool wellFormed = false; // the whole body parsed as XML
+    static ListPage parse(const std::string& body);
+};
+
+// An own S3-compatible bucket, addressed in path style and signed with Signature Version 4.
+// Holds no state beyond its settings; copies share the session, and operations may overlap.
+class S3Client final : public TeamStorage {
+public:
+    using QueryItems = std::vector<std::pair<std::string, std::string>>;
+
+    // None when the trimmed endpoint is no URL with a host. Requests to an endpoint that is
+    // plain http to a host other than this computer fail with "The endpoint must use https.".
+    static std::optional<S3Client> make(const TeamSettings& settings, const TeamKeychain::Keys& keys,
+                                        HttpSession& session, const Clock& clock);
+
+    void putFile(const std::filesystem::path& file, const std::string& key, const std::string& contentType,
+                 Completion<void> completion) override;
+    void putData(std::string bytes, const std::string& key, const std::string& contentType,
+                 Completion<void> completion) override;
+    void get(const std::string& key, Completion<std::string> completion) override;
+    void remove(const std::string& key, Completion<void> completion) override;
+    void list(const std::string& prefix, Completion<std::vector<std::string>> completion) override;
+    void presignedURL(const std::string& key, Completion<std::string> completion) override;
+
+    std::string url(const std::string& key, const QueryItems& query = {}) const;
+    static std::string encodedQuery(const QueryItems& items);
+    const S3Signer& signer() const { return m_signer; }
+
+    // The most pages one listing reads before it fails.
+    static constexpr int pageLimit = 10000;
+
+private:
+    S3Client(URLComponents endpoint, std::string bucket, S3Signer signer, HttpSession& session, const Clock& clock)
+        : m_endpoint(std::move(endpoint)), m_bucket(std::move(bucket)), m_signer(std::move(signer)),
+          m_session(&session), m_clock(&clock) {}
+
+    void send(HttpRequest request, std::string_view payloadHash, Completion<std::string> completion) const;
+    void listPage(std::string prefix, std::optional<std::string> token, std::vector<std::string> keys, int page,
+                  Completion<std::vector<std::string>> completion) const;
+
+    URLComponents m_endpoint;
+    std::string m_bucket;
+    S3Signer m_signer;
+    HttpSession* m_session;
+    const Clock* m_clock;
+};
+
+// Tests a bucket before it is saved: puts "ok" at the prefix's ".orvel-check", lists it and
+// deletes it. Completes with none when all passed, else the text of the first failure.
+void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& keys, HttpSession& session,
+                      const Clock& clock, std::function<void(std::optional<std::string>)> completion);
+
+// The text users see for an error of team storage.
+std::string storageErrorText(const std::exception_ptr& error);
+
+} // namespace tovrin

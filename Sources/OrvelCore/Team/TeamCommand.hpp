@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Platform/Keychain.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
+#include "OrvelCore/Team/HttpSession.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
+
+namespace tovrin {
+
+// The bodies of the `team` commands. Each prints its own result lines on `output`; a failure
+// is one error line on standard error and SilentExit(1). Main thread of the command process.
+namespace TeamCommand {
+
+struct Context {
+    MainQueue& queue;
+    const Clock& clock;
+    HttpSession& session;
+    Keychain& keychain;
+    std::filesystem::path settingsFile;
+    std::filesystem::path recordingsFolder;
+    std::istream& input;
+    std::ostream& output;
+    // The full name of the user's account, the default member name.
+    std::function<std::optional<std::string>()> fullName;
+};
+
+struct SetupOptions {
+    std::string endpoint;
+    std::string bucket;
+    std::optional<std::string> prefix;
+    std::optional<std::string> name;
+    std::string accessKey;
+    bool uploadAll = false;
+};
+
+// Tests the bucket with the secret key read from `input`, then saves the keys and settings.
+void setup(const Context& context, const SetupOptions& options);
+// One line about the team storage in use; never fails.
+void status(const Context& context);
+// Removes the keys, the session and the team settings from this computer.
+void forget(const Context& context);
+// Shares the recording `id` with the team (uploading it when needed), or stops sharing it.
+void share(const Context& context, const std::string& id, bool shared);
+// The team's shared recordings, newest first.
+void list(const Context& context);
+// One line of the list: the local date and short time, the length, the member and the title.
+std::string listLine(const SharedEntry& entry);
+
+TeamSettings loadTeamSettings(const std::filesystem::path& settingsFile);
+void saveTeamSettings(const std::filesystem::path& settingsFile, const TeamSettings& team);
+
+// Logs `message` as an error line and ends the command with code 1.
+[[noreturn]] void fail(const std::string& message);
+
+} // namespace TeamCommand
+} // namespace tovrin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/Result.hpp"
+
+namespace tovrin {
+
+// Where team sharing reads and writes objects, whatever holds them: an own S3-compatible
+// bucket or the hosted team service. Keys are full object keys from the bucket root. Every
+// operation completes once, on the main queue, with its value or the error it failed with.
+class TeamStorage {
+public:
+    virtual ~TeamStorage() = default;
+
+    // Stores the file's bytes as the object `key`, streamed from disk.
+    virtual void putFile(const std::filesystem::path& file, const std::string& key, const std::string& contentType,
+                         Completion<void> completion) = 0;
+    virtual void putData(std::string bytes, const std::string& key, const std::string& contentType,
+                         Completion<void> completion) = 0;
+    // A missing object is an error.
+    virtual void get(const std::string& key, Completion<std::string> completion) = 0;
+    virtual void remove(const std::string& key, Completion<void> completion) = 0;
+    // Every key that begins with `prefix`, across all pages, in the store's order.
+    virtual void list(const std::string& prefix, Completion<std::vector<std::string>> completion) = 0;
+    // A URL from which anyone holding it reads the object with a plain GET, for a while.
+    virtual void presignedURL(const std::string& key, Completion<std::string> completion) = 0;
+};
+
+} // namespace tovrin

@@ -1,0 +1,535 @@
+#include "OrvelCore/Team/TeamSyncModel.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Processing/RecordingProcessor.hpp"
+#include "OrvelCore/Team/S3Client.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr auto credentialLifetime = std::chrono::seconds(60);
+constexpr auto firstWait = std::chrono::seconds(2);
+constexpr auto longestWait = std::chrono::seconds(30);
+
+std::optional<std::string> readText(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) return std::nullopt;
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (!stream.good() && !stream.eof()) return std::nullopt;
+    return text.str();
+}
+
+std::string bucketIdentity(const TeamSettings& team) {
+    return "s3:" + team.endpoint + "/" + team.bucket + "/" + team.prefix;
+}
+
+// The upload fields that an upload stamps and keeps over fresh reads.
+struct Stamp {
+    std::optional<std::string> author;
+    std::optional<std::string> target;
+    void apply(RecordingInfo& info, RecordingInfo::Stage stage) const {
+        info.author = author;
+        info.uploadTarget = target;
+        info.upload = stage;
+    }
+};
+
+} // namespace
+
+template <class Function>
+auto TeamSyncModel::alive(Function function) const {
+    return [life = std::weak_ptr<bool>(m_life), function = std::move(function)](auto&&... arguments) mutable {
+        if (life.expired()) return;
+        function(std::forward<decltype(arguments)>(arguments)...);
+    };
+}
+
+TeamSyncModel::BucketFactory TeamSyncModel::s3Buckets(HttpSession& session, const Clock& clock) {
+    return [&session, &clock](const TeamSettings& settings,
+                              const TeamKeychain::Keys& keys) -> std::shared_ptr<TeamStorage> {
+        auto client = S3Client::make(settings, keys, session, clock);
+        if (!client) return nullptr;
+        return std::make_shared<S3Client>(std::move(*client));
+    };
+}
+
+TeamSyncModel::TeamSyncModel(Services services)
+    : m_services(std::move(services)) {}
+
+TeamSyncModel::~TeamSyncModel() = default;
+
+void TeamSyncModel::forgetCredentials() {
+    m_keys.reset();
+}
+
+std::shared_ptr<TeamStorage> TeamSyncModel::storage() const {
+    if (m_services.allowsAccess && !m_services.allowsAccess()) return nullptr;
+    const TeamSettings settings = team();
+    if (storageOverride && settings.isConfigured()) return storageOverride;
+    const auto now = m_services.clock.uptime();
+    if (!m_credentialsEverRead || now - m_credentialsReadAt > credentialLifetime) {
+        m_keys.reset();
+        m_credentialsReadAt = now;
+        m_credentialsEverRead = true;
+    }
+    // A hosted workspace never falls back to the bucket; its service is not reached by this
+    // build, so it has no storage here.
+    if (!settings.workspaceID.empty()) return nullptr;
+    if (!settings.hasBucket()) return nullptr;
+    if (!m_keys) m_keys = TeamKeychain(m_services.keychain).keys();
+    if (!*m_keys) return nullptr;
+    return m_services.makeBucket(settings, **m_keys);
+}
+
+std::pair<std::string, std::string> TeamSyncModel::member() const {
+    const TeamSettings settings = team();
+    const auto fullName = m_services.accountFullName ? m_services.accountFullName() : std::nullopt;
+    const std::string name = settings.effectiveMemberName(fullName).value_or("");
+    if (!settings.workspaceID.empty() && !settings.memberSlug.empty()) return {name, settings.memberSlug};
+    return {name, TeamSettings::slug(name)};
+}
+
+std::string TeamSyncModel::root() const {
+    const TeamSettings settings = team();
+    if (!settings.workspaceID.empty()) return "";
+    const std::string folder = Unicode::trimmedCharacters(settings.prefix, "/ ");
+    return folder.empty() ? "" : folder + "/";
+}
+
+std::optional<std::string> TeamSyncModel::identity() const {
+    const TeamSettings settings = team();
+    if (!settings.workspaceID.empty()) return "tovrin:" + settings.workspaceID + "/" + settings.memberSlug;
+    if (settings.hasBucket()) return bucketIdentity(settings);
+    return std::nullopt;
+}
+
+std::optional<std::string> TeamSyncModel::identity(const RecordingInfo& info) const {
+    if (info.uploadTarget) return info.uploadTarget;
+    const TeamSettings settings = team();
+    if ((info.upload == RecordingInfo::Stage::done || info.shared) && settings.hasBucket())
+        return bucketIdentity(settings);
+    return std::nullopt;
+}
+
+bool TeamSyncModel::isForeign(const RecordingInfo& info) const {
+    const auto own = identity(info);
+    if (!own) return false;
+    const auto current = identity();
+    return !current || *current != *own;
+}
+
+std::string TeamSyncModel::folderKey(const std::string& id) const {
+    return TeamLayout::folderKey(root(), member().second, id);
+}
+
+std::string TeamSyncModel::entryKey(const std::string& id) const {
+    return TeamLayout::entryKey(root(), member().second, id);
+}
+
+std::optional<RecordingInfo> TeamSyncModel::read(const std::string& id) const {
+    try {
+        return m_services.library.load(id);
+    } catch (const std::exception&) {
+        return std::nullopt; // an id that is no single name is no recording
+    }
+}
+
+void TeamSyncModel::save(const RecordingInfo& info) const {
+    try {
+        m_services.library.save(info);
+    } catch (const std::exception& error) {
+        Log::info(std::string("team: could not save the record: ") + error.what());
+    }
+}
+
+void TeamSyncModel::setLastError(std::optional<std::string> text) {
+    m_lastError = std::move(text);
+    changed.emit();
+}
+
+void TeamSyncModel::refresh(std::function<void()> completion) {
+    if (m_previewing) return completion();
+    const auto store = storage();
+    if (!store) {
+        m_shared.clear();
+        changed.emit();
+        return completion();
+    }
+    const auto remembered = identity();
+    const std::string rootNow = root();
+    m_refreshing = true;
+    changed.emit();
+
+    store->list(TeamLayout::sharedPrefix(rootNow), alive([this, store, remembered, rootNow, completion](
+                                                             Result<std::vector<std::string>> listed) {
+        if (!listed) {
+            m_lastError = "Could not list the team's recordings: " + storageErrorText(listed.error());
+            m_refreshing = false;
+            changed.emit();
+            return completion();
+        }
+        struct Gathering {
+            std::vector<std::string> keys;
+            std::size_t next = 0;
+            std::size_t finished = 0;
+            std::vector<SharedEntry> entries;
+        };
+        auto gathering = std::make_shared<Gathering>();
+        for (const auto& key : listed.value())
+            if (key.ends_with(".json")) gathering->keys.push_back(key);
+
+        auto publish = [this, remembered, gathering, completion] {
+            if (identity() != remembered) {
+                m_refreshing = false;
+                changed.emit();
+                return completion();
+            }
+            std::stable_sort(gathering->entries.begin(), gathering->entries.end(),
+                             [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
+            m_shared = std::move(gathering->entries);
+            m_lastError.reset();
+            m_refreshing = false;
+            changed.emit();
+            completion();
+        };
+        if (gathering->keys.empty()) return publish();
+
+        // At most a few downloads at once: a large team must not open hundreds of transfers.
+        auto startNext = std::make_shared<std::function<void()>>();
+        *startNext = [this, store, rootNow, gathering, publish, startNext] {
+            if (gathering->next >= gathering->keys.size()) return;
+            const std::string key = gathering->keys[gathering->next++];
+            store->get(key, alive([gathering, key, rootNow, publish, startNext](Result<std::string> body) {
+                if (body) {
+                    try {
+                        auto entry = SharedEntry::fromJson(json::parse(body.value()));
+                        // An entry is believed only where its own fields say it belongs.
+                        if (TeamLayout::isConsistent(entry, rootNow, key))
+                            gathering->entries.push_back(std::move(entry));
+                    } catch (const std::exception&) {
+                    }
+                }
+                if (++gathering->finished == gathering->keys.size()) {
+                    *startNext = nullptr; // breaks the cycle
+                    return publish();
+                }
+                (*startNext)();
+            }));
+        };
+        for (int slot = 0; slot < refreshDownloads; ++slot)
+            (*startNext)();
+    }));
+}
+
+void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file,
+                               std::function<void(std::optional<std::string>)> completion) {
+    const auto store = storage();
+    if (!store) return completion(std::nullopt);
+    store->get(entry.folder + file, alive([completion](Result<std::string> body) {
+        if (!body || !Unicode::isValidUTF8(body.value())) return completion(std::nullopt);
+        completion(body.value());
+    }));
+}
+
+void TeamSyncModel::mediaURL(const SharedEntry& entry, std::function<void(std::optional<std::string>)> completion) {
+    const auto store = storage();
+    if (!store) return completion(std::nullopt);
+    store->presignedURL(entry.folder + entry.videoFile, alive([completion](Result<std::string> url) {
+        if (!url) return completion(std::nullopt);
+        completion(url.value());
+    }));
+}
+
+void TeamSyncModel::setShared(const std::string& id, bool want, std::function<void(bool)> completion) {
+    if (!storage()) return completion(false);
+    auto record = read(id);
+    if (!record) return completion(false);
+    if (isForeign(*record)) {
+        if (!want) return completion(true);
+        if (record->shared) {
+            setLastError("This recording is shared with another team. Switch back to it and unshare it there first.");
+            return completion(false);
+        }
+        record->shared = false;
+        record->upload = RecordingInfo::Stage::pending;
+        record->uploadTarget.reset();
+        save(*record);
+    }
+
+    auto finish = [this, id, want, completion](RecordingInfo copy) {
+        copy.shared = want;
+        save(copy);
+        // A failure just before the refresh is kept through it, so the caller still sees it.
+        auto refreshKeeping = [this, completion](std::optional<std::string> failure) {
+            refresh(alive([this, completion, failure] {
+                if (failure) setLastError(failure);
+                completion(!failure);
+            }));
+        };
+        if (want) {
+            m_lastError.reset();
+            publishEntry(id, alive([this, refreshKeeping] { refreshKeeping(m_lastError); }));
+            return;
+        }
+        const auto store = storage();
+        if (!store) return refreshKeeping(std::nullopt);
+        store->remove(entryKey(id), alive([this, refreshKeeping](Result<void> removed) {
+            std::optional<std::string> failure;
+            if (!removed) failure = "Could not unshare: " + storageErrorText(removed.error());
+            if (failure) setLastError(failure);
+            refreshKeeping(failure);
+        }));
+    };
+
+    if (!want || record->upload == RecordingInfo::Stage::done) return finish(*record);
+    upload(id, alive([this, id, record = *record, finish, completion](bool uploaded) {
+        if (!uploaded) return completion(false);
+        RecordingInfo fresh = read(id).value_or(record);
+        if (isForeign(fresh)) {
+            setLastError("The team changed during the upload. Share it again.");
+            return completion(false);
+        }
+        finish(std::move(fresh));
+    }));
+}
+
+void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> completion) {
+    const auto store = storage();
+    if (!store) return completion(false);
+    auto record = read(id);
+    if (!record || record->kind == RecordingInfo::Kind::voiceNote) return completion(false);
+
+    const Stamp stamp{member().first, identity()};
+    stamp.apply(*record, RecordingInfo::Stage::running);
+    save(*record);
+    const std::string folder = folderKey(id);
+    std::filesystem::path media;
+    try {
+        media = m_services.library.file(id, record->videoFile);
+    } catch (const std::exception&) {
+        media = m_services.library.folder(id) / "missing-media";
+    }
+    m_uploading.insert(id);
+
+    auto end = [this, id, stamp, working = *record, completion](std::exception_ptr error) {
+        RecordingInfo fresh = read(id).value_or(working);
+        m_uploading.erase(id);
+        if (!error) {
+            Log::info("team: uploaded " + id);
+            stamp.apply(fresh, RecordingInfo::Stage::done);
+            save(fresh);
+            return completion(true);
+        }
+        const std::string text = storageErrorText(error);
+        setLastError("Upload failed: " + text);
+        Log::info("team: upload failed: " + text);
+        stamp.apply(fresh, RecordingInfo::Stage::failed);
+        save(fresh);
+        completion(false);
+    };
+
+    store->putFile(media, folder + record->videoFile, std::string(record->mediaContentType()),
+                   alive([this, id, store, folder, stamp, working = *record, end](Result<void> stored) {
+                       if (!stored) return end(stored.error());
+                       RecordingInfo copy = read(id).value_or(working);
+                       stamp.apply(copy, RecordingInfo::Stage::running);
+                       putRecord(copy, store, folder, alive([end](Result<void> put) { end(put.error()); }));
+                   }));
+}
+
+void TeamSyncModel::putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> store,
+                              const std::string& folder, Completion<void> completion) {
+    RecordingInfo copy = record;
+    copy.title = record.displayTitle();
+    copy.originalMeetingTitle.reset();
+    copy.meetingIdentity.reset();
+    std::string encoded;
+    try {
+        encoded = copy.encoded();
+    } catch (...) {
+        return completion(Result<void>::failure(std::current_exception()));
+    }
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const char* name : {"summary.md", "transcript.md"}) {
+        try {
+            if (auto text = readText(m_services.library.file(record.id, name))) texts.emplace_back(name, *text);
+        } catch (const std::exception&) {
+        }
+    }
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [store, folder, texts, completion, next](std::size_t index) {
+        if (index >= texts.size()) {
+            // Clearing `next` destroys this very function, so the completion is moved out first.
+            auto finished = completion;
+            *next = nullptr;
+            return finished(Result<void>::success());
+        }
+        store->putData(texts[index].second, folder + texts[index].first, "text/markdown; charset=utf-8",
+                       [next, index, completion](Result<void> stored) {
+                           if (!stored) {
+                               auto failed = completion;
+                               *next = nullptr;
+                               return failed(stored);
+                           }
+                           (*next)(index + 1);
+                       });
+    };
+    store->putData(std::move(encoded), folder + "recording.json", "application/json",
+                   [next, completion](Result<void> stored) {
+                       if (!stored) {
+                           *next = nullptr;
+                           return completion(stored);
+                       }
+                       (*next)(0);
+                   });
+}
+
+void TeamSyncModel::publishEntry(const std::string& id, std::function<void()> completion) {
+    const auto store = storage();
+    if (!store) return completion();
+    const auto record = read(id);
+    if (!record || record->upload != RecordingInfo::Stage::done || isForeign(*record)) return completion();
+    const auto [name, slug] = member();
+    SharedEntry entry;
+    entry.recordingID = record->id;
+    entry.member = name;
+    entry.memberSlug = slug;
+    entry.title = record->displayTitle();
+    entry.createdAt = record->createdAt;
+    entry.duration = record->duration;
+    entry.folder = folderKey(id);
+    entry.videoFile = record->videoFile;
+    entry.hasSummary = record->summary == RecordingInfo::Stage::done;
+    entry.hasTranscript = record->transcript == RecordingInfo::Stage::done;
+    entry.sharedAt = m_services.clock.now();
+    entry.source = record->source;
+    entry.sourceBundleID = record->sourceBundleID;
+    if (record->kind == RecordingInfo::Kind::audio) entry.kind = RecordingInfo::Kind::audio;
+    store->putData(entry.encoded(), entryKey(id), "application/json",
+                   alive([this, completion](Result<void> stored) {
+                       if (!stored) setLastError("Could not share: " + storageErrorText(stored.error()));
+                       completion();
+                   }));
+}
+
+void TeamSyncModel::pushRecord(const std::string& id, std::function<void()> completion) {
+    const auto store = storage();
+    if (!store) return completion();
+    const auto record = read(id);
+    if (!record || record->upload != RecordingInfo::Stage::done || isForeign(*record)) return completion();
+    putRecord(*record, store, folderKey(id), alive([this, id, shared = record->shared, completion](Result<void>) {
+                  if (shared) return publishEntry(id, completion);
+                  completion();
+              }));
+}
+
+void TeamSyncModel::recordDidChange(const std::string& id, std::function<void()> completion) {
+    // Only an upload of this process can be waited for; a "running" stage left by a quit
+    // would otherwise hold the push for ever.
+    if (!m_uploading.contains(id)) return pushRecord(id, std::move(completion));
+    auto& waiters = m_waiters[id];
+    waiters.push_back(std::move(completion));
+    if (waiters.size() == 1) waitForUpload(id, firstWait);
+}
+
+void TeamSyncModel::waitForUpload(const std::string& id, std::chrono::seconds delay) {
+    m_services.queue.after(delay, alive([this, id, delay] {
+        const auto record = read(id);
+        if (record && record->upload == RecordingInfo::Stage::running && m_uploading.contains(id))
+            return waitForUpload(id, std::min(delay * 2, std::chrono::seconds(longestWait)));
+        auto waiters = std::move(m_waiters[id]);
+        m_waiters.erase(id);
+        pushRecord(id, [waiters] {
+            for (const auto& waiter : waiters)
+                waiter();
+        });
+    }));
+}
+
+void TeamSyncModel::recordingFinished(const std::string& id, std::function<void()> completion) {
+    auto record = read(id);
+    if (!record || record->kind == RecordingInfo::Kind::voiceNote) return completion();
+    if (!storage()) {
+        if (record->upload == RecordingInfo::Stage::pending) {
+            record->upload = RecordingInfo::Stage::skipped;
+            save(*record);
+        }
+        return completion();
+    }
+    if (isForeign(*record)) return completion();
+    if (!team().uploadAll && !record->shared) return completion();
+    upload(id, alive([this, id, shared = record->shared, completion](bool) {
+        if (shared) return publishEntry(id, completion);
+        completion();
+    }));
+}
+
+void TeamSyncModel::resumeUploads(std::function<void()> completion) {
+    if (!storage()) return completion();
+    auto records = m_services.library.all();
+    std::reverse(records.begin(), records.end()); // oldest first
+    resumeFrom(std::move(records), 0, std::move(completion));
+}
+
+void TeamSyncModel::resumeFrom(std::vector<RecordingInfo> records, std::size_t next,
+                               std::function<void()> completion) {
+    using Stage = RecordingInfo::Stage;
+    for (; next < records.size(); ++next) {
+        const RecordingInfo& record = records[next];
+        if (record.upload == Stage::done) continue;
+        if (RecordingProcessor::needsProcessing(record)) continue;
+        if (record.kind == RecordingInfo::Kind::voiceNote || isForeign(record)) continue;
+        if (!team().uploadAll && !record.shared) continue;
+        const std::string id = record.id;
+        const bool shared = record.shared;
+        upload(id, alive([this, records = std::move(records), next, id, shared, completion](bool uploaded) mutable {
+            auto goOn = [this, records = std::move(records), next, completion]() mutable {
+                resumeFrom(std::move(records), next + 1, completion);
+            };
+            if (uploaded && shared) return publishEntry(id, alive(std::move(goOn)));
+            goOn();
+        }));
+        return;
+    }
+    completion();
+}
+
+void TeamSyncModel::stampIdentity(const TeamSettings& settings) {
+    if (settings.endpoint.empty() || settings.bucket.empty()) return;
+    const std::string target = bucketIdentity(settings);
+    for (RecordingInfo record : m_services.library.all()) {
+        if (record.uploadTarget) continue;
+        if (record.upload != RecordingInfo::Stage::done && !record.shared) continue;
+        record.uploadTarget = target;
+        save(record);
+    }
+}
+
+bool TeamSyncModel::teamSettingsChanged(const TeamSettings& old, const TeamSettings& updated) {
+    auto blanked = [](TeamSettings settings) {
+        settings.uploadAll = false;
+        settings.workspaceName.clear();
+        settings.role.clear();
+        settings.joinLinks = false;
+        settings.plans = false;
+        return settings;
+    };
+    if (blanked(old) == blanked(updated)) return false;
+    stampIdentity(old);
+    m_keys.reset();
+    m_shared.clear();
+    m_lastError.reset();
+    changed.emit();
+    return true;
+}
+
+} // namespace tovrin

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Team/HttpSession.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
+#include "OrvelCore/Team/TeamKeychain.hpp"
+#include "OrvelCore/Team/TeamStorage.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
+
+namespace tovrin {
+
+// Team sharing over an own S3-compatible bucket: which storage is in use, who this computer
+// is in the team, the team's shared list, and the uploads of this computer's recordings.
+// Every write to a record starts from a fresh read and sets only its own fields, so edits
+// saved while an upload waits survive it. Main thread only; completions run on the main
+// queue, and none runs after the model is gone.
+class TeamSyncModel final : public TeamSync {
+public:
+    using BucketFactory =
+        std::function<std::shared_ptr<TeamStorage>(const TeamSettings& settings, const TeamKeychain::Keys& keys)>;
+
+    struct Services {
+        MainQueue& queue;
+        const Clock& clock;
+        SettingsStore& settings;
+        RecordingLibrary library;
+        Keychain& keychain;
+        // The bucket storage for settings and keys; none when the endpoint cannot be used.
+        BucketFactory makeBucket;
+        // The account gate of the application; the command-line tool passes none (open).
+        std::function<bool()> allowsAccess;
+        std::function<std::optional<std::string>()> accountFullName;
+    };
+
+    // The factory of S3 clients over `session`.
+    static BucketFactory s3Buckets(HttpSession& session, const Clock& clock);
+
+    explicit TeamSyncModel(Services services);
+    ~TeamSyncModel() override;
+
+    // TeamSync
+    bool hasStorage() const override { return storage() != nullptr; }
+    bool previewing() const override { return m_previewing; }
+    std::optional<std::string> lastError() const override { return m_lastError; }
+    void forgetCredentials() override;
+    bool isShared(const RecordingInfo& info) const override { return info.shared && !isForeign(info); }
+    void setShared(const std::string& id, bool shared, std::function<void(bool)> completion) override;
+    void pushRecord(const std::string& id, std::function<void()> completion) override;
+    void recordDidChange(const std::string& id, std::function<void()> completion) override;
+    void recordingFinished(const std::string& id, std::function<void()> completion) override;
+    bool teamSettingsChanged(const TeamSettings& old, const TeamSettings& updated) override;
+    void resumeUploads(std::function<void()> completion) override;
+    void refresh(std::function<void()> completion) override;
+    void stampIdentity(const Settings& settings) override { stampIdentity(settings.team); }
+    void inviteLink(std::function<void(std::optional<std::string>)> completion) override { completion(std::nullopt); }
+    void memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) override {
+        completion(std::nullopt);
+    }
+    void memberCount(std::function<void(std::optional<int>)> completion) override { completion(std::nullopt); }
+    std::optional<std::string> plansURL() const override { return std::nullopt; }
+
+    std::shared_ptr<TeamStorage> storage() const;
+    std::pair<std::string, std::string> member() const; // name, slug
+    std::string root() const;
+    std::optional<std::string> identity() const;
+    std::optional<std::string> identity(const RecordingInfo& info) const;
+    bool isForeign(const RecordingInfo& info) const;
+    std::string folderKey(const std::string& id) const;
+    std::string entryKey(const std::string& id) const;
+
+    const std::vector<SharedEntry>& shared() const { return m_shared; }
+    bool refreshing() const { return m_refreshing; }
+    Signal<> changed;
+
+    void upload(const std::string& id, std::function<void(bool uploaded)> completion);
+    void publishEntry(const std::string& id, std::function<void()> completion);
+    void putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> storage, const std::string& folder,
+                   Completion<void> completion);
+    void stampIdentity(const TeamSettings& team);
+    void sharedText(const SharedEntry& entry, const std::string& file,
+                    std::function<void(std::optional<std::string>)> completion);
+    void mediaURL(const SharedEntry& entry, std::function<void(std::optional<std::string>)> completion);
+
+    // Set by previews: a previewing model never refreshes.
+    void setPreviewing(bool previewing) { m_previewing = previewing; }
+    // A storage that takes precedence while a team is configured; nothing in the program sets it.
+    std::shared_ptr<TeamStorage> storageOverride;
+
+    // The most index entries a refresh downloads at once.
+    static constexpr int refreshDownloads = 8;
+
+private:
+    template <class Function>
+    auto alive(Function function) const;
+
+    TeamSettings team() const { return m_services.settings.current().team; }
+    std::optional<RecordingInfo> read(const std::string& id) const;
+    void save(const RecordingInfo& info) const;
+    void setLastError(std::optional<std::string> text);
+    void resumeFrom(std::vector<RecordingInfo> records, std::size_t next, std::function<void()> completion);
+    void waitForUpload(const std::string& id, std::chrono::seconds delay);
+
+    Services m_services;
+    std::vector<SharedEntry> m_shared;
+    std::optional<std::string> m_lastError;
+    bool m_refreshing = false;
+    bool m_previewing = false;
+
+    // The cached credentials: not read (outer none), read and absent, read and present.
+    mutable std::optional<std::optional<TeamKeychain::Keys>> m_keys;
+    mutable Clock::Uptime m_credentialsReadAt{};
+    mutable bool m_credentialsEverRead = false;
+
+    std::set<std::string> m_uploading; // recordings this process is uploading now
+    std::map<std::string, std::vector<std::function<void()>>> m_waiters;
+    std::shared_ptr<bool> m_life = std::make_shared<bool>(true); // last
+};
+
+} // namespace tovrin

@@ -1,0 +1,217 @@
+// The `team` storage commands as a user runs them, against the s3rver test bucket, with the
+// keys in the session's Secret Service keyring.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <set>
+
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Team/S3Client.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+class TeamCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the session bus and keyring of scripts/test-env";
+        if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+            GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+        environment = ChildProcess::homeIn(folder.path());
+        server = std::make_unique<S3rverProcess>(TOVRIN_SOURCE_DIR, folder / "s3rver");
+        ASSERT_TRUE(server->running()) << server->log();
+    }
+
+    // Runs `tovrin team ...` with `input` on standard input.
+    ChildProcess::Result team(const std::vector<std::string>& arguments, const std::string& input = "") {
+        std::vector<std::string> shellArguments{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"",
+                                                TOVRIN_EXECUTABLE};
+        shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+        auto withInput = environment;
+        withInput["TEAM_INPUT"] = input;
+        return ChildProcess::run("/bin/sh", shellArguments, withInput, 60s);
+    }
+
+    Json teamSection() {
+        std::ifstream file(folder / "home" / ".config" / "tovrin" / "settings.json");
+        return Json::parse(file).at("team");
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+    std::unique_ptr<S3rverProcess> server;
+};
+
+TEST_F(TeamCommandsTest, setsUpShowsAndForgetsABucket) {
+    const std::string notSetUp = "team storage: not set up (Team Storage… in the menu, or tovrin team setup)\n";
+    auto status = team({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.error;
+    EXPECT_EQ(status.output, notSetUp);
+
+    struct Refusal {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string error;
+    };
+    const std::vector<std::string> good{"setup", "--endpoint", server->endpoint(), "--bucket", "team",
+                                        "--access-key", S3rverProcess::accessKey};
+    const Refusal refusals[] = {
+        {"no secret", good, "", "give the secret key on stdin, e.g.  xclip -selection clipboard -o | tovrin team setup …\n"},
+        {"a secret of spaces", good, "   \n",
+         "give the secret key on stdin, e.g.  xclip -selection clipboard -o | tovrin team setup …\n"},
+        {"no URL", {"setup", "--endpoint", "s3.example.com", "--bucket", "team", "--access-key", "a"}, "s\n",
+         "team storage test failed: The endpoint is not a URL.\n"},
+        {"plain http elsewhere", {"setup", "--endpoint", "http://s3.example.com", "--bucket", "team", "--access-key", "a"},
+         "s\n", "team storage test failed: The endpoint must use https.\n"},
+        {"a missing bucket",
+         {"setup", "--endpoint", server->endpoint(), "--bucket", "other", "--access-key", S3rverProcess::accessKey},
+         "S3RVER\n", "team storage test failed: HTTP 404: "},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const auto result = team(refusal.arguments, refusal.input);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_TRUE(result.error.starts_with(refusal.error)) << result.error;
+        EXPECT_EQ(team({"status"}).output, notSetUp);
+    }
+
+    auto withName = good;
+    withName.insert(withName.end(), {"--name", "Ann Lee", "--upload-all"});
+    auto setup = team(withName, "  S3RVER \n");
+    ASSERT_EQ(setup.exitCode, 0) << setup.error;
+    EXPECT_EQ(setup.output, "✓ team storage: team at " + server->endpoint() + ", folder orvel, as Ann Lee\n");
+    EXPECT_EQ(setup.error, "");
+    const Json section = teamSection();
+    EXPECT_EQ(section.at("endpoint"), server->endpoint());
+    EXPECT_EQ(section.at("uploadAll"), true);
+    EXPECT_EQ(section.at("region"), "");
+    EXPECT_EQ(section.dump().find("S3RVER"), std::string::npos) << "no key in settings.json";
+
+    status = team({"status"});
+    EXPECT_EQ(status.output, "team storage: team at " + server->endpoint() +
+                                 " · folder orvel · as Ann Lee · keys in keyring · upload all true\n");
+
+    auto narrowed = good;
+    narrowed.insert(narrowed.end(), {"--prefix", "", "--upload-all", "--shared-only"});
+    setup = team(narrowed, "S3RVER\n");
+    ASSERT_EQ(setup.exitCode, 0) << setup.error;
+    EXPECT_EQ(teamSection().at("prefix"), "");
+    EXPECT_EQ(teamSection().at("uploadAll"), false);
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto forget = team({"forget"});
+        EXPECT_EQ(forget.exitCode, 0) << forget.error;
+        EXPECT_EQ(forget.output, "✓ team storage removed from this computer (nothing deleted from the bucket)\n");
+        EXPECT_EQ(team({"status"}).output, notSetUp);
+    }
+    const auto keyring = ChildProcess::run("/usr/bin/secret-tool", {"search", "--all", "service",
+                                                                    "com.kelvane.tovrin.team-storage"});
+    EXPECT_EQ(keyring.output, "");
+}
+
+TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = 14;
+    day.tm_hour = 9;
+    day.tm_min = 26;
+    RecordingInfo info = library.create(std::chrono::system_clock::from_time_t(timegm(&day)),
+                                        RecordingInfo::Kind::screen);
+    info.title = "Weekly sync";
+    info.duration = 65;
+    info.transcript = RecordingInfo::Stage::done;
+    library.save(info);
+    std::ofstream(library.file(info.id, info.videoFile)) << "not really a movie";
+    std::ofstream(library.file(info.id, "transcript.md")) << "# Transcript\n";
+
+    EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
+    const auto early = team({"share", info.id});
+    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_EQ(early.error,
+              "could not share " + info.id + " (is team storage set up, and is the id a folder in ~/Videos/Tovrin?)\n");
+
+    ASSERT_EQ(team({"setup", "--endpoint", server->endpoint(), "--bucket", "team", "--access-key",
+                    S3rverProcess::accessKey, "--name", "Ann Lee"},
+                   "S3RVER\n")
+                  .exitCode,
+              0);
+    const auto missing = team({"share", "no such recording"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.output, "");
+
+    const auto shared = team({"share", info.id});
+    ASSERT_EQ(shared.exitCode, 0) << shared.error << shared.output;
+    EXPECT_EQ(shared.output, "✓ shared " + info.id + "\n");
+    const auto record = library.load(info.id);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->shared);
+    EXPECT_EQ(record->upload, RecordingInfo::Stage::done);
+    EXPECT_EQ(record->author, "Ann Lee");
+    EXPECT_EQ(record->uploadTarget, "s3:" + server->endpoint() + "/team/orvel");
+
+    ManualMainQueue queue;
+    queue.setNow(std::chrono::system_clock::now());
+    HttpSession session(queue);
+    TeamSettings settings;
+    settings.endpoint = server->endpoint();
+    settings.bucket = "team";
+    auto bucket = S3Client::make(settings, {S3rverProcess::accessKey, S3rverProcess::secretKey}, session, queue);
+    std::optional<Result<std::vector<std::string>>> keys;
+    bucket->list("", [&](Result<std::vector<std::string>> result) { keys = std::move(result); });
+    queue.runUntil([&] { return keys.has_value(); });
+    const std::string folderKey = "orvel/members/ann-lee/" + info.id + "/";
+    EXPECT_EQ(std::set<std::string>(keys->value().begin(), keys->value().end()),
+              (std::set<std::string>{folderKey + info.videoFile, folderKey + "recording.json",
+                                     folderKey + "transcript.md", "orvel/shared/ann-lee--" + info.id + ".json"}));
+    std::optional<Result<std::string>> entry;
+    bucket->get("orvel/shared/ann-lee--" + info.id + ".json", [&](Result<std::string> result) { entry = result; });
+    queue.runUntil([&] { return entry.has_value(); });
+    const Json entryJson = Json::parse(entry->value());
+    EXPECT_EQ(entry->value().find('\n'), std::string::npos) << "compact";
+    EXPECT_EQ(entryJson.at("folder"), folderKey);
+    EXPECT_EQ(entryJson.at("title"), "Weekly sync");
+    EXPECT_EQ(entryJson.at("hasTranscript"), true);
+    EXPECT_EQ(entryJson.contains("kind"), false);
+
+    auto withZone = environment;
+    environment["TZ"] = "UTC";
+    environment["LANG"] = "en_US.UTF-8";
+    const auto listed = team({"list"});
+    environment = withZone;
+    EXPECT_EQ(listed.exitCode, 0);
+    // ICU writes a narrow no-break space before "AM".
+    EXPECT_EQ(listed.output, "3/14/26, 9:26\u202fAM  1:05  Ann Lee  Weekly sync\n");
+
+    const auto unshared = team({"unshare", info.id});
+    EXPECT_EQ(unshared.exitCode, 0) << unshared.error;
+    EXPECT_EQ(unshared.output, "✓ unshared " + info.id + "\n");
+    EXPECT_FALSE(library.load(info.id)->shared);
+    EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
+    EXPECT_EQ(team({"forget"}).exitCode, 0);
+}
+
+TEST_F(TeamCommandsTest, usageErrorsEndWith64) {
+    const auto missing = team({"setup", "--endpoint", "https://s3.example.com", "--bucket", "b"}, "s\n");
+    EXPECT_EQ(missing.exitCode, 64);
+    const auto help = team({});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("setup"), std::string::npos);
+}
+
+} // namespace
+} // namespace tovrin

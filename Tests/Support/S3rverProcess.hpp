@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Support/BackgroundProcess.hpp"
+
+namespace tovrin {
+
+// The S3-compatible test server s3rver (installed from Tests/Support/s3rver by
+// scripts/install-deps) on a free loopback port, with one empty bucket and its data in
+// `folder`. It accepts the key pair S3RVER / S3RVER.
+class S3rverProcess {
+public:
+    // `sourceDir` is the source tree. Check `available()` first: without the server the
+    // constructor leaves nothing running.
+    S3rverProcess(const std::filesystem::path& sourceDir, const std::filesystem::path& folder,
+                  const std::string& bucket = "team");
+
+    static bool available(const std::filesystem::path& sourceDir);
+
+    // True once the server answers on its port.
+    bool running() const { return m_running; }
+    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int port() const { return m_port; }
+    std::string log() const;
+
+    static constexpr const char* accessKey = "S3RVER";
+    static constexpr const char* secretKey = "S3RVER";
+
+private:
+    int m_port = 0;
+    bool m_running = false;
+    std::unique_ptr<BackgroundProcess> m_process;
+};
+
+// A port on 127.0.0.1 that was free a moment ago.
+int freeLoopbackPort();
+// True when something accepts connections on the loopback port.
+bool loopbackPortAnswers(int port);
+
+} // namespace tovrin

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
+first argument: normal, noise, split, textid, exit, deaf, long, flood."""
+import json
+import sys
+import time
+
+mode = sys.argv[1] if len(sys.argv) > 1 else "normal"
+out = sys.stdout
+
+def write(text):
+    out.write(text)
+    out.flush()
+
+if mode == "exit":
+    sys.exit(3)
+if mode == "deaf":
+    time.sleep(30)
+    sys.exit(0)
+
+answered = set()
+for line in sys.stdin:
+    message = json.loads(line)
+    if mode == "flood":
+        # Answers each id once, the first time followed by 1200 notifications.
+        if message.get("id") in answered:
+            continue
+        answered.add(message.get("id"))
+        write(json.dumps({"jsonrpc": "2.0", "id": message.get("id"), "result": {}}) + "\n")
+        if len(answered) == 1:
+            write("".join(json.dumps({"jsonrpc": "2.0", "method": "notifications/n", "params": {"n": n}}) + "\n" for n in range(1200)))
+        continue
+    if mode == "long":
+        write("x" * (65 * 1024 * 1024))
+        time.sleep(30)
+    if "id" not in message:
+        continue
+    ident = message["id"]
+    if message["method"] == "initialize":
+        result = {"protocolVersion": "2025-06-18", "serverInfo": {"name": "fake-" + mode}}
+    elif message["method"] == "tools/list":
+        result = {"tools": [{"name": "create_task", "inputSchema": {"type": "object", "properties": {"title": {"type": "string"}}, "required": ["title"]}}]}
+    elif message["method"] == "tools/call":
+        args = message["params"]["arguments"]
+        result = {"content": [{"type": "text", "text": "made " + str(args.get("title"))}], "structuredContent": {"id": "T-1"}}
+    else:
+        result = {}
+    reply = json.dumps({"jsonrpc": "2.0", "id": str(ident) if mode == "textid" else ident, "result": result})
+    if mode == "noise":
+        write("starting up, not json\n")
+        write(json.dumps({"jsonrpc": "2.0", "method": "notifications/message", "params": {}}) + "\n")
+        write(reply + "\r\n")
+    elif mode == "split":
+        half = len(reply) // 2
+        write(reply[:half])
+        time.sleep(0.05)
+        write(reply[half:] + "\n" + json.dumps({"jsonrpc": "2.0", "method": "notifications/x"}) + "\n")
+    else:
+        write(reply + "\n")

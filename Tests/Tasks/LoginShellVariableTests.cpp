@@ -1,0 +1,56 @@
+#include "OrvelCore/Tasks/LoginShellVariable.hpp"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Support/ManualMainQueue.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+class LoginShellVariableTest : public ::testing::Test {
+protected:
+    std::optional<std::string> read(const std::string& name) {
+        std::optional<std::optional<std::string>> got;
+        loginShellVariable(host, name, [&](std::optional<std::string> value) { got = value; });
+        queue.runUntil([&] { return got.has_value(); });
+        return *got;
+    }
+
+    TemporaryFolder folder;
+    ManualMainQueue queue;
+    EngineHost host{queue, {{"SHELL", "/bin/sh"}, {"HOME", folder.path().string()}}, folder.path(), folder.path(), {}};
+};
+
+TEST_F(LoginShellVariableTest, readsWhatTheLoginProfileSets) {
+    std::ofstream(folder.path() / ".profile") << "export MY_TOKEN='tok en'\necho banner >&2\n";
+    EXPECT_EQ(read("MY_TOKEN"), "tok en");
+    EXPECT_EQ(read("NOT_SET_ANYWHERE"), std::nullopt);
+}
+
+TEST_F(LoginShellVariableTest, aNameThatIsNotAVariableNeverReachesAShell) {
+    const auto marker = folder.path() / "ran";
+    std::ofstream(folder.path() / ".profile") << "touch " << marker.string() << "\n";
+    for (const char* name : {"", "A B", "$HOME", "a;b", "x`id`"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(name), std::nullopt);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(loginShellVariableArguments("X").back(), "X");
+}
+
+TEST(LoginShell, takesAnAbsoluteSHELLElseTheAccountsShellElseBinSh) {
+    const passwd* account = getpwuid(getuid());
+    const std::string accountShell = account && account->pw_shell && account->pw_shell[0] == '/' ? account->pw_shell : "/bin/sh";
+    EXPECT_EQ(CLIProcess::loginShell({{"SHELL", "/usr/bin/fish"}}), "/usr/bin/fish");
+    EXPECT_EQ(CLIProcess::loginShell({{"SHELL", "zsh"}}), accountShell);
+    EXPECT_EQ(CLIProcess::loginShell({{"SHELL", ""}}), accountShell);
+    EXPECT_EQ(CLIProcess::loginShell({}), accountShell);
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,184 @@
+#include "OrvelCore/Tasks/MCPClient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Tasks/MCPError.hpp"
+
+namespace tovrin {
+namespace {
+
+// Answers each request with what the test's function makes of it, and keeps what was sent.
+class ScriptedTransport final : public MCPTransport {
+public:
+    using Answer = std::function<std::vector<Json>(const Json& message)>;
+    explicit ScriptedTransport(Answer answer) : m_answer(std::move(answer)) {}
+    std::vector<Json> send(const std::string& message, bool expectsReply) override {
+        sent->push_back(message);
+        const Json parsed = json::parse(message);
+        if (!expectsReply) return {};
+        return m_answer(parsed);
+    }
+    void close() override { *closed = true; }
+
+    std::shared_ptr<std::vector<std::string>> sent = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<bool> closed = std::make_shared<bool>(false);
+
+private:
+    Answer m_answer;
+};
+
+Json reply(const Json& request, Json result) {
+    return {{"jsonrpc", "2.0"}, {"id", request["id"]}, {"result", std::move(result)}};
+}
+
+TEST(MCPClient, initializeSendsTheHandshakeOnOneSortedLineAndKeepsTheServerName) {
+    auto transport = std::make_unique<ScriptedTransport>([](const Json& request) {
+        Json notification = {{"jsonrpc", "2.0"}, {"method", "notifications/tools/list_changed"}};
+        return std::vector<Json>{notification, reply(request, {{"serverInfo", {{"name", "everything"}}}})};
+    });
+    auto sent = transport->sent;
+    auto closed = transport->closed;
+    {
+        MCPClient client(std::move(transport));
+        client.initialize();
+        EXPECT_EQ(client.serverName(), "everything");
+        ASSERT_EQ(sent->size(), 2u);
+        EXPECT_EQ((*sent)[0].rfind(R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"capabilities":{},)"
+                                   R"("clientInfo":{"name":"Tovrin","version":)",
+                                   0),
+                  0u);
+        EXPECT_NE((*sent)[0].find(R"("protocolVersion":"2025-06-18"}})"), std::string::npos);
+        EXPECT_EQ((*sent)[1], R"({"jsonrpc":"2.0","method":"notifications\/initialized","params":{}})");
+        EXPECT_FALSE(*closed);
+    }
+    EXPECT_TRUE(*closed);
+}
+
+TEST(MCPClient, repliesAreMatchedByAWholeNumberIdAndErrorsCarryTheServersText) {
+    struct Case {
+        const char* name;
+        std::function<Json(const Json& request)> answer;
+        std::optional<MCPError> error;
+    };
+    const Case cases[] = {
+        {"text id never matches", [](const Json&) { return Json{{"id", "1"}, {"result", Json::object()}}; },
+         MCPError::noResponse()},
+        {"error without message", [](const Json& r) { return Json{{"id", r["id"]}, {"error", {{"code", -1}}}}; },
+         MCPError::server("The server returned an error")},
+        {"error with an empty message", [](const Json& r) { return Json{{"id", r["id"]}, {"error", {{"message", ""}}}}; },
+         MCPError::server("")},
+        {"result not an object", [](const Json& r) { return Json{{"id", r["id"]}, {"result", 3}}; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCPClient client(std::make_unique<ScriptedTransport>(
+            [&](const Json& request) { return std::vector<Json>{c.answer(request)}; }));
+        try {
+            EXPECT_EQ(client.request("ping", Json::object()), Json::object());
+            EXPECT_FALSE(c.error);
+        } catch (const MCPError& error) {
+            ASSERT_TRUE(c.error);
+            EXPECT_EQ(error, *c.error);
+        }
+    }
+}
+
+TEST(MCPClient, listingFollowsCursorsAndStopsAtTheToolLimitOrAnEmptyPage) {
+    int pages = 0;
+    std::vector<Json> cursors;
+    MCPClient client(std::make_unique<ScriptedTransport>([&](const Json& request) {
+        ++pages;
+        cursors.push_back(request["params"]);
+        Json tools = Json::array();
+        for (int index = 0; index < 300; ++index) tools.push_back({{"name", "t" + std::to_string(pages) + "-" + std::to_string(index)}});
+        return std::vector<Json>{reply(request, {{"tools", tools}, {"nextCursor", pages == 1 ? "" : "more"}})};
+    }));
+    EXPECT_EQ(client.listTools().size(), 600u);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(cursors[1], json::parse(R"({"cursor": ""})"));
+
+    int emptyPages = 0;
+    MCPClient endless(std::make_unique<ScriptedTransport>([&](const Json& request) {
+        ++emptyPages;
+        return std::vector<Json>{reply(request, {{"tools", Json::array()}, {"nextCursor", "again"}})};
+    }));
+    EXPECT_TRUE(endless.listTools().empty());
+    EXPECT_EQ(emptyPages, 1);
+}
+
+TEST(MCPClient, toolsAreReadFromTheirSchemas) {
+    const Json page = json::parse(R"({"tools": [
+        {"description": "no name"},
+        {"name": "create_task", "description": "Makes one", "inputSchema": {
+            "required": ["title", "Body"],
+            "properties": {
+                "title": {"type": "string"},
+                "Body": {"anyOf": [{"type": "null"}, {"type": "integer"}]},
+                "tags": {"type": ["string", "null"], "enum": ["a", 1]},
+                "Due": {"anyOf": [{"type": "null"}], "description": "when", "enum": ["x", "y"]}}}},
+        {"name": "bad_required", "inputSchema": {"required": ["a", 1], "properties": {"a": {"type": "number"}}}}
+    ]})");
+    const auto tools = MCPTool::parseList(page);
+    ASSERT_EQ(tools.size(), 2u);
+    const auto& inputs = tools[0].inputs;
+    ASSERT_EQ(inputs.size(), 4u);
+    EXPECT_EQ(inputs[0].name, "Body");
+    EXPECT_EQ(inputs[0].type, "integer");
+    EXPECT_TRUE(inputs[0].required);
+    EXPECT_EQ(inputs[1].name, "title");
+    EXPECT_EQ(inputs[2].name, "Due");
+    EXPECT_EQ(inputs[2].type, "string");
+    EXPECT_EQ(inputs[2].options, (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(inputs[3].name, "tags");
+    EXPECT_EQ(inputs[3].type, "string");
+    EXPECT_TRUE(inputs[3].options.empty());
+    EXPECT_FALSE(tools[1].inputs[0].required);
+}
+
+TEST(MCPClient, aToolAnswerJoinsItsTextsAndAnErrorFlagFailsTheCall) {
+    Json result = json::parse(R"({"content": [{"type": "image", "data": "x"}, {"type": "text", "text": "one"},
+                                              {"type": "text", "text": "two"}], "structuredContent": {"id": 4}})");
+    MCPClient client(std::make_unique<ScriptedTransport>([&](const Json& request) { return std::vector<Json>{reply(request, result)}; }));
+    const auto answer = client.callTool("echo", Json::object());
+    EXPECT_EQ(answer.text, "one\ntwo");
+    EXPECT_EQ(answer.structured, json::parse(R"({"id": 4})"));
+    result = json::parse(R"({"isError": true, "content": []})");
+    try {
+        client.callTool("echo", Json::object());
+        ADD_FAILURE() << "no error";
+    } catch (const MCPError& error) {
+        EXPECT_EQ(error.userMessage(), "The tool returned an error");
+    }
+}
+
+TEST(MCPAnswers, valuesAreFoundTwoObjectsDownAndLinksFallBackToTheText) {
+    const Json answer = json::parse(R"({"data": {"task": {"id": 42}}, "deeper": {"a": {"b": {"key": "K"}}}, "empty": {"id": ""}})");
+    EXPECT_EQ(mcpAnswerValue({"id"}, answer, 2), "42");
+    EXPECT_EQ(mcpAnswerValue({"key"}, answer, 2), std::nullopt);
+    EXPECT_EQ(mcpAnswerValue({"id"}, json::parse(R"({"id": ""})"), 2), std::nullopt);
+    EXPECT_EQ(mcpAnswerLink("Made it: https://tracker.example/t/7.", json::parse(R"({"url": "not a url"})")),
+              "https://tracker.example/t/7");
+    EXPECT_EQ(mcpAnswerLink(R"({"task": {"web_url": "https://t.example/9"}})", std::nullopt), "https://t.example/9");
+    EXPECT_EQ(mcpAnswerObject("[1]", std::nullopt), std::nullopt);
+}
+
+TEST(MCPTool, createToolGuess) {
+    EXPECT_TRUE(MCPTool::looksLikeCreateTool("add_new_item"));
+    EXPECT_TRUE(MCPTool::looksLikeCreateTool("Create_Issue"));
+    EXPECT_FALSE(MCPTool::looksLikeCreateTool("create_comment"));
+    EXPECT_FALSE(MCPTool::looksLikeCreateTool("list_tasks"));
+}
+
+TEST(MCPError, sentences) {
+    EXPECT_EQ(MCPError::transport("HTTP 400").userMessage(), "Couldn\u2019t reach the server: HTTP 400");
+    EXPECT_EQ(MCPError::unauthorized().userMessage(), "The server wants a token, or a different one");
+    EXPECT_EQ(MCPError::noResponse().userMessage(), "The server didn\u2019t answer");
+    EXPECT_EQ(MCPError::server("raw").userMessage(), "raw");
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,289 @@
+#include "OrvelCore/Tasks/MCPHTTPTransport.hpp"
+#include "OrvelCore/Tasks/MCPStdioTransport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
+#include "OrvelCore/Tasks/MCPError.hpp"
+#include "OrvelCore/Tasks/MCPSecrets.hpp"
+#include "OrvelCore/Tasks/MCPTaskCreation.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/MemoryKeychain.hpp"
+#include "Support/ScopedEnvironment.hpp"
+#include "Support/ScriptedHTTPSServer.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MCPHTTPTransport, eventStreamsYieldTheirJSONObjects) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<Json> objects;
+    };
+    const Case cases[] = {
+        {"event name then data", "event: message\ndata: {\"id\":1}\n\n", {Json{{"id", 1}}}},
+        {"data over two lines", "data: {\"id\":\ndata: 2}\n\n", {Json{{"id", 2}}}},
+        {"no space after the colon", "data:{\"a\":1}\n", {Json{{"a", 1}}}},
+        {"CRLF line ends", "data: {\"a\":1}\r\n\r\ndata: {\"b\":2}\r\n", {Json{{"a", 1}}, Json{{"b", 2}}}},
+        {"an event that is not JSON is dropped", "data: nope\n\ndata: {\"c\":3}\n\n", {Json{{"c", 3}}}},
+        {"ids and comments ignored", ": ping\nid: 7\nretry: 10\n\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MCPHTTPTransport::parseEventStream(c.body), c.objects);
+    }
+}
+
+class MCPHTTPTransportTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    ScriptedHTTPSServer server{folder.path()};
+    ScopedEnvironment environment{{{"TOVRIN_TEST_CA", server.authorityFile().string()}}};
+};
+
+TEST_F(MCPHTTPTransportTest, keepsTheSessionAndSendsTheNegotiatedVersionAfterInitialising) {
+    server.setHandler([](const ScriptedHTTPSServer::Request& request) {
+        const Json message = json::parse(request.body);
+        if (!message.contains("id")) {
+            if (request.header("Mcp-Session-Id") != "S1") return ScriptedHTTPSServer::Answer{400, "{}"};
+            return ScriptedHTTPSServer::Answer{202, ""};
+        }
+        ScriptedHTTPSServer::Answer answer;
+        answer.headers["Mcp-Session-Id"] = "S1";
+        answer.contentType = "text/event-stream; charset=utf-8";
+        const Json reply = {{"jsonrpc", "2.0"}, {"id", message["id"]},
+                            {"result", {{"protocolVersion", "2025-03-26"}, {"serverInfo", {{"name", "doubled"}}}}}};
+        answer.body = "event: message\ndata: " + reply.dump() + "\n\n";
+        return answer;
+    });
+    auto transport = std::make_unique<MCPHTTPTransport>(server.baseURL() + "/mcp",
+                                                        std::map<std::string, std::string>{{"Authorization", "Bearer k"}, {"X-Empty", ""}});
+    MCPHTTPTransport* http = transport.get();
+    MCPClient client(std::move(transport));
+    client.initialize();
+    EXPECT_EQ(client.serverName(), "doubled");
+    EXPECT_EQ(http->protocolVersion, "2025-03-26");
+    client.request("tools/list", Json::object());
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].header("MCP-Protocol-Version"), "");
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer k");
+    EXPECT_EQ(seen[0].headers.count("x-empty"), 0u);
+    EXPECT_EQ(seen[0].header("Accept"), "application/json, text/event-stream");
+    EXPECT_EQ(seen[1].header("Mcp-Session-Id"), "S1");
+    EXPECT_EQ(seen[2].header("MCP-Protocol-Version"), "2025-03-26");
+}
+
+TEST_F(MCPHTTPTransportTest, statusesBecomeTheirErrors) {
+    struct Case {
+        int status;
+        MCPError expected;
+    };
+    const Case cases[] = {{401, MCPError::unauthorized()}, {403, MCPError::unauthorized()}, {400, MCPError::transport("HTTP 400")},
+                          {500, MCPError::transport("HTTP 500")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.setHandler([&](const ScriptedHTTPSServer::Request&) {
+            ScriptedHTTPSServer::Answer answer{c.status, "{}"};
+            answer.headers["Mcp-Session-Id"] = "after-" + std::to_string(c.status);
+            return answer;
+        });
+        MCPHTTPTransport transport(server.baseURL() + "/mcp", {});
+        try {
+            transport.send(R"({"id":1,"method":"x"})", true);
+            ADD_FAILURE() << "no error";
+        } catch (const MCPError& error) {
+            EXPECT_EQ(error, c.expected);
+        }
+        EXPECT_EQ(transport.session, "after-" + std::to_string(c.status));
+    }
+}
+
+std::string failureOf(MCPTransport& transport) {
+    try {
+        transport.send(R"({"id":1,"method":"x"})", true);
+    } catch (const MCPError& error) {
+        return error.userMessage();
+    }
+    return "no error";
+}
+
+TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent) {
+    server.setHandler([](const ScriptedHTTPSServer::Request&) { return ScriptedHTTPSServer::Answer{200, "{}"}; });
+    MCPHTTPTransport remote("http://mcp.example.com/mcp", {{"Authorization", "Bearer k"}});
+    EXPECT_EQ(failureOf(remote), "Couldn\u2019t reach the server: Use https for a server on another computer");
+    MCPHTTPTransport injected(server.baseURL() + "/mcp", {{"X-Key", "a\r\nX-Other: b"}});
+    EXPECT_NE(failureOf(injected).find("X-Key"), std::string::npos);
+    MCPHTTPTransport badName(server.baseURL() + "/mcp", {{"Bad Name", "v"}});
+    EXPECT_NE(failureOf(badName).find("Bad Name"), std::string::npos);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(MCPHTTPTransportTest, theBearerComesFromTheNamedVariableOnlyWithoutAStoredAuthorization) {
+    server.setHandler([](const ScriptedHTTPSServer::Request& request) {
+        const Json message = json::parse(request.body);
+        if (!message.contains("id")) return ScriptedHTTPSServer::Answer{202, ""};
+        return ScriptedHTTPSServer::Answer{200, Json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", Json::object()}}.dump()};
+    });
+    ManualMainQueue queue;
+    MemoryKeychain keychain;
+    MCPServerConfig config = MCPServerConfig::make("Doubled");
+    config.url = server.baseURL() + "/mcp";
+    config.headerNames = {"Authorization"};
+    config.environment = {{"bearer_token_env_var", "MY_TOKEN"}};
+    const auto environmentWith = [](std::optional<std::string> token) {
+        return [token](std::string_view name) -> std::optional<std::string> {
+            return name == "MY_TOKEN" ? token : std::nullopt;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored;
+        std::optional<std::string> variable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"variable set", std::nullopt, "t0ken", "Bearer t0ken"},
+        {"variable empty", std::nullopt, "", ""},
+        {"variable unset", std::nullopt, std::nullopt, ""},
+        {"stored value wins", "Bearer stored", "t0ken", "Bearer stored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCPSecrets::save(keychain, c.stored.value_or(""), config.id, "Authorization");
+        const std::size_t before = server.requests().size();
+        MCPTaskCreation::connect(queue, keychain, config, std::nullopt, std::nullopt, environmentWith(c.variable));
+        EXPECT_EQ(server.requests().at(before).header("Authorization"), c.expected);
+    }
+}
+
+class MCPStdioTransportTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MCPStdioTransport> start(const std::string& mode, std::chrono::milliseconds deadline = 5s) {
+        return std::make_unique<MCPStdioTransport>(queue, "/usr/bin/python3",
+                                                   std::vector<std::string>{TOVRIN_SOURCE_DIR "/Tests/Tasks/Fixtures/mcp_stdio_fake.py", mode},
+                                                   std::map<std::string, std::string>{}, deadline);
+    }
+    ManualMainQueue queue;
+};
+
+TEST_F(MCPStdioTransportTest, findsTheReplyPastNoiseNotificationsAndSplitChunks) {
+    for (const char* mode : {"normal", "noise", "split"}) {
+        SCOPED_TRACE(mode);
+        MCPClient client(start(mode));
+        client.initialize();
+        EXPECT_EQ(client.serverName(), std::string("fake-") + mode);
+        const auto tools = client.listTools();
+        ASSERT_EQ(tools.size(), 1u);
+        const auto answer = client.callTool("create_task", {{"title", "Ship it"}});
+        EXPECT_EQ(answer.text, "made Ship it");
+        EXPECT_EQ(answer.structured, Json({{"id", "T-1"}}));
+    }
+}
+
+TEST_F(MCPStdioTransportTest, aTextIdOrADeafChildEndsAtTheDeadline) {
+    for (const char* mode : {"textid", "deaf"}) {
+        SCOPED_TRACE(mode);
+        auto transport = start(mode, 300ms);
+        EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
+    }
+}
+
+TEST_F(MCPStdioTransportTest, aLineOverTheLimitEndsTheSendInsteadOfFillingMemory) {
+    auto transport = start("long", std::chrono::seconds(20));
+    EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The server sent a line longer than 64 MiB");
+}
+
+TEST_F(MCPStdioTransportTest, atMostAThousandUnclaimedMessagesAreKeptOldestDroppedFirst) {
+    auto transport = start("flood", std::chrono::milliseconds(300));
+    // Not waited for: its reply stays queued, then 1200 notifications push it out.
+    transport->send(R"({"id":1,"jsonrpc":"2.0","method":"ping","params":{}})", false);
+    EXPECT_EQ(transport->send(R"({"id":2,"jsonrpc":"2.0","method":"ping","params":{}})", true).size(), 1u);
+    EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
+}
+
+TEST_F(MCPStdioTransportTest, aCommandThatStopsIsReported) {
+    auto transport = start("exit");
+    EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The command stopped");
+    EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The command stopped");
+    EXPECT_THROW(MCPStdioTransport(queue, "/nonexistent/server", {}, {}), MCPError);
+}
+
+TEST(MCPStdioTransport, theChildGetsTheToolEnvironmentWithTheConfiguredValuesOver) {
+    ScopedEnvironment environment({{"HTTPS_PROXY", "http://proxy.example:3128"}, {"LANG", "C.UTF-8"}});
+    const auto child = MCPStdioTransport::childEnvironment("/opt/tool/bin/server", {{"PATH", "/only"}, {"API_KEY", "k"}});
+    EXPECT_EQ(child.count("HTTPS_PROXY"), 0u);
+    EXPECT_EQ(child.at("LANG"), "C.UTF-8");
+    EXPECT_EQ(child.at("PATH"), "/only");
+    EXPECT_EQ(child.at("API_KEY"), "k");
+    EXPECT_EQ(MCPStdioTransport::childEnvironment("/opt/tool/bin/server", {}).at("PATH").rfind("/opt/tool/bin:", 0), 0u);
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST(MCPTaskCreationFlow, createsOverAQueueOfItsOwnAndCompletesOnTheMainQueue) {
+    ManualMainQueue queue;
+    MemoryKeychain keychain;
+    TemporaryFolder folder;
+    EngineHost host{queue, {{"HOME", folder.path().string()}}, folder.path(), folder.path(), {}};
+    MCPServerConfig config = MCPServerConfig::make("Fake");
+    config.transport = MCPServerConfig::Transport::stdio;
+    config.command = "/usr/bin/python3";
+    config.arguments = {TOVRIN_SOURCE_DIR "/Tests/Tasks/Fixtures/mcp_stdio_fake.py", "normal"};
+    config.createTool = "create_task";
+    config.createFields = {{"title", {MCPField::Source::title, ""}}};
+    std::vector<MCPTaskValues> values(2);
+    values[0].title = "One";
+    values[1].title = "Two";
+    std::vector<std::size_t> reported;
+    std::optional<Result<std::vector<CreatedTask>>> done;
+    MCPTaskCreation::createTasks(host, keychain, config, values, [&](std::size_t index, CreatedTask) { reported.push_back(index); },
+                                 [&](Result<std::vector<CreatedTask>> result) { done = std::move(result); });
+    queue.runUntil([&] { return done.has_value(); });
+    ASSERT_TRUE(done->ok()) << describeError(done->error());
+    EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(done->value().at(0).title, "T-1"); // a short created id stands for the task
+
+    std::optional<Result<std::pair<std::optional<std::string>, std::vector<MCPTool>>>> listed;
+    MCPTaskCreation::connectAndList(host, keychain, config, std::nullopt, [&](auto result) { listed = std::move(result); });
+    queue.runUntil([&] { return listed.has_value(); });
+    ASSERT_TRUE(listed->ok());
+    EXPECT_EQ(listed->value().first, "fake-normal");
+    EXPECT_EQ(listed->value().second.size(), 1u);
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST(MCPStdioTransportStop, aStopEndsAWaitingSendAtOnce) {
+    ManualMainQueue queue;
+    std::stop_source stop;
+    MCPStdioTransport transport(queue, "/usr/bin/python3",
+                                {TOVRIN_SOURCE_DIR "/Tests/Tasks/Fixtures/mcp_stdio_fake.py", "deaf"}, {}, std::chrono::seconds(30),
+                                stop.get_token());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(transport.send(R"({"id":1,"method":"x"})", true), CancellationError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    stopper.join();
+}
+
+} // namespace
+} // namespace tovrin

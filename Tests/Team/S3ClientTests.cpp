@@ -1,0 +1,392 @@
+#include "OrvelCore/Team/S3Client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "Support/ChildProcess.hpp"
+#include "Support/FaultHTTPServer.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/MotoServerProcess.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+TeamSettings bucketSettings(const std::string& endpoint, const std::string& bucket = "team") {
+    TeamSettings settings;
+    settings.endpoint = endpoint;
+    settings.bucket = bucket;
+    return settings;
+}
+
+class S3ClientTests : public ::testing::Test {
+protected:
+    S3Client client(const std::string& endpoint, const std::string& bucket = "team",
+                    const TeamKeychain::Keys& keys = {S3rverProcess::accessKey, S3rverProcess::secretKey}) {
+        auto made = S3Client::make(bucketSettings(endpoint, bucket), keys, session, queue);
+        EXPECT_TRUE(made) << endpoint;
+        return std::move(*made);
+    }
+
+    template <class T, class Start>
+    Result<T> await(Start start) {
+        std::optional<Result<T>> outcome;
+        start([&](Result<T> result) { outcome.emplace(std::move(result)); });
+        queue.runUntil([&] { return outcome.has_value(); });
+        return std::move(*outcome);
+    }
+
+    std::string failureText(const std::exception_ptr& error) {
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const S3Error& failure) {
+            return std::string(failure.what()) + (failure.body().size() > 300 ? " [" + failure.body() + "]" : "");
+        } catch (...) {
+        }
+        return storageErrorText(error);
+    }
+
+    ManualMainQueue queue;
+    HttpSession session{queue};
+};
+
+TEST_F(S3ClientTests, constructsOnlyForAnEndpointWithAHost) {
+    struct Case {
+        const char* endpoint;
+        bool made;
+    };
+    const Case cases[] = {
+        {"  https://s3.example.com\t", true}, {"s3.example.com", false},     {"", false},
+        {" ", false},                         {"http://127.0.0.1:9000", true}, {"https://", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        EXPECT_EQ(S3Client::make(bucketSettings(c.endpoint), {"a", "b"}, session, queue).has_value(), c.made);
+    }
+    TeamSettings spaced = bucketSettings(" ", "b");
+    EXPECT_TRUE(spaced.hasBucket());
+    EXPECT_FALSE(S3Client::make(spaced, {"a", "b"}, session, queue));
+}
+
+TEST_F(S3ClientTests, encodesKeysBucketsAndQueries) {
+    const S3Client plain = client("https://s3.example.com/base/path?x=1");
+    EXPECT_EQ(plain.url("orvel/shared/a b+c%d?é.json"),
+              "https://s3.example.com/team/orvel/shared/a%20b%2Bc%25d%3F%C3%A9.json");
+    EXPECT_EQ(client("http://127.0.0.1:9000", "a/b").url("k"), "http://127.0.0.1:9000/a%2Fb/k");
+    EXPECT_EQ(plain.url("", {{"list-type", "2"}, {"prefix", "orvel/shared/"}, {"continuation-token", "a+b="}}),
+              "https://s3.example.com/team/?list-type=2&prefix=orvel%2Fshared%2F&continuation-token=a%2Bb%3D");
+    EXPECT_EQ(S3Client::encodedQuery({{"b", ""}, {"a", "x y"}}), "b=&a=x%20y");
+}
+
+TEST_F(S3ClientTests, describesAnErrorReplyWithTheStartOfItsBody) {
+    EXPECT_STREQ(S3Error(404, "<Error>NoSuchKey</Error>").what(), "HTTP 404: <Error>NoSuchKey</Error>");
+    EXPECT_STREQ(S3Error(500, "").what(), "HTTP 500: ");
+    std::string body;
+    for (int index = 0; index < 400; ++index)
+        body += "é";
+    const std::string described = S3Error(403, body).what();
+    EXPECT_EQ(described.size(), std::string("HTTP 403: ").size() + 300 * 2);
+}
+
+TEST_F(S3ClientTests, readsListingPages) {
+    struct Case {
+        const char* name;
+        const char* body;
+        std::vector<std::string> keys;
+        std::optional<std::string> token;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"two keys and a token",
+         "<ListBucketResult><Contents><Key>a/1</Key></Contents><Contents><Key>a/2 &amp; b</Key></Contents>"
+         "<IsTruncated>true</IsTruncated><NextContinuationToken>t+1</NextContinuationToken></ListBucketResult>",
+         {"a/1", "a/2 & b"},
+         "t+1",
+         true},
+        {"truncated without a token",
+         "<ListBucketResult><Contents><Key>k</Key></Contents><IsTruncated>true</IsTruncated></ListBucketResult>",
+         {"k"},
+         std::nullopt,
+         true},
+        {"an empty folder", "<ListBucketResult><KeyCount>0</KeyCount></ListBucketResult>", {}, std::nullopt, true},
+        {"cut off", "<ListBucketResult><Contents><Key>k</Key></Contents><Contents><Ke", {"k"}, std::nullopt, false},
+        {"not XML", "Service Unavailable", {}, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListPage page = ListPage::parse(c.body);
+        EXPECT_EQ(page.keys, c.keys);
+        EXPECT_EQ(page.nextToken, c.token);
+        EXPECT_EQ(page.wellFormed, c.wellFormed);
+    }
+}
+
+TEST_F(S3ClientTests, presignsForSixHours) {
+    const S3Client bucket = client("https://s3.example.com");
+    auto url = await<std::string>([&](auto done) { S3Client(bucket).presignedURL("orvel/members/a/r/v.mp4", done); });
+    ASSERT_TRUE(url);
+    const auto parts = URLComponents::parse(url.value());
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->encodedPath, "/team/orvel/members/a/r/v.mp4");
+    EXPECT_EQ(parts->firstItem("X-Amz-Expires")->value, "21600");
+    EXPECT_EQ(parts->queryItems.back().name, "X-Amz-Signature");
+}
+
+TEST_F(S3ClientTests, refusesPlainHTTPToAnotherHost) {
+    S3Client remote = client("http://s3.example.com");
+    auto got = await<std::string>([&](auto done) { remote.get("k", done); });
+    ASSERT_FALSE(got);
+    EXPECT_EQ(failureText(got.error()), "The endpoint must use https.");
+    std::optional<std::optional<std::string>> checked;
+    checkTeamStorage(bucketSettings("http://s3.example.com"), {"a", "b"}, session, queue,
+                     [&](std::optional<std::string> text) { checked = text; });
+    queue.runUntil([&] { return checked.has_value(); });
+    EXPECT_EQ(*checked, "The endpoint must use https.");
+}
+
+// What a service that misbehaves makes of each operation.
+TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
+    const std::string longBody(1000, 'e');
+    FaultHTTPServer server([&](const std::string&, const std::string& target, int index) -> FaultHTTPServer::Reply {
+        if (target.starts_with("/team/403")) return {403, longBody};
+        if (target.starts_with("/team/404")) return {404, "<Error><Code>NoSuchKey</Code></Error>"};
+        if (target.starts_with("/team/500")) return {500, longBody};
+        if (target.find("prefix=notxml") != std::string::npos) return {200, "<html>oops"};
+        if (target.find("prefix=cut") != std::string::npos)
+            return {200, "<ListBucketResult><Contents><Key>a</Key></Contents><NextContinuationTo"};
+        if (target.find("prefix=same") != std::string::npos)
+            return {200, "<ListBucketResult><Key>k" + std::to_string(index) +
+                             "</Key><NextContinuationToken>same</NextContinuationToken></ListBucketResult>"};
+        if (target.find("prefix=empty") != std::string::npos)
+            return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken></NextContinuationToken>"
+                         "</ListBucketResult>"};
+        return {200, "<ListBucketResult><Key>ok</Key></ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+
+    struct Case {
+        const char* name;
+        std::function<void(Completion<std::string>)> start;
+        std::string text;
+    };
+    auto get = [&](std::string key) {
+        return [&bucket, key](Completion<std::string> done) { bucket.get(key, done); };
+    };
+    auto list = [&](std::string prefix) {
+        return [&bucket, prefix](Completion<std::string> done) {
+            bucket.list(prefix, [done](Result<std::vector<std::string>> result) {
+                if (!result) return done(Result<std::string>::failure(result.error()));
+                done(Result<std::string>::success(""));
+            });
+        };
+    };
+    const Case cases[] = {
+        {"403 with a long body", get("403"), "HTTP 403: " + std::string(300, 'e')},
+        {"404", get("404"), "HTTP 404: <Error><Code>NoSuchKey</Code></Error>"},
+        {"500", get("500"), "HTTP 500: " + std::string(300, 'e')},
+        {"a listing that is not XML", list("notxml"),
+         "The bucket listing could not be read: the reply is not whole XML."},
+        {"a listing cut short", list("cut"), "The bucket listing could not be read: the reply is not whole XML."},
+        {"a repeated token", list("same"), "The bucket listing did not move on to its next page."},
+        {"an empty token", list("empty"), "The bucket listing did not move on to its next page."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = await<std::string>(c.start);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(storageErrorText(result.error()), c.text);
+    }
+    auto fine = await<std::vector<std::string>>([&](auto done) { bucket.list("fine", done); });
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine.value(), std::vector<std::string>{"ok"});
+}
+
+TEST_F(S3ClientTests, followsPagesUntilTheLastToken) {
+    FaultHTTPServer server([](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
+        if (target.find("continuation-token=p3") != std::string::npos)
+            return {200, "<ListBucketResult><Key>e</Key><IsTruncated>true</IsTruncated></ListBucketResult>"};
+        if (target.find("continuation-token=p2") != std::string::npos)
+            return {200, "<ListBucketResult><Key>c</Key><Key>d</Key>"
+                         "<NextContinuationToken>p3</NextContinuationToken></ListBucketResult>"};
+        return {200, "<ListBucketResult><Key>a</Key><Key>b</Key>"
+                     "<NextContinuationToken>p2</NextContinuationToken></ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/", done); });
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys.value(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{
+                                     "GET /team/?list-type=2&prefix=orvel/",
+                                     "GET /team/?continuation-token=p2&list-type=2&prefix=orvel/",
+                                     "GET /team/?continuation-token=p3&list-type=2&prefix=orvel/",
+                                 }));
+}
+
+TEST_F(S3ClientTests, failsATransferThatStalls) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int) -> FaultHTTPServer::Reply {
+        return {200, "late", 3000};
+    });
+    HttpRequest request{"GET", server.baseURL() + "/slow"};
+    request.idleTimeout = std::chrono::seconds(1);
+    auto reply = await<HttpReply>([&](auto done) { session.send(request, done); });
+    ASSERT_FALSE(reply);
+    EXPECT_THROW(reply.value(), HttpTransferError);
+}
+
+TEST_F(S3ClientTests, passesOnAFileThatCannotBeRead) {
+    S3Client bucket = client("http://127.0.0.1:9");
+    auto put = await<void>([&](auto done) { bucket.putFile("/nonexistent/video.mp4", "k", "video/mp4", done); });
+    ASSERT_FALSE(put);
+    EXPECT_THROW(put.value(), std::filesystem::filesystem_error);
+}
+
+class S3rverTests : public S3ClientTests {
+protected:
+    void SetUp() override {
+        if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+            GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+        server = std::make_unique<S3rverProcess>(TOVRIN_SOURCE_DIR, folder / "s3rver");
+        // The server refuses requests signed at a time far from its own.
+        queue.setNow(std::chrono::system_clock::now());
+        ASSERT_TRUE(server->running()) << server->log();
+    }
+
+    TemporaryFolder folder;
+    std::unique_ptr<S3rverProcess> server;
+};
+
+TEST_F(S3rverTests, putsGetsListsAndDeletes) {
+    S3Client bucket = client(server->endpoint());
+    const std::string key = "orvel/members/ann/r 1+é/video.mp4";
+    {
+        std::ofstream file(folder / "video.mp4", std::ios::binary);
+        for (int index = 0; index < 100000; ++index)
+            file << "frame " << index << '\n';
+    }
+    auto filePut = await<void>([&](auto done) { bucket.putFile(folder / "video.mp4", key, "video/mp4", done); });
+    ASSERT_TRUE(filePut) << failureText(filePut.error());
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("{}", "orvel/shared/ann--r.json", "application/json", done); }));
+
+    auto got = await<std::string>([&](auto done) { bucket.get(key, done); });
+    ASSERT_TRUE(got) << failureText(got.error());
+    EXPECT_EQ(got.value().size(), std::filesystem::file_size(folder / "video.mp4"));
+    EXPECT_EQ(await<std::string>([&](auto done) { bucket.get("orvel/shared/ann--r.json", done); }).value(), "{}");
+
+    auto listed = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/", done); });
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(std::set<std::string>(listed.value().begin(), listed.value().end()),
+              (std::set<std::string>{key, "orvel/shared/ann--r.json"}));
+
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.remove(key, done); }));
+    auto gone = await<std::string>([&](auto done) { bucket.get(key, done); });
+    ASSERT_FALSE(gone);
+    EXPECT_TRUE(failureText(gone.error()).starts_with("HTTP 404: ")) << failureText(gone.error());
+}
+
+TEST_F(S3rverTests, listsMoreThanOnePage) {
+    S3Client bucket = client(server->endpoint());
+    int stored = 0;
+    std::vector<std::string> expected;
+    for (int index = 0; index < 1200; ++index) {
+        char key[64];
+        std::snprintf(key, sizeof key, "orvel/shared/m--%04d.json", index);
+        expected.push_back(key);
+        bucket.putData("{}", key, "application/json", [&](Result<void> result) {
+            EXPECT_TRUE(result);
+            ++stored;
+        });
+    }
+    queue.runUntil([&] { return stored == 1200; });
+    auto listed = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(listed) << failureText(listed.error());
+    EXPECT_EQ(listed.value(), expected);
+}
+
+TEST_F(S3rverTests, servesAPresignedURLUntilItExpires) {
+    S3Client bucket = client(server->endpoint());
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("movie", "orvel/members/a/r/video.mp4", "video/mp4", done); }));
+
+    const auto fetch = [&](std::chrono::seconds age) {
+        queue.setNow(std::chrono::system_clock::now() - age);
+        auto url = await<std::string>([&](auto done) { bucket.presignedURL("orvel/members/a/r/video.mp4", done); });
+        return ChildProcess::run("/usr/bin/curl", {"-s", "-w", "\n%{http_code}", url.value()});
+    };
+    EXPECT_EQ(fetch(std::chrono::seconds(0)).output, "movie\n200");
+    EXPECT_EQ(fetch(std::chrono::seconds(21600 - 60)).output, "movie\n200");
+    EXPECT_TRUE(fetch(std::chrono::seconds(21600 + 60)).output.ends_with("\n403"));
+}
+
+TEST_F(S3rverTests, checksABucket) {
+    struct Case {
+        const char* name;
+        std::string endpoint;
+        std::string bucket;
+        std::string prefix;
+        std::optional<std::string> failure;
+    };
+    const Case cases[] = {
+        {"the default folder", server->endpoint(), "team", "orvel", std::nullopt},
+        {"an empty folder", server->endpoint(), "team", "", std::nullopt},
+        {"a folder written with slashes and spaces", server->endpoint(), "team", " / team a / ", std::nullopt},
+        {"no URL", "s3.example.com", "team", "orvel", "The endpoint is not a URL."},
+        {"a missing bucket", server->endpoint(), "elsewhere", "orvel", "HTTP 404: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamSettings settings = bucketSettings(c.endpoint, c.bucket);
+        settings.prefix = c.prefix;
+        std::optional<std::optional<std::string>> checked;
+        checkTeamStorage(settings, {S3rverProcess::accessKey, S3rverProcess::secretKey}, session, queue,
+                         [&](std::optional<std::string> text) { checked = text; });
+        queue.runUntil([&] { return checked.has_value(); });
+        if (!c.failure) {
+            EXPECT_EQ(*checked, std::nullopt);
+        } else {
+            ASSERT_TRUE(*checked);
+            EXPECT_TRUE((*checked)->starts_with(*c.failure)) << **checked;
+        }
+    }
+    auto left = await<std::vector<std::string>>([&](auto done) { client(server->endpoint()).list("", done); });
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(left.value().empty());
+}
+
+// moto checks header signatures, which s3rver does not.
+TEST_F(S3ClientTests, signsRequestsThatMotoAccepts) {
+    if (!MotoServerProcess::program()) GTEST_SKIP() << "moto_server is not installed on this machine";
+    TemporaryFolder folder;
+    MotoServerProcess moto(folder / "moto");
+    ASSERT_TRUE(moto.running()) << moto.log();
+    queue.setNow(std::chrono::system_clock::now());
+    const TeamKeychain::Keys keys{moto.accessKey(), moto.secretKey()};
+    S3Client bucket = client(moto.endpoint(), "team", keys);
+
+    const std::string bucketURL = moto.endpoint() + "/team";
+    HttpRequest create{"PUT", bucketURL};
+    const auto headers = bucket.signer().sign("PUT", bucketURL, {}, S3Signer::emptyPayloadHash, queue.now());
+    create.headers.assign(headers.begin(), headers.end());
+    auto created = await<HttpReply>([&](auto done) { session.send(create, done); });
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created.value().status, 200) << created.value().body;
+
+    std::ofstream(folder / "video.mp4") << "movie";
+    const std::string folderKey = "orvel/members/ann-lee/2025-03-14 09.26.53/";
+    auto put = await<void>([&](auto done) { bucket.putFile(folder / "video.mp4", folderKey + "video.mp4", "video/mp4", done); });
+    ASSERT_TRUE(put) << failureText(put.error());
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("{}", folderKey + "recording.json", "application/json", done); }));
+    auto got = await<std::string>([&](auto done) { bucket.get(folderKey + "video.mp4", done); });
+    ASSERT_TRUE(got) << failureText(got.error());
+    EXPECT_EQ(got.value(), "movie");
+    ASSERT_TRUE(await<void>([&](auto done) { bucket.remove(folderKey + "video.mp4", done); }));
+
+    S3Client impostor = client(moto.endpoint(), "team", {moto.accessKey(), moto.secretKey() + "x"});
+    auto refused = await<std::string>([&](auto done) { impostor.get(folderKey + "recording.json", done); });
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(failureText(refused.error()).starts_with("HTTP 403: ")) << failureText(refused.error());
+}
+
+} // namespace
+} // namespace tovrin

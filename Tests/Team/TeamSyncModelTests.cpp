@@ -1,0 +1,447 @@
+#include "OrvelCore/Team/TeamSyncModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "OrvelCore/Foundation/Json.hpp"
+#include "Support/FakeTeamStorage.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/MemoryKeychain.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+// Counts the keyring reads that the credential cache lets through.
+class CountingKeychain final : public Keychain {
+public:
+    std::optional<std::string> read(std::string_view service, std::string_view account) override {
+        return inner.read(service, account);
+    }
+    void write(std::string_view service, std::string_view account, std::string_view secret,
+               std::string_view label) override {
+        inner.write(service, account, secret, label);
+    }
+    void remove(std::string_view service, std::string_view account) override { inner.remove(service, account); }
+    std::map<std::string, std::string> readAll(std::string_view service) override {
+        ++reads;
+        return inner.readAll(service);
+    }
+    void removeAll(std::string_view service) override { inner.removeAll(service); }
+    bool contains(std::string_view service, std::string_view account) override {
+        return inner.contains(service, account);
+    }
+    MemoryKeychain inner;
+    int reads = 0;
+};
+
+class TeamSyncModelTests : public ::testing::Test {
+protected:
+    TeamSyncModelTests() {
+        TeamKeychain(keychain).saveKeys({"AK", "SK"});
+        configure([](TeamSettings& team) {
+            team.endpoint = "https://s3.example.com";
+            team.bucket = "team";
+            team.memberName = "Ann Lee";
+        });
+        keychain.reads = 0;
+    }
+
+    void configure(const std::function<void(TeamSettings&)>& change) {
+        Settings settings = store.current();
+        change(settings.team);
+        store.save(settings);
+    }
+
+    // A finished recording with its media file and transcript.
+    std::string recording(RecordingInfo::Kind kind = RecordingInfo::Kind::screen, int minutesAgo = 0) {
+        RecordingInfo info = library.create(std::chrono::system_clock::now() - std::chrono::minutes(minutesAgo), kind);
+        info.title = "Standup";
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        library.save(info);
+        std::ofstream(library.file(info.id, info.videoFile)) << "media";
+        std::ofstream(library.file(info.id, "transcript.md")) << "transcript";
+        return info.id;
+    }
+
+    bool share(const std::string& id, bool shared = true) {
+        std::optional<bool> outcome;
+        model.setShared(id, shared, [&](bool succeeded) { outcome = succeeded; });
+        queue.runUntil([&] { return outcome.has_value(); });
+        return *outcome;
+    }
+
+    void refresh() {
+        bool done = false;
+        model.refresh([&] { done = true; });
+        queue.runUntil([&] { return done; });
+    }
+
+    std::vector<std::string> callsStartingWith(const std::string& start) const {
+        std::vector<std::string> found;
+        for (const auto& call : storage->calls)
+            if (call.starts_with(start)) found.push_back(call);
+        return found;
+    }
+
+    TemporaryFolder folder;
+    ManualMainQueue queue;
+    CountingKeychain keychain;
+    SettingsStore store{folder / "settings.json"};
+    RecordingLibrary library{folder / "Recordings"};
+    std::shared_ptr<FakeTeamStorage> storage = std::make_shared<FakeTeamStorage>(queue);
+    TeamSyncModel model{TeamSyncModel::Services{
+        queue, queue, store, library, keychain,
+        [this](const TeamSettings&, const TeamKeychain::Keys& keys) -> std::shared_ptr<TeamStorage> {
+            EXPECT_EQ(keys, (TeamKeychain::Keys{"AK", "SK"}));
+            return storage;
+        },
+        nullptr, [] { return std::optional<std::string>("Account Name"); }}};
+};
+
+TEST_F(TeamSyncModelTests, choosesTheStorageAndReadsTheKeyringAtMostOncePerMinute) {
+    EXPECT_TRUE(model.storage());
+    EXPECT_TRUE(model.storage());
+    EXPECT_EQ(keychain.reads, 1);
+    queue.advanceBy(60s);
+    EXPECT_TRUE(model.storage());
+    EXPECT_EQ(keychain.reads, 1) << "60 seconds are still within the minute";
+    queue.advanceBy(1s);
+    EXPECT_TRUE(model.storage());
+    EXPECT_EQ(keychain.reads, 2);
+
+    configure([](TeamSettings& team) { team.workspaceID = "w1"; });
+    EXPECT_FALSE(model.storage()) << "a workspace never falls back to the bucket";
+    configure([](TeamSettings& team) {
+        team.workspaceID.clear();
+        team.bucket.clear();
+    });
+    EXPECT_FALSE(model.storage());
+    storage->objects["orvel/shared/x.json"] = "{}";
+    refresh();
+    EXPECT_TRUE(model.shared().empty());
+    EXPECT_EQ(model.lastError(), std::nullopt);
+}
+
+TEST_F(TeamSyncModelTests, derivesRootsMembersAndIdentities) {
+    struct Case {
+        const char* prefix;
+        const char* workspace;
+        const char* root;
+        const char* slug;
+    };
+    const Case cases[] = {
+        {"/ work /", "", "work/", "ann-lee"},
+        {"///", "", "", "ann-lee"},
+        {"orvel", "w1", "", "hosted-ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        configure([&](TeamSettings& team) {
+            team.prefix = c.prefix;
+            team.workspaceID = c.workspace;
+            team.memberSlug = "hosted-ann";
+        });
+        EXPECT_EQ(model.root(), c.root);
+        EXPECT_EQ(model.member().second, c.slug);
+        EXPECT_EQ(model.folderKey("2025-03-14 09.26.53"),
+                  std::string(c.root) + "members/" + c.slug + "/2025-03-14 09.26.53/");
+        EXPECT_EQ(model.entryKey("2025-03-14 09.26.53"),
+                  std::string(c.root) + "shared/" + c.slug + "--2025-03-14 09.26.53.json");
+    }
+    configure([](TeamSettings& team) {
+        team.prefix = "orvel";
+        team.workspaceID.clear();
+        team.endpoint = "https://s3.example.com ";
+    });
+    EXPECT_EQ(model.identity(), "s3:https://s3.example.com /team/orvel");
+}
+
+TEST_F(TeamSyncModelTests, tellsForeignRecordings) {
+    RecordingInfo uploaded;
+    uploaded.upload = RecordingInfo::Stage::done;
+    RecordingInfo stamped;
+    stamped.uploadTarget = "s3:https://elsewhere/b/orvel";
+    struct Case {
+        const char* name;
+        const char* workspace;
+        bool bucket;
+        RecordingInfo info;
+        bool foreign;
+    };
+    const Case cases[] = {
+        {"unstamped upload, bucket", "", true, uploaded, false},
+        {"unstamped upload, workspace and bucket", "w1", true, uploaded, true},
+        {"unstamped upload, workspace only", "w1", false, uploaded, false},
+        {"stamped elsewhere", "", true, stamped, true},
+        {"never shared", "", true, RecordingInfo{}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure([&](TeamSettings& team) {
+            team.workspaceID = c.workspace;
+            team.bucket = c.bucket ? "team" : "";
+        });
+        EXPECT_EQ(model.isForeign(c.info), c.foreign);
+    }
+}
+
+TEST_F(TeamSyncModelTests, sharesByUploadingInOrderAndKeepsEditsMadeMeanwhile) {
+    const std::string id = recording();
+    const RecordingInfo before = *library.load(id);
+    const std::string folderKey = "orvel/members/ann-lee/" + id + "/";
+    storage->held.insert(folderKey + before.videoFile);
+
+    std::optional<bool> outcome;
+    model.setShared(id, true, [&](bool succeeded) { outcome = succeeded; });
+    queue.runPending();
+    EXPECT_EQ(library.load(id)->upload, RecordingInfo::Stage::running);
+    RecordingInfo edited = *library.load(id);
+    edited.title = "Renamed while uploading";
+    library.save(edited);
+    storage->release(folderKey + before.videoFile);
+    queue.runUntil([&] { return outcome.has_value(); });
+    ASSERT_TRUE(*outcome) << model.lastError().value_or("");
+
+    const RecordingInfo after = *library.load(id);
+    EXPECT_EQ(after.title, "Renamed while uploading");
+    EXPECT_EQ(after.upload, RecordingInfo::Stage::done);
+    EXPECT_EQ(after.author, "Ann Lee");
+    EXPECT_EQ(after.uploadTarget, "s3:https://s3.example.com/team/orvel");
+    EXPECT_TRUE(after.shared);
+    EXPECT_EQ(callsStartingWith("put"),
+              (std::vector<std::string>{"putFile " + folderKey + before.videoFile + " video/mp4",
+                                        "putData " + folderKey + "recording.json application/json",
+                                        "putData " + folderKey + "transcript.md text/markdown; charset=utf-8",
+                                        "putData orvel/shared/ann-lee--" + id + ".json application/json"}));
+    const Json record = Json::parse(storage->objects.at(folderKey + "recording.json"));
+    EXPECT_EQ(record.at("upload"), "running");
+    EXPECT_EQ(record.at("title"), "Renamed while uploading");
+    ASSERT_EQ(model.shared().size(), 1u);
+    EXPECT_EQ(model.shared()[0].title, "Renamed while uploading");
+    EXPECT_TRUE(model.shared()[0].hasSummary);
+}
+
+TEST_F(TeamSyncModelTests, reportsFailedStepsOfSharing) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& id)> failingKey;
+        bool shareFirst;
+        bool want;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the media file", [](const std::string& id) { return "orvel/members/ann-lee/" + id + "/"; }, false, true,
+         "Upload failed: HTTP 500: refused"},
+        {"the index entry", [](const std::string& id) { return "orvel/shared/ann-lee--" + id + ".json"; }, false,
+         true, "Could not share: HTTP 500: refused"},
+        {"deleting the entry", [](const std::string& id) { return "orvel/shared/ann-lee--" + id + ".json"; }, true,
+         false, "Could not unshare: HTTP 500: refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage->failing.clear();
+        const std::string id = recording();
+        if (c.shareFirst) {
+            ASSERT_TRUE(share(id));
+        }
+        std::string key = c.failingKey(id);
+        if (key.ends_with("/")) key += library.load(id)->videoFile;
+        storage->failing.insert(key);
+        EXPECT_FALSE(share(id, c.want));
+        EXPECT_EQ(model.lastError(), c.error) << "kept through the refresh";
+    }
+}
+
+TEST_F(TeamSyncModelTests, stopsAtTheFirstTextFileThatFails) {
+    const std::string id = recording();
+    std::ofstream(library.file(id, "summary.md")) << "summary";
+    const std::string folderKey = "orvel/members/ann-lee/" + id + "/";
+    storage->failing.insert(folderKey + "summary.md");
+    std::optional<bool> uploaded;
+    model.upload(id, [&](bool done) { uploaded = done; });
+    queue.runUntil([&] { return uploaded.has_value(); });
+    EXPECT_FALSE(*uploaded);
+    EXPECT_EQ(library.load(id)->upload, RecordingInfo::Stage::failed);
+    EXPECT_TRUE(callsStartingWith("putData " + folderKey + "transcript.md").empty());
+}
+
+TEST_F(TeamSyncModelTests, refusesRecordingsOfAnotherTeamAndVoiceNotes) {
+    const std::string id = recording();
+    RecordingInfo info = *library.load(id);
+    info.shared = true;
+    info.uploadTarget = "s3:https://elsewhere/b/orvel";
+    library.save(info);
+    EXPECT_FALSE(share(id));
+    EXPECT_EQ(model.lastError(),
+              "This recording is shared with another team. Switch back to it and unshare it there first.");
+    EXPECT_TRUE(share(id, false));
+    EXPECT_TRUE(storage->calls.empty());
+    EXPECT_TRUE(library.load(id)->shared) << "unsharing it here changes nothing";
+
+    const std::string note = recording(RecordingInfo::Kind::voiceNote);
+    std::optional<bool> uploaded;
+    model.upload(note, [&](bool done) { uploaded = done; });
+    EXPECT_EQ(uploaded, false);
+}
+
+TEST_F(TeamSyncModelTests, pushesAChangedRecordOnlyAfterItsUploadWithGrowingWaits) {
+    const std::string id = recording();
+    const std::string folderKey = "orvel/members/ann-lee/" + id + "/";
+    const std::string media = folderKey + library.load(id)->videoFile;
+    storage->held.insert(media);
+    bool uploaded = false;
+    model.upload(id, [&](bool) { uploaded = true; });
+    queue.runPending();
+
+    bool pushed = false;
+    model.recordDidChange(id, [&] { pushed = true; });
+    model.recordDidChange(id, [] {});
+    queue.advanceBy(50s);
+    storage->release(media);
+    queue.runPending();
+    ASSERT_TRUE(uploaded);
+    const auto recordPuts = [&] { return callsStartingWith("putData " + folderKey + "recording.json").size(); };
+    EXPECT_EQ(recordPuts(), 1u);
+    queue.advanceBy(9s); // 59 s: the fifth wait (2 + 4 + 8 + 16 + 30) has not ended
+    EXPECT_EQ(recordPuts(), 1u);
+    queue.advanceBy(1s);
+    queue.runPending();
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(recordPuts(), 2u) << "one push for both changes";
+    EXPECT_EQ(Json::parse(storage->objects.at(folderKey + "recording.json")).at("upload"), "done");
+
+    // A "running" stage that no upload of this process holds does not keep the push waiting.
+    RecordingInfo stale = *library.load(id);
+    stale.upload = RecordingInfo::Stage::running;
+    library.save(stale);
+    bool skipped = false;
+    model.recordDidChange(id, [&] { skipped = true; });
+    queue.runPending();
+    EXPECT_TRUE(skipped);
+}
+
+TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
+    auto entryFor = [](const std::string& slug, const std::string& id, int minutesAgo) {
+        SharedEntry entry;
+        entry.recordingID = id;
+        entry.member = slug;
+        entry.memberSlug = slug;
+        entry.title = id;
+        entry.createdAt = std::chrono::system_clock::from_time_t(1700000000 - minutesAgo * 60);
+        entry.folder = "orvel/members/" + slug + "/" + id + "/";
+        entry.videoFile = "video.mp4";
+        entry.sharedAt = entry.createdAt;
+        return entry;
+    };
+    for (int index = 0; index < 20; ++index) {
+        const auto entry = entryFor("bob", "r" + std::to_string(index), index);
+        storage->objects["orvel/shared/bob--r" + std::to_string(index) + ".json"] = entry.encoded();
+    }
+    auto misplaced = entryFor("bob", "elsewhere", 0);
+    storage->objects["orvel/shared/eve--elsewhere.json"] = misplaced.encoded();
+    auto wrongFolder = entryFor("eve", "x", 0);
+    wrongFolder.folder = "orvel/members/bob/x/";
+    storage->objects["orvel/shared/eve--x.json"] = wrongFolder.encoded();
+    auto escaping = entryFor("eve", "y", 0);
+    escaping.videoFile = "../../bob/secret.mp4";
+    storage->objects["orvel/shared/eve--y.json"] = escaping.encoded();
+    storage->objects["orvel/shared/eve--z.JSON"] = entryFor("eve", "z", 0).encoded();
+    storage->objects["orvel/shared/notes.txt"] = "x";
+    storage->objects["orvel/shared/broken.json"] = "{";
+
+    refresh();
+    ASSERT_EQ(model.shared().size(), 20u);
+    EXPECT_EQ(model.shared().front().recordingID, "r0");
+    EXPECT_EQ(model.shared().back().recordingID, "r19");
+    EXPECT_LE(storage->maxConcurrentGets, 8);
+    EXPECT_GE(storage->maxConcurrentGets, 2);
+    EXPECT_TRUE(callsStartingWith("get orvel/shared/eve--z.JSON").empty());
+    EXPECT_TRUE(callsStartingWith("get orvel/shared/notes.txt").empty());
+
+    storage->failing.insert("orvel/shared/");
+    refresh();
+    EXPECT_EQ(model.lastError(), "Could not list the team's recordings: HTTP 500: refused");
+    EXPECT_EQ(model.shared().size(), 20u);
+    EXPECT_FALSE(model.refreshing());
+}
+
+TEST_F(TeamSyncModelTests, refreshThatOutlivesItsTeamPublishesNothing) {
+    storage->objects["orvel/shared/bob--r.json"] = "{}";
+    storage->held.insert("orvel/shared/");
+    bool done = false;
+    model.refresh([&] { done = true; });
+    EXPECT_TRUE(model.refreshing());
+    configure([](TeamSettings& team) { team.prefix = "other"; });
+    storage->release("orvel/shared/");
+    queue.runUntil([&] { return done; });
+    EXPECT_FALSE(model.refreshing());
+    EXPECT_TRUE(model.shared().empty());
+}
+
+TEST_F(TeamSyncModelTests, resumesOldestFirstAndFinishesWithoutStorage) {
+    configure([](TeamSettings& team) { team.uploadAll = true; });
+    const std::string newer = recording(RecordingInfo::Kind::screen, 0);
+    const std::string older = recording(RecordingInfo::Kind::audio, 30);
+    recording(RecordingInfo::Kind::voiceNote, 60);
+    bool done = false;
+    model.resumeUploads([&] { done = true; });
+    queue.runUntil([&] { return done; });
+    const auto media = callsStartingWith("putFile");
+    ASSERT_EQ(media.size(), 2u);
+    EXPECT_NE(media[0].find(older), std::string::npos);
+    EXPECT_NE(media[0].find("audio/mp4"), std::string::npos);
+    EXPECT_NE(media[1].find(newer), std::string::npos);
+
+    configure([](TeamSettings& team) { team.bucket.clear(); });
+    const std::string offline = recording();
+    bool finished = false;
+    model.recordingFinished(offline, [&] { finished = true; });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(library.load(offline)->upload, RecordingInfo::Stage::skipped);
+}
+
+TEST_F(TeamSyncModelTests, mattersOnlyForChangesOfWhereAndAsWhom) {
+    const std::string id = recording();
+    RecordingInfo info = *library.load(id);
+    info.upload = RecordingInfo::Stage::done;
+    library.save(info);
+    const TeamSettings old = store.current().team;
+    struct Case {
+        const char* name;
+        std::function<void(TeamSettings&)> change;
+        bool matters;
+    };
+    const Case cases[] = {
+        {"workspace name", [](TeamSettings& t) { t.workspaceName = "x"; }, false},
+        {"role", [](TeamSettings& t) { t.role = "owner"; }, false},
+        {"upload all", [](TeamSettings& t) { t.uploadAll = !t.uploadAll; }, false},
+        {"join links", [](TeamSettings& t) { t.joinLinks = true; }, false},
+        {"plans", [](TeamSettings& t) { t.plans = true; }, false},
+        {"member name", [](TeamSettings& t) { t.memberName = "Ann B"; }, true},
+        {"region", [](TeamSettings& t) { t.region = "eu"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamSettings updated = old;
+        c.change(updated);
+        EXPECT_EQ(model.teamSettingsChanged(old, updated), c.matters);
+    }
+    EXPECT_EQ(library.load(id)->uploadTarget, "s3:https://s3.example.com/team/orvel") << "the old bucket is stamped";
+
+    TeamSettings hosted;
+    hosted.workspaceID = "w1";
+    const std::string other = recording();
+    RecordingInfo shared = *library.load(other);
+    shared.shared = true;
+    library.save(shared);
+    model.stampIdentity(hosted);
+    EXPECT_EQ(library.load(other)->uploadTarget, std::nullopt);
+}
+
+} // namespace
+} // namespace tovrin
