@@ -28,6 +28,10 @@
 #include "Platform/Linux/X11GlobalShortcuts.hpp"
 #include "Platform/Linux/X11KeyEventSource.hpp"
 #include "Platform/Linux/X11KeyboardSynthesis.hpp"
+#include "OrvelCore/Dictations/DictationAudio.hpp"
+#include "OrvelCore/Dictations/DictationKeeper.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "Platform/Linux/FFmpegMediaWriter.hpp"
 #include "Support/FakeDictationArchive.hpp"
 #include "Support/FakeTranscriber.hpp"
 #include "Support/LogCapture.hpp"
@@ -52,7 +56,9 @@ std::optional<std::string> missingDesktop() {
 class DictationRoad {
 public:
     // With no transcriber given, a fake one answers.
-    explicit DictationRoad(const std::string& microphone, std::shared_ptr<Transcriber> realTranscriber = nullptr)
+    // With no archive given, a fake one takes the finished dictations.
+    explicit DictationRoad(const std::string& microphone, std::shared_ptr<Transcriber> realTranscriber = nullptr,
+                           DictationArchive* keeper = nullptr)
         : m_capture(CaptureMode::hal, {m_source, m_inputs, m_permissions, m_resamplers, m_clock}) {
         m_inputs.setPreferredUID(microphone);
         m_capture.spoolFolder = m_folder / "dictation-spool";
@@ -74,7 +80,7 @@ public:
                                                {}};
         controller = std::make_unique<DictationController>(
             m_capture, used, std::vector<std::shared_ptr<TranscriptProcessor>>{},
-            std::vector<DictationObserver*>{&observer}, false, m_delivery, &archive,
+            std::vector<DictationObserver*>{&observer}, false, m_delivery, keeper ? keeper : &archive,
             [] { return TranscriptionContext{}; }, std::move(services));
         controller->finishHandsFree = [this] { m_monitor.endHandsFree(); };
         m_monitor.install([this](HotkeyEvent event) {
@@ -179,6 +185,45 @@ TEST_F(DictationEndToEnd, aPasswordFieldGetsTheWordsSavedNotTyped) {
     waitFor([] { return false; }, 500ms);
     EXPECT_EQ(window.report()->password, "");
     EXPECT_TRUE(log.contains("  secure field focused at recording start; not pasted"));
+}
+
+TEST_F(DictationEndToEnd, aPastedDictationIsKeptInTheHistoryWithItsAudio) {
+    DictationDesktop::TestWindow window("text");
+    ASSERT_TRUE(window.waitUntilReady());
+    QtMainQueue queue;
+    QtPasteboard pasteboard;
+    SerialQueue encodings("dictation audio");
+    FFmpegMediaWriterFactory writers;
+    DictationHistory history(folder / "dictations.json", folder / "dictation-audio",
+                             [] { return HistoryRetention::month; });
+    DictationSettings settings;
+    settings.keepDictationAudio = true;
+    DictationKeeper keeper({.history = history,
+                            .notes = VoiceNotes{RecordingLibrary{folder / "recordings"}},
+                            .settings = [&] { return settings; },
+                            .pasteboard = pasteboard,
+                            .mainQueue = queue,
+                            .background = [&](std::function<void()> task) { encodings.post(std::move(task)); },
+                            .encode =
+                                [&](const std::vector<float>& samples, const fs::path& file) {
+                                    return encodeDictationAudio(writers, samples, file);
+                                }});
+    DictationRoad road(devices->microphone(), nullptr, &keeper);
+    holdTheKeyWhileSpeaking(*devices, speech);
+    ASSERT_TRUE(waitFor([&] { return !road.observer.results.empty() || !road.observer.failures.empty(); }, 20s));
+
+    bool encoded = false;
+    keeper.waitForEncoding([&] { encoded = true; });
+    ASSERT_TRUE(waitFor([&] { return encoded; }, 20s)) << "the encoding did not finish";
+    const auto entries = history.load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, "hello from the test");
+    EXPECT_EQ(entries[0].kept, FinishedDictation::Kept::pasted);
+    EXPECT_EQ(entries[0].app, "DictationTestWindow");
+    ASSERT_TRUE(entries[0].audioFile);
+    const auto probed = ct::probe(folder / "dictation-audio" / *entries[0].audioFile);
+    ASSERT_TRUE(probed) << "ffprobe cannot read the kept audio";
+    EXPECT_EQ((*probed)["streams"][0]["codec_name"], "aac");
 }
 
 // The same road with the on-device engine, when a model file is given.

@@ -20,7 +20,8 @@ public:
     virtual std::optional<std::string> keep(const FinishedDictation& dictation) = 0;
 };
 
-// Deletes a dictation's audio file (a spool file, a kept recording). Logs
+// Deletes one item of dictation audio (a spool file, a kept recording, a folder with its
+// contents). Answers true when nothing is left there; logs
 // "dictation audio: cannot delete <name>: <error>" and answers false when it remains.
 bool removeDictationAudio(const std::filesystem::path& file);
 

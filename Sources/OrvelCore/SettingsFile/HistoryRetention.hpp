@@ -1,5 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "OrvelCore/Foundation/RawValues.hpp"
 
 namespace tovrin {
@@ -17,5 +21,11 @@ struct RawValues<HistoryRetention> {
         std::pair{HistoryRetention::forever, std::string_view("forever")},
     };
 };
+
+// How old an entry may be to stay: 0 s, 24 hours, 7 days, 30 days; none for `forever`.
+std::optional<std::chrono::seconds> window(HistoryRetention retention);
+
+// "Don't keep", "24 hours", "7 days", "30 days", "Forever" (localised).
+std::string label(HistoryRetention retention);
 
 } // namespace tovrin

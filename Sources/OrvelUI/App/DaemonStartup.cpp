@@ -9,11 +9,17 @@
 #include "OrvelCore/App/ModelWarmup.hpp"
 #include "OrvelCore/App/QuitFlow.hpp"
 #include "OrvelCore/App/SettingsChangeHandler.hpp"
-#include "OrvelCore/App/SpoolKeepingArchive.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/App/Updater.hpp"
 #include "OrvelCore/Capture/AudioCapture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Dictation/SpoolRecovery.hpp"
+#include "OrvelCore/Dictations/DictationAudio.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Dictations/DictationKeeper.hpp"
+#include "OrvelCore/Dictations/KeptAudioCleanup.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/MicrophoneArming.hpp"
 #include "OrvelCore/Capture/SessionWatcher.hpp"
@@ -69,8 +75,8 @@ std::filesystem::path folderOf(Folder folder) {
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
-    "window, the dictation history and voice notes (dictations are delivered but not kept), the recordings window, "
-    "the team storage and join windows and hosted team workspaces, evidence cards";
+    "window, the windows of the dictation history and voice notes, the recordings window, the team storage and "
+    "join windows and hosted team workspaces, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -211,7 +217,6 @@ void DaemonStartup::startMenuBar() {
     };
     m_menuBar->onOpenSettings = notHere("the settings window");
     m_menuBar->onDictate = notHere("the settings window's dictation tab");
-    m_menuBar->onCopyDictation = [](const std::string&) { Log::info("the dictation history is not part of this build"); };
 
     const Settings& settings = m_given.store.current();
     m_menuBar->setHotkey(triggerOf(m_given.options, settings));
@@ -350,18 +355,14 @@ void DaemonStartup::startDictation() {
     m_sessionEvents = std::make_unique<DBusSessionEvents>();
     m_delivery = std::make_unique<TextDelivery>(
         *m_injector,
-        // Without voice notes in this build, a dictation with nothing focused is pasted rather
-        // than kept nowhere.
-        [] { return NothingFocusedBehavior::paste; },
+        [this] { return m_given.store.current().dictation.whenNothingFocused; },
         [this] { return FocusSnapshot::capture(*m_accessibility, m_given.clock); },
         [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
 
-    // Without the dictation history and voice notes, a dictation that must not be pasted keeps
-    // its audio in the spool folder instead of going nowhere.
-    m_archive = std::make_unique<SpoolKeepingArchive>(*m_capture->spoolFolder);
+    startDictationHistory();
     m_controller = std::make_unique<DictationController>(
         *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
-        m_given.options.dumpWav, *m_delivery, m_archive.get(), [this] { return dictationContext(); },
+        m_given.options.dumpWav, *m_delivery, m_keeper.get(), [this] { return dictationContext(); },
         DictationController::Services{
             .mainQueue = queue,
             .clock = m_given.clock,
@@ -386,9 +387,99 @@ void DaemonStartup::startDictation() {
         m_controller->interrupt(saveReasonOf(event));
     });
 
-    if (!m_leftovers.empty())
-        Log::info("recovery: " + std::to_string(m_leftovers.size()) +
-                  " dictation(s) left on disk; they stay there until voice notes are part of this build");
+    // What a crash or a failed transcription left in the spool becomes voice notes, once the
+    // launch passes over the history and the notes are done.
+    if (!m_leftovers.empty()) {
+        Log::info("recovery: " + std::to_string(m_leftovers.size()) + " dictation(s) left on disk");
+        recoverSpooledDictations(
+            {.files = std::move(m_leftovers),
+             .transcriber = m_modelSwitcher->transcriber(),
+             .processors = processors,
+             .keeper = *m_keeper,
+             .context = dictationContext(),
+             .clock = m_given.clock},
+            [this](int saved) {
+                if (saved > 0) refreshRecentDictations();
+            });
+        m_leftovers.clear();
+    }
+}
+
+void DaemonStartup::refreshRecentDictations() {
+    std::vector<MenuBarState::Dictation> recent;
+    for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
+        if (recent.size() == 3) break;
+        recent.push_back({.id = entry.id,
+                          .date = entry.date,
+                          .text = entry.text,
+                          .secureField = entry.reason == SaveReason::secureField});
+    }
+    m_menuBar->setDictations(std::move(recent));
+}
+
+void DaemonStartup::startDictationHistory() {
+    SettingsStore& store = m_given.store;
+    const auto support = folderOf(Folder::appSupport);
+    m_history = std::make_unique<DictationHistory>(support / "dictations.json", support / "dictation-audio",
+                                                   [&store] { return store.current().dictation.history; });
+
+    // The menu bar shows the newest three and copies one on request; words meant for a
+    // password field are copied concealed, kept out of clipboard histories.
+    m_history->onChange = [this] { refreshRecentDictations(); };
+    m_dictationAudioRemovedConnection = m_dictationAudioRemoved.connect([this] {
+        refreshRecentDictations();
+        m_slots.refreshRecordings();
+    });
+    m_menuBar->onCopyDictation = [this](const std::string& id) {
+        for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
+            if (entry.id != id) continue;
+            std::vector<PasteboardMarker> markers;
+            if (entry.reason == SaveReason::secureField) markers.push_back(PasteboardMarker::concealed);
+            m_pasteboard->write(entry.text, markers);
+            return;
+        }
+    };
+
+    // The launch passes: audio a crash left unnamed, the retention, unfinished voice notes and
+    // their staged audio, then unfinished encodings.
+    const DictationSettings settings = store.current().dictation;
+    m_history->nameUnnamedAudio(settings.keepDictationAudio);
+    if (settings.history == HistoryRetention::off)
+        m_history->eraseAll();
+    else
+        m_history->prune(std::chrono::system_clock::now());
+    const VoiceNotes notes{RecordingLibrary{folderOf(Folder::recordings)}};
+    notes.recoverUnfinished();
+    notes.settleStagedAudio(std::nullopt, true, settings.keepVoiceNoteAudio, std::chrono::system_clock::now());
+    m_history->removeEncodingLeftovers();
+    refreshRecentDictations();
+    UserDefaults defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName);
+    KeptAudioCleanup{.notes = notes,
+                     .history = *m_history,
+                     .pendingFile = support / "audio-cleanup-pending.json",
+                     .defaults = defaults,
+                     .removed = [this] { m_dictationAudioRemoved.emit(); }}
+        .retryPending();
+
+    // Encodings run one at a time on a queue of their own, away from the next dictation.
+    m_encodingQueue = std::make_unique<SerialQueue>("dictation audio");
+    m_keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
+        .history = *m_history,
+        .notes = notes,
+        .settings = [&store] { return store.current().dictation; },
+        .pasteboard = *m_pasteboard,
+        .mainQueue = m_given.mainQueue,
+        .background = [this](std::function<void()> task) { m_encodingQueue->post(std::move(task)); },
+        .encode =
+            [this](const std::vector<float>& samples, const std::filesystem::path& file) {
+                return encodeDictationAudio(m_captureStack->writers(), samples, file);
+            },
+    });
+    m_keeper->onVoiceNote = [this](const RecordingInfo&) { m_slots.refreshRecordings(); };
+
+    // The history also ages while the program runs.
+    m_historyPrune = m_given.mainQueue.every(std::chrono::hours(1),
+                                             [this] { m_history->prune(std::chrono::system_clock::now()); });
 }
 
 void DaemonStartup::startRecording() {
@@ -542,6 +633,8 @@ void DaemonStartup::startQuitAndSettings() {
             .finishForQuit = [this](std::chrono::seconds limit,
                                     QuitFlow::Done done) { m_controller->finishForQuit(limit, std::move(done)); },
             .interruptForSignOut = [this] { m_controller->interrupt(SaveReason::screenLocked); },
+            .isEncoding = [this] { return m_keeper->isEncoding(); },
+            .waitForEncoding = [this](QuitFlow::Done done) { m_keeper->waitForEncoding(std::move(done)); },
         },
         QuitFlow::Application{
             .stopHotkeyMonitor = [this] { m_monitor->stop(); },
@@ -574,6 +667,13 @@ void DaemonStartup::startQuitAndSettings() {
             },
         .selectModel = [this](const std::optional<std::string>& id) { m_modelSwitcher->select(id); },
         .setPreferredMicrophone = [this](const std::optional<std::string>& id) { m_inputs->setPreferredUID(id); },
+        .applyRetention =
+            [this](HistoryRetention retention) {
+                if (retention == HistoryRetention::off)
+                    m_history->eraseAll();
+                else
+                    m_history->prune(std::chrono::system_clock::now());
+            },
         .applyDock = [this](bool show) { m_dock->apply(show); },
         .recordingSlots = m_slots,
     }));

@@ -12,6 +12,7 @@
 #include "OrvelCore/Dictation/HotkeyHealth.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Platform/DesktopFacilities.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -36,7 +37,9 @@ class RecordingStack;
 class PasteboardSession;
 class QtPasteboard;
 class SessionWatcher;
-class SpoolKeepingArchive;
+class DictationHistory;
+class DictationKeeper;
+class SerialQueue;
 class TextDelivery;
 class TextInjector;
 class TranscriptProcessor;
@@ -92,6 +95,8 @@ private:
     void startCapture();
     void startUpdates();
     void startDictation();
+    void startDictationHistory();
+    void refreshRecentDictations();
     void startRecording();
     AccountAccessHooks accessHooks();
     void startURLs();
@@ -147,7 +152,13 @@ private:
     std::unique_ptr<PasteboardSession> m_pasteboardSession;
     std::unique_ptr<TextInjector> m_injector;
     std::unique_ptr<TextDelivery> m_delivery;
-    std::unique_ptr<SpoolKeepingArchive> m_archive;
+    std::unique_ptr<DictationHistory> m_history;
+    std::unique_ptr<SerialQueue> m_encodingQueue;
+    std::unique_ptr<DictationKeeper> m_keeper;
+    MainQueue::TimerID m_historyPrune = 0;
+    // Kept dictation audio was removed: what lists dictations refreshes.
+    Signal<> m_dictationAudioRemoved;
+    Connection m_dictationAudioRemovedConnection;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;

@@ -58,4 +58,8 @@ MicrophoneUsers& LinuxCaptureStack::microphoneUsers(MainQueue& mainQueue) {
     return *m_parts->microphoneUsers;
 }
 
+MediaWriterFactory& LinuxCaptureStack::writers() {
+    return m_parts->writers;
+}
+
 } // namespace tovrin

@@ -28,6 +28,7 @@ public:
     // The applications recording on the sound server; made on first use, on the same
     // connection, telling its changes on `mainQueue`.
     MicrophoneUsers& microphoneUsers(MainQueue& mainQueue);
+    MediaWriterFactory& writers();
 
 private:
     struct Parts;

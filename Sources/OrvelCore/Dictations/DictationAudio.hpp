@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "OrvelCore/Platform/MediaWriter.hpp"
+
+namespace tovrin {
+
+// Writes one M4A file of dictation audio: AAC at 32,000 bit/s from 16,000 Hz mono samples,
+// created new with mode 0600 and never through a symbolic link. Throws MediaWriterError or
+// the file system's error.
+void writeDictationAudio(MediaWriterFactory& writers, const std::vector<float>& samples,
+                         const std::filesystem::path& file);
+
+// As writeDictationAudio; on any failure deletes what was written and answers false. Any
+// thread.
+bool encodeDictationAudio(MediaWriterFactory& writers, const std::vector<float>& samples,
+                          const std::filesystem::path& file);
+
+} // namespace tovrin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+
+namespace tovrin {
+
+// The removal of audio already kept, once the user has narrowed which audio stays and
+// confirmed it. Whatever cannot be deleted stays a pending request, kept both in
+// "audio-cleanup-pending.json" and under the user-defaults key "dictation.audioCleanupPending",
+// and is retried at the next launch. Every run ends with `removed`, so that lists of
+// dictations refresh. Main thread.
+struct KeptAudioCleanup {
+    static constexpr std::string_view defaultsKey = "dictation.audioCleanupPending";
+
+    VoiceNotes notes;
+    DictationHistory& history;
+    std::filesystem::path pendingFile;
+    UserDefaults& defaults;
+    std::function<void()> removed;
+    std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
+
+    void removeKeptAudio(bool voiceNotes, bool dictations);
+
+    // Launch: runs a request left pending by an earlier run, if any.
+    void retryPending();
+};
+
+// Removes the audio of the voice notes among `records` (all of the library when none),
+// keeping their texts; answers how many lost their audio.
+int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vector<RecordingInfo>>& records, Date now);
+
+} // namespace tovrin

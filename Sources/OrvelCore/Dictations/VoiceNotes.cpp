@@ -1,0 +1,228 @@
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "OrvelCore/Dictation/DictationArchive.hpp"
+#include "OrvelCore/Dictations/PlainTranscriptText.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+
+namespace tovrin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t titleLength = 48;
+constexpr std::string_view encodingPrefix = ".encoding-";
+constexpr std::string_view deletingPrefix = ".deleting-";
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    if (error) return {};
+    return names;
+}
+
+bool isPresent(const fs::path& path) { return Paths::fileType(path).has_value(); }
+
+std::string audioName(const RecordingInfo& note) {
+    return RecordingInfo::defaultMediaName(note.createdAt, RecordingInfo::Kind::voiceNote);
+}
+
+} // namespace
+
+std::string voiceNoteTitle(std::string_view text) {
+    std::string line = trimmed(text);
+    for (auto& character : line) {
+        if (character == '\n') character = ' ';
+    }
+    if (Unicode::characterCount(line) <= titleLength) return line;
+    const std::string head = Unicode::prefixCharacters(line, titleLength);
+    std::vector<std::string_view> pieces;
+    const std::string_view view(head);
+    for (std::size_t begin = 0; begin < view.size();) {
+        const auto end = std::min(view.find(' ', begin), view.size());
+        if (end > begin) pieces.push_back(view.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    if (!pieces.empty()) pieces.pop_back();
+    if (pieces.empty()) return head + "…";
+    std::string title;
+    for (const auto& piece : pieces) {
+        if (!title.empty()) title += ' ';
+        title += piece;
+    }
+    return title + "…";
+}
+
+RecordingTranscript voiceNoteTranscript(std::string_view text, std::optional<std::string> language) {
+    RecordingTranscript transcript;
+    transcript.language = std::move(language);
+    transcript.segments.push_back(TranscriptSegment{.start = 0, .end = 0, .text = trimmed(text)});
+    return transcript;
+}
+
+RecordingInfo VoiceNotes::save(std::string_view text, const std::vector<float>& samples, Date date,
+                               const std::optional<std::string>& app) const {
+    RecordingInfo note = library.create(date, RecordingInfo::Kind::voiceNote);
+    note.title = voiceNoteTitle(text);
+    note.duration = static_cast<double>(samples.size()) / 16000.0;
+    note.hasMicrophone = true;
+    note.transcript = RecordingInfo::Stage::done;
+    note.summary = RecordingInfo::Stage::skipped;
+    note.upload = RecordingInfo::Stage::skipped;
+    note.source = app;
+    const auto folder = library.folder(note.id);
+    try {
+        RecordingInfo staged = note;
+        staged.writing = true;
+        staged.transcript = RecordingInfo::Stage::pending;
+        library.save(staged);
+        note.videoFile.clear(); // the audio, when kept, is attached later
+        RecordingLibrary::writePrivate(voiceNoteTranscript(text).markdown(note.displayTitle()),
+                                       folder / "transcript.md");
+        note.writing = false;
+        library.save(note);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        throw;
+    }
+    ::chmod(folder.c_str(), 0700);
+    return note;
+}
+
+fs::path VoiceNotes::stagingFile(const RecordingInfo& note) const {
+    return library.folder(note.id) / (std::string(encodingPrefix) + audioName(note));
+}
+
+std::optional<RecordingInfo> VoiceNotes::attachStagedAudio(const RecordingInfo& note) const {
+    const auto staging = stagingFile(note);
+    auto current = library.load(note.id);
+    if (!current) {
+        removeDictationAudio(staging);
+        return std::nullopt;
+    }
+    const auto name = audioName(*current);
+    const auto target = library.folder(note.id) / name;
+    // Never over a file already there: renameat2 with RENAME_NOREPLACE is not in the
+    // standard library, so a name that is taken refuses the move.
+    if (isPresent(target)) {
+        removeDictationAudio(staging);
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::rename(staging, target, error);
+    if (error) {
+        removeDictationAudio(staging);
+        return std::nullopt;
+    }
+    current->videoFile = name;
+    try {
+        library.save(*current);
+    } catch (const std::exception&) {
+        removeDictationAudio(target);
+        return std::nullopt;
+    }
+    return current;
+}
+
+VoiceNotes::Recovered VoiceNotes::recoverUnfinished() const {
+    Recovered recovered;
+    for (const auto& name : namesIn(library.root)) {
+        std::optional<RecordingInfo> note;
+        try {
+            note = library.load(name);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!note || note->kind != RecordingInfo::Kind::voiceNote || !note->writing) continue;
+        const auto folder = library.folder(name);
+        std::optional<std::string> markdown;
+        try {
+            markdown = readFile(folder / "transcript.md", {.followLinks = false});
+        } catch (const std::exception&) {
+        }
+        if (markdown && !plainTranscriptText(Unicode::decodedOrEmpty(*markdown)).empty()) {
+            if (!note->videoFile.empty() &&
+                (!Paths::isSingleComponent(note->videoFile) || !isPresent(folder / note->videoFile))) {
+                note->videoFile.clear();
+            }
+            note->writing = false;
+            note->transcript = RecordingInfo::Stage::done;
+            try {
+                library.save(*note);
+                ++recovered.kept;
+            } catch (const std::exception&) {
+            }
+        } else if (removeDictationAudio(folder)) {
+            ++recovered.removed;
+        }
+    }
+    if (recovered.kept + recovered.removed > 0) {
+        Log::info("voice notes: " + std::to_string(recovered.kept) + " unfinished kept, " +
+                  std::to_string(recovered.removed) + " empty removed");
+    }
+    return recovered;
+}
+
+void VoiceNotes::settleStagedAudio(const std::optional<std::vector<RecordingInfo>>& records, bool atLaunch,
+                                   bool keepAudio, Date now) const {
+    const auto notes = records ? *records : library.all();
+    for (const auto& note : notes) {
+        if (note.kind != RecordingInfo::Kind::voiceNote) continue;
+        fs::path folder;
+        try {
+            folder = library.folder(note.id);
+        } catch (const std::exception&) {
+            continue;
+        }
+        const auto name = audioName(note);
+        if (atLaunch && note.videoFile.empty() && isPresent(folder / name)) {
+            std::optional<RecordingInfo> current;
+            if (keepAudio) current = library.load(note.id);
+            if (keepAudio && current) {
+                current->videoFile = name;
+                try {
+                    library.save(*current);
+                } catch (const std::exception&) {
+                    Log::info("voice note: found audio not yet named; can't name it");
+                }
+            } else {
+                removeDictationAudio(folder / name);
+            }
+        }
+        for (const auto& item : namesIn(folder)) {
+            if (!item.starts_with(encodingPrefix)) continue;
+            if (!atLaunch) {
+                std::error_code error;
+                const auto modified = fs::last_write_time(folder / item, error);
+                if (error || now - std::chrono::file_clock::to_sys(modified) <= std::chrono::seconds(3600)) continue;
+            }
+            removeDictationAudio(folder / item);
+        }
+        const auto& videoFile = note.videoFile;
+        for (const auto& item : namesIn(folder)) {
+            if (!item.starts_with(deletingPrefix)) continue;
+            const auto original = item.substr(deletingPrefix.size());
+            if (!videoFile.empty() && videoFile == original && !isPresent(folder / original)) {
+                std::error_code ignored;
+                fs::rename(folder / item, folder / original, ignored);
+            } else {
+                removeDictationAudio(folder / item);
+            }
+        }
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
+
+namespace tovrin {
+
+// Dictations kept as recordings of their own, of kind voiceNote, in the recording library:
+// a record, a transcript and, when the settings keep it, the audio. A note is saved hidden
+// (`writing`) and shown only once its transcript is written; the launch passes finish or
+// remove what a crash left half-done and settle staged audio files. Main thread.
+struct VoiceNotes {
+    RecordingLibrary library;
+
+    // Saves a voice note of the text; throws the first error, after removing the folder it made.
+    RecordingInfo save(std::string_view text, const std::vector<float>& samples, Date date,
+                       const std::optional<std::string>& app) const;
+
+    // The attachment of encoded audio, staged as ".encoding-<audio name>" in the note's folder:
+    // re-reads the record, moves the file to its name and saves the record naming it. Any
+    // failure deletes the staged file and answers none.
+    std::optional<RecordingInfo> attachStagedAudio(const RecordingInfo& note) const;
+
+    // The staging file of the note's audio while it is encoded.
+    std::filesystem::path stagingFile(const RecordingInfo& note) const;
+
+    struct Recovered {
+        int kept = 0;
+        int removed = 0;
+        bool operator==(const Recovered&) const = default;
+    };
+    // Launch: a note left hidden is finished when its transcript holds words, else removed.
+    Recovered recoverUnfinished() const;
+
+    // Settles ".encoding-" and ".deleting-" files; at launch, also audio a crash left moved in
+    // but not named in the record. `records` none: every record of the library.
+    void settleStagedAudio(const std::optional<std::vector<RecordingInfo>>& records, bool atLaunch, bool keepAudio,
+                           Date now) const;
+};
+
+// The title of a voice note: the trimmed text on one line, at most 48 characters; a longer
+// text loses its last (maybe cut) word and gains "…".
+std::string voiceNoteTitle(std::string_view text);
+
+// One segment at 0 s holding the trimmed text.
+RecordingTranscript voiceNoteTranscript(std::string_view text, std::optional<std::string> language = std::nullopt);
+
+} // namespace tovrin

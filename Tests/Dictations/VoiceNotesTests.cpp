@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "Support/LogCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+const Date now = Date(seconds(1769850300));
+
+TEST(VoiceNoteTitle, cutsLongTextsAtAWord) {
+    const std::string fortyEight(48, 'a');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string title;
+    } cases[] = {
+        {"48 characters stay whole", std::string(47, 'x') + "y", std::string(47, 'x') + "y"},
+        {"the example", "Remember to call the garage about the winter tyres before Friday",
+         "Remember to call the garage about the winter…"},
+        {"a space at 49 still drops the 48th's word", "aaaa bbbb " + std::string(38, 'c') + " dddd",
+         "aaaa bbbb…"},
+        {"one long first word", std::string(60, 'w'), std::string(48, 'w') + "…"},
+        {"line feeds become spaces", " one\ntwo\n ", "one two"},
+        {"empty", "  ", ""},
+        {"characters, not bytes", std::string(10, ' ') + "é" + std::string(47, 'e'), "é" + std::string(47, 'e')},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(voiceNoteTitle(testCase.text), testCase.title) << testCase.name;
+    }
+    EXPECT_EQ(Unicode::characterCount(voiceNoteTitle(std::string(30, 'a') + " " + std::string(30, 'b'))), 31u);
+}
+
+class VoiceNotesLaunch : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    VoiceNotes notes{RecordingLibrary{folder / "recordings"}};
+
+    RecordingInfo stagedNote(std::optional<std::string> transcript) {
+        auto note = notes.library.create(now, RecordingInfo::Kind::voiceNote);
+        note.writing = true;
+        notes.library.save(note);
+        if (transcript) std::ofstream(notes.library.folder(note.id) / "transcript.md") << *transcript;
+        return note;
+    }
+    static void put(const fs::path& file) { std::ofstream(file) << "aac"; }
+};
+
+TEST_F(VoiceNotesLaunch, finishesNotesWithWordsAndRemovesEmptyOnes) {
+    const auto withWords = stagedNote("# Voice note\n\n**[0:00]** Buy milk");
+    const auto empty = stagedNote("# Voice note\n\n");
+    const auto missing = stagedNote(std::nullopt);
+    LogCapture log;
+    EXPECT_EQ(notes.recoverUnfinished(), (VoiceNotes::Recovered{1, 2}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"voice notes: 1 unfinished kept, 2 empty removed"});
+    const auto kept = notes.library.load(withWords.id);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->writing);
+    EXPECT_EQ(kept->transcript, RecordingInfo::Stage::done);
+    EXPECT_EQ(kept->videoFile, "") << "its audio file is not there";
+    EXPECT_FALSE(fs::exists(notes.library.folder(empty.id)));
+    EXPECT_FALSE(fs::exists(notes.library.folder(missing.id)));
+
+    LogCapture quiet;
+    EXPECT_EQ(notes.recoverUnfinished(), (VoiceNotes::Recovered{0, 0}));
+    EXPECT_TRUE(quiet.lines().empty());
+}
+
+TEST_F(VoiceNotesLaunch, settlesStagedAudio) {
+    auto note = notes.library.create(now, RecordingInfo::Kind::voiceNote);
+    const auto audio = note.videoFile;
+    note.videoFile.clear();
+    notes.library.save(note);
+    const auto folder = notes.library.folder(note.id);
+
+    // Moved in by an attachment that could not save the record.
+    put(folder / audio);
+    notes.settleStagedAudio(std::nullopt, true, false, now);
+    EXPECT_FALSE(fs::exists(folder / audio)) << "not adopted while audio is not kept";
+    put(folder / audio);
+    notes.settleStagedAudio(std::nullopt, true, true, now);
+    EXPECT_EQ(notes.library.load(note.id)->videoFile, audio);
+
+    // A staged deletion goes back while the record still names it, and goes otherwise.
+    fs::rename(folder / audio, folder / (".deleting-" + audio));
+    put(folder / ".deleting-other.m4a");
+    notes.settleStagedAudio(std::nullopt, true, true, now);
+    EXPECT_TRUE(fs::exists(folder / audio));
+    EXPECT_FALSE(fs::exists(folder / (".deleting-" + audio)));
+    EXPECT_FALSE(fs::exists(folder / ".deleting-other.m4a"));
+
+    // An encoding ten minutes old survives a clean-up but not a launch.
+    put(folder / (".encoding-" + audio));
+    fs::last_write_time(folder / (".encoding-" + audio), std::chrono::file_clock::from_sys(now - seconds(600)));
+    notes.settleStagedAudio(std::nullopt, false, true, now);
+    EXPECT_TRUE(fs::exists(folder / (".encoding-" + audio)));
+    notes.settleStagedAudio(std::nullopt, false, true, now + seconds(3601));
+    EXPECT_FALSE(fs::exists(folder / (".encoding-" + audio)));
+    put(folder / (".encoding-" + audio));
+    notes.settleStagedAudio(std::nullopt, true, true, now);
+    EXPECT_FALSE(fs::exists(folder / (".encoding-" + audio)));
+}
+
+} // namespace
+} // namespace tovrin
