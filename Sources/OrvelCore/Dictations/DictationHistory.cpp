@@ -64,14 +64,6 @@ std::string newUpperCaseUUID() {
 
 namespace {
 
-double secondsSince1970(Date date) {
-    // Whole seconds and the fraction apart: a nanosecond count is too large for a double to
-    // hold exactly, and would lose the fraction's shortest form.
-    const auto whole = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch());
-    const auto fraction = std::chrono::duration<double>(date.time_since_epoch() - whole).count();
-    return static_cast<double>(whole.count()) + fraction;
-}
-
 // The shortest decimal form that reads back to the same double, always with a fraction.
 std::string shortestDecimal(double value) {
     std::array<char, 64> buffer{};
