@@ -120,8 +120,10 @@ TEST_F(PortalAppearance, aDarkSchemeOnTheDesktopTurnsTheWindowsDarkLive) {
 TEST_F(PortalAppearance, withoutAPortalTheWindowsAreLightWithMotion) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus (run under scripts/test-env)";
     PortalDesktopAppearance desktop;
-    const DesktopAppearanceValues values = desktop.read();
-    if (values.colorScheme) GTEST_SKIP() << "a settings portal answers on this bus";
+    // The tests share one session bus, and the test above serves a portal on it for a moment:
+    // wait for the bus to have none before calling it taken for good.
+    if (!waitFor([&] { return !desktop.read().colorScheme; }))
+        GTEST_SKIP() << "a settings portal answers on this bus";
     theme->appearance().follow(desktop);
     EXPECT_EQ(theme->scheme(), Appearance::light);
     EXPECT_FALSE(theme->reduceMotion());
