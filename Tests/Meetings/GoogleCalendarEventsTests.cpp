@@ -6,6 +6,7 @@
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
 #include "OrvelCore/Meetings/CalendarRequests.hpp"
 #include "Support/CalendarServiceServer.hpp"
+#include "Support/FakeCalendarService.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -14,14 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using Error = CalendarConnectionError;
 
-std::optional<Error::Case> failure(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Error& error) {
-        return error.errorCase();
-    }
-    return std::nullopt;
-}
+constexpr auto failure = calendarFailure;
 
 TEST(CalendarRequests, queriesAreSortedAndEncoded) {
     EXPECT_EQ(CalendarRequests::calendarURL("https://x/list", {{"timeMin", "2026-05-04T09:30:00Z"},
@@ -80,21 +74,7 @@ TEST(CalendarRequests, oneAuthorisedRequestAndWhatItsAnswerMeans) {
 }
 
 // A Google account played by a table of pages.
-struct FakeGoogle {
-    std::map<std::string, Json> pages;
-    std::set<std::string> refused;
-    std::vector<std::string> asked;
-
-    GoogleCalendarEvents::Fetch fetch() {
-        return [this](const std::string& url) -> Json {
-            asked.push_back(url);
-            if (refused.contains(url)) throw CalendarAccessRefused();
-            const auto found = pages.find(url);
-            if (found == pages.end()) throw Error(Error::Case::response);
-            return found->second;
-        };
-    }
-};
+using FakeGoogle = FakeCalendarService;
 
 const Date from = *parseISO8601("2026-05-04T08:00:00Z");
 const Date to = from + std::chrono::hours(24 * 7);

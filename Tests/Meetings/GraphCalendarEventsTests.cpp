@@ -4,20 +4,14 @@
 
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
 #include "OrvelCore/Meetings/CalendarRequests.hpp"
+#include "Support/FakeCalendarService.hpp"
 
 namespace tovrin {
 namespace {
 
 using Error = CalendarConnectionError;
 
-std::optional<Error::Case> failure(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Error& error) {
-        return error.errorCase();
-    }
-    return std::nullopt;
-}
+constexpr auto failure = calendarFailure;
 
 const std::string base = "https://127.0.0.1:8443";
 const Date from = *parseISO8601("2026-05-04T08:00:00Z");
@@ -31,18 +25,7 @@ std::string viewURL(const std::string& encodedID) {
            "startDateTime=2026-05-04T08:00:00Z";
 }
 
-struct FakeGraph {
-    std::map<std::string, Json> pages;
-    std::vector<std::string> asked;
-    GraphCalendarEvents::Fetch fetch() {
-        return [this](const std::string& url) -> Json {
-            asked.push_back(url);
-            const auto found = pages.find(url);
-            if (found == pages.end()) throw Error(Error::Case::response);
-            return found->second;
-        };
-    }
-};
+using FakeGraph = FakeCalendarService;
 
 Json event(std::string id, std::string start = "2026-05-04T09:00:00.0000000", std::string zone = "UTC") {
     return {{"id", id},

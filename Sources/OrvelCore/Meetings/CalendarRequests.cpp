@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
+#include "OrvelCore/Meetings/CurlHandles.hpp"
 
 namespace tovrin {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 constexpr long requestTimeoutMilliseconds = 25'000;
 constexpr std::string_view graphHost = "https://graph.microsoft.com";
 constexpr std::string_view googleHost = "https://www.googleapis.com";
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct Transfer {
     std::string body;
@@ -110,7 +104,7 @@ Json CalendarRequests::fetchCalendarJSON(const std::string& url, const std::stri
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!Endpoints::isPermitted(url)) throw CalendarConnectionError(CalendarConnectionError::Case::response);
 
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle) throw CalendarTransportError("could not make a request");
     curl_slist* list = nullptr;
     const std::string authorization = "Authorization: Bearer " + token;
@@ -121,7 +115,7 @@ Json CalendarRequests::fetchCalendarJSON(const std::string& url, const std::stri
     const auto graph = Endpoints::parse(graphBase(environment));
     if (target && graph && target->host == graph->host && target->port == graph->port)
         list = curl_slist_append(list, "Prefer: outlook.timezone=\"UTC\"");
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers(list);
+    HeaderList headers(list);
 
     Transfer transfer;
     transfer.stop = &stop;

@@ -5,6 +5,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
+#include "OrvelCore/Meetings/CalendarReading.hpp"
 #include "OrvelCore/Meetings/CalendarRequests.hpp"
 
 namespace tovrin::GoogleCalendarEvents {
@@ -14,48 +15,17 @@ using Error = CalendarConnectionError;
 
 constexpr std::size_t mostPageTokens = 100;
 
-// Keys count only with a value of the expected type.
-std::optional<std::string> text(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-std::optional<bool> flag(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_boolean()) return std::nullopt;
-    return found->get<bool>();
-}
-
-const Json* objectAt(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_object()) return nullptr;
-    return &*found;
-}
+using CalendarReading::flag;
+using CalendarReading::objectAt;
+using CalendarReading::text;
 
 // An array of objects; one element of another kind makes the whole key absent.
 std::vector<Json> objects(const Json& object, std::string_view key) {
-    if (!object.is_object()) return {};
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_array()) return {};
-    for (const Json& each : *found)
-        if (!each.is_object()) return {};
-    return {found->begin(), found->end()};
-}
-
-bool hasZone(std::string_view time) {
-    const auto t = time.find('T');
-    if (t == std::string_view::npos) return false;
-    const std::string_view clock = time.substr(t + 1);
-    return clock.ends_with('Z') || clock.ends_with('z') || clock.find('+') != std::string_view::npos ||
-           clock.find('-') != std::string_view::npos;
+    return CalendarReading::objects(object, key).value_or(std::vector<Json>{});
 }
 
 Date parsedTime(const std::string& time) {
-    if (!hasZone(time)) throw Error(Error::Case::response);
+    if (!CalendarReading::hasZone(time)) throw Error(Error::Case::response);
     const auto parsed = parseISO8601(time);
     if (!parsed) throw Error(Error::Case::response);
     return *parsed;
@@ -117,7 +87,6 @@ std::optional<AgendaMeeting> meeting(const Json& event, const std::string& calen
     if (const Json* conference = objectAt(event, "conferenceData"))
         for (const Json& entry : objects(*conference, "entryPoints"))
             add(text(entry, "uri"));
-    const auto links = AgendaMeeting::meetingLinks(linkText);
 
     const Json* organizer = objectAt(event, "organizer");
     std::optional<std::string> organizerEmail;
@@ -135,14 +104,8 @@ std::optional<AgendaMeeting> meeting(const Json& event, const std::string& calen
     result.start = parsedTime(*startTime);
     result.end = parsedTime(*endTime);
     result.calendar = "Google · " + calendarName;
-    if (!links.empty()) {
-        result.joinURL = links.front();
-        result.joinAliases.assign(links.begin() + 1, links.end());
-    }
     result.externalID = text(event, "iCalUID");
-    std::vector<std::string> own;
-    if (ownAddress) own.push_back(*ownAddress);
-    result.identity = MeetingIdentity::fromCalendar(people, own);
+    CalendarReading::addLinksAndIdentity(result, linkText, people, ownAddress);
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
+#include "OrvelCore/Meetings/CalendarReading.hpp"
 #include "OrvelCore/Meetings/CalendarRequests.hpp"
 
 namespace tovrin::GraphCalendarEvents {
@@ -15,47 +16,15 @@ using Error = CalendarConnectionError;
 
 constexpr std::size_t mostPages = 100;
 
-std::optional<std::string> text(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
-}
-
-std::optional<bool> flag(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_boolean()) return std::nullopt;
-    return found->get<bool>();
-}
-
-const Json* objectAt(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_object()) return nullptr;
-    return &*found;
-}
-
-std::optional<std::vector<Json>> objects(const Json& object, std::string_view key) {
-    if (!object.is_object()) return std::nullopt;
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_array()) return std::nullopt;
-    for (const Json& each : *found)
-        if (!each.is_object()) return std::nullopt;
-    return std::vector<Json>(found->begin(), found->end());
-}
+using CalendarReading::flag;
+using CalendarReading::hasZone;
+using CalendarReading::objectAt;
+using CalendarReading::objects;
+using CalendarReading::text;
 
 std::optional<std::string> nested(const Json& object, std::string_view key, std::string_view inner) {
     const Json* found = objectAt(object, key);
     return found ? text(*found, inner) : std::nullopt;
-}
-
-bool hasZone(std::string_view time) {
-    const auto t = time.find('T');
-    if (t == std::string_view::npos) return false;
-    const std::string_view clock = time.substr(t + 1);
-    return clock.ends_with('Z') || clock.ends_with('z') || clock.find('+') != std::string_view::npos ||
-           clock.find('-') != std::string_view::npos;
 }
 
 bool keepsAttendee(const Json& attendee) {
@@ -131,7 +100,6 @@ std::optional<AgendaMeeting> meeting(const Json& event, const std::string& calen
         if (!linkText.empty()) linkText += "\n";
         linkText += *part;
     }
-    const auto links = AgendaMeeting::meetingLinks(linkText);
 
     const Json* organizer = nullptr;
     if (const Json* entry = objectAt(event, "organizer")) organizer = objectAt(*entry, "emailAddress");
@@ -153,14 +121,8 @@ std::optional<AgendaMeeting> meeting(const Json& event, const std::string& calen
     result.start = *start;
     result.end = *end;
     result.calendar = "Outlook · " + calendarName;
-    if (!links.empty()) {
-        result.joinURL = links.front();
-        result.joinAliases.assign(links.begin() + 1, links.end());
-    }
     result.externalID = text(event, "iCalUId");
-    std::vector<std::string> own;
-    if (ownAddress) own.push_back(*ownAddress);
-    result.identity = MeetingIdentity::fromCalendar(people, own);
+    CalendarReading::addLinksAndIdentity(result, linkText, people, ownAddress);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Meetings/CurlHandles.hpp"
 #include "OrvelCore/Transcription/FileDigest.hpp"
 
 namespace tovrin {
@@ -26,13 +27,6 @@ constexpr int mostRedirects = 5;
 
 constexpr std::array<std::string_view, 5> redirectHosts{
     "www.gravatar.com", "secure.gravatar.com", "en.gravatar.com", "icons.duckduckgo.com", "external-content.duckduckgo.com",
-};
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 struct Transfer {
@@ -185,10 +179,10 @@ std::optional<MeetingImageStore::Bytes> MeetingImageStore::download(const std::s
     std::string next = url;
     const auto started = std::chrono::steady_clock::now();
     for (int redirects = 0; redirects <= mostRedirects; ++redirects) {
-        std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+        CurlHandle handle(curl_easy_init());
         if (!handle) return std::nullopt;
         CURL* curl = handle.get();
-        std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(
+        HeaderList headers(curl_slist_append(
             nullptr, "Accept: image/png,image/jpeg,image/webp,image/x-icon,image/vnd.microsoft.icon"));
         Transfer transfer;
         const auto spent =
