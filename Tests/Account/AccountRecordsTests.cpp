@@ -6,11 +6,9 @@
 #include <ctime>
 #include <functional>
 
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/ProofKey.hpp"
+#include "Support/ScopedLocale.hpp"
 
 namespace tovrin {
 namespace {
@@ -146,29 +144,9 @@ TEST(ProofKey, randomTokensAre43URLSafeCharactersAndDiffer) {
     EXPECT_EQ(ProofKey::urlSafeBase64("a"), "YQ");
 }
 
-// Fixes the locale and the time zone for the formatted reset times.
-class FixedLocale {
-public:
-    FixedLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        m_locale = icu::Locale::getDefault();
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-        m_zone.reset(icu::TimeZone::createDefault());
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
-    }
-    ~FixedLocale() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_locale, status);
-        icu::TimeZone::setDefault(*m_zone);
-    }
-
-private:
-    icu::Locale m_locale;
-    std::unique_ptr<icu::TimeZone> m_zone;
-};
-
 TEST(IncludedAIUsageLimit, theMessageNamesTheResetThatApplies) {
-    FixedLocale fixed;
+    // Fixes the locale and the time zone for the formatted reset times.
+    ScopedLocale fixed("en_US", "Europe/Berlin");
     const std::string renew = "Your allowance will renew automatically. Recording and transcription still work.";
     struct Case {
         const char* name;

@@ -2,13 +2,11 @@
 
 #include <QAbstractButton>
 
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeAlertPresenter.hpp"
 #include "Support/MemoryKeychain.hpp"
+#include "Support/ScopedLocale.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -18,29 +16,9 @@ namespace {
 using AccountSettingsViews = ThemeSheetTest;
 using Preview = AccountStore::Preview;
 
-// The reset time of the spent allowance is shown in the user's locale and zone: fixed here.
-class FixedZone {
-public:
-    FixedZone()
-        : m_locale(icu::Locale::getDefault())
-        , m_zone(icu::TimeZone::createDefault()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale("en_US"), status);
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
-    }
-    ~FixedZone() {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(m_locale, status);
-        icu::TimeZone::setDefault(*m_zone);
-    }
-
-private:
-    icu::Locale m_locale;
-    std::unique_ptr<icu::TimeZone> m_zone;
-};
-
 TEST_F(AccountSettingsViews, thePaneInEveryPreviewState) {
-    FixedZone zone;
+    // The reset time of the spent allowance is shown in the user's locale and zone: fixed here.
+    ScopedLocale zone("en_US", "UTC");
     ThemeSheet sheet(720);
     std::vector<std::unique_ptr<AccountStore>> stores;
     for (const Preview state : AccountStore::allPreviews) {

@@ -29,16 +29,6 @@ namespace {
 constexpr std::string_view encodingPrefix = ".encoding-";
 constexpr std::string_view deletingPrefix = ".deleting-";
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
-    if (error) return {};
-    return names;
-}
-
 // A history behind a symbolic link is not ours to read or replace.
 std::optional<std::string> readBytes(const fs::path& file) {
     return readFile(file, {.followLinks = false});
@@ -213,7 +203,7 @@ std::vector<fs::path> DictationHistory::unreadableCopies() const {
     const auto folder = m_file.parent_path();
     const std::string prefix = m_file.stem().string() + ".unreadable";
     std::vector<fs::path> copies;
-    for (const auto& name : namesIn(folder)) {
+    for (const auto& name : namesInFolder(folder)) {
         if (name.starts_with(prefix) && name.ends_with(".json")) copies.push_back(folder / name);
     }
     return copies;
@@ -304,7 +294,7 @@ bool DictationHistory::remove(std::string_view id) {
 void DictationHistory::removeOrphanedAudio(const std::vector<Entry>& entries) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(m_audioFolder, error))) return;
-    const auto names = namesIn(m_audioFolder);
+    const auto names = namesInFolder(m_audioFolder);
     std::set<std::string> referenced;
     for (const auto& entry : entries) {
         if (entry.audioFile) referenced.insert(*entry.audioFile);
@@ -314,7 +304,7 @@ void DictationHistory::removeOrphanedAudio(const std::vector<Entry>& entries) {
         if (!name.starts_with(deletingPrefix)) continue;
         const auto staging = m_audioFolder / name;
         if (!fs::is_directory(fs::symlink_status(staging, error))) continue;
-        for (const auto& inner : namesIn(staging)) {
+        for (const auto& inner : namesInFolder(staging)) {
             if (referenced.contains(inner) && !present.contains(inner)) {
                 fs::rename(staging / inner, m_audioFolder / inner, error);
             }
@@ -371,14 +361,14 @@ void DictationHistory::nameUnnamedAudio(bool keep) {
 }
 
 void DictationHistory::removeEncodingLeftovers() {
-    for (const auto& name : namesIn(m_audioFolder)) {
+    for (const auto& name : namesInFolder(m_audioFolder)) {
         if (name.starts_with(encodingPrefix)) removeDictationAudio(m_audioFolder / name);
     }
 }
 
 std::vector<fs::path> DictationHistory::audioFolderFiles() const {
     std::vector<fs::path> files;
-    for (const auto& name : namesIn(m_audioFolder)) {
+    for (const auto& name : namesInFolder(m_audioFolder)) {
         if (!name.starts_with('.')) files.push_back(m_audioFolder / name);
     }
     return files;

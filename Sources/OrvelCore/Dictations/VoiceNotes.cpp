@@ -23,16 +23,6 @@ constexpr std::size_t titleLength = 48;
 constexpr std::string_view encodingPrefix = ".encoding-";
 constexpr std::string_view deletingPrefix = ".deleting-";
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
-    if (error) return {};
-    return names;
-}
-
 bool isPresent(const fs::path& path) { return Paths::fileType(path).has_value(); }
 
 std::string audioName(const RecordingInfo& note) {
@@ -139,7 +129,7 @@ std::optional<RecordingInfo> VoiceNotes::attachStagedAudio(const RecordingInfo& 
 
 VoiceNotes::Recovered VoiceNotes::recoverUnfinished() const {
     Recovered recovered;
-    for (const auto& name : namesIn(library.root)) {
+    for (const auto& name : namesInFolder(library.root)) {
         std::optional<RecordingInfo> note;
         try {
             note = library.load(name);
@@ -202,7 +192,7 @@ void VoiceNotes::settleStagedAudio(const std::optional<std::vector<RecordingInfo
                 removeDictationAudio(folder / name);
             }
         }
-        for (const auto& item : namesIn(folder)) {
+        for (const auto& item : namesInFolder(folder)) {
             if (!item.starts_with(encodingPrefix)) continue;
             if (!atLaunch) {
                 std::error_code error;
@@ -212,7 +202,7 @@ void VoiceNotes::settleStagedAudio(const std::optional<std::vector<RecordingInfo
             removeDictationAudio(folder / item);
         }
         const auto& videoFile = note.videoFile;
-        for (const auto& item : namesIn(folder)) {
+        for (const auto& item : namesInFolder(folder)) {
             if (!item.starts_with(deletingPrefix)) continue;
             const auto original = item.substr(deletingPrefix.size());
             if (!videoFile.empty() && videoFile == original && !isPresent(folder / original)) {

@@ -152,6 +152,16 @@ void writeFileInFolder(const std::filesystem::path& folder, std::string_view nam
     writeAt(opened.get(), folder / std::string(name), bytes, mode);
 }
 
+std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    if (error) return {};
+    return names;
+}
+
 std::filesystem::path unreadableCopyPath(const std::filesystem::path& file, Date now) {
     const auto folder = file.parent_path();
     const auto stem = file.stem().string();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvelCore/Foundation/Dates.hpp"
 
@@ -61,6 +62,10 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 // opened by openFolderNoFollow: a folder that is a link, or becomes one, is refused.
 void writeFileInFolder(const std::filesystem::path& folder, std::string_view name, std::string_view bytes,
                        mode_t mode = 0600);
+
+// The names of the entries in `folder`, in the order the file system lists them; none when
+// the folder cannot be listed, or its listing fails part-way.
+std::vector<std::string> namesInFolder(const std::filesystem::path& folder);
 
 // Where a file that could not be decoded is kept: "<name>.unreadable.json" beside it, or
 // "<name>.unreadable-<seconds since 1970>.json" when that name is taken.

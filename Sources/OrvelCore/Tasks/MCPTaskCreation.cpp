@@ -8,6 +8,7 @@
 #include "OrvelCore/Tasks/MCPHTTPTransport.hpp"
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelCore/Tasks/MCPStdioTransport.hpp"
+#include "OrvelCore/Tasks/TaskHTTP.hpp"
 
 namespace tovrin::MCPTaskCreation {
 namespace {
@@ -23,21 +24,7 @@ bool startsWithHTTPScheme(std::string_view url) {
 }
 
 std::string pathEncoded(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char character : text) {
-        const auto byte = static_cast<unsigned char>(character);
-        const bool allowed = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                             std::string_view("-._~!$&'()*+,;=:@/").find(character) != std::string_view::npos;
-        if (allowed) {
-            encoded.push_back(character);
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(digits[byte >> 4]);
-            encoded.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return encoded;
+    return TaskHTTP::percentEncoded(text, "-._~!$&'()*+,;=:@/");
 }
 
 // Keeps the connection's queue alive until its last task has posted back; the queue is

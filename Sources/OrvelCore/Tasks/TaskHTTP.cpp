@@ -91,13 +91,13 @@ Json send(const HTTPRequest& request, const Service& service) {
     return check(answer, service);
 }
 
-std::string queryEncoded(std::string_view text) {
+std::string percentEncoded(std::string_view text, std::string_view kept) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string encoded;
     for (const char character : text) {
         const auto byte = static_cast<unsigned char>(character);
         if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            std::string_view("-._~,").find(character) != std::string_view::npos) {
+            kept.find(character) != std::string_view::npos) {
             encoded.push_back(character);
         } else {
             encoded.push_back('%');
@@ -106,6 +106,10 @@ std::string queryEncoded(std::string_view text) {
         }
     }
     return encoded;
+}
+
+std::string queryEncoded(std::string_view text) {
+    return percentEncoded(text, "-._~,");
 }
 
 std::optional<std::string> textMember(const Json& object, std::string_view key) {
@@ -119,22 +123,7 @@ std::string pathSegment(std::string_view id, std::string_view serviceName) {
     if (id.empty() || id == "." || id == "..") {
         throw TaskTargetError::rejected(localizedFormat("%@ didn\u2019t accept the task", {serviceName}));
     }
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string segment;
-    for (const char character : id) {
-        const auto byte = static_cast<unsigned char>(character);
-        const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                                (byte >= '0' && byte <= '9') || character == '-' || character == '.' ||
-                                character == '_' || character == '~';
-        if (unreserved) {
-            segment.push_back(character);
-        } else {
-            segment.push_back('%');
-            segment.push_back(digits[byte >> 4]);
-            segment.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return segment;
+    return percentEncoded(id, "-._~");
 }
 
 } // namespace tovrin::TaskHTTP

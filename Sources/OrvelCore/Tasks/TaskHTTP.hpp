@@ -51,6 +51,10 @@ Json check(const HTTPAnswer& answer, const Service& service);
 // that gets no answer fails with "Couldn’t reach %@".
 Json send(const HTTPRequest& request, const Service& service);
 
+// `text` with every byte but ASCII letters, digits and the characters of `kept` written as
+// "%" and two upper-case hexadecimal digits.
+std::string percentEncoded(std::string_view text, std::string_view kept);
+
 // A query name or value percent-encoded (letters, digits and "-._~," stay).
 std::string queryEncoded(std::string_view text);
 

@@ -19,25 +19,11 @@
 namespace tovrin {
 namespace {
 
-// A text in a theme font and colour, recoloured with the appearance.
-class PaneText : public QLabel {
+// A text in a theme font and colour, shown as written and recoloured with the appearance.
+class PaneText : public ThemeText {
 public:
     PaneText(const std::string& text, FontStyle font, DynamicColor color, QWidget* parent)
-        : QLabel(qtText(text), parent)
-        , m_color(color) {
-        setFont(themeFont(font));
-        setTextFormat(Qt::PlainText);
-        recolour();
-        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { recolour(); });
-    }
-
-private:
-    void recolour() {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, themeColor(m_color));
-        setPalette(palette);
-    }
-    DynamicColor m_color;
+        : ThemeText(qtText(text), font, color, parent, Qt::PlainText) {}
 };
 
 // A titled group: the title over a bordered surface holding the content.

@@ -85,26 +85,14 @@ void paintMark(QPainter& painter, AccountProvider provider, const QRectF& box, c
     painter.restore();
 }
 
-// A status text in a theme colour, wrapping, recoloured with the appearance.
-class StatusText : public QLabel {
+// A status text in a theme colour, wrapping, recoloured with the appearance; shown as written,
+// since error texts come from the service.
+class StatusText : public ThemeText {
 public:
     StatusText(const std::string& text, DynamicColor color, QWidget* parent)
-        : QLabel(qtText(text), parent)
-        , m_color(color) {
-        setFont(themeFont(Theme::caption));
+        : ThemeText(qtText(text), Theme::caption, color, parent, Qt::PlainText) {
         setWordWrap(true);
-        setTextFormat(Qt::PlainText); // error texts come from the service
-        recolour();
-        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { recolour(); });
     }
-
-private:
-    void recolour() {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, themeColor(m_color));
-        setPalette(palette);
-    }
-    DynamicColor m_color;
 };
 
 } // namespace

@@ -11,10 +11,11 @@
 
 namespace tovrin {
 
-ThemeText::ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent)
+ThemeText::ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent, Qt::TextFormat format)
     : QLabel(text, parent)
     , m_color(color) {
     setFont(themeFont(font));
+    setTextFormat(format);
     recolour();
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { recolour(); });
 }

@@ -11,10 +11,12 @@ class QAbstractScrollArea;
 
 namespace tovrin {
 
-// Text drawn in a theme colour that follows the appearance.
+// Text drawn in a theme colour that follows the appearance. Qt::PlainText as `format` shows
+// a text from outside (a name, a service's message) exactly as written.
 class ThemeText : public QLabel {
 public:
-    ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent);
+    ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent,
+              Qt::TextFormat format = Qt::AutoText);
 
 private:
     void recolour();
