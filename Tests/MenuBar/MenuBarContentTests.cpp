@@ -243,7 +243,7 @@ TEST_F(MenuContent, dictationTitlesAreCutAfterFortyFourCharacters) {
         listed.dictations = {{"d", sampleNow, c.text, false}};
         const auto entries = MenuBarContent::entries(listed, {});
         ASSERT_EQ(entries[2].kind(), MenuEntry::Kind::header);
-        EXPECT_EQ(entries[3].spec().title, c.title);
+        EXPECT_EQ(entries[3].row().title, c.title);
     }
 }
 
@@ -428,7 +428,7 @@ TEST_F(MenuContent, fiveRecentRecordingsShowFourRows) {
         many.recent.push_back(ready(id, id, sampleNow, 0));
     int rows = 0;
     for (const auto& entry : MenuBarContent::entries(many, {}))
-        if (entry.kind() == MenuEntry::Kind::item && entry.spec().action.kind == MenuAction::Kind::open) ++rows;
+        if (entry.kind() == MenuEntry::Kind::item && entry.row().action.kind == MenuAction::Kind::open) ++rows;
     EXPECT_EQ(rows, 4);
 }
 

@@ -132,7 +132,7 @@ TEST_F(MenuBarControllerTest, theAlertFollowsTheKeysHealthAndMissingPermissions)
     menuBar.updateAlert();
     EXPECT_EQ(item.look.kind, MenuBarContent::StatusLook::Kind::idle) << "a loading model keeps the plain mark";
     item.openMenu();
-    EXPECT_EQ(item.menu.front().spec().title, "Getting Dictation Ready");
+    EXPECT_EQ(item.menu.front().row().title, "Getting Dictation Ready");
 }
 
 TEST_F(MenuBarControllerTest, eachActionReachesItsHandler) {
@@ -245,7 +245,7 @@ TEST_F(MenuBarControllerTest, aRecordingThatStartsOrStopsWhileTheMenuIsOpenClose
     menuBar.setRecording(MenuBarState::Recording{.elapsed = 0});
     EXPECT_FALSE(item.open);
     EXPECT_FALSE(menuBar.menuIsOpen());
-    EXPECT_EQ(item.menu.front().spec().title, "Stop Recording") << "the rows follow for a host that still shows them";
+    EXPECT_EQ(item.menu.front().row().title, "Stop Recording") << "the rows follow for a host that still shows them";
 
     item.openMenu();
     menuBar.setRecording(std::nullopt);

@@ -37,16 +37,16 @@ inline void describe(const std::vector<MenuEntry>& entries, std::vector<std::str
         case MenuEntry::Kind::header: lines.push_back(indent + "[" + entry.text() + "]"); break;
         case MenuEntry::Kind::separator: lines.push_back(indent + "---"); break;
         case MenuEntry::Kind::item: {
-            const MenuItemSpec& spec = entry.spec();
-            std::string line = indent + (spec.checked ? "[x] " : "") + spec.title;
-            if (spec.subtitle) line += " | " + *spec.subtitle;
-            if (spec.combo) line += " {" + spec.combo->display() + "}";
-            if (!spec.key.empty()) line += std::string(" {") + (spec.commandOnly ? "Ctrl+" : "Ctrl+Alt+Super+") + spec.key + "}";
-            if (!spec.enabled) line += " (off)";
-            if (spec.live) line += " (live)";
-            line += " -> " + actionName(spec.action);
+            const MenuItemSpec& menuRow = entry.row();
+            std::string line = indent + (menuRow.checked ? "[x] " : "") + menuRow.title;
+            if (menuRow.subtitle) line += " | " + *menuRow.subtitle;
+            if (menuRow.combo) line += " {" + menuRow.combo->display() + "}";
+            if (!menuRow.key.empty()) line += std::string(" {") + (menuRow.commandOnly ? "Ctrl+" : "Ctrl+Alt+Super+") + menuRow.key + "}";
+            if (!menuRow.enabled) line += " (off)";
+            if (menuRow.live) line += " (live)";
+            line += " -> " + actionName(menuRow.action);
             lines.push_back(line);
-            if (spec.children) describe(*spec.children, lines, indent + "    ");
+            if (menuRow.children) describe(*menuRow.children, lines, indent + "    ");
             break;
         }
         }

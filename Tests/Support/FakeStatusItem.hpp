@@ -22,12 +22,12 @@ public:
         menu = entries;
         liveRow.reset();
         for (const auto& entry : entries)
-            if (entry.kind() == MenuEntry::Kind::item && entry.spec().live && !liveRow) liveRow = entry.spec();
+            if (entry.kind() == MenuEntry::Kind::item && entry.row().live && !liveRow) liveRow = entry.row();
         ++rebuilds;
     }
-    bool updateLiveRow(const MenuItemSpec& spec) override {
+    bool updateLiveRow(const MenuItemSpec& menuRow) override {
         if (!liveRow) return false;
-        liveRow = spec;
+        liveRow = menuRow;
         ++liveUpdates;
         return true;
     }
@@ -53,9 +53,9 @@ public:
     // Clicks the top-level row titled `title`; false when there is none.
     bool click(const std::string& title) {
         for (const auto& entry : menu) {
-            if (entry.kind() != MenuEntry::Kind::item || entry.spec().title != title) continue;
-            if (entry.spec().action.kind != MenuAction::Kind::none && m_events.clicked)
-                m_events.clicked(entry.spec().action);
+            if (entry.kind() != MenuEntry::Kind::item || entry.row().title != title) continue;
+            if (entry.row().action.kind != MenuAction::Kind::none && m_events.clicked)
+                m_events.clicked(entry.row().action);
             return true;
         }
         return false;

@@ -101,7 +101,7 @@ TEST_F(MenuBarWidgets, aClickThatRebuildsTheMenuRunsAfterTheItemIsDone) {
 TEST_F(MenuBarWidgets, shortcutsOfRows) {
     struct Case {
         const char* name;
-        MenuItemSpec spec;
+        MenuItemSpec menuRow;
         QKeySequence expected;
     };
     const Case cases[] = {
@@ -117,7 +117,7 @@ TEST_F(MenuBarWidgets, shortcutsOfRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TrayIcon::shortcut(c.spec), c.expected);
+        EXPECT_EQ(TrayIcon::shortcut(c.menuRow), c.expected);
     }
 }
 

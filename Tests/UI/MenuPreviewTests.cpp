@@ -68,7 +68,7 @@ TEST_F(MenuPreviewTest, anOpenTitleWithoutASubmenuDrawsTheMenuAlone) {
 TEST_F(MenuPreviewTest, keyTexts) {
     struct Case {
         const char* name;
-        MenuItemSpec spec;
+        MenuItemSpec menuRow;
         std::string text;
     };
     const Case cases[] = {
@@ -80,7 +80,7 @@ TEST_F(MenuPreviewTest, keyTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MenuPreview::keyText(c.spec), c.text);
+        EXPECT_EQ(MenuPreview::keyText(c.menuRow), c.text);
     }
 }
 

@@ -26,10 +26,10 @@ constexpr std::size_t dictationTitleLimit = 44;
 constexpr std::size_t shortTitleLimit = 13;
 
 MenuItemSpec row(std::string title, MenuAction action) {
-    MenuItemSpec spec;
-    spec.title = std::move(title);
-    spec.action = std::move(action);
-    return spec;
+    MenuItemSpec menuRow;
+    menuRow.title = std::move(title);
+    menuRow.action = std::move(action);
+    return menuRow;
 }
 
 MenuItemSpec row(const char* key, MenuAction action) {
@@ -194,21 +194,21 @@ std::vector<MenuEntry> entries(const MenuBarState& state, const std::vector<Menu
     if (state.recordingAvailable && !state.recording && state.recordingProblem)
         sections.push_back({MenuEntry::item(recordingProblemItem(*state.recordingProblem))});
     if (const auto update = menuText(state.update, state.updateWaits || state.recording.has_value())) {
-        MenuItemSpec spec = row(update->title, Kind::installUpdate);
-        if (!update->subtitle.empty()) spec.subtitle = update->subtitle;
-        spec.enabled = update->enabled;
-        sections.push_back({MenuEntry::item(std::move(spec))});
+        MenuItemSpec menuRow = row(update->title, Kind::installUpdate);
+        if (!update->subtitle.empty()) menuRow.subtitle = update->subtitle;
+        menuRow.enabled = update->enabled;
+        sections.push_back({MenuEntry::item(std::move(menuRow))});
     }
 
     if (state.recordingAvailable) {
         if (!state.recording) {
             if (const auto meeting = nextMeeting(state)) {
-                MenuItemSpec spec = row(localizedFormat("Record %@", {meeting->title}), {Kind::meeting, meeting->id});
+                MenuItemSpec menuRow = row(localizedFormat("Record %@", {meeting->title}), {Kind::meeting, meeting->id});
                 std::string times = localizedDate(meeting->start, "jmm") + " – " + localizedDate(meeting->end, "jmm");
                 if (meeting->place) times += " · " + *meeting->place;
-                spec.subtitle = std::move(times);
+                menuRow.subtitle = std::move(times);
                 sections.push_back(
-                    {MenuEntry::header(meetingHeader(meeting->start, state.now)), MenuEntry::item(std::move(spec))});
+                    {MenuEntry::header(meetingHeader(meeting->start, state.now)), MenuEntry::item(std::move(menuRow))});
             }
             sections.push_back(recordSection(state, microphones));
         } else {
@@ -232,9 +232,9 @@ std::vector<MenuEntry> entries(const MenuBarState& state, const std::vector<Menu
         std::vector<MenuEntry> section{MenuEntry::header(localized("Recent Dictations"))};
         for (std::size_t index = 0; index < state.dictations.size() && index < 3; ++index) {
             const auto& dictation = state.dictations[index];
-            MenuItemSpec spec = row(dictationTitle(dictation), {Kind::copyDictation, dictation.id});
-            spec.subtitle = localized("Copy") + " · " + dayText(dictation.date, state.now);
-            section.push_back(MenuEntry::item(std::move(spec)));
+            MenuItemSpec menuRow = row(dictationTitle(dictation), {Kind::copyDictation, dictation.id});
+            menuRow.subtitle = localized("Copy") + " · " + dayText(dictation.date, state.now);
+            section.push_back(MenuEntry::item(std::move(menuRow)));
         }
         sections.push_back(std::move(section));
     }
@@ -349,26 +349,26 @@ std::string recordingSummary(const MenuBarState::Recording& recording) {
 }
 
 MenuItemSpec recentItem(const Recent& recent, Date now) {
-    MenuItemSpec spec = row(recent.title, {Kind::open, recent.id});
-    spec.subtitle =
+    MenuItemSpec menuRow = row(recent.title, {Kind::open, recent.id});
+    menuRow.subtitle =
         (recent.isVoiceNote ? localized("Voice note") : statusText(recent)) + " · " + dayText(recent.createdAt, now);
-    spec.children = recentChildren(recent);
-    return spec;
+    menuRow.children = recentChildren(recent);
+    return menuRow;
 }
 
 MenuItemSpec dictateItem(const MenuBarState& state) {
-    MenuItemSpec spec = row("Dictate", Kind::dictate);
-    spec.subtitle = localizedFormat(state.handsFree ? "Hold %@, or press twice" : "Hold %@", {state.hotkey});
-    return spec;
+    MenuItemSpec menuRow = row("Dictate", Kind::dictate);
+    menuRow.subtitle = localizedFormat(state.handsFree ? "Hold %@, or press twice" : "Hold %@", {state.hotkey});
+    return menuRow;
 }
 
 std::vector<MenuEntry> audioMenu(const MenuBarState& state, const std::vector<MenuMicrophoneChoice>& microphones) {
     std::vector<MenuEntry> menu{MenuEntry::header(localized("Microphone"))};
     for (const auto& choice : microphones) {
-        MenuItemSpec spec = row(choice.name, {Kind::microphone, choice.id});
-        spec.subtitle = choice.detail;
-        spec.checked = choice.selected;
-        menu.push_back(MenuEntry::item(std::move(spec)));
+        MenuItemSpec menuRow = row(choice.name, {Kind::microphone, choice.id});
+        menuRow.subtitle = choice.detail;
+        menuRow.checked = choice.selected;
+        menu.push_back(MenuEntry::item(std::move(menuRow)));
     }
     menu.push_back(MenuEntry::separator());
     MenuItemSpec systemAudio = row("Include Computer Audio", Kind::systemAudio);
@@ -379,10 +379,10 @@ std::vector<MenuEntry> audioMenu(const MenuBarState& state, const std::vector<Me
 
 MenuItemSpec alertItem(MenuBarState::Alert alert) {
     const auto make = [](const char* title, const char* subtitle, Kind kind) {
-        MenuItemSpec spec = row(title, kind);
-        spec.subtitle = localized(subtitle);
-        spec.enabled = kind != Kind::none;
-        return spec;
+        MenuItemSpec menuRow = row(title, kind);
+        menuRow.subtitle = localized(subtitle);
+        menuRow.enabled = kind != Kind::none;
+        return menuRow;
     };
     switch (alert) {
     case MenuBarState::Alert::accessibilityMissing:
@@ -399,9 +399,9 @@ MenuItemSpec alertItem(MenuBarState::Alert alert) {
 
 MenuItemSpec recordingProblemItem(RecordingPermissionProblem problem) {
     const bool screen = problem == RecordingPermissionProblem::screenRecording;
-    MenuItemSpec spec = row(screen ? "Allow Screen Recording…" : "Allow the Microphone…", Kind::fixRecording);
-    spec.subtitle = localized(screen ? "Tovrin can’t record the screen" : "Recordings can’t hear the microphone");
-    return spec;
+    MenuItemSpec menuRow = row(screen ? "Allow Screen Recording…" : "Allow the Microphone…", Kind::fixRecording);
+    menuRow.subtitle = localized(screen ? "Tovrin can’t record the screen" : "Recordings can’t hear the microphone");
+    return menuRow;
 }
 
 std::string shortMeetingTitle(const std::string& title) {

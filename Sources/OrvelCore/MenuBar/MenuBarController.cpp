@@ -16,7 +16,7 @@ bool passesWithoutAccess(Kind kind) {
 
 const MenuItemSpec* firstLiveRow(const std::vector<MenuEntry>& entries) {
     for (const auto& entry : entries)
-        if (entry.kind() == MenuEntry::Kind::item && entry.spec().live) return &entry.spec();
+        if (entry.kind() == MenuEntry::Kind::item && entry.row().live) return &entry.row();
     return nullptr;
 }
 

@@ -124,14 +124,14 @@ public:
     enum class Kind { header, item, separator };
 
     static MenuEntry header(std::string text);
-    static MenuEntry item(MenuItemSpec spec);
+    static MenuEntry item(MenuItemSpec menuRow);
     static MenuEntry separator();
 
     Kind kind() const { return m_kind; }
     // The header's text (empty for the other kinds).
     const std::string& text() const { return m_text; }
     // The row; only for `item`.
-    const MenuItemSpec& spec() const { return *m_item; }
+    const MenuItemSpec& row() const { return *m_item; }
 
     bool operator==(const MenuEntry& other) const;
 
@@ -165,8 +165,8 @@ struct MenuItemSpec {
 inline MenuEntry MenuEntry::header(std::string text) {
     return {Kind::header, std::move(text), nullptr};
 }
-inline MenuEntry MenuEntry::item(MenuItemSpec spec) {
-    return {Kind::item, {}, std::make_shared<const MenuItemSpec>(std::move(spec))};
+inline MenuEntry MenuEntry::item(MenuItemSpec menuRow) {
+    return {Kind::item, {}, std::make_shared<const MenuItemSpec>(std::move(menuRow))};
 }
 inline MenuEntry MenuEntry::separator() {
     return {Kind::separator, {}, nullptr};

@@ -29,8 +29,8 @@ public:
     virtual void show(const MenuBarContent::StatusLook& look, const std::string& label) = 0;
     // Replaces every row of the menu.
     virtual void setMenu(const std::vector<MenuEntry>& entries) = 0;
-    // Applies `spec` to the menu's live row; false when the menu shows none any more.
-    virtual bool updateLiveRow(const MenuItemSpec& spec) = 0;
+    // Applies `menuRow` to the menu's live row; false when the menu shows none any more.
+    virtual bool updateLiveRow(const MenuItemSpec& menuRow) = 0;
     // Closes the menu when it is open.
     virtual void closeMenu() = 0;
 };

@@ -125,20 +125,20 @@ void TrayIcon::addEntries(QMenu& menu, const std::vector<MenuEntry>& entries) {
         case MenuEntry::Kind::header: menu.addAction(text(entry.text()))->setEnabled(false); break;
         case MenuEntry::Kind::separator: menu.addSeparator(); break;
         case MenuEntry::Kind::item: {
-            const MenuItemSpec& spec = entry.spec();
+            const MenuItemSpec& menuRow = entry.row();
             QAction* action = nullptr;
-            if (spec.children) {
+            if (menuRow.children) {
                 // A parent row only opens its submenu; it performs nothing itself.
-                auto* submenu = new QMenu(text(spec.title), m_menu.get());
+                auto* submenu = new QMenu(text(menuRow.title), m_menu.get());
                 m_submenus.emplace_back(submenu);
-                addEntries(*submenu, *spec.children);
+                addEntries(*submenu, *menuRow.children);
                 action = menu.addMenu(submenu);
             } else {
-                action = menu.addAction(text(spec.title));
-                if (spec.action.kind != MenuAction::Kind::none) {
+                action = menu.addAction(text(menuRow.title));
+                if (menuRow.action.kind != MenuAction::Kind::none) {
                     // Carried out after the click returns: the action may rebuild the rows, and
                     // with them the item that is still delivering its click.
-                    QObject::connect(action, &QAction::triggered, m_menu.get(), [this, chosen = spec.action] {
+                    QObject::connect(action, &QAction::triggered, m_menu.get(), [this, chosen = menuRow.action] {
                         QMetaObject::invokeMethod(
                             m_menu.get(),
                             [this, chosen] {
@@ -148,25 +148,25 @@ void TrayIcon::addEntries(QMenu& menu, const std::vector<MenuEntry>& entries) {
                     });
                 }
             }
-            apply(spec, *action);
-            if (spec.live) m_liveRow = action;
+            apply(menuRow, *action);
+            if (menuRow.live) m_liveRow = action;
             break;
         }
         }
     }
 }
 
-void TrayIcon::apply(const MenuItemSpec& spec, QAction& action) {
-    action.setText(text(rowText(spec)));
-    action.setEnabled(spec.enabled);
-    action.setCheckable(spec.checked);
-    action.setChecked(spec.checked);
-    action.setShortcut(shortcut(spec));
+void TrayIcon::apply(const MenuItemSpec& menuRow, QAction& action) {
+    action.setText(text(rowText(menuRow)));
+    action.setEnabled(menuRow.enabled);
+    action.setCheckable(menuRow.checked);
+    action.setChecked(menuRow.checked);
+    action.setShortcut(shortcut(menuRow));
 }
 
-bool TrayIcon::updateLiveRow(const MenuItemSpec& spec) {
+bool TrayIcon::updateLiveRow(const MenuItemSpec& menuRow) {
     if (!m_liveRow) return false;
-    apply(spec, *m_liveRow);
+    apply(menuRow, *m_liveRow);
     return true;
 }
 
@@ -183,28 +183,28 @@ bool TrayIcon::isShown() const {
     return QSystemTrayIcon::isSystemTrayAvailable() && m_icon->isVisible();
 }
 
-std::string TrayIcon::rowText(const MenuItemSpec& spec) {
-    if (!spec.subtitle || spec.subtitle->empty()) return spec.title;
-    return spec.title + " — " + *spec.subtitle;
+std::string TrayIcon::rowText(const MenuItemSpec& menuRow) {
+    if (!menuRow.subtitle || menuRow.subtitle->empty()) return menuRow.title;
+    return menuRow.title + " — " + *menuRow.subtitle;
 }
 
-QKeySequence TrayIcon::shortcut(const MenuItemSpec& spec) {
-    if (spec.combo) {
-        if (const auto key = spec.combo->menuKeyEquivalent()) {
+QKeySequence TrayIcon::shortcut(const MenuItemSpec& menuRow) {
+    if (menuRow.combo) {
+        if (const auto key = menuRow.combo->menuKeyEquivalent()) {
             if (const auto code = qtKey(*key)) {
                 int modifiers = 0;
-                if (spec.combo->control) modifiers |= Qt::ControlModifier;
-                if (spec.combo->option) modifiers |= Qt::AltModifier;
-                if (spec.combo->command) modifiers |= Qt::MetaModifier;
-                if (spec.combo->shift) modifiers |= Qt::ShiftModifier;
+                if (menuRow.combo->control) modifiers |= Qt::ControlModifier;
+                if (menuRow.combo->option) modifiers |= Qt::AltModifier;
+                if (menuRow.combo->command) modifiers |= Qt::MetaModifier;
+                if (menuRow.combo->shift) modifiers |= Qt::ShiftModifier;
                 return QKeySequence(*code | modifiers);
             }
         }
     }
-    if (spec.key.empty()) return {};
-    const auto code = qtKey(spec.key);
+    if (menuRow.key.empty()) return {};
+    const auto code = qtKey(menuRow.key);
     if (!code) return {};
-    const int modifiers = spec.commandOnly ? int(Qt::ControlModifier)
+    const int modifiers = menuRow.commandOnly ? int(Qt::ControlModifier)
                                            : int(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     return QKeySequence(*code | modifiers);
 }

@@ -33,7 +33,7 @@ public:
     void setEvents(Events events) override;
     void show(const MenuBarContent::StatusLook& look, const std::string& label) override;
     void setMenu(const std::vector<MenuEntry>& entries) override;
-    bool updateLiveRow(const MenuItemSpec& spec) override;
+    bool updateLiveRow(const MenuItemSpec& menuRow) override;
     void closeMenu() override;
 
     // The icon of a look, in the appearance's foreground colour.
@@ -43,16 +43,16 @@ public:
     bool isShown() const;
 
     // The text of a row as a tray shows it: the title, then " — " and the subtitle.
-    static std::string rowText(const MenuItemSpec& spec);
+    static std::string rowText(const MenuItemSpec& menuRow);
     // The row's shortcut: the combination's key equivalent with its modifiers, else the
     // row's own key with Ctrl (or Ctrl+Alt+Super when it is not Ctrl alone); none without.
-    static QKeySequence shortcut(const MenuItemSpec& spec);
+    static QKeySequence shortcut(const MenuItemSpec& menuRow);
 
 private:
     enum class Image { mark, recording, alert };
 
     void addEntries(QMenu& menu, const std::vector<MenuEntry>& entries);
-    void apply(const MenuItemSpec& spec, QAction& action);
+    void apply(const MenuItemSpec& menuRow, QAction& action);
 
     Events m_events;
     std::unique_ptr<QMenu> m_menu;

@@ -208,14 +208,14 @@ double rowHeight(const MenuEntry& entry) {
     switch (entry.kind()) {
     case MenuEntry::Kind::header: return 24;
     case MenuEntry::Kind::separator: return 11;
-    case MenuEntry::Kind::item: return entry.spec().subtitle ? 36 : 24;
+    case MenuEntry::Kind::item: return entry.row().subtitle ? 36 : 24;
     }
     return 24;
 }
 
 double leadingOf(const std::vector<MenuEntry>& entries) {
     const bool checked = std::any_of(entries.begin(), entries.end(), [](const MenuEntry& entry) {
-        return entry.kind() == MenuEntry::Kind::item && entry.spec().checked;
+        return entry.kind() == MenuEntry::Kind::item && entry.row().checked;
     });
     return checked ? 34 : 16;
 }
@@ -296,10 +296,10 @@ void drawMenu(QPainter& painter, const std::vector<MenuEntry>& entries, const Co
             painter.fillRect(QRectF(x + 16, rowTop + 5, w - 32, 0.5), palette.separator);
             break;
         case MenuEntry::Kind::item: {
-            const MenuItemSpec& spec = entry.spec();
-            const bool open = openTitle && spec.title == *openTitle && spec.children;
-            QColor title = spec.enabled ? palette.primary : palette.disabled;
-            QColor subtitle = spec.enabled ? palette.secondary : palette.disabled;
+            const MenuItemSpec& menuRow = entry.row();
+            const bool open = openTitle && menuRow.title == *openTitle && menuRow.children;
+            QColor title = menuRow.enabled ? palette.primary : palette.disabled;
+            QColor subtitle = menuRow.enabled ? palette.secondary : palette.disabled;
             QColor key = palette.secondary;
             QColor arrow = palette.secondary;
             if (open) {
@@ -309,15 +309,15 @@ void drawMenu(QPainter& painter, const std::vector<MenuEntry>& entries, const Co
                 title = key = arrow = QColor(Qt::white);
                 subtitle = QColor::fromRgbF(1, 1, 1, 0.8f);
             }
-            const double titleTop = rowTop + (spec.subtitle ? 3 : 4);
-            if (spec.checked) plain("✓", checkFont()).draw(painter, x + 14, titleTop, title);
-            plain(spec.title, titleFont()).draw(painter, textX, titleTop, title);
-            if (spec.subtitle) plain(*spec.subtitle, subtitleFont()).draw(painter, textX, titleTop + 17, subtitle);
-            if (const std::string shortcut = keyText(spec); !shortcut.empty()) {
+            const double titleTop = rowTop + (menuRow.subtitle ? 3 : 4);
+            if (menuRow.checked) plain("✓", checkFont()).draw(painter, x + 14, titleTop, title);
+            plain(menuRow.title, titleFont()).draw(painter, textX, titleTop, title);
+            if (menuRow.subtitle) plain(*menuRow.subtitle, subtitleFont()).draw(painter, textX, titleTop + 17, subtitle);
+            if (const std::string shortcut = keyText(menuRow); !shortcut.empty()) {
                 const Text text = plain(shortcut, titleFont());
                 text.draw(painter, rightEdge - text.width(), rowTop + (height - text.height()) / 2, key);
             }
-            if (spec.children) {
+            if (menuRow.children) {
                 const Image chevron = chevronImage();
                 drawImage(painter, chevron, rightEdge - chevron.width, rowTop + (height - chevron.height) / 2, arrow,
                           open ? 1.0 : palette.secondary.alphaF());
@@ -360,12 +360,12 @@ Colors colors(Appearance appearance) {
             grey(0, 0.12), grey(0, 0.10), rgb(0.78, 0.81, 0.86),    QColor(0x00, 0x7A, 0xFF)};
 }
 
-std::string keyText(const MenuItemSpec& spec) {
-    if (spec.combo) return spec.combo->display();
-    if (spec.key.empty()) return {};
-    std::string key = spec.key;
+std::string keyText(const MenuItemSpec& menuRow) {
+    if (menuRow.combo) return menuRow.combo->display();
+    if (menuRow.key.empty()) return {};
+    std::string key = menuRow.key;
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return (spec.commandOnly ? "Ctrl+" : "Ctrl+Alt+Super+") + key;
+    return (menuRow.commandOnly ? "Ctrl+" : "Ctrl+Alt+Super+") + key;
 }
 
 double menuWidth(const std::vector<MenuEntry>& entries) {
@@ -376,12 +376,12 @@ double menuWidth(const std::vector<MenuEntry>& entries) {
         case MenuEntry::Kind::header: row = plain(entry.text(), titleFont()).width(); break;
         case MenuEntry::Kind::separator: break;
         case MenuEntry::Kind::item: {
-            const MenuItemSpec& spec = entry.spec();
-            row = plain(spec.title, titleFont()).width();
-            if (spec.subtitle) row = std::max(row, plain(*spec.subtitle, subtitleFont()).width());
-            if (const std::string shortcut = keyText(spec); !shortcut.empty())
+            const MenuItemSpec& menuRow = entry.row();
+            row = plain(menuRow.title, titleFont()).width();
+            if (menuRow.subtitle) row = std::max(row, plain(*menuRow.subtitle, subtitleFont()).width());
+            if (const std::string shortcut = keyText(menuRow); !shortcut.empty())
                 row += plain(shortcut, titleFont()).width() + 28;
-            if (spec.children) row += 28;
+            if (menuRow.children) row += 28;
             break;
         }
         }
@@ -427,8 +427,8 @@ std::optional<QByteArray> menuPicture(const std::vector<MenuEntry>& entries, con
     if (openSubmenu) {
         double rowTop = 6;
         for (const auto& entry : entries) {
-            if (entry.kind() == MenuEntry::Kind::item && entry.spec().title == *openSubmenu && entry.spec().children) {
-                submenu = &*entry.spec().children;
+            if (entry.kind() == MenuEntry::Kind::item && entry.row().title == *openSubmenu && entry.row().children) {
+                submenu = &*entry.row().children;
                 offset = rowTop - 6;
                 break;
             }

@@ -47,7 +47,7 @@ double menuHeight(const std::vector<MenuEntry>& entries);
 
 // A row's shortcut as drawn: the combination's display, or Ctrl (with Alt and Super unless
 // the row's key is Ctrl alone) and the key in upper case; empty without one.
-std::string keyText(const MenuItemSpec& spec);
+std::string keyText(const MenuItemSpec& menuRow);
 
 } // namespace MenuPreview
 } // namespace tovrin
