@@ -3,8 +3,6 @@
 // argument. Prints one line per transport and client:
 //   transport=stdio client=ours per_call_ms=0.41 big_call_ms=35.2
 // and the ratio of ours to the SDK's. Needs Node.js and scripts/install-deps's peers.
-#include <sys/socket.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +15,7 @@
 #include "OrvelCore/Tasks/MCPHTTPTransport.hpp"
 #include "OrvelCore/Tasks/MCPStdioTransport.hpp"
 #include "Support/BackgroundProcess.hpp"
+#include "Support/LoopbackPort.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -76,18 +75,6 @@ void report(const std::string& transport, const Figures& ours, const Figures& sd
     }
 }
 
-int freePort() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
-
 } // namespace
 
 int main() {
@@ -105,7 +92,7 @@ int main() {
         report("stdio", ours, timeSDK(peers, "stdio", server.string()));
     }
     TemporaryFolder folder;
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     BackgroundProcess http("/usr/bin/node", {server.string(), "streamableHttp"}, {{"PORT", std::to_string(port)}}, folder.path());
     if (!http.waitForError("listening")) {
         std::fprintf(stderr, "mcp_bench: the HTTP server did not start\n");

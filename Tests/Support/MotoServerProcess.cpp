@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Support/ChildProcess.hpp"
-#include "Support/S3rverProcess.hpp"
+#include "Support/LoopbackPort.hpp"
 
 namespace tovrin {
 namespace {

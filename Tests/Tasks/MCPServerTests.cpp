@@ -1,8 +1,6 @@
 // The MCP client against a real server: @modelcontextprotocol/server-everything, pinned in
 // Tests/Peers and installed by scripts/install-deps, over stdio and streamable HTTP.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
@@ -11,6 +9,7 @@
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelCore/Tasks/MCPTaskCreation.hpp"
 #include "Support/BackgroundProcess.hpp"
+#include "Support/LoopbackPort.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -117,22 +116,10 @@ TEST_F(MCPServerTest, theChildSeesOnlyTheKeptConfiguredAndKeyringVariables) {
     EXPECT_TRUE(shown.contains("PATH"));
 }
 
-int freePort() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(MCPServerTest, overStreamableHTTPTheSessionIsKeptAndARequestWithoutItRefused) {
     REQUIRE_PEER();
     TemporaryFolder folder;
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     BackgroundProcess server(*node(), {serverScript.string(), "streamableHttp"}, {{"PORT", std::to_string(port)}}, folder.path());
     ASSERT_TRUE(server.waitForError("listening")) << server.output() << server.error();
 
