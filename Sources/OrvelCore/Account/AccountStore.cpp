@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Account/ProofKey.hpp"
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -52,13 +53,6 @@ IncludedAIError signInFailed(std::string code) {
     return {std::move(code), localized(AccountStore::signInFailedMessage)};
 }
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 struct Reply {
     std::string body;
     bool tooLarge = false;
@@ -82,14 +76,14 @@ Result<Json> perform(const std::string& address, const std::optional<std::string
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!Endpoints::isPermitted(address)) return Result<Json>::failure(std::make_exception_ptr(unavailable()));
 
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle) return Result<Json>::failure(std::make_exception_ptr(unavailable()));
     const std::string authorization = token ? "Authorization: Bearer " + *token : std::string();
     curl_slist* list = nullptr;
     list = curl_slist_append(list, "Content-Type: application/json");
     list = curl_slist_append(list, "Expect:");
     if (token) list = curl_slist_append(list, authorization.c_str());
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers(list);
+    HeaderList headers(list);
 
     CURL* curl = handle.get();
     Endpoints::configureTransfer(curl, environment);

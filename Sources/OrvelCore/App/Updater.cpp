@@ -10,6 +10,7 @@
 
 #include "OrvelCore/App/UpdateInstaller.hpp"
 #include "OrvelCore/App/UpdateSignature.hpp"
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -23,10 +24,6 @@ namespace {
 class TransferError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
 struct Body {
@@ -47,7 +44,7 @@ std::string fetch(const std::string& url, std::size_t limit, const Paths::Enviro
     if (!Endpoints::isPermitted(url)) throw TransferError("refusing to fetch " + url + " (not https)");
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle) throw TransferError("no transfer handle");
     Body body{.limit = limit};
     char errorText[CURL_ERROR_SIZE] = {};

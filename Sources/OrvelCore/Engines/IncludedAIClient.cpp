@@ -12,6 +12,7 @@
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/IncludedAIError.hpp"
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -29,13 +30,6 @@ constexpr std::string_view dataPrefix = "data:";
 IncludedAIError unavailable() {
     return {"unavailable", localized(IncludedAIError::unavailableMessage)};
 }
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // The state of one request, owned by its thread.
 struct RequestState {
@@ -201,7 +195,7 @@ Result<Reply> perform(RequestState& state, const std::string& base, const std::s
 
     const std::string address = serviceAddress(base);
     if (!Endpoints::isPermitted(address)) return Result<Reply>::failure(std::make_exception_ptr(unavailable()));
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle) {
         return Result<Reply>::failure(std::make_exception_ptr(
             IncludedAIError("connection_failed", localized(IncludedAIError::interruptedMessage))));
@@ -213,7 +207,7 @@ Result<Reply> perform(RequestState& state, const std::string& base, const std::s
          {"Content-Type: application/json", "Accept: text/event-stream", authorization.c_str(), "Expect:"}) {
         list = curl_slist_append(list, header);
     }
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers(list);
+    HeaderList headers(list);
 
     CURL* curl = handle.get();
     Endpoints::configureTransfer(curl, state.services.environment);

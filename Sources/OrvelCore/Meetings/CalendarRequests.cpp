@@ -8,7 +8,7 @@
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
-#include "OrvelCore/Meetings/CurlHandles.hpp"
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 
 namespace tovrin {
 namespace {

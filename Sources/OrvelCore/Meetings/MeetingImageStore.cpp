@@ -11,7 +11,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
-#include "OrvelCore/Meetings/CurlHandles.hpp"
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Transcription/FileDigest.hpp"
 
 namespace tovrin {

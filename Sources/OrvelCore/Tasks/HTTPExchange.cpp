@@ -5,18 +5,12 @@
 #include <memory>
 #include <mutex>
 
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct Transfer {
     HTTPAnswer answer;
@@ -103,14 +97,14 @@ HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit) {
     }
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle) throw HTTPTransferError("no transfer handle");
     CURL* curl = handle.get();
     Endpoints::configureTransfer(curl);
 
     Transfer transfer;
     transfer.limit = bodyLimit;
-    std::unique_ptr<curl_slist, HeaderListDeleter> headerList;
+    HeaderList headerList;
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {
         hasExpect = hasExpect || asciiLowercased(name) == "expect";

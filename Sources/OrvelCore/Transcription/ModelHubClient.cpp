@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
@@ -20,19 +21,10 @@ namespace {
 constexpr std::string_view builtInHub = "https://huggingface.co";
 constexpr std::size_t listingLimit = 16 * 1024 * 1024;
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlDeleter>;
-
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
-CurlPtr makeHandle() {
+CurlHandle makeHandle() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CurlPtr handle(curl_easy_init());
+    CurlHandle handle(curl_easy_init());
     if (!handle)
         throw ModelHubError(ModelHubError::Case::transfer, "the model hub cannot be reached: no transfer handle");
     return handle;
@@ -195,7 +187,7 @@ ModelHubClient::Listing ModelHubClient::listing(const std::string& repository, c
         throw ModelHubError(ModelHubError::Case::transfer, "the model hub address is not https: " + m_baseURL);
     }
     const std::string url = m_baseURL + "/api/models/" + repository + "/revision/" + revision + "?blobs=true";
-    CurlPtr handle = makeHandle();
+    CurlHandle handle = makeHandle();
     TransferState state;
     state.stop = &stop;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -284,7 +276,7 @@ void ModelHubClient::download(const std::string& repository, const std::string& 
             return;
         }
 
-        CurlPtr handle = makeHandle();
+        CurlHandle handle = makeHandle();
         TransferState state;
         state.stop = &stop;
         state.descriptor = descriptor;

@@ -6,7 +6,7 @@
 
 namespace tovrin {
 
-// Owning handles for the curl objects the calendar requests and the picture downloads use.
+// Owning handles for curl's easy handles and header lists.
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
