@@ -104,6 +104,7 @@ struct RecordingStack::Parts {
                       return LiveNotesWriter::make(engines, record, settings, team, std::nullopt);
                   },
               .settings = given.store,
+              .recognizer = &text,
           })
         , processor(processorServices())
         , pipeline(processor, liveWork, library, reader, given.mainQueue)
