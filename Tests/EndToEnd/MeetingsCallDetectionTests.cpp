@@ -37,7 +37,8 @@ TEST(MeetingsCallDetection, aRecordingClientNamedAsACallApplicationUsesTheMicrop
     ManualMainQueue queue;
     PulseConnection connection;
     PulseMicrophoneUsers users(connection, queue);
-    users.start([] {});
+    int changes = 0;
+    users.start([&] { ++changes; });
     ASSERT_FALSE(users.current().contains("us.zoom.xos"));
 
     // Our own stream on the microphone, and a call application recording an output's monitor.
@@ -60,9 +61,15 @@ TEST(MeetingsCallDetection, aRecordingClientNamedAsACallApplicationUsesTheMicrop
     EXPECT_FALSE(now.contains("com.hnc.Discord")) << "a monitor of an output is no microphone";
     EXPECT_FALSE(now.contains("EndToEndTests")) << "our own stream is left out";
     EXPECT_EQ(now.size(), 1u);
+    // The streams were heard of as they came, with virtual time standing still.
+    queue.runUntil([&] { return changes > 0; });
+    EXPECT_GT(changes, 0);
 
+    const int before = changes;
     call.signal(SIGTERM);
     call.wait();
+    queue.runUntil([&] { return changes > before; });
+    EXPECT_GT(changes, before) << "and the end of one";
     EXPECT_TRUE(becomes(users, [](const auto& set) { return !set.contains("us.zoom.xos"); }));
 }
 
