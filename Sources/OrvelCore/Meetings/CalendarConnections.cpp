@@ -98,7 +98,9 @@ CalendarConnections::CalendarConnections(Services services)
 CalendarConnections::~CalendarConnections() {
     if (sharedConnections == this) sharedConnections = nullptr;
     m_stop.request_stop();
+    // The listener's thread hands back through this object: it ends before anything goes.
     if (m_listener) m_listener->cancel();
+    m_listener.reset();
     if (m_timeout) m_services.mainQueue.cancel(*m_timeout);
 }
 
