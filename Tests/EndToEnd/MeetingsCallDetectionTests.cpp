@@ -131,5 +131,34 @@ TEST(MeetingsCallDetection, aZoomMeetingWindowOnScreenIsOfferedAndIsTheWindowToR
     EXPECT_EQ((*found)->window.title, "Zoom Meeting");
 }
 
+TEST(MeetingsCallDetection, aBrowserRecordingWithAMeetWindowIsAGoogleMeetCall) {
+    if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+    TemporaryFolder folder;
+    ct::PrivateSoundDevices sound("tovrin_meet_detection");
+    ManualMainQueue queue;
+    PulseConnection connection;
+    PulseMicrophoneUsers users(connection, queue);
+    X11ScreenSource screens;
+    LogCapture log;
+    CallWatcher watcher(queue, queue, users, screens);
+    std::vector<LiveCall> offers;
+    watcher.onOffer = [&](const LiveCall& call) { offers.push_back(call); };
+
+    const CallWindow window("Meet - abc-defg-hij - Google Chrome",
+                            std::string_view("google-chrome\0Google-chrome\0", 28));
+    BackgroundProcess browser("/usr/bin/parecord",
+                              {"--client-name=chrome", "--device=" + sound.microphone(), "--file-format=wav",
+                               (folder / "meet.wav").string()},
+                              {}, folder.path());
+    ASSERT_TRUE(becomes(users, [](const auto& set) { return set.contains("com.google.Chrome"); }));
+    watcher.start();
+    queue.runUntil([&] { return !watcher.isScanning(); });
+    queue.advanceBy(3s);
+    queue.runUntil([&] { return !watcher.isScanning(); });
+    EXPECT_EQ(offers, (std::vector<LiveCall>{{"com.google.Chrome", "Google Meet"}}));
+    browser.signal(SIGTERM);
+    browser.wait();
+}
+
 } // namespace
 } // namespace tovrin
