@@ -39,7 +39,7 @@ void writeBrowser(const std::filesystem::path& folder) {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 }
 
-TEST(CalendarSignInEndToEnd, googleAndOutlookConnectIntoTheKeyringThroughTheDesktopBrowser) {
+TEST(CalendarSignInEndToEnd, googleAndOutlookConnectIntoTheKeyringAndTheirMeetingsAreRead) {
     if (!std::getenv("TOVRIN_TEST_KEYRING")) GTEST_SKIP() << "no unlocked Secret Service keyring: run the tests through scripts/test-env";
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display for the desktop's browser: run the tests through scripts/test-env";
     static int argc = 1;
@@ -50,16 +50,20 @@ TEST(CalendarSignInEndToEnd, googleAndOutlookConnectIntoTheKeyringThroughTheDesk
     TemporaryFolder folder;
     std::filesystem::create_directories(folder / "provider");
     std::filesystem::create_directories(folder / "calendar");
+    std::filesystem::create_directories(folder / "graph");
     std::filesystem::create_directories(folder / "bin");
     OAuthProviderServer provider(folder / "provider", "client-1");
     CalendarServiceServer google(folder / "calendar", "access-1"); // the first account's token
-    std::ofstream(folder / "authorities.pem") << contents(provider.authorityFile()) << contents(google.authorityFile());
+    CalendarServiceServer graph(folder / "graph", "access-2");     // the second's
+    std::ofstream(folder / "authorities.pem") << contents(provider.authorityFile()) << contents(google.authorityFile())
+                                              << contents(graph.authorityFile());
     writeBrowser(folder / "bin");
     ScopedEnvironment environment({{"PATH", (folder / "bin").string() + ":" + std::getenv("PATH")},
                                    {"TOVRIN_TEST_CA", (folder / "authorities.pem").string()},
                                    {"TOVRIN_GOOGLE_OAUTH_URL", provider.baseURL()},
                                    {"TOVRIN_MICROSOFT_LOGIN_URL", provider.baseURL()},
-                                   {"TOVRIN_GOOGLE_CALENDAR_URL", google.baseURL()}});
+                                   {"TOVRIN_GOOGLE_CALENDAR_URL", google.baseURL()},
+                                   {"TOVRIN_GRAPH_URL", graph.baseURL()}});
 
     const std::string list = "/calendar/v3/users/me/calendarList?maxResults=250";
     google.answer(list, {200, R"({"items": [{"id": "ana@acme.com", "summary": "Ana", "primary": true}]})"});
@@ -68,6 +72,15 @@ TEST(CalendarSignInEndToEnd, googleAndOutlookConnectIntoTheKeyringThroughTheDesk
                   {200, R"({"items": [{"id": "e1", "summary": "Weekly",
                                        "start": {"dateTime": "2026-05-04T09:30:00Z"},
                                        "end": {"dateTime": "2026-05-04T10:00:00Z"}}]})"});
+    graph.answer("/v1.0/me/calendars?$select=id,name,owner,isDefaultCalendar",
+                 {200, R"({"value": [{"id": "main", "name": "Calendar", "isDefaultCalendar": true,
+                                      "owner": {"address": "ana@outlook.example"}}]})"});
+    graph.answer("/v1.0/me/calendars/main/calendarView?$select=id,iCalUId,subject,start,end,isAllDay,isCancelled,"
+                 "responseStatus,onlineMeeting,location,bodyPreview,body,attendees,organizer&$top=250"
+                 "&endDateTime=2026-05-11T08:00:00Z&startDateTime=2026-05-04T08:00:00Z",
+                 {200, R"({"value": [{"id": "o1", "subject": "Standup",
+                                      "start": {"dateTime": "2026-05-04T11:00:00.0000000", "timeZone": "UTC"},
+                                      "end": {"dateTime": "2026-05-04T11:15:00.0000000", "timeZone": "UTC"}}]})"});
 
     ScopedEnvironment zone(std::map<std::string, std::string>{{"TZ", "UTC"}});
     ManualMainQueue queue;
@@ -109,15 +122,17 @@ TEST(CalendarSignInEndToEnd, googleAndOutlookConnectIntoTheKeyringThroughTheDesk
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_TRUE(requests[2].fields.at("redirect_uri").starts_with("http://localhost:")) << "Outlook's redirect";
 
-    // Outlook's calendar service is not played here: Google's meetings come, Outlook's read fails.
     std::optional<OnlineCalendars::Upcoming> upcoming;
     connections.upcomingMeetings(queue.now(), [&](OnlineCalendars::Upcoming given) { upcoming = std::move(given); });
     queue.runUntil([&] { return upcoming.has_value(); });
-    ASSERT_EQ(upcoming->meetings.size(), 1u);
+    ASSERT_EQ(upcoming->meetings.size(), 2u);
     EXPECT_EQ(upcoming->meetings[0].title, "Weekly");
-    EXPECT_TRUE(upcoming->failed);
-    EXPECT_TRUE(connections.problems.contains(CalendarProvider::outlook));
+    EXPECT_EQ(upcoming->meetings[1].title, "Standup");
+    EXPECT_FALSE(upcoming->failed);
+    EXPECT_TRUE(connections.problems.empty());
     EXPECT_EQ(connections.names.at(CalendarProvider::google), "ana@acme.com");
+    EXPECT_EQ(connections.names.at(CalendarProvider::outlook), "ana@outlook.example");
+    EXPECT_EQ(graph.requests().front().headers.at("Prefer"), "outlook.timezone=\"UTC\"");
     EXPECT_EQ(CalendarCredentialStore::load(keychain, CalendarProvider::google)->label, "ana@acme.com");
 
     for (const CalendarProvider each : CalendarProviders::all)
