@@ -407,6 +407,20 @@ TEST(CalendarConnectionsToken, anAccountForgottenDuringARefreshIsNeitherUsedNorS
     calendars.queue.runUntil([&] { return result.has_value(); });
     EXPECT_TRUE(isCancellation(result->error()));
     EXPECT_FALSE(calendars.stored.states.contains(CalendarProvider::google));
+
+    // The same during a read of the meetings: the read stops at once, with nothing (not even
+    // Outlook's meetings), and says it failed.
+    calendars.connect(CalendarProvider::google);
+    calendars.connect(CalendarProvider::outlook);
+    calendars.queue.advanceBy(3600s); // the token must be refreshed first
+    std::optional<OnlineCalendars::Upcoming> upcoming;
+    connections.upcomingMeetings(calendars.queue.now(), [&](OnlineCalendars::Upcoming given) { upcoming = given; });
+    connections.disconnect(CalendarProvider::google);
+    calendars.queue.runUntil([&] { return upcoming.has_value(); });
+    EXPECT_TRUE(upcoming->meetings.empty());
+    EXPECT_TRUE(upcoming->failed);
+    EXPECT_TRUE(connections.problems.empty());
+    EXPECT_FALSE(connections.names.contains(CalendarProvider::outlook)) << "Outlook was not read";
 }
 
 TEST(CalendarConnectionsUpcoming, eachAccountIsReadInTurnAndAFailureStaysWithItsProvider) {
