@@ -90,6 +90,9 @@ TEST(OnboardingModelTest, languagesToggleAndFinishingSavesThem) {
     EXPECT_TRUE(done.onboarding.completed);
     EXPECT_EQ(done.language.spoken, (std::vector<std::string>{"pt"}));
     EXPECT_EQ(done.hotkey.key, HotkeyKey::rightCommand) << "the key is not written back";
+
+    OnboardingModel automatic(Settings{}, {});
+    EXPECT_FALSE(automatic.finished(Settings{}).language.spoken) << "nothing chosen stays automatic";
 }
 
 TEST(OnboardingModelTest, isNeededWhileUnfinishedOrAPermissionIsMissing) {

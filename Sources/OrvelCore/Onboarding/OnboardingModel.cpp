@@ -69,7 +69,9 @@ void OnboardingModel::setDictationKey(HotkeySettings key) {
 }
 
 Settings OnboardingModel::finished(Settings base) const {
-    base.language.spoken = m_spoken;
+    // With nothing chosen and nothing stored, the languages stay automatic rather than an
+    // explicit empty list.
+    if (!m_spoken.empty() || base.language.spoken) base.language.spoken = m_spoken;
     base.onboarding.completed = true;
     return base;
 }
