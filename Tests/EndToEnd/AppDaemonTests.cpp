@@ -15,6 +15,7 @@
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Platform/Linux/LinuxDesktopFacilities.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -100,6 +101,45 @@ TEST_F(AppDaemonTest, aStartWithoutATrayHostSaysHowToReachTheProgram) {
         daemon->signal(SIGTERM);
         EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
     }
+}
+
+TEST_F(AppDaemonTest, theFirstStartShowsTheWelcomeWindowUntilItIsFinished) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    const auto welcomeWindow = [&]() -> std::string {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Welcome to Tovrin"},
+                                                 environment, 5s);
+            if (found.exitCode == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
+            std::this_thread::sleep_for(250ms);
+        }
+        return {};
+    };
+
+    auto daemon = startDaemon();
+    const std::string window = welcomeWindow();
+    ASSERT_FALSE(window.empty()) << "no first-run window\n" << daemon->error();
+    // "Get Started" sits at the bottom right of the 420 × 688 window.
+    const auto click = ChildProcess::run(
+        "/usr/bin/xdotool", {"mousemove", "--window", window, "329", "650", "click", "1"}, environment, 5s);
+    ASSERT_EQ(click.exitCode, 0) << click.error;
+    const auto settingsFile = folder / "home" / ".config" / "tovrin" / "settings.json";
+    bool completed = false;
+    for (int attempt = 0; attempt < 40 && !completed; ++attempt) {
+        std::this_thread::sleep_for(250ms);
+        const auto text = readFile(settingsFile);
+        completed = text && Settings::decode(*text).onboarding.completed; // written atomically
+    }
+    EXPECT_TRUE(completed) << "the finished walkthrough is not saved";
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+
+    auto again = startDaemon();
+    std::this_thread::sleep_for(1500ms);
+    const auto search =
+        ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Welcome to Tovrin"}, environment, 5s);
+    EXPECT_TRUE(search.output.empty()) << "a finished walkthrough is not shown again";
+    again->signal(SIGTERM);
+    EXPECT_EQ(again->wait(20s), 0) << again->error();
 }
 
 TEST_F(AppDaemonTest, theDesktopFacilitiesSeeATrayHostOnlyWhileOneServes) {
