@@ -30,10 +30,16 @@ std::string formatted(Date date, const icu::Locale& locale, const char* skeleton
 
 } // namespace
 
-std::string dateTimeLabel(Date date) {
+std::string dayLabel(Date date) {
     const icu::Locale locale(interfaceLocale().c_str());
-    std::string day = Unicode::replacingAll(formatted(date, locale, "EEEdMMM"), ".", "");
-    return day + " \u00B7 " + formatted(date, locale, "jmm");
+    return Unicode::replacingAll(formatted(date, locale, "EEEdMMM"), ".", "");
 }
+
+std::string timeOfDayLabel(Date date) {
+    const icu::Locale locale(interfaceLocale().c_str());
+    return formatted(date, locale, "jmm");
+}
+
+std::string dateTimeLabel(Date date) { return dayLabel(date) + " \u00B7 " + timeOfDayLabel(date); }
 
 } // namespace tovrin
