@@ -155,7 +155,7 @@ TEST(RecordMenu, showsAShortcutOnlyWhileItIsRegisteredHere) {
     using Action = RecordMenuItem::Action;
     const KeyCombo audio{.keyCode = 0, .control = true, .option = true, .command = true};
     ShortcutSettings shortcuts;
-    ShortcutStatus status;
+    TakenShortcuts status;
     const auto titles = [&] {
         std::vector<std::string> result;
         for (const auto& item : recordMenuItems(shortcuts, status, "right Ctrl")) result.push_back(item.title);
@@ -168,7 +168,7 @@ TEST(RecordMenu, showsAShortcutOnlyWhileItIsRegisteredHere) {
     status.recordTaken = true;
     EXPECT_EQ(titles(), (std::vector<std::string>{"Record Screen", "Record App or Window…  Ctrl+Alt+Super+W",
                                                   "Record Audio  Ctrl+Alt+Super+A", "Dictate: Hold right Ctrl…"}));
-    status.recordTaken = false;
+    status = {};
     status.pickTaken = true;
     status.audioTaken = true;
     // Whatever the settings hold, the pick shortcut is the fixed one.

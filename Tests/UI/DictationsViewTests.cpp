@@ -292,11 +292,10 @@ TEST_F(DictationsViews, voiceNoteShortcutsGoBackAndCopy) {
 
 TEST_F(DictationsViews, theRecordMenu) {
     ShortcutSettings shortcuts;
-    ShortcutStatus status;
     std::vector<std::string> ran;
     RecordMenuButton::Actions actions{[&] { ran.push_back("record"); }, [&] { ran.push_back("screen"); },
                                       [&] { ran.push_back("audio"); }, [&] { ran.push_back("dictate"); }};
-    auto* button = new RecordMenuButton(actions, "right Ctrl", shortcuts, status, nullptr);
+    auto* button = new RecordMenuButton(actions, "right Ctrl", shortcuts, [] { return TakenShortcuts{}; }, nullptr);
     button->recordButton()->click();
     auto menu = button->menu();
     const auto items = menu->actions();

@@ -9,7 +9,7 @@ std::string withShortcut(std::string title, const KeyCombo& combo) { return titl
 
 } // namespace
 
-std::vector<RecordMenuItem> recordMenuItems(const ShortcutSettings& shortcuts, const ShortcutStatus& status,
+std::vector<RecordMenuItem> recordMenuItems(const ShortcutSettings& shortcuts, const TakenShortcuts& status,
                                             const std::string& hotkey) {
     using Action = RecordMenuItem::Action;
     std::string screen = localized("Record Screen");

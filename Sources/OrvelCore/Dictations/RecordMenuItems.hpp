@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
 
 namespace tovrin {
@@ -19,8 +18,16 @@ struct RecordMenuItem {
     bool operator==(const RecordMenuItem&) const = default;
 };
 
+// Which recording shortcuts another application holds, so that they are not registered here
+// (the flags of the shared shortcut status).
+struct TakenShortcuts {
+    bool recordTaken = false;
+    bool pickTaken = false;
+    bool audioTaken = false;
+};
+
 // `hotkey` names the dictation trigger.
-std::vector<RecordMenuItem> recordMenuItems(const ShortcutSettings& shortcuts, const ShortcutStatus& status,
+std::vector<RecordMenuItem> recordMenuItems(const ShortcutSettings& shortcuts, const TakenShortcuts& status,
                                             const std::string& hotkey);
 
 } // namespace tovrin

@@ -34,12 +34,12 @@ protected:
 } // namespace
 
 RecordMenuButton::RecordMenuButton(Actions actions, std::string hotkey, ShortcutSettings shortcuts,
-                                   ShortcutStatus& status, QWidget* parent)
+                                   std::function<TakenShortcuts()> taken, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
     , m_hotkey(std::move(hotkey))
     , m_shortcuts(shortcuts)
-    , m_status(status) {
+    , m_taken(std::move(taken)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -58,7 +58,7 @@ RecordMenuButton::RecordMenuButton(Actions actions, std::string hotkey, Shortcut
 
 std::unique_ptr<QMenu> RecordMenuButton::menu() {
     auto shown = std::make_unique<QMenu>(this);
-    for (const auto& item : recordMenuItems(m_shortcuts, m_status, m_hotkey)) {
+    for (const auto& item : recordMenuItems(m_shortcuts, m_taken ? m_taken() : TakenShortcuts{}, m_hotkey)) {
         if (item.separatorBefore) shown->addSeparator();
         QAction* action = shown->addAction(qtText(item.title));
         const auto which = item.action;

@@ -24,8 +24,9 @@ public:
         std::function<void()> audio;
         std::function<void()> dictate;
     };
-    RecordMenuButton(Actions actions, std::string hotkey, ShortcutSettings shortcuts, ShortcutStatus& status,
-                     QWidget* parent);
+    // `taken` reads the shared shortcut status each time the menu opens.
+    RecordMenuButton(Actions actions, std::string hotkey, ShortcutSettings shortcuts,
+                     std::function<TakenShortcuts()> taken, QWidget* parent);
 
     QAbstractButton* recordButton() const { return m_record; }
     QAbstractButton* chevron() const { return m_chevron; }
@@ -38,7 +39,7 @@ private:
     Actions m_actions;
     std::string m_hotkey;
     ShortcutSettings m_shortcuts;
-    ShortcutStatus& m_status;
+    std::function<TakenShortcuts()> m_taken;
     QAbstractButton* m_record;
     QAbstractButton* m_chevron;
 };
