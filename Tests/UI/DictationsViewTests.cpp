@@ -228,6 +228,26 @@ TEST_F(DictationsViews, buttonsShowOnHoverAndWhileCopied) {
     EXPECT_EQ(voiceNoteRow->openButton()->text(), "Open");
 }
 
+TEST_F(DictationsViews, rowsAreMadeAsTheyScrollIntoView) {
+    std::vector<Entry> many;
+    for (int index = 0; index < 400; ++index)
+        many.push_back(Entry{.id = std::to_string(index), .date = today - std::chrono::minutes(index * 37),
+                             .text = "Dictation number " + std::to_string(index)});
+    auto view = list(page(many), {800, 720});
+    const auto madeFirst = view->rows().size();
+    EXPECT_GT(madeFirst, 5u);
+    EXPECT_LT(madeFirst, 60u); // the first screen and the next, not the whole list
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    bar->setValue(bar->maximum()); // the places below may have grown as rows were made
+    QApplication::processEvents();
+    const auto rows = view->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()->model().entry().id, "399");
+    EXPECT_LT(rows.size(), 400u);
+}
+
 TEST_F(DictationsViews, aDeletedEntrysDayGoesWhenTheListReloads) {
     auto entries = sampleEntries();
     ASSERT_TRUE(history_.save(entries));

@@ -27,11 +27,12 @@ std::vector<DictationHistory::Entry> filteredDictations(const std::vector<Dictat
     return matching;
 }
 
-Date startOfLocalDay(Date date) {
-    // The same zone as the date formatters of the headers, so a day and its header agree.
+namespace {
+
+// The start of the day of `date` by `calendar`, in the zone the calendar was made with.
+Date startOfDay(icu::Calendar* calendar, Date date) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-    if (U_FAILURE(status)) return std::chrono::floor<std::chrono::days>(date);
+    if (!calendar) return std::chrono::floor<std::chrono::days>(date);
     const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(date).time_since_epoch().count();
     calendar->setTime(static_cast<UDate>(milliseconds), status);
     calendar->set(UCAL_HOUR_OF_DAY, 0);
@@ -43,9 +44,23 @@ Date startOfLocalDay(Date date) {
     return Date(std::chrono::milliseconds(static_cast<std::int64_t>(midnight)));
 }
 
+// A calendar of the current zone, the same as the date formatters of the headers use, so a
+// day and its header agree.
+std::unique_ptr<icu::Calendar> localCalendar() {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+    if (U_FAILURE(status)) return nullptr;
+    return calendar;
+}
+
+} // namespace
+
+Date startOfLocalDay(Date date) { return startOfDay(localCalendar().get(), date); }
+
 std::vector<DictationDay> dictationDays(const std::vector<DictationHistory::Entry>& entries) {
     std::map<Date, std::vector<DictationHistory::Entry>, std::greater<>> byDay;
-    for (const auto& entry : entries) byDay[startOfLocalDay(entry.date)].push_back(entry);
+    const auto calendar = localCalendar();
+    for (const auto& entry : entries) byDay[startOfDay(calendar.get(), entry.date)].push_back(entry);
     std::vector<DictationDay> days;
     days.reserve(byDay.size());
     for (auto& [day, dayEntries] : byDay) {

@@ -151,6 +151,21 @@ DictationRowView::DictationRowView(std::unique_ptr<DictationRowModel> model, QWi
 
 DictationRowView::~DictationRowView() = default;
 
+int DictationRowView::estimatedHeight(const DictationRowModel& model, int width) {
+    static const QFontMetrics body(themeFont(Theme::body));
+    static const QFontMetrics caption(themeFont(Theme::caption));
+    // The icon, the time, the spacings and the quiet buttons beside the text.
+    int beside = 2 * overhang + 28 + 3 * 12 + 64 + 70;
+    if (model.audioURL()) beside += 34;
+    if (model.voiceNoteID()) beside += 60;
+    const int textWidth = std::max(60, width - beside);
+    // Characters times their average width: shaping thousands of texts would cost more than
+    // making the rows on screen.
+    const int advance = static_cast<int>(qtText(model.text()).size()) * body.averageCharWidth();
+    const int lines = std::clamp((advance + textWidth - 1) / textWidth, 1, 3);
+    return 10 + std::max(28, 5 + lines * body.lineSpacing() + 3 + caption.height()) + 10;
+}
+
 void DictationRowView::refresh() {
     if (m_preview->expanded() != m_model->expanded()) {
         m_preview->setExpanded(m_model->expanded());

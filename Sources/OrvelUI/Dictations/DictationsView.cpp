@@ -1,6 +1,7 @@
 #include "OrvelUI/Dictations/DictationsView.hpp"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Dictations/DictationsList.hpp"
@@ -60,6 +61,7 @@ void DictationsView::build() {
     const auto page = m_page;
     auto* column = new PageStack(nullptr);
     m_content = column;
+    column->onResized = [this] { revealVisibleRows(); };
     column->addWidget(insetText(localizedText("My dictations"), Theme::pageTitle, Theme::ink, m_content, "title"));
 
     const auto filtered = filteredDictations(page->dictations, page->search);
@@ -78,19 +80,41 @@ void DictationsView::build() {
                                     "day"));
         column->addSpacing(4);
         for (const auto& entry : day.entries) {
-            auto model = std::make_unique<DictationRowModel>(*page, entry, m_audio, m_pasteboard, m_mainQueue);
-            column->addWidget(new DictationRowView(std::move(model), m_content));
+            // The model is cheap and tells the estimate what the row will hold; the widgets are
+            // made as the row scrolls into view.
+            auto model = std::make_shared<std::unique_ptr<DictationRowModel>>(
+                std::make_unique<DictationRowModel>(*page, entry, m_audio, m_pasteboard, m_mainQueue));
+            column->addLazily(
+                [model](QWidget* parent) -> QWidget* { return new DictationRowView(std::move(*model), parent); },
+                [model](int width) { return DictationRowView::estimatedHeight(**model, width); });
         }
     }
 
     auto* pageColumn = new PageColumn(m_content, 48, nullptr, inset);
     m_scroll = pageScrollArea(pageColumn, this);
     layout()->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { revealVisibleRows(); });
+    revealVisibleRows();
+}
+
+void DictationsView::revealVisibleRows() {
+    QWidget* viewport = m_scroll->viewport();
+    const QPoint top = m_content->mapFrom(viewport, QPoint(0, 0));
+    m_content->reveal(QRect(top, QSize(viewport->width(), 2 * viewport->height())));
+}
+
+void DictationsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layout()->activate();
+    revealVisibleRows();
 }
 
 std::vector<DictationRowView*> DictationsView::rows() const {
-    const auto found = m_content->findChildren<DictationRowView*>(QString(), Qt::FindDirectChildrenOnly);
-    return {found.begin(), found.end()};
+    std::vector<DictationRowView*> made;
+    for (QWidget* widget : m_content->widgets()) {
+        if (auto* row = qobject_cast<DictationRowView*>(widget)) made.push_back(row);
+    }
+    return made;
 }
 
 QStringList DictationsView::dayHeaders() const {

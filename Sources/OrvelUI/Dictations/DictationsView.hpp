@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace tovrin {
 
 class DictationRowView;
+class PageStack;
 
 // The "My dictations" page: the title, then the history by day, newest first, filtered by
 // the window's search, or the reason nothing is listed. It keeps no state of its own: the
@@ -40,16 +41,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void build();
+    // Makes the rows that scrolled into view, and those one screen further down.
+    void revealVisibleRows();
 
     std::shared_ptr<DictationsPage> m_page;
     DictationAudioPlayer& m_audio;
     Pasteboard& m_pasteboard;
     MainQueue& m_mainQueue;
     QScrollArea* m_scroll;
-    QWidget* m_content = nullptr;
+    PageStack* m_content = nullptr;
 };
 
 } // namespace tovrin
