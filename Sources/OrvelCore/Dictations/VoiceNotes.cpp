@@ -145,14 +145,12 @@ std::optional<RecordingInfo> VoiceNotes::attachStagedAudio(const RecordingInfo& 
     }
     const auto name = audioName(*current);
     const auto target = library.folder(note.id) / name;
-    // Never over a file already there: renameat2 with RENAME_NOREPLACE is not in the
-    // standard library, so a name that is taken refuses the move.
+    // Never over a file already there (the move itself refuses one that appears meanwhile).
     if (isPresent(target)) {
         removeDictationAudio(staging);
         return std::nullopt;
     }
-    std::error_code error;
-    fs::rename(staging, target, error);
+    const std::error_code error = moveDictationAudio(staging, target);
     if (error) {
         removeDictationAudio(staging);
         return std::nullopt;
@@ -247,7 +245,7 @@ void VoiceNotes::settleStagedAudio(const std::optional<std::vector<RecordingInfo
             const auto original = item.substr(deletingPrefix.size());
             if (!videoFile.empty() && videoFile == original && !isPresent(folder / original)) {
                 std::error_code ignored;
-                fs::rename(folder / item, folder / original, ignored);
+                ignored = moveDictationAudio(folder / item, folder / original);
             } else {
                 removeDictationAudio(folder / item);
             }
