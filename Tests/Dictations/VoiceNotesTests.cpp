@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Dictations/VoiceNotes.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "Support/FakeMediaWriter.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -106,6 +107,58 @@ TEST_F(VoiceNotesLaunch, settlesStagedAudio) {
     put(folder / (".encoding-" + audio));
     notes.settleStagedAudio(std::nullopt, true, true, now);
     EXPECT_FALSE(fs::exists(folder / (".encoding-" + audio)));
+}
+
+// Fake writers that leave a file where the real ones would write one.
+class FileMakingWriters final : public MediaWriterFactory {
+public:
+    std::unique_ptr<MediaWriter> create(const MediaWriterSettings& settings) override {
+        auto writer = fake.create(settings);
+        std::ofstream(settings.file) << "m4a";
+        return writer;
+    }
+    FakeMediaWriterFactory fake;
+};
+
+TEST(VoiceNoteCompletion, fillsInASampleNoteWithItsAudio) {
+    TemporaryFolder folder;
+    VoiceNotes notes{RecordingLibrary{folder / "recordings"}};
+    fs::create_directories(notes.library.root);
+    FileMakingWriters writers;
+    const std::vector<float> samples(16000 * 2, 0.1f);
+
+    const auto made = notes.library.create(now, RecordingInfo::Kind::voiceNote);
+    const auto note = notes.complete(made, "  Pick up the parcel  ", samples, "Notes", true, writers);
+    EXPECT_EQ(note.title, "Pick up the parcel");
+    EXPECT_EQ(note.videoFile, made.videoFile);
+    EXPECT_DOUBLE_EQ(note.duration, 2.0);
+    EXPECT_EQ(note.source, "Notes");
+    EXPECT_FALSE(note.writing);
+    ASSERT_EQ(writers.fake.files().size(), 1u);
+    EXPECT_EQ(writers.fake.files()[0].audio[0].size(), samples.size());
+    EXPECT_EQ(fs::status(notes.library.file(note.id, note.videoFile)).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    const auto stored = notes.library.load(note.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, note);
+    EXPECT_EQ(fs::status(notes.library.folder(note.id)).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // Audio that cannot be written is left out and the note is still made; no audio asked
+    // for, or none to write, names none.
+    LogCapture log;
+    writers.fake.createError = std::make_exception_ptr(MediaWriterError(MediaWriterError::Case::cannotCreate, "no encoder"));
+    const auto silent = notes.complete(notes.library.create(now + seconds(1), RecordingInfo::Kind::voiceNote), "a",
+                                       samples, std::nullopt, true, writers);
+    EXPECT_EQ(silent.videoFile, "");
+    EXPECT_TRUE(log.contains("voice note: cannot save audio: "));
+    EXPECT_EQ(notes.complete(notes.library.create(now + seconds(2), RecordingInfo::Kind::voiceNote), "b", samples,
+                             std::nullopt, false, writers)
+                  .videoFile,
+              "");
+    EXPECT_EQ(notes.complete(notes.library.create(now + seconds(3), RecordingInfo::Kind::voiceNote), "c", {},
+                             std::nullopt, true, writers)
+                  .videoFile,
+              "");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "DictationDesktop.hpp"
@@ -32,6 +34,11 @@
 #include "OrvelCore/Dictations/DictationKeeper.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Platform/Linux/FFmpegMediaWriter.hpp"
+#include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
+#include "OrvelCore/Dictations/DictationRowModel.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+#include "Platform/Linux/PulseAudioFilePlayers.hpp"
+#include "Support/BackgroundProcess.hpp"
 #include "Support/FakeDictationArchive.hpp"
 #include "Support/FakeTranscriber.hpp"
 #include "Support/LogCapture.hpp"
@@ -224,6 +231,64 @@ TEST_F(DictationEndToEnd, aPastedDictationIsKeptInTheHistoryWithItsAudio) {
     const auto probed = ct::probe(folder / "dictation-audio" / *entries[0].audioFile);
     ASSERT_TRUE(probed) << "ffprobe cannot read the kept audio";
     EXPECT_EQ((*probed)["streams"][0]["codec_name"], "aac");
+}
+
+TEST_F(DictationEndToEnd, withNothingFocusedItBecomesAListedVoiceNoteWhoseAudioPlays) {
+    QtMainQueue queue;
+    QtPasteboard pasteboard;
+    SerialQueue encodings("dictation audio");
+    FFmpegMediaWriterFactory writers;
+    DictationHistory history(folder / "dictations.json", folder / "dictation-audio",
+                             [] { return HistoryRetention::month; });
+    const RecordingLibrary library{folder / "recordings"};
+    DictationKeeper keeper({.history = history,
+                            .notes = VoiceNotes{library},
+                            .settings = [] { return DictationSettings{}; },
+                            .pasteboard = pasteboard,
+                            .mainQueue = queue,
+                            .background = [&](std::function<void()> task) { encodings.post(std::move(task)); },
+                            .encode =
+                                [&](const std::vector<float>& samples, const fs::path& file) {
+                                    return encodeDictationAudio(writers, samples, file);
+                                }});
+    DictationRoad road(devices->microphone(), nullptr, &keeper);
+    holdTheKeyWhileSpeaking(*devices, speech);
+    ASSERT_TRUE(waitFor([&] { return !road.observer.results.empty() || !road.observer.failures.empty(); }, 20s));
+    bool encoded = false;
+    keeper.waitForEncoding([&] { encoded = true; });
+    ASSERT_TRUE(waitFor([&] { return encoded; }, 20s)) << "the encoding did not finish";
+
+    const auto notes = library.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, RecordingInfo::Kind::voiceNote);
+    ASSERT_FALSE(notes[0].videoFile.empty());
+    DictationsPage page;
+    page.dictations = history.load();
+    page.recordings = notes;
+    page.library = library;
+    page.dictationHistory = &history;
+    ASSERT_EQ(page.dictations.size(), 1u);
+    EXPECT_EQ(page.dictations[0].kept, FinishedDictation::Kept::voiceNote);
+
+    // Its row plays the note's audio into the default sink, where the monitor hears it.
+    FFmpegMediaReader reader;
+    PulseAudioFilePlayers players(reader);
+    DictationAudioPlayer audio(players, queue);
+    DictationRowModel row(page, page.dictations[0], audio, pasteboard, queue);
+    ASSERT_TRUE(row.voiceNoteID());
+    BackgroundProcess listener("/usr/bin/parec", {"-d", "@DEFAULT_MONITOR@", "--format=float32le", "--rate=16000",
+                                                  "--channels=1", "--raw"},
+                               {}, folder.path());
+    waitFor([] { return false; }, 300ms);
+    row.toggleAudio();
+    EXPECT_TRUE(row.isPlaying());
+    EXPECT_TRUE(waitFor([&] { return !row.isPlaying(); }, 20s)) << "the sound never reached its end";
+    listener.signal(SIGTERM);
+    listener.wait();
+    const std::string heard = listener.output();
+    std::vector<float> samples(heard.size() / sizeof(float));
+    std::memcpy(samples.data(), heard.data(), samples.size() * sizeof(float));
+    EXPECT_GT(ct::rms(samples), 0.005) << "the default sink's monitor heard nothing";
 }
 
 // The same road with the on-device engine, when a model file is given.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 #include <optional>
 #include <string>
 
@@ -24,5 +25,10 @@ public:
 // contents). Answers true when nothing is left there; logs
 // "dictation audio: cannot delete <name>: <error>" and answers false when it remains.
 bool removeDictationAudio(const std::filesystem::path& file);
+
+// Moves one item of dictation audio to `to`, never over an item already there, through the
+// two folders opened without following a link (a link in place of either folder is refused).
+// Answers the failure, or no error.
+std::error_code moveDictationAudio(const std::filesystem::path& from, const std::filesystem::path& to);
 
 } // namespace tovrin

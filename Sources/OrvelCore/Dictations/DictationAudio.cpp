@@ -1,5 +1,8 @@
 #include "OrvelCore/Dictations/DictationAudio.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <system_error>
 
 #include "OrvelCore/Dictation/DictationArchive.hpp"
@@ -18,6 +21,11 @@ void writeDictationAudio(MediaWriterFactory& writers, const std::vector<float>& 
     writer->writeAudio(0, samples, 0);
     writer->finish();
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void lowerCurrentThreadPriority() {
+    const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (current < encodingNiceness) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), encodingNiceness);
 }
 
 bool encodeDictationAudio(MediaWriterFactory& writers, const std::vector<float>& samples,

@@ -18,4 +18,12 @@ void writeDictationAudio(MediaWriterFactory& writers, const std::vector<float>& 
 bool encodeDictationAudio(MediaWriterFactory& writers, const std::vector<float>& samples,
                           const std::filesystem::path& file);
 
+// Lowers the calling thread's scheduling priority (nice 10, on Linux a thread's own), so that
+// encodings yield the processor to a dictation and the desktop. The encoding queue runs it
+// first on its worker. Nothing is reported when the system refuses.
+void lowerCurrentThreadPriority();
+
+// The niceness that value sets.
+inline constexpr int encodingNiceness = 10;
+
 } // namespace tovrin

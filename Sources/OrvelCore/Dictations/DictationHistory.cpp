@@ -306,7 +306,7 @@ void DictationHistory::removeOrphanedAudio(const std::vector<Entry>& entries) {
         if (!fs::is_directory(fs::symlink_status(staging, error))) continue;
         for (const auto& inner : namesInFolder(staging)) {
             if (referenced.contains(inner) && !present.contains(inner)) {
-                fs::rename(staging / inner, m_audioFolder / inner, error);
+                error = moveDictationAudio(staging / inner, m_audioFolder / inner);
             }
         }
     }
@@ -396,7 +396,7 @@ void DictationHistory::removeAllAudio() {
         if (!item) continue;
         if (Paths::fileType(*item)) {
             const auto aside = staging / item->filename();
-            fs::rename(*item, aside, error);
+            error = moveDictationAudio(*item, aside);
             if (error) continue;
             moved.emplace_back(*item, aside);
         }
@@ -405,7 +405,7 @@ void DictationHistory::removeAllAudio() {
     if (save(entries)) {
         fs::remove_all(staging, error);
     } else {
-        for (const auto& [place, aside] : moved) fs::rename(aside, place, error);
+        for (const auto& [place, aside] : moved) error = moveDictationAudio(aside, place);
         fs::remove_all(staging, error);
         Log::info("dictation audio: history not saved; audio kept");
     }

@@ -139,7 +139,7 @@ void DictationKeeper::attachDictationAudio(std::vector<float> samples, const Ent
                 removeDictationAudio(staging);
                 return finished();
             }
-            fs::rename(staging, target, error);
+            error = moveDictationAudio(staging, target);
             if (error) {
                 removeDictationAudio(staging);
                 return finished();

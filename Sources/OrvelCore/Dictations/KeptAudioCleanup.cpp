@@ -53,7 +53,7 @@ int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vecto
         const auto staged = folder / (".deleting-" + listed.videoFile);
         std::error_code error;
         if (Paths::fileType(audio)) {
-            fs::rename(audio, staged, error);
+            error = moveDictationAudio(audio, staged);
             if (error) continue;
         }
         RecordingInfo record = listed;
@@ -62,7 +62,7 @@ int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vecto
         try {
             notes.library.save(record);
         } catch (const std::exception&) {
-            fs::rename(staged, audio, error);
+            error = moveDictationAudio(staged, audio);
             Log::info("voice note: " + listed.videoFile + " kept; its recording.json can't be written");
             continue;
         }

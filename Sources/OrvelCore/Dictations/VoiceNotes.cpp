@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "OrvelCore/Dictation/DictationArchive.hpp"
+#include "OrvelCore/Dictations/DictationAudio.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -62,9 +63,11 @@ RecordingTranscript voiceNoteTranscript(std::string_view text, std::optional<std
     return transcript;
 }
 
-RecordingInfo VoiceNotes::save(std::string_view text, const std::vector<float>& samples, Date date,
-                               const std::optional<std::string>& app) const {
-    RecordingInfo note = library.create(date, RecordingInfo::Kind::voiceNote);
+namespace {
+
+// The fields every voice note's record holds once it is finished.
+void describe(RecordingInfo& note, std::string_view text, const std::vector<float>& samples,
+              const std::optional<std::string>& app) {
     note.title = voiceNoteTitle(text);
     note.duration = static_cast<double>(samples.size()) / 16000.0;
     note.hasMicrophone = true;
@@ -72,12 +75,49 @@ RecordingInfo VoiceNotes::save(std::string_view text, const std::vector<float>& 
     note.summary = RecordingInfo::Stage::skipped;
     note.upload = RecordingInfo::Stage::skipped;
     note.source = app;
+}
+
+void saveStaged(const RecordingLibrary& library, const RecordingInfo& note) {
+    RecordingInfo staged = note;
+    staged.writing = true;
+    staged.transcript = RecordingInfo::Stage::pending;
+    library.save(staged);
+}
+
+} // namespace
+
+RecordingInfo VoiceNotes::complete(RecordingInfo note, std::string_view text, const std::vector<float>& samples,
+                                   const std::optional<std::string>& app, bool keepAudio,
+                                   MediaWriterFactory& writers) const {
+    describe(note, text, samples, app);
+    saveStaged(library, note);
+    if (keepAudio && !samples.empty() && !note.videoFile.empty()) {
+        const auto file = library.file(note.id, note.videoFile);
+        try {
+            writeDictationAudio(writers, samples, file);
+        } catch (const std::exception& error) {
+            Log::info(std::string("voice note: cannot save audio: ") + error.what());
+            removeDictationAudio(file);
+            note.videoFile.clear();
+        }
+    } else {
+        note.videoFile.clear();
+    }
+    RecordingLibrary::writePrivate(voiceNoteTranscript(text).markdown(note.displayTitle()),
+                                   library.file(note.id, "transcript.md"));
+    note.writing = false;
+    library.save(note);
+    ::chmod(library.folder(note.id).c_str(), 0700);
+    return note;
+}
+
+RecordingInfo VoiceNotes::save(std::string_view text, const std::vector<float>& samples, Date date,
+                               const std::optional<std::string>& app) const {
+    RecordingInfo note = library.create(date, RecordingInfo::Kind::voiceNote);
+    describe(note, text, samples, app);
     const auto folder = library.folder(note.id);
     try {
-        RecordingInfo staged = note;
-        staged.writing = true;
-        staged.transcript = RecordingInfo::Stage::pending;
-        library.save(staged);
+        saveStaged(library, note);
         note.videoFile.clear(); // the audio, when kept, is attached later
         RecordingLibrary::writePrivate(voiceNoteTranscript(text).markdown(note.displayTitle()),
                                        folder / "transcript.md");
@@ -105,14 +145,12 @@ std::optional<RecordingInfo> VoiceNotes::attachStagedAudio(const RecordingInfo& 
     }
     const auto name = audioName(*current);
     const auto target = library.folder(note.id) / name;
-    // Never over a file already there: renameat2 with RENAME_NOREPLACE is not in the
-    // standard library, so a name that is taken refuses the move.
+    // Never over a file already there (the move itself refuses one that appears meanwhile).
     if (isPresent(target)) {
         removeDictationAudio(staging);
         return std::nullopt;
     }
-    std::error_code error;
-    fs::rename(staging, target, error);
+    const std::error_code error = moveDictationAudio(staging, target);
     if (error) {
         removeDictationAudio(staging);
         return std::nullopt;
@@ -207,7 +245,7 @@ void VoiceNotes::settleStagedAudio(const std::optional<std::vector<RecordingInfo
             const auto original = item.substr(deletingPrefix.size());
             if (!videoFile.empty() && videoFile == original && !isPresent(folder / original)) {
                 std::error_code ignored;
-                fs::rename(folder / item, folder / original, ignored);
+                ignored = moveDictationAudio(folder / item, folder / original);
             } else {
                 removeDictationAudio(folder / item);
             }

@@ -9,6 +9,7 @@
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Platform/MediaWriter.hpp"
 #include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
@@ -23,6 +24,13 @@ struct VoiceNotes {
     // Saves a voice note of the text; throws the first error, after removing the folder it made.
     RecordingInfo save(std::string_view text, const std::vector<float>& samples, Date date,
                        const std::optional<std::string>& app) const;
+
+    // Fills in `note`, a record just made by `library.create`, as a finished voice note of
+    // `text`, writing its audio at once when `keepAudio` holds: the way sample notes are made
+    // for the design pictures. An audio file that cannot be written is logged and left out;
+    // any other failure is thrown.
+    RecordingInfo complete(RecordingInfo note, std::string_view text, const std::vector<float>& samples,
+                           const std::optional<std::string>& app, bool keepAudio, MediaWriterFactory& writers) const;
 
     // The attachment of encoded audio, staged as ".encoding-<audio name>" in the note's folder:
     // re-reads the record, moves the file to its name and saves the record naming it. Any

@@ -10,5 +10,8 @@ namespace tovrin {
 // the abbreviated weekday, day and month as the locale orders them, without full stops,
 // then " · " and the locale's hour and minutes ("Tue, Mar 4 · 3:07 PM", "mar, 4 mar · 15:07").
 std::string dateTimeLabel(Date date);
+// Its two halves: the day ("Tue, Mar 4", "mar, 4 mar") and the time ("3:07 PM", "15:07").
+std::string dayLabel(Date date);
+std::string timeOfDayLabel(Date date);
 
 } // namespace tovrin

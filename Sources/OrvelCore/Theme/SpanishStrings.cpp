@@ -96,6 +96,27 @@ std::string_view spanishStringsFile() {
 "Needs keyboard access" = "Necesita acceso al teclado";
 "Restart to Update" = "Reiniciar para actualizar";
 "Tovrin %@ is ready" = "Tovrin %@ está listo";
+/* Dictation history and voice notes */
+"My dictations" = "Mis dictados";
+"No results for “%@”" = "Sin resultados para «%@»";
+"History is off in Settings › Dictation" = "El historial está desactivado en Ajustes › Dictado";
+"No dictations yet" = "Aún no hay dictados";
+"Hold %@ to dictate into any app" = "Mantén %@ para dictar en cualquier app";
+"Show more" = "Mostrar más";
+"Show less" = "Mostrar menos";
+"Copied" = "Copiado";
+"Open Voice Note" = "Abrir nota de voz";
+"Move to Trash" = "Mover a la papelera";
+"Delete" = "Eliminar";
+"Voice note" = "Nota de voz";
+"Copy Text" = "Copiar texto";
+"Copy Audio" = "Copiar audio";
+"Dictated in %@" = "Dictado en %@";
+"Back" = "Atrás";
+"Back to Home" = "Volver al inicio";
+"More" = "Más";
+"More ways to record" = "Otras formas de grabar";
+"Dictate: Hold %@…" = "Dictar: mantén %@…";
 )strings";
 }
 

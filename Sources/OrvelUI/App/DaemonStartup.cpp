@@ -467,6 +467,7 @@ void DaemonStartup::startDictationHistory() {
 
     // Encodings run one at a time on a queue of their own, away from the next dictation.
     m_encodingQueue = std::make_unique<SerialQueue>("dictation audio");
+    m_encodingQueue->post(lowerCurrentThreadPriority);
     m_keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
         .history = *m_history,
         .notes = notes,

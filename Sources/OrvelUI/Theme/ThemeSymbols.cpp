@@ -118,6 +118,29 @@ const std::map<QString, Drawing>& drawings() {
                  strokePolyline(p, c, w, {{x, 0.5 - heights[bar] / 2}, {x, 0.5 + heights[bar] / 2}});
              }
          }},
+        {"text.bubble", [](QPainter& p, const QColor& c, double w) {
+             QPainterPath bubble;
+             bubble.addRoundedRect(QRectF(0.08, 0.12, 0.84, 0.6), 0.16, 0.16);
+             bubble.moveTo(0.28, 0.72);
+             bubble.lineTo(0.22, 0.9);
+             bubble.lineTo(0.46, 0.72);
+             p.strokePath(bubble, strokePen(c, w));
+             strokePolyline(p, c, w, {{0.28, 0.34}, {0.72, 0.34}});
+             strokePolyline(p, c, w, {{0.28, 0.5}, {0.6, 0.5}});
+         }},
+        {"chevron.left", [](QPainter& p, const QColor& c, double w) { strokePolyline(p, c, w, {{0.66, 0.15}, {0.32, 0.5}, {0.66, 0.85}}); }},
+        {"house", [](QPainter& p, const QColor& c, double w) {
+             strokePolyline(p, c, w, {{0.08, 0.5}, {0.5, 0.12}, {0.92, 0.5}});
+             strokePolyline(p, c, w, {{0.2, 0.4}, {0.2, 0.88}, {0.8, 0.88}, {0.8, 0.4}});
+             strokePolyline(p, c, w, {{0.42, 0.88}, {0.42, 0.64}, {0.58, 0.64}, {0.58, 0.88}});
+         }},
+        {"ellipsis", [](QPainter& p, const QColor& c, double) {
+             for (const double x : {0.2, 0.5, 0.8}) {
+                 QPainterPath dot;
+                 dot.addEllipse(QPointF(x, 0.5), 0.08, 0.08);
+                 p.fillPath(dot, c);
+             }
+         }},
     };
     return table;
 }

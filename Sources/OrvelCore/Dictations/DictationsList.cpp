@@ -1,0 +1,87 @@
+#include "OrvelCore/Dictations/DictationsList.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <unicode/calendar.h>
+
+#include "OrvelCore/Dictation/SaveReason.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+
+namespace tovrin {
+
+std::vector<DictationHistory::Entry> filteredDictations(const std::vector<DictationHistory::Entry>& dictations,
+                                                        std::string_view search) {
+    const std::string query = Unicode::lowercased(trimmedSpacesAndTabs(search));
+    if (query.empty()) return dictations;
+    std::vector<DictationHistory::Entry> matching;
+    for (const auto& entry : dictations) {
+        // A password field's words are never shown, so they cannot be found either.
+        const bool textMatches = Unicode::lowercased(shownDictationText(entry)).find(query) != std::string::npos;
+        const bool appMatches = entry.app && Unicode::lowercased(*entry.app).find(query) != std::string::npos;
+        if (textMatches || appMatches) matching.push_back(entry);
+    }
+    return matching;
+}
+
+namespace {
+
+// The start of the day of `date` by `calendar`, in the zone the calendar was made with.
+Date startOfDay(icu::Calendar* calendar, Date date) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (!calendar) return std::chrono::floor<std::chrono::days>(date);
+    const auto milliseconds = std::chrono::floor<std::chrono::milliseconds>(date).time_since_epoch().count();
+    calendar->setTime(static_cast<UDate>(milliseconds), status);
+    calendar->set(UCAL_HOUR_OF_DAY, 0);
+    calendar->set(UCAL_MINUTE, 0);
+    calendar->set(UCAL_SECOND, 0);
+    calendar->set(UCAL_MILLISECOND, 0);
+    const UDate midnight = calendar->getTime(status);
+    if (U_FAILURE(status)) return std::chrono::floor<std::chrono::days>(date);
+    return Date(std::chrono::milliseconds(static_cast<std::int64_t>(midnight)));
+}
+
+// A calendar of the current zone, the same as the date formatters of the headers use, so a
+// day and its header agree.
+std::unique_ptr<icu::Calendar> localCalendar() {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+    if (U_FAILURE(status)) return nullptr;
+    return calendar;
+}
+
+} // namespace
+
+Date startOfLocalDay(Date date) { return startOfDay(localCalendar().get(), date); }
+
+std::vector<DictationDay> dictationDays(const std::vector<DictationHistory::Entry>& entries) {
+    std::map<Date, std::vector<DictationHistory::Entry>, std::greater<>> byDay;
+    const auto calendar = localCalendar();
+    for (const auto& entry : entries) byDay[startOfDay(calendar.get(), entry.date)].push_back(entry);
+    std::vector<DictationDay> days;
+    days.reserve(byDay.size());
+    for (auto& [day, dayEntries] : byDay) {
+        std::stable_sort(dayEntries.begin(), dayEntries.end(),
+                         [](const auto& left, const auto& right) { return left.date > right.date; });
+        days.push_back({day, std::move(dayEntries)});
+    }
+    return days;
+}
+
+DictationsEmptyState dictationsEmptyState(std::string_view search, HistoryRetention history,
+                                          const DictationTrigger& trigger) {
+    if (!search.empty()) return {localizedFormat("No results for “%@”", {search}), std::nullopt};
+    std::string message = history == HistoryRetention::off ? localized("History is off in Settings › Dictation")
+                                                           : localized("No dictations yet");
+    return {std::move(message), localizedFormat("Hold %@ to dictate into any app", {trigger.displayName()})};
+}
+
+std::string shownDictationText(const DictationHistory::Entry& entry) {
+    if (entry.reason == SaveReason::secureField) return label(SaveReason::secureField);
+    return entry.text;
+}
+
+} // namespace tovrin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QWidget>
+
+#include <memory>
+
+#include "OrvelCore/Dictations/DictationRowModel.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+
+namespace tovrin {
+
+class DictationPreview;
+
+// A quiet bordered circle holding a symbol: the play and pause button of a row.
+class SymbolQuietButton : public ThemedButton {
+    Q_OBJECT
+public:
+    SymbolQuietButton(const QString& symbol, double symbolSize, QWidget* parent);
+    void setSymbol(const QString& symbol);
+    const QString& symbol() const { return m_symbol; }
+    QSize sizeHint() const override { return {28, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    double m_symbolSize;
+};
+
+// A text button drawn like a link.
+class LinkButton : public ThemedButton {
+    Q_OBJECT
+public:
+    LinkButton(const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One dictation of the "My dictations" list: the kind icon, the clamped text with its
+// "Show more" link, where the words went, the quiet buttons that show on hover, the time
+// and the context menu. It draws its model and forwards input to it.
+class DictationRowView : public QWidget {
+    Q_OBJECT
+public:
+    DictationRowView(std::unique_ptr<DictationRowModel> model, QWidget* parent);
+    ~DictationRowView() override;
+
+    DictationRowModel& model() { return *m_model; }
+    QAbstractButton* playButton() const { return m_play; }
+    QAbstractButton* openButton() const { return m_open; }
+    QAbstractButton* copyButton() const { return m_copy; }
+    QAbstractButton* expandButton() const { return m_expand; }
+    DictationPreview* preview() const { return m_preview; }
+    QWidget* actions() const { return m_actions; }
+
+    // About how tall the row of `model` is at `width`, without making it.
+    static int estimatedHeight(const DictationRowModel& model, int width);
+
+    // How far the hover fill reaches beyond the list column on each side.
+    static constexpr int overhang = 8;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void refresh();
+
+    std::unique_ptr<DictationRowModel> m_model;
+    DictationPreview* m_preview;
+    ThemeText* m_kept;
+    LinkButton* m_expand;
+    QWidget* m_actions;
+    SymbolQuietButton* m_play = nullptr;
+    QuietButton* m_open = nullptr;
+    QuietButton* m_copy;
+    Connection m_modelChanged;
+};
+
+} // namespace tovrin

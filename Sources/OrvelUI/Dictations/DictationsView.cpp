@@ -1,0 +1,141 @@
+#include "OrvelUI/Dictations/DictationsView.hpp"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Dictations/DictationsList.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
+#include "OrvelUI/Dictations/DictationRowView.hpp"
+#include "OrvelUI/Dictations/PageColumn.hpp"
+#include "OrvelUI/Dictations/PageStack.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr int inset = DictationRowView::overhang;
+
+ThemeText* insetText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent, const char* role) {
+    auto* label = new ThemeText(text, font, color, parent, Qt::PlainText);
+    label->setWordWrap(true);
+    label->setContentsMargins(inset, 0, inset, 0);
+    label->setObjectName(role);
+    return label;
+}
+
+} // namespace
+
+DictationsView::DictationsView(DictationsPage page, DictationAudioPlayer& audio, Pasteboard& pasteboard,
+                               MainQueue& mainQueue, QWidget* parent)
+    : QWidget(parent)
+    , m_page(std::make_shared<DictationsPage>(std::move(page)))
+    , m_audio(audio)
+    , m_pasteboard(pasteboard)
+    , m_mainQueue(mainQueue)
+    , m_scroll(nullptr) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    build();
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+DictationsView::~DictationsView() = default;
+
+void DictationsView::setPage(DictationsPage page) {
+    m_page = std::make_shared<DictationsPage>(std::move(page));
+    build();
+}
+
+void DictationsView::build() {
+    // The former page goes once control is back in the event loop: the row whose menu
+    // deleted an entry may still be on the stack. Its rows keep their page until then.
+    if (m_scroll) {
+        m_scroll->hide();
+        connect(m_scroll, &QObject::destroyed, [keep = m_page] {});
+        m_scroll->deleteLater();
+    }
+    const auto page = m_page;
+    auto* column = new PageStack(nullptr);
+    m_content = column;
+    column->onResized = [this] { revealVisibleRows(); };
+    column->addWidget(insetText(localizedText("My dictations"), Theme::pageTitle, Theme::ink, m_content, "title"));
+
+    const auto filtered = filteredDictations(page->dictations, page->search);
+    if (filtered.empty()) {
+        const auto empty = dictationsEmptyState(page->search, page->history, page->trigger);
+        column->addSpacing(32);
+        column->addWidget(insetText(qtText(empty.message), Theme::label, Theme::ink, m_content, "message"));
+        if (empty.hint) {
+            column->addSpacing(10);
+            column->addWidget(insetText(qtText(*empty.hint), Theme::caption, Theme::secondaryInk, m_content, "hint"));
+        }
+    }
+    for (const auto& day : dictationDays(filtered)) {
+        column->addSpacing(28);
+        column->addWidget(insetText(qtText(dayLabel(day.day)), Theme::captionStrong, Theme::secondaryInk, m_content,
+                                    "day"));
+        column->addSpacing(4);
+        for (const auto& entry : day.entries) {
+            // The model is cheap and tells the estimate what the row will hold; the widgets are
+            // made as the row scrolls into view.
+            auto model = std::make_shared<std::unique_ptr<DictationRowModel>>(
+                std::make_unique<DictationRowModel>(*page, entry, m_audio, m_pasteboard, m_mainQueue));
+            column->addLazily(
+                [model](QWidget* parent) -> QWidget* { return new DictationRowView(std::move(*model), parent); },
+                [model](int width) { return DictationRowView::estimatedHeight(**model, width); });
+        }
+    }
+
+    auto* pageColumn = new PageColumn(m_content, 48, nullptr, inset);
+    m_scroll = pageScrollArea(pageColumn, this);
+    layout()->addWidget(m_scroll);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { revealVisibleRows(); });
+    revealVisibleRows();
+}
+
+void DictationsView::revealVisibleRows() {
+    QWidget* viewport = m_scroll->viewport();
+    const QPoint top = m_content->mapFrom(viewport, QPoint(0, 0));
+    m_content->reveal(QRect(top, QSize(viewport->width(), 2 * viewport->height())));
+}
+
+void DictationsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layout()->activate();
+    revealVisibleRows();
+}
+
+std::vector<DictationRowView*> DictationsView::rows() const {
+    std::vector<DictationRowView*> made;
+    for (QWidget* widget : m_content->widgets()) {
+        if (auto* row = qobject_cast<DictationRowView*>(widget)) made.push_back(row);
+    }
+    return made;
+}
+
+QStringList DictationsView::dayHeaders() const {
+    QStringList texts;
+    for (const auto* label : m_content->findChildren<ThemeText*>("day", Qt::FindDirectChildrenOnly))
+        texts.push_back(label->text());
+    return texts;
+}
+
+QStringList DictationsView::emptyTexts() const {
+    QStringList texts;
+    for (const char* role : {"message", "hint"}) {
+        if (const auto* label = m_content->findChild<ThemeText*>(role, Qt::FindDirectChildrenOnly))
+            texts.push_back(label->text());
+    }
+    return texts;
+}
+
+void DictationsView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+} // namespace tovrin

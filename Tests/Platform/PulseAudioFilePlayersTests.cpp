@@ -1,0 +1,78 @@
+#include "Platform/Linux/PulseAudioFilePlayers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    return flag;
+}
+
+float loudest(const std::string& raw) {
+    float peak = 0;
+    for (std::size_t offset = 0; offset + sizeof(float) <= raw.size(); offset += sizeof(float)) {
+        float sample = 0;
+        std::memcpy(&sample, raw.data() + offset, sizeof(float));
+        peak = std::max(peak, std::abs(sample));
+    }
+    return peak;
+}
+
+TEST(PulseAudioFilePlayers, aKeptFilePlaysIntoTheDefaultSinkToItsEnd) {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the PulseAudio server of scripts/test-env";
+    TemporaryFolder folder;
+    const auto tone = folder / "tone.m4a";
+    const auto made = ChildProcess::run("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                   "sine=frequency=440:duration=0.6", "-c:a", "aac", tone.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.error;
+    std::ofstream(folder / "notes.txt") << "not a sound";
+
+    FFmpegMediaReader reader;
+    PulseAudioFilePlayers players(reader);
+    EXPECT_EQ(players.open(folder / "missing.m4a"), nullptr);
+    EXPECT_EQ(players.open(folder / "notes.txt"), nullptr);
+
+    BackgroundProcess listener("/usr/bin/parec", {"-d", "ci_speaker.monitor", "--format=float32le", "--rate=16000",
+                                         "--channels=1", "--raw"},
+                               {}, folder.path());
+    std::this_thread::sleep_for(300ms); // the monitor stream connects
+    auto player = players.open(tone);
+    ASSERT_NE(player, nullptr);
+    std::atomic<bool> finished = false;
+    player->onFinished = [&] { finished = true; };
+    player->play();
+    ASSERT_TRUE(waitFor(finished, 20s)) << "the sound never reported its end";
+    std::this_thread::sleep_for(200ms);
+    listener.signal(SIGTERM);
+    listener.wait();
+    EXPECT_GT(loudest(listener.output()), 0.1f) << "the monitor of ci_speaker heard nothing";
+
+    // A stopped sound reports no end.
+    auto stopped = players.open(tone);
+    std::atomic<bool> ended = false;
+    stopped->onFinished = [&] { ended = true; };
+    stopped->play();
+    stopped->stop();
+    EXPECT_FALSE(waitFor(ended, 1s));
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,342 @@
+#include "OrvelUI/Dictations/DictationsView.hpp"
+
+#include <QMenu>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include <fstream>
+#include <set>
+
+#include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelUI/Dictations/DictationPreview.hpp"
+#include "OrvelUI/Dictations/DictationRowView.hpp"
+#include "OrvelUI/Dictations/RecordMenuButton.hpp"
+#include "OrvelUI/Dictations/VoiceNoteView.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "Support/FakePasteboard.hpp"
+#include "Support/FakePlayerController.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/ScopedLocale.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using Entry = DictationHistory::Entry;
+using Kept = FinishedDictation::Kept;
+
+class NoAudio final : public AudioPlayers {
+public:
+    std::unique_ptr<AudioPlayer> open(const fs::path&) override { return nullptr; }
+};
+
+const Date today = sys_days{2026y / March / 3};
+
+std::vector<Entry> sampleEntries() {
+    return {
+        Entry{.id = "A", .date = today + 14h + 5min, .text = "Let's move the design review to Thursday afternoon.",
+              .kept = Kept::pasted, .app = "Mail", .audioFile = "A.m4a"},
+        Entry{.id = "B", .date = today + 11h + 42min,
+              .text = "Remember to call the garage about the winter tyres before Friday, and ask whether they can "
+                      "also look at the rattle in the boot. If they cannot fit us in this week, book the first free "
+                      "slot next week and put it in the shared calendar so that everyone knows the car is away. "
+                      "Also check the price of the tyres against last year's invoice.",
+              .kept = Kept::voiceNote, .noteID = "NOTE"},
+        Entry{.id = "C", .date = today + 9h + 3min, .text = "hunter2", .kept = Kept::copied, .app = "Firefox",
+              .reason = SaveReason::secureField},
+        Entry{.id = "D", .date = today - 24h + 17h + 30min,
+              .text = "Draft: the quarterly numbers look fine, send them to Ana once the last invoice is in.",
+              .kept = Kept::copied, .app = "Slack"},
+    };
+}
+
+class DictationsViews : public ThemeSheetTest {
+protected:
+    DictationsViews() {
+        note.id = "NOTE";
+        note.kind = RecordingInfo::Kind::voiceNote;
+        note.videoFile = "Tovrin.m4a";
+        note.createdAt = today + 11h + 42min;
+        note.duration = 83;
+        note.source = "Notes";
+        fs::create_directories(folder / "recordings/NOTE");
+        std::ofstream(folder / "recordings/NOTE/transcript.md")
+            << "# Transcript\n\n" << sampleEntries()[1].text << "\n";
+    }
+    ~DictationsViews() override { setInterfaceLocale("en_US"); }
+
+    DictationsPage page(std::vector<Entry> entries, std::string search = {},
+                        HistoryRetention history = HistoryRetention::month) {
+        DictationsPage result;
+        result.search = std::move(search);
+        result.dictations = std::move(entries);
+        result.history = history;
+        result.trigger = DictationTrigger{HotkeyKey::rightControl};
+        result.recordings = {note};
+        result.library = RecordingLibrary{folder / "recordings"};
+        result.dictationHistory = &history_;
+        return result;
+    }
+    std::unique_ptr<DictationsView> list(DictationsPage contents, QSize size) {
+        auto view = std::make_unique<DictationsView>(std::move(contents), audio, pasteboard, queue, nullptr);
+        view->setFixedSize(size);
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+    std::unique_ptr<VoiceNoteView> voiceNote(RecordingInfo info) {
+        auto model = std::make_unique<VoiceNoteViewModel>(std::move(info), RecordingLibrary{folder / "recordings"},
+                                                          pasteboard, workspace, queue);
+        auto view = std::make_unique<VoiceNoteView>(
+            std::move(model), [](const fs::path&) { return std::make_unique<FakePlayerController>(); }, nullptr,
+            nullptr);
+        view->setFixedSize(760, 560);
+        view->show();
+        QApplication::processEvents();
+        return view;
+    }
+    void expectGolden(QWidget& view, const std::string& name) {
+        theme->appearance().setAppearanceOverride(Appearance::light);
+        QApplication::processEvents();
+        expectMatchesGolden(renderedImage(view), name + "-light");
+        theme->appearance().setAppearanceOverride(Appearance::dark);
+        QApplication::processEvents();
+        expectMatchesGolden(renderedImage(view), name + "-dark");
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+
+    ScopedLocale locale{"en_US", "UTC"};
+    TemporaryFolder folder;
+    RecordingInfo note;
+    DictationHistory history_{folder / "dictations.json", folder / "dictation-audio",
+                              [] { return HistoryRetention::forever; }};
+    NoAudio players;
+    DictationAudioPlayer audio{players, queue};
+    FakePasteboard pasteboard;
+    FakeWorkspace workspace;
+};
+
+TEST_F(DictationsViews, theThreeEmptyStates) {
+    ThemeSheet sheet(800);
+    const struct {
+        const char* caption;
+        std::string search;
+        HistoryRetention history;
+    } cases[] = {
+        {"none yet", "", HistoryRetention::month},
+        {"history off", "", HistoryRetention::off},
+        {"no results", "  ", HistoryRetention::month},
+    };
+    std::vector<std::unique_ptr<DictationsView>> views;
+    for (const auto& testCase : cases) {
+        auto view = std::make_unique<DictationsView>(page({}, testCase.search, testCase.history), audio, pasteboard,
+                                                     queue, nullptr);
+        view->setFixedSize(680, 150);
+        sheet.add(testCase.caption, view.release());
+    }
+    expectGolden(sheet, "dictations-empty");
+
+    const auto none = list(page({}), {680, 200});
+    EXPECT_EQ(none->emptyTexts(), (QStringList{"No dictations yet", "Hold right Ctrl to dictate into any app"}));
+    const auto spaces = list(page({}, "  "), {680, 200});
+    EXPECT_EQ(spaces->emptyTexts(), QStringList{"No results for “  ”"});
+    const auto matching = list(page(sampleEntries(), "  "), {680, 200});
+    EXPECT_EQ(matching->rows().size(), 4u); // two spaces match everything
+}
+
+TEST_F(DictationsViews, daysOfRowsWithAHoveredAndAnExpandedRow) {
+    auto view = list(page(sampleEntries()), {800, 720});
+    EXPECT_EQ(view->dayHeaders(), (QStringList{"Tue, Mar 3", "Mon, Mar 2"}));
+    const auto rows = view->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    rows[0]->model().setHovering(true);
+    rows[1]->model().toggleExpanded();
+    QApplication::processEvents();
+    expectGolden(*view, "dictations-list");
+}
+
+TEST_F(DictationsViews, spanishList) {
+    useInterfaceLanguage("es");
+    setInterfaceLocale("es_ES");
+    auto view = list(page(sampleEntries()), {800, 640});
+    EXPECT_EQ(view->dayHeaders(), (QStringList{"mar, 3 mar", "lun, 2 mar"}));
+    view->rows()[1]->model().setHovering(true);
+    QApplication::processEvents();
+    expectGolden(*view, "dictations-list-es");
+    useInterfaceLanguage("en");
+}
+
+TEST_F(DictationsViews, aRowShowsMoreOnlyWhenItsTextIsClamped) {
+    auto view = list(page(sampleEntries()), {800, 720});
+    const auto rows = view->rows();
+    DictationRowView* shortRow = rows[0];
+    DictationRowView* longRow = rows[1];
+    EXPECT_FALSE(shortRow->expandButton()->isVisible());
+    ASSERT_TRUE(longRow->expandButton()->isVisible());
+    EXPECT_EQ(longRow->expandButton()->text(), "Show more");
+    EXPECT_EQ(longRow->preview()->height(), static_cast<int>(longRow->preview()->clampedHeight()));
+    const int collapsed = longRow->height();
+    longRow->expandButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(longRow->expandButton()->text(), "Show less");
+    EXPECT_GT(longRow->height(), collapsed);
+    longRow->expandButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(longRow->expandButton()->text(), "Show more");
+    EXPECT_EQ(longRow->height(), collapsed);
+}
+
+TEST_F(DictationsViews, thePreviewReportsTruncationBeyondOnePoint) {
+    std::vector<bool> reports;
+    DictationPreview preview(QStringLiteral("one two three four five six seven eight nine ten"), false, 1,
+                             [&](bool truncated) { reports.push_back(truncated); }, nullptr);
+    preview.resize(1000, 20);
+    preview.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_FALSE(reports.back()); // one line at this width
+    preview.resize(60, 20);
+    QApplication::processEvents();
+    EXPECT_TRUE(reports.back());
+    EXPECT_LT(preview.clampedHeight() + 1, preview.fullHeight());
+}
+
+TEST_F(DictationsViews, buttonsShowOnHoverAndWhileCopied) {
+    auto view = list(page(sampleEntries()), {800, 720});
+    DictationRowView* row = view->rows()[0];
+    EXPECT_FALSE(row->actions()->isVisible());
+    EXPECT_NE(row->playButton(), nullptr);
+    EXPECT_EQ(row->openButton(), nullptr);
+    row->model().setHovering(true);
+    EXPECT_TRUE(row->actions()->isVisible());
+    row->copyButton()->click();
+    EXPECT_EQ(pasteboard.text(), "Let's move the design review to Thursday afternoon.");
+    row->model().setHovering(false);
+    EXPECT_TRUE(row->actions()->isVisible());
+    EXPECT_EQ(row->copyButton()->text(), "Copied");
+    queue.advanceBy(1500ms);
+    EXPECT_FALSE(row->actions()->isVisible());
+    EXPECT_EQ(row->copyButton()->text(), "Copy");
+
+    DictationRowView* voiceNoteRow = view->rows()[1];
+    ASSERT_NE(voiceNoteRow->openButton(), nullptr);
+    EXPECT_EQ(voiceNoteRow->openButton()->text(), "Open");
+}
+
+TEST_F(DictationsViews, rowsAreMadeAsTheyScrollIntoView) {
+    std::vector<Entry> many;
+    for (int index = 0; index < 400; ++index)
+        many.push_back(Entry{.id = std::to_string(index), .date = today - std::chrono::minutes(index * 37),
+                             .text = "Dictation number " + std::to_string(index)});
+    auto view = list(page(many), {800, 720});
+    const auto madeFirst = view->rows().size();
+    EXPECT_GT(madeFirst, 5u);
+    EXPECT_LT(madeFirst, 60u); // the first screen and the next, not the whole list
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    bar->setValue(bar->maximum()); // the places below may have grown as rows were made
+    QApplication::processEvents();
+    const auto rows = view->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back()->model().entry().id, "399");
+    EXPECT_LT(rows.size(), 400u);
+}
+
+TEST_F(DictationsViews, aDeletedEntrysDayGoesWhenTheListReloads) {
+    auto entries = sampleEntries();
+    ASSERT_TRUE(history_.save(entries));
+    auto view = list(page(entries), {800, 720});
+    view->rows()[3]->model().perform(DictationRowModel::MenuItem::Action::remove);
+    view->setPage(page(history_.load()));
+    QApplication::processEvents();
+    EXPECT_EQ(view->dayHeaders(), QStringList{"Tue, Mar 3"});
+    EXPECT_EQ(view->rows().size(), 3u);
+}
+
+TEST_F(DictationsViews, aVoiceNoteWithAndWithoutAudio) {
+    auto withAudio = voiceNote(note);
+    ASSERT_NE(withAudio->card(), nullptr);
+    EXPECT_EQ(dynamic_cast<FakePlayerController*>(withAudio->player())->posterPreparations, 1);
+    EXPECT_EQ(withAudio->subtitleText(), "Tue, Mar 3 · 11:42\u202FAM · Dictated in Notes · 1:23");
+    EXPECT_EQ(withAudio->shownText(), QString::fromStdString(sampleEntries()[1].text));
+    expectGolden(*withAudio, "voice-note");
+
+    auto silent = note;
+    silent.videoFile = "";
+    silent.source.reset();
+    auto withoutAudio = voiceNote(silent);
+    EXPECT_EQ(withoutAudio->card(), nullptr);
+    const auto menu = withoutAudio->moreMenu();
+    QStringList titles;
+    for (const QAction* action : menu->actions()) titles.push_back(action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(titles, (QStringList{"Show in File Manager", "-", "Move to Trash"}));
+    expectGolden(*withoutAudio, "voice-note-without-audio");
+
+    // The audio removed meanwhile: the card goes. The text is read again at each redraw.
+    std::ofstream(folder / "recordings/NOTE/transcript.md") << "# Transcript\n";
+    withAudio->setInfo(silent);
+    EXPECT_EQ(withAudio->card(), nullptr);
+    EXPECT_EQ(withAudio->shownText(), "");
+}
+
+TEST_F(DictationsViews, spanishVoiceNote) {
+    useInterfaceLanguage("es");
+    setInterfaceLocale("es_ES");
+    auto view = voiceNote(note);
+    EXPECT_EQ(view->copyButton()->text(), "Copiar texto");
+    expectGolden(*view, "voice-note-es");
+    useInterfaceLanguage("en");
+}
+
+TEST_F(DictationsViews, voiceNoteShortcutsGoBackAndCopy) {
+    auto view = voiceNote(note);
+    int backs = 0;
+    view->model().onBack = [&] { ++backs; };
+    std::map<QString, QShortcut*> shortcuts;
+    for (QShortcut* shortcut : view->findChildren<QShortcut*>())
+        shortcuts[shortcut->key().toString(QKeySequence::PortableText)] = shortcut;
+    ASSERT_TRUE(shortcuts.contains("Ctrl+["));
+    ASSERT_TRUE(shortcuts.contains("Ctrl+Shift+C"));
+    Q_EMIT shortcuts["Ctrl+["]->activated();
+    Q_EMIT shortcuts["Ctrl+Shift+C"]->activated();
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(view->copyButton()->text(), "Copied");
+    EXPECT_EQ(pasteboard.text(), QString::fromStdString(sampleEntries()[1].text).toStdString());
+}
+
+TEST_F(DictationsViews, theRecordMenu) {
+    ShortcutSettings shortcuts;
+    std::vector<std::string> ran;
+    RecordMenuButton::Actions actions{[&] { ran.push_back("record"); }, [&] { ran.push_back("screen"); },
+                                      [&] { ran.push_back("audio"); }, [&] { ran.push_back("dictate"); }};
+    auto* button = new RecordMenuButton(actions, "right Ctrl", shortcuts, [] { return TakenShortcuts{}; }, nullptr);
+    button->recordButton()->click();
+    auto menu = button->menu();
+    const auto items = menu->actions();
+    ASSERT_EQ(items.size(), 5);
+    items[1]->trigger();
+    items[4]->trigger();
+    EXPECT_EQ(ran, (std::vector<std::string>{"record", "record", "dictate"}));
+    EXPECT_EQ(button->chevron()->toolTip(), "More ways to record");
+
+    ThemeSheet sheet(560);
+    sheet.add("button", button);
+    menu->ensurePolished();
+    menu->adjustSize();
+    auto* shownMenu = menu.release();
+    shownMenu->setParent(nullptr);
+    auto* holder = new QLabel;
+    holder->setPixmap(shownMenu->grab());
+    sheet.add("menu", holder);
+    expectGolden(sheet, "record-menu");
+    delete shownMenu;
+}
+
+} // namespace
+} // namespace tovrin
