@@ -8,7 +8,9 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
+#include "OrvelCore/Team/HostedTeamClient.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
+#include "OrvelCore/Team/TeamJoin.hpp"
 
 namespace tovrin {
 namespace {
@@ -69,6 +71,7 @@ TeamSyncModel::~TeamSyncModel() = default;
 
 void TeamSyncModel::forgetCredentials() {
     m_keys.reset();
+    m_sessionToken.reset();
 }
 
 std::shared_ptr<TeamStorage> TeamSyncModel::storage() const {
@@ -78,12 +81,16 @@ std::shared_ptr<TeamStorage> TeamSyncModel::storage() const {
     const auto now = m_services.clock.uptime();
     if (!m_credentialsEverRead || now - m_credentialsReadAt > credentialLifetime) {
         m_keys.reset();
+        m_sessionToken.reset();
         m_credentialsReadAt = now;
         m_credentialsEverRead = true;
     }
-    // A hosted workspace never falls back to the bucket; its service is not reached by this
-    // build, so it has no storage here.
-    if (!settings.workspaceID.empty()) return nullptr;
+    // A hosted workspace never falls back to the bucket.
+    if (!settings.workspaceID.empty()) {
+        if (!m_sessionToken) m_sessionToken = TeamJoin::sessionToken(settings, m_services.keychain);
+        if (!*m_sessionToken || !m_services.session) return nullptr;
+        return std::make_shared<HostedTeamClient>(settings.serviceURL(), **m_sessionToken, *m_services.session);
+    }
     if (!settings.hasBucket()) return nullptr;
     if (!m_keys) m_keys = TeamKeychain(m_services.keychain).keys();
     if (!*m_keys) return nullptr;
@@ -526,10 +533,64 @@ bool TeamSyncModel::teamSettingsChanged(const TeamSettings& old, const TeamSetti
     if (blanked(old) == blanked(updated)) return false;
     stampIdentity(old);
     m_keys.reset();
+    m_sessionToken.reset();
     m_shared.clear();
     m_lastError.reset();
     changed.emit();
     return true;
+}
+
+AccountMenu::TeamService TeamSyncModel::teamService() const {
+    const TeamSettings settings = team();
+    AccountMenu::TeamService service;
+    service.clock = &m_services.clock;
+    service.copyText = m_services.copyText;
+    const auto token = TeamJoin::sessionToken(settings, m_services.keychain);
+    service.sessionToken = [token] { return token; };
+    if (!m_services.session) return service;
+    HttpSession* session = m_services.session;
+    const std::string address = settings.serviceURL();
+    service.createInvite = [session, address](const std::string& bearer,
+                                              std::function<void(Result<AccountMenu::CreatedInvite>)> done) {
+        TeamJoin::invite("member", std::nullopt, std::nullopt, HostedTeamClient(address, bearer, *session),
+                         [done = std::move(done)](Result<TeamJoin::Invite> invite) {
+                             if (!invite) return done(Result<AccountMenu::CreatedInvite>::failure(invite.error()));
+                             const TeamJoin::Invite& made = invite.value();
+                             done(Result<AccountMenu::CreatedInvite>::success({made.url, made.role, made.maxUses,
+                                                                              made.expiresAt}));
+                         });
+    };
+    service.members = [session, address](const std::string& bearer,
+                                         std::function<void(Result<std::vector<std::string>>)> done) {
+        TeamJoin::members(address, bearer, *session,
+                          [done = std::move(done)](Result<std::vector<TeamJoin::Member>> members) {
+                              if (!members) return done(Result<std::vector<std::string>>::failure(members.error()));
+                              std::vector<std::string> names;
+                              for (const TeamJoin::Member& member : members.value())
+                                  names.push_back(member.name);
+                              done(Result<std::vector<std::string>>::success(std::move(names)));
+                          });
+    };
+    return service;
+}
+
+void TeamSyncModel::inviteLink(std::function<void(std::optional<std::string>)> completion) {
+    AccountMenu::copyInviteLink(team(), teamService(),
+                                [completion = std::move(completion)](std::string note) { completion(std::move(note)); });
+}
+
+void TeamSyncModel::memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) {
+    AccountMenu::memberNames(team(), teamService(), std::move(completion));
+}
+
+void TeamSyncModel::memberCount(std::function<void(std::optional<int>)> completion) {
+    AccountMenu::loadMembers(team(), teamService(), std::move(completion));
+}
+
+std::optional<std::string> TeamSyncModel::plansURL() const {
+    const std::string service = team().serviceURL();
+    if (service.empty() || !m_services.session) return std::nullopt;
+    return HostedTeamClient(service, "", *m_services.session).url("account/plan");
 }
 
 } // namespace tovrin
