@@ -116,6 +116,8 @@ struct RecordingStack::Parts {
               .makeBucket = TeamSyncModel::s3Buckets(http, given.clock),
               .allowsAccess = [this] { return access.allowsCapture(); },
               .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
+              .session = &http,
+              .copyText = [this](const std::string& text) { workspace.copyText(text); },
           })
         , recorders(given.capture.services(given.mainQueue, given.clock))
         , probe(reader)
