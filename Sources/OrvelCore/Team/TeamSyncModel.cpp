@@ -176,65 +176,73 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
     m_refreshing = true;
     changed.emit();
 
-    store->list(TeamLayout::sharedPrefix(rootNow), alive([this, store, remembered, rootNow, completion](
-                                                             Result<std::vector<std::string>> listed) {
-        if (!listed) {
-            m_lastError = "Could not list the team's recordings: " + storageErrorText(listed.error());
+    struct Gathering {
+        std::vector<std::string> keys;
+        std::size_t next = 0;
+        std::size_t running = 0;
+        bool listed = false;
+        bool failed = false;
+        std::vector<SharedEntry> entries;
+        std::function<void()> startNext;
+    };
+    auto gathering = std::make_shared<Gathering>();
+    auto publish = [this, remembered, gathering, completion] {
+        gathering->startNext = nullptr; // breaks the cycle
+        if (identity() != remembered) {
             m_refreshing = false;
             changed.emit();
             return completion();
         }
-        struct Gathering {
-            std::vector<std::string> keys;
-            std::size_t next = 0;
-            std::size_t finished = 0;
-            std::vector<SharedEntry> entries;
-        };
-        auto gathering = std::make_shared<Gathering>();
-        for (const auto& key : listed.value())
-            if (key.ends_with(".json")) gathering->keys.push_back(key);
-
-        auto publish = [this, remembered, gathering, completion] {
-            if (identity() != remembered) {
-                m_refreshing = false;
-                changed.emit();
-                return completion();
-            }
-            std::stable_sort(gathering->entries.begin(), gathering->entries.end(),
-                             [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
-            m_shared = std::move(gathering->entries);
-            m_lastError.reset();
-            m_refreshing = false;
-            changed.emit();
-            completion();
-        };
-        if (gathering->keys.empty()) return publish();
-
-        // At most a few downloads at once: a large team must not open hundreds of transfers.
-        auto startNext = std::make_shared<std::function<void()>>();
-        *startNext = [this, store, rootNow, gathering, publish, startNext] {
-            if (gathering->next >= gathering->keys.size()) return;
-            const std::string key = gathering->keys[gathering->next++];
-            store->get(key, alive([gathering, key, rootNow, publish, startNext](Result<std::string> body) {
+        std::stable_sort(gathering->entries.begin(), gathering->entries.end(),
+                         [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
+        m_shared = std::move(gathering->entries);
+        m_lastError.reset();
+        m_refreshing = false;
+        changed.emit();
+        completion();
+    };
+    // At most a few downloads at once: a large team must not open hundreds of transfers. They
+    // start as the pages of the listing come, so the listing and the downloads overlap.
+    Gathering* raw = gathering.get();
+    raw->startNext = [this, store, rootNow, raw, publish] {
+        while (raw->running < refreshDownloads && raw->next < raw->keys.size()) {
+            const std::string key = raw->keys[raw->next++];
+            ++raw->running;
+            store->get(key, alive([raw, key, rootNow, publish](Result<std::string> body) {
+                --raw->running;
+                if (raw->failed) return;
                 if (body) {
                     try {
                         auto entry = SharedEntry::fromJson(json::parse(body.value()));
                         // An entry is believed only where its own fields say it belongs.
-                        if (TeamLayout::isConsistent(entry, rootNow, key))
-                            gathering->entries.push_back(std::move(entry));
+                        if (TeamLayout::isConsistent(entry, rootNow, key)) raw->entries.push_back(std::move(entry));
                     } catch (const std::exception&) {
                     }
                 }
-                if (++gathering->finished == gathering->keys.size()) {
-                    *startNext = nullptr; // breaks the cycle
-                    return publish();
-                }
-                (*startNext)();
+                if (raw->listed && raw->running == 0 && raw->next == raw->keys.size()) return publish();
+                if (raw->startNext) raw->startNext();
             }));
-        };
-        for (int slot = 0; slot < refreshDownloads; ++slot)
-            (*startNext)();
-    }));
+        }
+    };
+    store->listInPages(
+        TeamLayout::sharedPrefix(rootNow),
+        alive([gathering](std::vector<std::string> page) {
+            for (auto& key : page)
+                if (key.ends_with(".json")) gathering->keys.push_back(std::move(key));
+            if (gathering->startNext) gathering->startNext();
+        }),
+        alive([this, gathering, publish, completion](Result<void> listed) {
+            if (!listed) {
+                gathering->failed = true;
+                gathering->startNext = nullptr;
+                m_lastError = "Could not list the team's recordings: " + storageErrorText(listed.error());
+                m_refreshing = false;
+                changed.emit();
+                return completion();
+            }
+            gathering->listed = true;
+            if (gathering->running == 0 && gathering->next == gathering->keys.size()) publish();
+        }));
 }
 
 void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file,
