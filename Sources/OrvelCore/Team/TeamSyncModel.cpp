@@ -183,19 +183,18 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         bool listed = false;
         bool failed = false;
         std::vector<SharedEntry> entries;
-        std::function<void()> startNext;
+        std::function<void()> startNext; // holds the gathering weakly: no cycle outlives the refresh
     };
     auto gathering = std::make_shared<Gathering>();
-    auto publish = [this, remembered, gathering, completion] {
-        gathering->startNext = nullptr; // breaks the cycle
+    auto publish = [this, remembered, completion](Gathering& gathered) {
         if (identity() != remembered) {
             m_refreshing = false;
             changed.emit();
             return completion();
         }
-        std::stable_sort(gathering->entries.begin(), gathering->entries.end(),
+        std::stable_sort(gathered.entries.begin(), gathered.entries.end(),
                          [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
-        m_shared = std::move(gathering->entries);
+        m_shared = std::move(gathered.entries);
         m_lastError.reset();
         m_refreshing = false;
         changed.emit();
@@ -203,24 +202,25 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
     };
     // At most a few downloads at once: a large team must not open hundreds of transfers. They
     // start as the pages of the listing come, so the listing and the downloads overlap.
-    Gathering* raw = gathering.get();
-    raw->startNext = [this, store, rootNow, raw, publish] {
-        while (raw->running < refreshDownloads && raw->next < raw->keys.size()) {
-            const std::string key = raw->keys[raw->next++];
-            ++raw->running;
-            store->get(key, alive([raw, key, rootNow, publish](Result<std::string> body) {
-                --raw->running;
-                if (raw->failed) return;
+    gathering->startNext = [this, store, rootNow, weak = std::weak_ptr<Gathering>(gathering), publish] {
+        const auto held = weak.lock();
+        if (!held) return;
+        while (held->running < refreshDownloads && held->next < held->keys.size()) {
+            const std::string key = held->keys[held->next++];
+            ++held->running;
+            store->get(key, alive([held, key, rootNow, publish](Result<std::string> body) {
+                --held->running;
+                if (held->failed) return;
                 if (body) {
                     try {
                         auto entry = SharedEntry::fromJson(json::parse(body.value()));
                         // An entry is believed only where its own fields say it belongs.
-                        if (TeamLayout::isConsistent(entry, rootNow, key)) raw->entries.push_back(std::move(entry));
+                        if (TeamLayout::isConsistent(entry, rootNow, key)) held->entries.push_back(std::move(entry));
                     } catch (const std::exception&) {
                     }
                 }
-                if (raw->listed && raw->running == 0 && raw->next == raw->keys.size()) return publish();
-                if (raw->startNext) raw->startNext();
+                if (held->listed && held->running == 0 && held->next == held->keys.size()) return publish(*held);
+                if (held->startNext) held->startNext();
             }));
         }
     };
@@ -241,7 +241,7 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                 return completion();
             }
             gathering->listed = true;
-            if (gathering->running == 0 && gathering->next == gathering->keys.size()) publish();
+            if (gathering->running == 0 && gathering->next == gathering->keys.size()) publish(*gathering);
         }));
 }
 
