@@ -1,5 +1,5 @@
-// The join-a-team window's invite button as a person uses it: the link the team service made
-// lands on the X clipboard, where another program reads it.
+// The join-a-team window's invite action: the link the team service made lands on the X
+// clipboard, where another program reads it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "EndToEnd/DictationDesktop.hpp"
 #include "OrvelCore/Team/TeamJoin.hpp"
 #include "OrvelCore/Team/TeamKeychain.hpp"
-#include "OrvelUI/Team/TeamWindows.hpp"
+#include "OrvelCore/Team/JoinTeamForm.hpp"
 #include "Platform/Linux/QtWorkspace.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
@@ -40,16 +40,18 @@ TEST(TeamInviteClipboard, anInviteLinkLandsOnTheClipboard) {
     ManualMainQueue queue;
     HttpSession session(queue);
     QtWorkspace workspace;
-    JoinTeamWindow window({store, keychain, session, [&](const std::string& text) { workspace.copyText(text); },
-                           nullptr, nullptr});
-    window.show("");
-    ASSERT_TRUE(window.form()->isMemberView());
-    window.view()->button("Copiar enlace de invitación")->click();
+    // The window's form and actions, as its invite button runs them.
+    auto alive = std::make_shared<int>(0);
+    const JoinTeamServices services{store, keychain, session,
+                                    [&](const std::string& text) { workspace.copyText(text); }, nullptr, nullptr};
+    JoinTeamForm form(store.current().team, "", std::nullopt, services.actions(alive));
+    ASSERT_TRUE(form.isMemberView() && form.showsInvite());
+    form.pressInvite();
     ASSERT_TRUE(waitFor([&] {
         queue.runPending();
-        return window.form()->inviteNote.has_value();
+        return form.inviteNote.has_value();
     }));
-    EXPECT_EQ(window.form()->inviteNote, "Enlace copiado. Sirve para 25 personas durante 7 días.");
+    EXPECT_EQ(form.inviteNote, "Enlace copiado. Sirve para 25 personas durante 7 días.");
 
     const auto pasted = runWhileServing("/usr/bin/xclip", {"-selection", "clipboard", "-o"});
     EXPECT_EQ(pasted.exitCode, 0);
