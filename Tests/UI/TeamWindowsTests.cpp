@@ -7,6 +7,7 @@
 #include "Support/MemoryKeychain.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/ScopedLocale.hpp"
+#include "Support/TeamServiceDouble.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -171,6 +172,35 @@ TEST_F(TeamWindowsViews, theJoinWindowStartsAfreshAtEachShowingAndNotBehindTheGa
     window.show("");
     EXPECT_EQ(window.view()->nameField()->text(), "Ann Lee") << "typed text is gone";
     EXPECT_EQ(window.view()->linkField()->text(), "");
+}
+
+TEST_F(TeamWindowsViews, anOwnersInviteButtonAsksTheServiceAndShowsTheNote) {
+    TemporaryFolder folder;
+    TeamServiceDouble teamService(folder.path());
+    ScopedEnvironment trust(std::map<std::string, std::string>{{"TOVRIN_TEST_CA", teamService.authorityFile().string()},
+                                                               {"TOVRIN_SERVICE_URL", teamService.baseURL()}});
+    const std::string token = teamService.addMember("Ann Lee", "owner");
+    SettingsStore store(folder / "settings.json");
+    Settings settings = store.current();
+    settings.team = workspace("owner");
+    store.save(settings);
+    MemoryKeychain keychain;
+    TeamKeychain(keychain).saveSession(token, TeamKeychain::sessionAccount("ws-1", teamService.baseURL()));
+    HttpSession session(queue);
+    std::vector<std::string> copied;
+    JoinTeamWindow window({store, keychain, session, [&](const std::string& text) { copied.push_back(text); }, nullptr,
+                           nullptr});
+    window.show("");
+    QAbstractButton* invite = window.view()->button("Copiar enlace de invitación");
+    ASSERT_TRUE(invite);
+    invite->click();
+    EXPECT_FALSE(invite->isEnabled()) << "one request at a time";
+    EXPECT_FALSE(window.view()->button("Salir del equipo")->isEnabled());
+    queue.runUntil([&] { return window.form()->inviteNote.has_value(); });
+    EXPECT_TRUE(invite->isEnabled());
+    EXPECT_EQ(window.form()->inviteNote, "Enlace copiado. Sirve para 25 personas durante 7 días.");
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_TRUE(copied[0].starts_with(teamService.baseURL() + "/join/"));
 }
 
 } // namespace
