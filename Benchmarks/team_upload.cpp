@@ -2,10 +2,12 @@
 // Signature Version 4 upload of the same file, with this process's memory growth, and a
 // refresh of 2,000 index entries beside curl fetching them eight at a time.
 //
-//   build/Benchmarks/team_upload
+//   build/Benchmarks/team_upload            (both)
+//   build/Benchmarks/team_upload refresh    (the refresh alone)
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -57,7 +59,8 @@ double timedCommand(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool uploads = argc < 2 || std::string(argv[1]) != "refresh";
     if (!S3rverProcess::available(TOVRIN_SOURCE_DIR)) {
         std::cerr << "s3rver is not installed (scripts/install-deps installs it)\n";
         return 1;
@@ -79,6 +82,7 @@ int main() {
     const TeamKeychain::Keys keys{S3rverProcess::accessKey, S3rverProcess::secretKey};
     auto client = *S3Client::make(team, keys, session, queue);
 
+    if (uploads) {
     constexpr long long size = 1LL << 30;
     const auto file = folder / "large.mp4";
     {
@@ -105,6 +109,8 @@ int main() {
     std::printf("upload 1 GiB: tovrin %.2f s (%.0f MiB/s), curl %.2f s (%.0f MiB/s), ratio %.2f\n", ours,
                 gib * 1024 / ours, theirs, gib * 1024 / theirs, theirs / ours);
     std::printf("memory growth during the upload: %.1f MB (peak resident minus resident before)\n", growth / 1024.0);
+    std::filesystem::remove(file);
+    }
 
     // 2,000 index entries of one member, read back by a refresh.
     int stored = 0;
@@ -139,9 +145,40 @@ int main() {
     TeamKeychain(keychain).saveKeys(keys);
     TeamSyncModel model(TeamSyncModel::Services{queue, queue, store, RecordingLibrary{folder / "Recordings"}, keychain,
                                                 TeamSyncModel::s3Buckets(session, queue), nullptr, nullptr});
-    const double refresh = timed(queue, [&](auto done) { model.refresh(done); });
-    const double parallel = timedCommand({"-s", "--parallel", "--parallel-max", "8", "-K", (folder / "urls.txt").string()});
+    // Each side twice, alternating, and the better run of each: the first reads of the bucket's
+    // files are slower for whoever comes first.
+    double refresh = 1e9;
+    double parallel = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        parallel = std::min(parallel, timedCommand({"-s", "--parallel", "--parallel-max", "8", "-K",
+                                                    (folder / "urls.txt").string()}));
+        refresh = std::min(refresh, timed(queue, [&](auto done) { model.refresh(done); }));
+    }
+    // Where a refresh's time goes: the listing alone, then the downloads alone.
+    std::vector<std::string> listedKeys;
+    const double listing = timed(queue, [&](auto done) {
+        client.list("orvel/shared/", [&, done](Result<std::vector<std::string>> result) {
+            if (result) listedKeys = result.value();
+            done();
+        });
+    });
+    const double downloads = timed(queue, [&](auto done) {
+        auto next = std::make_shared<std::size_t>(0);
+        auto finished = std::make_shared<std::size_t>(0);
+        auto start = std::make_shared<std::function<void()>>();
+        *start = [&, next, finished, start, done] {
+            if (*next >= listedKeys.size()) return;
+            client.get(listedKeys[(*next)++], [&, finished, start, done](Result<std::string>) {
+                if (++*finished == listedKeys.size()) return done();
+                (*start)();
+            });
+        };
+        for (int slot = 0; slot < 8; ++slot)
+            (*start)();
+    });
     std::printf("refresh of %zu entries: tovrin %.2f s, curl --parallel-max 8 %.2f s, ratio %.2f\n",
                 model.shared().size(), refresh, parallel, refresh / parallel);
+    std::printf("  of which: listing %.2f s, %zu signed downloads eight at a time %.2f s\n", listing,
+                listedKeys.size(), downloads);
     return 0;
 }

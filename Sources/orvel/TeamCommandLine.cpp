@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Team/TeamCommand.hpp"
+#include "OrvelCore/Team/TeamJoin.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "orvel/CommandProgram.hpp"
 
@@ -39,6 +41,93 @@ CLI::App& subcommand(CLI::App& group, const std::string& name, const std::string
     auto& command = *group.add_subcommand(name, help);
     command.set_help_flag("-h,--help", "Show help information.");
     return command;
+}
+
+// The hosted service as the help texts name it: its address, or what stands for none.
+std::string serviceHelp(const std::string& address, const std::string& none) {
+    return address.empty() ? none : address;
+}
+
+void addWorkspaceCommands(CLI::App& group) {
+    const std::string address = TeamJoin::defaultService();
+    const auto parts = Endpoints::parse(address);
+    const std::string domain = parts ? parts->host : "";
+
+    struct JoinValues {
+        std::string link;
+        std::string name;
+        std::string service;
+    };
+    auto joinValues = std::make_shared<JoinValues>();
+    auto& join = subcommand(group, "join",
+                            "Join a team workspace on " + serviceHelp(domain, "the team service") +
+                                " with an invite link. No keys needed.");
+    join.add_option("link", joinValues->link,
+                    "The invite link (" +
+                        serviceHelp(address.empty() ? "" : address + (address.ends_with('/') ? "" : "/") + "join/…",
+                                    "a web join link") +
+                        " or tovrin://join/…).")
+        ->required()
+        ->option_text("<link>");
+    auto* name = join.add_option("--name", joinValues->name, "Your name as teammates see it (default: your full name).")
+                     ->option_text("<name>");
+    auto* service = join.add_option("--service", joinValues->service,
+                                    "The service, for testing a local Worker (" +
+                                        (address.empty() ? std::string("no default in this build")
+                                                         : "default " + address) +
+                                        ").")
+                        ->option_text("<service>");
+    join.callback([joinValues, name, service] {
+        TeamProgram program;
+        TeamCommand::join(program.context(), joinValues->link,
+                          name->count() > 0 ? std::optional(joinValues->name) : std::nullopt,
+                          service->count() > 0 ? std::optional(joinValues->service) : std::nullopt);
+    });
+
+    struct InviteValues {
+        bool owner = false;
+        int uses = 0;
+        int days = 0;
+    };
+    auto inviteValues = std::make_shared<InviteValues>();
+    auto& invite = subcommand(group, "invite", "Print an invite link for your team workspace (owners only).");
+    invite.add_flag("--owner", inviteValues->owner, "The link makes an owner, who can invite and remove people too.");
+    auto* uses = invite.add_option("--uses", inviteValues->uses,
+                                   "How many people can use it (default 25, or 1 with --owner).")
+                     ->option_text("<uses>");
+    auto* days = invite.add_option("--days", inviteValues->days, "Days until it expires (default 7).")
+                     ->option_text("<days>");
+    invite.callback([inviteValues, uses, days] {
+        std::optional<int> people;
+        if (uses->count() > 0)
+            people = inviteValues->uses;
+        else if (inviteValues->owner)
+            people = 1;
+        const std::optional<int> lasting = days->count() > 0 ? std::optional(inviteValues->days) : std::nullopt;
+        TeamProgram program;
+        TeamCommand::invite(program.context(), inviteValues->owner, people, lasting);
+    });
+
+    subcommand(group, "members", "List the people in your team workspace.").callback([] {
+        TeamProgram program;
+        TeamCommand::members(program.context());
+    });
+
+    auto member = std::make_shared<std::string>();
+    auto& remove = subcommand(group, "remove",
+                              "Remove someone from your team workspace (owners only); their computers lose access at once.");
+    remove.add_option("member", *member, "Their folder, as tovrin team members shows it.")
+        ->required()
+        ->option_text("<member>");
+    remove.callback([member] {
+        TeamProgram program;
+        TeamCommand::remove(program.context(), *member);
+    });
+
+    subcommand(group, "leave", "Leave the team workspace; a bucket set up with team setup stays.").callback([] {
+        TeamProgram program;
+        TeamCommand::leave(program.context());
+    });
 }
 
 } // namespace
@@ -80,6 +169,8 @@ void TeamCommandLine::add(CommandTable& table) {
         TeamProgram program;
         TeamCommand::setup(program.context(), options);
     });
+
+    addWorkspaceCommands(group);
 
     subcommand(group, "status", "").callback([] {
         TeamProgram program;

@@ -13,6 +13,7 @@
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/S3rverProcess.hpp"
+#include "Support/TeamServiceDouble.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
@@ -211,6 +212,112 @@ TEST_F(TeamCommandsTest, usageErrorsEndWith64) {
     const auto help = team({});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("setup"), std::string::npos);
+}
+
+// The workspace commands against the team service double, with the session token in the
+// session's Secret Service keyring.
+class TeamWorkspaceCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the session bus and keyring of scripts/test-env";
+        environment = ChildProcess::homeIn(folder.path());
+        environment["TOVRIN_SERVICE_URL"] = service.baseURL();
+        environment["TOVRIN_TEST_CA"] = service.authorityFile().string();
+    }
+
+    ChildProcess::Result team(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "team");
+        return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, 60s);
+    }
+
+    // The command failed with exactly this one line and nothing on standard output.
+    void expectFailure(const std::vector<std::string>& arguments, const std::string& line) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const auto result = team(arguments);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.error, line + "\n");
+    }
+
+    TemporaryFolder folder;
+    TeamServiceDouble service{folder.path()};
+    ChildProcess::Environment environment;
+};
+
+TEST_F(TeamWorkspaceCommandsTest, joinsInvitesListsRemovesAndLeaves) {
+    const std::string outside = "not in a team workspace on this computer (tovrin team join <link>)";
+    expectFailure({"members"}, outside);
+    expectFailure({"invite"}, outside);
+    expectFailure({"remove", "ann-lee"}, outside);
+    auto left = team({"leave"});
+    EXPECT_EQ(left.exitCode, 0) << left.error;
+    EXPECT_EQ(left.output, "✓ left the team workspace on this computer\n");
+
+    expectFailure({"join", "not a link"}, "not an invite link for " + service.baseURL() + ": not a link");
+    // The log keeps the code of a join link out of the line.
+    expectFailure({"join", "https://teams.example.com/join/Owner123"},
+                  "not an invite link for " + service.baseURL() + ": https://teams.example.com/join/<redacted>");
+    EXPECT_TRUE(service.requests("/api/team/join").empty());
+
+    // A service option that is no https address falls back to the built-in one.
+    service.addCode("Owner123", "owner", 1);
+    auto joined = team({"join", service.baseURL() + "/join/Owner123", "--name", "Ann Lee", "--service",
+                        "http://teams.example.com"});
+    ASSERT_EQ(joined.exitCode, 0) << joined.error;
+    EXPECT_EQ(joined.output, "✓ joined Acme Studio as Ann Lee (folder ann-lee, owner)\n");
+    EXPECT_EQ(team({"status"}).output,
+              "team: Acme Studio on 127.0.0.1 · as Ann Lee (owner) · session in keyring · upload all false\n");
+
+    const auto invited = team({"invite"});
+    ASSERT_EQ(invited.exitCode, 0) << invited.error;
+    EXPECT_EQ(Json::parse(service.requests("/api/team/invites").back().body), (Json{{"role", "member"}}));
+    const auto lines = invited.output.substr(invited.output.find('\n') + 1);
+    EXPECT_TRUE(invited.output.starts_with(service.baseURL() + "/join/")) << invited.output;
+    EXPECT_TRUE(lines.starts_with("for members of Acme Studio · up to 25 people · until 20")) << lines;
+    const auto owner = team({"invite", "--owner", "--days", "2"});
+    EXPECT_EQ(Json::parse(service.requests("/api/team/invites").back().body),
+              (Json{{"role", "owner"}, {"uses", 1}, {"days", 2}}));
+    EXPECT_NE(owner.output.find("\nfor an owner of Acme Studio · up to 1 people · until "), std::string::npos);
+    EXPECT_EQ(team({"invite", "--uses", "many"}).exitCode, 64);
+
+    service.addMember("Carl Diaz", "member");
+    const auto members = team({"members"});
+    ASSERT_EQ(members.exitCode, 0) << members.error;
+    const auto today = members.output.substr(members.output.find("joined ") + 7, 10);
+    EXPECT_EQ(members.output, "ann-lee  Ann Lee  (owner)  joined " + today +
+                                  "\ncarl-diaz  Carl Diaz  joined 2026-03-01\n");
+
+    expectFailure({"remove", "nobody"}, "could not remove: nobody called nobody (tovrin team members)");
+    const auto removed = team({"remove", "carl-diaz"});
+    EXPECT_EQ(removed.output, "✓ removed carl-diaz; their computers can no longer read or upload\n");
+    EXPECT_EQ(service.members().size(), 1u);
+
+    // The only owner of a team with people in it cannot move to another team.
+    service.addMember("Dee Moss", "member");
+    service.addCode("Second12", "member");
+    expectFailure({"join", "tovrin://join/Second12"},
+                  "could not join: Eres la única persona que administra Acme Studio. Antes de unirte a otro equipo, "
+                  "invita a alguien como administrador.");
+    expectFailure({"leave"}, "could not leave: Eres la única persona que administra el equipo.");
+    expectFailure({"forget"}, "could not leave the team workspace: Eres la única persona que administra el equipo.");
+    EXPECT_NE(team({"status"}).output.find("session in keyring"), std::string::npos);
+
+    ASSERT_EQ(team({"remove", service.members().back().id}).exitCode, 0);
+    left = team({"leave"});
+    EXPECT_EQ(left.output, "✓ left the team workspace on this computer\n");
+    EXPECT_TRUE(service.members().empty());
+    EXPECT_EQ(team({"status"}).output, "team storage: not set up (Team Storage… in the menu, or tovrin team setup)\n");
+
+    // Joining again, then forgetting, leaves the workspace on the service too.
+    ASSERT_EQ(team({"join", "Second12", "--name", "Ann Lee"}).exitCode, 0);
+    EXPECT_EQ(service.members().size(), 1u);
+    const auto forgot = team({"forget"});
+    EXPECT_EQ(forgot.exitCode, 0) << forgot.error;
+    EXPECT_TRUE(service.members().empty());
+    const auto keyring = ChildProcess::run("/usr/bin/secret-tool", {"search", "--all", "service",
+                                                                    "com.kelvane.tovrin.team-session"});
+    EXPECT_EQ(keyring.output, "");
 }
 
 } // namespace

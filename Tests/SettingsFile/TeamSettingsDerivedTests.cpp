@@ -83,6 +83,8 @@ TEST(TeamSettingsDerived, serviceURLFallsBackToTheBuildsService) {
         {"  https://team.example.com\t", "https://team.example.com"},
         {"team.example.com", "http://127.0.0.1:8443"},
         {"", "http://127.0.0.1:8443"},
+        {"http://team.example.com", "http://127.0.0.1:8443"},
+        {"http://localhost:8787/", "http://localhost:8787/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.service);

@@ -81,7 +81,9 @@ std::optional<std::string> TeamSettings::effectiveMemberName(const std::optional
 
 std::string TeamSettings::serviceURL() const {
     const std::string trimmedService = trimmedSpacesAndTabs(service);
-    if (!trimmedService.empty() && Endpoints::parse(trimmedService)) return trimmedService;
+    // A service the session token would reach in clear counts as no address at all.
+    if (!trimmedService.empty() && Endpoints::parse(trimmedService) && Endpoints::isPermitted(trimmedService))
+        return trimmedService;
     return Endpoints::hostedService();
 }
 

@@ -32,8 +32,9 @@ struct TeamSettings {
     // user account (`accountName`); none when all are blank.
     std::optional<std::string> effectiveMemberName(const std::optional<std::string>& accountName) const;
 
-    // The hosted team service's address: the trimmed `service` when it is a URL with a host,
-    // else this build's service (empty when the build has none).
+    // The hosted team service's address: the trimmed `service` when it is a URL with a host
+    // that is https (or http to this computer), else this build's service (empty when the
+    // build has none).
     std::string serviceURL() const;
     // The signing region of the own bucket: `region`, else the region label of a DigitalOcean
     // Spaces endpoint, else "us-east-1".

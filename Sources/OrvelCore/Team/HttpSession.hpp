@@ -54,6 +54,9 @@ public:
 
     void send(HttpRequest request, std::function<void(Result<HttpReply>)> completion);
 
+    // The queue completions run on, for callers that fail before they send.
+    MainQueue& queue() const { return m_mainQueue; }
+
     // Connections open to one host at a time; further transfers queue for one.
     static constexpr int maxHostConnections = 8;
 

@@ -133,18 +133,30 @@ void S3Client::remove(const std::string& key, Completion<void> completion) {
 }
 
 void S3Client::list(const std::string& prefix, Completion<std::vector<std::string>> completion) {
-    listPage(prefix, std::nullopt, {}, 1, std::move(completion));
+    auto keys = std::make_shared<std::vector<std::string>>();
+    listPage(
+        prefix, std::nullopt, 1,
+        [keys](std::vector<std::string> page) { keys->insert(keys->end(), page.begin(), page.end()); },
+        [keys, completion = std::move(completion)](Result<void> listed) {
+            if (!listed) return completion(Result<std::vector<std::string>>::failure(listed.error()));
+            completion(Result<std::vector<std::string>>::success(std::move(*keys)));
+        });
 }
 
-void S3Client::listPage(std::string prefix, std::optional<std::string> token, std::vector<std::string> keys, int page,
-                        Completion<std::vector<std::string>> completion) const {
+void S3Client::listInPages(const std::string& prefix, std::function<void(std::vector<std::string>)> page,
+                           Completion<void> completion) {
+    listPage(prefix, std::nullopt, 1, std::move(page), std::move(completion));
+}
+
+void S3Client::listPage(std::string prefix, std::optional<std::string> token, int page,
+                        std::function<void(std::vector<std::string>)> onPage, Completion<void> completion) const {
     QueryItems query{{"list-type", "2"}, {"prefix", prefix}};
     if (token) query.emplace_back("continuation-token", *token);
     std::string pageURL = url("", query);
     HttpRequest request{"GET", std::move(pageURL)};
     const S3Client self = *this;
     send(std::move(request), S3Signer::emptyPayloadHash,
-         [self, prefix = std::move(prefix), token = std::move(token), keys = std::move(keys), page,
+         [self, prefix = std::move(prefix), token = std::move(token), page, onPage = std::move(onPage),
           completion = std::move(completion)](Result<std::string> result) mutable {
              if (!result) return fail(completion, result.error());
              ListPage parsed = ListPage::parse(result.value());
@@ -152,17 +164,18 @@ void S3Client::listPage(std::string prefix, std::optional<std::string> token, st
              if (!parsed.wellFormed)
                  return fail(completion, std::make_exception_ptr(std::runtime_error(
                                              "The bucket listing could not be read: the reply is not whole XML.")));
-             keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
-             if (!parsed.nextToken) return completion(Result<std::vector<std::string>>::success(std::move(keys)));
-             if (parsed.nextToken->empty() || parsed.nextToken == token)
+             if (parsed.nextToken && (parsed.nextToken->empty() || parsed.nextToken == token))
                  return fail(completion, std::make_exception_ptr(std::runtime_error(
                                              "The bucket listing did not move on to its next page.")));
-             if (page >= pageLimit)
+             if (parsed.nextToken && page >= pageLimit)
                  return fail(completion, std::make_exception_ptr(std::runtime_error(
                                              "The bucket listing has more than " + std::to_string(pageLimit) +
                                              " pages.")));
-             self.listPage(std::move(prefix), std::move(parsed.nextToken), std::move(keys), page + 1,
-                           std::move(completion));
+             // The next page is asked for before this one is handed out, so the two overlap.
+             if (parsed.nextToken)
+                 self.listPage(prefix, std::move(parsed.nextToken), page + 1, onPage, std::move(completion));
+             onPage(std::move(parsed.keys));
+             if (!parsed.nextToken) completion(Result<void>::success());
          });
 }
 

@@ -55,6 +55,8 @@ public:
     void get(const std::string& key, Completion<std::string> completion) override;
     void remove(const std::string& key, Completion<void> completion) override;
     void list(const std::string& prefix, Completion<std::vector<std::string>> completion) override;
+    void listInPages(const std::string& prefix, std::function<void(std::vector<std::string> keys)> page,
+                     Completion<void> completion) override;
     void presignedURL(const std::string& key, Completion<std::string> completion) override;
 
     std::string url(const std::string& key, const QueryItems& query = {}) const;
@@ -70,8 +72,8 @@ private:
           m_session(&session), m_clock(&clock) {}
 
     void send(HttpRequest request, std::string_view payloadHash, Completion<std::string> completion) const;
-    void listPage(std::string prefix, std::optional<std::string> token, std::vector<std::string> keys, int page,
-                  Completion<std::vector<std::string>> completion) const;
+    void listPage(std::string prefix, std::optional<std::string> token, int page,
+                  std::function<void(std::vector<std::string>)> onPage, Completion<void> completion) const;
 
     URLComponents m_endpoint;
     std::string m_bucket;

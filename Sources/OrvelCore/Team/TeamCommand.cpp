@@ -10,7 +10,9 @@
 #include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Team/HostedTeamClient.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
+#include "OrvelCore/Team/TeamJoin.hpp"
 #include "OrvelCore/Team/TeamKeychain.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 
@@ -64,6 +66,132 @@ void setup(const Context& context, const SetupOptions& options) {
                    << ", as " << team.memberName << "\n";
 }
 
+namespace {
+
+constexpr const char* notInWorkspace = "not in a team workspace on this computer (tovrin team join <link>)";
+
+// Runs `start` and turns the main queue until it completed.
+template <class T, class Start>
+Result<T> awaitOutcome(const Context& context, Start start) {
+    auto outcome = std::make_shared<std::optional<Result<T>>>();
+    start([outcome](Result<T> result) { outcome->emplace(std::move(result)); });
+    context.queue.runUntil([&] { return outcome->has_value(); });
+    return std::move(**outcome);
+}
+
+} // namespace
+
+std::pair<TeamSettings, std::string> requireWorkspace(const Context& context) {
+    const TeamSettings team = loadTeamSettings(context.settingsFile);
+    const auto token = TeamJoin::sessionToken(team, context.keychain);
+    if (team.workspaceID.empty() || !token) fail(notInWorkspace);
+    return {team, *token};
+}
+
+void join(const Context& context, const std::string& link, const std::optional<std::string>& name,
+          const std::optional<std::string>& service) {
+    TeamSettings team = loadTeamSettings(context.settingsFile);
+    if (service) team.service = *service;
+    const std::string address = team.serviceURL();
+    if (address.empty()) fail("could not join: the team service is not configured in this build");
+    const auto code = TeamJoin::inviteCode(link, address);
+    if (!code) fail("not an invite link for " + address + ": " + link);
+    std::string memberName = name.value_or(team.memberName);
+    if (memberName.empty()) memberName = context.fullName().value_or("");
+
+    SettingsStore store(context.settingsFile);
+    const TeamJoin::Services services{store, context.keychain, context.session};
+    const auto joined = awaitOutcome<TeamJoin::Joined>(context, [&](Completion<TeamJoin::Joined> done) {
+        TeamJoin::ensureCanLeave(services, [=, &context](Result<void> mayLeave) {
+            if (!mayLeave) return done(Result<TeamJoin::Joined>::failure(mayLeave.error()));
+            TeamJoin::join(*code, memberName, address, TeamJoin::computerName(), context.session,
+                           [=](Result<TeamJoin::Joined> result) {
+                               if (!result) return done(result);
+                               TeamJoin::adopt(result.value(), address, services, [=](Result<void> adopted) {
+                                   if (!adopted) return done(Result<TeamJoin::Joined>::failure(adopted.error()));
+                                   done(result);
+                               });
+                           });
+        });
+    });
+    if (!joined) fail("could not join: " + storageErrorText(joined.error()));
+    const TeamJoin::Joined& made = joined.value();
+    context.output << "✓ joined " << made.workspace.name << " as " << made.member.name << " (folder "
+                   << made.member.slug << ", " << made.member.role << ")\n";
+}
+
+void invite(const Context& context, bool owner, std::optional<int> uses, std::optional<int> days) {
+    const TeamSettings team = loadTeamSettings(context.settingsFile);
+    const auto token = TeamJoin::sessionToken(team, context.keychain);
+    if (team.workspaceID.empty() || !token) fail(notInWorkspace);
+    const HostedTeamClient client(team.serviceURL(), *token, context.session);
+    const auto made = awaitOutcome<TeamJoin::Invite>(context, [&](Completion<TeamJoin::Invite> done) {
+        TeamJoin::invite(owner ? "owner" : "member", uses, days, client, std::move(done));
+    });
+    if (!made) fail("could not make an invite: " + storageErrorText(made.error()));
+    const TeamJoin::Invite& link = made.value();
+    context.output << link.url << "\n"
+                   << "for " << (link.role == "owner" ? "an owner" : "members") << " of " << team.workspaceName
+                   << " · up to " << link.maxUses << " people · until " << link.expiresAt << "\n";
+}
+
+std::string memberLine(const std::string& slug, const std::string& name, const std::string& role,
+                       const std::string& joinedAt) {
+    std::string day;
+    int taken = 0;
+    for (const std::string& character : Unicode::characters(joinedAt)) {
+        if (taken++ == 10) break;
+        day += character;
+    }
+    return slug + "  " + name + (role == "owner" ? "  (owner)" : "") + "  joined " + day;
+}
+
+void members(const Context& context) {
+    const auto [team, token] = requireWorkspace(context);
+    const auto listed = awaitOutcome<std::vector<TeamJoin::Member>>(context, [&](auto done) {
+        TeamJoin::members(team.serviceURL(), token, context.session, std::move(done));
+    });
+    if (!listed) fail("could not list members: " + storageErrorText(listed.error()));
+    for (const TeamJoin::Member& member : listed.value())
+        context.output << memberLine(member.slug, member.name, member.role, member.joinedAt) << "\n";
+}
+
+void remove(const Context& context, const std::string& member) {
+    const auto [team, token] = requireWorkspace(context);
+    const std::string address = team.serviceURL();
+    const auto removed = awaitOutcome<void>(context, [&](Completion<void> done) {
+        TeamJoin::members(address, token, context.session, [=, &context](Result<std::vector<TeamJoin::Member>> listed) {
+            if (!listed) return done(Result<void>::failure(listed.error()));
+            const TeamJoin::Member* found = nullptr;
+            for (const TeamJoin::Member& candidate : listed.value()) {
+                if (candidate.slug == member || candidate.id == member) {
+                    found = &candidate;
+                    break;
+                }
+            }
+            if (!found) {
+                return done(Result<void>::failure(std::make_exception_ptr(
+                    std::runtime_error("nobody called " + member + " (tovrin team members)"))));
+            }
+            HostedTeamClient(address, token, context.session)
+                .request("DELETE", "api/team/members/" + found->id, {}, std::nullopt, [done](Result<std::string> reply) {
+                    if (!reply) return done(Result<void>::failure(TeamJoin::refusal(reply.error())));
+                    done(Result<void>::success());
+                });
+        });
+    });
+    if (!removed) fail("could not remove: " + storageErrorText(removed.error()));
+    context.output << "✓ removed " << member << "; their computers can no longer read or upload\n";
+}
+
+void leave(const Context& context) {
+    SettingsStore store(context.settingsFile);
+    const TeamJoin::Services services{store, context.keychain, context.session};
+    const auto left = awaitOutcome<void>(context, [&](Completion<void> done) { TeamJoin::leave(services, std::move(done)); });
+    if (!left) fail("could not leave: " + storageErrorText(left.error()));
+    context.output << "✓ left the team workspace on this computer\n";
+}
+
 void status(const Context& context) {
     const TeamSettings team = loadTeamSettings(context.settingsFile);
     const TeamKeychain keychain(context.keychain);
@@ -72,7 +200,7 @@ void status(const Context& context) {
         const auto service = Endpoints::parse(team.serviceURL());
         context.output << "team: " << team.workspaceName << " on " << (service ? service->host : "?") << " · as "
                        << team.hostedMemberName << " (" << team.role << ") · session "
-                       << (keychain.session() ? "in keyring" : "missing") << " · upload all " << uploadAll << "\n";
+                       << (TeamJoin::sessionToken(team, context.keychain) ? "in keyring" : "missing") << " · upload all " << uploadAll << "\n";
         return;
     }
     if (!team.isConfigured()) {
@@ -86,10 +214,14 @@ void status(const Context& context) {
 
 void forget(const Context& context) {
     const TeamSettings team = loadTeamSettings(context.settingsFile);
-    // Leaving a hosted workspace goes through the team service, which this build does not
-    // reach yet: nothing is removed rather than leaving the service thinking we are still in.
-    if (!team.workspaceID.empty())
-        fail("could not leave the team workspace: the team service is not supported by this build yet");
+    // The workspace is left on the service first: nothing here goes while it still counts us in.
+    if (!team.workspaceID.empty()) {
+        SettingsStore store(context.settingsFile);
+        const TeamJoin::Services services{store, context.keychain, context.session};
+        const auto left =
+            awaitOutcome<void>(context, [&](Completion<void> done) { TeamJoin::leave(services, std::move(done)); });
+        if (!left) fail("could not leave the team workspace: " + storageErrorText(left.error()));
+    }
     const TeamKeychain keychain(context.keychain);
     keychain.deleteKeys();
     keychain.deleteSession();

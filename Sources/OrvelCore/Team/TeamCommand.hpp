@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -44,6 +45,24 @@ struct SetupOptions {
 
 // Tests the bucket with the secret key read from `input`, then saves the keys and settings.
 void setup(const Context& context, const SetupOptions& options);
+// Joins a hosted workspace with an invite link; `service` replaces the service address.
+void join(const Context& context, const std::string& link, const std::optional<std::string>& name,
+          const std::optional<std::string>& service);
+// Prints an invite link of the workspace and what it allows.
+void invite(const Context& context, bool owner, std::optional<int> uses, std::optional<int> days);
+// One line per member of the workspace, in the service's order.
+void members(const Context& context);
+// Removes the member whose folder (slug) or id is `member`.
+void remove(const Context& context, const std::string& member);
+// Leaves the hosted workspace; a bucket stays.
+void leave(const Context& context);
+// One line of the member list.
+std::string memberLine(const std::string& slug, const std::string& name, const std::string& role,
+                       const std::string& joinedAt);
+
+// The workspace settings and its session token, or the failure of a computer in no workspace.
+std::pair<TeamSettings, std::string> requireWorkspace(const Context& context);
+
 // One line about the team storage in use; never fails.
 void status(const Context& context);
 // Removes the keys, the session and the team settings from this computer.

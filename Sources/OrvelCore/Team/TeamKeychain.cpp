@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -61,8 +63,24 @@ std::optional<std::string> TeamKeychain::sessionWorkspace() const {
     return item->first;
 }
 
-void TeamKeychain::saveSession(const std::string& token, const std::string& workspaceID) const {
-    replaceAll(sessionService(), workspaceID, token, "Tovrin team session");
+std::string TeamKeychain::sessionAccount(const std::string& workspaceID, const std::string& service) {
+    std::string origin;
+    if (const auto url = Endpoints::parse(trimmedSpacesAndTabs(service))) {
+        origin = url->scheme + "://" + url->host;
+        if (url->port) origin += ":" + std::to_string(*url->port);
+    }
+    return workspaceID + "@" + origin;
+}
+
+std::optional<std::string> TeamKeychain::sessionFor(const std::string& workspaceID, const std::string& service) const {
+    if (workspaceID.empty()) return std::nullopt;
+    const auto item = onlyItem(m_keychain, sessionService());
+    if (!item || item->first != sessionAccount(workspaceID, service)) return std::nullopt;
+    return item->second;
+}
+
+void TeamKeychain::saveSession(const std::string& token, const std::string& account) const {
+    replaceAll(sessionService(), account, token, "Tovrin team session");
 }
 
 void TeamKeychain::deleteSession() const {

@@ -28,9 +28,15 @@ public:
     void deleteKeys() const;
 
     std::optional<std::string> session() const;
-    // The workspace the session token was saved for.
+    // The account the session token was saved under: the workspace, bound to its service.
     std::optional<std::string> sessionWorkspace() const;
-    void saveSession(const std::string& token, const std::string& workspaceID) const;
+    void saveSession(const std::string& token, const std::string& account) const;
+    // The account a session of `workspaceID` at `service` is saved under: the workspace and
+    // the service's scheme, host and port, so that the token is only ever sent back to the
+    // workspace and the service that issued it.
+    static std::string sessionAccount(const std::string& workspaceID, const std::string& service);
+    // The token saved for that workspace at that service; none for a token saved for another.
+    std::optional<std::string> sessionFor(const std::string& workspaceID, const std::string& service) const;
     void deleteSession() const;
 
     static std::string storageService() { return Keychain::serviceName("team-storage"); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ public:
     virtual void remove(const std::string& key, Completion<void> completion) = 0;
     // Every key that begins with `prefix`, across all pages, in the store's order.
     virtual void list(const std::string& prefix, Completion<std::vector<std::string>> completion) = 0;
+    // The same keys page by page, as the store hands them out: `page` runs for each page in
+    // order, then `completion` once; a failure ends the pages. A store that lists in one
+    // reply hands out one page.
+    virtual void listInPages(const std::string& prefix, std::function<void(std::vector<std::string> keys)> page,
+                             Completion<void> completion) {
+        list(prefix, [page = std::move(page), completion = std::move(completion)](
+                         Result<std::vector<std::string>> keys) mutable {
+            if (!keys) return completion(Result<void>::failure(keys.error()));
+            page(std::move(keys.value()));
+            completion(Result<void>::success());
+        });
+    }
     // A URL from which anyone holding it reads the object with a plain GET, for a while.
     virtual void presignedURL(const std::string& key, Completion<std::string> completion) = 0;
 };

@@ -8,7 +8,9 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
+#include "OrvelCore/Team/HostedTeamClient.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
+#include "OrvelCore/Team/TeamJoin.hpp"
 
 namespace tovrin {
 namespace {
@@ -69,6 +71,7 @@ TeamSyncModel::~TeamSyncModel() = default;
 
 void TeamSyncModel::forgetCredentials() {
     m_keys.reset();
+    m_sessionToken.reset();
 }
 
 std::shared_ptr<TeamStorage> TeamSyncModel::storage() const {
@@ -78,12 +81,16 @@ std::shared_ptr<TeamStorage> TeamSyncModel::storage() const {
     const auto now = m_services.clock.uptime();
     if (!m_credentialsEverRead || now - m_credentialsReadAt > credentialLifetime) {
         m_keys.reset();
+        m_sessionToken.reset();
         m_credentialsReadAt = now;
         m_credentialsEverRead = true;
     }
-    // A hosted workspace never falls back to the bucket; its service is not reached by this
-    // build, so it has no storage here.
-    if (!settings.workspaceID.empty()) return nullptr;
+    // A hosted workspace never falls back to the bucket.
+    if (!settings.workspaceID.empty()) {
+        if (!m_sessionToken) m_sessionToken = TeamJoin::sessionToken(settings, m_services.keychain);
+        if (!*m_sessionToken || !m_services.session) return nullptr;
+        return std::make_shared<HostedTeamClient>(settings.serviceURL(), **m_sessionToken, *m_services.session);
+    }
     if (!settings.hasBucket()) return nullptr;
     if (!m_keys) m_keys = TeamKeychain(m_services.keychain).keys();
     if (!*m_keys) return nullptr;
@@ -169,65 +176,73 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
     m_refreshing = true;
     changed.emit();
 
-    store->list(TeamLayout::sharedPrefix(rootNow), alive([this, store, remembered, rootNow, completion](
-                                                             Result<std::vector<std::string>> listed) {
-        if (!listed) {
-            m_lastError = "Could not list the team's recordings: " + storageErrorText(listed.error());
+    struct Gathering {
+        std::vector<std::string> keys;
+        std::size_t next = 0;
+        std::size_t running = 0;
+        bool listed = false;
+        bool failed = false;
+        std::vector<SharedEntry> entries;
+        std::function<void()> startNext; // holds the gathering weakly: no cycle outlives the refresh
+    };
+    auto gathering = std::make_shared<Gathering>();
+    auto publish = [this, remembered, completion](Gathering& gathered) {
+        if (identity() != remembered) {
             m_refreshing = false;
             changed.emit();
             return completion();
         }
-        struct Gathering {
-            std::vector<std::string> keys;
-            std::size_t next = 0;
-            std::size_t finished = 0;
-            std::vector<SharedEntry> entries;
-        };
-        auto gathering = std::make_shared<Gathering>();
-        for (const auto& key : listed.value())
-            if (key.ends_with(".json")) gathering->keys.push_back(key);
-
-        auto publish = [this, remembered, gathering, completion] {
-            if (identity() != remembered) {
-                m_refreshing = false;
-                changed.emit();
-                return completion();
-            }
-            std::stable_sort(gathering->entries.begin(), gathering->entries.end(),
-                             [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
-            m_shared = std::move(gathering->entries);
-            m_lastError.reset();
-            m_refreshing = false;
-            changed.emit();
-            completion();
-        };
-        if (gathering->keys.empty()) return publish();
-
-        // At most a few downloads at once: a large team must not open hundreds of transfers.
-        auto startNext = std::make_shared<std::function<void()>>();
-        *startNext = [this, store, rootNow, gathering, publish, startNext] {
-            if (gathering->next >= gathering->keys.size()) return;
-            const std::string key = gathering->keys[gathering->next++];
-            store->get(key, alive([gathering, key, rootNow, publish, startNext](Result<std::string> body) {
+        std::stable_sort(gathered.entries.begin(), gathered.entries.end(),
+                         [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
+        m_shared = std::move(gathered.entries);
+        m_lastError.reset();
+        m_refreshing = false;
+        changed.emit();
+        completion();
+    };
+    // At most a few downloads at once: a large team must not open hundreds of transfers. They
+    // start as the pages of the listing come, so the listing and the downloads overlap.
+    gathering->startNext = [this, store, rootNow, weak = std::weak_ptr<Gathering>(gathering), publish] {
+        const auto held = weak.lock();
+        if (!held) return;
+        while (held->running < refreshDownloads && held->next < held->keys.size()) {
+            const std::string key = held->keys[held->next++];
+            ++held->running;
+            store->get(key, alive([held, key, rootNow, publish](Result<std::string> body) {
+                --held->running;
+                if (held->failed) return;
                 if (body) {
                     try {
                         auto entry = SharedEntry::fromJson(json::parse(body.value()));
                         // An entry is believed only where its own fields say it belongs.
-                        if (TeamLayout::isConsistent(entry, rootNow, key))
-                            gathering->entries.push_back(std::move(entry));
+                        if (TeamLayout::isConsistent(entry, rootNow, key)) held->entries.push_back(std::move(entry));
                     } catch (const std::exception&) {
                     }
                 }
-                if (++gathering->finished == gathering->keys.size()) {
-                    *startNext = nullptr; // breaks the cycle
-                    return publish();
-                }
-                (*startNext)();
+                if (held->listed && held->running == 0 && held->next == held->keys.size()) return publish(*held);
+                if (held->startNext) held->startNext();
             }));
-        };
-        for (int slot = 0; slot < refreshDownloads; ++slot)
-            (*startNext)();
-    }));
+        }
+    };
+    store->listInPages(
+        TeamLayout::sharedPrefix(rootNow),
+        alive([gathering](std::vector<std::string> page) {
+            for (auto& key : page)
+                if (key.ends_with(".json")) gathering->keys.push_back(std::move(key));
+            if (gathering->startNext) gathering->startNext();
+        }),
+        alive([this, gathering, publish, completion](Result<void> listed) {
+            if (!listed) {
+                gathering->failed = true;
+                gathering->startNext = nullptr;
+                m_lastError = "Could not list the team's recordings: " + storageErrorText(listed.error());
+                m_refreshing = false;
+                changed.emit();
+                return completion();
+            }
+            gathering->listed = true;
+            if (gathering->running == 0 && gathering->next == gathering->keys.size()) publish(*gathering);
+        }));
 }
 
 void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file,
@@ -526,10 +541,64 @@ bool TeamSyncModel::teamSettingsChanged(const TeamSettings& old, const TeamSetti
     if (blanked(old) == blanked(updated)) return false;
     stampIdentity(old);
     m_keys.reset();
+    m_sessionToken.reset();
     m_shared.clear();
     m_lastError.reset();
     changed.emit();
     return true;
+}
+
+AccountMenu::TeamService TeamSyncModel::teamService() const {
+    const TeamSettings settings = team();
+    AccountMenu::TeamService service;
+    service.clock = &m_services.clock;
+    service.copyText = m_services.copyText;
+    const auto token = TeamJoin::sessionToken(settings, m_services.keychain);
+    service.sessionToken = [token] { return token; };
+    if (!m_services.session) return service;
+    HttpSession* session = m_services.session;
+    const std::string address = settings.serviceURL();
+    service.createInvite = [session, address](const std::string& bearer,
+                                              std::function<void(Result<AccountMenu::CreatedInvite>)> done) {
+        TeamJoin::invite("member", std::nullopt, std::nullopt, HostedTeamClient(address, bearer, *session),
+                         [done = std::move(done)](Result<TeamJoin::Invite> invite) {
+                             if (!invite) return done(Result<AccountMenu::CreatedInvite>::failure(invite.error()));
+                             const TeamJoin::Invite& made = invite.value();
+                             done(Result<AccountMenu::CreatedInvite>::success({made.url, made.role, made.maxUses,
+                                                                              made.expiresAt}));
+                         });
+    };
+    service.members = [session, address](const std::string& bearer,
+                                         std::function<void(Result<std::vector<std::string>>)> done) {
+        TeamJoin::members(address, bearer, *session,
+                          [done = std::move(done)](Result<std::vector<TeamJoin::Member>> members) {
+                              if (!members) return done(Result<std::vector<std::string>>::failure(members.error()));
+                              std::vector<std::string> names;
+                              for (const TeamJoin::Member& member : members.value())
+                                  names.push_back(member.name);
+                              done(Result<std::vector<std::string>>::success(std::move(names)));
+                          });
+    };
+    return service;
+}
+
+void TeamSyncModel::inviteLink(std::function<void(std::optional<std::string>)> completion) {
+    AccountMenu::copyInviteLink(team(), teamService(),
+                                [completion = std::move(completion)](std::string note) { completion(std::move(note)); });
+}
+
+void TeamSyncModel::memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) {
+    AccountMenu::memberNames(team(), teamService(), std::move(completion));
+}
+
+void TeamSyncModel::memberCount(std::function<void(std::optional<int>)> completion) {
+    AccountMenu::loadMembers(team(), teamService(), std::move(completion));
+}
+
+std::optional<std::string> TeamSyncModel::plansURL() const {
+    const std::string service = team().serviceURL();
+    if (service.empty() || !m_services.session) return std::nullopt;
+    return HostedTeamClient(service, "", *m_services.session).url("account/plan");
 }
 
 } // namespace tovrin

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Account/AccountMenu.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -43,6 +44,10 @@ public:
         // The account gate of the application; the command-line tool passes none (open).
         std::function<bool()> allowsAccess;
         std::function<std::optional<std::string>()> accountFullName;
+        // The transfers of the hosted team service; none: a hosted workspace has no storage.
+        HttpSession* session = nullptr;
+        // Puts an invite link on the clipboard.
+        std::function<void(const std::string& text)> copyText;
     };
 
     // The factory of S3 clients over `session`.
@@ -65,12 +70,13 @@ public:
     void resumeUploads(std::function<void()> completion) override;
     void refresh(std::function<void()> completion) override;
     void stampIdentity(const Settings& settings) override { stampIdentity(settings.team); }
-    void inviteLink(std::function<void(std::optional<std::string>)> completion) override { completion(std::nullopt); }
-    void memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) override {
-        completion(std::nullopt);
-    }
-    void memberCount(std::function<void(std::optional<int>)> completion) override { completion(std::nullopt); }
-    std::optional<std::string> plansURL() const override { return std::nullopt; }
+    void inviteLink(std::function<void(std::optional<std::string>)> completion) override;
+    void memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) override;
+    void memberCount(std::function<void(std::optional<int>)> completion) override;
+    std::optional<std::string> plansURL() const override;
+
+    // The hosted team service as the account popover asks it, for the current settings.
+    AccountMenu::TeamService teamService() const;
 
     std::shared_ptr<TeamStorage> storage() const;
     std::pair<std::string, std::string> member() const; // name, slug
@@ -121,6 +127,7 @@ private:
 
     // The cached credentials: not read (outer none), read and absent, read and present.
     mutable std::optional<std::optional<TeamKeychain::Keys>> m_keys;
+    mutable std::optional<std::optional<std::string>> m_sessionToken;
     mutable Clock::Uptime m_credentialsReadAt{};
     mutable bool m_credentialsEverRead = false;
 

@@ -77,8 +77,8 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the recording indicator's window, the settings window, the windows of the dictation history and voice notes, the recordings window, the team storage and "
-    "join windows and hosted team workspaces, evidence cards";
+    "start-up: not part of this build: the recording indicator's window, the settings window, the windows of "
+    "the dictation history and voice notes, the recordings window, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {

@@ -28,10 +28,12 @@
 #include "OrvelCore/Recording/RecordingNotifications.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
+#include "OrvelUI/Team/TeamWindows.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
 #include "Platform/Linux/FFmpegAudioResampler.hpp"
@@ -118,6 +120,8 @@ struct RecordingStack::Parts {
               .makeBucket = TeamSyncModel::s3Buckets(http, given.clock),
               .allowsAccess = [this] { return access.allowsCapture(); },
               .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
+              .session = &http,
+              .copyText = [this](const std::string& text) { workspace.copyText(text); },
           })
         , recorders(given.capture.services(given.mainQueue, given.clock))
         , probe(reader)
@@ -163,12 +167,43 @@ struct RecordingStack::Parts {
               .indicatorSurfaces = nullptr,
           }) {
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
+        makeTeamWindows();
         // Coming to the front re-checks the permissions and refreshes the agenda.
         if (qGuiApp)
             QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
                              [this](Qt::ApplicationState state) {
                                  if (state == Qt::ApplicationActive) controller.applicationDidBecomeActive();
                              });
+    }
+
+    // The team storage and join windows of the controller, behind the account gate.
+    void makeTeamWindows() {
+        auto fullName = [] { return SpeakerIdentification::accountFullName(); };
+        auto gate = [this] { return access.requestAccess(); };
+        teamStorage = std::make_unique<TeamStorageWindow>(TeamStorageWindow::Services{
+            .store = given.store,
+            .keychain = &keychain,
+            .previewKeys = std::nullopt,
+            .check =
+                [this](const TeamSettings& team, const TeamKeychain::Keys& keys,
+                       std::function<void(std::optional<std::string>)> done) {
+                    checkTeamStorage(team, keys, http, given.clock, std::move(done));
+                },
+            .requestAccess = gate,
+            .accountFullName = fullName,
+        });
+        joinTeam = std::make_unique<JoinTeamWindow>(JoinTeamWindow::Services{
+            .store = given.store,
+            .keychain = keychain,
+            .session = http,
+            .copyText = [this](const std::string& text) { workspace.copyText(text); },
+            .requestAccess = gate,
+            .accountFullName = fullName,
+        });
+        teamStorage->onSaved = [this] { controller.teamWindowsChanged(); };
+        joinTeam->onChanged = [this] { controller.teamWindowsChanged(); };
+        controller.showTeamStorage = [this] { teamStorage->show(); };
+        controller.showJoinTeam = [this](std::optional<std::string> link) { joinTeam->show(link.value_or("")); };
     }
 
     RecordingProcessor::Services processorServices() {
@@ -258,6 +293,8 @@ struct RecordingStack::Parts {
     }};
     RecordingController controller;
     QObject activation; // the context of the activation connection; goes before the controller
+    std::unique_ptr<TeamStorageWindow> teamStorage;
+    std::unique_ptr<JoinTeamWindow> joinTeam;
 };
 
 RecordingStack::RecordingStack(Given given)
