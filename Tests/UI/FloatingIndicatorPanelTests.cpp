@@ -19,8 +19,7 @@ protected:
         surfaces.screens = &layout;
         surfaces.makePanel = [](RecordingIndicator& indicator) -> std::unique_ptr<IndicatorPanel> {
             return std::make_unique<FloatingIndicatorPanel>(
-                indicator, indicator.placement() == RecordingIndicator::Placement::recording,
-                PillPalette{Appearance::light});
+                indicator, indicator.placement() == RecordingIndicator::Placement::recording);
         };
     }
     std::unique_ptr<RecordingIndicator> make(RecordingIndicator::Placement placement) {

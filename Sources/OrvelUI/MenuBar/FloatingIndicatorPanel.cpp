@@ -9,7 +9,7 @@
 #include <QWindow>
 
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
-#include "OrvelUI/MenuBar/IndicatorMessageRowView.hpp"
+#include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 
 namespace tovrin {
 
@@ -22,38 +22,34 @@ IndicatorRect rectOf(const QRect& rect) {
 
 } // namespace
 
-FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable, PillPalette palette)
+FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
     , m_indicator(indicator)
     , m_movable(movable)
-    , m_messageRow(new IndicatorMessageRowView(palette, this)) {
+    , m_view(new IndicatorView(indicator.model,
+                               {
+                                   .stop = [&indicator] { indicator.pressStop(); },
+                                   .showNote = [&indicator] { indicator.pressShowNote(); },
+                                   .copyNote = [&indicator] { indicator.pressCopyNote(); },
+                                   .copy = [&indicator] { indicator.pressCopy(); },
+                                   .act = [&indicator] { indicator.pressAct(); },
+                                   .reveal = [&indicator] { indicator.pressReveal(); },
+                                   .accept = [&indicator] { indicator.pressAccept(); },
+                                   .dismiss = [&indicator] { indicator.pressDismiss(); },
+                                   .transcriptHover = {},
+                                   .transcriptToggle = {},
+                               },
+                               this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(static_cast<int>(RecordingIndicator::panelWidth), static_cast<int>(RecordingIndicator::panelHeight));
-    m_messageRow->setGeometry(rect());
-    m_messageRow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    m_messageRow->onAction = [this](IndicatorMessageRow::Action action) {
-        switch (action) {
-        case IndicatorMessageRow::Action::copy: m_indicator.pressCopy(); break;
-        case IndicatorMessageRow::Action::reveal: m_indicator.pressReveal(); break;
-        case IndicatorMessageRow::Action::act: m_indicator.pressAct(); break;
-        }
-    };
+    m_view->setGeometry(rect());
+    setFocusProxy(m_view);
     // The native window exists from the start, so click-through can be set on it while hidden.
     create();
-    m_modelConnection = m_indicator.model.changed.connect([this] { refresh(); });
-    refresh();
 }
 
 FloatingIndicatorPanel::~FloatingIndicatorPanel() = default;
-
-void FloatingIndicatorPanel::refresh() {
-    const auto row = messageRow(m_indicator.model);
-    m_messageRow->setVisible(row.has_value());
-    m_messageRow->setRow(row);
-}
-
-void FloatingIndicatorPanel::setPalette(PillPalette palette) { m_messageRow->setPalette(palette); }
 
 IndicatorRect FloatingIndicatorPanel::frame() const { return rectOf(geometry()); }
 

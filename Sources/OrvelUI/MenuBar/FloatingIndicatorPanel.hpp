@@ -3,12 +3,10 @@
 #include <QWidget>
 
 #include "OrvelCore/MenuBar/IndicatorPanel.hpp"
-#include "OrvelCore/MenuBar/PillPalette.hpp"
-#include "OrvelCore/Foundation/Signal.hpp"
 
 namespace tovrin {
 
-class IndicatorMessageRowView;
+class IndicatorView;
 class RecordingIndicator;
 
 // The indicator's floating window: a frameless, translucent tool window above the others,
@@ -17,7 +15,7 @@ class RecordingIndicator;
 // transparency without making the window anew.
 class FloatingIndicatorPanel final : public QWidget, public IndicatorPanel {
 public:
-    FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable, PillPalette palette);
+    FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable);
     ~FloatingIndicatorPanel() override;
 
     IndicatorRect frame() const override;
@@ -30,7 +28,7 @@ public:
     void setIgnoresMouse(bool ignores) override;
     bool ignoresMouse() const { return m_ignoresMouse; }
 
-    void setPalette(PillPalette palette);
+    IndicatorView& view() const { return *m_view; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,14 +37,11 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void refresh();
-
     RecordingIndicator& m_indicator;
     bool m_movable;
     bool m_ignoresMouse = false;
     std::optional<QPointF> m_dragOffset;
-    IndicatorMessageRowView* m_messageRow;
-    Connection m_modelConnection;
+    IndicatorView* m_view;
 };
 
 // The screens of the desktop as Qt sees them, and the pointer.
