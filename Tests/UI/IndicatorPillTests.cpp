@@ -1,5 +1,8 @@
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -150,6 +153,168 @@ TEST_F(IndicatorPills, everyPillInLightAndDark) {
     sheet.show();
     QApplication::processEvents();
     expectGoldenInBothAppearances(sheet, "indicator-pills");
+}
+
+
+// The visible button of `view` that names itself `name` to assistive technologies.
+QAbstractButton* button(QWidget& view, const QString& name) {
+    for (auto* candidate : view.findChildren<QAbstractButton*>())
+        if (candidate->isVisibleTo(&view) && candidate->accessibleName() == name) return candidate;
+    return nullptr;
+}
+
+TEST_F(IndicatorPills, eachButtonRunsItsAction) {
+    struct Case {
+        const char* name;
+        std::function<void(IndicatorModel&)> set;
+        QString button;
+        const char* action;
+    };
+    const Date now = queue.now();
+    const Case cases[] = {
+        {"the recording's stop", [](IndicatorModel& m) { recording(m); }, "Stop recording", "stop"},
+        {"the offer's record", [](IndicatorModel& m) { m.setMode(Mode::offer("Zoom")); }, "Record Zoom", "accept"},
+        {"the offer's close", [](IndicatorModel& m) { m.setMode(Mode::offer("Zoom")); }, "Don’t record this call",
+         "dismiss"},
+        {"the reminder's record", [&](IndicatorModel& m) { m.setMode(Mode::meetingReminder(meeting(now, true))); },
+         "Join and record Weekly planning with the design team", "accept"},
+        {"the reminder's close", [&](IndicatorModel& m) { m.setMode(Mode::meetingReminder(meeting(now, false))); },
+         "Dismiss meeting reminder", "dismiss"},
+        {"a saved dictation's copy",
+         [](IndicatorModel& m) { m.setMode(Mode::dictated(DeliveryOutcome::saved(SaveReason::asleep))); }, "Copy",
+         "copyNote"},
+        {"a voice note's show", [](IndicatorModel& m) { m.setMode(Mode::dictated(DeliveryOutcome::savedAsNote())); },
+         "Show", "showNote"},
+        {"the hands-free stop",
+         [](IndicatorModel& m) {
+             m.handsFree = true;
+             m.setMode(Mode::dictating());
+         },
+         "Stop dictating", "stop"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ran;
+        const auto note = [&ran](const char* action) { return [&ran, action] { ran.emplace_back(action); }; };
+        IndicatorModel model;
+        c.set(model);
+        IndicatorView view(model,
+                           {.stop = note("stop"),
+                            .showNote = note("showNote"),
+                            .copyNote = note("copyNote"),
+                            .copy = note("copy"),
+                            .act = note("act"),
+                            .reveal = note("reveal"),
+                            .accept = note("accept"),
+                            .dismiss = note("dismiss"),
+                            .transcriptHover = {},
+                            .transcriptToggle = note("transcriptToggle")},
+                           nullptr);
+        view.show();
+        auto* target = button(view, c.button);
+        ASSERT_NE(target, nullptr) << c.name;
+        target->click();
+        EXPECT_EQ(ran, std::vector<std::string>{c.action}) << c.name;
+    }
+}
+
+TEST_F(IndicatorPills, theLevelAreaReportsHoverOnlyWithATranscriptButAlwaysTakesTheClick) {
+    for (const bool transcript : {false, true}) {
+        std::vector<std::string> ran;
+        IndicatorModel model;
+        recording(model);
+        model.transcriptAvailable = transcript;
+        model.changed.emit();
+        IndicatorView view(model,
+                           {.transcriptHover = [&](bool inside) { ran.push_back(inside ? "enter" : "leave"); },
+                            .transcriptToggle = [&] { ran.emplace_back("toggle"); }},
+                           nullptr);
+        view.show();
+        auto& pill = view.recordingPill();
+        QWidget* area = pill.childAt(pill.levelArea().center().toPoint());
+        ASSERT_NE(area, nullptr);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(area, &enter);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(area, &leave);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(area, &release);
+        const std::vector<std::string> want =
+            transcript ? std::vector<std::string>{"enter", "leave", "toggle"} : std::vector<std::string>{"toggle"};
+        EXPECT_EQ(ran, want) << (transcript ? "with" : "without") << " a transcript";
+    }
+}
+
+TEST_F(IndicatorPills, escapeDismissesOnlyTheMeetingReminder) {
+    for (const bool reminder : {true, false}) {
+        int dismissed = 0;
+        IndicatorModel model;
+        if (reminder) model.setMode(Mode::meetingReminder(meeting(queue.now(), false)));
+        else model.setMode(Mode::offer("Zoom"));
+        IndicatorView view(model, {.dismiss = [&] { ++dismissed; }}, nullptr);
+        view.show();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&view, &escape);
+        EXPECT_EQ(dismissed, reminder ? 1 : 0);
+    }
+}
+
+TEST_F(IndicatorPills, aLongApplicationNameIsCutInTheRecordButtonRatherThanPushTheCloseButtonOff) {
+    for (const std::string name : {"Zoom", "Enterprise Video Conferencing Suite For Very Large Organisations"}) {
+        IndicatorModel model;
+        model.setMode(Mode::offer(name));
+        IndicatorView view(model, {}, nullptr);
+        view.show();
+        auto& pill = view.offerPill();
+        const auto& record = pill.recordButton();
+        const bool cut = name != "Zoom";
+        EXPECT_EQ(record.shownTitle() != record.text(), cut) << name;
+        EXPECT_EQ(record.toolTip(), cut ? QString::fromStdString("Record " + name)
+                                        : QString("Record this call’s window with its audio"))
+            << name;
+        auto* close = button(pill, "Don’t record this call");
+        ASSERT_NE(close, nullptr);
+        EXPECT_LE(close->geometry().right() + 1, pill.width() - 8) << name;
+        EXPECT_LE(record.geometry().right() + 1 + 6, close->geometry().left()) << name;
+        // The call's own line keeps room to be read.
+        ASSERT_FALSE(pill.lines().empty());
+        EXPECT_GE(pill.lines()[0].box.width(), 80) << name;
+    }
+}
+
+TEST_F(IndicatorPills, theReminderCountdownMovesOnEveryFifteenSeconds) {
+    IndicatorModel model;
+    AgendaMeeting soon = meeting(queue.now(), false);
+    soon.start = queue.now() + std::chrono::seconds(70);
+    model.setMode(Mode::meetingReminder(soon));
+    IndicatorView view(model, {}, nullptr);
+    view.show();
+    const auto timing = [&] { return view.reminderPill().content().timing; };
+    EXPECT_NE(timing().find("Starts in 2 min"), std::string::npos) << timing();
+    queue.advanceBy(std::chrono::seconds(14));
+    EXPECT_NE(timing().find("Starts in 2 min"), std::string::npos) << timing();
+    queue.advanceBy(std::chrono::seconds(1));
+    EXPECT_NE(timing().find("Starts in 1 min"), std::string::npos) << timing();
+}
+
+TEST_F(IndicatorPills, theRecordingPillTurnsAmberOverAQuarterOfASecond) {
+    IndicatorModel model;
+    recording(model);
+    IndicatorView view(model, {}, nullptr);
+    view.show();
+    const auto amber = [&] {
+        const QImage image = renderedImage(view.recordingPill());
+        return QColor(image.pixel(image.width() / 2, 3)).blue(); // the tint takes blue out of the white
+    };
+    const int white = amber();
+    model.health = AudioHealth::noSignal;
+    model.changed.emit();
+    EXPECT_EQ(amber(), white);
+    queue.advanceBy(std::chrono::milliseconds(128));
+    const int midway = amber();
+    EXPECT_LT(midway, white);
+    queue.advanceBy(std::chrono::milliseconds(200));
+    EXPECT_LT(amber(), midway);
 }
 
 } // namespace
