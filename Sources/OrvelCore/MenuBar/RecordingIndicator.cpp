@@ -211,9 +211,9 @@ void RecordingIndicator::showMeetingReminder(const AgendaMeeting& meeting) {
     present();
 }
 
-void RecordingIndicator::acceptMeetingReminder(int choice) {
+void RecordingIndicator::acceptMeetingReminder(MeetingReminderAction action) {
     if (model.mode().kind != IndicatorModel::Mode::Kind::meeting) return;
-    std::function<void()> work = prepareMeetingReminderAction ? prepareMeetingReminderAction(choice) : nullptr;
+    std::function<void()> work = prepareMeetingReminderAction ? prepareMeetingReminderAction(action) : nullptr;
     cancelPendingHide();
     startHiding();
     if (!work) return;
@@ -564,7 +564,7 @@ void RecordingIndicator::pressReveal() {
 
 void RecordingIndicator::pressAccept() {
     if (model.mode().kind == IndicatorModel::Mode::Kind::meeting) {
-        acceptMeetingReminder(1);
+        acceptMeetingReminder(MeetingReminderAction::record);
         return;
     }
     hide();
@@ -573,7 +573,7 @@ void RecordingIndicator::pressAccept() {
 
 void RecordingIndicator::pressDismiss() {
     if (model.mode().kind == IndicatorModel::Mode::Kind::meeting) {
-        acceptMeetingReminder(2);
+        acceptMeetingReminder(MeetingReminderAction::dismiss);
         return;
     }
     hide();

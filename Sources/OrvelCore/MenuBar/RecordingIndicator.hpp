@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/CalendarMeetingReminders.hpp"
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
 #include "OrvelCore/MenuBar/IndicatorPanel.hpp"
 
@@ -73,9 +74,8 @@ public:
     void showOffer(const std::string& appName);
     bool isShowingOffer() const;
     void showMeetingReminder(const AgendaMeeting& meeting);
-    // The user's choice on a meeting reminder (0 join, 1 record, 2 dismiss): the pill fades
-    // out, then the prepared work runs.
-    void acceptMeetingReminder(int choice);
+    // The user's choice on a meeting reminder: the pill fades out, then the prepared work runs.
+    void acceptMeetingReminder(MeetingReminderAction action);
     // An error row; with an action title it takes clicks and hides after 5 s, else after `seconds`.
     void showError(const std::string& message, std::optional<std::string> actionTitle, double seconds);
 
@@ -131,7 +131,7 @@ public:
     std::function<void()> onStopHandsFree;
     std::function<void()> onAcceptOffer;
     std::function<void()> onDismissOffer;
-    std::function<std::function<void()>(int choice)> prepareMeetingReminderAction;
+    std::function<std::function<void()>(MeetingReminderAction action)> prepareMeetingReminderAction;
     std::function<void()> snapshotWriter;
 
     // Design hook: one sample per fade step ("enter" or "exit", seconds since the fade began,

@@ -158,7 +158,7 @@ struct RecordingStack::Parts {
                           names.push_back(name);
                       return names;
                   },
-              .indicatorSurfaces = nullptr,
+              .indicatorSurfaces = given.indicatorSurfaces,
           }) {
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
         // Coming to the front re-checks the permissions and refreshes the agenda.

@@ -10,6 +10,10 @@
 
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
+#include "Platform/Linux/X11PanelWindow.hpp"
+
+#include <QPainterPath>
+#include <QRegion>
 
 namespace tovrin {
 
@@ -47,6 +51,23 @@ FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bo
     setFocusProxy(m_view);
     // The native window exists from the start, so click-through can be set on it while hidden.
     create();
+    if (auto* window = windowHandle()) X11PanelWindow::keepAboveOnEveryDesktop(*window);
+    m_modelConnection = m_indicator.model.changed.connect([this] { reshape(); });
+    reshape();
+}
+
+void FloatingIndicatorPanel::reshape() {
+    setAccessibleName(m_view->accessibleName());
+    // Without a compositing manager the transparent corners would show black: the window
+    // takes the outline of what it shows.
+    if (!m_composited) {
+        clearMask();
+        return;
+    }
+    if (*m_composited) return;
+    QPainterPath outline;
+    outline.addRoundedRect(m_view->shownCapsule().adjusted(-1, -1, 1, 1), 23, 23);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 FloatingIndicatorPanel::~FloatingIndicatorPanel() = default;
@@ -60,6 +81,11 @@ void FloatingIndicatorPanel::setOrigin(IndicatorPoint origin) {
 }
 
 void FloatingIndicatorPanel::orderFront() {
+    if (!QWidget::isVisible()) {
+        if (auto* window = windowHandle()) X11PanelWindow::keepAboveOnEveryDesktop(*window);
+        if (QGuiApplication::platformName() == "xcb") m_composited = X11PanelWindow::compositorRunning();
+        reshape();
+    }
     show();
     raise();
 }

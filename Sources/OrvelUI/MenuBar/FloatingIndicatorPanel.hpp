@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <optional>
+
+#include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/MenuBar/IndicatorPanel.hpp"
 
 namespace tovrin {
@@ -41,7 +44,12 @@ private:
     bool m_movable;
     bool m_ignoresMouse = false;
     std::optional<QPointF> m_dragOffset;
+    void reshape();
+
     IndicatorView* m_view;
+    // Whether the desktop composites, known once the panel is first shown on X11.
+    std::optional<bool> m_composited;
+    Connection m_modelConnection;
 };
 
 // The screens of the desktop as Qt sees them, and the pointer.

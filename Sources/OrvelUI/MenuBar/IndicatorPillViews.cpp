@@ -385,6 +385,13 @@ QWidget* IndicatorView::shown() const {
     return nullptr;
 }
 
+QRectF IndicatorView::shownCapsule() const {
+    QWidget* pill = shown();
+    if (!pill) return {};
+    if (pill == m_row) return m_row->capsuleRect();
+    return QRectF(pill->geometry());
+}
+
 void IndicatorView::refresh() {
     const auto content = indicatorContent(m_model.mode());
     m_recording->setVisible(content == IndicatorContent::recordingPill);

@@ -162,6 +162,8 @@ public:
     // The pill or row on show.
     QWidget* shown() const;
     PillPalette palette() const { return m_palette; }
+    // The capsule on show, in the view's coordinates.
+    QRectF shownCapsule() const;
 
     RecordingPillView& recordingPill() const { return *m_recording; }
     DictationPillView& dictationPill() const { return *m_dictation; }
