@@ -40,8 +40,8 @@ FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bo
                                    .reveal = [&indicator] { indicator.pressReveal(); },
                                    .accept = [&indicator] { indicator.pressAccept(); },
                                    .dismiss = [&indicator] { indicator.pressDismiss(); },
-                                   .transcriptHover = {},
-                                   .transcriptToggle = {},
+                                   .transcriptHover = [&indicator](bool inside) { indicator.transcriptHover(inside); },
+                                   .transcriptToggle = [&indicator] { indicator.transcriptToggle(); },
                                },
                                this)) {
     setAttribute(Qt::WA_TranslucentBackground);
