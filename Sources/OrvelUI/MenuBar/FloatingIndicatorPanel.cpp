@@ -8,11 +8,18 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 #include "Platform/Linux/X11PanelWindow.hpp"
 
+#include <QBuffer>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
 #include <QRegion>
 
 namespace tovrin {
@@ -53,6 +60,8 @@ FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bo
     create();
     if (auto* window = windowHandle()) X11PanelWindow::keepAboveOnEveryDesktop(*window);
     m_modelConnection = m_indicator.model.changed.connect([this] { reshape(); });
+    if (m_indicator.placement() == RecordingIndicator::Placement::recording)
+        m_indicator.snapshotWriter = [this] { writeSnapshots(); };
     reshape();
 }
 
@@ -70,7 +79,54 @@ void FloatingIndicatorPanel::reshape() {
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
-FloatingIndicatorPanel::~FloatingIndicatorPanel() = default;
+FloatingIndicatorPanel::~FloatingIndicatorPanel() {
+    if (m_indicator.placement() == RecordingIndicator::Placement::recording) m_indicator.snapshotWriter = nullptr;
+}
+
+void FloatingIndicatorPanel::writeSnapshots() {
+    if (!QWidget::isVisible()) return;
+    std::filesystem::path folder;
+    try {
+        folder = Paths::prepareDirectory(Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::caches));
+    } catch (const std::exception& error) {
+        Log::warning(std::string("indicator: no snapshot folder: ") + error.what());
+        return;
+    }
+    auto& theme = ThemeEnvironment::current();
+    const std::optional<Appearance> remembered = theme.appearance().appearanceOverride();
+    QPointer<FloatingIndicatorPanel> self(this);
+    // Each appearance gets 0.4 s to settle (the pills are made anew in it) before its picture.
+    theme.appearance().setAppearanceOverride(Appearance::light);
+    theme.mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
+        if (self) self->writeSnapshot(folder / "recording-indicator-light.png");
+        auto& environment = ThemeEnvironment::current();
+        environment.appearance().setAppearanceOverride(Appearance::dark);
+        environment.mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
+            if (self) self->writeSnapshot(folder / "recording-indicator-dark.png");
+            ThemeEnvironment::current().appearance().setAppearanceOverride(remembered);
+        });
+    });
+}
+
+void FloatingIndicatorPanel::writeSnapshot(const std::filesystem::path& file) const {
+    // At the pixel ratio of the screen the pill is on.
+    QPixmap picture(m_view->size() * devicePixelRatioF());
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.fill(Qt::transparent);
+    m_view->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        Log::warning("indicator: a snapshot could not be encoded");
+        return;
+    }
+    try {
+        writeFileAtomically(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& error) {
+        Log::warning(std::string("indicator: a snapshot could not be written: ") + error.what());
+    }
+}
 
 IndicatorRect FloatingIndicatorPanel::frame() const { return rectOf(geometry()); }
 

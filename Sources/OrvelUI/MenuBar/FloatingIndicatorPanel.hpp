@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <optional>
 
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -32,6 +33,9 @@ public:
     bool ignoresMouse() const { return m_ignoresMouse; }
 
     IndicatorView& view() const { return *m_view; }
+    // Pictures of the visible pill, light then dark, 0.4 s apart, into the caches folder as
+    // "recording-indicator-light.png" and "recording-indicator-dark.png".
+    void writeSnapshots();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -45,6 +49,7 @@ private:
     bool m_ignoresMouse = false;
     std::optional<QPointF> m_dragOffset;
     void reshape();
+    void writeSnapshot(const std::filesystem::path& file) const;
 
     IndicatorView* m_view;
     // Whether the desktop composites, known once the panel is first shown on X11.
