@@ -544,8 +544,11 @@ void RecordingController::handleURLCommand(RecordingURLHandler::Command command)
     if (!gate()) return;
     switch (command) {
     case Command::recordings: m_window.show(std::nullopt, std::nullopt, false); return;
-    case Command::snapshot:
-    case Command::indicatorSnapshot: {
+    case Command::indicatorSnapshot:
+        // The link handler lets this through only with the design hooks on.
+        m_indicator.writeSnapshots();
+        return;
+    case Command::snapshot: {
         // Pictures of the program's windows are a developer's tool: a link from outside
         // makes them only when the design loop's switch is on.
         const auto designSwitch = m_services.environment("TOVRIN_DESIGN");
@@ -553,10 +556,7 @@ void RecordingController::handleURLCommand(RecordingURLHandler::Command command)
             Log::info("recording: " + std::string(rawValue(command)) + " from URL ignored (TOVRIN_DESIGN is off)");
             return;
         }
-        if (command == Command::snapshot)
-            m_window.writeSnapshot();
-        else
-            m_indicator.writeSnapshots();
+        m_window.writeSnapshot();
         return;
     }
     case Command::start:
