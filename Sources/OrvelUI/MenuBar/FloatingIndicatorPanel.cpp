@@ -53,6 +53,9 @@ FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bo
                                this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The name window lists and assistive technologies give the panel.
+    setWindowTitle(m_indicator.placement() == RecordingIndicator::Placement::recording ? "Tovrin recording pill"
+                                                                                          : "Tovrin dictation pill");
     setFixedSize(static_cast<int>(RecordingIndicator::panelWidth), static_cast<int>(RecordingIndicator::panelHeight));
     m_view->setGeometry(rect());
     setFocusProxy(m_view);

@@ -15,6 +15,7 @@ FloatingTranscriptPanel::FloatingTranscriptPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle("Tovrin live transcript");
     setFixedSize(static_cast<int>(RecordingIndicator::transcriptWidth),
                  static_cast<int>(RecordingIndicator::transcriptHeight));
     create();
