@@ -160,14 +160,16 @@ LiveTranscriptDelegate::LiveTranscriptDelegate(const LiveTranscriptRowModel& row
     , m_palette(palette) {}
 
 void LiveTranscriptDelegate::forget(int fromRow) {
-    m_heights.erase(m_heights.lower_bound({fromRow, 0}), m_heights.end());
+    for (auto& [width, heights] : m_heights)
+        if (fromRow < static_cast<int>(heights.size())) heights.resize(static_cast<std::size_t>(std::max(0, fromRow)));
 }
 
 QSize LiveTranscriptDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int row = index.row();
     const int width = option.rect.width() > 0 ? option.rect.width() : static_cast<int>(panelWidth);
-    const auto key = std::pair{row, width};
-    if (const auto found = m_heights.find(key); found != m_heights.end()) return {width, found->second};
+    auto& heights = m_heights[width];
+    const auto slot = static_cast<std::size_t>(row);
+    if (slot < heights.size() && heights[slot] > 0) return {width, heights[slot]};
     double height = row == 0 ? padding : 0;
     switch (m_rows.kind(row)) {
     case Kind::end: height += 1 + padding; break;
@@ -187,7 +189,8 @@ QSize LiveTranscriptDelegate::sizeHint(const QStyleOptionViewItem& option, const
     }
     }
     const int result = static_cast<int>(std::ceil(height));
-    m_heights[key] = result;
+    if (slot >= heights.size()) heights.resize(slot + 1, 0);
+    heights[slot] = result;
     return {width, result};
 }
 

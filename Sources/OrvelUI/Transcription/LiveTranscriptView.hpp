@@ -53,7 +53,8 @@ public:
 private:
     const LiveTranscriptRowModel& m_rows;
     PillPalette m_palette;
-    mutable std::map<std::pair<int, int>, int> m_heights; // (row, width) → height
+    // Row heights by the width they were measured at; 0 where a row was not measured yet.
+    mutable std::map<int, std::vector<int>> m_heights;
 };
 
 // The content of the live transcript panel: a header, a hairline and the transcript list
