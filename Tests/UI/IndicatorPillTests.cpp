@@ -1,6 +1,7 @@
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -315,6 +316,27 @@ TEST_F(IndicatorPills, theRecordingPillTurnsAmberOverAQuarterOfASecond) {
     EXPECT_LT(midway, white);
     queue.advanceBy(std::chrono::milliseconds(200));
     EXPECT_LT(amber(), midway);
+}
+
+TEST_F(IndicatorPills, thePillsAccessibleActionTogglesTheTranscriptOnlyWhenThereIsOne) {
+    for (const bool transcript : {false, true}) {
+        int toggles = 0;
+        IndicatorModel model;
+        recording(model);
+        model.transcriptAvailable = transcript;
+        model.transcriptOpen = transcript;
+        model.changed.emit();
+        IndicatorView view(model, {.transcriptToggle = [&] { ++toggles; }}, nullptr);
+        view.show();
+        QAccessibleInterface* pill = QAccessible::queryAccessibleInterface(&view.recordingPill());
+        ASSERT_NE(pill, nullptr);
+        EXPECT_EQ(pill->text(QAccessible::Name), "Recording in progress");
+        ASSERT_NE(pill->actionInterface(), nullptr);
+        const QString action = transcript ? "Hide live transcript" : "Show live transcript";
+        EXPECT_EQ(pill->actionInterface()->actionNames(), QStringList{action});
+        pill->actionInterface()->doAction(action);
+        EXPECT_EQ(toggles, transcript ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -57,6 +59,32 @@ Date wallNow() { return ThemeEnvironment::current().clock().now(); }
 
 } // namespace
 
+namespace {
+
+// The recording pill as assistive technologies see it: a group of its children, named
+// "Recording in progress", with the action that shows or hides the live transcript.
+class RecordingPillAccessible final : public QAccessibleWidget {
+public:
+    explicit RecordingPillAccessible(RecordingPillView* pill)
+        : QAccessibleWidget(pill, QAccessible::Grouping)
+        , m_pill(pill) {}
+    QStringList actionNames() const override { return {qtText(m_pill->content().transcriptAction)}; }
+    void doAction(const QString& name) override {
+        if (name == qtText(m_pill->content().transcriptAction)) m_pill->runTranscriptAction();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    RecordingPillView* m_pill;
+};
+
+QAccessibleInterface* pillAccessible(const QString&, QObject* object) {
+    if (auto* pill = dynamic_cast<RecordingPillView*>(object)) return new RecordingPillAccessible(pill);
+    return nullptr;
+}
+
+} // namespace
+
 PillView::PillView(QSizeF size, PillPalette palette, const IndicatorActions& actions, QWidget* parent)
     : QWidget(parent)
     , m_palette(palette)
@@ -95,11 +123,21 @@ RecordingPillView::RecordingPillView(const IndicatorModel& model, PillPalette pa
     m_warning = m_tint.value();
     m_levels->setAttribute(Qt::WA_Hover);
     m_levels->installEventFilter(this);
+    // Last in, first asked: ahead of the widgets' own factory even after an application was
+    // made anew.
+    QAccessible::removeFactory(pillAccessible);
+    QAccessible::installFactory(pillAccessible);
     connect(m_stop, &QAbstractButton::clicked, this, [this] { run(m_actions.stop); });
     refresh();
 }
 
 RecordingPillView::~RecordingPillView() = default;
+
+void RecordingPillView::runTranscriptAction() {
+    if (m_content.transcriptActionWorks) run(m_actions.transcriptToggle);
+}
+
+
 
 QRectF RecordingPillView::levelArea() const { return QRectF(m_levels->geometry()); }
 

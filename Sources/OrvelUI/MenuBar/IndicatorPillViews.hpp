@@ -69,6 +69,9 @@ public:
     void refresh();
     const RecordingPillContent& content() const { return m_content; }
     QRectF levelArea() const;
+    // The pill's one named action for assistive technologies: shows or hides the live
+    // transcript, and does nothing without one.
+    void runTranscriptAction();
 
 protected:
     void paintUnderLines(QPainter& painter) override;
