@@ -5,15 +5,25 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
 #include <sstream>
 #include <thread>
 
+#include "DictationDesktop.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "Platform/Linux/QtMainQueue.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -107,6 +117,139 @@ TEST_F(RecordingPillOnTheDisplay, aRecordingShowsThePillAboveOnEveryDesktopAtThe
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(30s), 0) << daemon.error();
+}
+
+// The X tools' answer about a window, or "" when they have none.
+std::string xwininfo(const std::string& window, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"-id", window});
+    return ChildProcess::run("/usr/bin/xwininfo", arguments, {}, 10s).output;
+}
+
+int field(const std::string& info, const std::string& name) {
+    const auto at = info.find(name);
+    return at == std::string::npos ? -100000 : std::stoi(info.substr(at + name.size()));
+}
+
+std::string visibleWindow(const std::string& name) {
+    std::string id;
+    DictationDesktop::waitFor(
+        [&] {
+            const auto found =
+                ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name}, {}, 10s);
+            id = found.output.substr(0, found.output.find('\n'));
+            return !id.empty();
+        },
+        10s);
+    return id;
+}
+
+// The rectangles of the window's input shape, read through xcb: none lets every click through.
+std::optional<int> inputRectangles(const std::string& window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return std::nullopt;
+    }
+    const auto id = static_cast<xcb_window_t>(std::stoul(window));
+    auto* reply = xcb_shape_get_rectangles_reply(
+        connection, xcb_shape_get_rectangles(connection, id, XCB_SHAPE_SK_INPUT), nullptr);
+    std::optional<int> count;
+    if (reply) count = static_cast<int>(reply->rectangles_len);
+    std::free(reply);
+    xcb_disconnect(connection);
+    return count;
+}
+
+void xdotool(const std::vector<std::string>& arguments) { ChildProcess::run("/usr/bin/xdotool", arguments, {}, 10s); }
+
+// The dictation pill of the daemon's dictation indicator, fed as the dictation controller
+// feeds it, on the real display: where it sits, whether it lets clicks through, and how it
+// keeps beside a recording pill that the user drags.
+TEST(DictationPillOnTheDisplay, itSitsAtTheTopCentreLetsClicksThroughAndFollowsADraggedRecordingPill) {
+    if (const auto why = DictationDesktop::missing()) GTEST_SKIP() << *why;
+    if (ChildProcess::run("/usr/bin/xdotool", {"--version"}, {}, 10s).exitCode != 0) GTEST_SKIP() << "needs xdotool";
+    // An application of this test's own, gone before the process exits.
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name};
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::unique_ptr<QApplication> application;
+    if (!qApp) application = std::make_unique<QApplication>(argc, argv);
+    QtMainQueue queue;
+    SystemClock clock;
+    ThemeEnvironment theme(queue, clock);
+    QtIndicatorSurfaces surfaces;
+    TemporaryFolder folder;
+    UserDefaults defaults(folder / "defaults.json");
+    const RecordingIndicator::Environment environment{queue, clock, defaults, surfaces.surfaces()};
+    RecordingIndicator dictation(RecordingIndicator::Placement::dictation, false, environment);
+    const auto settle = [] { DictationDesktop::waitFor([] { return false; }, 400ms); };
+
+    // Alone, the pill takes the top centre of the pointer's screen and lets clicks through.
+    xdotool({"mousemove", "100", "500"});
+    dictation.dictationStarted();
+    dictation.dictationTargeted(DictationTarget{"Text Editor", false, dictation.latest()});
+    const std::string pill = visibleWindow("Tovrin dictation pill");
+    ASSERT_FALSE(pill.empty());
+    settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    const std::string info = xwininfo(pill);
+    EXPECT_EQ(field(info, "Absolute upper-left X:"), available.center().x() + 1 - 260) << info;
+    EXPECT_EQ(field(info, "Absolute upper-left Y:"), available.top() + 12 - 14) << info;
+    EXPECT_EQ(inputRectangles(pill), 0) << "clicks pass through the dictation pill";
+
+    DictationResult pasted;
+    pasted.outcome = DeliveryOutcome::pasted();
+    pasted.generation = dictation.latest();
+    dictation.dictationFinished(pasted);
+    settle();
+    EXPECT_FALSE(visibleWindow("Tovrin dictation pill").empty()) << "\"Pasted\" shows first";
+    EXPECT_TRUE(DictationDesktop::waitFor(
+        [] {
+            return ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Tovrin dictation pill"},
+                                     {}, 10s)
+                .output.empty();
+        },
+        5s))
+        << "the pill goes after \"Pasted\"";
+
+    // Beside a recording pill: 6 points below it, and along with it when it is dragged.
+    RecordingIndicator recording(RecordingIndicator::Placement::recording, false, environment);
+    recording.showRecording("Entire screen", true, false, false);
+    const std::string recordingPill = visibleWindow("Tovrin recording pill");
+    ASSERT_FALSE(recordingPill.empty());
+    const std::string state = ChildProcess::run("/usr/bin/xprop", {"-id", recordingPill, "_NET_WM_STATE"}, {}, 10s).output;
+    EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_STICKY"), std::string::npos) << state;
+    dictation.dictationStarted();
+    settle();
+    const auto below = [&] {
+        const std::string top = xwininfo(recordingPill);
+        const std::string under = xwininfo(visibleWindow("Tovrin dictation pill"));
+        return std::pair{field(under, "Absolute upper-left X:") - field(top, "Absolute upper-left X:"),
+                         field(under, "Absolute upper-left Y:") - field(top, "Absolute upper-left Y:")};
+    };
+    EXPECT_EQ(below(), (std::pair{0, 44 + 6})) << "the bodies 6 points apart";
+
+    // An XTest drag on the recording pill's surface, left of its texts.
+    const std::string top = xwininfo(recordingPill);
+    const int x = field(top, "Absolute upper-left X:") + 100 + 20;
+    const int y = field(top, "Absolute upper-left Y:") + 36;
+    xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    xdotool({"mousedown", "1"});
+    for (int step = 1; step <= 5; ++step) {
+        xdotool({"mousemove", std::to_string(x - 20 * step), std::to_string(y + 40 * step)});
+        QCoreApplication::processEvents();
+    }
+    xdotool({"mouseup", "1"});
+    settle();
+    const auto stored = defaults.value(RecordingIndicator::originKey);
+    ASSERT_TRUE(stored) << "the drag stores the pill's place";
+    const std::string moved = xwininfo(recordingPill);
+    EXPECT_EQ(field(moved, "Absolute upper-left Y:"), field(top, "Absolute upper-left Y:") + 200) << moved;
+    EXPECT_EQ(below(), (std::pair{0, 44 + 6})) << "the dictation pill moved along";
 }
 
 } // namespace
