@@ -23,6 +23,7 @@
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
+#include "Platform/Linux/X11PanelWindow.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -250,6 +251,64 @@ TEST(DictationPillOnTheDisplay, itSitsAtTheTopCentreLetsClicksThroughAndFollowsA
     const std::string moved = xwininfo(recordingPill);
     EXPECT_EQ(field(moved, "Absolute upper-left Y:"), field(top, "Absolute upper-left Y:") + 200) << moved;
     EXPECT_EQ(below(), (std::pair{0, 44 + 6})) << "the dictation pill moved along";
+}
+
+// The window's _NET_WM_WINDOW_OPACITY, read through xcb; none while it is not set.
+std::optional<std::uint32_t> windowOpacity(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::optional<std::uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+// With a compositing manager the pill is translucent and fades through the window's opacity,
+// whose steps the compositor reads from _NET_WM_WINDOW_OPACITY.
+TEST(RecordingPillWithACompositor, theFadeStepsReachTheWindowsOpacity) {
+    if (const auto why = DictationDesktop::missing()) GTEST_SKIP() << *why;
+    if (!std::filesystem::exists("/usr/bin/xcompmgr")) GTEST_SKIP() << "needs xcompmgr (scripts/install-deps)";
+    int argc = 1;
+    char name[] = "tests";
+    char* argv[] = {name};
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::unique_ptr<QApplication> application;
+    if (!qApp) application = std::make_unique<QApplication>(argc, argv);
+    TemporaryFolder folder;
+    BackgroundProcess compositor("/usr/bin/xcompmgr", {}, {}, folder.path());
+    ASSERT_TRUE(DictationDesktop::waitFor([] { return X11PanelWindow::compositorRunning(); }, 10s))
+        << "xcompmgr did not take the compositing selection";
+
+    QtMainQueue queue;
+    SystemClock clock;
+    ThemeEnvironment theme(queue, clock);
+    QtIndicatorSurfaces surfaces;
+    UserDefaults defaults(folder / "defaults.json");
+    RecordingIndicator recording(RecordingIndicator::Placement::recording, false,
+                                 {queue, clock, defaults, surfaces.surfaces()});
+    recording.showRecording("Entire screen", true, false, false);
+    auto* panel = dynamic_cast<QWidget*>(recording.panel());
+    ASSERT_NE(panel, nullptr);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    const char opacityName[] = "_NET_WM_WINDOW_OPACITY";
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof(opacityName) - 1, opacityName), nullptr);
+    ASSERT_NE(atom, nullptr);
+    std::vector<std::uint32_t> seen;
+    const auto until = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (const auto value = windowOpacity(connection, static_cast<xcb_window_t>(panel->winId()), atom->atom))
+            if (seen.empty() || seen.back() != *value) seen.push_back(*value);
+    }
+    std::free(atom);
+    xcb_disconnect(connection);
+    const auto between = std::count_if(seen.begin(), seen.end(), [](std::uint32_t v) { return v > 0 && v < 0xFFFFFFFFu; });
+    EXPECT_GE(between, 2) << "the fade's steps did not reach the window (" << seen.size() << " values)";
+    EXPECT_TRUE(panel->mask().isEmpty()) << "a composited pill keeps its translucent corners";
+    compositor.signal(SIGTERM);
 }
 
 } // namespace
