@@ -156,6 +156,12 @@ void FloatingIndicatorPanel::setIgnoresMouse(bool ignores) {
 }
 
 void FloatingIndicatorPanel::mousePressEvent(QMouseEvent* event) {
+    // Shown without the focus, the panel takes it on a click, so that Escape reaches the
+    // meeting reminder.
+    if (m_indicator.model.mode().kind == IndicatorModel::Mode::Kind::meeting) {
+        activateWindow();
+        m_view->setFocus(Qt::MouseFocusReason);
+    }
     if (m_movable && event->button() == Qt::LeftButton) m_dragOffset = event->position();
     QWidget::mousePressEvent(event);
 }
