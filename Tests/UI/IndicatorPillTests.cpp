@@ -339,5 +339,29 @@ TEST_F(IndicatorPills, thePillsAccessibleActionTogglesTheTranscriptOnlyWhenThere
     }
 }
 
+TEST_F(IndicatorPills, aNewDictationStateFadesItsTextsInUnlessMotionIsReduced) {
+    for (const bool reduced : {false, true}) {
+        theme->appearance().setReduceMotionOverride(reduced);
+        IndicatorModel model;
+        model.setMode(Mode::dictating());
+        IndicatorView view(model, {}, nullptr);
+        view.show();
+        auto& pill = view.dictationPill();
+        EXPECT_EQ(pill.contentOpacity(), 1) << "the first state shows at once";
+        model.setMode(Mode::transcribing());
+        EXPECT_EQ(pill.contentOpacity(), reduced ? 1 : 0) << reduced;
+        queue.advanceBy(std::chrono::milliseconds(80));
+        if (!reduced) {
+            EXPECT_GT(pill.contentOpacity(), 0.5);
+            EXPECT_LT(pill.contentOpacity(), 1);
+        }
+        queue.advanceBy(std::chrono::milliseconds(80));
+        EXPECT_EQ(pill.contentOpacity(), 1) << reduced;
+        model.changed.emit(); // a change that keeps the state fades nothing
+        EXPECT_EQ(pill.contentOpacity(), 1) << reduced;
+    }
+    theme->appearance().setReduceMotionOverride(std::nullopt);
+}
+
 } // namespace
 } // namespace tovrin

@@ -98,6 +98,7 @@ void PillView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paintPillSurface(painter, capsule(), m_palette, m_warning);
+    painter.setOpacity(m_contentOpacity);
     paintUnderLines(painter);
     for (const auto& line : m_lines) {
         painter.setFont(line.font);
@@ -304,12 +305,17 @@ DictationPillView::DictationPillView(const IndicatorModel& model, PillPalette pa
                                      QWidget* parent)
     : PillView({PillSize::dictationWidth, pillHeight}, palette, actions, parent)
     , m_model(model)
+    , m_appear(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock(), 1)
     , m_mark(new PillMark(model.markLook(), markOrange(false), model.previewReducedMotion, this))
     , m_spinner(new PillSpinner(pillColor(palette.secondaryText()), this))
     , m_group(new PillAccessibleGroup(this))
     , m_button(new IndicatorPillButton(palette, this))
     , m_stop(new StopButton(palette, {}, {}, this)) {
     m_spinner->resize(16, 16);
+    m_appear.onChange = [this] {
+        m_contentOpacity = m_appear.value();
+        update();
+    };
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (m_content.trailing == DictationPillContent::Trailing::show) run(m_actions.showNote);
         else run(m_actions.copyNote);
@@ -322,6 +328,12 @@ void DictationPillView::refresh() {
     using Pill = DictationPillContent;
     m_content = dictationPillContent(m_model);
     const auto& pill = m_content;
+    const auto& mode = m_model.mode();
+    if (m_shownMode && (m_shownMode->kind != mode.kind || m_shownMode->outcome != mode.outcome)) {
+        m_appear.jump(ThemeEnvironment::current().reduceMotion() || m_model.previewReducedMotion ? 1 : 0);
+        m_appear.animate(1, 0.15, PillTween::Curve::easeOut);
+    }
+    m_shownMode = mode;
     m_icon = QRectF(15, (pillHeight - markSide) / 2, markSide, markSide);
     m_mark->setVisible(pill.icon == Pill::Icon::mark);
     m_mark->move(m_icon.topLeft().toPoint());

@@ -48,6 +48,7 @@ public:
     QRectF capsule() const { return QRectF(QPointF(0, 0), size()); }
     // The painted lines, as last laid out: for the views' tests.
     const std::vector<PillLine>& lines() const { return m_lines; }
+    double contentOpacity() const { return m_contentOpacity; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,6 +59,7 @@ protected:
     const IndicatorActions& m_actions;
     std::vector<PillLine> m_lines;
     double m_warning = 0;
+    double m_contentOpacity = 1; // of the painted lines and symbols
 };
 
 // The pill of a running recording: mark, what is recorded, levels, time and stop button.
@@ -143,6 +145,9 @@ protected:
 private:
     const IndicatorModel& m_model;
     DictationPillContent m_content;
+    // A new state of the dictation fades its texts in.
+    std::optional<IndicatorModel::Mode> m_shownMode;
+    PillTween m_appear;
     PillMark* m_mark;
     PillSpinner* m_spinner;
     PillAccessibleGroup* m_group;
