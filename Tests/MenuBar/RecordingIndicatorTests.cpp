@@ -268,10 +268,10 @@ TEST_F(RecordingIndicatorTest, aReminderChoiceRunsItsWorkAfterTheFadeOrAtOnceWit
     for (const bool reduced : {false, true}) {
         auto indicator = make(Placement::recording);
         indicator->previewReducedMotion = reduced;
-        std::vector<int> asked;
+        std::vector<MeetingReminderAction> asked;
         int ran = 0;
-        indicator->prepareMeetingReminderAction = [&](int choice) -> std::function<void()> {
-            asked.push_back(choice);
+        indicator->prepareMeetingReminderAction = [&](MeetingReminderAction action) -> std::function<void()> {
+            asked.push_back(action);
             return [&] { ++ran; };
         };
         AgendaMeeting meeting;
@@ -279,7 +279,7 @@ TEST_F(RecordingIndicatorTest, aReminderChoiceRunsItsWorkAfterTheFadeOrAtOnceWit
         indicator->showMeetingReminder(meeting);
         queue.advanceBy(1s);
         indicator->pressAccept();
-        EXPECT_EQ(asked, std::vector<int>{1});
+        EXPECT_EQ(asked, std::vector{MeetingReminderAction::record});
         EXPECT_FALSE(indicator->visible());
         EXPECT_EQ(ran, reduced ? 1 : 0) << reduced;
         queue.advanceBy(119ms);
@@ -288,7 +288,10 @@ TEST_F(RecordingIndicatorTest, aReminderChoiceRunsItsWorkAfterTheFadeOrAtOnceWit
         EXPECT_EQ(ran, 1) << reduced;
         indicator->showOffer("Zoom");
         indicator->pressDismiss();
-        EXPECT_EQ(asked, std::vector<int>{1}) << "a choice outside the reminder is not asked for";
+        EXPECT_EQ(asked, std::vector{MeetingReminderAction::record}) << "a choice outside the reminder is not asked for";
+        indicator->showMeetingReminder(meeting);
+        indicator->pressDismiss();
+        EXPECT_EQ(asked, (std::vector{MeetingReminderAction::record, MeetingReminderAction::dismiss})) << reduced;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "OrvelCore/MenuBar/IndicatorPanel.hpp"
@@ -36,6 +37,29 @@ private:
     bool m_visible = false;
 };
 
+// A transcript panel that remembers the meetings it was asked to show.
+class FakeTranscriptPanel final : public TranscriptPanel {
+public:
+    IndicatorRect frame() const override { return m_frame; }
+    void setOrigin(IndicatorPoint origin) override {
+        m_frame.x = origin.x;
+        m_frame.y = origin.y;
+    }
+    double alpha() const override { return 1; }
+    void setAlpha(double) override {}
+    bool isVisible() const override { return m_visible; }
+    void orderFront() override { m_visible = true; }
+    void orderOut() override { m_visible = false; }
+    void setIgnoresMouse(bool) override {}
+    void host(std::shared_ptr<LiveMeeting> meeting) override { hosted.push_back(std::move(meeting)); }
+
+    std::vector<std::shared_ptr<LiveMeeting>> hosted;
+
+private:
+    IndicatorRect m_frame{0, 0, 360, 300};
+    bool m_visible = false;
+};
+
 class FakeScreenLayout final : public ScreenLayout {
 public:
     std::vector<Screen> screens() const override { return screenList; }
@@ -54,6 +78,11 @@ struct FakeIndicatorSurfaces {
             panels.push_back(panel.get());
             return panel;
         };
+        surfaces.makeTranscriptPanel = [this](RecordingIndicator&) {
+            auto panel = std::make_unique<FakeTranscriptPanel>();
+            transcriptPanels.push_back(panel.get());
+            return panel;
+        };
     }
     FakeIndicatorSurfaces(const FakeIndicatorSurfaces&) = delete;
     FakeIndicatorSurfaces& operator=(const FakeIndicatorSurfaces&) = delete;
@@ -61,6 +90,7 @@ struct FakeIndicatorSurfaces {
     FakeScreenLayout layout;
     IndicatorSurfaces surfaces;
     std::vector<FakeIndicatorPanel*> panels; // in the order they were made
+    std::vector<FakeTranscriptPanel*> transcriptPanels;
 };
 
 } // namespace tovrin

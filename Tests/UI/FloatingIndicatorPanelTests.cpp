@@ -4,7 +4,13 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <QImage>
+
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
+#include "Support/FileMode.hpp"
+#include "Support/ScopedEnvironment.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -19,8 +25,7 @@ protected:
         surfaces.screens = &layout;
         surfaces.makePanel = [](RecordingIndicator& indicator) -> std::unique_ptr<IndicatorPanel> {
             return std::make_unique<FloatingIndicatorPanel>(
-                indicator, indicator.placement() == RecordingIndicator::Placement::recording,
-                PillPalette{Appearance::light});
+                indicator, indicator.placement() == RecordingIndicator::Placement::recording);
         };
     }
     std::unique_ptr<RecordingIndicator> make(RecordingIndicator::Placement placement) {
@@ -64,6 +69,39 @@ TEST_F(FloatingIndicatorPanelTest, theDictationPanelSwitchesClickThroughOnItsWin
     indicator->showError("No sound from USB Mic", "Use System Default", 4);
     EXPECT_FALSE(panel->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_EQ(panel->windowHandle(), window) << "the same window, not a new one";
+}
+
+TEST_F(FloatingIndicatorPanelTest, snapshotsWriteTheVisiblePillLightThenDarkAndPutTheAppearanceBack) {
+    TemporaryFolder home;
+    ScopedEnvironment environment({{"HOME", home.path().string()}, {"XDG_CACHE_HOME", (home / "cache").string()}});
+    const auto folder = home / "cache" / "tovrin";
+    auto indicator = make(RecordingIndicator::Placement::recording);
+    indicator->writeSnapshots();
+    queue.advanceBy(1s);
+    EXPECT_FALSE(std::filesystem::exists(folder / "recording-indicator-light.png")) << "nothing while hidden";
+
+    indicator->showRecording("Entire screen", true, false, false);
+    queue.advanceBy(200ms);
+    indicator->writeSnapshots();
+    queue.advanceBy(399ms);
+    EXPECT_FALSE(std::filesystem::exists(folder / "recording-indicator-light.png"));
+    queue.advanceBy(1ms);
+    ASSERT_TRUE(std::filesystem::exists(folder / "recording-indicator-light.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "recording-indicator-dark.png"));
+    EXPECT_EQ(theme->scheme(), Appearance::dark) << "the dark picture is next";
+    queue.advanceBy(400ms);
+    ASSERT_TRUE(std::filesystem::exists(folder / "recording-indicator-dark.png"));
+    EXPECT_EQ(theme->scheme(), Appearance::light) << "the appearance is what it was";
+    for (const char* name : {"recording-indicator-light.png", "recording-indicator-dark.png"}) {
+        EXPECT_EQ(modeOf(folder / name) & 0777, 0600u) << name;
+        const QImage picture(QString::fromStdString((folder / name).string()));
+        EXPECT_EQ(picture.size(), QSize(520, 72)) << name;
+    }
+    // The light picture has the white pill, the dark one the dark pill, in the middle.
+    const QImage light(QString::fromStdString((folder / "recording-indicator-light.png").string()));
+    const QImage dark(QString::fromStdString((folder / "recording-indicator-dark.png").string()));
+    EXPECT_GT(qGray(light.pixel(200, 20)), 200);
+    EXPECT_LT(qGray(dark.pixel(200, 20)), 60);
 }
 
 } // namespace

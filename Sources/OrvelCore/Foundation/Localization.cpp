@@ -27,7 +27,10 @@ std::string localized(std::string_view key) {
 }
 
 std::string localizedFormat(std::string_view key, std::initializer_list<std::string_view> arguments) {
-    const std::string pattern = localized(key);
+    return filledFormat(localized(key), arguments);
+}
+
+std::string filledFormat(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
     std::string result;
     auto next = arguments.begin();
     for (std::size_t index = 0; index < pattern.size(); ++index) {

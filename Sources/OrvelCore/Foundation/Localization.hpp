@@ -13,6 +13,8 @@ std::string localized(std::string_view key);
 
 // Fills a localised pattern: each "%@" or "%d" takes the next argument, "%%" is a percent sign.
 std::string localizedFormat(std::string_view key, std::initializer_list<std::string_view> arguments);
+// Fills `pattern` the same way, for a pattern that was looked up elsewhere.
+std::string filledFormat(std::string_view pattern, std::initializer_list<std::string_view> arguments);
 
 // Installs the lookup of the string tables (the UI kit does this once at start-up).
 using LocalizationLookup = std::function<std::string(std::string_view key)>;

@@ -67,6 +67,17 @@ public:
     virtual IndicatorPoint pointer() const = 0;
 };
 
+class LiveMeeting;
+
+// The floating window beside the recording pill that shows a meeting's live transcript.
+class TranscriptPanel : public IndicatorPanel {
+public:
+    // Shows `meeting`; the view is made anew only for another meeting than the one shown.
+    virtual void host(std::shared_ptr<LiveMeeting> meeting) = 0;
+    // The pointer entered (true) or left (false) the panel.
+    std::function<void(bool inside)> onHover;
+};
+
 class RecordingIndicator;
 class ThemeAppearance;
 
@@ -76,6 +87,8 @@ class ThemeAppearance;
 struct IndicatorSurfaces {
     // Makes the panel of an indicator, hosting its view; none leaves the indicator without one.
     std::function<std::unique_ptr<IndicatorPanel>(RecordingIndicator&)> makePanel;
+    // Makes the live transcript's panel of the recording indicator; none: no transcript.
+    std::function<std::unique_ptr<TranscriptPanel>(RecordingIndicator&)> makeTranscriptPanel;
     ScreenLayout* screens = nullptr;
     ThemeAppearance* appearance = nullptr; // the reduce-motion setting; none: motion on
     std::optional<IndicatorRect> recordingPillFrame;

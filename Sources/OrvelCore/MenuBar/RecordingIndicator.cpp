@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/ThemeAppearance.hpp"
+#include "OrvelCore/Transcription/LiveMeeting.hpp"
 
 using namespace std::chrono_literals;
 
@@ -71,6 +72,8 @@ RecordingIndicator::RecordingIndicator(Placement placement, bool preview, Enviro
 
 RecordingIndicator::~RecordingIndicator() {
     m_alive.reset();
+    cancelTranscriptWork();
+    if (m_transcriptPanel) m_transcriptPanel->onHover = nullptr;
     cancelPendingHide();
     cancelFade();
     if (m_slowStartWork) m_mainQueue.cancel(*m_slowStartWork);
@@ -211,9 +214,9 @@ void RecordingIndicator::showMeetingReminder(const AgendaMeeting& meeting) {
     present();
 }
 
-void RecordingIndicator::acceptMeetingReminder(int choice) {
+void RecordingIndicator::acceptMeetingReminder(MeetingReminderAction action) {
     if (model.mode().kind != IndicatorModel::Mode::Kind::meeting) return;
-    std::function<void()> work = prepareMeetingReminderAction ? prepareMeetingReminderAction(choice) : nullptr;
+    std::function<void()> work = prepareMeetingReminderAction ? prepareMeetingReminderAction(action) : nullptr;
     cancelPendingHide();
     startHiding();
     if (!work) return;
@@ -236,17 +239,99 @@ void RecordingIndicator::showError(const std::string& message, std::optional<std
     hide(hasAction ? std::chrono::nanoseconds(5s) : secondsDuration(seconds));
 }
 
-void RecordingIndicator::setLiveMeeting(std::shared_ptr<LiveSession> meeting) {
+void RecordingIndicator::setLiveMeeting(std::shared_ptr<LiveMeeting> meeting) {
+    if (m_placement != Placement::recording) return;
+    if (meeting != m_liveMeeting) closeTranscript();
     m_liveMeeting = std::move(meeting);
     model.transcriptAvailable = m_liveMeeting != nullptr;
-    if (!m_liveMeeting) closeTranscript();
+    model.changed.emit();
+}
+
+void RecordingIndicator::cancelTranscriptWork() {
+    if (m_transcriptWork) m_mainQueue.cancel(*m_transcriptWork);
+    m_transcriptWork.reset();
+}
+
+void RecordingIndicator::transcriptHover(bool inside) {
+    m_overPill = inside;
+    updateTranscriptPanel();
+}
+
+void RecordingIndicator::transcriptToggle() {
+    if (!m_liveMeeting) return;
+    m_transcriptPinned = !m_transcriptPinned;
+    if (m_transcriptPinned) showTranscript();
+    else closeTranscript();
+}
+
+void RecordingIndicator::updateTranscriptPanel() {
+    cancelTranscriptWork();
+    if (!m_liveMeeting || model.mode().kind != IndicatorModel::Mode::Kind::recording) return;
+    const bool visible = m_transcriptPanel && m_transcriptPanel->isVisible();
+    const bool wanted = m_overPill || m_overTranscript || m_transcriptPinned;
+    if (wanted == visible) return;
+    // A short rest of the pointer opens it; leaving waits a little longer, so that the pointer
+    // can cross from the pill to the panel.
+    m_transcriptWork = m_mainQueue.after(wanted ? 250ms : 400ms, weakly([this, wanted] {
+        m_transcriptWork.reset();
+        if (wanted) showTranscript();
+        else closeTranscript();
+    }));
+}
+
+void RecordingIndicator::showTranscript() {
+    if (!m_liveMeeting || !m_panel || !m_panel->isVisible()) return;
+    if (!m_transcriptPanel && m_surfaces.makeTranscriptPanel) {
+        m_transcriptPanel = m_surfaces.makeTranscriptPanel(*this);
+        if (m_transcriptPanel)
+            m_transcriptPanel->onHover = [this](bool inside) {
+                m_overTranscript = inside;
+                updateTranscriptPanel();
+            };
+    }
+    if (!m_transcriptPanel) return;
+    m_transcriptPanel->host(m_liveMeeting);
+    positionTranscript();
+    m_transcriptPanel->orderFront();
+    m_liveMeeting->setWatching(true);
+    model.transcriptOpen = true;
     model.changed.emit();
 }
 
 void RecordingIndicator::closeTranscript() {
+    cancelTranscriptWork();
+    m_transcriptPinned = false;
+    m_overTranscript = false;
+    if (m_transcriptPanel) m_transcriptPanel->orderOut();
+    if (m_liveMeeting) m_liveMeeting->setWatching(false);
     if (!model.transcriptOpen) return;
     model.transcriptOpen = false;
     model.changed.emit();
+}
+
+IndicatorPoint RecordingIndicator::transcriptOrigin(const IndicatorRect& pill, std::optional<IndicatorRect> visible) {
+    const double midY = pill.y + pill.height / 2;
+    // Above the pill's 44-point body with 6 points between them, unless that leaves the top.
+    IndicatorPoint origin{pill.midX() - transcriptWidth / 2, midY - 22 - 6 - transcriptHeight};
+    if (!visible) return origin;
+    if (origin.y < visible->y) origin.y = midY + 22 + 6;
+    origin.x = std::max(origin.x, visible->x + 8);
+    origin.x = std::min(origin.x, visible->maxX() - transcriptWidth - 8);
+    return origin;
+}
+
+void RecordingIndicator::positionTranscript() {
+    if (!m_transcriptPanel || !m_panel) return;
+    const IndicatorRect pill = m_panel->frame();
+    std::optional<IndicatorRect> visible;
+    if (m_surfaces.screens) {
+        const auto screens = m_surfaces.screens->screens();
+        const IndicatorPoint centre{pill.midX(), pill.y + pill.height / 2};
+        for (const auto& screen : screens)
+            if (screen.frame.contains(centre)) visible = screen.visibleFrame;
+        if (!visible && !screens.empty()) visible = screens.front().visibleFrame;
+    }
+    m_transcriptPanel->setOrigin(transcriptOrigin(pill, visible));
 }
 
 void RecordingIndicator::setHotkey(const std::string& displayName) {
@@ -429,6 +514,7 @@ void RecordingIndicator::moveAside() {
 
 void RecordingIndicator::panelMoved() {
     m_surfaces.recordingPillFrame = m_panel->frame();
+    if (m_transcriptPanel && m_transcriptPanel->isVisible()) positionTranscript();
     if (m_surfaces.dictationIndicator) m_surfaces.dictationIndicator->moveAside();
     if (m_placing || m_preview) return;
     const auto frame = m_panel->frame();
@@ -564,7 +650,7 @@ void RecordingIndicator::pressReveal() {
 
 void RecordingIndicator::pressAccept() {
     if (model.mode().kind == IndicatorModel::Mode::Kind::meeting) {
-        acceptMeetingReminder(1);
+        acceptMeetingReminder(MeetingReminderAction::record);
         return;
     }
     hide();
@@ -573,7 +659,7 @@ void RecordingIndicator::pressAccept() {
 
 void RecordingIndicator::pressDismiss() {
     if (model.mode().kind == IndicatorModel::Mode::Kind::meeting) {
-        acceptMeetingReminder(2);
+        acceptMeetingReminder(MeetingReminderAction::dismiss);
         return;
     }
     hide();

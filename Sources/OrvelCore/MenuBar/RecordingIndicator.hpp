@@ -12,12 +12,13 @@
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/CalendarMeetingReminders.hpp"
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
 #include "OrvelCore/MenuBar/IndicatorPanel.hpp"
 
 namespace tovrin {
 
-class LiveSession;
+class LiveMeeting;
 
 // The controller of one floating pill: it owns the pill's model, makes its panel through the
 // shared surfaces, places it, fades it in and out, runs the timers that hide it and turns
@@ -73,9 +74,8 @@ public:
     void showOffer(const std::string& appName);
     bool isShowingOffer() const;
     void showMeetingReminder(const AgendaMeeting& meeting);
-    // The user's choice on a meeting reminder (0 join, 1 record, 2 dismiss): the pill fades
-    // out, then the prepared work runs.
-    void acceptMeetingReminder(int choice);
+    // The user's choice on a meeting reminder: the pill fades out, then the prepared work runs.
+    void acceptMeetingReminder(MeetingReminderAction action);
     // An error row; with an action title it takes clicks and hides after 5 s, else after `seconds`.
     void showError(const std::string& message, std::optional<std::string> actionTitle, double seconds);
 
@@ -85,10 +85,24 @@ public:
     // Replaces the pending hide with one after `delay`.
     void hide(std::chrono::nanoseconds delay);
 
-    // The live meeting whose transcript the pill can open, or none.
-    void setLiveMeeting(std::shared_ptr<LiveSession> meeting);
-    const std::shared_ptr<LiveSession>& liveMeeting() const { return m_liveMeeting; }
+    // The live meeting whose transcript the pill can open, or none. Another meeting than the
+    // one attached closes an open transcript first.
+    void setLiveMeeting(std::shared_ptr<LiveMeeting> meeting);
+    const std::shared_ptr<LiveMeeting>& liveMeeting() const { return m_liveMeeting; }
+    // Opens the transcript panel beside the visible recording pill; the meeting is watched
+    // (shorter transcription windows) while it is open.
+    void showTranscript();
+    // Closes and unpins it, and stops watching.
     void closeTranscript();
+    TranscriptPanel* transcriptPanel() const { return m_transcriptPanel.get(); }
+    bool transcriptPinned() const { return m_transcriptPinned; }
+    // The pill's level area: the pointer over it (true) or gone (false); a click pins or unpins.
+    void transcriptHover(bool inside);
+    void transcriptToggle();
+    // Where the transcript panel goes beside `pill` on the screen `visible` (none: no screen).
+    static IndicatorPoint transcriptOrigin(const IndicatorRect& pill, std::optional<IndicatorRect> visible);
+    static constexpr double transcriptWidth = 360;
+    static constexpr double transcriptHeight = 300;
 
     void setHotkey(const std::string& displayName);
     void setTarget(std::optional<std::string> app, bool savesAsNote, int generation);
@@ -131,7 +145,7 @@ public:
     std::function<void()> onStopHandsFree;
     std::function<void()> onAcceptOffer;
     std::function<void()> onDismissOffer;
-    std::function<std::function<void()>(int choice)> prepareMeetingReminderAction;
+    std::function<std::function<void()>(MeetingReminderAction action)> prepareMeetingReminderAction;
     std::function<void()> snapshotWriter;
 
     // Design hook: one sample per fade step ("enter" or "exit", seconds since the fade began,
@@ -155,6 +169,9 @@ private:
     void fadeStep(int generation, double start, double end);
     void finishVisibility(int generation);
     void reportFadeSample();
+    void updateTranscriptPanel();
+    void positionTranscript();
+    void cancelTranscriptWork();
     bool reducedMotion() const;
     void cancelPendingHide();
     void cancelFade();
@@ -182,7 +199,12 @@ private:
     int m_visibilityGeneration = 0;
     bool m_targetVisible = false;
     double m_fadeBegan = 0;
-    std::shared_ptr<LiveSession> m_liveMeeting;
+    std::shared_ptr<LiveMeeting> m_liveMeeting;
+    std::unique_ptr<TranscriptPanel> m_transcriptPanel;
+    bool m_transcriptPinned = false;
+    bool m_overPill = false;
+    bool m_overTranscript = false;
+    std::optional<MainQueue::TimerID> m_transcriptWork;
     Connection m_motionConnection;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

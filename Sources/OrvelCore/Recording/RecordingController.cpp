@@ -94,9 +94,9 @@ void RecordingController::wire() {
         m_calls.scan();
     });
 
-    m_indicator.prepareMeetingReminderAction = [this, alive](int choice) -> std::function<void()> {
+    m_indicator.prepareMeetingReminderAction = [this, alive](MeetingReminderAction action) -> std::function<void()> {
         if (!this->alive(alive)) return nullptr;
-        return meetingReminderAction(choice);
+        return meetingReminderAction(action);
     };
     m_indicator.onStop = weakly([this] { toggle("pill"); });
     m_indicator.onCancelMeetingLaunch = weakly([this] { cancelMeetingLaunch(); });
@@ -516,15 +516,16 @@ void RecordingController::agendaChanged(const std::vector<AgendaMeeting>& meetin
     m_calendarReminders.update(now());
 }
 
-std::function<void()> RecordingController::meetingReminderAction(int choice) {
+std::function<void()> RecordingController::meetingReminderAction(MeetingReminderAction action) {
     auto& reminders = m_calendarReminders;
     if (reminders.actionPending || !reminders.plan.offering) return nullptr;
     reminders.actionPending = true;
     const AgendaMeeting meeting = *reminders.plan.offering;
     reminders.plan.offering.reset();
-    return weakly([this, choice, meeting] {
-        if (choice == 0 && m_window.model.onRecordMeeting) m_window.model.onRecordMeeting(meeting);
-        if (choice == 1) recordMeeting(meeting);
+    return weakly([this, action, meeting] {
+        if (action == MeetingReminderAction::join && m_window.model.onRecordMeeting)
+            m_window.model.onRecordMeeting(meeting);
+        if (action == MeetingReminderAction::record) recordMeeting(meeting);
         m_calendarReminders.actionPending = false;
         m_calendarReminders.update(now());
         m_calls.scan();
@@ -543,8 +544,11 @@ void RecordingController::handleURLCommand(RecordingURLHandler::Command command)
     if (!gate()) return;
     switch (command) {
     case Command::recordings: m_window.show(std::nullopt, std::nullopt, false); return;
-    case Command::snapshot:
-    case Command::indicatorSnapshot: {
+    case Command::indicatorSnapshot:
+        // The link handler lets this through only with the design hooks on.
+        m_indicator.writeSnapshots();
+        return;
+    case Command::snapshot: {
         // Pictures of the program's windows are a developer's tool: a link from outside
         // makes them only when the design loop's switch is on.
         const auto designSwitch = m_services.environment("TOVRIN_DESIGN");
@@ -552,10 +556,7 @@ void RecordingController::handleURLCommand(RecordingURLHandler::Command command)
             Log::info("recording: " + std::string(rawValue(command)) + " from URL ignored (TOVRIN_DESIGN is off)");
             return;
         }
-        if (command == Command::snapshot)
-            m_window.writeSnapshot();
-        else
-            m_indicator.writeSnapshots();
+        m_window.writeSnapshot();
         return;
     }
     case Command::start:

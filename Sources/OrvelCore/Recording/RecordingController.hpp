@@ -261,7 +261,7 @@ private:
     void selectMicrophone(const std::optional<std::string>& id);
     std::optional<std::string> microphoneName();
     void agendaChanged(const std::vector<AgendaMeeting>& meetings);
-    std::function<void()> meetingReminderAction(int choice);
+    std::function<void()> meetingReminderAction(MeetingReminderAction action);
 
     // Meeting launches.
     void beginMeetingLaunch(std::uint64_t launchID);

@@ -15,6 +15,8 @@
 
 namespace tovrin {
 
+class LiveMeeting;
+
 // The live meeting of a recording that is transcribed while it runs: its live transcription
 // and, for a call, the reader of its call frames.
 class LiveSession {
@@ -40,6 +42,9 @@ public:
     // When the live transcript panel is open: marks it closed and puts the transcription's
     // window step back to its default.
     virtual void endWatching() = 0;
+
+    // The meeting whose live transcript the recording pill can open; none without one.
+    virtual std::shared_ptr<LiveMeeting> meeting() const { return nullptr; }
 };
 
 // What the recording controller uses of the post-recording pipeline: the processing queue,

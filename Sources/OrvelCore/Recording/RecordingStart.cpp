@@ -366,7 +366,7 @@ void RecordingController::recorderFailed(std::shared_ptr<StartRun> run, std::exc
 void RecordingController::recorderStarted(std::shared_ptr<StartRun> run) {
     m_recorder = std::move(run->recorder);
     m_liveMeeting = run->live;
-    m_indicator.setLiveMeeting(m_liveMeeting);
+    m_indicator.setLiveMeeting(m_liveMeeting ? m_liveMeeting->meeting() : nullptr);
     m_current = run->record;
     m_microphone = run->microphone;
     m_startedAt = uptime();

@@ -28,7 +28,7 @@ public:
     void stopTranscription() override;
     void endWatching() override;
 
-    const std::shared_ptr<LiveMeeting>& meeting() const { return m_meeting; }
+    std::shared_ptr<LiveMeeting> meeting() const override { return m_meeting; }
 
 private:
     std::shared_ptr<LiveTranscription> m_transcription;

@@ -24,6 +24,7 @@ public:
     void follow(DesktopAppearance& desktop);
 
     void setAppearanceOverride(std::optional<Appearance> appearance);
+    const std::optional<Appearance>& appearanceOverride() const { return m_appearanceOverride; }
     void setReduceMotionOverride(std::optional<bool> reduceMotion);
 
     // After any change of `appearance()` or `reduceMotion()`.

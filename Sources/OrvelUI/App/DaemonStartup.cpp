@@ -50,6 +50,9 @@
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/RecordingStack.hpp"
+#include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
@@ -77,8 +80,8 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the recording indicator's window, the settings window, the windows of "
-    "the dictation history and voice notes, the recordings window, evidence cards";
+    "start-up: not part of this build: the settings window, the windows of the dictation history and voice "
+    "notes, the recordings window, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -364,8 +367,13 @@ void DaemonStartup::startDictation() {
         [this] { return SessionWatcher::isScreenLocked(*m_sessionEvents); });
 
     startDictationHistory();
+    startIndicators();
+    std::vector<DictationObserver*> observers;
+    // The pill hears of each step first, before the log times it.
+    if (m_dictationIndicator) observers.push_back(m_dictationIndicator.get());
+    observers.push_back(m_latencyLog.get());
     m_controller = std::make_unique<DictationController>(
-        *m_capture, m_modelSwitcher->transcriber(), processors, std::vector<DictationObserver*>{m_latencyLog.get()},
+        *m_capture, m_modelSwitcher->transcriber(), processors, observers,
         m_given.options.dumpWav, *m_delivery, m_keeper.get(), [this] { return dictationContext(); },
         DictationController::Services{
             .mainQueue = queue,
@@ -381,6 +389,7 @@ void DaemonStartup::startDictation() {
     m_modelSwitcher->controller = switcherDictation;
     m_switcherDictation = switcherDictation;
     m_controller->finishHandsFree = [this] { m_monitor->endHandsFree(); };
+    if (m_dictationIndicator) m_dictationIndicator->onStopHandsFree = [this] { m_monitor->endHandsFree(); };
     m_capture->onRouteChanged = [this] {
         m_given.mainQueue.post([this] { m_controller->interrupt(SaveReason::deviceLost); });
     };
@@ -421,6 +430,34 @@ void DaemonStartup::refreshRecentDictations() {
     m_menuBar->setDictations(std::move(recent));
 }
 
+bool DaemonStartup::copyDictation(const std::string& id) {
+    for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
+        if (entry.id != id) continue;
+        std::vector<PasteboardMarker> markers;
+        if (entry.reason == SaveReason::secureField) markers.push_back(PasteboardMarker::concealed);
+        m_pasteboard->write(entry.text, markers);
+        return true;
+    }
+    return false;
+}
+
+void DaemonStartup::startIndicators() {
+    m_indicatorSurfaces = std::make_unique<QtIndicatorSurfaces>();
+    if (m_given.options.noOverlay) return;
+    m_indicatorDefaults = std::make_unique<UserDefaults>(AppLaunch::configFolderInUse() / UserDefaults::fileName);
+    m_dictationIndicator = std::make_unique<RecordingIndicator>(
+        RecordingIndicator::Placement::dictation, false,
+        RecordingIndicator::Environment{.mainQueue = m_given.mainQueue,
+                                        .clock = m_given.clock,
+                                        .defaults = *m_indicatorDefaults,
+                                        .surfaces = m_indicatorSurfaces->surfaces()});
+    m_dictationIndicator->setHotkey(triggerOf(m_given.options, m_given.store.current()).displayName());
+    // A saved dictation is copied from the history; a voice note opens as the recording it is.
+    m_dictationIndicator->onCopyNote = [this](const std::string& id) { return copyDictation(id); };
+    m_dictationIndicator->onShowNote = [this](const std::string& id) { m_openRecording(id, std::nullopt, false); };
+    m_capture->onTaggedLevel = [this](int token, float level) { m_dictationIndicator->dictationLevel(level, token); };
+}
+
 void DaemonStartup::startDictationHistory() {
     SettingsStore& store = m_given.store;
     const auto support = folderOf(Folder::appSupport);
@@ -434,15 +471,7 @@ void DaemonStartup::startDictationHistory() {
         refreshRecentDictations();
         m_slots.refreshRecordings();
     });
-    m_menuBar->onCopyDictation = [this](const std::string& id) {
-        for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
-            if (entry.id != id) continue;
-            std::vector<PasteboardMarker> markers;
-            if (entry.reason == SaveReason::secureField) markers.push_back(PasteboardMarker::concealed);
-            m_pasteboard->write(entry.text, markers);
-            return;
-        }
-    };
+    m_menuBar->onCopyDictation = [this](const std::string& id) { copyDictation(id); };
 
     // The launch passes: audio a crash left unnamed, the retention, unfinished voice notes and
     // their staged audio, then unfinished encodings.
@@ -504,6 +533,7 @@ void DaemonStartup::startRecording() {
         .context = [this] { return dictationContext(); },
         .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
         .accessHooks = accessHooks(),
+        .indicatorSurfaces = &m_indicatorSurfaces->surfaces(),
     });
     RecordingController& controller = m_recording->controller();
     const auto notHere = [](const char* part) {
@@ -684,6 +714,7 @@ void DaemonStartup::startQuitAndSettings() {
             [this](const HotkeySettings& section) {
                 m_monitor->setTrigger(section.trigger());
                 m_menuBar->setHotkey(section.trigger());
+                if (m_dictationIndicator) m_dictationIndicator->setHotkey(section.trigger().displayName());
             },
         .setHandsFree =
             [this](bool handsFree) {

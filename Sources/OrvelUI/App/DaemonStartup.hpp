@@ -31,6 +31,9 @@ class DictionaryStore;
 class HotkeyMonitor;
 class InputDevice;
 class LatencyLog;
+class QtIndicatorSurfaces;
+class RecordingIndicator;
+class UserDefaults;
 class LinuxCaptureStack;
 class MenuBarController;
 class RecordingStack;
@@ -96,6 +99,9 @@ private:
     void startUpdates();
     void startDictation();
     void startDictationHistory();
+    void startIndicators();
+    // Copies the saved dictation `id` to the clipboard; false when the history has none.
+    bool copyDictation(const std::string& id);
     void refreshRecentDictations();
     void startRecording();
     AccountAccessHooks accessHooks();
@@ -148,6 +154,10 @@ private:
     std::unique_ptr<ModelSwitcher> m_modelSwitcher;
     std::unique_ptr<DictionaryStore> m_dictionary;
     std::unique_ptr<LatencyLog> m_latencyLog;
+    // The floating pills: their shared surfaces, and the dictation pill unless --no-overlay.
+    std::unique_ptr<QtIndicatorSurfaces> m_indicatorSurfaces;
+    std::unique_ptr<UserDefaults> m_indicatorDefaults;
+    std::unique_ptr<RecordingIndicator> m_dictationIndicator;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<X11KeyboardSynthesis> m_synthesis;

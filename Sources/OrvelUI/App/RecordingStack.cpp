@@ -164,7 +164,7 @@ struct RecordingStack::Parts {
                           names.push_back(name);
                       return names;
                   },
-              .indicatorSurfaces = nullptr,
+              .indicatorSurfaces = given.indicatorSurfaces,
           }) {
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
         makeTeamWindows();

@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/MenuBar/IndicatorPanel.hpp"
 #include "OrvelCore/Platform/GlobalShortcuts.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
@@ -46,6 +47,8 @@ public:
         std::function<void()> relaunch;
         // What the account's access gate does to the windows and the menu bar.
         AccountAccessHooks accessHooks;
+        // The floating panels of the recording pill; none runs without one.
+        IndicatorSurfaces* indicatorSurfaces = nullptr;
     };
 
     explicit RecordingStack(Given given);

@@ -8,8 +8,19 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
-#include "OrvelUI/MenuBar/IndicatorMessageRowView.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
+#include "Platform/Linux/X11PanelWindow.hpp"
+
+#include <QBuffer>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QRegion>
 
 namespace tovrin {
 
@@ -22,38 +33,103 @@ IndicatorRect rectOf(const QRect& rect) {
 
 } // namespace
 
-FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable, PillPalette palette)
+FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
     , m_indicator(indicator)
     , m_movable(movable)
-    , m_messageRow(new IndicatorMessageRowView(palette, this)) {
+    , m_view(new IndicatorView(indicator.model,
+                               {
+                                   .stop = [&indicator] { indicator.pressStop(); },
+                                   .showNote = [&indicator] { indicator.pressShowNote(); },
+                                   .copyNote = [&indicator] { indicator.pressCopyNote(); },
+                                   .copy = [&indicator] { indicator.pressCopy(); },
+                                   .act = [&indicator] { indicator.pressAct(); },
+                                   .reveal = [&indicator] { indicator.pressReveal(); },
+                                   .accept = [&indicator] { indicator.pressAccept(); },
+                                   .dismiss = [&indicator] { indicator.pressDismiss(); },
+                                   .transcriptHover = [&indicator](bool inside) { indicator.transcriptHover(inside); },
+                                   .transcriptToggle = [&indicator] { indicator.transcriptToggle(); },
+                               },
+                               this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // The name window lists and assistive technologies give the panel.
+    setWindowTitle(m_indicator.placement() == RecordingIndicator::Placement::recording ? "Tovrin recording pill"
+                                                                                          : "Tovrin dictation pill");
     setFixedSize(static_cast<int>(RecordingIndicator::panelWidth), static_cast<int>(RecordingIndicator::panelHeight));
-    m_messageRow->setGeometry(rect());
-    m_messageRow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    m_messageRow->onAction = [this](IndicatorMessageRow::Action action) {
-        switch (action) {
-        case IndicatorMessageRow::Action::copy: m_indicator.pressCopy(); break;
-        case IndicatorMessageRow::Action::reveal: m_indicator.pressReveal(); break;
-        case IndicatorMessageRow::Action::act: m_indicator.pressAct(); break;
-        }
-    };
+    m_view->setGeometry(rect());
+    setFocusProxy(m_view);
     // The native window exists from the start, so click-through can be set on it while hidden.
     create();
-    m_modelConnection = m_indicator.model.changed.connect([this] { refresh(); });
-    refresh();
+    if (auto* window = windowHandle()) X11PanelWindow::keepAboveOnEveryDesktop(*window);
+    m_modelConnection = m_indicator.model.changed.connect([this] { reshape(); });
+    if (m_indicator.placement() == RecordingIndicator::Placement::recording)
+        m_indicator.snapshotWriter = [this] { writeSnapshots(); };
+    reshape();
 }
 
-FloatingIndicatorPanel::~FloatingIndicatorPanel() = default;
-
-void FloatingIndicatorPanel::refresh() {
-    const auto row = messageRow(m_indicator.model);
-    m_messageRow->setVisible(row.has_value());
-    m_messageRow->setRow(row);
+void FloatingIndicatorPanel::reshape() {
+    setAccessibleName(m_view->accessibleName());
+    // Without a compositing manager the transparent corners would show black: the window
+    // takes the outline of what it shows.
+    if (!m_composited) {
+        clearMask();
+        return;
+    }
+    if (*m_composited) return;
+    QPainterPath outline;
+    outline.addRoundedRect(m_view->shownCapsule().adjusted(-1, -1, 1, 1), 23, 23);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
-void FloatingIndicatorPanel::setPalette(PillPalette palette) { m_messageRow->setPalette(palette); }
+FloatingIndicatorPanel::~FloatingIndicatorPanel() {
+    if (m_indicator.placement() == RecordingIndicator::Placement::recording) m_indicator.snapshotWriter = nullptr;
+}
+
+void FloatingIndicatorPanel::writeSnapshots() {
+    if (!QWidget::isVisible()) return;
+    std::filesystem::path folder;
+    try {
+        folder = Paths::prepareDirectory(Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::caches));
+    } catch (const std::exception& error) {
+        Log::warning(std::string("indicator: no snapshot folder: ") + error.what());
+        return;
+    }
+    auto& theme = ThemeEnvironment::current();
+    const std::optional<Appearance> remembered = theme.appearance().appearanceOverride();
+    QPointer<FloatingIndicatorPanel> self(this);
+    // Each appearance gets 0.4 s to settle (the pills are made anew in it) before its picture.
+    theme.appearance().setAppearanceOverride(Appearance::light);
+    theme.mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
+        if (self) self->writeSnapshot(folder / "recording-indicator-light.png");
+        auto& environment = ThemeEnvironment::current();
+        environment.appearance().setAppearanceOverride(Appearance::dark);
+        environment.mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
+            if (self) self->writeSnapshot(folder / "recording-indicator-dark.png");
+            ThemeEnvironment::current().appearance().setAppearanceOverride(remembered);
+        });
+    });
+}
+
+void FloatingIndicatorPanel::writeSnapshot(const std::filesystem::path& file) const {
+    // At the pixel ratio of the screen the pill is on.
+    QPixmap picture(m_view->size() * devicePixelRatioF());
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    picture.fill(Qt::transparent);
+    m_view->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        Log::warning("indicator: a snapshot could not be encoded");
+        return;
+    }
+    try {
+        writeFileAtomically(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& error) {
+        Log::warning(std::string("indicator: a snapshot could not be written: ") + error.what());
+    }
+}
 
 IndicatorRect FloatingIndicatorPanel::frame() const { return rectOf(geometry()); }
 
@@ -64,6 +140,11 @@ void FloatingIndicatorPanel::setOrigin(IndicatorPoint origin) {
 }
 
 void FloatingIndicatorPanel::orderFront() {
+    if (!QWidget::isVisible()) {
+        if (auto* window = windowHandle()) X11PanelWindow::keepAboveOnEveryDesktop(*window);
+        if (QGuiApplication::platformName() == "xcb") m_composited = X11PanelWindow::compositorRunning();
+        reshape();
+    }
     show();
     raise();
 }
@@ -75,6 +156,12 @@ void FloatingIndicatorPanel::setIgnoresMouse(bool ignores) {
 }
 
 void FloatingIndicatorPanel::mousePressEvent(QMouseEvent* event) {
+    // Shown without the focus, the panel takes it on a click, so that Escape reaches the
+    // meeting reminder.
+    if (m_indicator.model.mode().kind == IndicatorModel::Mode::Kind::meeting) {
+        activateWindow();
+        m_view->setFocus(Qt::MouseFocusReason);
+    }
     if (m_movable && event->button() == Qt::LeftButton) m_dragOffset = event->position();
     QWidget::mousePressEvent(event);
 }

@@ -2,13 +2,15 @@
 
 #include <QWidget>
 
-#include "OrvelCore/MenuBar/IndicatorPanel.hpp"
-#include "OrvelCore/MenuBar/PillPalette.hpp"
+#include <filesystem>
+#include <optional>
+
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/MenuBar/IndicatorPanel.hpp"
 
 namespace tovrin {
 
-class IndicatorMessageRowView;
+class IndicatorView;
 class RecordingIndicator;
 
 // The indicator's floating window: a frameless, translucent tool window above the others,
@@ -17,7 +19,7 @@ class RecordingIndicator;
 // transparency without making the window anew.
 class FloatingIndicatorPanel final : public QWidget, public IndicatorPanel {
 public:
-    FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable, PillPalette palette);
+    FloatingIndicatorPanel(RecordingIndicator& indicator, bool movable);
     ~FloatingIndicatorPanel() override;
 
     IndicatorRect frame() const override;
@@ -30,7 +32,10 @@ public:
     void setIgnoresMouse(bool ignores) override;
     bool ignoresMouse() const { return m_ignoresMouse; }
 
-    void setPalette(PillPalette palette);
+    IndicatorView& view() const { return *m_view; }
+    // Pictures of the visible pill, light then dark, 0.4 s apart, into the caches folder as
+    // "recording-indicator-light.png" and "recording-indicator-dark.png".
+    void writeSnapshots();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -39,13 +44,16 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void refresh();
-
     RecordingIndicator& m_indicator;
     bool m_movable;
     bool m_ignoresMouse = false;
     std::optional<QPointF> m_dragOffset;
-    IndicatorMessageRowView* m_messageRow;
+    void reshape();
+    void writeSnapshot(const std::filesystem::path& file) const;
+
+    IndicatorView* m_view;
+    // Whether the desktop composites, known once the panel is first shown on X11.
+    std::optional<bool> m_composited;
     Connection m_modelConnection;
 };
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "OrvelUI/MenuBar/PillBlocks.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
 
@@ -46,26 +47,7 @@ void drawSparkles(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.drawPath(star({box.left() + s * 0.82, box.top() + s * 0.2}, s * 0.2));
 }
 
-void drawSpinner(QPainter& painter, const QRectF& box, const QColor& color) {
-    // Twelve spokes fading round the circle, as a resting indeterminate indicator.
-    painter.save();
-    painter.translate(box.center());
-    for (int i = 0; i < 12; ++i) {
-        QColor spoke = color;
-        spoke.setAlphaF(0.2 + 0.8 * (12 - i) / 12.0);
-        painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0, -box.height() * 0.25), QPointF(0, -box.height() * 0.46));
-        painter.rotate(-30);
-    }
-    painter.restore();
-}
-
 } // namespace
-
-QColor pillColor(const PillPalette::Color& color) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue), static_cast<float>(color.opacity));
-}
 
 IndicatorMessageRowView::IndicatorMessageRowView(PillPalette palette, QWidget* parent)
     : QWidget(parent)
@@ -156,7 +138,7 @@ void IndicatorMessageRowView::paintEvent(QPaintEvent*) {
                         : row.tint == Tint::accent  ? pillColor(m_palette.accent())
                                                     : pillColor(m_palette.secondaryText());
     switch (row.leading) {
-    case Leading::spinner: drawSpinner(painter, m_layout.leading, pillColor(m_palette.secondaryText())); break;
+    case Leading::spinner: paintPillSpinner(painter, m_layout.leading, pillColor(m_palette.secondaryText())); break;
     case Leading::checkmark: drawSymbol(painter, "checkmark.circle.fill", m_layout.leading, tint); break;
     case Leading::triangle: drawSymbol(painter, "exclamationmark.triangle.fill", m_layout.leading, tint); break;
     case Leading::sparkles: drawSparkles(painter, m_layout.leading, tint); break;

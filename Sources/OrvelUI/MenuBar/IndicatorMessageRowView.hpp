@@ -10,8 +10,6 @@
 
 namespace tovrin {
 
-QColor pillColor(const PillPalette::Color& color);
-
 // The saving, saved, error and notice messages of the indicator: a 44-point capsule in the
 // middle of the 520 x 72 panel. A text that would widen the row past the panel is cut at
 // its end and shown whole in the tooltip.
