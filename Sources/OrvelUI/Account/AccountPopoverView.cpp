@@ -1,7 +1,5 @@
 #include "OrvelUI/Account/AccountPopoverView.hpp"
 
-#include <cmath>
-
 #include <QHBoxLayout>
 #include <QAbstractButton>
 #include <QPainter>
@@ -12,6 +10,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Account/AccountSymbols.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -21,65 +20,6 @@ namespace tovrin {
 namespace {
 
 constexpr int popoverWidth = 280;
-
-// The rows' and the invite button's symbols, stroked in a 16 × 16 box.
-void paintRowSymbol(QPainter& painter, const std::string& name, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const QPointF c = box.center();
-    const auto person = [&](QPointF head, double scale) {
-        painter.drawEllipse(QPointF(head.x(), head.y()), 2.3 * scale, 2.3 * scale);
-        QPainterPath shoulders;
-        const double y = head.y() + 7 * scale;
-        shoulders.moveTo(head.x() - 4.2 * scale, y);
-        shoulders.cubicTo(head.x() - 4 * scale, y - 3.6 * scale, head.x() + 4 * scale, y - 3.6 * scale,
-                          head.x() + 4.2 * scale, y);
-        painter.drawPath(shoulders);
-    };
-    if (name == "person.crop.circle") {
-        painter.drawEllipse(c, 6.5, 6.5);
-        painter.drawEllipse(QPointF(c.x(), c.y() - 1.6), 2.2, 2.2);
-        QPainterPath shoulders;
-        shoulders.moveTo(c.x() - 4.3, c.y() + 4.9);
-        shoulders.cubicTo(c.x() - 3.4, c.y() + 1.6, c.x() + 3.4, c.y() + 1.6, c.x() + 4.3, c.y() + 4.9);
-        painter.drawPath(shoulders);
-    } else if (name == "person.2") {
-        person(QPointF(c.x() - 2.2, c.y() - 3), 1);
-        person(QPointF(c.x() + 4, c.y() - 2.2), 0.8);
-    } else if (name == "person.badge.plus") {
-        person(QPointF(c.x() - 2, c.y() - 3), 1);
-        painter.drawLine(QPointF(c.x() + 5, c.y() - 3.5), QPointF(c.x() + 5, c.y() + 0.5));
-        painter.drawLine(QPointF(c.x() + 3, c.y() - 1.5), QPointF(c.x() + 7, c.y() - 1.5));
-    } else if (name == "creditcard") {
-        const QRectF card(c.x() - 7, c.y() - 4.8, 14, 9.6);
-        painter.drawRoundedRect(card, 1.8, 1.8);
-        painter.drawLine(QPointF(card.left(), c.y() - 1.8), QPointF(card.right(), c.y() - 1.8));
-        painter.drawLine(QPointF(card.left() + 2.5, c.y() + 2), QPointF(card.left() + 5.5, c.y() + 2));
-    } else if (name == "gearshape") {
-        QPainterPath gear;
-        const int teeth = 8;
-        for (int index = 0; index < teeth * 2; ++index) {
-            const double angle = index * M_PI / teeth;
-            const double radius = index % 2 == 0 ? 6.6 : 5.1;
-            const QPointF point(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
-            if (index == 0)
-                gear.moveTo(point);
-            else
-                gear.lineTo(point);
-        }
-        gear.closeSubpath();
-        painter.drawPath(gear);
-        painter.drawEllipse(c, 2.2, 2.2);
-    } else if (name == "link") {
-        painter.translate(c);
-        painter.rotate(-45);
-        painter.drawRoundedRect(QRectF(-6.5, -2.4, 7.5, 4.8), 2.4, 2.4);
-        painter.drawRoundedRect(QRectF(-1, -2.4, 7.5, 4.8), 2.4, 2.4);
-    }
-    painter.restore();
-}
 
 // One row: symbol, title, and the shortcut at the trailing edge, on a hover fill.
 class MenuRowButton : public ThemedButton {
@@ -106,7 +46,7 @@ protected:
         }
         const QColor secondary = themeColor(Theme::secondaryInk);
         double x = 8;
-        paintRowSymbol(painter, m_icon, QRectF(x, (height() - 16) / 2.0, 16, 16), secondary);
+        paintAccountSymbol(painter, m_icon, QRectF(x, (height() - 16) / 2.0, 16, 16), secondary);
         x += 16 + 9;
         painter.setFont(themeFont(Theme::body));
         painter.setPen(themeColor(Theme::ink));
@@ -153,7 +93,7 @@ protected:
         const double labelWidth = 16 + 6 + textWidth;
         double x = (width() - labelWidth) / 2;
         const QColor ink = themeColor(Theme::ink);
-        paintRowSymbol(painter, "link", QRectF(x, (height() - 16) / 2.0, 16, 16), ink);
+        paintAccountSymbol(painter, "link", QRectF(x, (height() - 16) / 2.0, 16, 16), ink);
         x += 16 + 6;
         painter.setFont(font);
         painter.setPen(ink);

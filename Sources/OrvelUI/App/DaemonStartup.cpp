@@ -44,10 +44,12 @@
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
+#include "OrvelCore/Settings/SettingsNavigation.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/RecordingStack.hpp"
+#include "OrvelUI/Settings/SettingsWindowHost.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
@@ -74,7 +76,7 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
+    "start-up: not part of this build: the recording indicator's window, the first-run "
     "window, the windows of the dictation history and voice notes, the recordings window, the team storage and "
     "join windows and hosted team workspaces, evidence cards";
 
@@ -212,11 +214,13 @@ void DaemonStartup::startMenuBar() {
             },
         .quit = [this] { requestTerminate(); },
     });
-    const auto notHere = [](const char* part) {
-        return [part] { Log::info(std::string(part) + " is not part of this build"); };
+    // The settings window comes with the account store, a little later in the start-up.
+    m_menuBar->onOpenSettings = [this] {
+        if (m_settings) m_settings->window().show();
     };
-    m_menuBar->onOpenSettings = notHere("the settings window");
-    m_menuBar->onDictate = notHere("the settings window's dictation tab");
+    m_menuBar->onDictate = [this] {
+        if (m_settings) m_settings->window().show(SettingsTab::dictation);
+    };
 
     const Settings& settings = m_given.store.current();
     m_menuBar->setHotkey(triggerOf(m_given.options, settings));
@@ -501,12 +505,12 @@ void DaemonStartup::startRecording() {
         .accessHooks = accessHooks(),
     });
     RecordingController& controller = m_recording->controller();
-    const auto notHere = [](const char* part) {
-        return [part] { Log::info(std::string(part) + " is not part of this build"); };
-    };
-    controller.onOpenSettings = notHere("the settings window");
-    controller.onOpenCalendars = notHere("the calendars settings");
-    controller.onOpenIntegrations = notHere("the integrations settings");
+    m_settings = std::make_unique<SettingsWindowHost>(m_given.store, m_recording->account(), m_given.alerts,
+                                                      &m_recording->access());
+    SettingsWindow& settingsWindow = m_settings->window();
+    controller.onOpenSettings = [&settingsWindow] { settingsWindow.show(); };
+    controller.onOpenCalendars = [&settingsWindow] { settingsWindow.show(SettingsTab::calendars); };
+    controller.onOpenIntegrations = [&settingsWindow] { settingsWindow.show(SettingsTab::integrations); };
     controller.isDictating = [this] { return m_controller->state() != DictationController::State::idle; };
     controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
 

@@ -1,0 +1,126 @@
+#include "OrvelUI/Settings/SettingsWindowView.hpp"
+
+#include <QAbstractButton>
+#include <QShortcut>
+
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "Support/FakeAlertPresenter.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/ScopedLocale.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+class SettingsWindowViews : public ThemeSheetTest {
+protected:
+    SettingsViewServices services() {
+        return {.store = store,
+                .account = *account,
+                .alerts = &alerts,
+                .workspace = &workspace,
+                .keychain = nullptr,
+                .loginItem = {[this] { return loginAvailable; }, [this] { return loginEntry; },
+                              [this](bool on) { loginEntry = on; }}};
+    }
+
+    TemporaryFolder folder;
+    SettingsStore store{folder / "settings.json"};
+    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected);
+    FakeAlertPresenter alerts;
+    FakeWorkspace workspace;
+    bool loginAvailable = true;
+    bool loginEntry = false;
+};
+
+QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == title && button->isVisibleTo(&view)) return button;
+    return nullptr;
+}
+
+TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
+    ScopedLocale zone("en_US", "UTC");
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show(); // lays out the scrolling page as the window does
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-general");
+    navigation.setTab(SettingsTab::account);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-account");
+    navigation.setTab(SettingsTab::integrations);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-not-built");
+}
+
+TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    ASSERT_TRUE(buttonTitled(view, "Reset…"));
+    buttonTitled(view, "Recording")->click();
+    EXPECT_EQ(navigation.tab(), SettingsTab::recording);
+    QApplication::processEvents();
+    EXPECT_EQ(buttonTitled(view, "Reset…"), nullptr);
+    EXPECT_TRUE(buttonTitled(view, "Recording")->isChecked());
+    EXPECT_FALSE(buttonTitled(view, "General")->isChecked());
+}
+
+TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+
+    auto* login = view.findChild<TovrinSwitch*>();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->isEnabled());
+    login->click();
+    EXPECT_TRUE(loginEntry);
+    EXPECT_TRUE(login->isChecked());
+
+    buttonTitled(view, "Open")->click();
+    EXPECT_EQ(workspace.opened, std::vector<std::string>{"file://" + store.file().string()});
+
+    Settings changed = store.current();
+    changed.dock.show = false;
+    store.save(changed);
+    alerts.reply("Reset");
+    buttonTitled(view, "Reset…")->click();
+    EXPECT_EQ(store.current(), Settings{});
+
+    // Launch at login off the installed tree: the switch is disabled and says why.
+    loginAvailable = false;
+    SettingsView bare(services(), navigation, nullptr);
+    auto* disabled = bare.findChild<TovrinSwitch*>();
+    EXPECT_FALSE(disabled->isEnabled());
+    EXPECT_FALSE(disabled->toolTip().isEmpty());
+}
+
+TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {
+    SettingsNavigation navigation;
+    SettingsWindowWidget window(services(), navigation);
+    EXPECT_EQ(window.size(), QSize(780, 532));
+    EXPECT_EQ(window.windowTitle(), "Settings");
+    const auto shortcuts = window.findChildren<QShortcut*>();
+    std::vector<QKeySequence> keys;
+    for (auto* shortcut : shortcuts) keys.push_back(shortcut->key());
+    EXPECT_EQ(keys, (std::vector<QKeySequence>{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}));
+
+    for (auto* shortcut : shortcuts) {
+        window.present();
+        navigation.setTab(SettingsTab::dictation);
+        ASSERT_TRUE(window.isVisible());
+        Q_EMIT shortcut->activated();
+        EXPECT_FALSE(window.isVisible());
+        window.present();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(buttonTitled(window, "Dictation")->isChecked());
+    }
+}
+
+} // namespace
+} // namespace tovrin
