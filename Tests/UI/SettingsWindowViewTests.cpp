@@ -1,9 +1,12 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QShortcut>
 
 #include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -26,7 +29,9 @@ protected:
                 .workspace = &workspace,
                 .keychain = nullptr,
                 .loginItem = {[this] { return loginAvailable; }, [this] { return loginEntry; },
-                              [this](bool on) { loginEntry = on; }}};
+                              [this](bool on) { loginEntry = on; }},
+                .shortcutStatus = &status,
+                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; }};
     }
 
     TemporaryFolder folder;
@@ -36,11 +41,25 @@ protected:
     FakeWorkspace workspace;
     bool loginAvailable = true;
     bool loginEntry = false;
+    ShortcutStatus status;
+    std::string heldElsewhere = "Ctrl+Alt+Super+K";
 };
+
+// A key press as the X11 platform delivers it: the keysym and the modifiers held.
+void press(QWidget& target, unsigned long keysym, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, modifiers, 0, quint32(keysym), 0);
+    QApplication::sendEvent(&target, &event);
+}
 
 QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
     for (auto* button : view.findChildren<QAbstractButton*>())
         if (button->text() == title && button->isVisibleTo(&view)) return button;
+    return nullptr;
+}
+
+TovrinSwitch* switchNamed(QWidget& view, const QString& name) {
+    for (auto* control : view.findChildren<TovrinSwitch*>())
+        if (control->accessibleName() == name) return control;
     return nullptr;
 }
 
@@ -75,12 +94,17 @@ TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
     SettingsNavigation navigation;
     SettingsView view(services(), navigation, nullptr);
 
-    auto* login = view.findChild<TovrinSwitch*>();
+    auto* login = switchNamed(view, "Open at login");
     ASSERT_TRUE(login);
     EXPECT_TRUE(login->isEnabled());
     login->click();
     EXPECT_TRUE(loginEntry);
     EXPECT_TRUE(login->isChecked());
+
+    // Hands-free is saved at once.
+    switchNamed(view, "Hands-free")->click();
+    EXPECT_FALSE(store.current().hotkey.handsFree);
+    QApplication::processEvents();
 
     buttonTitled(view, "Open")->click();
     EXPECT_EQ(workspace.opened, std::vector<std::string>{"file://" + store.file().string()});
@@ -95,9 +119,51 @@ TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
     // Launch at login off the installed tree: the switch is disabled and says why.
     loginAvailable = false;
     SettingsView bare(services(), navigation, nullptr);
-    auto* disabled = bare.findChild<TovrinSwitch*>();
+    auto* disabled = switchNamed(bare, "Open at login");
     EXPECT_FALSE(disabled->isEnabled());
     EXPECT_FALSE(disabled->toolTip().isEmpty());
+}
+
+TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    const Qt::KeyboardModifiers three = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+    // Record Audio is off: its button reads "Off".
+    ASSERT_TRUE(buttonTitled(view, "Off"));
+    buttonTitled(view, "Off")->click();
+    EXPECT_TRUE(status.capturing);
+    ASSERT_TRUE(buttonTitled(view, "Type a shortcut…"));
+    press(view, 0xffe3, Qt::ControlModifier); // Control_L alone waits for the key
+    EXPECT_TRUE(status.capturing);
+    press(view, 'a', three);
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().shortcuts.recordAudio, (KeyCombo{.keyCode = 0, .control = true, .option = true,
+                                                               .command = true}));
+    QApplication::processEvents(); // the page follows the saved settings
+
+    // Another application's combination on Record Screen: refused, nothing saved.
+    buttonTitled(view, "Ctrl+Alt+Super+R")->click();
+    press(view, 'k', three);
+    EXPECT_EQ(store.current().shortcuts.record, ShortcutSettings::defaultRecord);
+    bool warned = false;
+    for (auto* label : view.findChildren<QLabel*>())
+        warned = warned || (label->isVisibleTo(&view) && label->text() == "Another app has this shortcut; pick another");
+    EXPECT_TRUE(warned);
+
+    // Escape ends the capture and saves nothing; the window hiding stops one too.
+    buttonTitled(view, "Ctrl+Alt+Super+R")->click();
+    press(view, 0xff1b, {});
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().shortcuts.record, ShortcutSettings::defaultRecord);
+
+    SettingsWindowWidget window(services(), navigation);
+    window.present();
+    buttonTitled(window, "Ctrl+Alt+Super+R")->click();
+    ASSERT_TRUE(status.capturing);
+    window.close();
+    EXPECT_FALSE(status.capturing);
 }
 
 TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {

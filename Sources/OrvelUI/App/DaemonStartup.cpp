@@ -506,7 +506,10 @@ void DaemonStartup::startRecording() {
     });
     RecordingController& controller = m_recording->controller();
     m_settings = std::make_unique<SettingsWindowHost>(m_given.store, m_recording->account(), m_given.alerts,
-                                                      &m_recording->access());
+                                                      &m_recording->access(), m_recording->shortcutStatus(),
+                                                      *m_shortcuts);
+    // The dictation key rests while a shortcut is being recorded.
+    m_recording->shortcutStatus().onCapturingChange = [this](bool capturing) { m_monitor->setPaused(capturing); };
     SettingsWindow& settingsWindow = m_settings->window();
     controller.onOpenSettings = [&settingsWindow] { settingsWindow.show(); };
     controller.onOpenCalendars = [&settingsWindow] { settingsWindow.show(SettingsTab::calendars); };

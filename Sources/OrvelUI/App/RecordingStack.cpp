@@ -264,4 +264,8 @@ AccountAppAccess& RecordingStack::access() {
     return m_parts->access;
 }
 
+ShortcutStatus& RecordingStack::shortcutStatus() {
+    return m_parts->shortcutStatus;
+}
+
 } // namespace tovrin

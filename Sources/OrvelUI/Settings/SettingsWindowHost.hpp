@@ -9,6 +9,8 @@ namespace tovrin {
 class AccountStore;
 class AlertPresenter;
 class AppAccess;
+class GlobalShortcuts;
+class ShortcutStatus;
 class Keychain;
 class SettingsStore;
 class Workspace;
@@ -19,7 +21,9 @@ class Workspace;
 class SettingsWindowHost {
 public:
     // `access` is the account gate; none opens without it (a command-line run).
-    SettingsWindowHost(SettingsStore& store, AccountStore& account, AlertPresenter& alerts, AppAccess* access);
+    // `shortcuts` makes the trial grab of a new recording shortcut.
+    SettingsWindowHost(SettingsStore& store, AccountStore& account, AlertPresenter& alerts, AppAccess* access,
+                       ShortcutStatus& status, GlobalShortcuts& shortcuts);
     ~SettingsWindowHost();
 
     SettingsWindow& window() { return *m_window; }

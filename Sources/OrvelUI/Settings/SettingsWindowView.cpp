@@ -7,16 +7,19 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
+#include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -83,6 +86,16 @@ protected:
     }
 };
 
+// A slim bar in the theme's colours, on the page rather than beside it.
+void styleScrollBar(QScrollBar* bar) {
+    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px; "
+                                      "min-height: 24px; }"
+                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                           .arg(themeColor(Theme::border).name()));
+}
+
 // A page that this build does not have yet, saying so plainly.
 QWidget* placeholderPage(QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -103,6 +116,10 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     , m_services(std::move(services))
     , m_navigation(navigation)
     , m_launchAtLogin(std::make_unique<LaunchAtLogin>(m_services.loginItem)) {
+    if (!m_services.shortcutStatus) {
+        m_ownStatus = std::make_unique<ShortcutStatus>();
+        m_services.shortcutStatus = m_ownStatus.get();
+    }
     setFixedSize(windowWidth, windowHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +160,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     applyOverlayScroller(m_scroll, true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the page fits its width
     m_scroll->viewport()->setAutoFillBackground(false);
+    styleScrollBar(m_scroll->verticalScrollBar());
     row->addWidget(m_scroll, 1);
 
     m_tabChanges = m_navigation.changed.connect([this] { showTab(); });
@@ -150,7 +168,10 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
         // The General page shows settings directly; the other pages follow the store themselves.
         if (m_navigation.tab() == SettingsTab::general) showTab();
     });
-    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
+        styleScrollBar(m_scroll->verticalScrollBar());
+        update();
+    });
     showTab();
 }
 
@@ -224,11 +245,7 @@ QWidget* SettingsView::makeGeneralPage() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The shortcuts have no editor in this build yet.
-    auto* shortcuts = new SettingsGroup("Shortcuts", page);
-    shortcuts->addRow(new ThemeText(localizedText("Editing shortcuts here is not part of this build yet."),
-                                    Theme::body, Theme::secondaryInk, shortcuts));
-    column->addWidget(shortcuts);
+    column->addWidget(new ShortcutsGroup(m_services.store, *m_services.shortcutStatus, m_services.trialGrab, page));
 
     auto* app = new SettingsGroup("App", page);
     auto* login = new TovrinSwitch(localizedText("Open at login"), nullptr);
@@ -260,7 +277,8 @@ QWidget* SettingsView::makeGeneralPage() {
 
 SettingsWindowWidget::SettingsWindowWidget(SettingsViewServices services, SettingsNavigation& navigation)
     : QWidget(nullptr)
-    , m_view(new SettingsView(std::move(services), navigation, this)) {
+    , m_view(new SettingsView(std::move(services), navigation, this))
+    , m_status(&m_view->shortcutStatus()) {
     setWindowTitle(localizedText("Settings"));
     setFixedSize(windowWidth, windowHeight);
     auto* layout = new QVBoxLayout(this);
@@ -286,6 +304,12 @@ void SettingsWindowWidget::present() {
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindowWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A shortcut being recorded stops with the window.
+    if (m_status && m_status->stopListening) m_status->stopListening();
 }
 
 void SettingsWindowWidget::changeEvent(QEvent* event) {

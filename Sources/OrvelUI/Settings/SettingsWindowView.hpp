@@ -17,7 +17,9 @@ class AlertPresenter;
 class Keychain;
 class LaunchAtLogin;
 class SettingsStore;
+class ShortcutStatus;
 class Workspace;
+struct KeyCombo;
 
 // What the settings pages edit and call.
 struct SettingsViewServices {
@@ -27,6 +29,9 @@ struct SettingsViewServices {
     Workspace* workspace = nullptr;       // opens settings.json
     Keychain* keychain = nullptr;         // the secrets a reset drops
     LoginItemControl loginItem = LoginItemControl::system();
+    ShortcutStatus* shortcutStatus = nullptr; // the recording shortcuts' status; none: the view keeps its own
+    // Grabs a combination for a moment: false when another application holds it.
+    std::function<bool(const KeyCombo&)> trialGrab;
 };
 
 // The content of the settings window: the sidebar of tabs, a hairline, and the page of the
@@ -39,6 +44,7 @@ public:
 
     // The page shown, under its title (for tests).
     QWidget* page() const { return m_page; }
+    ShortcutStatus& shortcutStatus() { return *m_services.shortcutStatus; }
     // Reads the launch-at-login entry again.
     void resyncLaunchAtLogin();
 
@@ -53,6 +59,7 @@ private:
     SettingsViewServices m_services;
     SettingsNavigation& m_navigation;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
+    std::unique_ptr<ShortcutStatus> m_ownStatus;
     QWidget* m_sidebar = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_page = nullptr;
@@ -72,9 +79,11 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SettingsView* m_view;
+    ShortcutStatus* m_status;
     bool m_placed = false;
 };
 
