@@ -1,6 +1,8 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
@@ -8,6 +10,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeAlertPresenter.hpp"
@@ -73,6 +76,9 @@ TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
     navigation.setTab(SettingsTab::account);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-account");
+    navigation.setTab(SettingsTab::recording);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-recording");
     navigation.setTab(SettingsTab::integrations);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-not-built");
@@ -164,6 +170,32 @@ TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
     ASSERT_TRUE(status.capturing);
     window.close();
     EXPECT_FALSE(status.capturing);
+}
+
+TEST_F(SettingsWindowViews, theRecordingPageFollowsTheFile) {
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::recording);
+    SettingsView view(services(), navigation, nullptr);
+    auto* speakers = switchNamed(view, "Tell who speaks");
+    ASSERT_TRUE(speakers);
+    EXPECT_TRUE(speakers->isChecked());
+    speakers->click();
+    EXPECT_FALSE(store.current().recording.speakers);
+
+    // A change made elsewhere (a hand edit the store reloads) shows at once.
+    Settings edited = store.current();
+    edited.recording.microphone = false;
+    edited.recording.summary = "claude";
+    store.save(edited);
+    QApplication::processEvents();
+    EXPECT_FALSE(switchNamed(view, "Microphone")->isChecked());
+    auto menu = view.findChild<PillMenu*>()->buildMenu();
+    std::vector<std::pair<std::string, bool>> entries;
+    for (QAction* action : menu->actions()) entries.emplace_back(action->text().toStdString(), action->isChecked());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{
+                           {"Tovrin AI", false}, {"Claude Code", true}, {"Codex", false}, {"Off", false}}));
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(store.current().recording.summary, "off");
 }
 
 TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {

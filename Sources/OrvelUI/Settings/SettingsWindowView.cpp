@@ -1,6 +1,8 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
+#include <QAction>
 #include <QEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
+#include "OrvelCore/Settings/RecordingSection.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
@@ -165,8 +168,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
 
     m_tabChanges = m_navigation.changed.connect([this] { showTab(); });
     m_settingsChanges = m_services.store.changed.connect([this] {
-        // The General page shows settings directly; the other pages follow the store themselves.
-        if (m_navigation.tab() == SettingsTab::general) showTab();
+        // These pages show the settings directly; the others follow the store themselves.
+        if (m_navigation.tab() == SettingsTab::general || m_navigation.tab() == SettingsTab::recording) showTab();
     });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
         styleScrollBar(m_scroll->verticalScrollBar());
@@ -231,8 +234,8 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         column->addWidget(new AccountSettingsView(m_services.account, m_services.alerts, page));
         return page;
     }
+    case SettingsTab::recording: return makeRecordingPage();
     case SettingsTab::dictation:
-    case SettingsTab::recording:
     case SettingsTab::calendars:
     case SettingsTab::integrations: return placeholderPage(nullptr);
     }
@@ -272,6 +275,55 @@ QWidget* SettingsView::makeGeneralPage() {
     });
     reset->addRow(new PillRow("Defaults", "Every setting as installed", resetButton, reset));
     column->addWidget(reset);
+    return page;
+}
+
+QWidget* SettingsView::makeRecordingPage() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    SettingsStore& store = m_services.store;
+    const RecordingSettings& recording = store.current().recording;
+    for (const auto& group : RecordingSection::groups()) {
+        auto* card = new SettingsGroup(group.title, page);
+        for (const auto& row : group.rows) {
+            auto* toggle = new TovrinSwitch(localizedText(row.title), nullptr);
+            toggle->setChecked(recording.*row.key);
+            connect(toggle, &QAbstractButton::toggled, this,
+                    [&store, key = row.key](bool on) { RecordingSection::setSwitch(store, key, on); });
+            card->addRow(new PillRow(row.title, row.detail, toggle, card));
+        }
+        if (std::string_view(group.title) == "After each recording") {
+            const std::string summary = recording.summary;
+            auto* menu = new PillMenu(RecordingSection::summaryTitle(summary),
+                                      [&store, summary](QMenu& entries) {
+                                          for (const auto& choice : RecordingSection::summaryChoices()) {
+                                              QAction* entry = entries.addAction(localizedText(choice.label));
+                                              entry->setCheckable(true);
+                                              entry->setChecked(summary == choice.value);
+                                              QObject::connect(entry, &QAction::triggered, &entries,
+                                                               [&store, value = std::string(choice.value)] {
+                                                                   RecordingSection::chooseSummary(store, value);
+                                                               });
+                                          }
+                                      },
+                                      nullptr);
+            card->addRow(new PillRow("Summary and tasks", "From the transcript and visual context", menu, card));
+        }
+        column->addWidget(card);
+    }
+    // The note templates and the command-line engines' settings come later.
+    auto* later = new SettingsGroup("Note templates", page);
+    later->addRow(new ThemeText(localizedText("Editing note templates here is not part of this build yet."),
+                                Theme::body, Theme::secondaryInk, later));
+    column->addWidget(later);
+    if (RecordingSection::showsEngineGroups(recording.summary)) {
+        auto* engines = new SettingsGroup("Claude Code and Codex", page);
+        engines->addRow(new ThemeText(localizedText("Their settings here are not part of this build yet."),
+                                      Theme::body, Theme::secondaryInk, engines));
+        column->addWidget(engines);
+    }
     return page;
 }
 

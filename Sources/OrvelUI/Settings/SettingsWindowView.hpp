@@ -55,6 +55,7 @@ private:
     void showTab();
     QWidget* makePage(SettingsTab tab);
     QWidget* makeGeneralPage();
+    QWidget* makeRecordingPage();
 
     SettingsViewServices m_services;
     SettingsNavigation& m_navigation;
