@@ -13,6 +13,8 @@
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelCore/Settings/DictationKeyRow.hpp"
+#include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "Support/FakeAlertPresenter.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/ScopedLocale.hpp"
@@ -49,8 +51,8 @@ protected:
 };
 
 // A key press as the X11 platform delivers it: the keysym and the modifiers held.
-void press(QWidget& target, unsigned long keysym, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, modifiers, 0, quint32(keysym), 0);
+void press(QWidget& target, unsigned long keysym, Qt::KeyboardModifiers modifiers, bool release = false) {
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown, modifiers, 0, quint32(keysym), 0);
     QApplication::sendEvent(&target, &event);
 }
 
@@ -170,6 +172,52 @@ TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
     ASSERT_TRUE(status.capturing);
     window.close();
     EXPECT_FALSE(status.capturing);
+}
+
+TEST_F(SettingsWindowViews, theDictationKeyFromTheMenuOrRecorded) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    const auto menuOf = [&] { return view.findChild<HotkeyRowView*>(); };
+    ASSERT_TRUE(menuOf());
+    EXPECT_EQ(menuOf()->findChild<PillMenu*>(), nullptr) << "right Ctrl is not offered: it shows as a custom one";
+
+    // Recording Ctrl+Alt+D: pressed in order, then let go.
+    menuOf()->startRecording();
+    EXPECT_TRUE(status.capturing);
+    const unsigned long controlL = 0xffe3, altL = 0xffe9;
+    press(view, controlL, {});
+    press(view, altL, Qt::ControlModifier);
+    press(view, 'd', Qt::ControlModifier | Qt::AltModifier);
+    press(view, 'd', Qt::ControlModifier | Qt::AltModifier, true);
+    press(view, altL, Qt::ControlModifier | Qt::AltModifier, true);
+    press(view, controlL, Qt::ControlModifier, true);
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().hotkey.combo, (KeyCombo{.keyCode = 2, .control = true, .option = true}));
+    QApplication::processEvents();
+
+    // Another recording, refused: R alone needs a modifier; Escape keeps the trigger.
+    menuOf()->startRecording();
+    press(view, 'r', {});
+    press(view, 'r', {}, true);
+    EXPECT_TRUE(status.capturing);
+    EXPECT_EQ(menuOf()->recorder().problem(), (ShortcutConflict{ShortcutConflict::Kind::needsModifier, ""}));
+    press(view, 0xff1b, {});
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().hotkey.combo, (KeyCombo{.keyCode = 2, .control = true, .option = true}));
+
+    // An offered key from the menu shows in a menu of its own.
+    QApplication::processEvents();
+    ASSERT_TRUE(menuOf()->findChild<QAbstractButton*>());
+    DictationKeyRow::chooseKey(store, HotkeyKey::rightOption);
+    QApplication::processEvents();
+    auto* pill = menuOf()->findChild<PillMenu*>();
+    ASSERT_TRUE(pill);
+    const auto entries = pill->buildMenu();
+    std::vector<std::string> titles;
+    for (QAction* action : entries->actions())
+        if (!action->isSeparator()) titles.push_back(action->text().toStdString() + (action->isChecked() ? " ✓" : ""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"fn", "Right Super", "Right Alt ✓", "Left Alt", "Custom Shortcut…"}));
 }
 
 TEST_F(SettingsWindowViews, theRecordingPageFollowsTheFile) {

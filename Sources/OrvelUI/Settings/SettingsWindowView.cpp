@@ -248,7 +248,8 @@ QWidget* SettingsView::makeGeneralPage() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new ShortcutsGroup(m_services.store, *m_services.shortcutStatus, m_services.trialGrab, page));
+    column->addWidget(new ShortcutsGroup(m_services.store, *m_services.shortcutStatus, m_services.trialGrab,
+                                         m_dictationKeySaved, page));
 
     auto* app = new SettingsGroup("App", page);
     auto* login = new TovrinSwitch(localizedText("Open at login"), nullptr);

@@ -61,6 +61,7 @@ private:
     SettingsNavigation& m_navigation;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
     std::unique_ptr<ShortcutStatus> m_ownStatus;
+    std::shared_ptr<bool> m_dictationKeySaved = std::make_shared<bool>(false);
     QWidget* m_sidebar = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_page = nullptr;
