@@ -221,7 +221,7 @@ public:
         , m_amber(recorder.problem().has_value())
         , m_tap(std::move(tap)) {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 0, 12, 0);
+        row->setContentsMargins(15, 3, 15, 3); // 12 inside the drawn field, which leaves room for its halo
         row->setSpacing(6);
         if (!recorder.caps().empty()) {
             row->addWidget(new KeycapRow(recorder.caps(), KeycapLayout::Size::small, true, false, this));
@@ -230,7 +230,7 @@ public:
                                          Theme::secondaryInk, this));
         }
         row->addStretch(1);
-        setMinimumSize(236, 30);
+        setMinimumSize(236 + 6, 30 + 6);
         setToolTip(localizedText("Esc to cancel, Delete to clear"));
         setAccessibleName(localizedText("Dictation key"));
     }
