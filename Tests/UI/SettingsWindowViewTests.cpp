@@ -166,6 +166,19 @@ TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
     EXPECT_FALSE(status.capturing);
     EXPECT_EQ(store.current().shortcuts.record, ShortcutSettings::defaultRecord);
 
+    // The recording controller finds the saved one held by another program.
+    const auto warnings = [&view] {
+        int count = 0;
+        for (auto* label : view.findChildren<QLabel*>())
+            count += label->isVisibleTo(&view) && label->text() == "Another app has this shortcut; pick another";
+        return count;
+    };
+    EXPECT_EQ(warnings(), 0);
+    status.recordTaken = true;
+    status.publish();
+    EXPECT_EQ(warnings(), 1);
+    status.recordTaken = false;
+
     SettingsWindowWidget window(services(), navigation);
     window.present();
     buttonTitled(window, "Ctrl+Alt+Super+R")->click();

@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Platform/KeyCombo.hpp"
 #include "OrvelCore/Platform/ModifierFlags.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
 
 namespace tovrin {
 
@@ -37,6 +38,7 @@ public:
     ShortcutRow& operator=(const ShortcutRow&) = delete;
 
     std::optional<KeyCombo> combo() const;
+    ShortcutStatus& status() const { return m_given.status; }
     bool listening() const { return m_listening; }
     const std::optional<std::string>& problem() const { return m_problem; }
 

@@ -44,6 +44,7 @@
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/SettingsNavigation.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
@@ -257,8 +258,8 @@ void DaemonStartup::startDictationKey() {
     m_monitor = std::make_unique<HotkeyMonitor>(m_given.mainQueue, m_given.clock, *m_keys, *m_shortcuts,
                                                 triggerOf(m_given.options, settings), m_given.options.debugHotkey);
     m_monitor->setAllowsHandsFree(settings.hotkey.handsFree);
-    // The dictation key recorder of the settings window comes with it; a combination held by
-    // another program is reported in the log meanwhile.
+    // Until the settings window comes with the recording stack, a combination held by another
+    // program is reported in the log.
     m_monitor->onComboTaken = [](bool taken) {
         if (taken) Log::warning("hotkey: another program holds the dictation key combination; pick another");
     };
@@ -508,8 +509,15 @@ void DaemonStartup::startRecording() {
     m_settings = std::make_unique<SettingsWindowHost>(m_given.store, m_recording->account(), m_given.alerts,
                                                       &m_recording->access(), m_recording->shortcutStatus(),
                                                       *m_shortcuts);
-    // The dictation key rests while a shortcut is being recorded.
+    // The dictation key rests while a shortcut is being recorded, and the settings show when
+    // another program holds its combination.
     m_recording->shortcutStatus().onCapturingChange = [this](bool capturing) { m_monitor->setPaused(capturing); };
+    m_monitor->onComboTaken = [this](bool taken) {
+        if (taken) Log::warning("hotkey: another program holds the dictation key combination; pick another");
+        ShortcutStatus& status = m_recording->shortcutStatus();
+        status.dictateTaken = taken;
+        status.publish();
+    };
     SettingsWindow& settingsWindow = m_settings->window();
     controller.onOpenSettings = [&settingsWindow] { settingsWindow.show(); };
     controller.onOpenCalendars = [&settingsWindow] { settingsWindow.show(SettingsTab::calendars); };

@@ -150,6 +150,8 @@ ShortcutRowView::ShortcutRowView(std::unique_ptr<ShortcutRow> row, const std::st
     m_warning = new WarningText(this);
     column->addWidget(m_warning);
     m_changes = m_row->changed.connect([this] { refresh(); });
+    // The taken notice follows the recording controller's grabs.
+    m_statusChanges = m_row->status().changed.connect([this] { refresh(); });
     refresh();
 }
 
@@ -279,6 +281,7 @@ HotkeyRowView::HotkeyRowView(SettingsStore& store, ShortcutStatus& status, std::
     m_statusLine->setWordWrap(true);
     column->addWidget(m_statusLine);
     m_recorderChanges = m_recorder->changed.connect([this] { rebuild(); });
+    m_statusChanges = status.changed.connect([this] { rebuild(); });
     rebuild();
 }
 
@@ -288,6 +291,7 @@ HotkeyRowView::~HotkeyRowView() {
         if (QWidget* top = window()) top->releaseKeyboard();
     }
     m_recorderChanges.reset();
+    m_statusChanges.reset();
 }
 
 void HotkeyRowView::startRecording() {

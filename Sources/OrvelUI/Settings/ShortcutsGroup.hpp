@@ -96,7 +96,7 @@ private:
     QLabel* m_statusLine = nullptr;
     QHBoxLayout* m_controlSlot = nullptr;
     Connection m_recorderChanges;
-    Connection m_settingsChanges;
+    Connection m_statusChanges;
 };
 
 // The "Shortcuts" group of the General page: the dictation key, hands-free, and the
