@@ -11,6 +11,7 @@
 
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+#include "EndToEnd/X11Windows.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -122,7 +123,7 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
                               "Send Feedback…", "Tovrin dev", "Quit Tovrin"}));
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Settings…"));
-    EXPECT_TRUE(daemon.waitForError("the settings window is not part of this build")) << daemon.error();
+    EXPECT_TRUE(waitForWindowTitled("Settings")) << ::testing::PrintToString(mappedWindowTitles());
 
     if (std::getenv("TOVRIN_TEST_PULSE")) {
         ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Record Screen"));

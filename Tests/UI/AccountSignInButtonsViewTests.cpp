@@ -1,6 +1,7 @@
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Account/AccountStore.hpp"
@@ -39,6 +40,29 @@ TEST_F(AccountSignInButtonsViews, theStableLayoutKeepsOneHeight) {
         EXPECT_EQ(view.height(), *height);
     }
     EXPECT_EQ(height, 3 * 32 + 32 + 3 * 8);
+}
+
+TEST_F(AccountSignInButtonsViews, aLongErrorInTheStableLayoutRunsOnBelowTheView) {
+    const auto store = AccountStore::preview(Preview::disconnected);
+    const std::string error = "The service could not finish the sign-in because the code it was given had already "
+                              "been used once; start again from the first step.";
+    QWidget window;
+    window.resize(300, 400);
+    auto* view = new AccountSignInButtonsView(*store, true, &window);
+    view->setFixedWidth(300);
+    view->adjustSize();
+    window.show();
+    const int height = view->height();
+    store->setError(error);
+    ASSERT_TRUE(view->statusRow());
+    EXPECT_EQ(view->height(), height);
+    const auto* label = view->statusRow()->findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), qtText(error));
+    // Three lines and more: taller than the slot, starting at its top, and not cut.
+    EXPECT_GT(label->height(), 32);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_EQ(view->statusRow()->mapTo(&window, QPoint(0, 0)).y(), height - 32);
 }
 
 TEST_F(AccountSignInButtonsViews, aButtonSignsInWithItsOwnProvider) {

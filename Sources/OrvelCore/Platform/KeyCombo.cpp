@@ -34,13 +34,38 @@ std::optional<std::string> KeyCombo::keyName(std::uint32_t code) {
     return std::nullopt;
 }
 
+bool KeyCombo::isFunctionKey(std::uint32_t code) {
+    const auto name = keyName(code);
+    return name && name->size() > 1 && name->front() == 'F';
+}
+
+std::optional<KeyCap> KeyCombo::keyCap() const {
+    const auto name = keyName(keyCode);
+    if (!name) return std::nullopt;
+    if (keyCode == 49) {
+        const std::string word = localized("Space bar");
+        const std::string text = word == "Space bar" ? "Space" : word;
+        return KeyCap{text, text};
+    }
+    return KeyCap{*name, *name};
+}
+
+std::uint32_t KeyCombo::carbonModifiers() const {
+    std::uint32_t mask = 0;
+    if (command) mask |= 0x100;
+    if (shift) mask |= 0x200;
+    if (option) mask |= 0x800;
+    if (control) mask |= 0x1000;
+    return mask;
+}
+
 std::vector<KeyCap> KeyCombo::keyCaps() const {
     std::vector<KeyCap> caps;
     if (control) caps.push_back({localized("Ctrl"), localized("Control")});
     if (option) caps.push_back({localized("Alt"), localized("Alt")});
     if (shift) caps.push_back({localized("Shift"), localized("Shift")});
     if (command) caps.push_back({localized("Super"), localized("Super")});
-    if (const auto name = keyName(keyCode)) caps.push_back({*name, *name});
+    if (const auto cap = keyCap()) caps.push_back(*cap);
     return caps;
 }
 

@@ -17,9 +17,13 @@ struct ShortcutSettings {
     KeyCombo record = defaultRecord;
     std::optional<KeyCombo> recordAudio;
 
-    // Tolerant: a combination that does not decode takes the default (or none), and neither
-    // shortcut may take the fixed one or, for the audio shortcut, the screen one.
+    // Tolerant: a combination that does not decode or that `sanitize` refuses takes the
+    // default (or none), and neither shortcut may take the fixed one or, for the audio
+    // shortcut, the screen one.
     static ShortcutSettings fromJson(const Json& object);
+    // The combination when it could be a global shortcut by the key table, the modifier rules
+    // and the fixed table of well-known shortcuts alone; none otherwise.
+    static std::optional<KeyCombo> sanitize(const KeyCombo& combo);
     Json toJson() const;
     bool operator==(const ShortcutSettings&) const = default;
 };

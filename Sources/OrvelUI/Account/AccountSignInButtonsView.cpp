@@ -1,5 +1,6 @@
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -166,7 +167,10 @@ AccountSignInButtonsView::AccountSignInButtonsView(AccountStore& account, bool s
     m_statusSlot = new QWidget(this);
     auto* slot = new QVBoxLayout(m_statusSlot);
     slot->setContentsMargins(0, 0, 0, 0);
-    if (m_stableLayout) m_statusSlot->setFixedHeight(statusHeight);
+    if (m_stableLayout) {
+        m_statusSlot->setFixedHeight(statusHeight);
+        m_statusSlot->installEventFilter(this);
+    }
     layout->addWidget(m_statusSlot);
     layout->addStretch(0);
 
@@ -180,14 +184,16 @@ void AccountSignInButtonsView::update() {
     for (std::size_t index = 0; index < m_buttons.size(); ++index)
         m_buttons[index]->show(view.buttons[index]);
 
-    delete m_status;
-    m_status = nullptr;
+    delete m_status.data();
     using Kind = AccountSignInButtons::Status::Kind;
     const auto& status = view.status;
     m_statusSlot->setVisible(m_stableLayout || status.kind != Kind::none);
     if (status.kind == Kind::none) return;
 
-    m_status = new QWidget(m_statusSlot);
+    // In the stable layout the row lies over the slot in the parent, which does not cut it at
+    // the slot's foot; without a parent it stays in the slot.
+    QWidget* host = m_stableLayout && parentWidget() ? parentWidget() : m_statusSlot;
+    m_status = new QWidget(host);
     auto* row = new QHBoxLayout(m_status);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -220,9 +226,61 @@ void AccountSignInButtonsView::update() {
     case Kind::error: row->addWidget(text(Theme::accent), 1, Qt::AlignTop); break;
     case Kind::note: row->addWidget(text(Theme::secondaryInk), 1, Qt::AlignTop); break;
     }
-    m_statusSlot->layout()->addWidget(m_status);
-    if (m_stableLayout) m_statusSlot->layout()->setAlignment(m_status, Qt::AlignTop);
-    m_status->show();
+    if (host == m_statusSlot) {
+        m_statusSlot->layout()->addWidget(m_status);
+        if (m_stableLayout) m_statusSlot->layout()->setAlignment(m_status, Qt::AlignTop);
+    }
+    placeStatus();
+    // Shown with the view: hidden only while the view itself is hidden.
+    m_status->setVisible(host == m_statusSlot || !isHidden());
+}
+
+AccountSignInButtonsView::~AccountSignInButtonsView() {
+    delete m_status.data();
+}
+
+void AccountSignInButtonsView::placeStatus() {
+    if (!m_status || m_status->parentWidget() == m_statusSlot) return;
+    QWidget* host = m_status->parentWidget();
+    const QPoint origin = m_statusSlot->mapTo(host, QPoint(0, 0));
+    const int width = m_statusSlot->width();
+    QLayout* row = m_status->layout();
+    const int height = row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+    m_status->setGeometry(origin.x(), origin.y(), width, height);
+    m_status->raise();
+}
+
+bool AccountSignInButtonsView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Placed in a window after it was made: the status row moves to the new parent.
+    if (event->type() == QEvent::ParentChange && m_stableLayout) update();
+    return handled;
+}
+
+bool AccountSignInButtonsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_statusSlot && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeStatus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AccountSignInButtonsView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeStatus();
+}
+
+void AccountSignInButtonsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeStatus();
+}
+
+void AccountSignInButtonsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_status) m_status->show();
+    placeStatus();
+}
+
+void AccountSignInButtonsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_status && m_status->parentWidget() != m_statusSlot && isHidden()) m_status->hide();
 }
 
 } // namespace tovrin

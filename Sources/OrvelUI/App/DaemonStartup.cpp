@@ -46,6 +46,8 @@
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
+#include "OrvelCore/Settings/SettingsNavigation.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
@@ -53,6 +55,7 @@
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelUI/Settings/SettingsWindowHost.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
@@ -80,8 +83,8 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the settings window, the windows of the dictation history and voice "
-    "notes, the recordings window, evidence cards";
+    "start-up: not part of this build: the windows of the dictation history and voice notes, the recordings "
+    "window, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -219,11 +222,13 @@ void DaemonStartup::startMenuBar() {
             },
         .quit = [this] { requestTerminate(); },
     });
-    const auto notHere = [](const char* part) {
-        return [part] { Log::info(std::string(part) + " is not part of this build"); };
+    // The settings window comes with the account store, a little later in the start-up.
+    m_menuBar->onOpenSettings = [this] {
+        if (m_settings) m_settings->window().show();
     };
-    m_menuBar->onOpenSettings = notHere("the settings window");
-    m_menuBar->onDictate = notHere("the settings window's dictation tab");
+    m_menuBar->onDictate = [this] {
+        if (m_settings) m_settings->window().show(SettingsTab::dictation);
+    };
 
     const Settings& settings = m_given.store.current();
     m_menuBar->setHotkey(triggerOf(m_given.options, settings));
@@ -260,8 +265,8 @@ void DaemonStartup::startDictationKey() {
     m_monitor = std::make_unique<HotkeyMonitor>(m_given.mainQueue, m_given.clock, *m_keys, *m_shortcuts,
                                                 triggerOf(m_given.options, settings), m_given.options.debugHotkey);
     m_monitor->setAllowsHandsFree(settings.hotkey.handsFree);
-    // The dictation key recorder of the settings window comes with it; a combination held by
-    // another program is reported in the log meanwhile.
+    // Until the settings window comes with the recording stack, a combination held by another
+    // program is reported in the log.
     m_monitor->onComboTaken = [](bool taken) {
         if (taken) Log::warning("hotkey: another program holds the dictation key combination; pick another");
     };
@@ -536,12 +541,22 @@ void DaemonStartup::startRecording() {
         .indicatorSurfaces = &m_indicatorSurfaces->surfaces(),
     });
     RecordingController& controller = m_recording->controller();
-    const auto notHere = [](const char* part) {
-        return [part] { Log::info(std::string(part) + " is not part of this build"); };
+    m_settings = std::make_unique<SettingsWindowHost>(m_given.store, m_recording->account(), m_given.alerts,
+                                                      &m_recording->access(), m_recording->shortcutStatus(),
+                                                      *m_shortcuts);
+    // The dictation key rests while a shortcut is being recorded, and the settings show when
+    // another program holds its combination.
+    m_recording->shortcutStatus().onCapturingChange = [this](bool capturing) { m_monitor->setPaused(capturing); };
+    m_monitor->onComboTaken = [this](bool taken) {
+        if (taken) Log::warning("hotkey: another program holds the dictation key combination; pick another");
+        ShortcutStatus& status = m_recording->shortcutStatus();
+        status.dictateTaken = taken;
+        status.publish();
     };
-    controller.onOpenSettings = notHere("the settings window");
-    controller.onOpenCalendars = notHere("the calendars settings");
-    controller.onOpenIntegrations = notHere("the integrations settings");
+    SettingsWindow& settingsWindow = m_settings->window();
+    controller.onOpenSettings = [&settingsWindow] { settingsWindow.show(); };
+    controller.onOpenCalendars = [&settingsWindow] { settingsWindow.show(SettingsTab::calendars); };
+    controller.onOpenIntegrations = [&settingsWindow] { settingsWindow.show(SettingsTab::integrations); };
     controller.isDictating = [this] { return m_controller->state() != DictationController::State::idle; };
     controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
 

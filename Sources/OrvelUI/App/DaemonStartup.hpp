@@ -37,6 +37,7 @@ class UserDefaults;
 class LinuxCaptureStack;
 class MenuBarController;
 class RecordingStack;
+class SettingsWindowHost;
 class PasteboardSession;
 class QtPasteboard;
 class SessionWatcher;
@@ -175,6 +176,7 @@ private:
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<RecordingStack> m_recording;
+    std::unique_ptr<SettingsWindowHost> m_settings;
     std::unique_ptr<RecordingURLHandler> m_urlHandler;
     std::unique_ptr<DockController> m_dock;
     std::unique_ptr<QuitFlow> m_quit;

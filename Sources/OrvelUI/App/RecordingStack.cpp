@@ -321,4 +321,8 @@ AccountAppAccess& RecordingStack::access() {
     return m_parts->access;
 }
 
+ShortcutStatus& RecordingStack::shortcutStatus() {
+    return m_parts->shortcutStatus;
+}
+
 } // namespace tovrin

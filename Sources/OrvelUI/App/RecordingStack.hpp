@@ -19,6 +19,7 @@ namespace tovrin {
 class LinuxCaptureStack;
 class MenuBarController;
 class RecordingController;
+class ShortcutStatus;
 class UpdateStatus;
 
 // What the recording controller works with on this desktop, made once by the daemon: the
@@ -60,6 +61,8 @@ public:
     // The application-wide account store (also `AccountStore::shared()`) and its gate.
     AccountStore& account();
     AccountAppAccess& access();
+    // Which recording shortcuts another application holds, and whether one is being recorded.
+    ShortcutStatus& shortcutStatus();
 
 private:
     struct Parts;

@@ -65,4 +65,18 @@ std::optional<unsigned long> shortcutKeysym(std::uint32_t keyCode) {
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> settingsKeyCode(unsigned long keysym) {
+    switch (keysym) {
+    case XK_Escape: return 53;
+    case XK_BackSpace: return 51;
+    case XK_Delete: return 117;
+    default: break;
+    }
+    if (keysym >= XK_A && keysym <= XK_Z) keysym += XK_a - XK_A;
+    for (std::uint32_t code = 0; code < 128; ++code) {
+        if (shortcutKeysym(code) == keysym) return code;
+    }
+    return std::nullopt;
+}
+
 } // namespace tovrin::X11KeyCodes

@@ -25,4 +25,9 @@ bool isLockOrModeKey(unsigned long keysym);
 // is not a shortcut key.
 std::optional<unsigned long> shortcutKeysym(std::uint32_t keyCode);
 
+// The settings key code of a keysym, as a key pressed while a shortcut is recorded: the
+// shortcut keys (upper- and lower-case letters alike), Escape 53, BackSpace 51 and Delete
+// 117; none for other keys.
+std::optional<std::uint32_t> settingsKeyCode(unsigned long keysym);
+
 } // namespace tovrin::X11KeyCodes

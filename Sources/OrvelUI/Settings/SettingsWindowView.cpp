@@ -1,0 +1,374 @@
+#include "OrvelUI/Settings/SettingsWindowView.hpp"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/AppBundle.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
+#include "OrvelCore/Settings/RecordingSection.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Account/AccountSettingsView.hpp"
+#include "OrvelUI/Settings/SettingsControls.hpp"
+#include "OrvelUI/Settings/SettingsSymbols.hpp"
+#include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr int windowWidth = 780;
+constexpr int windowHeight = 532;
+constexpr int sidebarWidth = 200;
+
+// One tab of the sidebar: its symbol and title on the selection or hover fill.
+class SidebarItem : public ThemedButton {
+public:
+    SidebarItem(SettingsTab tab, bool selected, QWidget* parent)
+        : ThemedButton(parent)
+        , m_tab(tab) {
+        setText(localizedText(rawValue(tab)));
+        setAccessibleName(text());
+        setCheckable(true);
+        setChecked(selected);
+        setFixedHeight(30);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void nextCheckState() override {} // the navigation decides
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isChecked();
+        if (selected || hovering()) {
+            QPainterPath fill;
+            fill.addRoundedRect(QRectF(rect()), 7, 7);
+            painter.fillPath(fill, themeColor(selected ? Theme::selectedFill : Theme::hoverFill));
+        }
+        const QColor iconColor = themeColor(selected ? Theme::ink : Theme::secondaryInk);
+        paintSettingsSymbol(painter, sidebarIcon(m_tab), QRectF(10, (height() - 16) / 2.0, 16, 16), iconColor,
+                            selected ? 1.5 : 1.2);
+        painter.setFont(themeFont(13, selected ? FontStyle::Weight::semibold : FontStyle::Weight::regular));
+        painter.setPen(themeColor(Theme::ink));
+        painter.drawText(QRectF(10 + 16 + 9, 0, width() - 45, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    SettingsTab m_tab;
+};
+
+class Sidebar : public QWidget {
+public:
+    explicit Sidebar(QWidget* parent)
+        : QWidget(parent) {
+        setFixedWidth(sidebarWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), themeColor(Theme::sunken));
+    }
+};
+
+// A slim bar in the theme's colours, on the page rather than beside it.
+void styleScrollBar(QScrollBar* bar) {
+    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px; "
+                                      "min-height: 24px; }"
+                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                           .arg(themeColor(Theme::border).name()));
+}
+
+// A page that this build does not have yet, saying so plainly.
+QWidget* placeholderPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* group = new SettingsGroup("", page);
+    auto* text = new ThemeText(localizedText("This page is not part of this build yet."), Theme::body,
+                               Theme::secondaryInk, group);
+    group->addRow(text);
+    column->addWidget(group);
+    return page;
+}
+
+} // namespace
+
+SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& navigation, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_navigation(navigation)
+    , m_launchAtLogin(std::make_unique<LaunchAtLogin>(m_services.loginItem)) {
+    if (!m_services.shortcutStatus) {
+        m_ownStatus = std::make_unique<ShortcutStatus>();
+        m_services.shortcutStatus = m_ownStatus.get();
+    }
+    setFixedSize(windowWidth, windowHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new Sidebar(this);
+    auto* sidebarColumn = new QVBoxLayout(m_sidebar);
+    sidebarColumn->setContentsMargins(10, 0, 10, 0);
+    sidebarColumn->setSpacing(1);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(10, 44, 10, 20);
+    header->setSpacing(10);
+    header->addWidget(new MarkBadge(26, m_sidebar), 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    names->addWidget(new ThemeText(QStringLiteral("Tovrin"), FontStyle{17, FontStyle::Weight::regular,
+                                                                       FontStyle::Design::serif},
+                                   Theme::ink, m_sidebar, Qt::PlainText));
+    names->addWidget(new ThemeText(qtText(AppBundle::version()), FontStyle{11, FontStyle::Weight::regular},
+                                   Theme::secondaryInk, m_sidebar, Qt::PlainText));
+    header->addLayout(names, 1);
+    sidebarColumn->addLayout(header);
+    for (const SettingsTab tab : allSettingsTabs) {
+        auto* item = new SidebarItem(tab, tab == m_navigation.tab(), m_sidebar);
+        connect(item, &QAbstractButton::clicked, this, [this, tab] { m_navigation.setTab(tab); });
+        sidebarColumn->addWidget(item);
+    }
+    sidebarColumn->addStretch(1);
+    row->addWidget(m_sidebar);
+
+    auto* divider = new Hairline(this);
+    divider->setFixedSize(1, windowHeight);
+    row->addWidget(divider);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    applyOverlayScroller(m_scroll, true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the page fits its width
+    m_scroll->viewport()->setAutoFillBackground(false);
+    styleScrollBar(m_scroll->verticalScrollBar());
+    row->addWidget(m_scroll, 1);
+
+    m_tabChanges = m_navigation.changed.connect([this] { showTab(); });
+    m_settingsChanges = m_services.store.changed.connect([this] {
+        // These pages show the settings directly; the others follow the store themselves.
+        if (m_navigation.tab() == SettingsTab::general || m_navigation.tab() == SettingsTab::recording) showTab();
+    });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
+        styleScrollBar(m_scroll->verticalScrollBar());
+        update();
+    });
+    showTab();
+}
+
+SettingsView::~SettingsView() = default;
+
+void SettingsView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+void SettingsView::resyncLaunchAtLogin() {
+    const bool was = m_launchAtLogin->isOn();
+    m_launchAtLogin->resync();
+    if (was != m_launchAtLogin->isOn() && m_navigation.tab() == SettingsTab::general) showTab();
+}
+
+void SettingsView::showTab() {
+    const SettingsTab tab = m_navigation.tab();
+    for (auto* item : m_sidebar->findChildren<SidebarItem*>()) {
+        item->setChecked(item->text() == localizedText(rawValue(tab)));
+        item->update();
+    }
+    // The old page may be running the click that changed the tab: it goes once that ends.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto* frame = new QWidget;
+    frame->setAutoFillBackground(false);
+    auto* centring = new QHBoxLayout(frame);
+    centring->setContentsMargins(36, 48, 36, 36);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto* title = new ThemeText(localizedText(rawValue(tab)), Theme::pageTitle, Theme::ink, frame);
+    column->addWidget(title);
+    m_page = makePage(tab);
+    m_page->setParent(frame);
+    column->addWidget(m_page);
+    column->addStretch(1);
+    auto* bounded = new QWidget(frame);
+    bounded->setLayout(column);
+    bounded->setMaximumWidth(520);
+    centring->addStretch(0);
+    centring->addWidget(bounded, 1);
+    centring->addStretch(0);
+    m_scroll->setWidget(frame);
+    m_scroll->widget()->setAutoFillBackground(false);
+}
+
+QWidget* SettingsView::makePage(SettingsTab tab) {
+    switch (tab) {
+    case SettingsTab::general: return makeGeneralPage();
+    case SettingsTab::account: {
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 24, 0, 0);
+        column->addWidget(new AccountSettingsView(m_services.account, m_services.alerts, page));
+        return page;
+    }
+    case SettingsTab::recording: return makeRecordingPage();
+    case SettingsTab::dictation:
+    case SettingsTab::calendars:
+    case SettingsTab::integrations: return placeholderPage(nullptr);
+    }
+    return placeholderPage(nullptr);
+}
+
+QWidget* SettingsView::makeGeneralPage() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(new ShortcutsGroup(m_services.store, *m_services.shortcutStatus, m_services.trialGrab,
+                                         m_dictationKeySaved, page));
+
+    auto* app = new SettingsGroup("App", page);
+    auto* login = new TovrinSwitch(localizedText("Open at login"), nullptr);
+    login->setChecked(m_launchAtLogin->isOn());
+    login->setEnabled(m_launchAtLogin->isAvailable());
+    login->setToolTip(qtText(m_launchAtLogin->help()));
+    connect(login, &QAbstractButton::clicked, this, [this, login](bool on) {
+        m_launchAtLogin->set(on);
+        login->setChecked(m_launchAtLogin->isOn());
+    });
+    app->addRow(new PillRow("Open at login", "Starts with your computer, in the tray", login, app));
+    auto* open = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
+    connect(open, &QAbstractButton::clicked, this, [this] {
+        if (m_services.workspace) GeneralSettings::openSettingsFile(m_services.store, *m_services.workspace);
+    });
+    app->addRow(new PillRow("Settings file", "settings.json, to edit by hand", open, app));
+    column->addWidget(app);
+
+    auto* reset = new SettingsGroup("Reset", page);
+    auto* resetButton = new QuietButton(localizedText("Reset…"), QuietButton::Border::bordered, Theme::accent, nullptr);
+    connect(resetButton, &QAbstractButton::clicked, this, [this] {
+        if (m_services.alerts)
+            GeneralSettings::confirmReset(m_services.store, *m_services.alerts, m_services.keychain);
+    });
+    reset->addRow(new PillRow("Defaults", "Every setting as installed", resetButton, reset));
+    column->addWidget(reset);
+    return page;
+}
+
+QWidget* SettingsView::makeRecordingPage() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    SettingsStore& store = m_services.store;
+    const RecordingSettings& recording = store.current().recording;
+    for (const auto& group : RecordingSection::groups()) {
+        auto* card = new SettingsGroup(group.title, page);
+        for (const auto& row : group.rows) {
+            auto* toggle = new TovrinSwitch(localizedText(row.title), nullptr);
+            toggle->setChecked(recording.*row.key);
+            connect(toggle, &QAbstractButton::toggled, this,
+                    [&store, key = row.key](bool on) { RecordingSection::setSwitch(store, key, on); });
+            card->addRow(new PillRow(row.title, row.detail, toggle, card));
+        }
+        if (std::string_view(group.title) == "After each recording") {
+            const std::string summary = recording.summary;
+            auto* menu = new PillMenu(RecordingSection::summaryTitle(summary),
+                                      [&store, summary](QMenu& entries) {
+                                          for (const auto& choice : RecordingSection::summaryChoices()) {
+                                              QAction* entry = entries.addAction(localizedText(choice.label));
+                                              entry->setCheckable(true);
+                                              entry->setChecked(summary == choice.value);
+                                              QObject::connect(entry, &QAction::triggered, &entries,
+                                                               [&store, value = std::string(choice.value)] {
+                                                                   RecordingSection::chooseSummary(store, value);
+                                                               });
+                                          }
+                                      },
+                                      nullptr);
+            card->addRow(new PillRow("Summary and tasks", "From the transcript and visual context", menu, card));
+        }
+        column->addWidget(card);
+    }
+    // The note templates and the command-line engines' settings come later.
+    auto* later = new SettingsGroup("Note templates", page);
+    later->addRow(new ThemeText(localizedText("Editing note templates here is not part of this build yet."),
+                                Theme::body, Theme::secondaryInk, later));
+    column->addWidget(later);
+    if (RecordingSection::showsEngineGroups(recording.summary)) {
+        auto* engines = new SettingsGroup("Claude Code and Codex", page);
+        engines->addRow(new ThemeText(localizedText("Their settings here are not part of this build yet."),
+                                      Theme::body, Theme::secondaryInk, engines));
+        column->addWidget(engines);
+    }
+    return page;
+}
+
+SettingsWindowWidget::SettingsWindowWidget(SettingsViewServices services, SettingsNavigation& navigation)
+    : QWidget(nullptr)
+    , m_view(new SettingsView(std::move(services), navigation, this))
+    , m_status(&m_view->shortcutStatus()) {
+    setWindowTitle(localizedText("Settings"));
+    setFixedSize(windowWidth, windowHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    // Closing hides the window; it is kept with its tab and place for the next opening.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+void SettingsWindowWidget::present() {
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.center() - QPoint(windowWidth / 2, windowHeight / 2));
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindowWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A shortcut being recorded stops with the window.
+    if (m_status && m_status->stopListening) m_status->stopListening();
+}
+
+void SettingsWindowWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The user may have changed the autostart entry elsewhere meanwhile.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_view->resyncLaunchAtLogin();
+}
+
+} // namespace tovrin

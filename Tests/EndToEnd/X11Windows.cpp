@@ -1,0 +1,60 @@
+#include "EndToEnd/X11Windows.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+namespace tovrin {
+namespace {
+
+std::string titleOf(Display* display, Window window) {
+    XTextProperty property{};
+    if (XGetWMName(display, window, &property) && property.value) {
+        std::string title(reinterpret_cast<const char*>(property.value), property.nitems);
+        XFree(property.value);
+        return title;
+    }
+    return {};
+}
+
+void collect(Display* display, Window window, std::vector<std::string>& titles) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+        const std::string title = titleOf(display, window);
+        if (!title.empty()) titles.push_back(title);
+    }
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return;
+    for (unsigned int index = 0; index < count; ++index) collect(display, children[index], titles);
+    if (children) XFree(children);
+}
+
+} // namespace
+
+std::vector<std::string> mappedWindowTitles() {
+    std::vector<std::string> titles;
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) return titles;
+    collect(display.get(), DefaultRootWindow(display.get()), titles);
+    return titles;
+}
+
+bool waitForWindowTitled(const std::string& title, bool present, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const auto titles = mappedWindowTitles();
+        const bool found = std::find(titles.begin(), titles.end(), title) != titles.end();
+        if (found == present) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace tovrin

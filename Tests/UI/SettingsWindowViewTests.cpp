@@ -1,0 +1,285 @@
+#include "OrvelUI/Settings/SettingsWindowView.hpp"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QShortcut>
+
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelCore/Settings/DictationKeyRow.hpp"
+#include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "Support/FakeAlertPresenter.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/ScopedLocale.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+class SettingsWindowViews : public ThemeSheetTest {
+protected:
+    SettingsViewServices services() {
+        return {.store = store,
+                .account = *account,
+                .alerts = &alerts,
+                .workspace = &workspace,
+                .keychain = nullptr,
+                .loginItem = {[this] { return loginAvailable; }, [this] { return loginEntry; },
+                              [this](bool on) { loginEntry = on; }},
+                .shortcutStatus = &status,
+                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; }};
+    }
+
+    TemporaryFolder folder;
+    SettingsStore store{folder / "settings.json"};
+    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected);
+    FakeAlertPresenter alerts;
+    FakeWorkspace workspace;
+    bool loginAvailable = true;
+    bool loginEntry = false;
+    ShortcutStatus status;
+    std::string heldElsewhere = "Ctrl+Alt+Super+K";
+};
+
+// A key press as the X11 platform delivers it: the keysym and the modifiers held.
+void press(QWidget& target, unsigned long keysym, Qt::KeyboardModifiers modifiers, bool release = false) {
+    QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_unknown, modifiers, 0, quint32(keysym), 0);
+    QApplication::sendEvent(&target, &event);
+}
+
+QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == title && button->isVisibleTo(&view)) return button;
+    return nullptr;
+}
+
+TovrinSwitch* switchNamed(QWidget& view, const QString& name) {
+    for (auto* control : view.findChildren<TovrinSwitch*>())
+        if (control->accessibleName() == name) return control;
+    return nullptr;
+}
+
+TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
+    ScopedLocale zone("en_US", "UTC");
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show(); // lays out the scrolling page as the window does
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-general");
+    navigation.setTab(SettingsTab::account);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-account");
+    navigation.setTab(SettingsTab::recording);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-recording");
+    navigation.setTab(SettingsTab::integrations);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-not-built");
+}
+
+TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    ASSERT_TRUE(buttonTitled(view, "Reset…"));
+    buttonTitled(view, "Recording")->click();
+    EXPECT_EQ(navigation.tab(), SettingsTab::recording);
+    QApplication::processEvents();
+    EXPECT_EQ(buttonTitled(view, "Reset…"), nullptr);
+    EXPECT_TRUE(buttonTitled(view, "Recording")->isChecked());
+    EXPECT_FALSE(buttonTitled(view, "General")->isChecked());
+}
+
+TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+
+    auto* login = switchNamed(view, "Open at login");
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->isEnabled());
+    login->click();
+    EXPECT_TRUE(loginEntry);
+    EXPECT_TRUE(login->isChecked());
+
+    // Hands-free is saved at once.
+    switchNamed(view, "Hands-free")->click();
+    EXPECT_FALSE(store.current().hotkey.handsFree);
+    QApplication::processEvents();
+
+    buttonTitled(view, "Open")->click();
+    EXPECT_EQ(workspace.opened, std::vector<std::string>{"file://" + store.file().string()});
+
+    Settings changed = store.current();
+    changed.dock.show = false;
+    store.save(changed);
+    alerts.reply("Reset");
+    buttonTitled(view, "Reset…")->click();
+    EXPECT_EQ(store.current(), Settings{});
+
+    // Launch at login off the installed tree: the switch is disabled and says why.
+    loginAvailable = false;
+    SettingsView bare(services(), navigation, nullptr);
+    auto* disabled = switchNamed(bare, "Open at login");
+    EXPECT_FALSE(disabled->isEnabled());
+    EXPECT_FALSE(disabled->toolTip().isEmpty());
+}
+
+TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    const Qt::KeyboardModifiers three = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+    // Record Audio is off: its button reads "Off".
+    ASSERT_TRUE(buttonTitled(view, "Off"));
+    buttonTitled(view, "Off")->click();
+    EXPECT_TRUE(status.capturing);
+    ASSERT_TRUE(buttonTitled(view, "Type a shortcut…"));
+    press(view, 0xffe3, Qt::ControlModifier); // Control_L alone waits for the key
+    EXPECT_TRUE(status.capturing);
+    press(view, 'a', three);
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().shortcuts.recordAudio, (KeyCombo{.keyCode = 0, .control = true, .option = true,
+                                                               .command = true}));
+    QApplication::processEvents(); // the page follows the saved settings
+
+    // Another application's combination on Record Screen: refused, nothing saved.
+    buttonTitled(view, "Ctrl+Alt+Super+R")->click();
+    press(view, 'k', three);
+    EXPECT_EQ(store.current().shortcuts.record, ShortcutSettings::defaultRecord);
+    bool warned = false;
+    for (auto* label : view.findChildren<QLabel*>())
+        warned = warned || (label->isVisibleTo(&view) && label->text() == "Another app has this shortcut; pick another");
+    EXPECT_TRUE(warned);
+
+    // Escape ends the capture and saves nothing; the window hiding stops one too.
+    buttonTitled(view, "Ctrl+Alt+Super+R")->click();
+    press(view, 0xff1b, {});
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().shortcuts.record, ShortcutSettings::defaultRecord);
+
+    // The recording controller finds the saved one held by another program.
+    const auto warnings = [&view] {
+        int count = 0;
+        for (auto* label : view.findChildren<QLabel*>())
+            count += label->isVisibleTo(&view) && label->text() == "Another app has this shortcut; pick another";
+        return count;
+    };
+    EXPECT_EQ(warnings(), 0);
+    status.recordTaken = true;
+    status.publish();
+    EXPECT_EQ(warnings(), 1);
+    status.recordTaken = false;
+
+    SettingsWindowWidget window(services(), navigation);
+    window.present();
+    buttonTitled(window, "Ctrl+Alt+Super+R")->click();
+    ASSERT_TRUE(status.capturing);
+    window.close();
+    EXPECT_FALSE(status.capturing);
+}
+
+TEST_F(SettingsWindowViews, theDictationKeyFromTheMenuOrRecorded) {
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    const auto menuOf = [&] { return view.findChild<HotkeyRowView*>(); };
+    ASSERT_TRUE(menuOf());
+    EXPECT_EQ(menuOf()->findChild<PillMenu*>(), nullptr) << "right Ctrl is not offered: it shows as a custom one";
+
+    // Recording Ctrl+Alt+D: pressed in order, then let go.
+    menuOf()->startRecording();
+    EXPECT_TRUE(status.capturing);
+    const unsigned long controlL = 0xffe3, altL = 0xffe9;
+    press(view, controlL, {});
+    press(view, altL, Qt::ControlModifier);
+    press(view, 'd', Qt::ControlModifier | Qt::AltModifier);
+    press(view, 'd', Qt::ControlModifier | Qt::AltModifier, true);
+    press(view, altL, Qt::ControlModifier | Qt::AltModifier, true);
+    press(view, controlL, Qt::ControlModifier, true);
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().hotkey.combo, (KeyCombo{.keyCode = 2, .control = true, .option = true}));
+    QApplication::processEvents();
+
+    // Another recording, refused: R alone needs a modifier; Escape keeps the trigger.
+    menuOf()->startRecording();
+    press(view, 'r', {});
+    press(view, 'r', {}, true);
+    EXPECT_TRUE(status.capturing);
+    EXPECT_EQ(menuOf()->recorder().problem(), (ShortcutConflict{ShortcutConflict::Kind::needsModifier, ""}));
+    press(view, 0xff1b, {});
+    EXPECT_FALSE(status.capturing);
+    EXPECT_EQ(store.current().hotkey.combo, (KeyCombo{.keyCode = 2, .control = true, .option = true}));
+
+    // An offered key from the menu shows in a menu of its own.
+    QApplication::processEvents();
+    ASSERT_TRUE(menuOf()->findChild<QAbstractButton*>());
+    DictationKeyRow::chooseKey(store, HotkeyKey::rightOption);
+    QApplication::processEvents();
+    auto* pill = menuOf()->findChild<PillMenu*>();
+    ASSERT_TRUE(pill);
+    const auto entries = pill->buildMenu();
+    std::vector<std::string> titles;
+    for (QAction* action : entries->actions())
+        if (!action->isSeparator()) titles.push_back(action->text().toStdString() + (action->isChecked() ? " ✓" : ""));
+    EXPECT_EQ(titles, (std::vector<std::string>{"fn", "Right Super", "Right Alt ✓", "Left Alt", "Custom Shortcut…"}));
+}
+
+TEST_F(SettingsWindowViews, theRecordingPageFollowsTheFile) {
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::recording);
+    SettingsView view(services(), navigation, nullptr);
+    auto* speakers = switchNamed(view, "Tell who speaks");
+    ASSERT_TRUE(speakers);
+    EXPECT_TRUE(speakers->isChecked());
+    speakers->click();
+    EXPECT_FALSE(store.current().recording.speakers);
+
+    // A change made elsewhere (a hand edit the store reloads) shows at once.
+    Settings edited = store.current();
+    edited.recording.microphone = false;
+    edited.recording.summary = "claude";
+    store.save(edited);
+    QApplication::processEvents();
+    EXPECT_FALSE(switchNamed(view, "Microphone")->isChecked());
+    auto menu = view.findChild<PillMenu*>()->buildMenu();
+    std::vector<std::pair<std::string, bool>> entries;
+    for (QAction* action : menu->actions()) entries.emplace_back(action->text().toStdString(), action->isChecked());
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{
+                           {"Tovrin AI", false}, {"Claude Code", true}, {"Codex", false}, {"Off", false}}));
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(store.current().recording.summary, "off");
+}
+
+TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {
+    SettingsNavigation navigation;
+    SettingsWindowWidget window(services(), navigation);
+    EXPECT_EQ(window.size(), QSize(780, 532));
+    EXPECT_EQ(window.windowTitle(), "Settings");
+    const auto shortcuts = window.findChildren<QShortcut*>();
+    std::vector<QKeySequence> keys;
+    for (auto* shortcut : shortcuts) keys.push_back(shortcut->key());
+    EXPECT_EQ(keys, (std::vector<QKeySequence>{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}));
+
+    for (auto* shortcut : shortcuts) {
+        window.present();
+        navigation.setTab(SettingsTab::dictation);
+        ASSERT_TRUE(window.isVisible());
+        Q_EMIT shortcut->activated();
+        EXPECT_FALSE(window.isVisible());
+        window.present();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(buttonTitled(window, "Dictation")->isChecked());
+    }
+}
+
+} // namespace
+} // namespace tovrin
