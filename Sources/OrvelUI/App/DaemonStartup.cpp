@@ -76,7 +76,7 @@ std::filesystem::path folderOf(Folder folder) {
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
     "window, the windows of the dictation history and voice notes, the recordings window, the team storage and "
-    "join windows and hosted team workspaces, evidence cards";
+    "join windows and hosted team workspaces";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
