@@ -292,9 +292,14 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
             ++wanted;
         }
     };
+    // A seek lands on the key frame before the time, which may lie further back than the
+    // look-ahead: the pictures from there are decoded, not sought again, or the read would
+    // go back to that key frame for ever.
+    double soughtTo = -std::numeric_limits<double>::infinity();
     while (wanted < times.size() && !ended) {
-        if (times[wanted] - tolerance > decodedUpTo + seekAhead) {
+        if (times[wanted] - tolerance > decodedUpTo + seekAhead && times[wanted] - tolerance > soughtTo) {
             const auto target = static_cast<int64_t>((times[wanted] - tolerance) / av_q2d(stream.time_base));
+            soughtTo = times[wanted] - tolerance;
             if (av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
                 avcodec_flush_buffers(codec.get());
                 decodedUpTo = times[wanted] - tolerance - seekAhead;
