@@ -18,6 +18,7 @@
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -159,20 +160,27 @@ std::vector<std::filesystem::path> QtEvidenceRenderer::fontFolders() {
 }
 
 void QtEvidenceRenderer::registerFonts() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (const auto& folder : fontFolders()) {
-            std::error_code error;
-            std::vector<std::filesystem::path> fonts;
-            for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-                if (entry.path().extension() == ".ttf") fonts.push_back(entry.path());
-            if (error || fonts.empty()) continue;
-            std::sort(fonts.begin(), fonts.end());
-            for (const auto& font : fonts)
-                QFontDatabase::addApplicationFont(QString::fromStdString(font.string()));
-            return;
-        }
+    // Once per application object: the fonts a process adds go with its application.
+    static std::mutex lock;
+    static bool registered = false;
+    std::lock_guard guard(lock);
+    if (registered || QCoreApplication::instance() == nullptr) return;
+    registered = true;
+    QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+        std::lock_guard again(lock);
+        registered = false;
     });
+    for (const auto& folder : fontFolders()) {
+        std::error_code error;
+        std::vector<std::filesystem::path> fonts;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".ttf") fonts.push_back(entry.path());
+        if (error || fonts.empty()) continue;
+        std::sort(fonts.begin(), fonts.end());
+        for (const auto& font : fonts)
+            QFontDatabase::addApplicationFont(QString::fromStdString(font.string()));
+        return;
+    }
 }
 
 QFont QtEvidenceRenderer::monoFont(double size, int weight) {
@@ -187,6 +195,10 @@ QFont QtEvidenceRenderer::serifFont(double size, int weight) {
 
 QFont QtEvidenceRenderer::sansFont(double size, int weight) {
     return face(QStringLiteral("Inter"), QStringLiteral("DejaVu Sans"), size, weight == 0 ? 400 : weight);
+}
+
+std::unique_ptr<EvidenceLayout::Face> QtEvidenceRenderer::measuring(const QFont& font) {
+    return std::make_unique<QtFace>(font);
 }
 
 std::string QtEvidenceRenderer::dateText(Date date) {

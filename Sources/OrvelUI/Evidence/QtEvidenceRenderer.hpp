@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     static QFont monoFont(double size, int weight);
     static QFont serifFont(double size, int weight);
     static QFont sansFont(double size, int weight);
+    // How the layout measures text set in `font` on the canvas.
+    static std::unique_ptr<EvidenceLayout::Face> measuring(const QFont& font);
     // "d MMM yyyy" in the current locale's order.
     static std::string dateText(Date date);
 
