@@ -34,10 +34,14 @@ void EvidenceCommandLine::add(CommandTable& table) {
         const EvidenceTools tools{
             .renderer = renderer,
             .mainQueue = program.queue(),
-            .peaks = [&peaks](const std::filesystem::path& file,
-                              std::function<void(std::optional<AudioPeaks>)> answer) { peaks.peaks(file, std::move(answer)); },
-            .scratchParent = ScratchFolder::parentFolder(Paths::processEnvironment, std::filesystem::temp_directory_path())};
-        const RecordingLibrary library{Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings)};
+            .peaks =
+                [&peaks](const std::filesystem::path& file, std::function<void(std::optional<AudioPeaks>)> answer) {
+                    peaks.peaks(file, std::move(answer));
+                },
+            .scratchParent =
+                ScratchFolder::parentFolder(Paths::processEnvironment, std::filesystem::temp_directory_path())};
+        const RecordingLibrary library{
+            Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings)};
         EvidenceCommand::run(*options, library, tools, std::cout);
     });
     command.footer(discussion);

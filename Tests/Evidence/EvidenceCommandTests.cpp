@@ -73,12 +73,20 @@ TEST_F(EvidenceCommandRun, eachFailureHasItsLine) {
         {"unknown id", [] {}, {.id = "nope"}, "no recording nope in " + root},
         {"a path for an id", [] {}, {.id = "../r"}, "no recording ../r in " + root},
         {"no such item", [this] { addRecording(); }, {.id = "r", .item = 6}, "no item 6; r has 5"},
-        {"no summary yet", [this] { addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::running); },
-         {.id = "r"}, "r has no summary yet"},
+        {"no summary yet",
+         [this] { addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::running); },
+         {.id = "r"},
+         "r has no summary yet"},
         {"no timed items",
          [this] { addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::done, "# Notes\n\n- untimed\n"); },
-         {.id = "r"}, "the summary of r has no items with a time"},
-        {"a render failure", [this] { addRecording(); renderer.failOn = "card Ship it"; }, {.id = "r"},
+         {.id = "r"},
+         "the summary of r has no items with a time"},
+        {"a render failure",
+         [this] {
+             addRecording();
+             renderer.failOn = "card Ship it";
+         },
+         {.id = "r"},
          "evidence failed: Couldn’t write the image"},
     };
     for (const auto& each : cases) {

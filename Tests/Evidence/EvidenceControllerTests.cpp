@@ -28,7 +28,8 @@ struct EvidenceControlling : EvidenceFixture, testing::Test {
     LogCapture log;
     // Background work waits here until the test lets it run, as a slow render would.
     std::deque<std::function<void()>> background;
-    EvidenceController controller{queue, panel, [this](std::function<void()> task) { background.push_back(std::move(task)); }};
+    EvidenceController controller{queue, panel,
+                                  [this](std::function<void()> task) { background.push_back(std::move(task)); }};
 
     void finishBackground() {
         while (!background.empty()) {
@@ -114,8 +115,8 @@ TEST_F(EvidenceControlling, exportingAllSavesTheZipAndRemovesItsScratchFolder) {
 }
 
 TEST_F(EvidenceControlling, failuresSayTheirSentenceAndLogTheirCase) {
-    const EvidenceExporter empty(library, addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::done, "# N\n"),
-                                 tools);
+    const EvidenceExporter empty(library,
+                                 addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::done, "# N\n"), tools);
     controller.exportAll(empty, temporary / "all.zip");
     finishBackground();
     EXPECT_FALSE(controller.exporting);
@@ -123,7 +124,7 @@ TEST_F(EvidenceControlling, failuresSayTheirSentenceAndLogTheirCase) {
     EXPECT_TRUE(log.contains("evidence: nothingToExport"));
 
     const EvidenceItem item{1, "x", 1, ""};
-    controller.perform(item, [] () -> EvidenceController::Finish { throw std::runtime_error("disk on fire"); });
+    controller.perform(item, []() -> EvidenceController::Finish { throw std::runtime_error("disk on fire"); });
     finishBackground();
     EXPECT_EQ(controller.message, "Couldn’t make the evidence");
     EXPECT_TRUE(log.contains("evidence: disk on fire"));

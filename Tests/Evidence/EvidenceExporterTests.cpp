@@ -96,8 +96,7 @@ TEST_F(EvidenceExporting, copyReplacingLeavesTheSameFileAloneAndReplacesOthers) 
     writeFileAtomically(other, "old");
     EXPECT_ANY_THROW(copyFileReplacing(temporary / "missing.png", other));
     EXPECT_EQ(readFile(other), "old") << "a failed copy keeps the old file";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary.path()), {}), 4)
-        << "no staging file is left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary.path()), {}), 4) << "no staging file is left";
 }
 
 TEST_F(EvidenceExporting, cardsAreWrittenIntoThePrivateEvidenceFolder) {
@@ -178,8 +177,8 @@ TEST_F(EvidenceExporting, anAudioRecordingGetsCardsOnly) {
 }
 
 TEST_F(EvidenceExporting, failuresLeaveNoScratchFolder) {
-    const EvidenceExporter empty(library, addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::done, "# Notes\n"),
-                                 tools);
+    const EvidenceExporter empty(
+        library, addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::done, "# Notes\n"), tools);
     try {
         empty.exportAll(std::nullopt, true);
         FAIL() << "nothing was exported";

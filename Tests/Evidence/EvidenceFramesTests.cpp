@@ -38,7 +38,9 @@ FakeMediaReader::File videoFile(double duration, int width = 40, int height = 25
     return file;
 }
 
-std::uint8_t greyOf(const Picture& picture) { return picture.pixels.at(0); }
+std::uint8_t greyOf(const Picture& picture) {
+    return picture.pixels.at(0);
+}
 
 TEST(EvidenceFrames, theMomentIsKeptInsideTheVideo) {
     EXPECT_DOUBLE_EQ(EvidenceRenderer::targetTime(12, 10), 9.95);
@@ -126,6 +128,26 @@ TEST(EvidenceFrames, theFocusIsThePointerElseWhatChanged) {
     EXPECT_FALSE(EvidenceRenderer::focusPoint(shortReader, video, 0.4, std::nullopt)) << "a video of 0.5 s";
 }
 
+TEST(EvidenceFrames, oneReadGivesTheSameFrameAndFocusAsTwo) {
+    FakeMediaReader reader;
+    FakeMediaReader::File file;
+    file.info = MediaReader::Info{10.0, 40, 20, {}};
+    file.pictures[4.5] = solid(40, 20, 10);
+    file.pictures[5.0] = solid(40, 20, 10, std::pair{30, 4}, 2);
+    file.pictures[7.0] = solid(40, 20, 70);
+    reader.files[video] = file;
+    for (const double time : {5.0, 7.5, 4.6}) {
+        SCOPED_TRACE(time);
+        const auto separately = EvidenceRenderer::focusPoint(reader, video, time, std::nullopt);
+        const auto moment = EvidenceRenderer::moment(reader, video, time, std::nullopt);
+        EXPECT_EQ(moment.focus, separately);
+        EXPECT_EQ(moment.frame.pixels, EvidenceRenderer::frame(reader, video, time).pixels);
+    }
+    const auto pointed = EvidenceRenderer::moment(reader, video, 5, CursorTrack{{{5, 0.2, 0.3}}});
+    EXPECT_EQ(pointed.focus, (UnitPoint{0.2, 0.3}));
+    EXPECT_THROW(EvidenceRenderer::moment(reader, video, 3, std::nullopt), RenderError);
+}
+
 TEST(EvidenceGIFFrames, framesComeAtTheCaptureRateAndGapsRepeatTheFrameBefore) {
     FakeMediaReader reader;
     reader.files[video] = videoFile(2);
@@ -187,9 +209,8 @@ TEST(EvidenceGIFSteps, stepsDownUntilTheGIFFits) {
     constexpr std::size_t limit = EvidenceRenderer::gifByteLimit;
 
     std::vector<EncodeCall> calls;
-    auto data = EvidenceRenderer::stepDown(collected, 100, fakeEncoder(calls, [](int width) {
-        return width > 480 ? limit + 1 : limit;
-    }));
+    auto data = EvidenceRenderer::stepDown(
+        collected, 100, fakeEncoder(calls, [](int width) { return width > 480 ? limit + 1 : limit; }));
     EXPECT_EQ(data.size(), limit) << "exactly the limit is accepted";
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].frames, 30u);
@@ -258,12 +279,14 @@ TEST(EvidenceGIFColours, fewColoursStayExactAndManyAreCut) {
     const auto few = EvidenceQuantizer::quantize(pixels, 30);
     EXPECT_EQ(few.colours.size(), 3u);
     for (int index = 0; index < 30; ++index)
-        EXPECT_EQ(few.colours[few.indices[static_cast<std::size_t>(index)]], colours[static_cast<std::size_t>(index % 3)]);
+        EXPECT_EQ(few.colours[few.indices[static_cast<std::size_t>(index)]],
+                  colours[static_cast<std::size_t>(index % 3)]);
 
     std::vector<std::uint8_t> gradient;
     for (int red = 0; red < 256; red += 4)
         for (int green = 0; green < 256; green += 4)
-            gradient.insert(gradient.end(), {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), 128, 255});
+            gradient.insert(gradient.end(),
+                            {static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), 128, 255});
     const auto many = EvidenceQuantizer::quantize(gradient, gradient.size() / 4);
     EXPECT_EQ(many.colours.size(), 256u);
     EXPECT_EQ(many.indices.size(), gradient.size() / 4);

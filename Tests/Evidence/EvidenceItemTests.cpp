@@ -38,7 +38,11 @@ TEST(EvidenceItems, matchingPrefersTheNearestAndTheEarlierOnATie) {
         std::optional<int> number;
     };
     const Case cases[] = {
-        {"Same", 90, 3}, {"Same", std::nullopt, 1}, {"Same", 52.5, 1}, {"same", 10, std::nullopt}, {"Same ", 10, std::nullopt},
+        {"Same", 90, 3},
+        {"Same", std::nullopt, 1},
+        {"Same", 52.5, 1},
+        {"same", 10, std::nullopt},
+        {"Same ", 10, std::nullopt},
     };
     for (const auto& each : cases) {
         const auto found = EvidenceItem::matching(each.text, each.time, items);

@@ -11,7 +11,9 @@ using namespace EvidenceLayout;
 // Every character 10 wide; lines break after the last space that fits.
 class MonospaceFace final : public Face {
 public:
-    double width(std::string_view text) const override { return 10.0 * static_cast<double>(Unicode::characterCount(text)); }
+    double width(std::string_view text) const override {
+        return 10.0 * static_cast<double>(Unicode::characterCount(text));
+    }
     std::size_t lineLength(std::u16string_view text, std::size_t start, double lineWidth) const override {
         const auto fits = static_cast<std::size_t>(lineWidth / 10);
         if (fits == 0) return 0;
@@ -79,8 +81,8 @@ TEST(EvidenceLayoutGIF, windowsTimesAndPlans) {
         double time, duration;
         Window window;
     };
-    for (const Case& each : {Case{1, 10, {0, 3}}, Case{9.5, 10, {7, 10}}, Case{1, 2, {0, 2}}, Case{0, 1000, {0, 3}},
-                            Case{5, 0, {0, 0}}}) {
+    for (const Case& each :
+         {Case{1, 10, {0, 3}}, Case{9.5, 10, {7, 10}}, Case{1, 2, {0, 2}}, Case{0, 1000, {0, 3}}, Case{5, 0, {0, 0}}}) {
         const auto window = clipWindow(each.time, each.duration, 3);
         EXPECT_DOUBLE_EQ(window.first, each.window.first) << each.time;
         EXPECT_DOUBLE_EQ(window.second, each.window.second) << each.time;
@@ -97,7 +99,8 @@ TEST(EvidenceLayoutGIF, windowsTimesAndPlans) {
     EXPECT_EQ(frameTimes(0, 5, 8), (std::vector<double>{5}));
     EXPECT_EQ(frameTimes(10, 0, 2).size(), 20u);
 
-    EXPECT_EQ(gifPlans(), (std::vector<GIFPlan>{{800, 10}, {720, 8}, {600, 8}, {480, 6}, {400, 5}, {320, 4}, {256, 3}}));
+    EXPECT_EQ(gifPlans(),
+              (std::vector<GIFPlan>{{800, 10}, {720, 8}, {600, 8}, {480, 6}, {400, 5}, {320, 4}, {256, 3}}));
 }
 
 } // namespace

@@ -33,10 +33,9 @@ struct EvidenceProgram : testing::Test {
         recordings = Paths::Layout::folder(Paths::Layout::current(lookup), Paths::Layout::Folder::recordings);
         const auto folder = recordings / "r";
         std::filesystem::create_directories(folder);
-        const auto made = ChildProcess::run("/usr/bin/ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i",
-                                                                "testsrc2=size=640x400:rate=30:duration=4", "-c:v",
-                                                                "libx264", "-pix_fmt", "yuv420p",
-                                                                (folder / "screen.mp4").string()});
+        const auto made = ChildProcess::run(
+            "/usr/bin/ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=640x400:rate=30:duration=4",
+                                "-c:v", "libx264", "-pix_fmt", "yuv420p", (folder / "screen.mp4").string()});
         if (made.exitCode != 0) GTEST_SKIP() << "ffmpeg cannot make the test video: " << made.error;
         writeFileAtomically(folder / "recording.json",
                             R"({"id":"r","createdAt":"2025-03-04T10:00:00Z","kind":"screen","videoFile":"screen.mp4",)"
@@ -61,7 +60,8 @@ TEST_F(EvidenceProgram, printsTheCardPaths) {
     const auto result = tovrin({"evidence", "r"});
     EXPECT_EQ(result.exitCode, 0) << result.error;
     const auto evidence = recordings / "r" / "evidence";
-    EXPECT_EQ(result.output, (evidence / "01 Open the menu.png").string() + "\n" + (evidence / "02 Save it.png").string() + "\n");
+    EXPECT_EQ(result.output,
+              (evidence / "01 Open the menu.png").string() + "\n" + (evidence / "02 Save it.png").string() + "\n");
 }
 
 TEST_F(EvidenceProgram, zipsCardsAndGIFsIntoTheOutputFolder) {
@@ -70,8 +70,9 @@ TEST_F(EvidenceProgram, zipsCardsAndGIFsIntoTheOutputFolder) {
     const auto zip = root / "home" / "x" / "Demo  one two evidence.zip";
     EXPECT_EQ(result.output, zip.string() + "\n");
     const auto listing = ChildProcess::run("/usr/bin/python3", {"-m", "zipfile", "-l", zip.string()});
-    for (const char* name : {"Demo  one two evidence/01 Open the menu.png", "Demo  one two evidence/01 Open the menu.gif",
-                             "Demo  one two evidence/02 Save it.png", "Demo  one two evidence/02 Save it.gif"})
+    for (const char* name :
+         {"Demo  one two evidence/01 Open the menu.png", "Demo  one two evidence/01 Open the menu.gif",
+          "Demo  one two evidence/02 Save it.png", "Demo  one two evidence/02 Save it.gif"})
         EXPECT_NE(listing.output.find(name), std::string::npos) << name << " in\n" << listing.output;
     EXPECT_TRUE(scratchLeft().empty());
 }

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
@@ -25,7 +25,8 @@ namespace tovrin {
 namespace {
 
 ChildProcess::Result runChild(const std::vector<std::string>& command) {
-    return ChildProcess::run("/usr/bin/" + command.front(), std::vector<std::string>(command.begin() + 1, command.end()));
+    return ChildProcess::run("/usr/bin/" + command.front(),
+                             std::vector<std::string>(command.begin() + 1, command.end()));
 }
 
 using RenderError = EvidenceRenderer::RenderError;
@@ -88,8 +89,9 @@ struct EvidenceRendering : testing::Test {
         painter.fillRect(QRectF(width * 0.1, height * 0.1, width * 0.8, height * 0.75), QColor(0xFA, 0xFA, 0xF7));
         painter.fillRect(QRectF(width * 0.1, height * 0.1, width * 0.8, height * 0.06), QColor(0xD9, 0xD6, 0xCF));
         for (int line = 0; line < 6; ++line)
-            painter.fillRect(QRectF(width * 0.15, height * (0.25 + 0.07 * line), width * (0.6 - 0.05 * line), height * 0.025),
-                             QColor(0x8A, 0x8D, 0x86));
+            painter.fillRect(
+                QRectF(width * 0.15, height * (0.25 + 0.07 * line), width * (0.6 - 0.05 * line), height * 0.025),
+                QColor(0x8A, 0x8D, 0x86));
         painter.fillRect(QRectF(width * 0.68, height * 0.74, width * 0.16, height * 0.07), QColor(0xE5, 0x45, 0x2F));
         return screen;
     }
@@ -163,21 +165,27 @@ struct MediaFixtures {
         };
         const std::string lavfi = "lavfi";
         const Spec specs[] = {
-            {"1080p.mp4", {"-f", lavfi, "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264",
-                           "-pix_fmt", "yuv420p"}},
-            {"1440.mp4", {"-f", lavfi, "-i", "testsrc2=size=1440x900:rate=30:duration=10", "-c:v", "libx264",
-                          "-pix_fmt", "yuv420p"}},
-            {"rotated.mp4", {"-f", lavfi, "-i", "testsrc2=size=640x360:rate=30:duration=4", "-c:v", "libx264",
-                             "-pix_fmt", "yuv420p", "-metadata:s:v", "rotate=90"}},
-            {"2s.mp4", {"-f", lavfi, "-i", "testsrc2=size=640x400:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
-                        "yuv420p"}},
-            {"half.mp4", {"-f", lavfi, "-i", "testsrc2=size=640x400:rate=30:duration=0.5", "-c:v", "libx264",
-                          "-pix_fmt", "yuv420p"}},
-            {"still.mp4", {"-f", lavfi, "-i", "color=c=0x336699:size=1440x900:rate=30:duration=5", "-c:v", "libx264",
-                           "-pix_fmt", "yuv420p"}},
+            {"1080p.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-pix_fmt",
+              "yuv420p"}},
+            {"1440.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=1440x900:rate=30:duration=10", "-c:v", "libx264", "-pix_fmt",
+              "yuv420p"}},
+            {"rotated.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=640x360:rate=30:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+              "-metadata:s:v", "rotate=90"}},
+            {"2s.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=640x400:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+            {"half.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=640x400:rate=30:duration=0.5", "-c:v", "libx264", "-pix_fmt",
+              "yuv420p"}},
+            {"still.mp4",
+             {"-f", lavfi, "-i", "color=c=0x336699:size=1440x900:rate=30:duration=5", "-c:v", "libx264", "-pix_fmt",
+              "yuv420p"}},
             {"audio.m4a", {"-f", lavfi, "-i", "sine=frequency=440:duration=3", "-c:a", "aac"}},
-            {"fragmented.mp4", {"-f", lavfi, "-i", "testsrc2=size=1280x800:rate=30:duration=4", "-c:v", "libx264",
-                                "-pix_fmt", "yuv420p", "-movflags", "frag_keyframe+empty_moov"}},
+            {"fragmented.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=1280x800:rate=30:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+              "-movflags", "frag_keyframe+empty_moov"}},
         };
         for (const auto& spec : specs) {
             std::vector<std::string> command = {"ffmpeg", "-loglevel", "error", "-y"};
@@ -213,20 +221,25 @@ GIFFacts readGIF(const std::string& data) {
         std::size_t offset = 0;
     } source{&data};
     int error = 0;
-    GifFileType* file = DGifOpen(&source, [](GifFileType* gif, GifByteType* out, int length) {
-        auto* from = static_cast<Source*>(gif->UserData);
-        const auto count = std::min<std::size_t>(static_cast<std::size_t>(length), from->data->size() - from->offset);
-        std::memcpy(out, from->data->data() + from->offset, count);
-        from->offset += count;
-        return static_cast<int>(count);
-    }, &error);
+    GifFileType* file = DGifOpen(
+        &source,
+        [](GifFileType* gif, GifByteType* out, int length) {
+            auto* from = static_cast<Source*>(gif->UserData);
+            const auto count =
+                std::min<std::size_t>(static_cast<std::size_t>(length), from->data->size() - from->offset);
+            std::memcpy(out, from->data->data() + from->offset, count);
+            from->offset += count;
+            return static_cast<int>(count);
+        },
+        &error);
     GIFFacts facts;
     if (file == nullptr || DGifSlurp(file) != GIF_OK) return facts;
     facts.width = file->SWidth;
     facts.height = file->SHeight;
     facts.frames = file->ImageCount;
     GraphicsControlBlock control{};
-    if (file->ImageCount > 0 && DGifSavedExtensionToGCB(file, 0, &control) == GIF_OK) facts.firstDelay = control.DelayTime;
+    if (file->ImageCount > 0 && DGifSavedExtensionToGCB(file, 0, &control) == GIF_OK)
+        facts.firstDelay = control.DelayTime;
     // The loop block is kept with the first picture, or with the file when it comes last.
     const auto findLoop = [&](const ExtensionBlock* blocks, int count) {
         for (int index = 0; index < count; ++index)
@@ -250,9 +263,8 @@ TEST_F(EvidenceRendering, cardsAndGIFsOfRealRecordings) {
         int cardHeight;
     };
     const Case cases[] = {
-        {"1080p.mp4", 12, 0, 1316}, {"1440.mp4", 5, 30, 1316}, {"rotated.mp4", 1, 30, 0},
-        {"2s.mp4", 1, 20, 0},       {"half.mp4", 0.2, 5, 0},   {"fragmented.mp4", 2, 30, 0},
-        {"cut.mp4", 1, 0, 0},
+        {"1080p.mp4", 12, 0, 1316}, {"1440.mp4", 5, 30, 1316},    {"rotated.mp4", 1, 30, 0}, {"2s.mp4", 1, 20, 0},
+        {"half.mp4", 0.2, 5, 0},    {"fragmented.mp4", 2, 30, 0}, {"cut.mp4", 1, 0, 0},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.file);
@@ -297,8 +309,8 @@ TEST_F(EvidenceRendering, filesWithoutPicturesHaveNoFrame) {
     const TemporaryFolder scratch;
     writeFileAtomically(scratch / "empty.mp4", "");
     writeFileAtomically(scratch / "corrupt.mp4", std::string(4096, '\x17'));
-    for (const auto& file : {media.folder / "audio.m4a", scratch / "missing.mp4", scratch / "empty.mp4",
-                             scratch / "corrupt.mp4"}) {
+    for (const auto& file :
+         {media.folder / "audio.m4a", scratch / "missing.mp4", scratch / "empty.mp4", scratch / "corrupt.mp4"}) {
         SCOPED_TRACE(file.filename().string());
         EXPECT_ANY_THROW(renderer.card(file, caption("x", 1), std::nullopt));
         EXPECT_ANY_THROW(renderer.gif(file, caption("x", 1), std::nullopt));

@@ -66,8 +66,10 @@ void EvidenceCommand::run(const Options& options, const RecordingLibrary& librar
     }
 
     std::optional<std::filesystem::path> destination;
-    if (options.output) destination = expandedTilde(*options.output, environment);
-    else if (options.zip) destination = exporter.evidenceFolder();
+    if (options.output)
+        destination = expandedTilde(*options.output, environment);
+    else if (options.zip)
+        destination = exporter.evidenceFolder();
     // A destination that cannot be a folder fails before anything is drawn.
     if (destination) {
         try {

@@ -12,7 +12,8 @@ EvidenceController::EvidenceController(MainQueue& mainQueue, EvidenceSavePanel& 
     : m_mainQueue(mainQueue)
     , m_savePanel(savePanel)
     , m_background(background ? std::move(background)
-                              : Background([](std::function<void()> task) { std::thread(std::move(task)).detach(); })) {}
+                              : Background([](std::function<void()> task) { std::thread(std::move(task)).detach(); })) {
+}
 
 EvidenceController::~EvidenceController() {
     *m_alive = false;
@@ -39,8 +40,10 @@ void EvidenceController::perform(const EvidenceItem& item, Work work) {
     changed.emit();
     const int number = item.number;
     runInBackground(std::move(work), [this, number](Result<std::string> outcome) {
-        if (outcome.ok()) show(outcome.value(), true);
-        else fail(outcome.error());
+        if (outcome.ok())
+            show(outcome.value(), true);
+        else
+            fail(outcome.error());
         busy.erase(number);
         changed.emit();
     });
@@ -95,8 +98,10 @@ void EvidenceController::exportAll(const EvidenceExporter& exporter, std::filesy
         };
     };
     runInBackground(std::move(work), [this](Result<std::string> outcome) {
-        if (outcome.ok()) show(outcome.value(), true);
-        else fail(outcome.error());
+        if (outcome.ok())
+            show(outcome.value(), true);
+        else
+            fail(outcome.error());
         exporting = false;
         changed.emit();
     });

@@ -52,7 +52,8 @@ std::filesystem::path EvidenceExporter::evidenceFolder() const {
 std::vector<EvidenceItem> EvidenceExporter::items() const {
     if (info.summary != RecordingInfo::Stage::done) return {};
     try {
-        const auto text = readFile(library.file(info.id, "summary.md"), {.followLinks = true, .largest = largestSummary});
+        const auto text =
+            readFile(library.file(info.id, "summary.md"), {.followLinks = true, .largest = largestSummary});
         if (!text) return {};
         return EvidenceItem::items(Unicode::decodedOrEmpty(*text));
     } catch (const std::exception&) {
@@ -143,7 +144,8 @@ std::string EvidenceExporter::folderName(std::string_view title) {
                             Unicode::isLineBreak(character);
         spaced.push_back(breaks ? U' ' : character);
     }
-    std::string name = Unicode::prefixCharacters(Unicode::trimmedCharacters(Unicode::fromCodePoints(spaced), " \t"), 60);
+    std::string name =
+        Unicode::prefixCharacters(Unicode::trimmedCharacters(Unicode::fromCodePoints(spaced), " \t"), 60);
     if (name.empty()) name = localized("Recording");
     return localizedFormat("%@ evidence", {name});
 }

@@ -10,10 +10,33 @@
 namespace tovrin {
 
 const std::array<std::string_view, 27> EvidenceItem::placeholders = {
-    "none",    "ninguno", "ninguna", "nada",        "aucune",     "aucun",   "rien",
-    "keine",   "keiner",  "nichts",  "nessuna",     "nessuno",    "niente",  "nenhuma",
-    "nenhum",  "nada a registar", "geen", "ingen",  "inga",       "nic",     "brak",
-    "unknown", "unspecified", "unassigned", "n/a",  "sin responsable definido", "",
+    "none",
+    "ninguno",
+    "ninguna",
+    "nada",
+    "aucune",
+    "aucun",
+    "rien",
+    "keine",
+    "keiner",
+    "nichts",
+    "nessuna",
+    "nessuno",
+    "niente",
+    "nenhuma",
+    "nenhum",
+    "nada a registar",
+    "geen",
+    "ingen",
+    "inga",
+    "nic",
+    "brak",
+    "unknown",
+    "unspecified",
+    "unassigned",
+    "n/a",
+    "sin responsable definido",
+    "",
 };
 
 namespace {

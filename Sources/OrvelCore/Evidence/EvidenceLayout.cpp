@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::string_view ellipsis = "…";
 
-bool fits(std::string_view text, const Face& face, double maximum) { return face.width(text) <= maximum; }
+bool fits(std::string_view text, const Face& face, double maximum) {
+    return face.width(text) <= maximum;
+}
 
 // The text without `characters` (ASCII) at either end.
 std::string trimmed(std::string_view text, std::string_view characters) {
@@ -20,9 +22,13 @@ std::string trimmed(std::string_view text, std::string_view characters) {
 
 } // namespace
 
-double rounded(double value) { return std::round(value); }
+double rounded(double value) {
+    return std::round(value);
+}
 
-double textWidth(std::string_view text, const Face& face) { return face.width(text); }
+double textWidth(std::string_view text, const Face& face) {
+    return face.width(text);
+}
 
 std::string truncate(std::string_view text, const Face& face, double maximum) {
     if (fits(text, face, maximum)) return std::string(text);

@@ -14,7 +14,8 @@ constexpr std::size_t cells = levels * levels * levels;
 
 std::size_t cellOf(const std::uint8_t* pixel) {
     return (static_cast<std::size_t>(pixel[0] >> (8 - bits)) << (2 * bits)) |
-           (static_cast<std::size_t>(pixel[1] >> (8 - bits)) << bits) | static_cast<std::size_t>(pixel[2] >> (8 - bits));
+           (static_cast<std::size_t>(pixel[1] >> (8 - bits)) << bits) |
+           static_cast<std::size_t>(pixel[2] >> (8 - bits));
 }
 
 int channelOf(std::size_t cell, int channel) {

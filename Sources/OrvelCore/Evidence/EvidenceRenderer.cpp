@@ -57,25 +57,90 @@ std::optional<EvidenceRenderer::Picture> firstPicture(MediaReader& reader, const
 
 double EvidenceRenderer::targetTime(double time, std::optional<double> duration) {
     double target = std::isfinite(time) ? std::max(time, 0.0) : 0.0;
-    if (duration && std::isfinite(*duration) && *duration > 0) target = std::max(0.0, std::min(target, *duration - 0.05));
+    if (duration && std::isfinite(*duration) && *duration > 0)
+        target = std::max(0.0, std::min(target, *duration - 0.05));
     return target;
 }
 
-EvidenceRenderer::Picture EvidenceRenderer::frame(MediaReader& reader, const std::filesystem::path& video, double time) {
+namespace {
+
+// The last picture shown in the second before `target`: moments every 60th of a second, the
+// latest one answered wins.
+std::optional<EvidenceRenderer::Picture> lastBefore(MediaReader& reader, const std::filesystem::path& video,
+                                                    double target) {
+    std::vector<double> moments;
+    for (int step = 60; step >= 0; --step)
+        moments.push_back(std::max(0.0, target - lookBehind * step / 60.0));
+    std::optional<EvidenceRenderer::Picture> last;
+    reader.readPictures(video, moments, 1.0 / 120,
+                        [&](double, const EvidenceRenderer::Picture& picture) { last = picture; });
+    return last;
+}
+
+// The change between two pictures, compared at most 240 × 240 with the aspect kept.
+std::optional<UnitPoint> smallChange(const EvidenceRenderer::Picture& earlier, const EvidenceRenderer::Picture& later) {
+    const auto small = [](const EvidenceRenderer::Picture& picture) {
+        const double scale = std::min({1.0, 240.0 / picture.width, 240.0 / picture.height});
+        EvidenceRenderer::Picture result;
+        result.width = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
+        result.height = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
+        const auto values = EvidenceRenderer::grey(picture, result.width, result.height);
+        result.pixels.resize(values.size() * 4);
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            result.pixels[index * 4] = result.pixels[index * 4 + 1] = result.pixels[index * 4 + 2] = values[index];
+            result.pixels[index * 4 + 3] = 255;
+        }
+        return result;
+    };
+    if (earlier.width <= 0 || earlier.height <= 0 || later.width <= 0 || later.height <= 0) return std::nullopt;
+    return EvidenceRenderer::changeCentre(small(earlier), small(later));
+}
+
+} // namespace
+
+EvidenceRenderer::Moment EvidenceRenderer::moment(MediaReader& reader, const std::filesystem::path& video, double time,
+                                                  const std::optional<CursorTrack>& cursor) {
+    const MediaReader::Info info = reader.probe(video);
+    if (info.width <= 0 || info.height <= 0) throw RenderError(Case::noFrame);
+    const double target = targetTime(time, info.duration);
+    Moment result;
+    if (cursor) {
+        if (const auto point = cursor->position(time)) result.focus = UnitPoint{point->x, point->y};
+    }
+    // The motion search compares the frame with the one half a second before.
+    const double before = std::max(0.0, target - 0.5);
+    const bool searches = !result.focus && info.duration && *info.duration > 0.6 && target > before + 0.1;
+    try {
+        std::optional<Picture> earlier;
+        std::optional<Picture> now;
+        if (searches) {
+            const double moments[] = {before, target};
+            reader.readPictures(video, moments, gifTolerance, [&](double at, const Picture& picture) {
+                (at < target ? earlier : now) = picture;
+            });
+        } else {
+            const double moments[] = {target};
+            reader.readPictures(video, moments, gifTolerance, [&](double, const Picture& picture) { now = picture; });
+        }
+        if (searches && earlier && now) result.focus = smallChange(*earlier, *now);
+        if (!now) now = lastBefore(reader, video, target);
+        if (!now) throw RenderError(Case::noFrame);
+        result.frame = std::move(*now);
+    } catch (const MediaReaderError&) {
+        throw RenderError(Case::noFrame);
+    }
+    return result;
+}
+
+EvidenceRenderer::Picture EvidenceRenderer::frame(MediaReader& reader, const std::filesystem::path& video,
+                                                  double time) {
     const MediaReader::Info info = reader.probe(video);
     if (info.width <= 0 || info.height <= 0) throw RenderError(Case::noFrame);
     const double target = targetTime(time, info.duration);
     try {
         const double exact[] = {target};
         if (auto picture = firstPicture(reader, video, exact, gifTolerance)) return std::move(*picture);
-        // The last picture shown in the second before: moments every 60th of a second, the
-        // latest one answered wins.
-        std::vector<double> moments;
-        for (int step = 60; step >= 0; --step)
-            moments.push_back(std::max(0.0, target - lookBehind * step / 60.0));
-        std::optional<Picture> last;
-        reader.readPictures(video, moments, 1.0 / 120, [&](double, const Picture& picture) { last = picture; });
-        if (last) return std::move(*last);
+        if (auto last = lastBefore(reader, video, target)) return std::move(*last);
     } catch (const MediaReaderError&) {
         throw RenderError(Case::noFrame);
     }
@@ -90,8 +155,10 @@ std::vector<std::uint8_t> EvidenceRenderer::grey(const Picture& picture, int wid
         for (int column = 0; column < width; ++column) {
             const int fromLeft = std::min(picture.width - 1, column * picture.width / width);
             const std::size_t at = (static_cast<std::size_t>(fromTop) * static_cast<std::size_t>(picture.width) +
-                                    static_cast<std::size_t>(fromLeft)) * 4;
-            const double value = 0.299 * picture.pixels[at] + 0.587 * picture.pixels[at + 1] + 0.114 * picture.pixels[at + 2];
+                                    static_cast<std::size_t>(fromLeft)) *
+                                   4;
+            const double value =
+                0.299 * picture.pixels[at] + 0.587 * picture.pixels[at + 1] + 0.114 * picture.pixels[at + 2];
             result[static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)] =
                 static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
         }
@@ -114,8 +181,8 @@ std::optional<UnitPoint> EvidenceRenderer::changeCentre(const Picture& earlier, 
     int left = width, right = -1, top = height, bottom = -1;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(column);
+            const std::size_t at =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column);
             if (std::abs(int(before[at]) - int(after[at])) <= 24) continue;
             ++changed;
             left = std::min(left, column);
@@ -145,21 +212,7 @@ std::optional<UnitPoint> EvidenceRenderer::focusPoint(MediaReader& reader, const
         reader.readPictures(video, moments, gifTolerance,
                             [&](double, const Picture& picture) { pictures.push_back(picture); });
         if (pictures.size() != 2) return std::nullopt;
-        // Compared small: at most 240 × 240, the aspect kept.
-        const auto small = [](const Picture& picture) {
-            const double scale = std::min({1.0, 240.0 / picture.width, 240.0 / picture.height});
-            Picture result;
-            result.width = std::max(1, static_cast<int>(std::lround(picture.width * scale)));
-            result.height = std::max(1, static_cast<int>(std::lround(picture.height * scale)));
-            const auto values = grey(picture, result.width, result.height);
-            result.pixels.resize(values.size() * 4);
-            for (std::size_t index = 0; index < values.size(); ++index) {
-                result.pixels[index * 4] = result.pixels[index * 4 + 1] = result.pixels[index * 4 + 2] = values[index];
-                result.pixels[index * 4 + 3] = 255;
-            }
-            return result;
-        };
-        return changeCentre(small(pictures[0]), small(pictures[1]));
+        return smallChange(pictures[0], pictures[1]);
     } catch (...) {
         return std::nullopt;
     }
@@ -176,9 +229,10 @@ EvidenceRenderer::Picture EvidenceRenderer::cut(const Picture& picture, const Re
     result.height = bottom - y;
     result.pixels.resize(static_cast<std::size_t>(result.width) * static_cast<std::size_t>(result.height) * 4);
     for (int row = 0; row < result.height; ++row) {
-        const auto* from = picture.pixels.data() +
-                           (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(picture.width) +
-                            static_cast<std::size_t>(x)) * 4;
+        const auto* from =
+            picture.pixels.data() + (static_cast<std::size_t>(y + row) * static_cast<std::size_t>(picture.width) +
+                                     static_cast<std::size_t>(x)) *
+                                        4;
         std::copy(from, from + static_cast<std::size_t>(result.width) * 4,
                   result.pixels.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(result.width) * 4);
     }
@@ -187,7 +241,8 @@ EvidenceRenderer::Picture EvidenceRenderer::cut(const Picture& picture, const Re
 
 EvidenceRenderer::Picture EvidenceRenderer::narrowed(const Picture& picture, int width) {
     if (width <= 0 || picture.width <= width) return picture;
-    const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(picture.height) * width / picture.width)));
+    const int height =
+        std::max(1, static_cast<int>(std::lround(static_cast<double>(picture.height) * width / picture.width)));
     Picture result;
     result.width = width;
     result.height = height;
@@ -200,16 +255,18 @@ EvidenceRenderer::Picture EvidenceRenderer::narrowed(const Picture& picture, int
             const int right = std::max(left + 1, (column + 1) * picture.width / width);
             unsigned sums[4] = {0, 0, 0, 0};
             for (int y = top; y < bottom; ++y) {
-                const auto* pixel = picture.pixels.data() +
-                                    (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                                     static_cast<std::size_t>(left)) * 4;
+                const auto* pixel =
+                    picture.pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                                             static_cast<std::size_t>(left)) *
+                                                4;
                 for (int x = left; x < right; ++x, pixel += 4)
                     for (int channel = 0; channel < 4; ++channel)
                         sums[channel] += pixel[channel];
             }
             const unsigned count = static_cast<unsigned>((bottom - top) * (right - left));
-            auto* out = result.pixels.data() +
-                        (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column)) * 4;
+            auto* out = result.pixels.data() + (static_cast<std::size_t>(row) * static_cast<std::size_t>(width) +
+                                                static_cast<std::size_t>(column)) *
+                                                   4;
             for (int channel = 0; channel < 4; ++channel)
                 out[channel] = static_cast<std::uint8_t>((sums[channel] + count / 2) / count);
         }
@@ -265,8 +322,8 @@ std::string EvidenceRenderer::stepDown(const Collected& collected, double time, 
     const auto plans = EvidenceLayout::gifPlans();
     const int rate = captureRate(plans);
     for (const auto& plan : plans) {
-        const auto stride = static_cast<std::size_t>(
-            std::max(1L, std::lround(static_cast<double>(rate) / std::max(plan.fps, 1))));
+        const auto stride =
+            static_cast<std::size_t>(std::max(1L, std::lround(static_cast<double>(rate) / std::max(plan.fps, 1))));
         std::vector<const Picture*> frames;
         for (std::size_t index = 0; index < collected.frames.size(); index += stride)
             frames.push_back(&collected.frames[index]);
@@ -275,7 +332,8 @@ std::string EvidenceRenderer::stepDown(const Collected& collected, double time, 
     }
     const long last = static_cast<long>(collected.frames.size()) - 1;
     const long nearest = std::clamp(std::lround(rate * (time - collected.start)), 0L, last);
-    std::string data = encode({&collected.frames[static_cast<std::size_t>(nearest)]}, 400, collected.end - collected.start);
+    std::string data =
+        encode({&collected.frames[static_cast<std::size_t>(nearest)]}, 400, collected.end - collected.start);
     if (data.size() <= gifByteLimit) return data;
     throw RenderError(Case::tooLarge);
 }

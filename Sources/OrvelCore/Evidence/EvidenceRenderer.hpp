@@ -86,6 +86,14 @@ public:
     // the screen in the half second before. Never throws.
     static std::optional<EvidenceLayout::UnitPoint> focusPoint(MediaReader& reader, const std::filesystem::path& video,
                                                                double time, const std::optional<CursorTrack>& cursor);
+    // The frame at `time` and the focus point, from one read of the video: what `frame` and
+    // `focusPoint` give, without decoding the seconds before the moment twice.
+    struct Moment {
+        Picture frame;
+        std::optional<EvidenceLayout::UnitPoint> focus;
+    };
+    static Moment moment(MediaReader& reader, const std::filesystem::path& video, double time,
+                         const std::optional<CursorTrack>& cursor);
     // The centre of the pixels that differ between two pictures, unless almost none or a
     // quarter or more of them do. Compared in grey at the smaller of the two sizes.
     static std::optional<EvidenceLayout::UnitPoint> changeCentre(const Picture& earlier, const Picture& later);
@@ -116,8 +124,7 @@ public:
     static int captureRate(const std::vector<EvidenceLayout::GIFPlan>& plans);
 
     // Encodes the frames at `width` with each frame shown `delay` seconds.
-    using GIFEncoder =
-        std::function<std::string(const std::vector<const Picture*>& frames, int width, double delay)>;
+    using GIFEncoder = std::function<std::string(const std::vector<const Picture*>& frames, int width, double delay)>;
     // Tries the plan steps in order (taking every s-th frame for a step's rate) and returns
     // the first GIF within the byte limit; else the frame nearest the moment alone, 400 wide,
     // shown for the whole window; else throws tooLarge.

@@ -37,11 +37,17 @@ using EvidenceLayout::Rect;
 constexpr int drawingDotsPerMetre = 2835; // 72 dpi: one point is one pixel
 constexpr int pngDotsPerMetre = 5669;     // 144 dpi
 
-QColor colour(std::uint32_t rgb) { return QColor::fromRgb(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF); }
+QColor colour(std::uint32_t rgb) {
+    return QColor::fromRgb(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+}
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-QRectF qt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+QRectF qt(const Rect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
 
 // The device every text is measured on: the canvas's resolution, whatever the screen's.
 QPaintDevice* measuringDevice() {
@@ -110,7 +116,9 @@ private:
     QPainter m_painter;
 };
 
-double widthOf(std::string_view text, const QFont& font) { return QtFace(font).width(text); }
+double widthOf(std::string_view text, const QFont& font) {
+    return QtFace(font).width(text);
+}
 
 const std::string separator = "  \u00B7  ";
 
@@ -136,13 +144,15 @@ void writeAll(GifFileType* file, const std::vector<std::array<std::uint8_t, 3>>&
         EGifPutImageDesc(file, 0, 0, width, height, false, map.get()) != GIF_OK)
         throw EvidenceRenderer::RenderError(Case::encodeFailed);
     for (int row = 0; row < height; ++row) {
-        auto* line = const_cast<GifPixelType*>(indices.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width));
+        auto* line =
+            const_cast<GifPixelType*>(indices.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width));
         if (EGifPutLine(file, line, width) != GIF_OK) throw EvidenceRenderer::RenderError(Case::encodeFailed);
     }
 }
 
 int appendBytes(GifFileType* file, const GifByteType* bytes, int length) {
-    static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    static_cast<std::string*>(file->UserData)
+        ->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
     return length;
 }
 
@@ -204,7 +214,8 @@ std::unique_ptr<EvidenceLayout::Face> QtEvidenceRenderer::measuring(const QFont&
 std::string QtEvidenceRenderer::dateText(Date date) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::getDefault();
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status)) return {};
     const icu::UnicodeString pattern = generator->getBestPattern(Unicode::toICU(localized("d MMM yyyy")), status);
     icu::SimpleDateFormat format(pattern, locale, status);
@@ -297,10 +308,10 @@ QImage QtEvidenceRenderer::drawCard(const QImage& picture, const Caption& captio
 
 std::string QtEvidenceRenderer::card(const std::filesystem::path& video, const Caption& caption,
                                      const std::optional<CursorTrack>& cursor) {
-    const Picture frame = EvidenceRenderer::frame(m_reader, video, caption.time);
-    const auto focus = focusPoint(m_reader, video, caption.time, cursor);
-    const Rect crop = EvidenceLayout::cursorCrop(focus, {double(frame.width), double(frame.height)});
-    const Picture shown = cut(frame, crop);
+    const Moment moment = EvidenceRenderer::moment(m_reader, video, caption.time, cursor);
+    const Rect crop =
+        EvidenceLayout::cursorCrop(moment.focus, {double(moment.frame.width), double(moment.frame.height)});
+    const Picture shown = cut(moment.frame, crop);
     if (shown.width <= 0 || shown.height <= 0) throw RenderError(Case::noFrame);
     return png(drawCard(image(shown), caption));
 }
@@ -394,10 +405,12 @@ std::string QtEvidenceRenderer::encodeGIF(const std::vector<const Picture*>& fra
             painter->drawImage(QRectF(0, 0, width, frameHeight), image(*frame));
             painter->drawImage(QRectF(0, frameHeight, width, stripHeight), strip);
         }
-        const std::span<const std::uint8_t> bytes(composed.constBits(), static_cast<std::size_t>(composed.sizeInBytes()));
+        const std::span<const std::uint8_t> bytes(composed.constBits(),
+                                                  static_cast<std::size_t>(composed.sizeInBytes()));
         if (!kept.empty()) {
             const QImage& last = kept.back().image;
-            const std::span<const std::uint8_t> lastBytes(last.constBits(), static_cast<std::size_t>(last.sizeInBytes()));
+            const std::span<const std::uint8_t> lastBytes(last.constBits(),
+                                                          static_cast<std::size_t>(last.sizeInBytes()));
             if (bytesNearlyEqual(lastBytes, bytes)) {
                 kept.back().delay += delay;
                 continue;
@@ -421,13 +434,13 @@ std::string QtEvidenceRenderer::encodeGIF(const std::vector<const Picture*>& fra
         // Loops forever.
         const GifByteType loop[3] = {1, 0, 0};
         if (EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-            EGifPutExtensionBlock(file, 11, "NETSCAPE2.0") != GIF_OK || EGifPutExtensionBlock(file, 3, loop) != GIF_OK ||
-            EGifPutExtensionTrailer(file) != GIF_OK)
+            EGifPutExtensionBlock(file, 11, "NETSCAPE2.0") != GIF_OK ||
+            EGifPutExtensionBlock(file, 3, loop) != GIF_OK || EGifPutExtensionTrailer(file) != GIF_OK)
             throw RenderError(Case::encodeFailed);
         for (const auto& frame : kept) {
             const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-            const auto reduced = EvidenceQuantizer::quantize(
-                std::span<const std::uint8_t>(frame.image.constBits(), count * 4), count);
+            const auto reduced =
+                EvidenceQuantizer::quantize(std::span<const std::uint8_t>(frame.image.constBits(), count * 4), count);
             writeAll(file, reduced.colours, reduced.indices, width, height, frame.delay);
         }
     } catch (...) {

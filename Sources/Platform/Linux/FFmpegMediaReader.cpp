@@ -253,7 +253,9 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
     for (unsigned index = 0; index < format->nb_streams; ++index) {
         if (static_cast<int>(index) != streamIndex) format->streams[index]->discard = AVDISCARD_ALL;
     }
-    const CodecPointer codec = decoderFor(stream);
+    // Up to four decoding threads: a thread per core costs a frame buffer each, which adds up
+    // at 4K.
+    const CodecPointer codec = decoderFor(stream, 4);
 
     ScalerPointer scaler;
     Picture picture;
