@@ -6,6 +6,7 @@
 #include "Evidence/EvidenceFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/FakePasteboard.hpp"
+#include "Support/FileMode.hpp"
 
 namespace tovrin {
 
@@ -143,6 +144,8 @@ TEST_F(EvidenceExporting, exportAllZipsCardsAndGIFsUnderOneFolder) {
     const auto zip = exporter.exportAll(std::nullopt, true);
     EXPECT_EQ(zip.filename(), "Sprint review  week 3 4 evidence.zip");
     EXPECT_TRUE(zip.parent_path().filename().string().starts_with("orvel-evidence-"));
+    EXPECT_EQ(modeOf(zip), 0600u);
+    EXPECT_EQ(modeOf(zip.parent_path()), 0700u);
     const auto entries = zipEntries(zip);
     ASSERT_EQ(entries.size(), 11u);
     EXPECT_EQ(entries[0], "Sprint review  week 3 4 evidence/");

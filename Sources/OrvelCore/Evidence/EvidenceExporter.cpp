@@ -210,6 +210,8 @@ void zipFolder(const std::filesystem::path& folder, const std::filesystem::path&
         std::filesystem::remove(zipFile, listing);
         fail();
     }
+    // Private like the cards it holds, whatever the umask gave the new file.
+    if (::chmod(zipFile.c_str(), 0600) != 0) fail();
 }
 
 } // namespace tovrin
