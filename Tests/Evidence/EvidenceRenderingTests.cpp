@@ -171,9 +171,10 @@ struct MediaFixtures {
             {"1440.mp4",
              {"-f", lavfi, "-i", "testsrc2=size=1440x900:rate=30:duration=10", "-c:v", "libx264", "-pix_fmt",
               "yuv420p"}},
-            {"rotated.mp4",
-             {"-f", lavfi, "-i", "testsrc2=size=640x360:rate=30:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-              "-metadata:s:v", "rotate=90"}},
+            {"upright.mp4",
+             {"-f", lavfi, "-i", "testsrc2=size=640x360:rate=30:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+            // A display matrix that stands the picture on its side, as a phone writes it.
+            {"rotated.mp4", {"-i", (folder / "upright.mp4").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90"}},
             {"2s.mp4",
              {"-f", lavfi, "-i", "testsrc2=size=640x400:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt", "yuv420p"}},
             {"half.mp4",
@@ -263,7 +264,7 @@ TEST_F(EvidenceRendering, cardsAndGIFsOfRealRecordings) {
         int cardHeight;
     };
     const Case cases[] = {
-        {"1080p.mp4", 12, 0, 1316}, {"1440.mp4", 5, 30, 1316},    {"rotated.mp4", 1, 30, 0}, {"2s.mp4", 1, 20, 0},
+        {"1080p.mp4", 12, 0, 1316}, {"1440.mp4", 5, 30, 1316},    {"rotated.mp4", 1, 30, 1502}, {"2s.mp4", 1, 20, 0},
         {"half.mp4", 0.2, 5, 0},    {"fragmented.mp4", 2, 30, 0}, {"cut.mp4", 1, 0, 0},
     };
     for (const auto& each : cases) {
@@ -283,6 +284,9 @@ TEST_F(EvidenceRendering, cardsAndGIFsOfRealRecordings) {
         EXPECT_GT(facts.frames, 0);
         if (each.gifFrames) {
             EXPECT_EQ(facts.frames, each.gifFrames);
+        }
+        if (std::string(each.file) == "rotated.mp4") {
+            EXPECT_GT(facts.height, facts.width) << "stood upright";
         }
         const std::filesystem::path written = media.folder / (std::string(each.file) + ".gif");
         writeFileAtomically(written, gif);

@@ -115,9 +115,8 @@ EvidenceRenderer::Moment EvidenceRenderer::moment(MediaReader& reader, const std
         std::optional<Picture> now;
         if (searches) {
             const double moments[] = {before, target};
-            reader.readPictures(video, moments, gifTolerance, [&](double at, const Picture& picture) {
-                (at < target ? earlier : now) = picture;
-            });
+            reader.readPictures(video, moments, gifTolerance,
+                                [&](double at, const Picture& picture) { (at < target ? earlier : now) = picture; });
         } else {
             const double moments[] = {target};
             reader.readPictures(video, moments, gifTolerance, [&](double, const Picture& picture) { now = picture; });
@@ -288,7 +287,9 @@ EvidenceRenderer::Collected EvidenceRenderer::collectFrames(MediaReader& reader,
     const double duration = info.duration.value_or(0);
     const auto focus = focusPoint(reader, video, time, cursor);
     const auto [start, end] = EvidenceLayout::clipWindow(time, duration, gifLength);
-    const Rect crop = EvidenceLayout::cursorCrop(focus, {double(info.width), double(info.height)});
+    // The crop follows the pictures as shown, which a display matrix may have turned from
+    // the size the track states; it is the same for every frame.
+    std::optional<Rect> crop;
     const int rate = captureRate(EvidenceLayout::gifPlans());
     std::vector<double> times = EvidenceLayout::frameTimes(rate, start, end);
     for (double& moment : times)
@@ -301,7 +302,8 @@ EvidenceRenderer::Collected EvidenceRenderer::collectFrames(MediaReader& reader,
         reader.readPictures(video, times, gifTolerance, [&](double moment, const Picture& picture) {
             while (next < times.size() && times[next] < moment)
                 ++next;
-            if (next < times.size()) read[next++] = narrowed(cut(picture, crop), collectedWidth);
+            if (!crop) crop = EvidenceLayout::cursorCrop(focus, {double(picture.width), double(picture.height)});
+            if (next < times.size()) read[next++] = narrowed(cut(picture, *crop), collectedWidth);
         });
     } catch (const MediaReaderError&) {
         // What was read before the failure is kept; the rest repeats it.
