@@ -5,3 +5,5 @@ target_link_libraries(${TOVRIN_TEST_TARGET} PRIVATE OrvelUI)
 if(evidence_fonts_found)
   file(COPY ${evidence_fonts_found} DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/fonts)
 endif()
+# The clipboard tests share the test desktop's clipboard with the end-to-end tests.
+list(APPEND TOVRIN_TEST_PROPERTIES RESOURCE_LOCK desktop)
