@@ -159,12 +159,12 @@ struct MediaFixtures {
     std::string failure;
 
     MediaFixtures() {
-        struct Spec {
+        struct Recipe {
             const char* name;
             std::vector<std::string> arguments;
         };
         const std::string lavfi = "lavfi";
-        const Spec specs[] = {
+        const Recipe recipes[] = {
             {"1080p.mp4",
              {"-f", lavfi, "-i", "testsrc2=size=1920x1080:rate=30:duration=10", "-c:v", "libx264", "-pix_fmt",
               "yuv420p"}},
@@ -188,13 +188,13 @@ struct MediaFixtures {
              {"-f", lavfi, "-i", "testsrc2=size=1280x800:rate=30:duration=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
               "-movflags", "frag_keyframe+empty_moov"}},
         };
-        for (const auto& spec : specs) {
+        for (const auto& recipe : recipes) {
             std::vector<std::string> command = {"ffmpeg", "-loglevel", "error", "-y"};
-            command.insert(command.end(), spec.arguments.begin(), spec.arguments.end());
-            command.push_back((folder / spec.name).string());
+            command.insert(command.end(), recipe.arguments.begin(), recipe.arguments.end());
+            command.push_back((folder / recipe.name).string());
             const auto result = runChild(command);
             if (result.exitCode != 0) {
-                failure = std::string("ffmpeg could not make ") + spec.name + ": " + result.error;
+                failure = std::string("ffmpeg could not make ") + recipe.name + ": " + result.error;
                 return;
             }
         }
