@@ -1,6 +1,7 @@
 #include "orvel/Commands.hpp"
 
 #include "orvel/DoctorCommand.hpp"
+#include "orvel/EvidenceCommandLine.hpp"
 #include "orvel/InstallCommand.hpp"
 #include "orvel/MenuSnapshotCommand.hpp"
 #include "orvel/ModelsCommand.hpp"
@@ -20,6 +21,7 @@ void addCommands(CommandTable& table) {
     RunCommand::add(table, RunCommand::Actions::program());
     RecordCommandLine::add(table);
     RecordingsCommand::add(table);
+    EvidenceCommandLine::add(table);
     TeamCommandLine::add(table);
     SetupCommand::add(table);
     DoctorCommand::add(table);

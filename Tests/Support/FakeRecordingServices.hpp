@@ -11,7 +11,7 @@
 
 #include "OrvelCore/Account/AppAccess.hpp"
 #include "OrvelCore/Capture/RecordingSourcePicker.hpp"
-#include "OrvelCore/Evidence/EvidenceExporter.hpp"
+#include "OrvelCore/Evidence/EvidenceExports.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Recording/MediaProbe.hpp"
 #include "OrvelCore/Recording/ShortcutRegistrar.hpp"
@@ -193,9 +193,8 @@ public:
     int forgotten = 0;
 };
 
-class FakeEvidenceExporter final : public EvidenceExporter {
+class FakeEvidenceExporter final : public EvidenceExports {
 public:
-    bool hasItems(std::string_view summary) const override { return summary.find("[0:") != std::string_view::npos; }
     void exportAll(const RecordingLibrary&, const RecordingInfo& info, bool gifs,
                    Completion<std::filesystem::path> completion) override {
         exports.push_back({info.id, gifs});

@@ -3,6 +3,7 @@
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/Microphones.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
+#include "OrvelCore/Evidence/EvidenceItem.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -397,7 +398,7 @@ MenuBarState::Recent RecordingController::recentEntry(const RecordingInfo& recor
     entry.status = RecentRecordings::status(record, isCurrent, summary);
     entry.hasSummary = summary.has_value();
     entry.hasTranscript = record.transcript == RecordingInfo::Stage::done;
-    entry.hasEvidence = record.kind != RecordingInfo::Kind::audio && summary && m_services.evidence.hasItems(*summary);
+    entry.hasEvidence = record.kind != RecordingInfo::Kind::audio && summary && !EvidenceItem::items(*summary).empty();
     entry.hasTasks = summary && RecentRecordings::hasTasks(*summary);
     entry.isAudio = record.kind == RecordingInfo::Kind::audio;
     entry.isVoiceNote = record.kind == RecordingInfo::Kind::voiceNote;

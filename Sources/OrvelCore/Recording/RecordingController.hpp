@@ -19,7 +19,7 @@
 #include "OrvelCore/Capture/MediaRecorder.hpp"
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
 #include "OrvelCore/Capture/RecordingSourcePicker.hpp"
-#include "OrvelCore/Evidence/EvidenceExporter.hpp"
+#include "OrvelCore/Evidence/EvidenceExports.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/CaptureIssue.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
@@ -106,7 +106,7 @@ public:
         ShortcutStatus& shortcutStatus;
         UpdateStatus& updateStatus;
         UserDefaults& defaults;
-        EvidenceExporter& evidence;
+        EvidenceExports& evidence;
         RecordingSourcePicker& sourcePicker;
         std::function<void()> relaunch;                             // quits and reopens the application
         std::function<bool()> isApp;                                // the process is the application

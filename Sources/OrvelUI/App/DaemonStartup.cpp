@@ -84,7 +84,7 @@ std::filesystem::path folderOf(Folder folder) {
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the windows of the dictation history and voice notes, the recordings "
-    "window, evidence cards";
+    "window";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {

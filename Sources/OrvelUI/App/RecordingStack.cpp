@@ -3,7 +3,10 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
-#include "OrvelCore/Evidence/EvidenceExporter.hpp"
+#include "OrvelCore/Evidence/EvidenceExports.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -51,17 +54,6 @@
 
 namespace tovrin {
 namespace {
-
-// Evidence cards come with their own work; until then a summary offers none.
-class NoEvidence final : public EvidenceExporter {
-public:
-    bool hasItems(std::string_view) const override { return false; }
-    void exportAll(const RecordingLibrary&, const RecordingInfo&, bool,
-                   Completion<std::filesystem::path> completion) override {
-        completion(Result<std::filesystem::path>::failure(
-            std::make_exception_ptr(std::runtime_error("evidence cards are not part of this build"))));
-    }
-};
 
 std::filesystem::path recordingsFolder() {
     return Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings);
@@ -270,7 +262,15 @@ struct RecordingStack::Parts {
     QtWorkspace workspace;
     GlobalShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
-    NoEvidence evidence;
+    QtEvidenceRenderer evidenceRenderer{reader};
+    AudioPeaksStore peaks{given.mainQueue, reader};
+    EvidenceTools evidenceTools{
+        .renderer = evidenceRenderer,
+        .mainQueue = given.mainQueue,
+        .peaks = [this](const std::filesystem::path& file,
+                        std::function<void(std::optional<AudioPeaks>)> answer) { peaks.peaks(file, std::move(answer)); },
+        .scratchParent = ScratchFolder::parentFolder(Paths::processEnvironment, std::filesystem::temp_directory_path())};
+    BackgroundEvidenceExports evidence{evidenceTools};
     QtRecordingSourcePicker picker;
     NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
     CalendarConnections calendars{CalendarConnections::Services{

@@ -311,7 +311,9 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
     for (unsigned index = 0; index < format->nb_streams; ++index) {
         if (static_cast<int>(index) != streamIndex) format->streams[index]->discard = AVDISCARD_ALL;
     }
-    const CodecPointer codec = decoderFor(stream);
+    // Up to four decoding threads: a thread per core costs a frame buffer each, which adds up
+    // at 4K.
+    const CodecPointer codec = decoderFor(stream, 4);
 
     const int turn = clockwiseTurn(stream);
     ScalerPointer scaler;
@@ -352,9 +354,14 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
             ++wanted;
         }
     };
+    // A seek lands on the key frame before the time, which may lie further back than the
+    // look-ahead: the pictures from there are decoded, not sought again, or the read would
+    // go back to that key frame for ever.
+    double soughtTo = -std::numeric_limits<double>::infinity();
     while (wanted < times.size() && !ended) {
-        if (times[wanted] - tolerance > decodedUpTo + seekAhead) {
+        if (times[wanted] - tolerance > decodedUpTo + seekAhead && times[wanted] - tolerance > soughtTo) {
             const auto target = static_cast<int64_t>((times[wanted] - tolerance) / av_q2d(stream.time_base));
+            soughtTo = times[wanted] - tolerance;
             if (av_seek_frame(format.get(), streamIndex, target, AVSEEK_FLAG_BACKWARD) >= 0) {
                 avcodec_flush_buffers(codec.get());
                 decodedUpTo = times[wanted] - tolerance - seekAhead;
