@@ -19,8 +19,8 @@ void flushEvent(std::vector<std::string>& dataLines, std::vector<Json>& objects)
 
 } // namespace
 
-MCPHTTPTransport::MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers)
-    : url(std::move(url)), headers(std::move(headers)) {}
+MCPHTTPTransport::MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers, std::stop_token stop)
+    : url(std::move(url)), headers(std::move(headers)), m_stop(std::move(stop)) {}
 
 std::vector<Json> MCPHTTPTransport::parseEventStream(std::string_view text) {
     std::vector<Json> objects;
@@ -57,6 +57,7 @@ std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expect
     if (session) request.setHeader("Mcp-Session-Id", *session);
     if (protocolVersion) request.setHeader("MCP-Protocol-Version", *protocolVersion);
     request.body = message;
+    request.stop = m_stop;
 
     HTTPAnswer answer;
     try {
