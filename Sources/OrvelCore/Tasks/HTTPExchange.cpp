@@ -141,6 +141,8 @@ HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit) {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receiveHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // Answers of megabytes (an MCP tool's text) arrive in fewer, larger pieces.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
     if (request.stop.stop_possible()) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkStop);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);

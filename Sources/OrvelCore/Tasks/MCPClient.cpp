@@ -135,11 +135,11 @@ std::string MCPClient::encodeMessage(const Json& message) {
     }
 }
 
-Json MCPClient::request(const std::string& method, const Json& params) {
+Json MCPClient::request(const std::string& method, Json params) {
     const std::int64_t id = m_nextID++;
-    const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-    const std::vector<Json> received = m_transport->send(message, true);
-    for (const Json& object : received) {
+    const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+    std::vector<Json> received = m_transport->send(message, true);
+    for (Json& object : received) {
         if (!object.is_object() || !hasID(object, id)) continue;
         if (const auto error = object.find("error"); error != object.end() && error->is_object()) {
             const auto text = error->find("message");
@@ -147,7 +147,8 @@ Json MCPClient::request(const std::string& method, const Json& params) {
                                                                              : localized("The server returned an error"));
         }
         const auto result = object.find("result");
-        return result != object.end() && result->is_object() ? *result : Json::object();
+        if (result == object.end() || !result->is_object()) return Json::object();
+        return std::move(*result);
     }
     throw MCPError::noResponse();
 }
@@ -186,19 +187,19 @@ std::vector<MCPTool> MCPClient::listTools() {
 }
 
 MCPToolAnswer MCPClient::callTool(const std::string& name, const Json& arguments) {
-    const Json result = request("tools/call", {{"arguments", arguments}, {"name", name}});
+    Json result = request("tools/call", {{"arguments", arguments}, {"name", name}});
     MCPToolAnswer answer;
     std::vector<std::string> texts;
     if (const auto content = result.find("content"); content != result.end() && content->is_array() &&
                                                      std::all_of(content->begin(), content->end(),
                                                                  [](const Json& item) { return item.is_object(); })) {
-        for (const Json& item : *content) {
+        for (Json& item : *content) {
             if (textMember(item, "type") == "text" && item.contains("text") && item["text"].is_string()) {
-                texts.push_back(item["text"].get<std::string>());
+                texts.push_back(std::move(item["text"].get_ref<std::string&>()));
             }
         }
     }
-    answer.text = Unicode::joined(texts, "\n");
+    answer.text = texts.size() == 1 ? std::move(texts.front()) : Unicode::joined(texts, "\n");
     if (const auto structured = result.find("structuredContent"); structured != result.end() && structured->is_object()) {
         answer.structured = *structured;
     }

@@ -62,7 +62,7 @@ public:
     void initialize();
     std::vector<MCPTool> listTools();
     MCPToolAnswer callTool(const std::string& name, const Json& arguments);
-    Json request(const std::string& method, const Json& params);
+    Json request(const std::string& method, Json params);
 
     const std::optional<std::string>& serverName() const { return m_serverName; }
     MCPTransport& transport() { return *m_transport; }
