@@ -22,22 +22,6 @@ bool isQueryValueCharacter(unsigned char byte) {
     }
 }
 
-std::string encodedQueryValue(std::string_view value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char character : value) {
-        const auto byte = static_cast<unsigned char>(character);
-        if (isQueryValueCharacter(byte)) {
-            text.push_back(character);
-        } else {
-            text.push_back('%');
-            text.push_back(digits[byte >> 4]);
-            text.push_back(digits[byte & 0x0F]);
-        }
-    }
-    return text;
-}
-
 bool isTrimmedInShortening(char32_t character) {
     return u_isUWhiteSpace(static_cast<UChar32>(character)) || u_ispunct(static_cast<UChar32>(character));
 }
@@ -96,8 +80,24 @@ std::string HandoffContext::subtitle(const HandoffContext& context) {
 
 namespace Handoff {
 
+std::string queryValue(std::string_view value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char character : value) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (isQueryValueCharacter(byte)) {
+            text.push_back(character);
+        } else {
+            text.push_back('%');
+            text.push_back(digits[byte >> 4]);
+            text.push_back(digits[byte & 0x0F]);
+        }
+    }
+    return text;
+}
+
 std::string recordingLink(std::string_view id, std::optional<double> time, bool team) {
-    std::string link = "tovrin://recordings/open?id=" + encodedQueryValue(id);
+    std::string link = "tovrin://recordings/open?id=" + queryValue(id);
     if (team) link += "&team=1";
     if (time && std::isfinite(*time)) {
         link += "&t=" + std::to_string(static_cast<long long>(std::trunc(*time)));

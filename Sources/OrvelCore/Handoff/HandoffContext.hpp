@@ -75,6 +75,10 @@ enum class Agent { claude, codex };
 // moment. Times are finite and not negative.
 std::string recordingLink(std::string_view id, std::optional<double> time, bool team);
 
+// A query value of the hand-off's URLs: unreserved characters and !$'()*+,;:@/? stay, every
+// other byte is %XX (a space %20).
+std::string queryValue(std::string_view value);
+
 // What `recordingLink` built, read back by the URL handler's grammar; none for any other URL.
 std::optional<RecordingURLHandler::RecordingLink> parseRecordingLink(std::string_view url);
 
