@@ -1,0 +1,97 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Tasks/TaskDraft.hpp"
+#include "OrvelCore/Tasks/TaskSystem.hpp"
+#include "OrvelCore/Tasks/TaskTarget.hpp"
+
+namespace tovrin {
+
+// Performs the hand-offs of a recording's notes and tasks and keeps the one status line the
+// hand-off toast shows. Tasks go to a task system strictly one after another; each created
+// one is reported at once through `onSent`, so a run that fails half-way keeps what it made.
+// Main thread only.
+class HandoffController {
+public:
+    struct Status {
+        std::string text;
+        std::optional<std::string> url;
+        bool working = false;  // under way: never cleared by time
+        bool settings = false; // the toast offers to open the integrations settings
+        bool operator==(const Status&) const = default;
+    };
+
+    // The evidence card of a task's moment, when the recording has one to make: the PNG and
+    // its file name. Completes on the main queue; none when no card fits or it failed.
+    using CardMaker = std::function<void(const HandoffTask& task, std::function<void(std::optional<TaskDraft::Evidence>)>)>;
+    // The ready system of a target with the current settings and token; throws
+    // TaskTargetError::notConnected when it has none.
+    using SystemMaker = std::function<std::shared_ptr<TaskSystem>(TaskTarget target)>;
+    // Records one created task in its recording.
+    using SentHandler = std::function<void(const HandoffContext& context, const std::vector<std::pair<HandoffTask, CreatedTask>>& sent,
+                                           const std::string& key, const std::string& name)>;
+
+    static constexpr std::chrono::milliseconds shortStatus{2800};
+    static constexpr std::chrono::milliseconds longStatus{6000};
+
+    HandoffController(MainQueue& mainQueue, SystemMaker systems);
+    ~HandoffController();
+    HandoffController(const HandoffController&) = delete;
+    HandoffController& operator=(const HandoffController&) = delete;
+
+    const std::optional<Status>& status() const { return m_status; }
+    bool sending() const { return m_sending; }
+
+    // A transient status: 6 s with a link or the settings button, else 2.8 s; every newer
+    // status cancels the clearing of the one before.
+    void show(std::string text, std::optional<std::string> url = std::nullopt, bool settings = false);
+    // A status that stays until the work replaces it.
+    void showWorking(std::string text);
+    // A failed hand-off: a "handoff: " diagnostic line and the error's sentence for the user.
+    void fail(const std::exception_ptr& error);
+
+    // Creates the tasks to send in the target's system (see `unsentTasks`).
+    void sendTasks(TaskTarget target, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                   CardMaker cards = {});
+
+    // The given tasks, or the recording's open ones.
+    static std::vector<HandoffTask> tasksToSend(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+    // The candidates still to send to a target: a selection as it is; otherwise those whose
+    // text or moment has no sending to `key` or `name` recorded.
+    static std::vector<HandoffTask> unsentTasks(const std::vector<HandoffTask>& candidates, const HandoffContext& context,
+                                                const std::string& key, const std::string& name, bool selected);
+    // Takes the closest moment of the task's kind within 3 s of its time out of `moments`.
+    static bool claimSentMoment(const HandoffTask& task, std::vector<HandoffContext::SentMoment>& moments);
+    // "Created in Linear", "Created ENG-7" or "3 tasks created in Jira".
+    static std::string createdText(const std::vector<CreatedTask>& created, const std::vector<HandoffTask>& tasks,
+                                   const std::string& target);
+
+    SentHandler onSent;
+    std::function<void()> openIntegrations;
+    Signal<> changed;
+
+private:
+    struct Run;
+
+    void setStatus(std::optional<Status> status);
+    void sendNext(std::shared_ptr<Run> run);
+    void endRun(std::optional<std::exception_ptr> error, const std::shared_ptr<Run>& run);
+
+    MainQueue& m_mainQueue;
+    SystemMaker m_systems;
+    std::optional<Status> m_status;
+    std::optional<MainQueue::TimerID> m_clearTimer;
+    bool m_sending = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tovrin
