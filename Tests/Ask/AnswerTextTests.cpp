@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tovrin::AskModel {
+namespace tovrin::AskAnswer {
 namespace {
 
 TEST(AnswerLines, itemsLoseMarkersAndMarksAndKeepTheirFirstCitation) {
@@ -93,4 +93,4 @@ TEST(CitationLinks, onlyTheCiteSchemeWithWholeNumbersIsRead) {
 }
 
 } // namespace
-} // namespace tovrin::AskModel
+} // namespace tovrin::AskAnswer

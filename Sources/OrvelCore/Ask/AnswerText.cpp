@@ -8,7 +8,7 @@
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 
-namespace tovrin::AskModel {
+namespace tovrin::AskAnswer {
 namespace {
 
 constexpr std::string_view markPattern = R"(\[R(\d+) ((\d{1,2}:)?\d{1,2}:\d{2})\])";
@@ -256,4 +256,4 @@ std::optional<Citation> parseCitationLink(std::string_view link) {
     return Citation{*source, *seconds};
 }
 
-} // namespace tovrin::AskModel
+} // namespace tovrin::AskAnswer

@@ -8,7 +8,7 @@
 
 #include "OrvelCore/Theme/Theme.hpp"
 
-namespace tovrin::AskModel {
+namespace tovrin::AskAnswer {
 
 // One line of an answer as the Ask view lists it. An item ("- ", "• " or "* ") loses its
 // marker and its citation marks and keeps the recording number and moment of its first
@@ -56,4 +56,4 @@ std::vector<TextRun> inlineMarkdown(std::string_view text);
 // "tovrin-cite://2/65" read back; none for any other link.
 std::optional<Citation> parseCitationLink(std::string_view link);
 
-} // namespace tovrin::AskModel
+} // namespace tovrin::AskAnswer
