@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RandomUUID.hpp"
+#include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/HandoffActions/AgentHandoff.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
@@ -217,6 +221,60 @@ void HandoffController::endRun(std::optional<std::exception_ptr> error, const st
     }
     const auto link = run->created.size() == 1 ? run->created.front().url : std::nullopt;
     show(createdText(run->created, run->tasks, run->name), link);
+}
+
+const ScratchFolder& HandoffController::scratch() {
+    if (!m_scratch) {
+        m_scratch.emplace(scratchParent, "tovrin-handoff-");
+        // Prompt files and scripts outlive the hand-off: the terminal reads them later.
+        m_scratch->keep();
+    }
+    return *m_scratch;
+}
+
+std::filesystem::path HandoffController::writeAgentPrompt(const HandoffContext& context,
+                                                          const std::optional<std::vector<HandoffTask>>& tasks,
+                                                          const std::optional<std::filesystem::path>& recordingFolder) {
+    const std::filesystem::path folder =
+        recordingFolder ? Paths::prepareDirectory(*recordingFolder / "handoff") : scratch().path();
+    return AgentHandoff::writePromptFile(folder, now(), Handoff::agentPrompt(context, tasks, true));
+}
+
+void HandoffController::launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
+                                    const std::optional<std::vector<HandoffTask>>& tasks,
+                                    const std::optional<std::filesystem::path>& recordingFolder) {
+    const std::string name(AgentHandoff::displayName(agent));
+    if (!AgentHandoff::isUsableFolder(folder)) {
+        if (askForFolder) askForFolder(agent);
+        return;
+    }
+    showWorking(localizedFormat("Opening %@\u2026", {name}));
+    try {
+        const std::filesystem::path prompt = writeAgentPrompt(context, tasks, recordingFolder);
+        const std::filesystem::path script =
+            scratch().writeFile(AgentHandoff::scriptName(agent, randomUUID()), Handoff::launchScript(agent, prompt, folder), 0700);
+        if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
+        openTerminal(script);
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    std::filesystem::path shown(folder);
+    if (!shown.has_filename()) shown = shown.parent_path();
+    show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+}
+
+void HandoffController::copyAgentCommand(Handoff::Agent agent, const HandoffContext& context,
+                                         const std::optional<std::vector<HandoffTask>>& tasks,
+                                         const std::optional<std::filesystem::path>& recordingFolder) {
+    try {
+        const std::filesystem::path prompt = writeAgentPrompt(context, tasks, recordingFolder);
+        if (copyText) copyText(AgentHandoff::copiedCommand(agent, prompt));
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    show(localizedFormat("%@ command copied", {std::string(AgentHandoff::displayName(agent))}));
 }
 
 } // namespace tovrin

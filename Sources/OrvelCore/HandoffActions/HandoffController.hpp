@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Tasks/TaskDraft.hpp"
@@ -63,6 +65,17 @@ public:
     void sendTasks(TaskTarget target, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                    CardMaker cards = {});
 
+    // Starts a command-line agent in `folder` on the recording's prompt: the prompt goes to a
+    // new file in the recording's "handoff" folder (or, without a recording folder, in the
+    // hand-off's private scratch folder), the launch script beside the scratch folder's other
+    // files, owner-only and executable, and the terminal runs it. A folder that is no
+    // directory asks for another one through `askForFolder`.
+    void launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
+                     const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder);
+    // Writes the prompt file as `launchAgent` does and copies the command that starts the agent on it.
+    void copyAgentCommand(Handoff::Agent agent, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                          const std::optional<std::filesystem::path>& recordingFolder);
+
     // The given tasks, or the recording's open ones.
     static std::vector<HandoffTask> tasksToSend(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The candidates still to send to a target: a selection as it is; otherwise those whose
@@ -76,6 +89,13 @@ public:
                                    const std::string& target);
 
     SentHandler onSent;
+    // Where the hand-off's private scratch folder is made; the terminal that runs a launch
+    // script (throws when it cannot start); the plain-text pasteboard; the folder panel; the clock.
+    std::filesystem::path scratchParent = std::filesystem::temp_directory_path();
+    std::function<void(const std::filesystem::path& script)> openTerminal;
+    std::function<void(const std::string& text)> copyText;
+    std::function<void(Handoff::Agent agent)> askForFolder;
+    std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
     std::function<void()> openIntegrations;
     Signal<> changed;
 
@@ -85,12 +105,16 @@ private:
     void setStatus(std::optional<Status> status);
     void sendNext(std::shared_ptr<Run> run);
     void endRun(std::optional<std::exception_ptr> error, const std::shared_ptr<Run>& run);
+    std::filesystem::path writeAgentPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                                           const std::optional<std::filesystem::path>& recordingFolder);
+    const ScratchFolder& scratch();
 
     MainQueue& m_mainQueue;
     SystemMaker m_systems;
     std::optional<Status> m_status;
     std::optional<MainQueue::TimerID> m_clearTimer;
     bool m_sending = false;
+    std::optional<ScratchFolder> m_scratch;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
