@@ -209,5 +209,61 @@ TEST_F(HandoffControllerTest, statusesClearAfterTheirTimeAndANewerOneCancelsTheO
     EXPECT_EQ(controller.status(), (HandoffController::Status{"Couldn\u2019t send it", std::nullopt, false, false}));
 }
 
+TEST_F(HandoffControllerTest, anMCPServerCreatesInOrderAndAFailureKeepsWhatWasMade) {
+    MCPServerConfig server = MCPServerConfig::make("Tracker");
+    server.command = "tracker-mcp";
+    server.transport = MCPServerConfig::Transport::stdio;
+    server.createTool = "create_issue";
+    std::vector<MCPServerConfig> servers{server};
+    controller.mcpServers = [&] { return servers; };
+    std::vector<std::vector<MCPTaskValues>> calls;
+    std::optional<std::size_t> failAt = 1;
+    controller.createOverMCP = [&](const MCPServerConfig&, std::vector<MCPTaskValues> values, auto onCreated, auto completion) {
+        calls.push_back(values);
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            if (failAt && index == *failAt) {
+                completion(std::make_exception_ptr(std::runtime_error("tool failed")));
+                return;
+            }
+            onCreated(index, CreatedTask{"#" + std::to_string(index), "https://tracker.example/" + std::to_string(index)});
+        }
+        completion(std::nullopt);
+    };
+    controller.onSent = [&](const HandoffContext&, const std::vector<std::pair<HandoffTask, CreatedTask>>& sent, const std::string& key,
+                            const std::string& name) {
+        EXPECT_EQ(key, "mcp:" + server.id);
+        EXPECT_EQ(name, "Tracker");
+        recorded.emplace_back(sent[0].first.text, sent[0].second);
+        context.sent[sent[0].first.text].insert(key);
+    };
+
+    controller.sendToMCP(server.id, context, std::nullopt);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].size(), 3u);
+    EXPECT_EQ(calls[0][0].title, "One");
+    EXPECT_EQ(calls[0][0].link, "tovrin://recordings/open?id=r&t=10");
+    EXPECT_EQ(calls[0][0].recording, "Sync");
+    EXPECT_EQ(calls[0][0].time, 10);
+    EXPECT_EQ(calls[0][0].description.find("One\n\n["), std::string::npos); // the long text is left out
+    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(controller.status()->text, "Couldn\u2019t send it");
+    EXPECT_FALSE(controller.sending());
+
+    failAt.reset();
+    controller.sendToMCP(server.id, context, std::nullopt);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].size(), 2u);
+    EXPECT_EQ(controller.status()->text, "2 tasks created in Tracker");
+
+    // A removed server does nothing at all; one without a create tool asks to connect it.
+    controller.show("before");
+    controller.sendToMCP("gone", context, std::nullopt);
+    EXPECT_EQ(controller.status()->text, "before");
+    servers[0].createTool.clear();
+    controller.sendToMCP(server.id, context, std::vector<HandoffTask>{context.tasks()[0]});
+    EXPECT_EQ(controller.status()->text, "Connect Tracker in Settings first");
+    EXPECT_EQ(calls.size(), 2u);
+}
+
 } // namespace
 } // namespace tovrin

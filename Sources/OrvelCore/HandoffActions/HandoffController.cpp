@@ -277,4 +277,63 @@ void HandoffController::copyAgentCommand(Handoff::Agent agent, const HandoffCont
     show(localizedFormat("%@ command copied", {std::string(AgentHandoff::displayName(agent))}));
 }
 
+void HandoffController::sendToMCP(const std::string& id, const HandoffContext& context,
+                                  const std::optional<std::vector<HandoffTask>>& tasks) {
+    std::optional<MCPServerConfig> server;
+    for (const MCPServerConfig& candidate : mcpServers ? mcpServers() : std::vector<MCPServerConfig>{}) {
+        if (candidate.id == id) {
+            server = candidate;
+            break;
+        }
+    }
+    if (!server) return;
+    const std::string key = "mcp:" + id;
+    const std::vector<HandoffTask> unsent = unsentTasks(tasksToSend(context, tasks), context, key, server->name, tasks.has_value());
+    if (unsent.empty()) {
+        const bool anyOpen = !tasksToSend(context, std::nullopt).empty();
+        show(!tasks && anyOpen ? localizedFormat("Already in %@", {server->name}) : localized("No open tasks to send"));
+        return;
+    }
+    if (!server->isReady() || !createOverMCP) {
+        show(localizedFormat("Connect %@ in Settings first", {server->name}));
+        return;
+    }
+    if (m_sending) return;
+    m_sending = true;
+    showWorking(localizedFormat("Sending to %@\u2026", {server->name}));
+    std::vector<MCPTaskValues> values;
+    for (const HandoffTask& task : unsent) {
+        TaskDraft draft = TaskDraft::make(task, context);
+        draft.longText.reset();
+        MCPTaskValues value;
+        value.title = task.text;
+        value.description = draft.markdown();
+        value.link = Handoff::recordingLink(context.id, task.time, context.team);
+        value.time = task.time;
+        value.recording = context.title;
+        values.push_back(std::move(value));
+    }
+    auto created = std::make_shared<std::vector<CreatedTask>>();
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::string name = server->name;
+    createOverMCP(
+        *server, std::move(values),
+        [this, alive, context, unsent, key, name, created](std::size_t index, CreatedTask task) {
+            if (alive.expired() || index >= unsent.size()) return;
+            if (task.url && !isWebAddress(*task.url)) task.url.reset();
+            if (onSent) onSent(context, {{unsent[index], task}}, key, name);
+            created->push_back(std::move(task));
+        },
+        [this, alive, unsent, name, created](std::optional<std::exception_ptr> error) {
+            if (alive.expired()) return;
+            m_sending = false;
+            if (error) {
+                fail(*error);
+                return;
+            }
+            const auto link = created->size() == 1 ? created->front().url : std::nullopt;
+            show(createdText(*created, unsent, name), link);
+        });
+}
+
 } // namespace tovrin

@@ -12,6 +12,8 @@
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/SettingsFile/MCPServerConfig.hpp"
+#include "OrvelCore/Tasks/MCPTaskValues.hpp"
 #include "OrvelCore/Tasks/TaskDraft.hpp"
 #include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "OrvelCore/Tasks/TaskTarget.hpp"
@@ -38,6 +40,11 @@ public:
     // The ready system of a target with the current settings and token; throws
     // TaskTargetError::notConnected when it has none.
     using SystemMaker = std::function<std::shared_ptr<TaskSystem>(TaskTarget target)>;
+    // Creates tasks through an MCP server's create tool, one after another (the MCP create
+    // flow): `onCreated` for each as it is made, then `completion`, both on the main queue.
+    using MCPCreator = std::function<void(const MCPServerConfig& server, std::vector<MCPTaskValues> values,
+                                          std::function<void(std::size_t, CreatedTask)> onCreated,
+                                          std::function<void(std::optional<std::exception_ptr>)> completion)>;
     // Records one created task in its recording.
     using SentHandler = std::function<void(const HandoffContext& context, const std::vector<std::pair<HandoffTask, CreatedTask>>& sent,
                                            const std::string& key, const std::string& name)>;
@@ -76,6 +83,10 @@ public:
     void copyAgentCommand(Handoff::Agent agent, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                           const std::optional<std::filesystem::path>& recordingFolder);
 
+    // Creates the tasks to send through the create tool of the configured MCP server `id`;
+    // a server that is no longer configured does nothing.
+    void sendToMCP(const std::string& id, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+
     // The given tasks, or the recording's open ones.
     static std::vector<HandoffTask> tasksToSend(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The candidates still to send to a target: a selection as it is; otherwise those whose
@@ -96,6 +107,9 @@ public:
     std::function<void(const std::string& text)> copyText;
     std::function<void(Handoff::Agent agent)> askForFolder;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
+    // The configured MCP servers, read when a send starts, and their create flow.
+    std::function<std::vector<MCPServerConfig>()> mcpServers;
+    MCPCreator createOverMCP;
     std::function<void()> openIntegrations;
     Signal<> changed;
 
