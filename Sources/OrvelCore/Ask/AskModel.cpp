@@ -22,9 +22,16 @@ public:
         std::string entry = "[R" + std::to_string(m_number) + "] " + source.title + " \u00B7 " + dateTimeLabel(source.date) + "\n";
         if (source.summary) entry += *source.summary + "\n";
         if (source.transcript) entry += *source.transcript;
-        if (Unicode::characterCount(entry) > AskModel::entryLimit) entry = Unicode::prefixCharacters(entry, AskModel::entryLimit);
+        std::size_t characters = Unicode::characterCount(entry);
+        if (characters > AskModel::entryLimit) {
+            entry = Unicode::prefixCharacters(entry, AskModel::entryLimit);
+            characters = AskModel::entryLimit;
+        }
+        // The two line breaks are two more characters, or one when a carriage return before
+        // them joins the first.
+        characters += entry.ends_with('\r') ? 1 : 2;
         entry += "\n\n";
-        m_characters += Unicode::characterCount(entry);
+        m_characters += characters;
         m_text += entry;
     }
 
