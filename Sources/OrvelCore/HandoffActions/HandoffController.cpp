@@ -9,6 +9,7 @@
 #include "OrvelCore/HandoffActions/AgentHandoff.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Tasks/TaskSending.hpp"
 #include "OrvelCore/Tasks/TaskTargetError.hpp"
@@ -56,9 +57,15 @@ struct HandoffController::Run {
     std::vector<CreatedTask> created;
 };
 
-HandoffController::HandoffController(MainQueue& mainQueue, SystemMaker systems)
+HandoffController::HandoffController(MainQueue& mainQueue, SystemMaker systems, UserDefaults* defaults)
     : m_mainQueue(mainQueue)
-    , m_systems(std::move(systems)) {}
+    , m_systems(std::move(systems))
+    , m_defaults(defaults) {
+    if (!m_defaults) return;
+    if (const auto stored = m_defaults->value(lastKey); stored && stored->is_string()) {
+        if (const auto action = HandoffAction::fromRawName(stored->get<std::string>())) m_last = *action;
+    }
+}
 
 HandoffController::~HandoffController() {
     *m_alive = false;
@@ -334,6 +341,74 @@ void HandoffController::sendToMCP(const std::string& id, const HandoffContext& c
             const auto link = created->size() == 1 ? created->front().url : std::nullopt;
             show(createdText(*created, unsent, name), link);
         });
+}
+
+void HandoffController::setLast(HandoffAction action) {
+    m_last = std::move(action);
+    if (m_defaults) m_defaults->set(lastKey, m_last.rawName());
+    changed.emit();
+}
+
+void HandoffController::perform(const HandoffAction& action, const HandoffContext& context,
+                                const std::optional<std::vector<HandoffTask>>& tasks,
+                                const std::optional<std::filesystem::path>& recordingFolder) {
+    using Kind = HandoffAction::Kind;
+    if ((action.kind == Kind::task || action.kind == Kind::mcp) && m_sending) return;
+    setLast(action);
+    switch (action.kind) {
+    case Kind::task: sendTasks(action.target, context, tasks); break;
+    case Kind::mcp: sendToMCP(action.server, context, tasks); break;
+    case Kind::copyEmail:
+        if (copyEmailTexts) copyEmailTexts(Handoff::email(context, tasks));
+        show(localized("Copied for email"));
+        break;
+    case Kind::copyMarkdown:
+        if (copyText) copyText(Handoff::markdown(context, tasks, false));
+        show(localized("Copied as Markdown"));
+        break;
+    case Kind::copyPrompt: copyPrompt(context, tasks); break;
+    case Kind::email: sendEmail(context, tasks); break;
+    case Kind::claude: openWebAgent(false, context, tasks); break;
+    case Kind::chatGPT: openWebAgent(true, context, tasks); break;
+    case Kind::claudeCode:
+        launchAgent(Handoff::Agent::claude, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder);
+        break;
+    case Kind::codex:
+        launchAgent(Handoff::Agent::codex, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder);
+        break;
+    }
+}
+
+void HandoffController::copyPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks) {
+    if (copyText) copyText(Handoff::agentPrompt(context, tasks, false));
+    show(localized("Prompt copied"));
+}
+
+void HandoffController::openWebAgent(bool chatGPT, const HandoffContext& context,
+                                     const std::optional<std::vector<HandoffTask>>& tasks) {
+    const std::string name = chatGPT ? "ChatGPT" : "Claude";
+    const std::string_view base = chatGPT ? chatGPTWebPage : claudeWebPage;
+    const std::string prompt = Handoff::agentPrompt(context, tasks, false);
+    const std::string url = Handoff::webAgentURL(base, prompt);
+    const auto parsed = URLComponents::parse(url);
+    const bool fits = parsed && !parsed->queryItems.empty() && parsed->queryItems.front().value == prompt;
+    const auto open = [this](const std::string& address) {
+        if (openAddress && openAddress(address)) return true;
+        fail(std::make_exception_ptr(std::runtime_error("nothing opened " + address)));
+        return false;
+    };
+    if (fits) {
+        open(url);
+        return;
+    }
+    if (copyText) copyText(prompt);
+    if (open(std::string(base))) show(localizedFormat("Too long for a link: paste the prompt into %@", {name}));
+}
+
+void HandoffController::sendEmail(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks) {
+    const auto url = Handoff::mailtoURL(Handoff::email(context, tasks));
+    if (!url) return;
+    if (!openAddress || !openAddress(*url)) fail(std::make_exception_ptr(std::runtime_error("nothing opened the mail address")));
 }
 
 } // namespace tovrin

@@ -10,6 +10,9 @@
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/HandoffActions/HandoffAction.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/SettingsFile/MCPServerConfig.hpp"
@@ -52,7 +55,7 @@ public:
     static constexpr std::chrono::milliseconds shortStatus{2800};
     static constexpr std::chrono::milliseconds longStatus{6000};
 
-    HandoffController(MainQueue& mainQueue, SystemMaker systems);
+    HandoffController(MainQueue& mainQueue, SystemMaker systems, UserDefaults* defaults = nullptr);
     ~HandoffController();
     HandoffController(const HandoffController&) = delete;
     HandoffController& operator=(const HandoffController&) = delete;
@@ -87,6 +90,26 @@ public:
     // a server that is no longer configured does nothing.
     void sendToMCP(const std::string& id, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
 
+    static constexpr std::string_view lastKey = "handoff.last";
+    static constexpr std::string_view claudeWebPage = "https://claude.ai/new";
+    static constexpr std::string_view chatGPTWebPage = "https://chatgpt.com/";
+
+    // The last action chosen, kept in the user defaults; "copyEmail" until one is.
+    HandoffAction last() const { return m_last; }
+    void setLast(HandoffAction action);
+
+    // Performs one action on the recording (the chosen tasks, or the whole notes without
+    // them). Task and MCP actions are ignored while a send runs.
+    void perform(const HandoffAction& action, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                 const std::optional<std::filesystem::path>& recordingFolder = std::nullopt);
+    // The prompt on the pasteboard as plain text.
+    void copyPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+    // The web agent's page with the prompt in its address; a prompt too long for an address
+    // goes to the pasteboard and the bare page opens.
+    void openWebAgent(bool chatGPT, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+    // A new e-mail of the notes through a mailto address.
+    void sendEmail(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+
     // The given tasks, or the recording's open ones.
     static std::vector<HandoffTask> tasksToSend(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The candidates still to send to a target: a selection as it is; otherwise those whose
@@ -109,6 +132,12 @@ public:
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
     // The configured MCP servers, read when a send starts, and their create flow.
     std::function<std::vector<MCPServerConfig>()> mcpServers;
+    // Opens a web page or mail address (the workspace); false when nothing opened it.
+    std::function<bool(const std::string& url)> openAddress;
+    // The notes for e-mail on the pasteboard: plain text, HTML and rich text.
+    std::function<void(const Handoff::Email& email)> copyEmailTexts;
+    // The agent folder of the settings.
+    std::function<std::string()> agentFolder;
     MCPCreator createOverMCP;
     std::function<void()> openIntegrations;
     Signal<> changed;
@@ -125,6 +154,8 @@ private:
 
     MainQueue& m_mainQueue;
     SystemMaker m_systems;
+    UserDefaults* m_defaults = nullptr;
+    HandoffAction m_last;
     std::optional<Status> m_status;
     std::optional<MainQueue::TimerID> m_clearTimer;
     bool m_sending = false;
