@@ -16,8 +16,8 @@ namespace {
 // where it stands, since an answer can be megabytes long.
 void flushEvent(std::vector<std::string_view>& dataLines, std::vector<Json>& objects) {
     if (dataLines.empty()) return;
-    Json parsed = dataLines.size() == 1 ? Json::parse(dataLines.front(), nullptr, false)
-                                        : Json::parse(Unicode::joined({dataLines.begin(), dataLines.end()}, "\n"), nullptr, false);
+    Json parsed = dataLines.size() == 1 ? MCPClient::decodeMessage(dataLines.front())
+                                        : MCPClient::decodeMessage(Unicode::joined({dataLines.begin(), dataLines.end()}, "\n"));
     if (parsed.is_object()) objects.push_back(std::move(parsed));
     dataLines.clear();
 }
@@ -87,7 +87,7 @@ std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expect
     if (answer.header("content-type").value_or("").find("text/event-stream") != std::string::npos) {
         return Unicode::isValidUTF8(answer.body) ? parseEventStream(answer.body) : std::vector<Json>{};
     }
-    Json parsed = Json::parse(answer.body, nullptr, false);
+    Json parsed = MCPClient::decodeMessage(answer.body);
     if (parsed.is_object()) return {std::move(parsed)};
     if (parsed.is_array()) {
         std::vector<Json> batch;
