@@ -1,6 +1,7 @@
 #include "OrvelCore/Tasks/MCPClient.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
@@ -220,8 +221,12 @@ void restoreLongStrings(Json& value, const std::string& marker, std::vector<std:
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (text.size() > marker.size() && text.starts_with(marker)) {
-            const std::size_t index = std::stoul(text.substr(marker.size()));
-            if (index < strings.size()) value = std::move(strings[index]);
+            std::size_t index = 0;
+            const char* digits = text.data() + marker.size();
+            const auto [end, error] = std::from_chars(digits, text.data() + text.size(), index);
+            if (error == std::errc() && end == text.data() + text.size() && index < strings.size()) {
+                value = std::move(strings[index]);
+            }
         }
     } else if (value.is_array() || value.is_object()) {
         for (Json& element : value) restoreLongStrings(element, marker, strings);
