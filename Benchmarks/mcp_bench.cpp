@@ -1,10 +1,11 @@
 // MCP calls per transport, ours beside the MCP SDK's own client, against the everything
 // server pinned in Tests/Peers: 500 sequential echo calls, then one call with a 2 MB
-// argument. Prints one line per transport and client:
+// argument (the median of seven). Prints one line per transport and client:
 //   transport=stdio client=ours per_call_ms=0.41 big_call_ms=35.2
 // and the ratio of ours to the SDK's. Needs Node.js and scripts/install-deps's peers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,8 @@ namespace fs = std::filesystem;
 
 constexpr int callCount = 500;
 constexpr std::size_t bigSize = 2 * 1024 * 1024;
+// One big call is at the mercy of whatever else the machine does: the median of a few is the figure.
+constexpr int bigCallCount = 7;
 
 struct Figures {
     double perCallMs = 0;
@@ -44,15 +47,22 @@ Figures timeOurs(MCPClient& client) {
     for (int i = 0; i < callCount; ++i) client.callTool("echo", {{"message", "call " + std::to_string(i)}});
     Figures figures;
     figures.perCallMs = millisecondsSince(start) / callCount;
-    start = Clock::now();
-    client.callTool("echo", {{"message", std::string(bigSize, 'x')}});
-    figures.bigCallMs = millisecondsSince(start);
+    const std::string big(bigSize, 'x');
+    std::vector<double> bigCalls;
+    for (int i = 0; i < bigCallCount; ++i) {
+        start = Clock::now();
+        client.callTool("echo", {{"message", big}});
+        bigCalls.push_back(millisecondsSince(start));
+    }
+    std::sort(bigCalls.begin(), bigCalls.end());
+    figures.bigCallMs = bigCalls[bigCalls.size() / 2];
     return figures;
 }
 
 Figures timeSDK(const fs::path& peers, const std::string& mode, const std::string& target) {
     const std::string command = "node " + (fs::path(TOVRIN_BENCH_DIR) / "mcp_sdk_client.mjs").string() + " " + peers.string() +
-                                " " + mode + " " + target + " " + std::to_string(callCount) + " " + std::to_string(bigSize);
+                                " " + mode + " " + target + " " + std::to_string(callCount) + " " + std::to_string(bigSize) + " " +
+                                std::to_string(bigCallCount);
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];

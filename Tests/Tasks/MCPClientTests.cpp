@@ -182,3 +182,45 @@ TEST(MCPError, sentences) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Long string values take their own road through the decoder; with a threshold of a few
+// bytes every string does, and the result must be what the general reader gives.
+TEST(MCPMessageDecoding, longStringsReadAsTheGeneralReaderReadsThem) {
+    const std::string cases[] = {
+        R"({"id":1,"result":{"content":[{"type":"text","text":"Echo: plain words"}]}})",
+        R"({"text":"quote \" backslash \\ slash \/ controls \b\f\n\r\t end"})",
+        R"({"text":"caf\u00e9 \ud83d\ude00 \u0000 nul", "n": [1, -2, 3.5, 1e400, 18446744073709551615]})",
+        R"({"a long key that stays a key":"value", "nested": [["deep string"], {"k": "another string"}]})",
+        R"(  {"spaced" : "value"  ,  "x" : "y" }  )",
+        "{\"raw\":\"caf\xC3\xA9 is fine\"}",
+        // What the general reader refuses, the decoder refuses too.
+        "{\"bad\":\"invalid \xFF byte\"}",
+        "{\"bad\":\"raw\ncontrol\"}",
+        R"({"bad":"lone \ud83d surrogate"})",
+        R"({"bad":"bad \x escape"})",
+        R"({"bad":"unclosed)",
+        R"({"bad":"value" trailing})",
+        R"(["not", "an", "object"])",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const Json expected = Json::parse(text, nullptr, false);
+        const Json decoded = MCPClient::decodeMessage(text, 4);
+        EXPECT_EQ(decoded.is_discarded(), expected.is_discarded());
+        if (!expected.is_discarded()) {
+            EXPECT_EQ(decoded, expected);
+        }
+        EXPECT_EQ(MCPClient::decodeMessage(text).is_discarded(), expected.is_discarded());
+    }
+    // A server's text that happens to look like the decoder's own marker stays as it was sent.
+    const std::string lookalike = R"({"a":"\u0001tovrin-long-x-0","b":"long enough string"})";
+    EXPECT_EQ(MCPClient::decodeMessage(lookalike, 4), Json::parse(lookalike));
+    const std::string big = "{\"id\":7,\"result\":{\"text\":\"" + std::string(3 * 1024 * 1024, 'x') + "\\n\"}}";
+    EXPECT_EQ(MCPClient::decodeMessage(big), Json::parse(big));
+}
+
+} // namespace
+} // namespace tovrin

@@ -26,7 +26,7 @@ std::optional<Json> checksOf(const fs::path& folder) {
     return std::nullopt;
 }
 
-TEST(MCPConformance, ourClientPassesTheInitializeScenario) {
+TEST(MCPConformance, ourClientPassesTheInitializeAndToolCallScenarios) {
     if (access("/usr/bin/node", X_OK) != 0 || !fs::exists(runner)) {
         GTEST_SKIP() << "the MCP conformance runner is not installed (scripts/install-deps installs it into Tests/Peers)";
     }
@@ -34,10 +34,10 @@ TEST(MCPConformance, ourClientPassesTheInitializeScenario) {
         const char* scenario;
         const char* check;
     };
-    // The runner's "tools_call" scenario is left out: its server answers every request after
-    // the first with 500 ("Already connected to a transport"), so no client that sends the
-    // required "notifications/initialized" can reach its tool.
-    const Case cases[] = {{"initialize", "mcp-client-initialization"}};
+    // The "tools_call" scenario's server connects one server object to a new transport per
+    // request, which newer MCP SDKs (1.32 among them) refuse; Tests/Peers gives the runner the SDK
+    // it was built with, so every request after the first reaches the tool.
+    const Case cases[] = {{"initialize", "mcp-client-initialization"}, {"tools_call", "tool-add-numbers"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         TemporaryFolder folder;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
@@ -283,6 +285,41 @@ TEST(MCPStdioTransportStop, aStopEndsAWaitingSendAtOnce) {
     EXPECT_THROW(transport.send(R"({"id":1,"method":"x"})", true), CancellationError);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     stopper.join();
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(MCPHTTPTransportTest, aStopEndsARequestTheServerIsStillWorkingOn) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answering = false;
+    bool released = false;
+    server.setHandler([&](const ScriptedHTTPSServer::Request&) {
+        std::unique_lock held(lock);
+        answering = true;
+        changed.notify_all();
+        changed.wait(held, [&] { return released; });
+        return ScriptedHTTPSServer::Answer{200, "{}"};
+    });
+    std::stop_source stop;
+    MCPHTTPTransport transport(server.baseURL() + "/mcp", {}, stop.get_token());
+    std::thread stopper([&] {
+        std::unique_lock held(lock);
+        changed.wait(held, [&] { return answering; });
+        stop.request_stop();
+    });
+    EXPECT_THROW(transport.send(R"({"id":1,"method":"x"})", true), CancellationError);
+    stopper.join();
+    {
+        std::lock_guard held(lock);
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_THROW(transport.send(R"({"id":2,"method":"x"})", true), CancellationError);
 }
 
 } // namespace

@@ -15,6 +15,18 @@ void appendValidUTF8(std::string& out, std::string_view text, bool escapeSlashes
     static constexpr char hex[] = "0123456789abcdef";
     std::size_t index = 0;
     while (index < text.size()) {
+        // Runs that need no escape go over in one append: texts can be megabytes long.
+        std::size_t plain = index;
+        while (plain < text.size()) {
+            const auto next = static_cast<unsigned char>(text[plain]);
+            if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\' || (next == '/' && escapeSlashes)) break;
+            ++plain;
+        }
+        if (plain > index) {
+            out.append(text.substr(index, plain - index));
+            index = plain;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[index]);
         if (byte < 0x80) {
             switch (byte) {

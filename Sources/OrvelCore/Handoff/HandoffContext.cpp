@@ -22,7 +22,65 @@ bool isQueryValueCharacter(unsigned char byte) {
     }
 }
 
-std::string encodedQueryValue(std::string_view value) {
+bool isTrimmedInShortening(char32_t character) {
+    return u_isUWhiteSpace(static_cast<UChar32>(character)) || u_ispunct(static_cast<UChar32>(character));
+}
+
+} // namespace
+
+std::vector<HandoffTask> HandoffContext::tasks() const {
+    std::vector<HandoffTask> tasks;
+    for (const auto& [item, kind] : SummaryDocument::taskSections(document.sections)) {
+        HandoffTask task{.text = item.text, .time = item.time, .kind = kind, .done = done.contains(item.text)};
+        if (const auto card = evidence.find(item.text); card != evidence.end()) task.evidence = card->second;
+        task.assignment = item.byline();
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
+}
+
+std::string HandoffContext::momentKey(std::string_view text, std::optional<double> time) {
+    std::string key = std::string(text) + "|";
+    if (time && std::isfinite(*time)) key += std::to_string(static_cast<long long>(std::trunc(*time)));
+    return key;
+}
+
+std::string HandoffContext::targetKey(const RecordingInfo::SentTask& task) {
+    if (task.targetID) return *task.targetID;
+    return task.target == "Linear" ? "linear" : task.target;
+}
+
+std::vector<HandoffContext::SentMoment> HandoffContext::sentMomentsFrom(const RecordingInfo::SentTasks& sentTasks) {
+    std::vector<SentMoment> moments;
+    for (const auto& [key, tasks] : sentTasks) {
+        for (const RecordingInfo::SentTask& task : tasks) {
+            if (!task.time || !task.kind) continue;
+            const auto kind = fromRawValue<SummaryDocument::Kind>(*task.kind);
+            if (!kind) continue;
+            moments.push_back({*kind, *task.time, targetKey(task)});
+        }
+    }
+    return moments;
+}
+
+std::map<std::string, std::set<std::string>> HandoffContext::sentTargets(const RecordingInfo::SentTasks& sentTasks) {
+    std::map<std::string, std::set<std::string>> targets;
+    for (const auto& [key, tasks] : sentTasks) {
+        auto& keys = targets[key];
+        for (const RecordingInfo::SentTask& task : tasks) keys.insert(targetKey(task));
+    }
+    return targets;
+}
+
+std::string HandoffContext::subtitle(const HandoffContext& context) {
+    std::string line = dateTimeLabel(context.date) + " \u00B7 " + clockText(context.duration);
+    if (context.source) line += " \u00B7 " + *context.source;
+    return line;
+}
+
+namespace Handoff {
+
+std::string queryValue(std::string_view value) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     for (const char character : value) {
@@ -38,27 +96,18 @@ std::string encodedQueryValue(std::string_view value) {
     return text;
 }
 
-bool isTrimmedInShortening(char32_t character) {
-    return u_isUWhiteSpace(static_cast<UChar32>(character)) || u_ispunct(static_cast<UChar32>(character));
-}
-
-} // namespace
-
-std::string HandoffContext::subtitle(const HandoffContext& context) {
-    std::string line = dateTimeLabel(context.date) + " \u00B7 " + clockText(context.duration);
-    if (context.source) line += " \u00B7 " + *context.source;
-    return line;
-}
-
-namespace Handoff {
-
 std::string recordingLink(std::string_view id, std::optional<double> time, bool team) {
-    std::string link = "tovrin://recordings/open?id=" + encodedQueryValue(id);
+    std::string link = "tovrin://recordings/open?id=" + queryValue(id);
     if (team) link += "&team=1";
     if (time && std::isfinite(*time)) {
         link += "&t=" + std::to_string(static_cast<long long>(std::trunc(*time)));
     }
     return link;
+}
+
+std::optional<RecordingURLHandler::RecordingLink> parseRecordingLink(std::string_view url) {
+    const auto components = URLComponents::parse(url);
+    return components ? RecordingURLHandler::parseRecordingLink(*components) : std::nullopt;
 }
 
 std::vector<TranscriptDocument::Paragraph> quote(std::optional<double> time,

@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
@@ -16,7 +17,13 @@ struct Transfer {
     HTTPAnswer answer;
     std::size_t limit = 0;
     bool tooLarge = false;
+    std::stop_token stop;
 };
+
+// libcurl calls this often while a transfer runs, waiting or not; non-zero aborts it.
+int checkStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(context)->stop.stop_requested() ? 1 : 0;
+}
 
 std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
@@ -102,8 +109,10 @@ HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit) {
     CURL* curl = handle.get();
     Endpoints::configureTransfer(curl);
 
+    throwIfStopRequested(request.stop);
     Transfer transfer;
     transfer.limit = bodyLimit;
+    transfer.stop = request.stop;
     HeaderList headerList;
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {
@@ -132,8 +141,16 @@ HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit) {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &receiveHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // Answers of megabytes (an MCP tool's text) arrive in fewer, larger pieces.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 256L * 1024);
+    if (request.stop.stop_possible()) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &checkStop);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_ABORTED_BY_CALLBACK && request.stop.stop_requested()) throw CancellationError();
     if (transfer.tooLarge) throw HTTPTransferError("the answer is larger than " + std::to_string(bodyLimit) + " bytes");
     if (result != CURLE_OK) throw HTTPTransferError(curl_easy_strerror(result));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.answer.status);

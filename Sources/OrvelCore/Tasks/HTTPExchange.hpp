@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@ struct HTTPRequest {
     std::vector<std::pair<std::string, std::string>> headers; // in order, names unique ignoring case
     std::optional<std::string> body;
     std::chrono::seconds timeout{30};
+    std::stop_token stop; // a stop requested mid-transfer ends it with CancellationError
 
     // Sets a header, replacing one of the same name in any letter case.
     void setHeader(std::string name, std::string value);
@@ -45,7 +47,9 @@ bool isValidHeaderValue(std::string_view value);
 
 // Sends the request through libcurl (system roots plus TOVRIN_TEST_CA, no redirects, http
 // only to a loopback host) and waits for the whole answer. Blocks: call it off the main
-// thread. An answer whose body exceeds `bodyLimit` bytes is a transfer error.
+// thread. An answer whose body exceeds `bodyLimit` bytes is a transfer error. The request's
+// stop token is looked at while the transfer runs, so a stop ends it within a fraction of a
+// second and throws CancellationError.
 HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit = 64 * 1024 * 1024);
 
 } // namespace tovrin

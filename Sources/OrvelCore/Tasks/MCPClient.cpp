@@ -1,10 +1,12 @@
 #include "OrvelCore/Tasks/MCPClient.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/RandomUUID.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
 #include "OrvelCore/Tasks/MCPHTTPTransport.hpp"
@@ -135,11 +137,141 @@ std::string MCPClient::encodeMessage(const Json& message) {
     }
 }
 
-Json MCPClient::request(const std::string& method, const Json& params) {
+namespace {
+
+// The end of the string literal that opens at `open` (the index just past its closing
+// quote); npos when it is not closed.
+std::size_t literalEnd(std::string_view text, std::size_t open) {
+    std::size_t index = open + 1;
+    while (true) {
+        index = text.find_first_of("\"\\", index);
+        if (index == std::string_view::npos) return index;
+        if (text[index] == '"') return index + 1;
+        index += 2; // an escape and the character it escapes
+    }
+}
+
+int hexValue(char character) {
+    if (character >= '0' && character <= '9') return character - '0';
+    if (character >= 'a' && character <= 'f') return character - 'a' + 10;
+    if (character >= 'A' && character <= 'F') return character - 'A' + 10;
+    return -1;
+}
+
+std::optional<char32_t> hexUnit(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    char32_t unit = 0;
+    for (std::size_t index = at; index < at + 4; ++index) {
+        const int digit = hexValue(text[index]);
+        if (digit < 0) return std::nullopt;
+        unit = unit * 16 + static_cast<char32_t>(digit);
+    }
+    return unit;
+}
+
+// The value of a string literal without its quotes, as JSON defines it; none for one that
+// JSON refuses (a raw control character, a bad escape, a lone surrogate, invalid UTF-8).
+std::optional<std::string> decodedLiteral(std::string_view body) {
+    std::string text;
+    text.reserve(body.size());
+    std::size_t index = 0;
+    while (index < body.size()) {
+        std::size_t run = index;
+        while (run < body.size() && body[run] != '\\' && static_cast<unsigned char>(body[run]) >= 0x20) ++run;
+        text.append(body.substr(index, run - index));
+        index = run;
+        if (index == body.size()) break;
+        if (body[index] != '\\' || index + 1 >= body.size()) return std::nullopt;
+        const char escape = body[index + 1];
+        index += 2;
+        switch (escape) {
+        case '"': text += '"'; break;
+        case '\\': text += '\\'; break;
+        case '/': text += '/'; break;
+        case 'b': text += '\b'; break;
+        case 'f': text += '\f'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'u': {
+            auto unit = hexUnit(body, index);
+            if (!unit) return std::nullopt;
+            index += 4;
+            char32_t point = *unit;
+            if (point >= 0xD800 && point <= 0xDBFF) {
+                if (index + 6 > body.size() || body[index] != '\\' || body[index + 1] != 'u') return std::nullopt;
+                const auto low = hexUnit(body, index + 2);
+                if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+                point = 0x10000 + ((point - 0xD800) << 10) + (*low - 0xDC00);
+                index += 6;
+            } else if (point >= 0xDC00 && point <= 0xDFFF) {
+                return std::nullopt;
+            }
+            text += Unicode::fromCodePoints(std::u32string(1, point));
+            break;
+        }
+        default: return std::nullopt;
+        }
+    }
+    if (!Unicode::isValidUTF8(text)) return std::nullopt;
+    return text;
+}
+
+void restoreLongStrings(Json& value, const std::string& marker, std::vector<std::string>& strings) {
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (text.size() > marker.size() && text.starts_with(marker)) {
+            std::size_t index = 0;
+            const char* digits = text.data() + marker.size();
+            const auto [end, error] = std::from_chars(digits, text.data() + text.size(), index);
+            if (error == std::errc() && end == text.data() + text.size() && index < strings.size()) {
+                value = std::move(strings[index]);
+            }
+        }
+    } else if (value.is_array() || value.is_object()) {
+        for (Json& element : value) restoreLongStrings(element, marker, strings);
+    }
+}
+
+} // namespace
+
+Json MCPClient::decodeMessage(std::string_view text, std::size_t longString) {
+    // Long string values are cut out and decoded here; the rest, with a marker in their place,
+    // goes to the general reader, and the values go back where the markers stand.
+    // The marker reads "\x01tovrin-long-<uuid>-" once decoded, which no message of a server foresees.
+    const std::string nonce = "tovrin-long-" + randomUUID() + "-";
+    const std::string marker = "\x01" + nonce;
+    std::string skeleton;
+    std::vector<std::string> strings;
+    std::size_t copied = 0;
+    std::size_t index = text.find('"');
+    while (index != std::string_view::npos) {
+        const std::size_t end = literalEnd(text, index);
+        if (end == std::string_view::npos) break;
+        const std::size_t next = text.find_first_not_of(" \t\r\n", end);
+        const bool isKey = next != std::string_view::npos && text[next] == ':';
+        if (end - index - 2 >= longString && !isKey) {
+            auto decoded = decodedLiteral(text.substr(index + 1, end - index - 2));
+            if (!decoded) return Json(Json::value_t::discarded);
+            skeleton.append(text.substr(copied, index - copied));
+            skeleton += "\"\\u0001" + nonce + std::to_string(strings.size()) + "\"";
+            strings.push_back(std::move(*decoded));
+            copied = end;
+        }
+        index = text.find('"', end);
+    }
+    if (strings.empty()) return Json::parse(text, nullptr, false);
+    skeleton.append(text.substr(copied));
+    Json value = Json::parse(skeleton, nullptr, false);
+    if (!value.is_discarded()) restoreLongStrings(value, marker, strings);
+    return value;
+}
+
+Json MCPClient::request(const std::string& method, Json params) {
     const std::int64_t id = m_nextID++;
-    const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-    const std::vector<Json> received = m_transport->send(message, true);
-    for (const Json& object : received) {
+    const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
+    std::vector<Json> received = m_transport->send(message, true);
+    for (Json& object : received) {
         if (!object.is_object() || !hasID(object, id)) continue;
         if (const auto error = object.find("error"); error != object.end() && error->is_object()) {
             const auto text = error->find("message");
@@ -147,7 +279,8 @@ Json MCPClient::request(const std::string& method, const Json& params) {
                                                                              : localized("The server returned an error"));
         }
         const auto result = object.find("result");
-        return result != object.end() && result->is_object() ? *result : Json::object();
+        if (result == object.end() || !result->is_object()) return Json::object();
+        return std::move(*result);
     }
     throw MCPError::noResponse();
 }
@@ -186,19 +319,19 @@ std::vector<MCPTool> MCPClient::listTools() {
 }
 
 MCPToolAnswer MCPClient::callTool(const std::string& name, const Json& arguments) {
-    const Json result = request("tools/call", {{"arguments", arguments}, {"name", name}});
+    Json result = request("tools/call", {{"arguments", arguments}, {"name", name}});
     MCPToolAnswer answer;
     std::vector<std::string> texts;
     if (const auto content = result.find("content"); content != result.end() && content->is_array() &&
                                                      std::all_of(content->begin(), content->end(),
                                                                  [](const Json& item) { return item.is_object(); })) {
-        for (const Json& item : *content) {
+        for (Json& item : *content) {
             if (textMember(item, "type") == "text" && item.contains("text") && item["text"].is_string()) {
-                texts.push_back(item["text"].get<std::string>());
+                texts.push_back(std::move(item["text"].get_ref<std::string&>()));
             }
         }
     }
-    answer.text = Unicode::joined(texts, "\n");
+    answer.text = texts.size() == 1 ? std::move(texts.front()) : Unicode::joined(texts, "\n");
     if (const auto structured = result.find("structuredContent"); structured != result.end() && structured->is_object()) {
         answer.structured = *structured;
     }

@@ -62,13 +62,17 @@ public:
     void initialize();
     std::vector<MCPTool> listTools();
     MCPToolAnswer callTool(const std::string& name, const Json& arguments);
-    Json request(const std::string& method, const Json& params);
+    Json request(const std::string& method, Json params);
 
     const std::optional<std::string>& serverName() const { return m_serverName; }
     MCPTransport& transport() { return *m_transport; }
 
     // One line of JSON, keys sorted, "/" escaped; empty when it cannot be written.
     static std::string encodeMessage(const Json& message);
+    // One received message read as JSON (discarded when it is not JSON), as Json::parse reads
+    // it. String values of `longString` bytes or more (a tool's megabytes of text) are
+    // decoded here in runs rather than a byte at a time by the general reader.
+    static Json decodeMessage(std::string_view text, std::size_t longString = 64 * 1024);
 
 private:
     std::unique_ptr<MCPTransport> m_transport;

@@ -1,5 +1,7 @@
 #include "OrvelCore/Tasks/MCPHTTPTransport.hpp"
 
+#include <algorithm>
+
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
@@ -10,27 +12,40 @@
 namespace tovrin {
 namespace {
 
-void flushEvent(std::vector<std::string>& dataLines, std::vector<Json>& objects) {
+// The data of one event: its data lines joined with "\n". One line, the usual case, is read
+// where it stands, since an answer can be megabytes long.
+void flushEvent(std::vector<std::string_view>& dataLines, std::vector<Json>& objects) {
     if (dataLines.empty()) return;
-    Json parsed = Json::parse(Unicode::joined(dataLines, "\n"), nullptr, false);
+    Json parsed = dataLines.size() == 1 ? MCPClient::decodeMessage(dataLines.front())
+                                        : MCPClient::decodeMessage(Unicode::joined({dataLines.begin(), dataLines.end()}, "\n"));
     if (parsed.is_object()) objects.push_back(std::move(parsed));
     dataLines.clear();
 }
 
+std::string_view withoutSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 } // namespace
 
-MCPHTTPTransport::MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers)
-    : url(std::move(url)), headers(std::move(headers)) {}
+MCPHTTPTransport::MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers, std::stop_token stop)
+    : url(std::move(url)), headers(std::move(headers)), m_stop(std::move(stop)) {}
 
 std::vector<Json> MCPHTTPTransport::parseEventStream(std::string_view text) {
     std::vector<Json> objects;
-    std::vector<std::string> dataLines;
-    for (std::string line : Unicode::split(text, "\n")) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string_view> dataLines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty()) {
             flushEvent(dataLines, objects);
-        } else if (line.rfind("data:", 0) == 0) {
-            dataLines.push_back(trimmedSpacesAndTabs(std::string_view(line).substr(5)));
+        } else if (line.starts_with("data:")) {
+            dataLines.push_back(withoutSpacesAndTabs(line.substr(5)));
         }
     }
     flushEvent(dataLines, objects);
@@ -57,6 +72,7 @@ std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expect
     if (session) request.setHeader("Mcp-Session-Id", *session);
     if (protocolVersion) request.setHeader("MCP-Protocol-Version", *protocolVersion);
     request.body = message;
+    request.stop = m_stop;
 
     HTTPAnswer answer;
     try {
@@ -69,9 +85,9 @@ std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expect
     if (answer.status < 200 || answer.status > 299) throw MCPError::transport("HTTP " + std::to_string(answer.status));
     if (!expectsReply || answer.body.empty()) return {};
     if (answer.header("content-type").value_or("").find("text/event-stream") != std::string::npos) {
-        return parseEventStream(Unicode::decodedOrEmpty(answer.body));
+        return Unicode::isValidUTF8(answer.body) ? parseEventStream(answer.body) : std::vector<Json>{};
     }
-    Json parsed = Json::parse(answer.body, nullptr, false);
+    Json parsed = MCPClient::decodeMessage(answer.body);
     if (parsed.is_object()) return {std::move(parsed)};
     if (parsed.is_array()) {
         std::vector<Json> batch;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "OrvelCore/Tasks/MCPClient.hpp"
@@ -11,10 +12,11 @@ namespace tovrin {
 // MCP over streamable HTTP: each message is one POST to `url`; the answer is JSON or an
 // event stream read whole. Keeps the server's "Mcp-Session-Id" and, once initialised, sends
 // "MCP-Protocol-Version". Only https, or http to this computer, is used: header values are
-// often tokens.
+// often tokens. A stop requested through `stop` ends a request in flight with
+// CancellationError.
 class MCPHTTPTransport final : public MCPTransport {
 public:
-    MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers);
+    MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers, std::stop_token stop = {});
 
     std::vector<Json> send(const std::string& message, bool expectsReply) override;
     void close() override {}
@@ -26,6 +28,9 @@ public:
     const std::map<std::string, std::string> headers;
     std::optional<std::string> session;
     std::optional<std::string> protocolVersion;
+
+private:
+    std::stop_token m_stop;
 };
 
 } // namespace tovrin

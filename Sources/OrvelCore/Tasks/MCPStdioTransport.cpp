@@ -32,7 +32,7 @@ struct MCPStdioTransport::State {
         buffer.append(chunk);
         std::size_t start = 0;
         for (auto end = buffer.find('\n', scanned); end != std::string::npos; end = buffer.find('\n', start)) {
-            Json parsed = Json::parse(std::string_view(buffer).substr(start, end - start), nullptr, false);
+            Json parsed = MCPClient::decodeMessage(std::string_view(buffer).substr(start, end - start));
             if (parsed.is_object()) {
                 messages.push_back(std::move(parsed));
                 ++received;

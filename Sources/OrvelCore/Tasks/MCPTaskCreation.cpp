@@ -71,7 +71,7 @@ std::unique_ptr<MCPClient> connect(MainQueue& mainQueue, Keychain& keychain, con
                 }
             }
         }
-        transport = std::make_unique<MCPHTTPTransport>(config.url, std::move(headers));
+        transport = std::make_unique<MCPHTTPTransport>(config.url, std::move(headers), std::move(stop));
         break;
     }
     }

@@ -1,9 +1,9 @@
 #include "OrvelCore/Tasks/TaskDraft.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Foundation/LinkDetector.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -22,24 +22,6 @@ std::string firstLine(std::string_view text) {
         offset += length;
     }
     return std::string(text.substr(0, offset));
-}
-
-bool startsWithIgnoringASCIICase(std::string_view text, std::size_t offset, std::string_view prefix) {
-    if (text.size() - offset < prefix.size()) return false;
-    return asciiLowercased(text.substr(offset, prefix.size())) == prefix;
-}
-
-bool endsLink(unsigned char byte) {
-    return byte <= 0x20 || byte == 0x7F || byte == '<' || byte == '>' || byte == '"' || byte == '`';
-}
-
-bool isTrailingPunctuation(char character) {
-    return std::string_view(".,;:!?)]}'").find(character) != std::string_view::npos;
-}
-
-bool isWordCharacter(char character) {
-    const auto byte = static_cast<unsigned char>(character);
-    return byte >= 0x80 || std::isalnum(byte) || character == '_' || character == '-' || character == '.';
 }
 
 } // namespace
@@ -78,36 +60,11 @@ std::string TaskDraft::markdown() const {
 }
 
 std::vector<std::string> webLinks(std::string_view text) {
-    std::vector<std::string> links;
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        std::string prefix;
-        std::size_t start = offset;
-        const bool atWordStart = offset == 0 || !isWordCharacter(text[offset - 1]);
-        if (startsWithIgnoringASCIICase(text, offset, "https://") || startsWithIgnoringASCIICase(text, offset, "http://")) {
-            // A scheme glued to letters before it ("xhttp://") is some other scheme.
-            if (offset > 0 && std::isalnum(static_cast<unsigned char>(text[offset - 1]))) {
-                ++offset;
-                continue;
-            }
-        } else if (atWordStart && startsWithIgnoringASCIICase(text, offset, "www.")) {
-            prefix = "http://";
-        } else {
-            ++offset;
-            continue;
-        }
-        std::size_t end = start;
-        while (end < text.size() && !endsLink(static_cast<unsigned char>(text[end]))) ++end;
-        while (end > start && isTrailingPunctuation(text[end - 1])) --end;
-        std::string link = prefix + std::string(text.substr(start, end - start));
-        const auto schemeEnd = link.find("://");
-        const bool hasHost = schemeEnd != std::string::npos && link.size() > schemeEnd + 3 &&
-                             link[schemeEnd + 3] != '/' && link.substr(schemeEnd + 3).find('.') != std::string::npos;
-        if (hasHost || (schemeEnd != std::string::npos && link.substr(schemeEnd + 3).rfind("localhost", 0) == 0)) {
-            links.push_back(std::move(link));
-        }
-        offset = std::max(end, start + 1);
-    }
+    std::vector<std::string> links = LinkDetector::links(text);
+    std::erase_if(links, [](const std::string& link) {
+        const std::string scheme = asciiLowercased(std::string_view(link).substr(0, link.find(':')));
+        return scheme != "http" && scheme != "https";
+    });
     return links;
 }
 

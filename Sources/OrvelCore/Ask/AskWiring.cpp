@@ -1,0 +1,41 @@
+#include "OrvelCore/Ask/AskWiring.hpp"
+
+namespace tovrin::AskWiring {
+namespace {
+
+using Answered = Result<std::optional<SummaryEngine::Answer>>;
+
+} // namespace
+
+AskModel::Engine engine(const SummaryEngine::Services& services, const SettingsStore& settings) {
+    return [&services, &settings](const std::string& question, const std::string& input,
+                                  std::function<void(std::optional<SummaryEngine::Answer>)> done) {
+        const auto plan = SummaryEngine::plan(settings.current().recording, true);
+        SummaryEngine::ask(services, question, input, plan.engines, plan.models, plan.effort, {},
+                           [done = std::move(done)](Answered answer) { done(answer ? std::move(answer).value() : std::nullopt); });
+    };
+}
+
+AskSuggestions::Writer writer(const SummaryEngine::Services& services, const SettingsStore& settings) {
+    return [&services, &settings](const std::string& input, std::function<void(std::optional<std::string>)> done) {
+        const auto plan = SummaryEngine::plan(settings.current().recording, true);
+        SummaryEngine::review(services, input, std::string(AskSuggestions::prompt), plan.engines, plan.models, plan.effort, {},
+                              [done = std::move(done)](Answered answer) {
+                                  if (answer && answer.value()) {
+                                      done(answer.value()->text);
+                                  } else {
+                                      done(std::nullopt);
+                                  }
+                              });
+    };
+}
+
+std::function<bool()> canRun(const SettingsStore& settings, const AppAccess& access, const AccountStore& account) {
+    return [&settings, &access, &account] {
+        const auto plan = SummaryEngine::plan(settings.current().recording, true);
+        if (plan.engines.empty() || plan.engines.front() != SummaryEngine::included) return true;
+        return access.allowsCapture() && account.sessionToken().has_value();
+    };
+}
+
+} // namespace tovrin::AskWiring

@@ -1,0 +1,156 @@
+#include "OrvelUI/Handoff/HandoffToast.hpp"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr double inset = 14;
+constexpr double gap = 8;
+constexpr double leastHeight = 34;
+constexpr double spinnerSize = 12;
+constexpr double widestText = 360;
+// Room around the capsule for its shadow: 12 of blur, 4 of drop.
+constexpr double shadowMargin = 16;
+
+QFont textFont() {
+    return themeFont(13, FontStyle::Weight::regular);
+}
+
+QFont buttonFont() {
+    return themeFont(13, FontStyle::Weight::semibold);
+}
+
+// At most two lines of `text` at `width`, the second cut with an ellipsis.
+QStringList lines(const QString& text, double width) {
+    QTextLayout layout(text, textFont());
+    layout.beginLayout();
+    QStringList result;
+    while (result.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        result << text.mid(line.textStart(), line.textLength()).trimmed();
+        if (result.size() == 2 && line.textStart() + line.textLength() < text.size()) {
+            result.back() = QFontMetricsF(textFont()).elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+        }
+    }
+    layout.endLayout();
+    return result;
+}
+
+} // namespace
+
+HandoffToast::HandoffToast(HandoffController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_changed = m_controller.changed.connect([this] { refresh(); });
+    QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+void HandoffToast::refresh() {
+    setVisible(m_controller.status().has_value());
+    setAccessibleName(m_controller.status() ? qtText(m_controller.status()->text) : QString());
+    updateGeometry();
+    adjustSize();
+    update();
+}
+
+bool HandoffToast::showsReconnect() const {
+    return m_controller.status() && m_controller.status()->settings && m_controller.openIntegrations;
+}
+
+HandoffToast::Layout HandoffToast::layout() const {
+    Layout parts;
+    const auto& status = m_controller.status();
+    if (!status) return parts;
+    const QFontMetricsF text(textFont());
+    const QFontMetricsF button(buttonFont());
+    const QString shown = qtText(status->text);
+    const double textWidth = std::min(widestText, std::ceil(text.horizontalAdvance(shown)) + 1);
+    const int lineCount = static_cast<int>(lines(shown, textWidth).size());
+    const double height = std::max(leastHeight, std::ceil(lineCount * text.lineSpacing()) + 16);
+
+    double x = shadowMargin + inset;
+    const double top = shadowMargin;
+    if (status->working) {
+        parts.spinner = QRectF(x, top + (height - spinnerSize) / 2, spinnerSize, spinnerSize);
+        x += spinnerSize + gap;
+    }
+    parts.text = QRectF(x, top, textWidth, height);
+    x += textWidth;
+    if (status->url) {
+        const double width = std::ceil(button.horizontalAdvance(localizedText("Open")));
+        parts.open = QRectF(x + gap, top, width, height);
+        x += gap + width;
+    }
+    if (showsReconnect()) {
+        const double width = std::ceil(button.horizontalAdvance(localizedText("Reconnect")));
+        parts.reconnect = QRectF(x + gap, top, width, height);
+        x += gap + width;
+    }
+    parts.capsule = QRectF(shadowMargin, top, x + inset - shadowMargin, height);
+    return parts;
+}
+
+QSize HandoffToast::sizeHint() const {
+    const Layout parts = layout();
+    if (parts.capsule.isEmpty()) return {0, 0};
+    return {static_cast<int>(std::ceil(parts.capsule.right() + shadowMargin)),
+            static_cast<int>(std::ceil(parts.capsule.bottom() + shadowMargin))};
+}
+
+void HandoffToast::paintEvent(QPaintEvent*) {
+    const auto& status = m_controller.status();
+    if (!status) return;
+    const Layout parts = layout();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // A soft shadow below the capsule: rings of fading black, dropped 4 points.
+    for (int ring = 12; ring >= 1; --ring) {
+        const QRectF shade = parts.capsule.translated(0, 4).adjusted(-ring, -ring, ring, ring);
+        painter.fillPath(capsulePath(shade), QColor(0, 0, 0, (13 - ring) / 3 + 1));
+    }
+    painter.fillPath(capsulePath(parts.capsule), themeColor(Theme::surface));
+    strokeInside(painter, parts.capsule, 1, themeColor(Theme::hairline), Outline::capsule);
+
+    const QColor ink = themeColor(Theme::ink);
+    if (status->working) {
+        painter.setPen(QPen(themeColor(Theme::secondaryInk), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(parts.spinner.adjusted(1, 1, -1, -1), 90 * 16, -270 * 16);
+    }
+    painter.setFont(textFont());
+    painter.setPen(ink);
+    const QStringList shown = lines(qtText(status->text), parts.text.width() + 1);
+    painter.drawText(parts.text, Qt::AlignLeft | Qt::AlignVCenter, shown.join('\n'));
+    painter.setFont(buttonFont());
+    if (!parts.open.isEmpty()) painter.drawText(parts.open, Qt::AlignCenter, localizedText("Open"));
+    if (!parts.reconnect.isEmpty()) painter.drawText(parts.reconnect, Qt::AlignCenter, localizedText("Reconnect"));
+}
+
+void HandoffToast::mouseReleaseEvent(QMouseEvent* event) {
+    const auto& status = m_controller.status();
+    if (!status || event->button() != Qt::LeftButton) return;
+    const Layout parts = layout();
+    const QPointF point = event->position();
+    if (!parts.open.isEmpty() && parts.open.contains(point) && status->url) {
+        // Only a web page is offered: any other address of a created task was not kept.
+        if (openURL) openURL(*status->url);
+    } else if (!parts.reconnect.isEmpty() && parts.reconnect.contains(point) && m_controller.openIntegrations) {
+        m_controller.openIntegrations();
+    }
+}
+
+} // namespace tovrin
