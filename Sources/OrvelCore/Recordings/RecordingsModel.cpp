@@ -300,8 +300,10 @@ void RecordingsModel::requestTrash(const std::vector<std::string>& ids) {
     changed.emit();
 }
 
-void RecordingsModel::performTrash(const RecordingTrashRequest& request) {
-    if (!trashAuthorizationID || *trashAuthorizationID != request.id) return;
+void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
+    if (!trashAuthorizationID || *trashAuthorizationID != confirmed.id) return;
+    // The confirmation may hand in the pending request itself, which is cleared below.
+    const RecordingTrashRequest request = confirmed;
     trashRequest.reset();
     trashAuthorizationID.reset();
     changed.emit();
