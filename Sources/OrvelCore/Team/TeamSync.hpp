@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Team/SharedEntry.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
@@ -54,6 +55,8 @@ public:
     virtual std::optional<std::string> identity() const { return std::nullopt; }
     virtual std::optional<std::string> identity(const RecordingInfo&) const { return std::nullopt; }
     virtual std::string memberSlug() const { return {}; }
+    // Announces a change of the shared list; none when the list never changes.
+    virtual Signal<>* sharedChanged() { return nullptr; }
 
     // The coalescing of upload resumptions: a resumption runs while `resuming`, and
     // `resumeAgain` asks it for one more round.

@@ -85,6 +85,7 @@ public:
     const std::vector<SharedEntry>& shared() const override { return m_shared; }
     bool refreshing() const { return m_refreshing; }
     Signal<> changed;
+    Signal<>* sharedChanged() override { return &changed; }
 
     void upload(const std::string& id, std::function<void(bool uploaded)> completion);
     void publishEntry(const std::string& id, std::function<void()> completion);

@@ -75,7 +75,7 @@ std::filesystem::path folderOf(Folder folder) {
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
     "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
-    "window, the windows of the dictation history and voice notes, the recordings window, the team storage and "
+    "window, the windows of the dictation history and voice notes, the team storage and "
     "join windows and hosted team workspaces, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
@@ -425,7 +425,10 @@ void DaemonStartup::startDictationHistory() {
 
     // The menu bar shows the newest three and copies one on request; words meant for a
     // password field are copied concealed, kept out of clipboard histories.
-    m_history->onChange = [this] { refreshRecentDictations(); };
+    m_history->onChange = [this] {
+        refreshRecentDictations();
+        if (m_recording) m_recording->controller().window().model.reloadDictations();
+    };
     m_dictationAudioRemovedConnection = m_dictationAudioRemoved.connect([this] {
         refreshRecentDictations();
         m_slots.refreshRecordings();
@@ -501,6 +504,9 @@ void DaemonStartup::startRecording() {
         .accessHooks = accessHooks(),
     });
     RecordingController& controller = m_recording->controller();
+    // The recordings window lists the dictation history beside the voice notes.
+    controller.window().model.dictationHistory = m_history.get();
+    controller.window().model.attachDictationHistory();
     const auto notHere = [](const char* part) {
         return [part] { Log::info(std::string(part) + " is not part of this build"); };
     };
@@ -606,7 +612,9 @@ void DaemonStartup::startURLs() {
         slot(url);
     };
     m_urlHandler->isListedRecording = [](const std::string& id, bool team) {
-        if (team) return false; // the team's shared list comes with team sharing
+        // A team link goes on to the recordings window, which opens it only once the refreshed
+        // team list holds it.
+        if (team) return true;
         try {
             return RecordingLibrary{folderOf(Folder::recordings)}.load(id).has_value();
         } catch (const std::exception&) {
