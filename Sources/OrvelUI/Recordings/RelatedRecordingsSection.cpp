@@ -30,7 +30,7 @@ void followTheme(QWidget* widget) {
 
 // Where a recording came from, until the application icons are drawn: a rounded tile with a
 // mark for its kind.
-void paintPlainIcon(QPainter& painter, const QRectF& rect, RelatedRecordings::Kind kind) {
+void paintPlainIcon(QPainter& painter, const QRectF& rect, bool sound) {
     QPainterPath tile;
     tile.addRoundedRect(rect, 7, 7);
     painter.fillPath(tile, themeColor(Theme::hoverFill));
@@ -39,26 +39,19 @@ void paintPlainIcon(QPainter& painter, const QRectF& rect, RelatedRecordings::Ki
     const QColor mark = themeColor(Theme::secondaryInk);
     painter.setPen(Qt::NoPen);
     painter.setBrush(mark);
-    switch (kind) {
-    case RelatedRecordings::Kind::voiceNote:
-    case RelatedRecordings::Kind::audio: {
+    if (sound) {
         // Three level bars.
         const double heights[] = {6, 11, 7};
         for (int i = 0; i < 3; ++i) {
             const double h = heights[i];
             painter.drawRoundedRect(QRectF(centre.x() - 5.5 + i * 4, centre.y() - h / 2, 2.5, h), 1.2, 1.2);
         }
-        break;
-    }
-    case RelatedRecordings::Kind::meeting:
-    case RelatedRecordings::Kind::screen: {
+    } else {
         // A small screen.
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(mark, 1.4));
         painter.drawRoundedRect(QRectF(centre.x() - 6.5, centre.y() - 5, 13, 9), 1.5, 1.5);
         painter.drawLine(QPointF(centre.x() - 3, centre.y() + 6.5), QPointF(centre.x() + 3, centre.y() + 6.5));
-        break;
-    }
     }
 }
 
@@ -108,7 +101,7 @@ void RelatedRow::paintEvent(QPaintEvent*) {
     }
     if (m_plainIcon)
         paintPlainIcon(painter, QRectF(inset, (rowHeight - pictureSide) / 2.0, pictureSide, pictureSide),
-                       m_match.candidate.kind);
+                       m_match.candidate.audio || m_match.candidate.kind == RelatedRecordings::Kind::voiceNote);
 
     const QFont dateFont = themeFont(12, FontStyle::Weight::regular);
     const QFontMetrics dateMetrics(dateFont);
@@ -172,6 +165,7 @@ RelatedRecordingsSection::RelatedRecordingsSection(RecordingsModel& model, TeamS
     m_title->setFont(themeFont(12, FontStyle::Weight::medium));
     m_title->setContentsMargins(inset, 20, inset, 6);
     m_title->setAccessibleDescription("header");
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_layout->addWidget(m_title);
     m_title->hide();
     m_searched = m_search.changed.connect([this] { rebuild(); });
