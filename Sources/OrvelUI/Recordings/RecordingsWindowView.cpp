@@ -18,6 +18,7 @@
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
@@ -132,6 +133,7 @@ RecordingsWindowView::RecordingsWindowView(RecordingsWindow& owner, MainQueue& m
     m_list->addStretch(1);
     scroll->setWidget(m_listHost);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     sideLayout->addWidget(scroll, 1);
     columns->addWidget(side);
 
@@ -144,10 +146,10 @@ RecordingsWindowView::RecordingsWindowView(RecordingsWindow& owner, MainQueue& m
     m_detailTitle->setWordWrap(true);
     m_detailInfo = new QLabel(detail);
     m_detailInfo->setFont(themeFont(12, FontStyle::Weight::regular));
-    m_trash = new QPushButton(QString::fromStdString(localized("Move to Trash")), detail);
-    m_trash->setFont(themeFont(12, FontStyle::Weight::medium));
+    m_trash = new QuietButton(QString::fromStdString(localized("Move to Trash")), QuietButton::Border::bordered,
+                              Theme::accent, detail);
     m_trash->setCursor(Qt::PointingHandCursor);
-    connect(m_trash, &QPushButton::clicked, this, [this] { clickTrash(); });
+    connect(m_trash, &QAbstractButton::clicked, this, [this] { clickTrash(); });
     auto* actions = new QHBoxLayout;
     actions->addWidget(m_detailInfo, 1);
     actions->addWidget(m_trash);
@@ -216,6 +218,7 @@ void RecordingsWindowView::rebuild() {
         auto* row = new RecordingRow(info, open, [this, id = info.id] { m_owner.model.open(id, false, std::nullopt); },
                                      m_listHost);
         m_list->insertWidget(position++, row);
+        row->show();
         m_rows.push_back(row);
     }
     showDetail();

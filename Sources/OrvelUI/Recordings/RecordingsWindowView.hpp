@@ -11,7 +11,7 @@
 #include "OrvelCore/Recordings/RecordingsWindow.hpp"
 
 class QLabel;
-class QPushButton;
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace tovrin {
@@ -54,7 +54,7 @@ private:
     QLabel* m_heading;
     QLabel* m_detailTitle;
     QLabel* m_detailInfo;
-    QPushButton* m_trash;
+    QAbstractButton* m_trash;
     QVBoxLayout* m_detail;
     RelatedRecordingsSection* m_related = nullptr;
     std::optional<OpenRecording> m_shownDetail;

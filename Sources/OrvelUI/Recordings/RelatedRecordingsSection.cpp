@@ -206,6 +206,7 @@ void RelatedRecordingsSection::rebuild() {
         const OpenRecording id = match.candidate.id;
         auto* row = new RelatedRow(match, [this, id] { m_model.open(id.id, id.team, std::nullopt); }, today, this);
         m_layout->addWidget(row);
+        row->show();
         m_rows.push_back(row);
     }
     updateGeometry();
