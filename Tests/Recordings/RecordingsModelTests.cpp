@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "OrvelCore/Dictations/DictationHistory.hpp"
@@ -465,6 +466,38 @@ TEST_F(RecordingsTrashTest, aVoiceNotesEntriesGoOnlyAfterItsFolderReachedTheTras
     queue.runPending();
     EXPECT_EQ(ids(history.load()), std::vector<std::string>{"d2"});
     EXPECT_TRUE(model.recordings.empty());
+}
+
+// A trash that notes the thread it ran on and fails for one name.
+class NotingTrash final : public Trash {
+public:
+    std::optional<std::string> moveToTrash(const std::filesystem::path& item) override {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+        if (item.filename() == "stuck") return "permission denied";
+        std::filesystem::remove_all(item);
+        return std::nullopt;
+    }
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(RecordingsDictationsTest, theDefaultRecycleMovesOffTheMainThreadAndAnswersOnIt) {
+    auto trash = std::make_shared<NotingTrash>();
+    model.recycle = RecordingsModel::trashRecycle(trash);
+    addRecording("note", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+    addRecording("stuck", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+    ASSERT_TRUE(history.save({dictation("d1", base - 1min, "note"), dictation("d2", base - 2min, "stuck")}));
+    model.reload();
+    model.requestTrash({"note", "stuck"});
+    model.performTrash(*model.trashRequest);
+    queue.runUntil([&] {
+        std::lock_guard lock(trash->mutex);
+        return trash->threads.size() == 2 && model.recordings.size() == 1;
+    });
+    for (const auto& thread : trash->threads) EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(model.recordings[0].id, "stuck");
+    EXPECT_EQ(ids(history.load()), std::vector<std::string>{"d2"}) << "the failed move keeps its entry";
 }
 
 } // namespace
