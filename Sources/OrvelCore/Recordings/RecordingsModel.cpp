@@ -96,7 +96,7 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 
 void RecordingsModel::reload() {
     recordings = library.all();
-    reloadDictations();
+    rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();
 }
@@ -106,8 +106,9 @@ std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() c
     return dictationHistory->entries(now());
 }
 
-void RecordingsModel::reloadDictations() {
-    const auto listed = library.all();
+void RecordingsModel::reloadDictations() { rebuildDictations(library.all()); }
+
+void RecordingsModel::rebuildDictations(const std::vector<RecordingInfo>& listed) {
     if (dictationHistory && !reconciling) {
         reconciling = true;
         std::set<std::string> ids;

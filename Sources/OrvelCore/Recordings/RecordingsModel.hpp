@@ -181,6 +181,7 @@ public:
     SearchTextCache& searchTexts() { return m_texts; }
 
 private:
+    void rebuildDictations(const std::vector<RecordingInfo>& listed);
     std::optional<RecordingInfo> readRecord(const std::string& id) const;
     std::optional<std::string> readText(const std::string& id, std::string_view name) const;
     void finishRecycling(const RecordingInfo& recording, bool moved);

@@ -1,47 +1,92 @@
 #include "OrvelCore/Recordings/SearchTextCache.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
-#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 
-std::string searchLowercased(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return Unicode::lowercased(text);
-    std::string lowered(text);
-    for (char& c : lowered) {
+namespace {
+
+bool isASCII(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+void lowerASCII(std::string& text) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+}
+
+// The largest text the search reads of one file.
+constexpr off_t largestText = 64 << 20;
+
+} // namespace
+
+std::string searchLowercased(std::string_view text) {
+    if (!isASCII(text)) return Unicode::lowercased(text);
+    std::string lowered(text);
+    lowerASCII(lowered);
     return lowered;
 }
 
 SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file) {
+    auto stampOf = [](const struct stat& info) {
+        return Stamp{info.st_dev, info.st_ino, info.st_size,
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    };
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         m_entries.erase(file.string());
         return nullptr;
     }
-    const Stamp stamp{info.st_dev, info.st_ino, info.st_size,
-                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     auto [found, inserted] = m_entries.try_emplace(file.string());
     Entry& cached = found->second;
-    if (!inserted && cached.stamp == stamp) return &cached;
-    cached = Entry{.stamp = stamp};
-    try {
-        if (auto bytes = readFile(file); bytes && Unicode::isValidUTF8(*bytes)) cached.text = searchLowercased(*bytes);
-    } catch (const std::exception&) {
-        // Unreadable: no text, as a file that is not UTF-8.
+    if (!inserted && cached.stamp == stampOf(info)) return &cached;
+    cached = Entry{};
+
+    // Read through one descriptor, and stamp the text with what that descriptor saw before
+    // and after the read: a file replaced or written meanwhile is read again next time.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return &cached;
+    struct stat before {};
+    if (::fstat(descriptor, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > largestText) {
+        ::close(descriptor);
+        return &cached;
     }
-    // A file that changed while it was read keeps the stamp it had before, so the next use
-    // sees the difference and reads it again.
+    std::string bytes(static_cast<std::size_t>(before.st_size), '\0');
+    std::size_t filled = 0;
+    bool failed = false;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
     struct stat after {};
-    if (::stat(file.c_str(), &after) != 0 || after.st_ino != info.st_ino || after.st_size != info.st_size ||
-        after.st_mtim.tv_sec != info.st_mtim.tv_sec || after.st_mtim.tv_nsec != info.st_mtim.tv_nsec)
-        cached.stamp = {};
+    const bool settled = ::fstat(descriptor, &after) == 0 && stampOf(after) == stampOf(before);
+    ::close(descriptor);
+    if (failed) return &cached;
+    bytes.resize(filled);
+    if (isASCII(bytes)) {
+        lowerASCII(bytes);
+        cached.text = std::move(bytes);
+    } else if (Unicode::isValidUTF8(bytes)) {
+        cached.text = Unicode::lowercased(bytes);
+    }
+    if (settled && filled == static_cast<std::size_t>(before.st_size)) cached.stamp = stampOf(before);
     return &cached;
 }
 
