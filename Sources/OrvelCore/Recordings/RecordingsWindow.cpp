@@ -48,6 +48,7 @@ void RecordingsWindow::show(std::optional<std::string> recording, std::optional<
                 Log::info("recordings: no shared recording " + id + " in the team's list");
                 return;
             }
+            Log::info("recordings: showing the team recording " + id);
             model.open(id, true, seek);
         });
     } else {
@@ -56,9 +57,10 @@ void RecordingsWindow::show(std::optional<std::string> recording, std::optional<
             const bool listed = origin == Origin::program ||
                                 std::any_of(model.recordings.begin(), model.recordings.end(),
                                             [&](const RecordingInfo& info) { return info.id == *recording; });
-            if (listed)
+            if (listed) {
+                Log::info("recordings: showing " + *recording);
                 model.open(*recording, false, seek);
-            else
+            } else
                 Log::info("recordings: no recording " + *recording + " in the library");
         }
     }
@@ -93,6 +95,7 @@ void RecordingsWindow::writeSnapshot() {
         const auto file = snapshotFile();
         Paths::prepareDirectory(file.parent_path());
         writeFileAtomically(file, *png, 0600);
+        Log::info("recordings: wrote " + file.string());
     } catch (const std::exception& error) {
         Log::info("recordings: the window's picture was not written: " + std::string(error.what()));
     }
