@@ -225,6 +225,67 @@ TEST_F(RecordingsModelTest, renamingASpeakerWritesTranscriptAndNotesOnlyWhenSome
     EXPECT_EQ(titles, std::vector<std::string>{"r"});
 }
 
+// Hand-off --------------------------------------------------------------------------------------
+
+TEST_F(RecordingsModelTest, aHandoffContextNeedsDoneReadableNotesAndTakesTheTranscriptWhenDone) {
+    addRecording("r", [](RecordingInfo& r) {
+        r.title = "Planning";
+        r.summary = RecordingInfo::Stage::done;
+        r.transcript = RecordingInfo::Stage::done;
+        r.doneChanges = {"Send the deck", "Send the deck"};
+    });
+    writeFile("r", "summary.md", "# Notes\n\n## Action items\n- Send the deck [00:09]\n");
+    writeFile("r", "transcript.md", "**[00:05]** **Ana:** Hello\n");
+    model.reload();
+    const auto context = model.handoffContext(model.recordings[0]);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->title, "Planning");
+    EXPECT_EQ(context->transcript.size(), 1u);
+    EXPECT_EQ(context->done, std::set<std::string>{"Send the deck"});
+    EXPECT_FALSE(context->team);
+
+    auto info = model.recordings[0];
+    writeFile("r", "transcript.md", "\xff\xfe");
+    EXPECT_TRUE(model.handoffContext(info)->transcript.empty()) << "an unreadable transcript: none";
+    for (const std::string& notes : {std::string("\xff notes"), std::string()}) {
+        if (notes.empty())
+            std::filesystem::remove(library.root / "r" / "summary.md");
+        else
+            writeFile("r", "summary.md", notes);
+        EXPECT_EQ(model.handoffContext(info), std::nullopt);
+    }
+    info.summary = RecordingInfo::Stage::running;
+    EXPECT_EQ(model.handoffContext(info), std::nullopt);
+}
+
+TEST_F(RecordingsModelTest, sentTasksGoIntoTheRecordOrForATeamRecordingTheUserDefaults) {
+    addRecording("r");
+    UserDefaults defaults(folder / "defaults.json");
+    model.defaults = &defaults;
+    HandoffContext own;
+    own.id = "r";
+    const HandoffTask task{.text = "Send the deck", .time = 9, .kind = SummaryDocument::Kind::tasks};
+    model.recordSentTasks(own, {{task, CreatedTask{"ENG-1", "https://linear.app/x/ENG-1"}}}, "linear", "Linear");
+    model.recordSentTasks(own, {{task, CreatedTask{"ENG-2", std::nullopt}}}, "linear", "Linear");
+    const auto sent = library.load("r")->sentTasks.at("Send the deck");
+    ASSERT_EQ(sent.size(), 1u) << "the same destination and moment keep the newest";
+    EXPECT_EQ(sent[0].title, "ENG-2");
+    EXPECT_EQ(sent[0].kind, std::optional<std::string>("tasks"));
+    EXPECT_EQ(sent[0].time, 9);
+
+    HandoffContext shared;
+    shared.id = "ana/x";
+    shared.team = true;
+    model.recordSentTasks(shared, {{task, CreatedTask{"ENG-3", std::nullopt}}}, "linear", "Linear");
+    EXPECT_EQ(RecordingInfo::teamSentTasks("ana/x", defaults).at("Send the deck").at(0).title, "ENG-3");
+    EXPECT_FALSE(std::filesystem::exists(library.root / "ana"));
+
+    HandoffContext missing;
+    missing.id = "gone";
+    model.recordSentTasks(missing, {{task, CreatedTask{"ENG-4", std::nullopt}}}, "linear", "Linear");
+    EXPECT_FALSE(std::filesystem::exists(library.root / "gone"));
+}
+
 // Sharing ----------------------------------------------------------------------------------
 
 TEST_F(RecordingsModelTest, aRecordingCountsAsSharedUnderTheCurrentTeamOrWithoutAnIdentity) {

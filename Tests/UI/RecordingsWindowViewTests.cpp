@@ -210,6 +210,26 @@ TEST_F(RecordingsWindowTest, twoShowsMakeOneWindowAndOnlyAHiddenOneArmsTheFlap) 
     EXPECT_EQ(team.refreshes, 3);
 }
 
+TEST_F(RecordingsWindowTest, theFrameIsKeptForTheNextWindowButNotForAPreview) {
+    UserDefaults defaults(folder / "defaults.json");
+    owner.model.defaults = &defaults;
+    owner.show(std::nullopt, std::nullopt, false);
+    last->view().setGeometry(40, 50, 900, 600);
+    const auto kept = defaults.value(RecordingsWindow::frameName);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)["width"], 900);
+
+    RecordingsWindow again({.mainQueue = queue, .access = access, .team = team, .settings = settings,
+                            .library = library, .live = live});
+    again.model.defaults = &defaults;
+    QtRecordingsWindow reopened(again, queue);
+    EXPECT_EQ(reopened.view().geometry(), QRect(40, 50, 900, 600));
+
+    again.preview = true;
+    QtRecordingsWindow preview(again, queue);
+    EXPECT_EQ(preview.view().size(), QSize(1120, 760));
+}
+
 TEST_F(RecordingsWindowTest, signedOutTheGateShowsSignInInstead) {
     access.allows = false;
     owner.show("r1", std::nullopt, false);

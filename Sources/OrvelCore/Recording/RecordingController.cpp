@@ -69,6 +69,7 @@ void RecordingController::wire() {
     auto& model = m_window.model;
     const Settings& settings = m_services.settings.current();
 
+    model.defaults = &m_services.defaults;
     model.isShared = [&team = m_services.team](const RecordingInfo& info) {
         return isSharedWithCurrentTeam(info, &team);
     };

@@ -13,6 +13,7 @@
 #include "OrvelCore/Foundation/RandomUUID.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 
 namespace tovrin {
@@ -246,6 +247,55 @@ std::optional<SummaryDocument::Item> RecordingsModel::taskItem(const std::string
         }
     }
     return best;
+}
+
+std::optional<HandoffContext> RecordingsModel::handoffContext(const RecordingInfo& info) const {
+    if (info.summary != RecordingInfo::Stage::done) return std::nullopt;
+    const auto notes = readText(info.id, "summary.md");
+    if (!notes) return std::nullopt;
+    HandoffContext context;
+    context.id = info.id;
+    context.title = info.displayTitle();
+    context.date = info.createdAt;
+    context.duration = info.duration;
+    context.source = info.source;
+    context.document = SummaryDocument::parse(*notes);
+    if (info.transcript == RecordingInfo::Stage::done) {
+        if (const auto transcript = readText(info.id, "transcript.md"))
+            context.transcript = TranscriptDocument::paragraphs(*transcript);
+    }
+    context.done = std::set<std::string>(info.doneChanges.begin(), info.doneChanges.end());
+    context.team = false;
+    return context;
+}
+
+void RecordingsModel::recordSentTasks(const HandoffContext& context,
+                                      const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
+                                      const std::string& destinationID, const std::string& destinationName) {
+    std::vector<std::pair<std::string, RecordingInfo::SentTask>> sent;
+    for (const auto& [task, made] : created) {
+        RecordingInfo::SentTask entry;
+        entry.target = destinationName;
+        entry.title = made.title;
+        entry.url = made.url;
+        entry.targetID = destinationID;
+        entry.kind = std::string(rawValue(task.kind));
+        entry.time = task.time;
+        sent.emplace_back(task.text, std::move(entry));
+    }
+    if (context.team) {
+        if (defaults) RecordingInfo::addTeamSentTask(context.id, sent, *defaults);
+        return;
+    }
+    auto record = readRecord(context.id);
+    if (!record) return;
+    for (auto& [key, entry] : sent) record->addSentTask(key, std::move(entry));
+    try {
+        library.save(*record);
+    } catch (const std::exception&) {
+        // The list is read again below either way.
+    }
+    reload();
 }
 
 void RecordingsModel::renameSpeaker(const std::string& id, const std::string& oldName, const std::string& newName) {

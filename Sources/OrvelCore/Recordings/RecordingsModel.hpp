@@ -21,6 +21,9 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Handoff/HandoffTask.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
 #include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
@@ -28,6 +31,7 @@
 #include "OrvelCore/Platform/Trash.hpp"
 #include "OrvelCore/Recordings/SearchTextCache.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Tasks/TaskDraft.hpp"
 #include "OrvelCore/Team/SharedEntry.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
 
@@ -144,6 +148,9 @@ public:
     std::function<void()> onManageTeam;
     std::function<void()> onOpenPlans;
 
+    // Where the tasks sent from team recordings are kept; set by the owner.
+    UserDefaults* defaults = nullptr;
+
     // The current date for the history's retention; the system clock unless a test sets it.
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
 
@@ -164,6 +171,13 @@ public:
     bool isUnfinished(const std::string& id) const;
     void toggleDone(const std::string& id, const std::string& key);
     std::optional<SummaryDocument::Item> taskItem(const std::string& id, std::optional<double> near) const;
+    // What a hand-off knows of an own recording whose notes are done and readable.
+    std::optional<HandoffContext> handoffContext(const RecordingInfo& info) const;
+    // Records tasks a hand-off created: in the record of an own recording, in the user
+    // defaults for a team one.
+    void recordSentTasks(const HandoffContext& context,
+                         const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
+                         const std::string& destinationID, const std::string& destinationName);
     void renameSpeaker(const std::string& id, const std::string& oldName, const std::string& newName);
 
     void requestTrash(const std::vector<std::string>& ids);

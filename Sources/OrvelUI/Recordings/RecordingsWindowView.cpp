@@ -189,6 +189,43 @@ void RecordingsWindowView::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(340, 0, 1, height()), themeColor(Theme::hairline));
 }
 
+void RecordingsWindowView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    saveFrame();
+}
+
+void RecordingsWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    saveFrame();
+}
+
+void RecordingsWindowView::saveFrame() {
+    auto* defaults = m_owner.model.defaults;
+    if (m_owner.preview || !defaults || !isVisible()) return;
+    const QRect frame = geometry();
+    defaults->set(RecordingsWindow::frameName,
+                  Json{{"x", frame.x()}, {"y", frame.y()}, {"width", frame.width()}, {"height", frame.height()}});
+}
+
+std::optional<QRect> RecordingsWindowView::savedFrame() const {
+    auto* defaults = m_owner.model.defaults;
+    if (m_owner.preview || !defaults) return std::nullopt;
+    const auto value = defaults->value(RecordingsWindow::frameName);
+    if (!value || !value->is_object()) return std::nullopt;
+    auto number = [&](const char* key) -> std::optional<int> {
+        const auto found = value->find(key);
+        if (found == value->end() || !found->is_number_integer()) return std::nullopt;
+        return found->get<int>();
+    };
+    const auto x = number("x");
+    const auto y = number("y");
+    const auto width = number("width");
+    const auto height = number("height");
+    if (!x || !y || !width || !height) return std::nullopt;
+    return QRect(*x, *y, std::max(*width, RecordingsWindow::minimumWidth),
+                 std::max(*height, RecordingsWindow::minimumHeight));
+}
+
 std::vector<QString> RecordingsWindowView::rowTitles() const {
     std::vector<QString> titles;
     for (auto* row : m_rows) titles.push_back(static_cast<RecordingRow*>(row)->title());
@@ -285,7 +322,9 @@ void RecordingsWindowView::showDetail() {
 
 QtRecordingsWindow::QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQueue)
     : m_view(std::make_unique<RecordingsWindowView>(owner, mainQueue)) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (const auto saved = m_view->savedFrame()) {
+        m_view->setGeometry(*saved);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_view->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_view->move(frame.topLeft());

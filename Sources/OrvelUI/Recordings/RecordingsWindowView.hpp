@@ -39,10 +39,16 @@ public:
     void clickTrash();
     RelatedRecordingsSection* related() const { return m_related; }
 
+    // The frame kept under "TovrinRecordings" in the user defaults; none when none was kept.
+    std::optional<QRect> savedFrame() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void saveFrame();
     void rebuild();
     void showDetail();
     void askToTrash();
