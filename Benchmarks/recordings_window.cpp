@@ -10,9 +10,9 @@
 // Each prints one line per side, in milliseconds (the best of five runs; the first pass of
 // the search is made with a fresh model each round), then the ratios.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,7 +43,8 @@ double bestOfFive(const std::function<void()>& setUp, const std::function<void()
         if (setUp) setUp();
         const auto started = std::chrono::steady_clock::now();
         run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        best = std::min(best,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
     return best;
 }
@@ -51,7 +52,8 @@ double bestOfFive(const std::function<void()>& setUp, const std::function<void()
 // Runs a program with its output thrown away and waits for it.
 void runQuietly(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -77,12 +79,13 @@ public:
 };
 
 std::string words(std::mt19937& random, std::size_t bytes) {
-    static const std::vector<std::string> vocabulary{"the", "budget", "we", "should", "review", "plan", "Ana",
-                                                     "roadmap", "and", "next", "week", "deck", "hiring", "call"};
+    static const std::vector<std::string> vocabulary{"the",     "budget", "we",   "should", "review", "plan",   "Ana",
+                                                     "roadmap", "and",    "next", "week",   "deck",   "hiring", "call"};
     std::string text = "# Transcript\n";
     while (text.size() < bytes) {
         text += "**[00:01]** ";
-        for (int i = 0; i < 14; ++i) text += vocabulary[random() % vocabulary.size()] + " ";
+        for (int i = 0; i < 14; ++i)
+            text += vocabulary[random() % vocabulary.size()] + " ";
         text += "\n";
     }
     return text;
@@ -128,7 +131,8 @@ int search() {
     };
     int matched = 0;
     auto pass = [&] {
-        for (const auto& info : model->recordings) matched += model->matchesSearch(info) ? 1 : 0;
+        for (const auto& info : model->recordings)
+            matched += model->matchesSearch(info) ? 1 : 0;
     };
     runQuietly({"grep", "-rilF", query, root.string()}); // the same warm page cache for both
     const double grep = bestOfFive({}, [&] { runQuietly({"grep", "-rilF", query, root.string()}); });
@@ -151,7 +155,8 @@ int reload() {
     IdleQueue queue;
     RecordingsModel model(library, settings, live, queue);
     std::vector<std::string> cat{"cat"};
-    for (int i = 0; i < 5000; ++i) cat.push_back((root / ("recording-" + std::to_string(i)) / "recording.json").string());
+    for (int i = 0; i < 5000; ++i)
+        cat.push_back((root / ("recording-" + std::to_string(i)) / "recording.json").string());
     runQuietly(cat);
     const double catTime = bestOfFive({}, [&] { runQuietly(cat); });
     const double reloadTime = bestOfFive({}, [&] { model.reload(); });

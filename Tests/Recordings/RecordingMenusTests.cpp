@@ -13,7 +13,8 @@ using Modifier = RecordingMenus::Shortcut::Modifier;
 
 std::vector<std::string> titles(const std::vector<RecordingMenuSection>& sections) {
     std::vector<std::string> all;
-    for (const auto& s : sections) all.push_back(s.title.value_or("-"));
+    for (const auto& s : sections)
+        all.push_back(s.title.value_or("-"));
     return all;
 }
 
@@ -41,8 +42,7 @@ TEST(RecordingMenusSections, theTeamSectionFollowsOwnershipAndSharing) {
         EXPECT_EQ(copy.back(), RecordingMenuItem(row.lastCopy));
     }
     const auto withFollowUp = RecordingMenus::sections({.followUp = true});
-    EXPECT_EQ(withFollowUp[1].items(),
-              (std::vector<RecordingMenuItem>{Case::email, Case::followUpEmail}));
+    EXPECT_EQ(withFollowUp[1].items(), (std::vector<RecordingMenuItem>{Case::email, Case::followUpEmail}));
 }
 
 TEST(RecordingMenusSections, taskSystemsListConnectedOnesServersAndTheRestToConnect) {
@@ -54,11 +54,11 @@ TEST(RecordingMenusSections, taskSystemsListConnectedOnesServersAndTheRestToConn
     EXPECT_EQ(connect.items, std::vector<RecordingMenuItem>{Case::addMCPServer});
 
     const auto none = RecordingMenus::taskSystemSection({TaskTarget::jira}, {{"s1", "Tracker"}});
-    EXPECT_EQ(none.items(), (std::vector<RecordingMenuItem>{
-                                RecordingMenuItem::sendTask(TaskTarget::jira), RecordingMenuItem::sendMCP("s1"),
-                                RecordingMenuItem::connect(TaskTarget::linear),
-                                RecordingMenuItem::connect(TaskTarget::asana),
-                                RecordingMenuItem::connect(TaskTarget::notion), Case::addMCPServer}));
+    EXPECT_EQ(none.items(),
+              (std::vector<RecordingMenuItem>{
+                  RecordingMenuItem::sendTask(TaskTarget::jira), RecordingMenuItem::sendMCP("s1"),
+                  RecordingMenuItem::connect(TaskTarget::linear), RecordingMenuItem::connect(TaskTarget::asana),
+                  RecordingMenuItem::connect(TaskTarget::notion), Case::addMCPServer}));
     std::vector<std::string> names;
     const auto nothing = RecordingMenus::taskSystemSection({}, {});
     ASSERT_EQ(nothing.entries.size(), 1u);
@@ -68,8 +68,8 @@ TEST(RecordingMenusSections, taskSystemsListConnectedOnesServersAndTheRestToConn
 }
 
 TEST(RecordingMenusSections, taskMenusAreTitledByTheirCount) {
-    for (const auto& [count, heading] : std::vector<std::pair<int, std::string>>{
-             {1, "This task"}, {0, "0 tasks"}, {3, "3 tasks"}}) {
+    for (const auto& [count, heading] :
+         std::vector<std::pair<int, std::string>>{{1, "This task"}, {0, "0 tasks"}, {3, "3 tasks"}}) {
         const auto sections = RecordingMenus::taskSections({}, {}, count);
         EXPECT_EQ(titles(sections), (std::vector<std::string>{heading, "Agents", "Task systems"}));
         EXPECT_EQ(sections[0].items(),
@@ -122,7 +122,8 @@ TEST(RecordingMenusTitles, everyItemHasItsTitle) {
     for (const auto& row : rows) {
         covered.insert(row.item.type);
         EXPECT_EQ(RecordingMenus::title(row.item, video, true), row.videoTitle);
-        EXPECT_EQ(RecordingMenus::title(row.item, audio, true), row.audioTitle.empty() ? row.videoTitle : row.audioTitle);
+        EXPECT_EQ(RecordingMenus::title(row.item, audio, true),
+                  row.audioTitle.empty() ? row.videoTitle : row.audioTitle);
     }
     EXPECT_EQ(covered.size(), static_cast<std::size_t>(RecordingMenuItem::caseCount));
     EXPECT_EQ(RecordingMenus::title(Case::copyNotes, video, false), "Copy for Email");
@@ -171,17 +172,17 @@ TEST(ShareSuggestionsTest, firstNamesThatStandAsWordsInTheTextAreSuggestedOnce) 
     const std::string text = "# Notes\n- ÁNGELA will send the deck\n- Jo-Ann and Bob-by agreed; Mariana's plan\n"
                              "Transcript: Samuel spoke with Ed";
     const std::vector<std::string> candidates{
-        "Me Myself",      // the user, in another case and with spaces
-        " angela Ruiz",   // matched in capitals without the accent
-        "Angela Other",   // another person with the same first name: suggested too
-        "angela ruiz",    // same key as the earlier one: never counts
-        "Ed Norton",      // a first word of two letters
-        "Jo-Ann Smith",   // "Jo": too short after the hyphen split
-        "Bob-by Tables",  // matched on the part before the hyphen
-        "Mariana Gómez",  // the apostrophe splits "Mariana's"
-        "Sam Jones",      // only inside "Samuel": no match
-        "",               // empty
-        "   ",            // only spaces
+        "Me Myself",     // the user, in another case and with spaces
+        " angela Ruiz",  // matched in capitals without the accent
+        "Angela Other",  // another person with the same first name: suggested too
+        "angela ruiz",   // same key as the earlier one: never counts
+        "Ed Norton",     // a first word of two letters
+        "Jo-Ann Smith",  // "Jo": too short after the hyphen split
+        "Bob-by Tables", // matched on the part before the hyphen
+        "Mariana Gómez", // the apostrophe splits "Mariana's"
+        "Sam Jones",     // only inside "Samuel": no match
+        "",              // empty
+        "   ",           // only spaces
     };
     EXPECT_EQ(shareSuggestions(text, candidates, "  me MYSELF "),
               (std::vector<std::string>{" angela Ruiz", "Angela Other", "Bob-by Tables", "Mariana Gómez"}));

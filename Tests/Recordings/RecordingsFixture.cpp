@@ -5,7 +5,9 @@
 
 namespace tovrin {
 
-RecordingsFixture::RecordingsFixture() { std::filesystem::create_directories(library.root); }
+RecordingsFixture::RecordingsFixture() {
+    std::filesystem::create_directories(library.root);
+}
 
 RecordingInfo RecordingsFixture::addRecording(const std::string& id, std::function<void(RecordingInfo&)> edit) {
     RecordingInfo info;

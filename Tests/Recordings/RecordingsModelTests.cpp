@@ -46,16 +46,14 @@ TEST_F(RecordingsModelTest, searchLooksAtTitleSourceNotesAndTranscriptInThatOrde
         bool matches;
     };
     const std::vector<Case> cases{
-        {"", "bare", true},
-        {"   ", "bare", true},
-        {"  budget\t", "r1", true},     // trimmed, any case
-        {"FIREFOX", "r1", true},         // the source
-        {"hiring", "r1", true},          // the notes
-        {"óscar", "r1", true},           // the transcript, lower-cased as written
-        {"oscar", "r1", false},          // no accent folding
-        {"roadmap", "bare", false},      // no files: only the title counts
-        {"roadmap", "binary", true},     // notes that are not UTF-8 are skipped, the transcript read
-        {"\nbudget", "r1", false},       // line breaks are not trimmed
+        {"", "bare", true},          {"   ", "bare", true}, {"  budget\t", "r1", true}, // trimmed, any case
+        {"FIREFOX", "r1", true},                                                        // the source
+        {"hiring", "r1", true},                                                         // the notes
+        {"óscar", "r1", true},       // the transcript, lower-cased as written
+        {"oscar", "r1", false},      // no accent folding
+        {"roadmap", "bare", false},  // no files: only the title counts
+        {"roadmap", "binary", true}, // notes that are not UTF-8 are skipped, the transcript read
+        {"\nbudget", "r1", false},   // line breaks are not trimmed
     };
     for (const auto& c : cases) {
         model.search = c.query;
@@ -335,7 +333,8 @@ protected:
     }
     std::vector<std::string> ids(const std::vector<DictationHistory::Entry>& entries) const {
         std::vector<std::string> all;
-        for (const auto& e : entries) all.push_back(e.id);
+        for (const auto& e : entries)
+            all.push_back(e.id);
         return all;
     }
 
@@ -373,7 +372,8 @@ TEST_F(RecordingsDictationsTest, voiceNotesMergeWithTheHistoryAndStaleEntriesGoO
     EXPECT_EQ(own.app, std::optional<std::string>("Editor"));
     EXPECT_EQ(own.noteID, std::optional<std::string>("note-alone"));
     EXPECT_EQ(own.kept, FinishedDictation::Kept::voiceNote);
-    for (const auto& e : history.load()) EXPECT_NE(e.id.rfind("note:", 0), 0u) << "never written";
+    for (const auto& e : history.load())
+        EXPECT_NE(e.id.rfind("note:", 0), 0u) << "never written";
 }
 
 TEST_F(RecordingsDictationsTest, aNestedReloadSkipsReconcilingButStillLeavesStaleEntriesOut) {
@@ -415,12 +415,14 @@ protected:
     RecordingsTrashTest() {
         model.recycle = [this](std::vector<std::filesystem::path> folders,
                                std::function<void(std::optional<std::string>)> completion) {
-            for (const auto& f : folders) recycled.push_back(f);
+            for (const auto& f : folders)
+                recycled.push_back(f);
             if (failRecycle) {
                 completion("disk full");
                 return;
             }
-            for (const auto& f : folders) std::filesystem::remove_all(f);
+            for (const auto& f : folders)
+                std::filesystem::remove_all(f);
             // The trash answers from another thread.
             std::thread([completion] { completion(std::nullopt); }).join();
         };
@@ -450,7 +452,8 @@ TEST_F(RecordingsTrashTest, aRequestTakesEachListedFinishedRecordingOnceInIdOrde
         std::optional<std::vector<std::string>> got;
         if (model.trashRequest) {
             got.emplace();
-            for (const auto& r : model.trashRequest->recordings) got->push_back(r.id);
+            for (const auto& r : model.trashRequest->recordings)
+                got->push_back(r.id);
         }
         EXPECT_EQ(got, c.requested) << c.ids.size();
     }
@@ -556,7 +559,8 @@ TEST_F(RecordingsDictationsTest, theDefaultRecycleMovesOffTheMainThreadAndAnswer
         std::lock_guard lock(trash->mutex);
         return trash->threads.size() == 2 && model.recordings.size() == 1;
     });
-    for (const auto& thread : trash->threads) EXPECT_NE(thread, std::this_thread::get_id());
+    for (const auto& thread : trash->threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_EQ(model.recordings[0].id, "stuck");
     EXPECT_EQ(ids(history.load()), std::vector<std::string>{"d2"}) << "the failed move keeps its entry";
 }

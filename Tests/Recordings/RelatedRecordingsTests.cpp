@@ -25,7 +25,8 @@ Candidate candidate(std::string id, Kind kind = Kind::screen, std::vector<std::s
 
 std::vector<std::string> ids(const std::vector<Match>& matches) {
     std::vector<std::string> all;
-    for (const auto& m : matches) all.push_back(m.candidate.id.id);
+    for (const auto& m : matches)
+        all.push_back(m.candidate.id.id);
     return all;
 }
 
@@ -187,7 +188,9 @@ TEST(RelatedRecordingsCandidates, kindsOfOwnRecordingsAndTeamEntries) {
         Kind kind;
     };
     const std::vector<Case> own{
-        {"voice note with speakers", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; }, {"Ana"},
+        {"voice note with speakers",
+         [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; },
+         {"Ana"},
          Kind::voiceNote},
         {"meeting app", [](RecordingInfo& r) { r.meeting = "Zoom"; }, {}, Kind::meeting},
         {"call app", [](RecordingInfo& r) { r.sourceBundleID = "com.microsoft.teams2"; }, {}, Kind::meeting},

@@ -67,35 +67,51 @@ protected:
 
     // A library whose "weekly" recording relates to five others through Ana.
     void addAnasRecordings() {
-        add("weekly", [](RecordingInfo& r) { r.title = "Weekly sync with Ana"; }, "Ana Ruiz");
-        add("plan", [](RecordingInfo& r) {
-            r.title = "Hiring plan";
-            r.source = "Firefox";
-            r.sourceBundleID = "org.mozilla.firefox";
-            r.createdAt = today - 3h;
-            r.duration = 45;
-        }, "Ana Ruiz; Ben Ode; Cy Park");
-        add("call", [](RecordingInfo& r) {
-            r.title = "Budget call";
-            r.kind = RecordingInfo::Kind::audio;
-            r.createdAt = today - 26h;
-            r.duration = 150;
-        }, "Ana");
-        add("note", [](RecordingInfo& r) {
-            r.title = "Ideas for Ana";
-            r.kind = RecordingInfo::Kind::voiceNote;
-            r.createdAt = today - 50h;
-            r.duration = 59.6;
-        }, "Ana Ruiz");
-        add("old", [](RecordingInfo& r) {
-            r.title = "Quarterly review";
-            r.createdAt = today - 24 * 9h;
-        }, "Ana Ruiz; Dee; Eli; Fay");
-        add("writing", [](RecordingInfo& r) {
-            r.title = "Still recording";
-            r.createdAt = today - 30min;
-            r.duration = 0;
-        }, "Ana Ruiz");
+        add(
+            "weekly", [](RecordingInfo& r) { r.title = "Weekly sync with Ana"; }, "Ana Ruiz");
+        add(
+            "plan",
+            [](RecordingInfo& r) {
+                r.title = "Hiring plan";
+                r.source = "Firefox";
+                r.sourceBundleID = "org.mozilla.firefox";
+                r.createdAt = today - 3h;
+                r.duration = 45;
+            },
+            "Ana Ruiz; Ben Ode; Cy Park");
+        add(
+            "call",
+            [](RecordingInfo& r) {
+                r.title = "Budget call";
+                r.kind = RecordingInfo::Kind::audio;
+                r.createdAt = today - 26h;
+                r.duration = 150;
+            },
+            "Ana");
+        add(
+            "note",
+            [](RecordingInfo& r) {
+                r.title = "Ideas for Ana";
+                r.kind = RecordingInfo::Kind::voiceNote;
+                r.createdAt = today - 50h;
+                r.duration = 59.6;
+            },
+            "Ana Ruiz");
+        add(
+            "old",
+            [](RecordingInfo& r) {
+                r.title = "Quarterly review";
+                r.createdAt = today - 24 * 9h;
+            },
+            "Ana Ruiz; Dee; Eli; Fay");
+        add(
+            "writing",
+            [](RecordingInfo& r) {
+                r.title = "Still recording";
+                r.createdAt = today - 30min;
+                r.duration = 0;
+            },
+            "Ana Ruiz");
         add("alone", [](RecordingInfo& r) {
             r.title = "Screen demo";
             r.createdAt = today - 2h;
@@ -135,9 +151,10 @@ TEST_F(RecordingsViews, theRelatedSectionListsFiveRowsByPersonInBothAppearances)
         dates.push_back(row->dateText());
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"plan", "call", "note", "ana-ruiz/r9", "old"}));
-    EXPECT_EQ(details, (std::vector<QString>{"Ana Ruiz, Ben Ode & 1 others · Firefox · 45 s", "Ana · Audio only · 3 min",
-                                             "Ana Ruiz · Voice note · 60 s", "Ana Ruiz · Full screen · 1 min",
-                                             "Ana Ruiz, Dee & 2 others · Full screen · 10 min"}));
+    EXPECT_EQ(details,
+              (std::vector<QString>{"Ana Ruiz, Ben Ode & 1 others · Firefox · 45 s", "Ana · Audio only · 3 min",
+                                    "Ana Ruiz · Voice note · 60 s", "Ana Ruiz · Full screen · 1 min",
+                                    "Ana Ruiz, Dee & 2 others · Full screen · 10 min"}));
     // ICU's English puts a narrow no-break space before "AM".
     EXPECT_EQ(dates, (std::vector<QString>{QString::fromUtf8("9:00\u202FAM"), "Fri, Jun 13", "Thu, Jun 12",
                                            "Wed, Jun 11", "Thu, Jun 5"}));
@@ -219,8 +236,8 @@ TEST_F(RecordingsWindowTest, theFrameIsKeptForTheNextWindowButNotForAPreview) {
     ASSERT_TRUE(kept);
     EXPECT_EQ((*kept)["width"], 900);
 
-    RecordingsWindow again({.mainQueue = queue, .access = access, .team = team, .settings = settings,
-                            .library = library, .live = live});
+    RecordingsWindow again(
+        {.mainQueue = queue, .access = access, .team = team, .settings = settings, .library = library, .live = live});
     again.model.defaults = &defaults;
     QtRecordingsWindow reopened(again, queue);
     EXPECT_EQ(reopened.view().geometry(), QRect(40, 50, 900, 600));
@@ -308,14 +325,15 @@ TEST_F(RecordingsWindowTest, theWindowListsTheRecordingsAndMovesTheOpenOneToTheT
     owner.model.recycle = [&](std::vector<std::filesystem::path> folders,
                               std::function<void(std::optional<std::string>)> completion) {
         recycled.insert(recycled.end(), folders.begin(), folders.end());
-        for (const auto& f : folders) std::filesystem::remove_all(f);
+        for (const auto& f : folders)
+            std::filesystem::remove_all(f);
         completion(std::nullopt);
     };
     owner.show("weekly", std::nullopt, false);
     auto& view = last->view();
-    EXPECT_EQ(view.rowTitles(), (std::vector<QString>{"Still recording", "Weekly sync with Ana", "Screen demo",
-                                                      "Hiring plan", "Budget call", "Ideas for Ana",
-                                                      "Quarterly review"}));
+    EXPECT_EQ(view.rowTitles(),
+              (std::vector<QString>{"Still recording", "Weekly sync with Ana", "Screen demo", "Hiring plan",
+                                    "Budget call", "Ideas for Ana", "Quarterly review"}));
     queue.runUntil([&] { return view.related() && !view.related()->rows().empty(); });
     view.related()->now = [] { return today; };
     expectMatchesGolden(renderedImage(view), "recordings-window-light");
@@ -324,9 +342,10 @@ TEST_F(RecordingsWindowTest, theWindowListsTheRecordingsAndMovesTheOpenOneToTheT
     view.clickTrash();
     queue.runPending();
     QApplication::processEvents();
-    EXPECT_EQ(asked, std::vector<std::string>{"Move “Weekly sync with Ana” to the Trash?\nThe recording, transcript and "
-                                              "notes on this computer will move to the Trash. You can restore them in "
-                                              "the File Manager."});
+    EXPECT_EQ(asked,
+              std::vector<std::string>{"Move “Weekly sync with Ana” to the Trash?\nThe recording, transcript and "
+                                       "notes on this computer will move to the Trash. You can restore them in "
+                                       "the File Manager."});
     EXPECT_TRUE(recycled.empty());
     EXPECT_FALSE(owner.model.trashRequest);
 

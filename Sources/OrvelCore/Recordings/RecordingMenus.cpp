@@ -24,8 +24,12 @@ constexpr std::array allTargets{TaskTarget::linear, TaskTarget::jira, TaskTarget
 
 } // namespace
 
-bool RecordingMenuItem::operator==(const RecordingMenuItem& other) const { return comparable(*this) == comparable(other); }
-bool RecordingMenuItem::operator<(const RecordingMenuItem& other) const { return comparable(*this) < comparable(other); }
+bool RecordingMenuItem::operator==(const RecordingMenuItem& other) const {
+    return comparable(*this) == comparable(other);
+}
+bool RecordingMenuItem::operator<(const RecordingMenuItem& other) const {
+    return comparable(*this) < comparable(other);
+}
 
 std::vector<RecordingMenuItem> RecordingMenuSection::items() const {
     std::vector<RecordingMenuItem> all;
@@ -33,7 +37,8 @@ std::vector<RecordingMenuItem> RecordingMenuSection::items() const {
         if (const auto* item = std::get_if<RecordingMenuItem>(&entry))
             all.push_back(*item);
         else
-            for (const auto& inner : std::get<Submenu>(entry).items) all.push_back(inner);
+            for (const auto& inner : std::get<Submenu>(entry).items)
+                all.push_back(inner);
     }
     return all;
 }
@@ -48,8 +53,10 @@ RecordingMenuSection agentSection() {
 
 RecordingMenuSection taskSystemSection(const std::vector<TaskTarget>& connected, const std::vector<Server>& servers) {
     RecordingMenuSection section{localized("Task systems"), {}};
-    for (const auto target : connected) section.entries.emplace_back(RecordingMenuItem::sendTask(target));
-    for (const auto& server : servers) section.entries.emplace_back(RecordingMenuItem::sendMCP(server.id));
+    for (const auto target : connected)
+        section.entries.emplace_back(RecordingMenuItem::sendTask(target));
+    for (const auto& server : servers)
+        section.entries.emplace_back(RecordingMenuItem::sendMCP(server.id));
     RecordingMenuSection::Submenu connect{localized("Connect"), {}};
     for (const auto target : allTargets) {
         if (std::find(connected.begin(), connected.end(), target) == connected.end())

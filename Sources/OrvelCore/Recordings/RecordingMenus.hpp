@@ -49,7 +49,8 @@ struct RecordingMenuItem {
     TaskTarget target = TaskTarget::linear;         // sendTask, connect
     std::string serverID;                           // sendMCP
 
-    RecordingMenuItem(Case item = Case::copyNotes) : type(item) {} // NOLINT: a plain item reads as its case
+    RecordingMenuItem(Case item = Case::copyNotes)
+        : type(item) {} // NOLINT: a plain item reads as its case
     static RecordingMenuItem agent(HandoffAgent value) {
         RecordingMenuItem item(Case::agent);
         item.agentValue = value;

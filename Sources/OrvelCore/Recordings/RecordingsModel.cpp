@@ -32,7 +32,8 @@ bool sameIDs(const std::vector<RecordingInfo>& records, const std::string& id) {
 
 std::string RecordingTrashRequest::title() const {
     if (recordings.size() == 1) return localizedFormat("Move “%@” to the Trash?", {recordings.front().displayTitle()});
-    return Unicode::replacingAll(localized("Move %ld recordings to the Trash?"), "%ld", std::to_string(recordings.size()));
+    return Unicode::replacingAll(localized("Move %ld recordings to the Trash?"), "%ld",
+                                 std::to_string(recordings.size()));
 }
 
 std::string RecordingTrashRequest::message() const {
@@ -54,7 +55,9 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
     , live(live)
     , m_mainQueue(mainQueue) {}
 
-RecordingsModel::~RecordingsModel() { m_life.reset(); }
+RecordingsModel::~RecordingsModel() {
+    m_life.reset();
+}
 
 RecordingsModel::Recycle RecordingsModel::trashRecycle(std::shared_ptr<Trash> trash) {
     return [trash](std::vector<std::filesystem::path> folders,
@@ -107,13 +110,16 @@ std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() c
     return dictationHistory->entries(now());
 }
 
-void RecordingsModel::reloadDictations() { rebuildDictations(library.all()); }
+void RecordingsModel::reloadDictations() {
+    rebuildDictations(library.all());
+}
 
 void RecordingsModel::rebuildDictations(const std::vector<RecordingInfo>& listed) {
     if (dictationHistory && !reconciling) {
         reconciling = true;
         std::set<std::string> ids;
-        for (const auto& info : listed) ids.insert(info.id);
+        for (const auto& info : listed)
+            ids.insert(info.id);
         for (const auto& entry : loadRetainedDictations()) {
             if (entry.kept != FinishedDictation::Kept::voiceNote || !entry.noteID || ids.contains(*entry.noteID))
                 continue;
@@ -141,7 +147,8 @@ std::vector<DictationHistory::Entry>
 RecordingsModel::mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
                                  const std::vector<RecordingInfo>& voiceNotes) const {
     std::set<std::string> noteIDs;
-    for (const auto& note : voiceNotes) noteIDs.insert(note.id);
+    for (const auto& note : voiceNotes)
+        noteIDs.insert(note.id);
     std::erase_if(entries, [&](const DictationHistory::Entry& entry) {
         return entry.kept == FinishedDictation::Kept::voiceNote && entry.noteID && !noteIDs.contains(*entry.noteID);
     });
@@ -160,12 +167,15 @@ RecordingsModel::mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
         entry.noteID = note.id;
         entries.push_back(std::move(entry));
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const DictationHistory::Entry& a, const DictationHistory::Entry& b) { return a.date > b.date; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const DictationHistory::Entry& a, const DictationHistory::Entry& b) { return a.date > b.date; });
     return entries;
 }
 
-void RecordingsModel::attachDictationHistory() { reloadDictations(); }
+void RecordingsModel::attachDictationHistory() {
+    reloadDictations();
+}
 
 void RecordingsModel::open(const std::string& id, bool team, std::optional<double> seek) {
     calendarFlap.cancel();
@@ -289,7 +299,8 @@ void RecordingsModel::recordSentTasks(const HandoffContext& context,
     }
     auto record = readRecord(context.id);
     if (!record) return;
-    for (auto& [key, entry] : sent) record->addSentTask(key, std::move(entry));
+    for (auto& [key, entry] : sent)
+        record->addSentTask(key, std::move(entry));
     try {
         library.save(*record);
     } catch (const std::exception&) {

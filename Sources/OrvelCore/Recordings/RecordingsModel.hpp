@@ -65,7 +65,7 @@ struct RawValues<DetailTab> {
 
 // A move to the Trash waiting for the user's confirmation.
 struct RecordingTrashRequest {
-    std::string id;                      // a fresh UUID
+    std::string id;                        // a fresh UUID
     std::vector<RecordingInfo> recordings; // ascending by id
     bool includesShared = false;
 
@@ -81,9 +81,8 @@ struct RecordingTrashRequest {
 class RecordingsModel {
 public:
     // Hands folders to the Trash; the completion (any thread) gets the error, none when moved.
-    using Recycle =
-        std::function<void(std::vector<std::filesystem::path> folders,
-                           std::function<void(std::optional<std::string> error)> completion)>;
+    using Recycle = std::function<void(std::vector<std::filesystem::path> folders,
+                                       std::function<void(std::optional<std::string> error)> completion)>;
 
     RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live, MainQueue& mainQueue);
     ~RecordingsModel();
@@ -175,8 +174,7 @@ public:
     std::optional<HandoffContext> handoffContext(const RecordingInfo& info) const;
     // Records tasks a hand-off created: in the record of an own recording, in the user
     // defaults for a team one.
-    void recordSentTasks(const HandoffContext& context,
-                         const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
+    void recordSentTasks(const HandoffContext& context, const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
                          const std::string& destinationID, const std::string& destinationName);
     void renameSpeaker(const std::string& id, const std::string& oldName, const std::string& newName);
 

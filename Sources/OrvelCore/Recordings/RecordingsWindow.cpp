@@ -31,7 +31,9 @@ RecordingsWindow::RecordingsWindow(Services services)
     model.team = &team;
 }
 
-RecordingsWindow::~RecordingsWindow() { m_life.reset(); }
+RecordingsWindow::~RecordingsWindow() {
+    m_life.reset();
+}
 
 void RecordingsWindow::show(std::optional<std::string> recording, std::optional<double> seek, bool teamView,
                             Origin origin) {
@@ -42,8 +44,8 @@ void RecordingsWindow::show(std::optional<std::string> recording, std::optional<
         team.refresh([this, life, id = *recording, seek] {
             if (life.expired()) return;
             const auto& shared = team.shared();
-            const bool listed = std::any_of(shared.begin(), shared.end(),
-                                            [&](const SharedEntry& entry) { return entry.id() == id; });
+            const bool listed =
+                std::any_of(shared.begin(), shared.end(), [&](const SharedEntry& entry) { return entry.id() == id; });
             if (!listed) {
                 Log::info("recordings: no shared recording " + id + " in the team's list");
                 return;

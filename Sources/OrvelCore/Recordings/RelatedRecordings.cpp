@@ -25,8 +25,8 @@ bool isGenericSpeaker(const std::string& normalized) {
 }
 
 const std::set<std::string>& seriesStopWords() {
-    static const std::set<std::string> words{"audio", "recording", "voice", "note", "grabacion", "nota",
-                                             "de",    "voz",       "untitled", "sin", "titulo"};
+    static const std::set<std::string> words{"audio", "recording", "voice",    "note", "grabacion", "nota",
+                                             "de",    "voz",       "untitled", "sin",  "titulo"};
     return words;
 }
 
@@ -139,12 +139,12 @@ std::optional<std::string> seriesKey(std::string_view title) {
     if (std::all_of(kept.begin(), kept.end(), [](const std::string& w) { return seriesStopWords().contains(w); }))
         return std::nullopt;
     std::string key;
-    for (const auto& w : kept) key += (key.empty() ? "" : " ") + w;
+    for (const auto& w : kept)
+        key += (key.empty() ? "" : " ") + w;
     return key;
 }
 
-std::optional<Match> match(const Candidate& candidate, const Candidate& target,
-                           const std::optional<std::string>& key) {
+std::optional<Match> match(const Candidate& candidate, const Candidate& target, const std::optional<std::string>& key) {
     if (candidate.id == target.id) return std::nullopt;
     Match result{.candidate = candidate};
     for (const auto& name : candidate.people) {
@@ -200,7 +200,8 @@ std::optional<Section> section(const Candidate& target, const std::vector<Candid
             chosen = &person;
         }
     }
-    if (chosen) return finish(Criterion::person(*chosen), keep([&](const Match& m) { return sharesPerson(m, *chosen); }));
+    if (chosen)
+        return finish(Criterion::person(*chosen), keep([&](const Match& m) { return sharesPerson(m, *chosen); }));
 
     if (const auto key = seriesKey(target.title)) {
         auto group = keep([&](const Match& m) { return seriesKey(m.candidate.title) == key; });
@@ -234,7 +235,8 @@ std::string Criterion::title() const {
 std::string peopleLabel(const std::vector<std::string>& names) {
     if (names.size() < 3) {
         std::string label;
-        for (const auto& name : names) label += (label.empty() ? "" : ", ") + name;
+        for (const auto& name : names)
+            label += (label.empty() ? "" : ", ") + name;
         return label;
     }
     return localizedFormat("%@ & %d others", {names[0] + ", " + names[1], std::to_string(names.size() - 2)});

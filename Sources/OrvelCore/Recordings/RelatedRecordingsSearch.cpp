@@ -59,8 +59,9 @@ std::string formatted(Date date, const icu::Locale& locale, const char* skeleton
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status)) return {};
     icu::UnicodeString text;
-    format.format(static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count()),
-                  text);
+    format.format(
+        static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count()),
+        text);
     return Unicode::fromICU(text);
 }
 
@@ -103,8 +104,7 @@ SpeakerMap readSpeakers(const std::vector<std::pair<std::string, std::optional<s
 }
 
 std::vector<RelatedRecordings::Candidate> candidates(const std::vector<RecordingInfo>& recordings,
-                                                     const SpeakerMap& speakers,
-                                                     const std::vector<SharedEntry>& shared,
+                                                     const SpeakerMap& speakers, const std::vector<SharedEntry>& shared,
                                                      const std::string& ownSlug) {
     std::vector<RelatedRecordings::Candidate> all;
     for (const auto& recording : recordings) {
@@ -122,8 +122,8 @@ std::vector<RelatedRecordings::Candidate> candidates(const std::vector<Recording
 
 std::optional<RelatedRecordings::Section> section(const OpenRecording& opened,
                                                   const std::vector<RelatedRecordings::Candidate>& all) {
-    const auto target = std::find_if(all.begin(), all.end(),
-                                     [&](const RelatedRecordings::Candidate& c) { return c.id == opened; });
+    const auto target =
+        std::find_if(all.begin(), all.end(), [&](const RelatedRecordings::Candidate& c) { return c.id == opened; });
     if (target == all.end()) return std::nullopt;
     return RelatedRecordings::section(*target, all, sectionLimit);
 }
@@ -192,7 +192,9 @@ Search::Search(RecordingsModel& model, TeamSync& team, OpenRecording opened, Mai
     if (auto* signal = m_team.sharedChanged()) m_teamChanged = signal->connect([this] { refreshIfNeeded(); });
 }
 
-Search::~Search() { m_life.reset(); }
+Search::~Search() {
+    m_life.reset();
+}
 
 void Search::refreshIfNeeded() {
     const std::size_t key = refreshKey(m_opened, m_model.recordings, m_team.shared());
@@ -217,7 +219,8 @@ void Search::refreshIfNeeded() {
         queue.post([this, life, key, speakers = std::move(speakers)] {
             if (life.expired() || m_running != key) return; // a newer search took over
             m_running.reset();
-            m_result = section(m_opened, candidates(m_model.recordings, speakers, m_team.shared(), m_team.memberSlug()));
+            m_result =
+                section(m_opened, candidates(m_model.recordings, speakers, m_team.shared(), m_team.memberSlug()));
             changed.emit();
         });
     }).detach();

@@ -33,8 +33,7 @@ SpeakerMap readSpeakers(const std::vector<std::pair<std::string, std::optional<s
 // The candidates: the own recordings that are not being written, then the teammates' entries
 // that are not this computer's (`ownSlug`).
 std::vector<RelatedRecordings::Candidate> candidates(const std::vector<RecordingInfo>& recordings,
-                                                     const SpeakerMap& speakers,
-                                                     const std::vector<SharedEntry>& shared,
+                                                     const SpeakerMap& speakers, const std::vector<SharedEntry>& shared,
                                                      const std::string& ownSlug);
 
 // The group for the open recording, up to five; none when it is not a candidate.

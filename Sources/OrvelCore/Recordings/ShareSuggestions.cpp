@@ -22,7 +22,9 @@ std::string trimmedSpacesAndTabs(const std::string& text) {
     return text.substr(start, end - start + 1);
 }
 
-std::string key(std::string_view text) { return trimmedSpacesAndTabs(Unicode::folded(text)); }
+std::string key(std::string_view text) {
+    return trimmedSpacesAndTabs(Unicode::folded(text));
+}
 
 std::string shortForm(const std::string& name) {
     const auto start = name.find_first_not_of(' ');

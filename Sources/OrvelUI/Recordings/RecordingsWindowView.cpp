@@ -39,9 +39,9 @@ public:
     RecordingRow(const RecordingInfo& info, bool open, std::function<void()> action, QWidget* parent)
         : QWidget(parent)
         , m_title(QString::fromStdString(info.displayTitle()))
-        , m_detail(QString::fromStdString(dateTimeLabel(info.createdAt) + " · " +
-                                          (info.duration > 0 ? RelatedRecordingsSearch::lengthText(info.duration)
-                                                             : localized("Recording…"))))
+        , m_detail(QString::fromStdString(
+              dateTimeLabel(info.createdAt) + " · " +
+              (info.duration > 0 ? RelatedRecordingsSearch::lengthText(info.duration) : localized("Recording…"))))
         , m_open(open)
         , m_action(std::move(action)) {
         setFixedHeight(48);
@@ -228,7 +228,8 @@ std::optional<QRect> RecordingsWindowView::savedFrame() const {
 
 std::vector<QString> RecordingsWindowView::rowTitles() const {
     std::vector<QString> titles;
-    for (auto* row : m_rows) titles.push_back(static_cast<RecordingRow*>(row)->title());
+    for (auto* row : m_rows)
+        titles.push_back(static_cast<RecordingRow*>(row)->title());
     return titles;
 }
 
@@ -252,8 +253,8 @@ void RecordingsWindowView::rebuild() {
     for (const auto& info : model.recordings) {
         if (!model.matchesSearch(info)) continue;
         const bool open = model.opened && !model.opened->team && model.opened->id == info.id;
-        auto* row = new RecordingRow(info, open, [this, id = info.id] { m_owner.model.open(id, false, std::nullopt); },
-                                     m_listHost);
+        auto* row = new RecordingRow(
+            info, open, [this, id = info.id] { m_owner.model.open(id, false, std::nullopt); }, m_listHost);
         m_list->insertWidget(position++, row);
         row->show();
         m_rows.push_back(row);
@@ -311,8 +312,8 @@ void RecordingsWindowView::showDetail() {
         m_detailTitle->setText(QString::fromStdString(shared->title));
         m_detailInfo->setText(QString::fromStdString(shared->member + " · " + dateTimeLabel(shared->createdAt)));
     } else {
-        m_detailTitle->setText(QString::fromStdString(
-            model.recordings.empty() ? localized("No recordings yet") : localized("Choose a recording")));
+        m_detailTitle->setText(QString::fromStdString(model.recordings.empty() ? localized("No recordings yet")
+                                                                               : localized("Choose a recording")));
         m_detailInfo->setText({});
     }
     m_trash->setVisible(own.has_value() && own->duration > 0);
@@ -333,9 +334,13 @@ QtRecordingsWindow::QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQ
 
 QtRecordingsWindow::~QtRecordingsWindow() = default;
 
-bool QtRecordingsWindow::isVisible() const { return m_view->isVisible(); }
+bool QtRecordingsWindow::isVisible() const {
+    return m_view->isVisible();
+}
 
-bool QtRecordingsWindow::isMinimized() const { return m_view->isMinimized(); }
+bool QtRecordingsWindow::isMinimized() const {
+    return m_view->isMinimized();
+}
 
 void QtRecordingsWindow::present() {
     if (m_view->isMinimized()) m_view->showNormal();
@@ -344,6 +349,8 @@ void QtRecordingsWindow::present() {
     m_view->activateWindow();
 }
 
-std::optional<std::string> QtRecordingsWindow::snapshotPNG() { return windowSnapshotPNG(*m_view); }
+std::optional<std::string> QtRecordingsWindow::snapshotPNG() {
+    return windowSnapshotPNG(*m_view);
+}
 
 } // namespace tovrin

@@ -87,7 +87,9 @@ RelatedRow::RelatedRow(RelatedRecordings::Match match, std::function<void()> ope
     followTheme(this);
 }
 
-QSize RelatedRow::sizeHint() const { return {360, rowHeight}; }
+QSize RelatedRow::sizeHint() const {
+    return {360, rowHeight};
+}
 
 void RelatedRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -180,7 +182,9 @@ RelatedRecordingsSection::RelatedRecordingsSection(RecordingsModel& model, TeamS
 
 RelatedRecordingsSection::~RelatedRecordingsSection() = default;
 
-QString RelatedRecordingsSection::title() const { return m_title->isHidden() ? QString() : m_title->text(); }
+QString RelatedRecordingsSection::title() const {
+    return m_title->isHidden() ? QString() : m_title->text();
+}
 
 void RelatedRecordingsSection::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -204,7 +208,8 @@ void RelatedRecordingsSection::rebuild() {
     const Date today = now();
     for (const auto& match : result->second) {
         const OpenRecording id = match.candidate.id;
-        auto* row = new RelatedRow(match, [this, id] { m_model.open(id.id, id.team, std::nullopt); }, today, this);
+        auto* row = new RelatedRow(
+            match, [this, id] { m_model.open(id.id, id.team, std::nullopt); }, today, this);
         m_layout->addWidget(row);
         row->show();
         m_rows.push_back(row);
