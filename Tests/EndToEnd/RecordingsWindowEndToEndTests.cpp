@@ -5,17 +5,27 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/S3rverProcess.hpp"
 
 using namespace std::chrono_literals;
 
 namespace tovrin {
 namespace {
+
+// A recording id as a link's query carries it.
+std::string replacingSpaces(std::string text) {
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    return escaped;
+}
 
 class RecordingsWindowEndToEnd : public TrayDaemonTest {
 protected:
@@ -83,6 +93,42 @@ TEST_F(RecordingsWindowEndToEnd, theSnapshotLinkWritesThePictureWithTheDesignHoo
     ASSERT_TRUE(image.load(QString::fromStdString(picture.string()), "PNG"));
     EXPECT_GE(image.width(), 820);
     EXPECT_GE(image.height(), 520);
+}
+
+TEST_F(RecordingsWindowEndToEnd, aTeamLinkOpensOnceTheBucketsSharedListHoldsIt) {
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs the X server, session bus and keyring of scripts/test-env";
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    auto team = [&](const std::vector<std::string>& arguments, const std::string& input = "") {
+        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        auto withInput = environment;
+        withInput["TEAM_INPUT"] = input;
+        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
+    };
+    RecordingInfo info = library().create(std::chrono::system_clock::now(), RecordingInfo::Kind::screen);
+    info.title = "Weekly sync";
+    info.duration = 65;
+    library().save(info);
+    std::ofstream(library().file(info.id, info.videoFile)) << "not really a movie";
+    const auto setup = team({"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                             S3rverProcess::accessKey, "--name", "Ann Lee"},
+                            "S3RVER\n");
+    ASSERT_EQ(setup.exitCode, 0) << setup.error;
+
+    auto daemon = startDaemon();
+    const std::string id = "ann-lee/" + info.id;
+    const std::string url = "tovrin://recordings/open?id=ann-lee%2F" + replacingSpaces(info.id) + "&team=1";
+    link(url);
+    EXPECT_TRUE(daemon->waitForError("recordings: no shared recording " + id)) << daemon->error();
+    const auto shared = team({"share", info.id});
+    ASSERT_EQ(shared.exitCode, 0) << shared.error << shared.output;
+    link(url);
+    EXPECT_TRUE(daemon->waitForError("recordings: showing the team recording " + id)) << daemon->error();
+    stop(*daemon);
 }
 
 } // namespace
