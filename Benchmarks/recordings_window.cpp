@@ -125,7 +125,7 @@ int search() {
 
     std::unique_ptr<RecordingsModel> model;
     auto fresh = [&] {
-        model = std::make_unique<RecordingsModel>(library, settings, live, queue);
+        model = std::make_unique<RecordingsModel>(library, settings, live, queue, clock);
         model->reload();
         model->search = query;
     };
@@ -153,7 +153,7 @@ int reload() {
     SystemClock clock;
     RecordingLive live(clock);
     IdleQueue queue;
-    RecordingsModel model(library, settings, live, queue);
+    RecordingsModel model(library, settings, live, queue, clock);
     std::vector<std::string> cat{"cat"};
     for (int i = 0; i < 5000; ++i)
         cat.push_back((root / ("recording-" + std::to_string(i)) / "recording.json").string());

@@ -37,7 +37,8 @@ TEST(MeetingsCallDetection, aRecordingClientNamedAsACallApplicationUsesTheMicrop
     ManualMainQueue queue;
     PulseConnection connection;
     PulseMicrophoneUsers users(connection, queue);
-    users.start([] {});
+    int changes = 0;
+    users.start([&] { ++changes; });
     ASSERT_FALSE(users.current().contains("us.zoom.xos"));
 
     // Our own stream on the microphone, and a call application recording an output's monitor.
@@ -60,9 +61,15 @@ TEST(MeetingsCallDetection, aRecordingClientNamedAsACallApplicationUsesTheMicrop
     EXPECT_FALSE(now.contains("com.hnc.Discord")) << "a monitor of an output is no microphone";
     EXPECT_FALSE(now.contains("EndToEndTests")) << "our own stream is left out";
     EXPECT_EQ(now.size(), 1u);
+    // The streams were heard of as they came, with virtual time standing still.
+    queue.runUntil([&] { return changes > 0; });
+    EXPECT_GT(changes, 0);
 
+    const int before = changes;
     call.signal(SIGTERM);
     call.wait();
+    queue.runUntil([&] { return changes > before; });
+    EXPECT_GT(changes, before) << "and the end of one";
     EXPECT_TRUE(becomes(users, [](const auto& set) { return !set.contains("us.zoom.xos"); }));
 }
 
@@ -122,6 +129,35 @@ TEST(MeetingsCallDetection, aZoomMeetingWindowOnScreenIsOfferedAndIsTheWindowToR
     ASSERT_TRUE(*found);
     EXPECT_EQ((*found)->window.id, window.id());
     EXPECT_EQ((*found)->window.title, "Zoom Meeting");
+}
+
+TEST(MeetingsCallDetection, aBrowserRecordingWithAMeetWindowIsAGoogleMeetCall) {
+    if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+    TemporaryFolder folder;
+    ct::PrivateSoundDevices sound("tovrin_meet_detection");
+    ManualMainQueue queue;
+    PulseConnection connection;
+    PulseMicrophoneUsers users(connection, queue);
+    X11ScreenSource screens;
+    LogCapture log;
+    CallWatcher watcher(queue, queue, users, screens);
+    std::vector<LiveCall> offers;
+    watcher.onOffer = [&](const LiveCall& call) { offers.push_back(call); };
+
+    const CallWindow window("Meet - abc-defg-hij - Google Chrome",
+                            std::string_view("google-chrome\0Google-chrome\0", 28));
+    BackgroundProcess browser("/usr/bin/parecord",
+                              {"--client-name=chrome", "--device=" + sound.microphone(), "--file-format=wav",
+                               (folder / "meet.wav").string()},
+                              {}, folder.path());
+    ASSERT_TRUE(becomes(users, [](const auto& set) { return set.contains("com.google.Chrome"); }));
+    watcher.start();
+    queue.runUntil([&] { return !watcher.isScanning(); });
+    queue.advanceBy(3s);
+    queue.runUntil([&] { return !watcher.isScanning(); });
+    EXPECT_EQ(offers, (std::vector<LiveCall>{{"com.google.Chrome", "Google Meet"}}));
+    browser.signal(SIGTERM);
+    browser.wait();
 }
 
 } // namespace

@@ -127,6 +127,43 @@ TEST_F(ProcessingMedia, readsPicturesAtTheAskedMoments) {
     }
 }
 
+TEST_F(ProcessingMedia, picturesAreTurnedAsTheTracksDisplayMatrixSays) {
+    // A 64 x 48 picture with a blue square in its top left corner, stored with each turn.
+    const auto plain = folder / "plain.mp4";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i",
+                            "color=red:size=64x48:rate=10:duration=2,drawbox=x=0:y=0:w=16:h=16:color=blue:t=fill",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", plain.string()});
+    struct Turn {
+        const char* rotate; // the track's rotation as the container stores it
+        int width;
+        int height;
+        int blueX; // where the square lands once shown upright, as ffmpeg shows it
+        int blueY;
+    };
+    for (const Turn& c : {Turn{"0", 64, 48, 2, 2}, Turn{"90", 48, 64, 2, 61}, Turn{"180", 64, 48, 61, 45},
+                          Turn{"270", 48, 64, 45, 2}}) {
+        SCOPED_TRACE(c.rotate);
+        const auto file = folder / (std::string("turned-") + c.rotate + ".mp4");
+        SpeechFixtures::ffmpeg({"-i", plain.string(), "-c", "copy", "-metadata:s:v:0", std::string("rotate=") + c.rotate,
+                                file.string()});
+        std::vector<MediaReader::Picture> pictures;
+        const std::vector<double> times{0.5};
+        reader.readPictures(file, times, 0.5,
+                            [&](double, const MediaReader::Picture& picture) { pictures.push_back(picture); });
+        ASSERT_EQ(pictures.size(), 1u);
+        const auto& picture = pictures[0];
+        ASSERT_EQ(picture.width, c.width);
+        ASSERT_EQ(picture.height, c.height);
+        const auto blueAt = [&](int x, int y) {
+            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
+                                    static_cast<std::size_t>(x)) * 4;
+            return picture.pixels[at + 2] > 180 && picture.pixels[at] < 80;
+        };
+        EXPECT_TRUE(blueAt(c.blueX, c.blueY));
+        EXPECT_FALSE(blueAt(picture.width - 1 - c.blueX, picture.height - 1 - c.blueY));
+    }
+}
+
 TEST_F(ProcessingMedia, readsAFragmentedFileCutShortUpToWhereItEnds) {
     const auto whole = folder / "whole.mp4";
     SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=6", "-f", "lavfi", "-i",

@@ -25,6 +25,7 @@ TEST(CallApplications, theLinuxNamesOfEachCallApplicationNameIt) {
         {"com.discordapp.Discord", "com.hnc.Discord"},
         {"whereby", "com.whereby.app"},
         {"around.desktop", "com.around.Around"},
+        {"US.ZOOM.XOS", "us.zoom.xos"},
     };
     for (const auto& [identity, expected] : cases) {
         SCOPED_TRACE(identity);
@@ -40,6 +41,7 @@ TEST(CallApplications, storedIdentifiersAndTheirFamiliesAreKnownAndNothingElseIs
         {"com.microsoft.teams.helper", "com.microsoft.teams.helper"},
         {"us.zoom.ZoomPhone", "us.zoom.ZoomPhone"},
         {"firefox", std::nullopt},
+        {"chromium", std::nullopt},
         {"zoomer", std::nullopt},
         {"slack-notifier", std::nullopt},
         {"", std::nullopt},

@@ -252,36 +252,3 @@ TEST(MeetingAgendaLocalEvents, eventsAndParticipantsBecomeMeetingsAndPeople) {
 
 } // namespace
 } // namespace tovrin
-
-#include "OrvelCore/Foundation/UserDefaults.hpp"
-#include "OrvelCore/Meetings/CalendarConnections.hpp"
-
-namespace tovrin {
-namespace {
-
-TEST(CalendarConnectionsChoice, theLocalCalendarsServeUnlessTheUserChoseOtherwise) {
-    struct Case {
-        const char* name;
-        std::optional<Json> stored;
-        bool onlineConnected;
-        bool expected;
-    };
-    const Case cases[] = {
-        {"no choice, no online account", std::nullopt, false, true},
-        {"no choice, an online account", std::nullopt, true, false},
-        {"chosen off", Json(false), false, false},
-        {"chosen on beside an online account", Json(true), true, true},
-        {"a stored value that is not a Boolean", Json("yes"), false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        UserDefaults defaults;
-        if (c.stored) defaults.set(CalendarConnections::useLocalCalendarsKey, *c.stored);
-        CalendarConnections connections(defaults);
-        if (c.onlineConnected) connections.connected.insert(CalendarProvider::google);
-        EXPECT_EQ(connections.usesLocalCalendars(), c.expected);
-    }
-}
-
-} // namespace
-} // namespace tovrin

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <future>
+#include <mutex>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/ManualMainQueue.hpp"
@@ -47,6 +49,8 @@ protected:
     std::unique_ptr<MeetingImageStore> make() {
         return std::make_unique<MeetingImageStore>(folder / "meeting-images", queue, queue, probe,
                                                    [this](const std::string& url) -> std::optional<std::string> {
+                                                       if (during) during(url);
+                                                       std::lock_guard lock(fetchedMutex);
                                                        ++fetches;
                                                        fetched.push_back(url);
                                                        return answer;
@@ -64,7 +68,9 @@ protected:
     FakeProbe probe;
     std::optional<std::string> answer = picture();
     std::atomic<int> fetches = 0;
+    std::mutex fetchedMutex;
     std::vector<std::string> fetched;
+    std::function<void(const std::string& url)> during; // runs inside each download
     const Key person = Key::forEmail("ana@acme.com");
     const Key company{Key::Kind::company, "acme.com"};
 };
@@ -87,6 +93,28 @@ TEST_F(MeetingImageStoreTest, fetchesOnceKeepsTheFileAndRemembers) {
     auto again = make(); // a later run: the fresh file answers
     EXPECT_EQ(image(*again, person), picture());
     EXPECT_EQ(fetches, 1);
+}
+
+TEST_F(MeetingImageStoreTest, aSlowDownloadHoldsUpNoOtherKey) {
+    auto store = make();
+    // The person's download lasts until the company's has been asked for: one at a time, this
+    // would never end.
+    std::promise<void> companyAsked;
+    auto asked = companyAsked.get_future().share();
+    during = [&, asked](const std::string& url) {
+        if (url == *person.url())
+            EXPECT_EQ(asked.wait_for(20s), std::future_status::ready) << "the other key waited behind this one";
+        else
+            companyAsked.set_value();
+    };
+    std::optional<std::optional<std::string>> forPerson;
+    std::optional<std::optional<std::string>> forCompany;
+    store->image(person, [&](auto bytes) { forPerson = bytes; });
+    store->image(company, [&](auto bytes) { forCompany = bytes; });
+    queue.runUntil([&] { return forPerson && forCompany; });
+    EXPECT_EQ(*forPerson, picture());
+    EXPECT_EQ(*forCompany, picture());
+    EXPECT_EQ(fetches, 2);
 }
 
 TEST_F(MeetingImageStoreTest, whatIsNotFoundIsRememberedForAnHour) {

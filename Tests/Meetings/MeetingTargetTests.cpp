@@ -83,6 +83,11 @@ TEST(MeetingApp, oneTableOfIdentities) {
     EXPECT_EQ(zoom.front(), "us.zoom.xos");
     EXPECT_NE(std::find(zoom.begin(), zoom.end(), "zoom"), zoom.end());
     EXPECT_EQ(MeetingApp::identities("gedit"), std::vector<std::string>{"gedit"});
+    // Desktop files are found by their exact names, so each identity keeps its letter case.
+    const auto flatpak = MeetingApp::identities("zoom");
+    EXPECT_NE(std::find(flatpak.begin(), flatpak.end(), "us.zoom.Zoom"), flatpak.end());
+    EXPECT_NE(std::find(flatpak.begin(), flatpak.end(), "Zoom"), flatpak.end());
+    EXPECT_EQ(MeetingApp::bundleID("org.chromium.Chromium.desktop"), "com.google.Chrome");
 }
 
 TEST(MeetingCaptureTarget, recognisesCallWindows) {

@@ -86,3 +86,22 @@ TEST_F(LiveWorkStarterTest, startsNothingWithoutAnEngineToRunAndNoNotesWithoutTh
 
 } // namespace
 } // namespace tovrin
+
+#include "Support/FakeTextRecognizer.hpp"
+
+namespace tovrin {
+namespace {
+
+TEST(LiveWorkStarterTiles, aCallsTileReaderKeepsItsNamesBetweenRecognitions) {
+    FakeTextRecognizer recognizer;
+    const auto read = LiveWorkStarter::tileReader(recognizer);
+    MediaReader::Picture picture{4, 4, std::vector<std::uint8_t>(64, 200)};
+    for (const double time : {0.0, 1.0, 4.9, 5.0, 6.0})
+        read(picture, time);
+    EXPECT_EQ(recognizer.calls, 2) << "names are recognised afresh only every 5 s";
+    LiveWorkStarter::tileReader(recognizer)(picture, 6.0);
+    EXPECT_EQ(recognizer.calls, 3) << "each call starts with a state of its own";
+}
+
+} // namespace
+} // namespace tovrin

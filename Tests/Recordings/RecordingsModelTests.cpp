@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 class RecordingsModelTest : public RecordingsFixture {
 protected:
-    RecordingsModel model{library, settings, live, queue};
+    RecordingsModel model{library, settings, live, queue, queue};
 };
 
 // Search ------------------------------------------------------------------------------------
@@ -118,7 +118,7 @@ TEST_F(RecordingsModelTest, openingKeepsTheTabOnlyForTheOpenRecording) {
 TEST_F(RecordingsModelTest, showingAPlaceClearsTheSearchAndOnlyHomeKeepsTheFlapRunning) {
     for (const auto place : {RecordingsPlace::home, RecordingsPlace::mine, RecordingsPlace::dictations}) {
         model.open("a", false, std::nullopt);
-        model.calendarFlap.arm(nullptr);
+        model.calendarFlap.arm({});
         model.search = "x";
         model.searching = true;
         model.show(place);
@@ -126,7 +126,7 @@ TEST_F(RecordingsModelTest, showingAPlaceClearsTheSearchAndOnlyHomeKeepsTheFlapR
         EXPECT_EQ(model.opened, std::nullopt);
         EXPECT_EQ(model.search, "");
         EXPECT_FALSE(model.searching);
-        EXPECT_EQ(model.calendarFlap.pending, place == RecordingsPlace::home);
+        EXPECT_EQ(model.calendarFlap.pending(), place == RecordingsPlace::home);
     }
 }
 

@@ -103,7 +103,7 @@ TEST_F(RelatedSearchTest, aSearchRunsAgainWhenItsInputsChangeAndAStaleOneStoresN
         r.meeting = "Zoom";
     });
     ListingTeamSync team;
-    RecordingsModel model(library, settings, live, queue);
+    RecordingsModel model(library, settings, live, queue, queue);
     model.reload();
     Search::Search search(model, team, OpenRecording::mine("target"), queue);
     int published = 0;

@@ -130,7 +130,7 @@ protected:
 
 TEST_F(RecordingsViews, theRelatedSectionListsFiveRowsByPersonInBothAppearances) {
     addAnasRecordings();
-    RecordingsModel model(library, settings, live, queue);
+    RecordingsModel model(library, settings, live, queue, queue);
     model.team = &team;
     model.reload();
     ThemeSheet sheet(760);
@@ -193,6 +193,7 @@ protected:
 
     std::map<std::string, std::string> environment{{"HOME", folder.path().string()}};
     RecordingsWindow owner{{.mainQueue = queue,
+                            .clock = queue,
                             .access = access,
                             .team = team,
                             .settings = settings,
@@ -213,14 +214,14 @@ protected:
 TEST_F(RecordingsWindowTest, twoShowsMakeOneWindowAndOnlyAHiddenOneArmsTheFlap) {
     add("r1");
     owner.show(std::nullopt, std::nullopt, false);
-    const auto epoch = owner.model.calendarFlap.epoch;
+    const auto epoch = owner.model.calendarFlap.epoch();
     owner.show(std::nullopt, std::nullopt, false);
     EXPECT_EQ(made, 1);
-    EXPECT_EQ(owner.model.calendarFlap.epoch, epoch) << "already visible";
+    EXPECT_EQ(owner.model.calendarFlap.epoch(), epoch) << "already visible";
     EXPECT_EQ(owner.model.presentationWindow, owner.surface());
     last->view().hide();
     owner.show(std::nullopt, std::nullopt, false);
-    EXPECT_EQ(owner.model.calendarFlap.epoch, epoch + 1);
+    EXPECT_EQ(owner.model.calendarFlap.epoch(), epoch + 1);
     EXPECT_EQ(last->view().windowTitle(), "Recordings");
     EXPECT_EQ(last->view().size(), QSize(1120, 760));
     EXPECT_EQ(last->view().minimumSize(), QSize(820, 520));
@@ -237,7 +238,7 @@ TEST_F(RecordingsWindowTest, theFrameIsKeptForTheNextWindowButNotForAPreview) {
     EXPECT_EQ((*kept)["width"], 900);
 
     RecordingsWindow again(
-        {.mainQueue = queue, .access = access, .team = team, .settings = settings, .library = library, .live = live});
+        {.mainQueue = queue, .clock = queue, .access = access, .team = team, .settings = settings, .library = library, .live = live});
     again.model.defaults = &defaults;
     QtRecordingsWindow reopened(again, queue);
     EXPECT_EQ(reopened.view().geometry(), QRect(40, 50, 900, 600));

@@ -17,31 +17,47 @@ bool equalIgnoringASCIICase(std::string_view left, std::string_view right) {
 std::span<const Entry> entries() {
     // Built once, on first use; a function-local static is safe against concurrent first calls.
     static const std::vector<Entry> table = {
-        {"com.microsoft.teams", {"teams", "teams.desktop", "Microsoft Teams - Preview"}},
-        {"com.microsoft.teams2",
-         {"teams-for-linux", "teams-for-linux.desktop", "com.github.IsmaelMartinez.teams_for_linux"}},
-        {"us.zoom.xos", {"zoom", "Zoom.desktop", "us.zoom.Zoom", "us.zoom.Zoom.desktop"}},
-        {"com.cisco.webexmeetingsapp", {"webex", "webex.desktop", "CiscoCollabHost"}},
+        {"com.microsoft.teams", {"teams", "Microsoft Teams - Preview"}},
+        {"com.microsoft.teams2", {"teams-for-linux", "com.github.IsmaelMartinez.teams_for_linux"}},
+        {"us.zoom.xos", {"zoom", "Zoom", "us.zoom.Zoom", "zoom.us", "zoom.real"}},
+        {"com.cisco.webexmeetingsapp", {"webex", "CiscoCollabHost"}},
         {"com.webex.meetingmanager", {"com.cisco.webex", "webexmeetings"}},
         {"com.apple.FaceTime", {}},
-        {"com.tinyspeck.slackmacgap", {"slack", "slack.desktop", "com.slack.Slack", "com.slack.Slack.desktop"}},
-        {"com.hnc.Discord", {"discord", "discord.desktop", "com.discordapp.Discord", "com.discordapp.Discord.desktop"}},
-        {"com.whereby.app", {"whereby", "whereby.desktop"}},
-        {"com.around.Around", {"around", "around.desktop"}},
+        {"com.tinyspeck.slackmacgap", {"slack", "com.slack.Slack"}},
+        {"com.hnc.Discord", {"discord", "com.discordapp.Discord"}},
+        {"com.whereby.app", {"whereby"}},
+        {"com.around.Around", {"around"}},
+        {"Cisco-Systems.Spark", {}},
+        {"com.google.Chrome", {"google-chrome", "chrome", "chromium", "chromium-browser", "org.chromium.Chromium"}, false},
+        {"com.google.Chrome.beta", {"google-chrome-beta"}, false},
+        {"com.google.Chrome.canary", {"google-chrome-unstable"}, false},
+        {"com.microsoft.edgemac", {"microsoft-edge", "microsoft-edge-stable"}, false},
+        {"org.mozilla.firefox", {"firefox", "firefox-esr", "firefox-bin", "Navigator"}, false},
+        {"com.brave.Browser", {"brave-browser", "brave-browser-stable"}, false},
+        {"com.operasoftware.Opera", {"opera"}, false},
+        {"com.vivaldi.Vivaldi", {"vivaldi", "vivaldi-stable"}, false},
     };
     return table;
 }
 
+const Entry* find(std::string_view identity) {
+    if (identity.empty()) return nullptr;
+    for (const Entry& entry : entries())
+        if (equalIgnoringASCIICase(identity, entry.bundleID)) return &entry;
+    std::string_view name = identity;
+    if (name.ends_with(".desktop")) name.remove_suffix(8);
+    for (const Entry& entry : entries())
+        for (const std::string_view linuxIdentity : entry.linuxIdentities)
+            if (equalIgnoringASCIICase(name, linuxIdentity)) return &entry;
+    return nullptr;
+}
+
 std::optional<std::string> bundleID(std::string_view identity) {
-    for (const Entry& entry : entries()) {
-        if (identity == entry.bundleID) return std::string(entry.bundleID);
-    }
-    // The Linux names come before the families: Zoom's Flatpak id "us.zoom.Zoom" is Zoom
-    // itself, not another member of the family.
-    for (const Entry& entry : entries()) {
-        for (const std::string_view linuxIdentity : entry.linuxIdentities) {
-            if (equalIgnoringASCIICase(identity, linuxIdentity)) return std::string(entry.bundleID);
-        }
+    // The rows come before the families: Zoom's Flatpak id "us.zoom.Zoom" is Zoom itself, not
+    // another member of the family.
+    if (const Entry* entry = find(identity)) {
+        if (entry->call) return std::string(entry->bundleID);
+        return std::nullopt;
     }
     if (identity.starts_with("com.microsoft.teams") || identity.starts_with("us.zoom")) return std::string(identity);
     return std::nullopt;

@@ -49,6 +49,12 @@ std::string CalendarProviders::tokenEndpoint(CalendarProvider provider, const Pa
     return {};
 }
 
+std::optional<std::string> CalendarProviders::revocationEndpoint(CalendarProvider provider,
+                                                                 const Paths::Environment& environment) {
+    if (provider != CalendarProvider::google) return std::nullopt;
+    return Endpoints::resolve("GOOGLE_OAUTH", googleTokens, environment) + "/revoke";
+}
+
 std::vector<std::string> CalendarProviders::scopes(CalendarProvider provider) {
     switch (provider) {
     case CalendarProvider::google:

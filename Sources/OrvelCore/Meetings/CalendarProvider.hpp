@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ std::string authorizationEndpoint(CalendarProvider provider,
                                   const Paths::Environment& environment = Paths::processEnvironment);
 std::string tokenEndpoint(CalendarProvider provider,
                           const Paths::Environment& environment = Paths::processEnvironment);
+// Where a token is revoked when the user forgets an account; none for a provider that
+// offers no such endpoint (Microsoft's identity platform).
+std::optional<std::string> revocationEndpoint(CalendarProvider provider,
+                                              const Paths::Environment& environment = Paths::processEnvironment);
 // The scopes asked for, in order, and the further parameters of the authorization request.
 std::vector<std::string> scopes(CalendarProvider provider);
 std::map<std::string, std::string> authorizationParameters(CalendarProvider provider);

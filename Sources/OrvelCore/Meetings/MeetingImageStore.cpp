@@ -69,32 +69,40 @@ MeetingImageStore::~MeetingImageStore() {
 
 void MeetingImageStore::image(const MeetingIdentity::ImageKey& key,
                               std::function<void(std::optional<Bytes>)> completion) {
-    std::weak_ptr<int> alive = m_alive;
-    // One queue for every request: a second request of a key waits for the first one's fetch
-    // and then finds its result in memory, so a key is never fetched twice at once.
-    m_queue.post([this, alive, key, completion = std::move(completion)]() mutable {
-        auto bytes = lookUp(key);
-        m_mainQueue.post([alive, bytes = std::move(bytes), completion = std::move(completion)]() mutable {
-            if (!alive.expired()) completion(std::move(bytes));
-        });
-    });
+    m_queue.post([this, key, completion = std::move(completion)]() mutable { lookUp(key, std::move(completion)); });
 }
 
 void MeetingImageStore::setPreview(std::optional<std::map<MeetingIdentity::ImageKey, Bytes>> preview) {
     m_queue.post([this, preview = std::move(preview)]() mutable { m_preview = std::move(preview); });
 }
 
-std::optional<MeetingImageStore::Bytes> MeetingImageStore::lookUp(const MeetingIdentity::ImageKey& key) {
+void MeetingImageStore::deliver(Completion completion, std::optional<Bytes> bytes) {
+    m_mainQueue.post([alive = std::weak_ptr<int>(m_alive), bytes = std::move(bytes),
+                      completion = std::move(completion)]() mutable {
+        if (!alive.expired()) completion(std::move(bytes));
+    });
+}
+
+void MeetingImageStore::lookUp(const MeetingIdentity::ImageKey& key, Completion completion) {
     if (m_preview) {
         const auto found = m_preview->find(key);
-        if (found == m_preview->end()) return std::nullopt;
-        return found->second;
+        deliver(std::move(completion), found == m_preview->end() ? std::nullopt : std::optional(found->second));
+        return;
     }
     const Date now = m_clock.now();
-    if (const auto found = m_memory.find(key); found != m_memory.end() && found->second.until > now)
-        return found->second.data;
+    if (const auto found = m_memory.find(key); found != m_memory.end() && found->second.until > now) {
+        deliver(std::move(completion), found->second.data);
+        return;
+    }
+    if (const auto running = m_pending.find(key); running != m_pending.end()) {
+        running->second.push_back(std::move(completion)); // the running fetch answers it
+        return;
+    }
     const auto url = key.url();
-    if (!url) return std::nullopt;
+    if (!url) {
+        deliver(std::move(completion), std::nullopt);
+        return;
+    }
 
     const std::filesystem::path file = m_root / fileName(key);
     std::optional<Bytes> fallback;
@@ -106,14 +114,33 @@ std::optional<MeetingImageStore::Bytes> MeetingImageStore::lookUp(const MeetingI
         const auto date = modified(file);
         if (date && now - *date < freshFor) {
             m_memory[key] = {fallback, *date + freshFor}; // a fresh file: no eviction for it
-            return fallback;
+            deliver(std::move(completion), fallback);
+            return;
         }
     } else {
         fallback.reset();
     }
 
-    std::optional<Bytes> fetched = m_fetch(*url);
-    if (fetched && !isUsableImage(*fetched, m_probe)) fetched.reset();
+    m_pending[key];
+    SerialQueue& fetcher = m_fetchers[m_nextFetcher++ % m_fetchers.size()];
+    fetcher.post([this, key, url = *url, fallback = std::move(fallback), completion = std::move(completion)]() mutable {
+        std::optional<Bytes> fetched = m_fetch(url);
+        if (fetched && !isUsableImage(*fetched, m_probe)) fetched.reset();
+        m_queue.post([this, key, fetched = std::move(fetched), fallback = std::move(fallback),
+                      completion = std::move(completion)]() mutable {
+            finish(key, std::move(fetched), std::move(fallback), std::move(completion));
+        });
+    });
+}
+
+void MeetingImageStore::finish(const MeetingIdentity::ImageKey& key, std::optional<Bytes> fetched,
+                               std::optional<Bytes> fallback, Completion starter) {
+    std::vector<Completion> joined;
+    if (const auto running = m_pending.find(key); running != m_pending.end()) {
+        joined = std::move(running->second);
+        m_pending.erase(running);
+    }
+    const Date now = m_clock.now();
     const std::optional<Bytes> result = fetched ? fetched : fallback;
     remember(key, {result, now + (result ? std::chrono::duration_cast<Date::duration>(freshFor)
                                          : std::chrono::duration_cast<Date::duration>(missingFor))});
@@ -126,7 +153,10 @@ std::optional<MeetingImageStore::Bytes> MeetingImageStore::lookUp(const MeetingI
             // the picture stays in memory; the next run fetches it again
         }
     }
-    return result;
+    // The fallback goes only to the request that found it; the ones that joined get the download's.
+    deliver(std::move(starter), result);
+    for (auto& completion : joined)
+        deliver(std::move(completion), fetched);
 }
 
 void MeetingImageStore::remember(const MeetingIdentity::ImageKey& key, Entry entry) {

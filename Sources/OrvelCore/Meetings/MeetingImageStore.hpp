@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
@@ -20,8 +22,9 @@ namespace tovrin {
 // Finds the picture of a meeting badge: a person's avatar or a company's icon, fetched from
 // the avatar and favicon services, checked to be a small raster picture, and kept in memory
 // (found for 30 days, not found for an hour) and on disk (files named by digest, 0600 in a
-// 0700 folder, at most 256). Its state is touched only on its own queue; `image` completes on
-// the main queue.
+// 0700 folder, at most 256). Its state is touched only on its own queue; downloads run on up to
+// four fetch queues beside it, so a slow picture holds up no other key, while requests for a
+// key being fetched wait for that one download. `image` completes on the main queue.
 class MeetingImageStore {
 public:
     using Bytes = std::string;
@@ -60,7 +63,14 @@ private:
         std::optional<Bytes> data;
         Date until;
     };
-    std::optional<Bytes> lookUp(const MeetingIdentity::ImageKey& key);
+    using Completion = std::function<void(std::optional<Bytes>)>;
+    // On the queue: answers from the preview, memory or a fresh file, joins a running fetch,
+    // or starts one.
+    void lookUp(const MeetingIdentity::ImageKey& key, Completion completion);
+    // On the queue: the end of a key's fetch.
+    void finish(const MeetingIdentity::ImageKey& key, std::optional<Bytes> fetched, std::optional<Bytes> fallback,
+                Completion starter);
+    void deliver(Completion completion, std::optional<Bytes> bytes);
     void remember(const MeetingIdentity::ImageKey& key, Entry entry);
 
     std::filesystem::path m_root;
@@ -70,8 +80,15 @@ private:
     Fetch m_fetch;
     std::map<MeetingIdentity::ImageKey, Entry> m_memory;                     // on the queue only
     std::optional<std::map<MeetingIdentity::ImageKey, Bytes>> m_preview;     // on the queue only
+    std::map<MeetingIdentity::ImageKey, std::vector<Completion>> m_pending;  // on the queue only: who waits
+    std::size_t m_nextFetcher = 0;                                           // on the queue only
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
-    SerialQueue m_queue{"tovrin.meeting-images"}; // last: joins its worker before anything else goes
+    SerialQueue m_queue{"tovrin.meeting-images"};
+    // Last: they go first, and what they hand back still finds the queue and the state.
+    std::array<SerialQueue, 4> m_fetchers{SerialQueue("tovrin.meeting-images.fetch"),
+                                          SerialQueue("tovrin.meeting-images.fetch"),
+                                          SerialQueue("tovrin.meeting-images.fetch"),
+                                          SerialQueue("tovrin.meeting-images.fetch")};
 };
 
 } // namespace tovrin

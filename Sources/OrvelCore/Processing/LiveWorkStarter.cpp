@@ -1,8 +1,15 @@
 #include "OrvelCore/Processing/LiveWorkStarter.hpp"
 
-#include "OrvelCore/Transcription/LiveCallFrames.hpp"
+#include "OrvelCore/Processing/MeetingFrames.hpp"
 
 namespace tovrin::LiveWorkStarter {
+
+LiveCallFrames::TileReader tileReader(TextRecognizer& recognizer) {
+    return [state = std::make_shared<MeetingFrames::Reader>(), &recognizer](const MediaReader::Picture& picture,
+                                                                           double time) {
+        return state->read(picture, time, recognizer);
+    };
+}
 
 std::optional<Started> startParts(const Services& services, const RecordingInfo& record,
                                   const RecordingProcessor::LivePlan& plan,
@@ -20,7 +27,11 @@ std::optional<Started> startParts(const Services& services, const RecordingInfo&
         LiveTranscription::make(services.transcription, std::move(engine), std::move(onSegments));
     transcription->start();
 
-    const auto frames = plan.readCallFrames ? std::make_shared<LiveCallFrames>() : nullptr;
+    const auto frames =
+        plan.readCallFrames
+            ? std::make_shared<LiveCallFrames>(services.recognizer ? tileReader(*services.recognizer)
+                                                                   : LiveCallFrames::TileReader{})
+            : nullptr;
     LiveMeeting::Writer writer;
     std::optional<LiveNotesSchedule> schedule;
     if (plan.liveNotes && services.writer) {

@@ -7,12 +7,13 @@
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 #include "OrvelCore/SettingsFile/RecordingSettings.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "OrvelCore/Transcription/LiveTranscription.hpp"
 
 namespace tovrin {
 
-class LiveCallFrames;
+class TextRecognizer;
 
 // Starts the live work the post-recording queue planned for a recording being made: the live
 // transcription on the chosen engine, started at once, and the live meeting with its call-frame
@@ -28,7 +29,12 @@ struct Services {
                                       const TeamSettings& team)>
         writer;
     SettingsStore& settings;
+    // Reads the names on a call's tiles; without one no frame is read.
+    TextRecognizer* recognizer = nullptr;
 };
+
+// The tile reader of one call's live frames: a fresh reading state over the recognizer.
+LiveCallFrames::TileReader tileReader(TextRecognizer& recognizer);
 
 using Start = decltype(RecordingProcessor::Services::startLive);
 

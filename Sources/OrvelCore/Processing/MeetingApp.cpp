@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "OrvelCore/Foundation/CallApplications.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -46,49 +47,6 @@ constexpr std::array<MeetingApp::Pattern, 14> patternRows{{
     {"discord", "Discord"},
 }};
 
-// Each application the other areas ask about: its bundle identifier and the names Linux
-// knows it by (desktop-file ids without ".desktop", window classes, binaries), compared
-// without letter case.
-struct Identity {
-    std::string_view bundleID;
-    std::array<std::string_view, 5> linuxNames;
-};
-
-constexpr std::array identityRows{
-    Identity{"com.microsoft.teams", {"teams", "microsoft teams - preview"}},
-    Identity{"com.microsoft.teams2", {"teams-for-linux", "com.github.ismaelmartinez.teams_for_linux"}},
-    Identity{"us.zoom.xos", {"zoom", "zoom.us", "us.zoom.zoom", "zoom.real"}},
-    Identity{"com.cisco.webexmeetingsapp", {"webex", "ciscocollabhost"}},
-    Identity{"com.webex.meetingmanager", {"com.cisco.webex", "webexmeetings"}},
-    Identity{"com.tinyspeck.slackmacgap", {"slack", "com.slack.slack"}},
-    Identity{"com.hnc.Discord", {"discord", "com.discordapp.discord"}},
-    Identity{"com.whereby.app", {"whereby"}},
-    Identity{"com.google.Chrome",
-             {"google-chrome", "chrome", "chromium", "chromium-browser", "org.chromium.chromium"}},
-    Identity{"com.google.Chrome.beta", {"google-chrome-beta"}},
-    Identity{"com.google.Chrome.canary", {"google-chrome-unstable"}},
-    Identity{"com.microsoft.edgemac", {"microsoft-edge", "microsoft-edge-stable"}},
-    Identity{"org.mozilla.firefox", {"firefox", "firefox-esr", "firefox-bin", "navigator"}},
-    Identity{"com.brave.Browser", {"brave-browser", "brave-browser-stable"}},
-    Identity{"com.operasoftware.Opera", {"opera"}},
-    Identity{"com.vivaldi.Vivaldi", {"vivaldi", "vivaldi-stable"}},
-};
-
-std::string withoutDesktopSuffix(std::string_view identity) {
-    if (identity.ends_with(".desktop")) identity.remove_suffix(8);
-    return std::string(identity);
-}
-
-const Identity* row(std::string_view identity) {
-    const std::string lower = asciiLowercased(withoutDesktopSuffix(identity));
-    for (const Identity& each : identityRows) {
-        if (asciiLowercased(each.bundleID) == lower) return &each;
-        for (const std::string_view name : each.linuxNames)
-            if (!name.empty() && name == lower) return &each;
-    }
-    return nullptr;
-}
-
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
@@ -120,7 +78,7 @@ std::string MeetingApp::bundleID(std::string_view identity) {
     if (asciiLowercased(identity.substr(0, chromeWebAppClassPrefix.size())) == chromeWebAppClassPrefix &&
         identity.size() > chromeWebAppClassPrefix.size())
         return std::string(chromeWebAppPrefix) + std::string(identity.substr(chromeWebAppClassPrefix.size()));
-    if (const Identity* found = row(identity)) return std::string(found->bundleID);
+    if (const auto* found = CallApplications::find(identity)) return std::string(found->bundleID);
     return std::string(identity);
 }
 
@@ -135,17 +93,14 @@ bool MeetingApp::isBrowser(std::string_view identity) {
 
 std::vector<std::string> MeetingApp::identities(std::string_view identity) {
     std::vector<std::string> result{std::string(identity)};
-    const Identity* found = row(identity);
+    const auto* found = CallApplications::find(identity);
     if (!found) return result;
+    // Kept in their own letter case: desktop files are found by their exact names.
     const auto add = [&](std::string_view each) {
-        if (each.empty()) return;
-        const std::string lower = asciiLowercased(each);
-        const bool known = std::any_of(result.begin(), result.end(),
-                                       [&](const std::string& kept) { return asciiLowercased(kept) == lower; });
-        if (!known) result.emplace_back(each);
+        if (!each.empty() && std::find(result.begin(), result.end(), each) == result.end()) result.emplace_back(each);
     };
     add(found->bundleID);
-    for (const std::string_view name : found->linuxNames)
+    for (const std::string_view name : found->linuxIdentities)
         add(name);
     return result;
 }

@@ -11,12 +11,12 @@ namespace tovrin {
 
 struct RecordingInfo;
 
-// Which applications, windows and recordings belong to a meeting service, and the one table of
-// application identities. Records and settings name applications by their macOS bundle
-// identifiers; on Linux an application is known by its desktop-file id, its X11 window class
-// or its binary. Every area asks this table, never a list of its own: an identity given in any
-// of these forms is looked up case-insensitively, and an application the table does not know
-// keeps its own identity. Pure functions over fixed tables.
+// Which applications, windows and recordings belong to a meeting service. Records and settings
+// name applications by their macOS bundle identifiers; on Linux an application is known by its
+// desktop-file id, its X11 window class or its binary. The identities come from the one table
+// in CallApplications: an identity given in any of these forms is looked up case-insensitively,
+// and an application the table does not know keeps its own identity. Pure functions over
+// fixed tables.
 namespace MeetingApp {
 
 // One row of the service vocabulary: a lower-case text and the service it names.

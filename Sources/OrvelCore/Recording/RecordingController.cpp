@@ -49,6 +49,7 @@ RecordingController::RecordingController(Services services)
     , m_calls(m_services.mainQueue, m_services.clock, m_services.microphoneUsers, m_services.screens)
     , m_calendarReminders(m_services.mainQueue, m_services.clock, m_services.defaults)
     , m_window(RecordingsWindow::Services{.mainQueue = m_services.mainQueue,
+                                          .clock = m_services.clock,
                                           .access = m_services.access,
                                           .team = m_services.team,
                                           .settings = m_services.settings,

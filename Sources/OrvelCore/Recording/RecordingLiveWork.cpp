@@ -3,6 +3,7 @@
 #include "OrvelCore/Processing/LiveMeetingNotes.hpp"
 #include "OrvelCore/Processing/LiveTranscript.hpp"
 #include "OrvelCore/Recording/TranscribedLiveSession.hpp"
+#include "OrvelCore/Transcription/LiveCallFrames.hpp"
 
 namespace tovrin {
 
@@ -15,7 +16,13 @@ LiveWorkStarter::Start RecordingLiveWork::starter() {
                -> std::optional<RecordingProcessor::LiveWork> {
         auto started = LiveWorkStarter::startParts(services, record, plan, std::move(onSegments));
         if (!started) return std::nullopt;
-        const auto session = std::make_shared<TranscribedLiveSession>(started->transcription, started->meeting);
+        TranscribedLiveSession::FrameReader frames;
+        if (started->frames)
+            frames = [callFrames = started->frames](const VideoFrame& frame, double seconds) {
+                callFrames->offer(frame, seconds);
+            };
+        const auto session =
+            std::make_shared<TranscribedLiveSession>(started->transcription, started->meeting, std::move(frames));
         {
             std::lock_guard lock(made->mutex);
             std::erase_if(made->sessions, [](const auto& entry) { return entry.second.expired(); });

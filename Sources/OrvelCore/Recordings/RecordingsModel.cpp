@@ -49,11 +49,14 @@ std::string RecordingTrashRequest::message() const {
 // Model ------------------------------------------------------------------------------------
 
 RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live,
-                                 MainQueue& mainQueue)
-    : library(std::move(library))
+                                 MainQueue& mainQueue, Clock& clock)
+    : calendarFlap(CalendarFlapEntrance::Environment{.mainQueue = mainQueue, .clock = clock, .applicationActive = {}})
+    , library(std::move(library))
     , settings(settings)
     , live(live)
-    , m_mainQueue(mainQueue) {}
+    , m_mainQueue(mainQueue) {
+    CalendarFlapEntrance::observe(agenda, calendarFlap);
+}
 
 RecordingsModel::~RecordingsModel() {
     m_life.reset();

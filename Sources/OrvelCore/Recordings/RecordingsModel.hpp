@@ -14,6 +14,7 @@
 
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RawValues.hpp"
@@ -84,7 +85,8 @@ public:
     using Recycle = std::function<void(std::vector<std::filesystem::path> folders,
                                        std::function<void(std::optional<std::string> error)> completion)>;
 
-    RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live, MainQueue& mainQueue);
+    RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live, MainQueue& mainQueue,
+                    Clock& clock);
     ~RecordingsModel();
     RecordingsModel(const RecordingsModel&) = delete;
     RecordingsModel& operator=(const RecordingsModel&) = delete;

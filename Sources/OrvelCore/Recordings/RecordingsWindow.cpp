@@ -25,7 +25,7 @@ private:
 } // namespace
 
 RecordingsWindow::RecordingsWindow(Services services)
-    : model(services.library, services.settings, services.live, services.mainQueue)
+    : model(services.library, services.settings, services.live, services.mainQueue, services.clock)
     , team(services.team)
     , m_services(std::move(services)) {
     model.team = &team;
@@ -67,11 +67,11 @@ void RecordingsWindow::show(std::optional<std::string> recording, std::optional<
         }
     }
     if (!m_surface) {
-        m_surface = makeSurface ? makeSurface(*this) : nullptr;
-        if (!m_surface) m_surface = std::make_unique<StateOnlySurface>();
+        if (makeSurface) m_surface = makeSurface(*this);
+        if (!m_surface) m_surface = std::make_shared<StateOnlySurface>();
         model.presentationWindow = m_surface.get();
     }
-    if (!m_surface->isVisible() || m_surface->isMinimized()) model.calendarFlap.arm(m_surface.get());
+    if (!m_surface->isVisible() || m_surface->isMinimized()) model.calendarFlap.arm(std::weak_ptr<const CalendarFlapEntrance::Window>(m_surface));
     m_surface->present();
 }
 

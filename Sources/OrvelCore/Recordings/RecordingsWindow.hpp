@@ -6,7 +6,9 @@
 #include <string>
 
 #include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
@@ -18,9 +20,9 @@ namespace tovrin {
 
 // The recordings window as the toolkit draws it. Made once, on the first show, and kept:
 // closing it only hides it. Main thread only.
-class RecordingsWindowSurface {
+class RecordingsWindowSurface : public CalendarFlapEntrance::Window {
 public:
-    virtual ~RecordingsWindowSurface() = default;
+    bool isShown() const override { return isVisible() && !isMinimized(); }
     virtual bool isVisible() const = 0;
     virtual bool isMinimized() const = 0;
     // Shows the window (restored when minimised), raises it and gives it the keyboard.
@@ -37,6 +39,7 @@ class RecordingsWindow {
 public:
     struct Services {
         MainQueue& mainQueue;
+        Clock& clock;
         AppAccess& access;
         TeamSync& team;
         SettingsStore& settings;
@@ -90,7 +93,7 @@ private:
     void writeSnapshot();
 
     Services m_services;
-    std::unique_ptr<RecordingsWindowSurface> m_surface;
+    std::shared_ptr<RecordingsWindowSurface> m_surface;
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
 

@@ -39,7 +39,9 @@
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/LoginItem.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/Permissions.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
@@ -49,6 +51,7 @@
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/RecordingStack.hpp"
 #include "OrvelUI/App/TrayIcon.hpp"
+#include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
@@ -74,8 +77,8 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the recording indicator's window, the settings window, the first-run "
-    "window, the windows of the dictation history and voice notes, the team storage and "
+    "start-up: not part of this build: the recording indicator's window, the settings window, the windows of "
+    "the dictation history and voice notes, the team storage and "
     "join windows and hosted team workspaces, evidence cards";
 
 const char* sessionEventName(SessionWatcher::Event event) {
@@ -123,6 +126,7 @@ DaemonStartup::DaemonStartup(Given given)
     : m_given(std::move(given)) {}
 
 DaemonStartup::~DaemonStartup() {
+    OnboardingWindow::uninstall();
     // The observer captured this object's parts; none of them outlives it.
     m_given.store.observers.clear();
     UpdateStatus::setShared(nullptr);
@@ -145,7 +149,7 @@ void DaemonStartup::start() {
     DictationKeyNotice::scheduleIfNeeded({.store = m_given.store,
                                           .mainQueue = m_given.mainQueue,
                                           .presenter = m_given.alerts,
-                                          .onboardingVisible = [] { return false; },
+                                          .onboardingVisible = [] { return OnboardingWindow::isVisible(); },
                                           .isApp = AppLaunch::isApp()});
 
     startDictation();
@@ -159,6 +163,7 @@ void DaemonStartup::start() {
     m_menuAccess.target = &m_recording->access();
     m_recording->access().install([this](std::function<void()> saved) { m_quit->beforeSignOut(std::move(saved)); },
                                   [this] { m_slots.accessChanged(); });
+    startOnboarding();
 
     // The dictation key's health goes to the menu bar; until the model is warm it says so.
     m_monitor->onHealthChange = [this](HotkeyHealth health) { setHotkeyHealth(health); };
@@ -567,11 +572,28 @@ void DaemonStartup::startRecording() {
     m_slots.accessChanged.fill([&controller] { controller.accessReturned(); });
 }
 
+void DaemonStartup::startOnboarding() {
+    OnboardingWindow::install({
+        .store = m_given.store,
+        .account = m_recording->account(),
+        .menuBar = *m_menuBar,
+        .allowsCapture = [this] { return m_recording->access().allowsCapture(); },
+        .permissions =
+            [this] {
+                const auto display = m_given.facilities.display();
+                // PulseAudio lets every program of the user record, and X11 lets it read the screen.
+                return OnboardingPermissions{.accessibility = display.reachable && display.xinput2 && display.xtest,
+                                             .microphone = true,
+                                             .screenRecording = true};
+            },
+        .openSoundSettings = [] { Permissions::perform(Permissions::Step::openMicrophoneSettings); },
+        .opensAtLogin = [] { return LoginItem::isEnabled(); },
+        .setOpensAtLogin = [](bool on) { LoginItem::setEnabled(on); },
+    });
+    OnboardingWindow::showIfNeeded(m_given.store, *m_menuBar);
+}
+
 AccountAccessHooks DaemonStartup::accessHooks() {
-    // Until the first-run window is part of this build, the sign-in step is named in the log.
-    const auto signInWindow = [] {
-        Log::info("account: sign in to continue; the sign-in window is not part of this build");
-    };
     return {
         .refreshMenuBar =
             [this] {
@@ -582,11 +604,14 @@ AccountAccessHooks DaemonStartup::accessHooks() {
             [] {
                 if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
                 for (QWidget* window : QApplication::topLevelWidgets())
-                    if (window->isVisible()) window->close();
+                    if (window->isVisible() && window != OnboardingWindow::window()) window->close();
             },
-        .showOnboarding = signInWindow,
-        .presentOnboarding = [] {},
-        .closeOnboarding = [] {},
+        .showOnboarding = [] { OnboardingWindow::show(); },
+        .presentOnboarding =
+            [] {
+                if (OnboardingWindow::isVisible()) OnboardingWindow::present();
+            },
+        .closeOnboarding = [] { OnboardingWindow::close(); },
         .openApp = [this] { m_menuBar->perform(MenuAction(MenuAction::Kind::openApp)); },
         .onboardingCompleted = [this] { return m_given.store.current().onboarding.completed; },
         // Keyboard access as the dictation key needs it; PulseAudio always grants the microphone.

@@ -99,6 +99,8 @@ private:
     void refreshRecentDictations();
     void startRecording();
     AccountAccessHooks accessHooks();
+    // The first-run window, shown at start-up when the walkthrough or a permission is missing.
+    void startOnboarding();
     void startURLs();
     void startQuitAndSettings();
     void startWarmup();

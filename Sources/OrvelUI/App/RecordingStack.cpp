@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
+#include <QWindow>
 
 namespace tovrin {
 namespace {
@@ -106,6 +107,7 @@ struct RecordingStack::Parts {
                       return LiveNotesWriter::make(engines, record, settings, team, std::nullopt);
                   },
               .settings = given.store,
+              .recognizer = &text,
           })
         , processor(processorServices())
         , pipeline(processor, liveWork, library, reader, given.mainQueue)
@@ -249,8 +251,25 @@ struct RecordingStack::Parts {
     ShortcutStatus shortcutStatus;
     NoEvidence evidence;
     QtRecordingSourcePicker picker;
-    CalendarConnections calendars{defaults};
     NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
+    CalendarConnections calendars{CalendarConnections::Services{
+        .mainQueue = given.mainQueue,
+        .clock = given.clock,
+        .defaults = defaults,
+        .credentials = CalendarCredentialStore::access(keychain),
+        .configuration = CalendarConnections::fileConfiguration(),
+        .browser = &workspace,
+        .localCalendars = &localCalendars,
+        .activate =
+            [] {
+                for (QWindow* window : QGuiApplication::topLevelWindows())
+                    if (window->isVisible()) {
+                        window->raise();
+                        window->requestActivate();
+                    }
+            },
+        .reader = {},
+    }};
     RecordingController controller;
     QObject activation; // the context of the activation connection; goes before the controller
 };
@@ -262,6 +281,7 @@ RecordingStack::RecordingStack(Given given)
     m_given = std::move(kept);
     m_parts = std::make_unique<Parts>(*m_given);
     AccountStore::setShared(&m_parts->account);
+    CalendarConnections::setShared(&m_parts->calendars);
 }
 
 RecordingStack::~RecordingStack() = default;

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/display.h>
 #include <libavutil/mem.h>
 #include <libavutil/error.h>
 #include <libavutil/imgutils.h>
@@ -242,6 +243,63 @@ void FFmpegMediaReader::readAudio(const std::filesystem::path& file, std::size_t
     av_channel_layout_uninit(&mono);
 }
 
+namespace {
+
+// How far the track's display matrix turns its pictures clockwise for showing: 0, 90, 180 or
+// 270 degrees. Phones and some recorders store pictures sideways and say so only there.
+int clockwiseTurn(const AVStream& stream) {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+    if (const AVPacketSideData* side = av_packet_side_data_get(
+            stream.codecpar->coded_side_data, stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX)) {
+        data = side->data;
+        size = side->size;
+    }
+#else
+    data = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+#endif
+    if (!data || size < 9 * sizeof(std::int32_t)) return 0;
+    const double counterclockwise = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(data));
+    if (!std::isfinite(counterclockwise)) return 0;
+    const long quarter = std::lround(-counterclockwise / 90.0);
+    return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
+// The RGBA picture turned clockwise by `degrees` (a multiple of 90).
+MediaReader::Picture turned(const MediaReader::Picture& picture, int degrees) {
+    if (degrees == 0) return picture;
+    const int width = picture.width;
+    const int height = picture.height;
+    MediaReader::Picture out;
+    out.width = degrees == 180 ? width : height;
+    out.height = degrees == 180 ? height : width;
+    out.pixels.resize(picture.pixels.size());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int toX = 0;
+            int toY = 0;
+            if (degrees == 90) {
+                toX = height - 1 - y;
+                toY = x;
+            } else if (degrees == 180) {
+                toX = width - 1 - x;
+                toY = height - 1 - y;
+            } else {
+                toX = y;
+                toY = width - 1 - x;
+            }
+            const auto from = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+            const auto to = (static_cast<std::size_t>(toY) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(toX)) * 4;
+            std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                        out.pixels.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
                                      const PictureHandler& onPicture) {
     if (times.empty()) return;
@@ -255,6 +313,7 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
     }
     const CodecPointer codec = decoderFor(stream);
 
+    const int turn = clockwiseTurn(stream);
     ScalerPointer scaler;
     Picture picture;
     const auto toPicture = [&](const AVFrame& frame) {
@@ -268,6 +327,7 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
         std::uint8_t* planes[4] = {picture.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {frame.width * 4, 0, 0, 0};
         sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+        if (turn != 0) picture = turned(picture, turn);
     };
 
     // Pictures are decoded in order; a wanted time far ahead of the decoder is reached by

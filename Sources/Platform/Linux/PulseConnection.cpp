@@ -125,41 +125,44 @@ void PulseConnection::subscribeLocked() {
     if (m_subscribed) return;
     pa_context_set_subscribe_callback(
         m_context.get(),
-        [](pa_context*, pa_subscription_event_type_t, std::uint32_t, void* self) {
-            static_cast<PulseConnection*>(self)->notifyChange();
+        [](pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* self) {
+            const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+            static_cast<PulseConnection*>(self)->notifyChange(facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT
+                                                                  ? Events::recordingStreams
+                                                                  : Events::devices);
         },
         this);
-    pa_operation* operation =
-        pa_context_subscribe(m_context.get(),
-                             static_cast<pa_subscription_mask_t>(
-                                 PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
-                             nullptr, nullptr);
+    pa_operation* operation = pa_context_subscribe(
+        m_context.get(),
+        static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK |
+                                            PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
+        nullptr, nullptr);
     if (operation) pa_operation_unref(operation);
     m_subscribed = true;
 }
 
-void PulseConnection::notifyChange() {
+void PulseConnection::notifyChange(Events events) {
     std::vector<std::function<void()>> observers;
     {
         std::lock_guard lock(m_observersMutex);
         for (const auto& entry : m_observers)
-            observers.push_back(entry.second);
+            if (entry.events == events) observers.push_back(entry.onChange);
     }
     for (const auto& observer : observers)
         observer();
 }
 
-Connection PulseConnection::observe(std::function<void()> onChange) {
+Connection PulseConnection::observe(std::function<void()> onChange, Events events) {
     std::uint64_t id = 0;
     {
         std::lock_guard lock(m_observersMutex);
         id = ++m_lastObserver;
-        m_observers.emplace_back(id, std::move(onChange));
+        m_observers.push_back({id, events, std::move(onChange)});
     }
     withContext([this](pa_context*) { subscribeLocked(); });
     return Connection([this, id] {
         std::lock_guard lock(m_observersMutex);
-        std::erase_if(m_observers, [id](const auto& entry) { return entry.first == id; });
+        std::erase_if(m_observers, [id](const Observer& entry) { return entry.id == id; });
     });
 }
 

@@ -38,8 +38,12 @@ public:
 
     pa_threaded_mainloop* loop() const { return m_loop.get(); }
 
-    // Calls `onChange` on the loop thread whenever a device or the server's defaults change.
-    [[nodiscard]] Connection observe(std::function<void()> onChange);
+    // What an observer hears of: the devices and the server's defaults, or the recording
+    // streams (a stream that starts, ends, is corked or moves).
+    enum class Events { devices, recordingStreams };
+
+    // Calls `onChange` on the loop thread whenever one of those `events` happens.
+    [[nodiscard]] Connection observe(std::function<void()> onChange, Events events = Events::devices);
 
 private:
     // The loop's thread is stopped before the loop is freed.
@@ -54,14 +58,19 @@ private:
 
     void connectLocked();
     void subscribeLocked();
-    void notifyChange();
+    void notifyChange(Events events);
 
     std::string m_applicationName;
     std::unique_ptr<pa_threaded_mainloop, LoopDeleter> m_loop;
     std::unique_ptr<pa_context, ContextDeleter> m_context; // under the loop's lock
     std::mutex m_observersMutex;
     std::uint64_t m_lastObserver = 0;
-    std::vector<std::pair<std::uint64_t, std::function<void()>>> m_observers;
+    struct Observer {
+        std::uint64_t id;
+        Events events;
+        std::function<void()> onChange;
+    };
+    std::vector<Observer> m_observers;
     bool m_subscribed = false; // under the loop's lock
 };
 

@@ -84,7 +84,9 @@ PulseMicrophoneUsers::PulseMicrophoneUsers(PulseConnection& connection, MainQueu
 
 void PulseMicrophoneUsers::start(std::function<void()> onChange) {
     try {
-        m_observation = m_connection.observe([this, onChange = std::move(onChange)] { m_mainQueue.post(onChange); });
+        // A stream that starts or ends is heard of at once, not at the next periodic pass.
+        m_observation = m_connection.observe([this, onChange = std::move(onChange)] { m_mainQueue.post(onChange); },
+                                             PulseConnection::Events::recordingStreams);
     } catch (const std::exception&) {
         // No sound server now: the periodic passes still ask.
     }

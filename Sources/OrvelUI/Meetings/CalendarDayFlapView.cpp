@@ -1,0 +1,135 @@
+#include "OrvelUI/Meetings/CalendarDayFlapView.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+
+namespace {
+
+constexpr double cardGap = 3;
+constexpr std::chrono::milliseconds frameInterval{16};
+
+// One half of a card's face: the top or bottom half of `text` on the card's fill.
+void drawHalf(QPainter& painter, const QRectF& card, const QString& text, bool top, const QFont& font) {
+    const QRectF half = top ? QRectF(card.left(), card.top(), card.width(), card.height() / 2)
+                            : QRectF(card.left(), card.center().y(), card.width(), card.height() / 2);
+    painter.save();
+    painter.setClipRect(half);
+    QPainterPath shape;
+    shape.addRoundedRect(card, card.width() * 0.18, card.width() * 0.18);
+    painter.fillPath(shape, themeColor(Theme::surface));
+    painter.setFont(font);
+    painter.setPen(themeColor(Theme::ink));
+    painter.drawText(card, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+} // namespace
+
+CalendarDayFlapView::CalendarDayFlapView(CalendarFlapEntrance& entrance, int dayOfMonth, bool compact, QWidget* parent)
+    : QWidget(parent)
+    , m_entrance(entrance)
+    , m_day(dayOfMonth)
+    , m_compact(compact) {
+    setFixedSize(sizeHint());
+    m_connections.push_back(m_entrance.epochChanged.connect([this](int) {
+        if (isVisible()) play();
+    }));
+    m_connections.push_back(m_entrance.startedChanged.connect([this](auto) { followStart(); }));
+    m_connections.push_back(m_entrance.previewElapsedChanged.connect([this](auto) { update(); }));
+    m_connections.push_back(m_entrance.pendingChanged.connect([this](bool) { update(); }));
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { update(); });
+}
+
+CalendarDayFlapView::~CalendarDayFlapView() { stopTicking(); }
+
+QSizeF CalendarDayFlapView::cardSize() const { return m_compact ? QSizeF(18, 36) : QSizeF(24, 48); }
+
+QSize CalendarDayFlapView::sizeHint() const {
+    const QSizeF card = cardSize();
+    return QSize(static_cast<int>(card.width() * 2 + cardGap), static_cast<int>(card.height()));
+}
+
+void CalendarDayFlapView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    play();
+}
+
+void CalendarDayFlapView::play() {
+    const bool reduce = ThemeEnvironment::current().reduceMotion() || m_entrance.previewReducedMotion();
+    m_entrance.play(reduce, std::nullopt);
+}
+
+void CalendarDayFlapView::followStart() {
+    update();
+    if (!m_entrance.started()) {
+        stopTicking();
+        return;
+    }
+    if (m_tick) return;
+    m_tick = ThemeEnvironment::current().mainQueue().every(frameInterval, [this] { update(); });
+}
+
+void CalendarDayFlapView::stopTicking() {
+    if (!m_tick) return;
+    ThemeEnvironment::current().mainQueue().cancel(*m_tick);
+    m_tick.reset();
+}
+
+std::optional<double> CalendarDayFlapView::shownElapsed() const {
+    if (const auto frozen = m_entrance.previewElapsed()) return frozen;
+    if (const auto started = m_entrance.started())
+        return secondsOf(ThemeEnvironment::current().clock().now() - *started);
+    if (m_entrance.pending()) return 0.0; // armed and about to play: the cards wait blank
+    return std::nullopt;
+}
+
+void CalendarDayFlapView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF size = cardSize();
+    const auto [tens, units] = CalendarDayFlap::digits(m_day);
+    const std::optional<double> elapsed = shownElapsed();
+    const bool reduce = ThemeEnvironment::current().reduceMotion() || m_entrance.previewReducedMotion();
+    QFont font = themeFont(size.height() * 0.62, Theme::Weight::medium, Theme::Design::monospaced);
+
+    for (int position = 0; position < 2; ++position) {
+        const QRectF card(QPointF(position * (size.width() + cardGap), 0), size);
+        const int digit = position == 0 ? tens : units;
+        const CalendarDayFlapPose pose = elapsed ? CalendarDayFlap::phase(digit, position, *elapsed, reduce)
+                                                 : CalendarDayFlapPose{std::to_string(digit), std::to_string(digit)};
+        const QString current = QString::fromStdString(pose.current);
+        const QString next = QString::fromStdString(pose.next);
+
+        // Resting halves: the next face's top, the current face's bottom.
+        drawHalf(painter, card, next, true, font);
+        drawHalf(painter, card, current, false, font);
+
+        // The turning half, hinged on the card's middle line.
+        if (pose.degrees != 0) {
+            painter.save();
+            QTransform hinge;
+            hinge.translate(card.center().x(), card.center().y());
+            hinge.rotate(pose.degrees, Qt::XAxis);
+            hinge.translate(-card.center().x(), -card.center().y());
+            painter.setTransform(hinge, true);
+            if (pose.upper) drawHalf(painter, card, current, true, font);
+            else drawHalf(painter, card, next, false, font);
+            painter.restore();
+        }
+
+        // The split between the halves and the card's edge.
+        painter.setPen(QPen(themeColor(Theme::hairline), 1));
+        painter.drawLine(QPointF(card.left(), card.center().y()), QPointF(card.right(), card.center().y()));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(themeColor(Theme::border), 1));
+        painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), size.width() * 0.18, size.width() * 0.18);
+    }
+}
+
+} // namespace tovrin

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Onboarding/OnboardingModel.hpp"
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tovrin {
+
+class AccountStore;
+class LanguageChecklist;
+class SettingsStore;
+class ThemeText;
+
+// The first-run view: the sign-in step, then the setup step with the permissions, the
+// dictation key, the spoken languages and the start at login, and the button that finishes.
+// It follows the model, the settings and the account; in a preview it shows its step at a
+// fixed scroll position and changes nothing outside itself.
+class OnboardingView : public QWidget {
+public:
+    struct Options {
+        bool showsLanguages = false;
+        bool opensAtLogin = false;
+        OnboardingStep initialStep = OnboardingStep::account;
+        bool preview = false;
+        int previewScrollOffset = 0;
+    };
+
+    OnboardingView(OnboardingModel& model, SettingsStore& store, AccountStore& account,
+                   std::function<bool()> allowsCapture, Options options, QWidget* parent = nullptr);
+
+    OnboardingStep step() const { return m_model.step(); }
+    bool opensAtLogin() const { return m_options.opensAtLogin; }
+    bool showsLanguages() const { return m_options.showsLanguages; }
+
+    // The user finished the walkthrough ("Get Started").
+    std::function<void()> onFinish;
+    // A permission row's fix button.
+    std::function<void()> onOpenSoundSettings;
+    // The start-at-login switch; a preview never calls it.
+    std::function<void(bool)> onOpenAtLoginChanged;
+
+private:
+    void rebuild();
+    QWidget* accountStep();
+    QWidget* setupStep();
+    QWidget* permissionRow(const std::string& title, bool ready, const std::string& readyText,
+                           const std::string& missingText, QWidget* fix);
+    void toggleLanguage(const std::string& code);
+    std::string languagesSummary() const;
+
+    OnboardingModel& m_model;
+    SettingsStore& m_store;
+    AccountStore& m_account;
+    std::function<bool()> m_allowsCapture;
+    Options m_options;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_content = nullptr;
+    LanguageChecklist* m_checklist = nullptr;
+    ThemeText* m_languageSummary = nullptr;
+    bool m_togglingLanguage = false;
+    std::vector<Connection> m_connections;
+};
+
+} // namespace tovrin

@@ -1,0 +1,26 @@
+#include "OrvelUI/Theme/ProgressRing.hpp"
+
+#include <QPainter>
+
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+
+ProgressRing::ProgressRing(Size size, QWidget* parent)
+    : QWidget(parent) {
+    const int side = size == Size::mini ? 12 : 16;
+    setFixedSize(side, side);
+    setAccessibleName(localizedText("In progress"));
+}
+
+void ProgressRing::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double stroke = width() >= 16 ? 2 : 1.5;
+    painter.setPen(QPen(themeColor(Theme::secondaryInk), stroke, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    painter.drawArc(ring, 90 * 16, -270 * 16);
+}
+
+} // namespace tovrin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tovrin {
+
+// The indeterminate progress mark: three quarters of a ring in the secondary ink, drawn still
+// so that pictures of it are stable: 12 points for the mini size, 16 for the small.
+class ProgressRing final : public QWidget {
+public:
+    enum class Size { mini, small };
+    explicit ProgressRing(Size size, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace tovrin

@@ -1,0 +1,170 @@
+#include "OrvelUI/Onboarding/OnboardingView.hpp"
+
+#include <QAbstractButton>
+
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/MenuBar/MenuBarController.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Onboarding/OnboardingWindow.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/FakeStatusItem.hpp"
+#include "Support/ScopedLocale.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using Preview = AccountStore::Preview;
+
+class OnboardingViews : public ThemeSheetTest {
+protected:
+    OnboardingViews() {
+        Settings settings;
+        settings.language.spoken = std::vector<std::string>{"en", "es"};
+        store.save(settings);
+    }
+
+    // The first-run view in a window of `height`, as the user sees it.
+    std::unique_ptr<OnboardingView> view(AccountStore& account, OnboardingStep step, int height, int offset = 0,
+                                         bool showsLanguages = false) {
+        models.push_back(std::make_unique<OnboardingModel>(store.current(), std::vector<std::string>{"en"},
+                                                           OnboardingPermissions{true, true, true}));
+        OnboardingView::Options options{.showsLanguages = showsLanguages,
+                                        .opensAtLogin = true,
+                                        .initialStep = step,
+                                        .preview = true,
+                                        .previewScrollOffset = offset};
+        auto made = std::make_unique<OnboardingView>(*models.back(), store, account, [] { return false; }, options);
+        made->setFixedSize(420, height);
+        made->show();
+        return made;
+    }
+
+    void expectGolden(QWidget& widget, const std::string& name) {
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            theme->appearance().setAppearanceOverride(appearance);
+            expectMatchesGolden(renderedImage(widget), name + (appearance == Appearance::light ? "-light" : "-dark"));
+        }
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+
+    ScopedLocale locale{"en_US", "UTC"};
+    TemporaryFolder folder;
+    SettingsStore store{folder / "settings.json", [](const std::string&) {}};
+    std::vector<std::unique_ptr<OnboardingModel>> models;
+};
+
+TEST_F(OnboardingViews, theAccountStepSignedOutAndSignedIn) {
+    for (const Preview state : {Preview::disconnected, Preview::connected}) {
+        auto account = AccountStore::preview(state);
+        auto shown = view(*account, OnboardingStep::account, 508);
+        expectGolden(*shown, "onboarding-account-" + std::string(AccountStore::rawValue(state)));
+    }
+}
+
+TEST_F(OnboardingViews, theSetupStepAtTheTopAndScrolled) {
+    auto account = AccountStore::preview(Preview::connected);
+    auto top = view(*account, OnboardingStep::setup, 688);
+    expectGolden(*top, "onboarding-setup-top");
+    auto languages = view(*account, OnboardingStep::setup, 688, 140, true);
+    expectGolden(*languages, "onboarding-setup-languages");
+}
+
+QAbstractButton* buttonTitled(QWidget& root, const QString& title) {
+    for (auto* button : root.findChildren<QAbstractButton*>())
+        if (button->text() == title && button->isVisible()) return button;
+    return nullptr;
+}
+
+class OnboardingWindowTest : public OnboardingViews {
+protected:
+    OnboardingWindowTest() {
+        OnboardingWindow::install({.store = store,
+                                   .account = *account,
+                                   .menuBar = menuBar,
+                                   .allowsCapture = [this] { return allowsCapture; },
+                                   .permissions = [this] { return permissions; },
+                                   .openSoundSettings = {},
+                                   .opensAtLogin = [] { return false; },
+                                   .setOpensAtLogin = {}});
+        menuBar.onOpenRecordings = [this] { ++openedApp; };
+    }
+    ~OnboardingWindowTest() override { OnboardingWindow::uninstall(); }
+
+    std::unique_ptr<AccountStore> account = AccountStore::preview(Preview::disconnected);
+    FakeStatusItem item;
+    FakeAppAccess access;
+    UpdateStatus updates;
+    MenuBarController menuBar{{.mainQueue = queue, .clock = queue, .statusItem = item, .access = access,
+                               .updates = updates}};
+    bool allowsCapture = false;
+    OnboardingPermissions permissions{true, true, true};
+    int openedApp = 0;
+};
+
+TEST_F(OnboardingWindowTest, oneWindowMadeOnFirstUseAndShownOnTheAccountStep) {
+    EXPECT_FALSE(OnboardingWindow::window());
+    OnboardingWindow::show();
+    QWidget* first = OnboardingWindow::window();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(OnboardingWindow::isVisible());
+    EXPECT_EQ(OnboardingWindow::model()->step(), OnboardingStep::account);
+    const int request = OnboardingWindow::model()->accountRequestID();
+
+    OnboardingWindow::present();
+    EXPECT_EQ(OnboardingWindow::window(), first);
+    EXPECT_EQ(OnboardingWindow::model()->accountRequestID(), request) << "presenting asks for no new step";
+    OnboardingWindow::show();
+    EXPECT_EQ(OnboardingWindow::model()->accountRequestID(), request + 1);
+
+    OnboardingWindow::close();
+    EXPECT_FALSE(OnboardingWindow::isVisible());
+    EXPECT_EQ(OnboardingWindow::window(), first) << "closing keeps the window for the next show";
+}
+
+TEST_F(OnboardingWindowTest, startUpShowsItOnlyWhenSomethingIsMissing) {
+    Settings done = store.current();
+    done.onboarding.completed = true;
+    store.save(done);
+    OnboardingWindow::showIfNeeded(store, menuBar);
+    EXPECT_FALSE(OnboardingWindow::isVisible());
+    EXPECT_FALSE(menuBar.permissionsMissing);
+
+    permissions.accessibility = false;
+    OnboardingWindow::showIfNeeded(store, menuBar);
+    EXPECT_TRUE(OnboardingWindow::isVisible());
+    EXPECT_TRUE(menuBar.permissionsMissing);
+}
+
+TEST_F(OnboardingWindowTest, signingInLeadsToSetupAndFinishingOpensTheApp) {
+    OnboardingWindow::show();
+    EXPECT_EQ(OnboardingWindow::model()->step(), OnboardingStep::account);
+    allowsCapture = true;
+    account->changed.emit();
+    EXPECT_EQ(OnboardingWindow::model()->step(), OnboardingStep::setup);
+
+    QAbstractButton* start = buttonTitled(*OnboardingWindow::window(), "Get Started");
+    ASSERT_TRUE(start);
+    start->click();
+    EXPECT_TRUE(store.current().onboarding.completed);
+    EXPECT_EQ(openedApp, 1);
+    EXPECT_FALSE(OnboardingWindow::isVisible());
+    EXPECT_FALSE(menuBar.permissionsMissing);
+}
+
+TEST_F(OnboardingWindowTest, theTraysFixOpensTheSetupStep) {
+    ASSERT_TRUE(menuBar.onGrantPermissions);
+    permissions.accessibility = false;
+    menuBar.onGrantPermissions();
+    ASSERT_TRUE(OnboardingWindow::isVisible());
+    EXPECT_EQ(OnboardingWindow::model()->step(), OnboardingStep::setup);
+    EXPECT_FALSE(OnboardingWindow::model()->permissions().accessibility);
+
+    OnboardingWindow::uninstall();
+    EXPECT_FALSE(menuBar.onGrantPermissions) << "no handler outlives the window";
+}
+
+} // namespace
+} // namespace tovrin
