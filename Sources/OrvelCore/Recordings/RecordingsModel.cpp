@@ -203,12 +203,14 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     if (query.empty()) return true;
     if (searchLowercased(info.displayTitle()).find(query) != std::string::npos) return true;
     if (info.source && searchLowercased(*info.source).find(query) != std::string::npos) return true;
+    std::filesystem::path folder;
     try {
-        if (m_texts.contains(library.file(info.id, "summary.md"), query).value_or(false)) return true;
-        return m_texts.contains(library.file(info.id, "transcript.md"), query).value_or(false);
+        folder = library.folder(info.id);
     } catch (const std::exception&) {
         return false; // an id that names no folder has no files
     }
+    if (m_texts.contains(folder / "summary.md", query).value_or(false)) return true;
+    return m_texts.contains(folder / "transcript.md", query).value_or(false);
 }
 
 bool RecordingsModel::matchesSearch(const SharedEntry& entry) const {

@@ -45,11 +45,12 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     };
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_entries.erase(file.string());
+    const std::string& key = file.native();
+    if (::stat(key.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_entries.erase(key);
         return nullptr;
     }
-    auto [found, inserted] = m_entries.try_emplace(file.string());
+    auto [found, inserted] = m_entries.try_emplace(key);
     Entry& cached = found->second;
     if (!inserted && cached.stamp == stampOf(info)) return &cached;
     cached = Entry{};
