@@ -231,7 +231,7 @@ TEST_F(RecordingMenu, aSummaryReadyNoticeShowsUnlessTheRecordingIsOpenOrSomethin
 
     record.title = "Planning";
     controller().window().show(record.id, std::nullopt, false);
-    controller().window().applicationActive = true;
+    controller().window().applicationActive = [] { return true; };
     pipeline.onSummaryReady(record);
     EXPECT_FALSE(controller().indicator().visible());
     EXPECT_EQ(controller().lastSaved()->title, "Planning");

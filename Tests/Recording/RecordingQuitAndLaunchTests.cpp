@@ -104,11 +104,11 @@ TEST_F(RecordingQuit, aStartThatComesThroughWhileTheQuitWaitsIsStoppedAndSavedFi
 TEST_F(RecordingQuit, signingOutDuringARecordingSavesItShowsHomeAndHidesThePill) {
     make();
     startRecording();
-    controller().window().model.show(RecordingsModel::Place::recording);
+    controller().window().model.show(RecordingsPlace::dictations);
     bool done = false;
     access.allows = false;
     controller().accessEnded([&] { done = true; });
-    EXPECT_EQ(controller().window().model.place, RecordingsModel::Place::home);
+    EXPECT_EQ(controller().window().model.place, RecordingsPlace::home);
     queue.runUntil([&] { return controller().state() == State::idle; });
     queue.advanceBy(100ms);
     EXPECT_TRUE(done);

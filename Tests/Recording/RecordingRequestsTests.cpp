@@ -112,16 +112,30 @@ TEST_F(RecordingRequests, aLinkStartThatRacedARecordingIsDeclined) {
     EXPECT_TRUE(logged("recording: toggle from URL declined"));
 }
 
-TEST_F(RecordingRequests, developerPicturesRunOnlyWithTheDesignSwitch) {
+// A window whose picture is a fixed text, to see when and where it is written.
+class PictureSurface final : public RecordingsWindowSurface {
+public:
+    bool isVisible() const override { return visible; }
+    bool isMinimized() const override { return false; }
+    void present() override { visible = true; }
+    std::optional<std::string> snapshotPNG() override { return "picture"; }
+    bool visible = false;
+};
+
+TEST_F(RecordingRequests, theWindowsPictureIsWrittenASecondAfterTheSnapshotLink) {
     make();
-    int pictures = 0;
-    controller().window().snapshotWriter = [&] { ++pictures; };
+    controller().window().makeSurface = [](RecordingsWindow&) { return std::make_unique<PictureSurface>(); };
     controller().handleURLCommand(Command::snapshot);
-    EXPECT_EQ(pictures, 0);
-    EXPECT_TRUE(logged("recording: snapshot from URL ignored (TOVRIN_DESIGN is off)"));
-    environment["TOVRIN_DESIGN"] = "1";
-    controller().handleURLCommand(Command::snapshot);
-    EXPECT_EQ(pictures, 1);
+    EXPECT_TRUE(controller().window().isVisible());
+    const auto file = controller().window().snapshotFile();
+    queue.advanceBy(900ms);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    queue.advanceBy(100ms);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(file.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 TEST_F(RecordingRequests, aShortcutTakenByAnotherAppIsWarnedOnceAndPublishedAsTaken) {

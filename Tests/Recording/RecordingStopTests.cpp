@@ -215,7 +215,7 @@ TEST_F(RecordingStop, afterSaveNoticesByReason) {
     EXPECT_EQ(alerts.shown[0].text,
               "The capture stopped (broken pipe (Tovrin 0)). Everything up to then, 0:05, was saved.");
     EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Show Recording", "OK"}));
-    EXPECT_TRUE(controller().window().visible) << "the first button shows the recording";
+    EXPECT_TRUE(controller().window().isVisible()) << "the first button shows the recording";
 
     alerts.shown.clear();
     const auto posted = notifier.posted().size();
@@ -268,8 +268,8 @@ TEST_F(RecordingStop, withOpenOnStopTheWindowOpensEarlyAndATitleTypedMeanwhileSu
     controller().toggle("menu");
     queue.runPending();
     ASSERT_EQ(controller().state(), State::stopping);
-    EXPECT_TRUE(controller().window().visible);
-    EXPECT_EQ(controller().window().openRecording, id);
+    EXPECT_TRUE(controller().window().isVisible());
+    EXPECT_EQ(controller().window().model.opened, OpenRecording::mine(id));
     EXPECT_EQ(live.step(), RecordingLive::Step::saving);
     EXPECT_EQ(pipeline.liveShown, std::vector<std::string>{id});
     auto early = library.load(id);
@@ -288,7 +288,7 @@ TEST_F(RecordingStop, quittingAndWatchdogStopsDoNotOpenTheWindowEarly) {
     make();
     startAndGetID();
     stopFor(StopReason::quitting());
-    EXPECT_FALSE(controller().window().visible);
+    EXPECT_FALSE(controller().window().isVisible());
 }
 
 TEST_F(RecordingStop, theLiveMeetingStopsTakingSoundAndItsPanelCloses) {

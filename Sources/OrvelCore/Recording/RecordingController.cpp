@@ -48,7 +48,15 @@ RecordingController::RecordingController(Services services)
                    .defaults = m_services.defaults,
                    .surfaces = m_services.indicatorSurfaces ? *m_services.indicatorSurfaces : m_noSurfaces})
     , m_calls(m_services.mainQueue, m_services.clock, m_services.microphoneUsers, m_services.screens)
-    , m_calendarReminders(m_services.mainQueue, m_services.clock, m_services.defaults) {
+    , m_calendarReminders(m_services.mainQueue, m_services.clock, m_services.defaults)
+    , m_window(RecordingsWindow::Services{.mainQueue = m_services.mainQueue,
+                                          .clock = m_services.clock,
+                                          .access = m_services.access,
+                                          .team = m_services.team,
+                                          .settings = m_services.settings,
+                                          .library = m_services.library,
+                                          .live = m_services.live,
+                                          .environment = m_services.environment}) {
     wire();
 }
 
@@ -63,7 +71,10 @@ void RecordingController::wire() {
     auto& model = m_window.model;
     const Settings& settings = m_services.settings.current();
 
-    model.isShared = [&team = m_services.team](const RecordingInfo& info) { return team.isShared(info); };
+    model.defaults = &m_services.defaults;
+    model.isShared = [&team = m_services.team](const RecordingInfo& info) {
+        return isSharedWithCurrentTeam(info, &team);
+    };
 
     menu.onToggleRecording = weakly([this] { toggle("menu"); });
     menu.onToggleSystemAudio = weakly([this] { toggleSystemAudio(); });
@@ -119,7 +130,7 @@ void RecordingController::wire() {
     m_urlHandler = std::make_unique<RecordingURLHandler>(
         weakly([this](RecordingURLHandler::Command command) { handleURLCommand(command); }));
     m_urlHandler->onOpen = weakly([this](std::optional<std::string> recording, std::optional<double> seek, bool team) {
-        m_window.show(std::move(recording), seek, team);
+        m_window.show(std::move(recording), seek, team, RecordingsWindow::Origin::link);
     });
     m_urlHandler->onJoin = weakly([this](const std::string& url) {
         if (!m_services.settings.current().team.joinLinks) {
@@ -131,7 +142,7 @@ void RecordingController::wire() {
 
     m_services.pipeline.onChange = weakly([this] {
         refreshRecents();
-        if (m_window.visible) m_window.model.reload();
+        if (m_window.isVisible()) m_window.model.reload();
     });
 
     model.onRedo = weakly([this](const std::string& id) {
@@ -366,7 +377,7 @@ void RecordingController::fixRecording() {
 
 void RecordingController::refreshRecordings() {
     refreshRecents();
-    if (m_window.visible) m_window.model.reload();
+    if (m_window.isVisible()) m_window.model.reload();
 }
 
 void RecordingController::refreshRecents() {
@@ -545,21 +556,9 @@ void RecordingController::handleURLCommand(RecordingURLHandler::Command command)
     if (!gate()) return;
     switch (command) {
     case Command::recordings: m_window.show(std::nullopt, std::nullopt, false); return;
-    case Command::indicatorSnapshot:
-        // The link handler lets this through only with the design hooks on.
-        m_indicator.writeSnapshots();
-        return;
-    case Command::snapshot: {
-        // Pictures of the program's windows are a developer's tool: a link from outside
-        // makes them only when the design loop's switch is on.
-        const auto designSwitch = m_services.environment("TOVRIN_DESIGN");
-        if (!designSwitch || designSwitch->empty() || *designSwitch == "0") {
-            Log::info("recording: " + std::string(rawValue(command)) + " from URL ignored (TOVRIN_DESIGN is off)");
-            return;
-        }
-        m_window.writeSnapshot();
-        return;
-    }
+    // The link handler lets these developer's pictures through only with the design hooks on.
+    case Command::indicatorSnapshot: m_indicator.writeSnapshots(); return;
+    case Command::snapshot: m_window.showAndSnapshot(); return;
     case Command::start:
     case Command::toggle:
     case Command::pick:
@@ -737,7 +736,7 @@ RecordingController::QuitReply RecordingController::confirmQuit(std::function<vo
 
 void RecordingController::accessEnded(std::function<void()> done) {
     ++m_accessGeneration;
-    m_window.model.show(RecordingsModel::Place::home);
+    m_window.model.show(RecordingsPlace::home);
     cancelMeetingLaunch();
     m_calls.scan();
     m_calendarReminders.update(now());
@@ -809,7 +808,7 @@ void RecordingController::noticeRecovered(const std::vector<RecordingInfo>& foun
     for (const auto& record : records)
         m_services.pipeline.enqueue(record.id);
     refreshRecents();
-    if (m_window.visible) m_window.model.reload();
+    if (m_window.isVisible()) m_window.model.reload();
 
     const RecordingInfo* newest = &records.front();
     for (const auto& record : records)
@@ -1004,7 +1003,7 @@ void RecordingController::share(const std::string& id, bool shared) {
 
 void RecordingController::finished(const std::string& id, bool notesOnly) {
     auto refresh = weakly([this] {
-        if (m_window.visible) m_window.model.reload();
+        if (m_window.isVisible()) m_window.model.reload();
     });
     if (notesOnly) {
         std::optional<RecordingInfo> record;

@@ -120,7 +120,7 @@ void RecordingController::discardUnusable(std::shared_ptr<StopRun> run) {
     } catch (const std::exception&) {
     }
     m_services.live.end(id);
-    if (m_window.visible) m_window.model.reload();
+    if (m_window.isVisible()) m_window.model.reload();
     m_activeID.reset();
     setState(State::idle);
     m_indicator.hide();
@@ -188,7 +188,7 @@ void RecordingController::saveUsable(std::shared_ptr<StopRun> run) {
     refreshRecents();
     m_services.pipeline.enqueue(record.id);
     if (m_services.pipeline.currentID() != record.id) m_services.live.end(record.id);
-    if (run->openedEarly && m_window.visible) m_window.model.reload();
+    if (run->openedEarly && m_window.isVisible()) m_window.model.reload();
     showStopNotice(reason, record);
     run->finish();
 }

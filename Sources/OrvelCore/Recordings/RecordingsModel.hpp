@@ -1,64 +1,212 @@
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/RawValues.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Handoff/HandoffTask.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
+#include "OrvelCore/Notes/SummaryDocument.hpp"
+#include "OrvelCore/Platform/Trash.hpp"
+#include "OrvelCore/Recordings/SearchTextCache.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Tasks/TaskDraft.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
 
 namespace tovrin {
 
-// The model of the recordings window, as far as the recording controller reaches it: the
-// busy and problem flags it shows, its agenda, the place it shows and the callbacks of its
-// buttons. The window's lists and views come with the recordings window's own work.
-// Main thread only.
+// The sections of the recordings window, in the order of its side column.
+enum class RecordingsPlace { home, sharedWithMe, ask, mine, team, dictations };
+
+// The recording shown in the detail screen: an own one by its record id, or a team one by its
+// index entry's id (member slug, "/", recording id).
+struct OpenRecording {
+    bool team = false;
+    std::string id;
+
+    static OpenRecording mine(std::string id) { return {false, std::move(id)}; }
+    static OpenRecording ofTeam(std::string id) { return {true, std::move(id)}; }
+    bool operator==(const OpenRecording&) const = default;
+    auto operator<=>(const OpenRecording&) const = default;
+};
+
+// The tabs of an open recording.
+enum class DetailTab { summary, transcript };
+
+template <>
+struct RawValues<DetailTab> {
+    static constexpr std::array cases{
+        std::pair{DetailTab::summary, std::string_view("Notes")},
+        std::pair{DetailTab::transcript, std::string_view("Transcript")},
+    };
+};
+
+// A move to the Trash waiting for the user's confirmation.
+struct RecordingTrashRequest {
+    std::string id;                        // a fresh UUID
+    std::vector<RecordingInfo> recordings; // ascending by id
+    bool includesShared = false;
+
+    std::string title() const;
+    std::string message() const;
+};
+
+// The state behind the recordings window: the place shown, the open recording and tab, the
+// search, the own recordings, the dictations merged with the voice notes, and a pending move
+// to the Trash. It reads the recordings folder only through `library` and the text files of a
+// recording's folder. Every change of a published field is announced by `changed`, emitted
+// after the change. Main thread only.
 class RecordingsModel {
 public:
-    enum class Place { home, recording };
+    // Hands folders to the Trash; the completion (any thread) gets the error, none when moved.
+    using Recycle = std::function<void(std::vector<std::filesystem::path> folders,
+                                       std::function<void(std::optional<std::string> error)> completion)>;
 
-    // Reads the library again into the window.
-    void reload() {
-        ++reloads;
-        changed.emit();
-    }
+    RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live, MainQueue& mainQueue,
+                    Clock& clock);
+    ~RecordingsModel();
+    RecordingsModel(const RecordingsModel&) = delete;
+    RecordingsModel& operator=(const RecordingsModel&) = delete;
 
-    void show(Place where) {
-        place = where;
-        changed.emit();
-    }
+    // The default `recycle`: each folder goes to `trash` on a worker thread.
+    static Recycle trashRecycle(std::shared_ptr<Trash> trash);
+
+    // Preview-only poses of the design snapshot tool.
+    bool previewAgendaExpanded = false;
+    int previewAgendaCount = 2;
 
     MeetingAgenda agenda;
-    Place place = Place::home;
+    CalendarFlapEntrance calendarFlap;
+    std::function<void()> onOpenCalendars;
     bool calendarRecordingBusy = false;
-    std::optional<RecordingPermissionProblem> recordingProblem;
-    int reloads = 0;
-
-    std::function<bool(const RecordingInfo&)> isShared;
     std::function<void(const AgendaMeeting&)> onRecordMeeting;
-    std::function<void(const std::string& id)> onRedo;
-    std::function<void(const std::string& id)> onRedoNotes;
-    std::function<void()> onSetUpTeam;
-    std::function<void()> onRecord;
+
+    RecordingLibrary library;
+    SettingsStore& settings;
+    TeamSync* team = nullptr; // set by the owner, which outlives the model
+    std::vector<RecordingInfo> recordings;
+    const void* presentationWindow = nullptr;
+    std::optional<RecordingTrashRequest> trashRequest;
+    std::optional<std::string> trashAuthorizationID;
+    Recycle recycle;
+    bool reconciling = false;
+    std::vector<DictationHistory::Entry> dictations;
+    DictationHistory* dictationHistory = nullptr; // set by the owner, which outlives the model
     std::function<void()> onRecordScreen;
     std::function<void()> onRecordAudio;
+    std::function<void()> onPickAndRecord;
     std::function<void()> onOpenDictationSettings;
+    RecordingsPlace place = RecordingsPlace::home;
+    std::optional<OpenRecording> opened;
+    DetailTab tab = DetailTab::summary;
+    std::optional<double> pendingSeek;
+    std::string search;
+    bool searching = false;
+    int askFocus = 0;
+    std::optional<std::string> previewPopover;
+    std::optional<std::set<std::string>> previewSelection;
+    std::optional<double> previewSideScroll;
+    bool previewNotesEnd = false;
+    bool previewSummaryDetailsExpanded = false;
+    std::optional<RecordingPermissionProblem> recordingProblem;
+    std::function<void()> onFixRecording;
+    RecordingLive& live;
+    std::function<void(const std::string& id)> onRedo;
+    std::function<void(const std::string& id)> onRedoNotes;
+    std::function<bool(const RecordingInfo&)> isShared = [](const RecordingInfo& info) { return info.shared; };
+    std::function<void(const std::string& id, bool shared)> onShare;
+    std::function<void(const std::string& id)> onTitleChanged;
+    std::function<void()> onSetUpTeam;
+    std::function<void()> onRecord;
     std::function<void()> onOpenSettings;
     std::function<void()> onOpenIntegrations;
-    std::function<void()> onOpenCalendars;
     std::function<void(std::function<void(std::optional<std::string>)>)> onInvite;
-    std::function<void(std::function<void(std::optional<std::vector<std::string>>)>)> onListMembers;
     std::function<void(std::function<void(std::optional<int>)>)> onCountMembers;
+    std::function<void(std::function<void(std::optional<std::vector<std::string>>)>)> onListMembers;
     std::function<void()> onManageTeam;
     std::function<void()> onOpenPlans;
-    std::function<void(const std::string& id)> onTitleChanged;
-    std::function<void(const std::string& id, bool shared)> onShare;
-    std::function<void()> onFixRecording;
+
+    // Where the tasks sent from team recordings are kept; set by the owner.
+    UserDefaults* defaults = nullptr;
+
+    // The current date for the history's retention; the system clock unless a test sets it.
+    std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
 
     Signal<> changed;
+
+    // Lists the own recordings again, rebuilds the dictations and closes an own recording
+    // that is no longer listed.
+    void reload();
+    // Deletes the history entries of voice notes whose folder is gone, then rebuilds
+    // `dictations`.
+    void reloadDictations();
+    void attachDictationHistory();
+    void open(const std::string& id, bool team, std::optional<double> seek);
+    void show(RecordingsPlace where);
+
+    bool matchesSearch(const RecordingInfo& info);
+    bool matchesSearch(const SharedEntry& entry) const;
+    bool isUnfinished(const std::string& id) const;
+    void toggleDone(const std::string& id, const std::string& key);
+    std::optional<SummaryDocument::Item> taskItem(const std::string& id, std::optional<double> near) const;
+    // What a hand-off knows of an own recording whose notes are done and readable.
+    std::optional<HandoffContext> handoffContext(const RecordingInfo& info) const;
+    // Records tasks a hand-off created: in the record of an own recording, in the user
+    // defaults for a team one.
+    void recordSentTasks(const HandoffContext& context, const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
+                         const std::string& destinationID, const std::string& destinationName);
+    void renameSpeaker(const std::string& id, const std::string& oldName, const std::string& newName);
+
+    void requestTrash(const std::vector<std::string>& ids);
+    void performTrash(const RecordingTrashRequest& request);
+
+    // The history's entries as every reader sees them: ids made unique, the retention applied.
+    std::vector<DictationHistory::Entry> loadRetainedDictations() const;
+
+    // The history entries and the listed voice notes as one list, newest first; a voice note
+    // without an entry gets one of its own ("note:" and its id) that exists only here.
+    std::vector<DictationHistory::Entry> mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
+                                                         const std::vector<RecordingInfo>& voiceNotes) const;
+
+    // The lower-cased texts the search reads, shared with the views that read the same files.
+    SearchTextCache& searchTexts() { return m_texts; }
+
+private:
+    void rebuildDictations(const std::vector<RecordingInfo>& listed);
+    std::optional<RecordingInfo> readRecord(const std::string& id) const;
+    std::optional<std::string> readText(const std::string& id, std::string_view name) const;
+    void finishRecycling(const RecordingInfo& recording, bool moved);
+
+    MainQueue& m_mainQueue;
+    SearchTextCache m_texts;
+    std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
+
+// Whether a recording counts as shared for the team storage in use: shared under the current
+// team's identity, or shared without one. Without a team sync, its own flag.
+bool isSharedWithCurrentTeam(const RecordingInfo& info, const TeamSync* team);
 
 } // namespace tovrin

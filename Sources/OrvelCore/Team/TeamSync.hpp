@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
@@ -42,6 +44,19 @@ public:
 
     // The hosted service's page of plans, when there is a hosted service.
     virtual std::optional<std::string> plansURL() const = 0;
+
+    // What the recordings window reads: the team's shared recordings as last refreshed, the
+    // identity of the current team storage, the one a recording was shared under, and this
+    // computer's member slug. Without a team: nothing.
+    virtual const std::vector<SharedEntry>& shared() const {
+        static const std::vector<SharedEntry> none;
+        return none;
+    }
+    virtual std::optional<std::string> identity() const { return std::nullopt; }
+    virtual std::optional<std::string> identity(const RecordingInfo&) const { return std::nullopt; }
+    virtual std::string memberSlug() const { return {}; }
+    // Announces a change of the shared list; none when the list never changes.
+    virtual Signal<>* sharedChanged() { return nullptr; }
 
     // The coalescing of upload resumptions: a resumption runs while `resuming`, and
     // `resumeAgain` asks it for one more round.

@@ -81,15 +81,17 @@ public:
     std::shared_ptr<TeamStorage> storage() const;
     std::pair<std::string, std::string> member() const; // name, slug
     std::string root() const;
-    std::optional<std::string> identity() const;
-    std::optional<std::string> identity(const RecordingInfo& info) const;
+    std::optional<std::string> identity() const override;
+    std::optional<std::string> identity(const RecordingInfo& info) const override;
+    std::string memberSlug() const override { return member().second; }
     bool isForeign(const RecordingInfo& info) const;
     std::string folderKey(const std::string& id) const;
     std::string entryKey(const std::string& id) const;
 
-    const std::vector<SharedEntry>& shared() const { return m_shared; }
+    const std::vector<SharedEntry>& shared() const override { return m_shared; }
     bool refreshing() const { return m_refreshing; }
     Signal<> changed;
+    Signal<>* sharedChanged() override { return &changed; }
 
     void upload(const std::string& id, std::function<void(bool uploaded)> completion);
     void publishEntry(const std::string& id, std::function<void()> completion);

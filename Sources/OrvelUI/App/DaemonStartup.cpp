@@ -83,8 +83,8 @@ std::filesystem::path folderOf(Folder folder) {
 
 // The parts of the start-up order that later builds add, named once at start-up.
 constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the windows of the dictation history and voice notes, the recordings "
-    "window";
+    "start-up: not part of this build: the windows of the dictation history and voice notes (the recordings "
+    "window does not host them yet)";
 
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
@@ -471,7 +471,10 @@ void DaemonStartup::startDictationHistory() {
 
     // The menu bar shows the newest three and copies one on request; words meant for a
     // password field are copied concealed, kept out of clipboard histories.
-    m_history->onChange = [this] { refreshRecentDictations(); };
+    m_history->onChange = [this] {
+        refreshRecentDictations();
+        if (m_recording) m_recording->controller().window().model.reloadDictations();
+    };
     m_dictationAudioRemovedConnection = m_dictationAudioRemoved.connect([this] {
         refreshRecentDictations();
         m_slots.refreshRecordings();
@@ -541,6 +544,9 @@ void DaemonStartup::startRecording() {
         .indicatorSurfaces = &m_indicatorSurfaces->surfaces(),
     });
     RecordingController& controller = m_recording->controller();
+    // The recordings window lists the dictation history beside the voice notes.
+    controller.window().model.dictationHistory = m_history.get();
+    controller.window().model.attachDictationHistory();
     m_settings = std::make_unique<SettingsWindowHost>(m_given.store, m_recording->account(), m_given.alerts,
                                                       &m_recording->access(), m_recording->shortcutStatus(),
                                                       *m_shortcuts);
@@ -676,7 +682,9 @@ void DaemonStartup::startURLs() {
         slot(url);
     };
     m_urlHandler->isListedRecording = [](const std::string& id, bool team) {
-        if (team) return false; // the team's shared list comes with team sharing
+        // A team link goes on to the recordings window, which opens it only once the refreshed
+        // team list holds it.
+        if (team) return true;
         try {
             return RecordingLibrary{folderOf(Folder::recordings)}.load(id).has_value();
         } catch (const std::exception&) {

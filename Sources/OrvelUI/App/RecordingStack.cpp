@@ -36,10 +36,12 @@
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
+#include "OrvelUI/Recordings/RecordingsWindowView.hpp"
 #include "OrvelUI/Team/TeamWindows.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
 #include "Platform/Linux/FFmpegAudioResampler.hpp"
+#include "Platform/Linux/QtTrash.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
 #include "Platform/Linux/QtWorkspace.hpp"
@@ -48,6 +50,7 @@
 #include "Platform/Linux/UnavailableLiveSpeechEngine.hpp"
 
 // Qt last: its "emit" keyword would clash with the signals of the core headers.
+#include <QApplication>
 #include <QGuiApplication>
 #include <QObject>
 #include <QWindow>
@@ -160,6 +163,17 @@ struct RecordingStack::Parts {
           }) {
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
         makeTeamWindows();
+        // The recordings window: drawn by Qt when there is a widget application, moving
+        // recordings to the desktop's trash, active with the application.
+        auto& recordings = controller.window();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            recordings.makeSurface = [&queue = given.mainQueue](RecordingsWindow& owner) {
+                return std::make_unique<QtRecordingsWindow>(owner, queue);
+            };
+        recordings.applicationActive = [] {
+            return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
+        };
+        recordings.model.recycle = RecordingsModel::trashRecycle(std::make_shared<QtTrash>());
         // Coming to the front re-checks the permissions and refreshes the agenda.
         if (qGuiApp)
             QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,

@@ -1,0 +1,177 @@
+// Times the recordings window's model over a large library, side by side with the programs it
+// is measured against, in one run:
+//
+//   recordings_window search    matchesSearch over 500 recordings with 50 KB transcripts and
+//                               a query that matches nothing: the first pass, a repeat, and
+//                               `grep -rilF` of the query over the same files (whole process)
+//   recordings_window reload    reload over 5,000 recordings, and `cat` of their
+//                               recording.json files (whole process)
+//
+// Each prints one line per side, in milliseconds (the best of five runs; the first pass of
+// the search is made with a fresh model each round), then the ratios.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tovrin;
+
+double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        if (setUp) setUp();
+        const auto started = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    return best;
+}
+
+// Runs a program with its output thrown away and waits for it.
+void runQuietly(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::cerr << "cannot start " << arguments[0] << "\n";
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+class IdleQueue final : public MainQueue {
+public:
+    void post(Task task) override { task(); }
+    TimerID after(std::chrono::nanoseconds, Task) override { return 0; }
+    TimerID every(std::chrono::nanoseconds, Task) override { return 0; }
+    void cancel(TimerID) override {}
+    void runUntil(const std::function<bool()>&) override {}
+    bool isMainThread() const override { return true; }
+};
+
+std::string words(std::mt19937& random, std::size_t bytes) {
+    static const std::vector<std::string> vocabulary{"the",     "budget", "we",   "should", "review", "plan",   "Ana",
+                                                     "roadmap", "and",    "next", "week",   "deck",   "hiring", "call"};
+    std::string text = "# Transcript\n";
+    while (text.size() < bytes) {
+        text += "**[00:01]** ";
+        for (int i = 0; i < 14; ++i)
+            text += vocabulary[random() % vocabulary.size()] + " ";
+        text += "\n";
+    }
+    return text;
+}
+
+RecordingLibrary makeLibrary(const fs::path& root, int count, std::size_t transcriptBytes) {
+    RecordingLibrary library{root};
+    fs::create_directories(root);
+    std::mt19937 random(7);
+    for (int i = 0; i < count; ++i) {
+        RecordingInfo info;
+        info.id = "recording-" + std::to_string(i);
+        info.createdAt = std::chrono::system_clock::now() - std::chrono::minutes(i);
+        info.duration = 600;
+        info.title = "Meeting number " + std::to_string(i);
+        info.source = "Firefox";
+        info.videoFile = info.id + ".mp4";
+        fs::create_directories(root / info.id);
+        library.save(info);
+        if (transcriptBytes > 0) {
+            std::ofstream(root / info.id / "transcript.md") << words(random, transcriptBytes);
+            std::ofstream(root / info.id / "summary.md") << "# Notes\n- Review the deck\n";
+        }
+    }
+    return library;
+}
+
+int search() {
+    ScratchFolder scratch(fs::temp_directory_path(), "recordings-bench-");
+    const auto root = scratch.path() / "Recordings";
+    const auto library = makeLibrary(root, 500, 50 * 1024);
+    SettingsStore settings(scratch.path() / "settings.json");
+    SystemClock clock;
+    RecordingLive live(clock);
+    IdleQueue queue;
+    const std::string query = "zzqqxx";
+
+    std::unique_ptr<RecordingsModel> model;
+    auto fresh = [&] {
+        model = std::make_unique<RecordingsModel>(library, settings, live, queue, clock);
+        model->reload();
+        model->search = query;
+    };
+    int matched = 0;
+    auto pass = [&] {
+        for (const auto& info : model->recordings)
+            matched += model->matchesSearch(info) ? 1 : 0;
+    };
+    runQuietly({"grep", "-rilF", query, root.string()}); // the same warm page cache for both
+    const double grep = bestOfFive({}, [&] { runQuietly({"grep", "-rilF", query, root.string()}); });
+    const double first = bestOfFive(fresh, pass);
+    const double repeat = bestOfFive({}, pass);
+    std::cout << "grep -rilF (whole process)   " << grep << " ms\n"
+              << "matchesSearch, first pass    " << first << " ms (" << first / grep << "x grep)\n"
+              << "matchesSearch, repeat        " << repeat << " ms (" << repeat / grep << "x grep)\n";
+    if (matched != 0) std::cerr << "unexpected matches: " << matched << "\n";
+    return 0;
+}
+
+int reload() {
+    ScratchFolder scratch(fs::temp_directory_path(), "recordings-bench-");
+    const auto root = scratch.path() / "Recordings";
+    const auto library = makeLibrary(root, 5000, 0);
+    SettingsStore settings(scratch.path() / "settings.json");
+    SystemClock clock;
+    RecordingLive live(clock);
+    IdleQueue queue;
+    RecordingsModel model(library, settings, live, queue, clock);
+    std::vector<std::string> cat{"cat"};
+    for (int i = 0; i < 5000; ++i)
+        cat.push_back((root / ("recording-" + std::to_string(i)) / "recording.json").string());
+    runQuietly(cat);
+    const double catTime = bestOfFive({}, [&] { runQuietly(cat); });
+    const double reloadTime = bestOfFive({}, [&] { model.reload(); });
+    std::cout << "cat of 5000 recording.json (whole process)  " << catTime << " ms\n"
+              << "reload of 5000 recordings                   " << reloadTime << " ms (" << reloadTime / catTime
+              << "x cat)\n";
+    return model.recordings.size() == 5000 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "search") return search();
+    if (what == "reload") return reload();
+    std::cerr << "usage: recordings_window search|reload\n";
+    return 64;
+}

@@ -1,0 +1,424 @@
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "OrvelCore/Dictations/PlainTranscriptText.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RandomUUID.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Notes/TranscriptDocument.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
+
+namespace tovrin {
+
+namespace {
+
+constexpr std::uintmax_t largestTextFile = 64u << 20;
+
+bool sameIDs(const std::vector<RecordingInfo>& records, const std::string& id) {
+    return std::any_of(records.begin(), records.end(), [&](const RecordingInfo& info) { return info.id == id; });
+}
+
+} // namespace
+
+// Texts of the confirmation ----------------------------------------------------------------
+
+std::string RecordingTrashRequest::title() const {
+    if (recordings.size() == 1) return localizedFormat("Move “%@” to the Trash?", {recordings.front().displayTitle()});
+    return Unicode::replacingAll(localized("Move %ld recordings to the Trash?"), "%ld",
+                                 std::to_string(recordings.size()));
+}
+
+std::string RecordingTrashRequest::message() const {
+    std::string text = recordings.size() == 1
+                           ? localized("The recording, transcript and notes on this computer will move to the Trash. "
+                                       "You can restore them in the File Manager.")
+                           : localized("The recordings, transcripts and notes on this computer will move to the Trash. "
+                                       "You can restore them in the File Manager.");
+    if (includesShared) text += "\n\n" + localized("Shared copies won’t be removed.");
+    return text;
+}
+
+// Model ------------------------------------------------------------------------------------
+
+RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live,
+                                 MainQueue& mainQueue, Clock& clock)
+    : calendarFlap(CalendarFlapEntrance::Environment{.mainQueue = mainQueue, .clock = clock, .applicationActive = {}})
+    , library(std::move(library))
+    , settings(settings)
+    , live(live)
+    , m_mainQueue(mainQueue) {
+    CalendarFlapEntrance::observe(agenda, calendarFlap);
+}
+
+RecordingsModel::~RecordingsModel() {
+    m_life.reset();
+}
+
+RecordingsModel::Recycle RecordingsModel::trashRecycle(std::shared_ptr<Trash> trash) {
+    return [trash](std::vector<std::filesystem::path> folders,
+                   std::function<void(std::optional<std::string>)> completion) {
+        // A move across file systems copies the whole folder: never on the main thread.
+        std::thread([trash, folders = std::move(folders), completion = std::move(completion)] {
+            std::optional<std::string> error;
+            for (const auto& folder : folders) {
+                if (auto failed = trash->moveToTrash(folder)) {
+                    error = std::move(failed);
+                    break;
+                }
+            }
+            completion(std::move(error));
+        }).detach();
+    };
+}
+
+std::optional<RecordingInfo> RecordingsModel::readRecord(const std::string& id) const {
+    try {
+        const auto bytes = readFile(library.file(id, RecordingLibrary::recordFileName), {.largest = largestTextFile});
+        if (!bytes) return std::nullopt;
+        auto info = RecordingInfo::decode(*bytes);
+        info.id = id;
+        return info;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> RecordingsModel::readText(const std::string& id, std::string_view name) const {
+    try {
+        auto bytes = readFile(library.file(id, name), {.largest = largestTextFile});
+        if (!bytes || !Unicode::isValidUTF8(*bytes)) return std::nullopt;
+        return bytes;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void RecordingsModel::reload() {
+    recordings = library.all();
+    rebuildDictations(recordings);
+    if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
+    changed.emit();
+}
+
+std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() const {
+    if (!dictationHistory) return {};
+    return dictationHistory->entries(now());
+}
+
+void RecordingsModel::reloadDictations() {
+    rebuildDictations(library.all());
+}
+
+void RecordingsModel::rebuildDictations(const std::vector<RecordingInfo>& listed) {
+    if (dictationHistory && !reconciling) {
+        reconciling = true;
+        std::set<std::string> ids;
+        for (const auto& info : listed)
+            ids.insert(info.id);
+        for (const auto& entry : loadRetainedDictations()) {
+            if (entry.kept != FinishedDictation::Kept::voiceNote || !entry.noteID || ids.contains(*entry.noteID))
+                continue;
+            // A recording that is left out of the list because its record is unreadable or
+            // still being written has its folder still: its entry and audio stay.
+            bool folderGone = false;
+            try {
+                folderGone = !Paths::fileType(library.folder(*entry.noteID)).has_value();
+            } catch (const std::exception&) {
+                folderGone = false;
+            }
+            if (folderGone) dictationHistory->remove(entry.id);
+        }
+        reconciling = false;
+    }
+    std::vector<RecordingInfo> voiceNotes;
+    for (const auto& info : listed) {
+        if (info.kind == RecordingInfo::Kind::voiceNote) voiceNotes.push_back(info);
+    }
+    dictations = mergeVoiceNotes(loadRetainedDictations(), voiceNotes);
+    changed.emit();
+}
+
+std::vector<DictationHistory::Entry>
+RecordingsModel::mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
+                                 const std::vector<RecordingInfo>& voiceNotes) const {
+    std::set<std::string> noteIDs;
+    for (const auto& note : voiceNotes)
+        noteIDs.insert(note.id);
+    std::erase_if(entries, [&](const DictationHistory::Entry& entry) {
+        return entry.kept == FinishedDictation::Kept::voiceNote && entry.noteID && !noteIDs.contains(*entry.noteID);
+    });
+    std::set<std::string> named;
+    for (const auto& entry : entries) {
+        if (entry.noteID) named.insert(*entry.noteID);
+    }
+    for (const auto& note : voiceNotes) {
+        if (named.contains(note.id)) continue;
+        DictationHistory::Entry entry;
+        entry.id = "note:" + note.id;
+        entry.date = note.createdAt;
+        entry.text = plainTranscriptText(readText(note.id, "transcript.md").value_or(""));
+        entry.kept = FinishedDictation::Kept::voiceNote;
+        entry.app = note.source;
+        entry.noteID = note.id;
+        entries.push_back(std::move(entry));
+    }
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const DictationHistory::Entry& a, const DictationHistory::Entry& b) { return a.date > b.date; });
+    return entries;
+}
+
+void RecordingsModel::attachDictationHistory() {
+    reloadDictations();
+}
+
+void RecordingsModel::open(const std::string& id, bool team, std::optional<double> seek) {
+    calendarFlap.cancel();
+    const OpenRecording wanted{team, id};
+    if (opened != wanted) tab = DetailTab::summary;
+    opened = wanted;
+    pendingSeek = seek;
+    changed.emit();
+}
+
+void RecordingsModel::show(RecordingsPlace where) {
+    if (where != RecordingsPlace::home) calendarFlap.cancel();
+    place = where;
+    opened.reset();
+    search.clear();
+    searching = false;
+    changed.emit();
+}
+
+bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
+    const std::string query = searchLowercased(trimmedSpacesAndTabs(search));
+    if (query.empty()) return true;
+    if (searchLowercased(info.displayTitle()).find(query) != std::string::npos) return true;
+    if (info.source && searchLowercased(*info.source).find(query) != std::string::npos) return true;
+    std::filesystem::path folder;
+    try {
+        folder = library.folder(info.id);
+    } catch (const std::exception&) {
+        return false; // an id that names no folder has no files
+    }
+    if (m_texts.contains(folder / "summary.md", query).value_or(false)) return true;
+    return m_texts.contains(folder / "transcript.md", query).value_or(false);
+}
+
+bool RecordingsModel::matchesSearch(const SharedEntry& entry) const {
+    const std::string query = searchLowercased(trimmedSpacesAndTabs(search));
+    if (query.empty()) return true;
+    return searchLowercased(entry.title).find(query) != std::string::npos ||
+           searchLowercased(entry.member).find(query) != std::string::npos;
+}
+
+bool RecordingsModel::isUnfinished(const std::string& id) const {
+    const auto found =
+        std::find_if(recordings.begin(), recordings.end(), [&](const RecordingInfo& info) { return info.id == id; });
+    return found != recordings.end() && found->duration == 0;
+}
+
+void RecordingsModel::toggleDone(const std::string& id, const std::string& key) {
+    auto record = readRecord(id);
+    if (!record) return;
+    auto& done = record->doneChanges;
+    if (auto found = std::find(done.begin(), done.end(), key); found != done.end())
+        done.erase(found);
+    else
+        done.push_back(key);
+    try {
+        library.save(*record);
+    } catch (const std::exception&) {
+        // The list is read again below either way.
+    }
+    reload();
+}
+
+std::optional<SummaryDocument::Item> RecordingsModel::taskItem(const std::string& id,
+                                                               std::optional<double> near) const {
+    if (!near) return std::nullopt;
+    const auto found =
+        std::find_if(recordings.begin(), recordings.end(), [&](const RecordingInfo& info) { return info.id == id; });
+    if (found == recordings.end() || found->summary != RecordingInfo::Stage::done) return std::nullopt;
+    const auto notes = readText(id, "summary.md");
+    if (!notes) return std::nullopt;
+    const auto document = SummaryDocument::parse(*notes);
+    std::optional<SummaryDocument::Item> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const auto& [item, kind] : SummaryDocument::taskSections(document.sections)) {
+        if (!item.time) continue;
+        const double distance = std::fabs(*item.time - *near);
+        if (distance <= 3.0 && distance < bestDistance) {
+            best = item;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::optional<HandoffContext> RecordingsModel::handoffContext(const RecordingInfo& info) const {
+    if (info.summary != RecordingInfo::Stage::done) return std::nullopt;
+    const auto notes = readText(info.id, "summary.md");
+    if (!notes) return std::nullopt;
+    HandoffContext context;
+    context.id = info.id;
+    context.title = info.displayTitle();
+    context.date = info.createdAt;
+    context.duration = info.duration;
+    context.source = info.source;
+    context.document = SummaryDocument::parse(*notes);
+    if (info.transcript == RecordingInfo::Stage::done) {
+        if (const auto transcript = readText(info.id, "transcript.md"))
+            context.transcript = TranscriptDocument::paragraphs(*transcript);
+    }
+    context.done = std::set<std::string>(info.doneChanges.begin(), info.doneChanges.end());
+    context.team = false;
+    return context;
+}
+
+void RecordingsModel::recordSentTasks(const HandoffContext& context,
+                                      const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
+                                      const std::string& destinationID, const std::string& destinationName) {
+    std::vector<std::pair<std::string, RecordingInfo::SentTask>> sent;
+    for (const auto& [task, made] : created) {
+        RecordingInfo::SentTask entry;
+        entry.target = destinationName;
+        entry.title = made.title;
+        entry.url = made.url;
+        entry.targetID = destinationID;
+        entry.kind = std::string(rawValue(task.kind));
+        entry.time = task.time;
+        sent.emplace_back(task.text, std::move(entry));
+    }
+    if (context.team) {
+        if (defaults) RecordingInfo::addTeamSentTask(context.id, sent, *defaults);
+        return;
+    }
+    auto record = readRecord(context.id);
+    if (!record) return;
+    for (auto& [key, entry] : sent)
+        record->addSentTask(key, std::move(entry));
+    try {
+        library.save(*record);
+    } catch (const std::exception&) {
+        // The list is read again below either way.
+    }
+    reload();
+}
+
+void RecordingsModel::renameSpeaker(const std::string& id, const std::string& oldName, const std::string& newName) {
+    const auto record = readRecord(id);
+    if (!record) return;
+    const auto transcript = readText(record->id, "transcript.md");
+    if (!transcript) return;
+    const std::string renamed = SpeakerLabels::renameInTranscript(oldName, newName, *transcript);
+    if (renamed == *transcript) return;
+    try {
+        RecordingLibrary::writePrivate(renamed, library.file(record->id, "transcript.md"));
+        if (const auto notes = readText(record->id, "summary.md")) {
+            const auto marked = SpeakerLabels::markedSpeakers(renamed);
+            // The roster before the rename: the new one with the new name put back.
+            std::optional<std::string> me = marked ? marked->me : std::nullopt;
+            std::vector<std::string> others = marked ? marked->others : std::vector<std::string>{};
+            const std::string trimmedNew = Unicode::trimmedWhitespace(newName);
+            if (me == trimmedNew) me = oldName;
+            std::replace(others.begin(), others.end(), trimmedNew, oldName);
+            RecordingLibrary::writePrivate(SpeakerLabels::renameInNotes(oldName, newName, *notes, me, others),
+                                           library.file(record->id, "summary.md"));
+        }
+    } catch (const std::exception& error) {
+        Log::error("recording: could not rename a speaker: " + std::string(error.what()));
+        return;
+    }
+    reload();
+    if (onTitleChanged) onTitleChanged(id);
+}
+
+// Moving to the Trash ----------------------------------------------------------------------
+
+void RecordingsModel::requestTrash(const std::vector<std::string>& ids) {
+    if (trashRequest || ids.empty()) return;
+    std::vector<std::string> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<RecordingInfo> chosen;
+    for (const auto& id : sorted) {
+        const auto found = std::find_if(recordings.begin(), recordings.end(),
+                                        [&](const RecordingInfo& info) { return info.id == id; });
+        if (found == recordings.end()) return;
+        chosen.push_back(*found);
+    }
+    for (const auto& info : chosen) {
+        if (isUnfinished(info.id)) return;
+    }
+    RecordingTrashRequest request{.id = randomUUID(), .recordings = std::move(chosen)};
+    request.includesShared = std::any_of(request.recordings.begin(), request.recordings.end(),
+                                         [this](const RecordingInfo& info) { return isShared && isShared(info); });
+    trashAuthorizationID = request.id;
+    trashRequest = std::move(request);
+    changed.emit();
+}
+
+void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
+    if (!trashAuthorizationID || *trashAuthorizationID != confirmed.id) return;
+    // The confirmation may hand in the pending request itself, which is cleared below.
+    const RecordingTrashRequest request = confirmed;
+    trashRequest.reset();
+    trashAuthorizationID.reset();
+    changed.emit();
+    std::vector<RecordingInfo> current;
+    for (const auto& wanted : request.recordings) {
+        const auto found = std::find_if(recordings.begin(), recordings.end(),
+                                        [&](const RecordingInfo& info) { return info.id == wanted.id; });
+        if (found == recordings.end()) return;
+        current.push_back(*found);
+    }
+    for (const auto& info : current) {
+        if (isUnfinished(info.id)) return;
+    }
+    if (!recycle) return;
+    for (const auto& info : current) {
+        std::filesystem::path folder;
+        try {
+            folder = library.folder(info.id);
+        } catch (const std::exception&) {
+            continue; // listed ids are folder names; nothing else is handed to the Trash
+        }
+        recycle({folder}, [life = std::weak_ptr<bool>(m_life), &queue = m_mainQueue, this,
+                           info](std::optional<std::string> error) {
+            queue.post([life, this, info, moved = !error.has_value(), error] {
+                if (life.expired()) return;
+                if (error) Log::warning("recordings: could not move " + info.id + " to the Trash: " + *error);
+                finishRecycling(info, moved);
+            });
+        });
+    }
+}
+
+void RecordingsModel::finishRecycling(const RecordingInfo& recording, bool moved) {
+    if (moved && recording.kind == RecordingInfo::Kind::voiceNote && dictationHistory) {
+        for (const auto& entry : loadRetainedDictations()) {
+            if (entry.noteID == recording.id) dictationHistory->remove(entry.id);
+        }
+    }
+    reload();
+}
+
+bool isSharedWithCurrentTeam(const RecordingInfo& info, const TeamSync* team) {
+    if (!team) return info.shared;
+    if (!info.shared) return false;
+    const auto sharedUnder = team->identity(info);
+    if (!sharedUnder) return true;
+    const auto current = team->identity();
+    return current && *current == *sharedUnder;
+}
+
+} // namespace tovrin

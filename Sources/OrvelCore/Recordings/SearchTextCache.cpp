@@ -1,0 +1,110 @@
+#include "OrvelCore/Recordings/SearchTextCache.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <algorithm>
+
+#include "OrvelCore/Foundation/Unicode.hpp"
+
+namespace tovrin {
+
+namespace {
+
+bool isASCII(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+void lowerASCII(std::string& text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+// The largest text the search reads of one file.
+constexpr off_t largestText = 64 << 20;
+
+} // namespace
+
+std::string searchLowercased(std::string_view text) {
+    if (!isASCII(text)) return Unicode::lowercased(text);
+    std::string lowered(text);
+    lowerASCII(lowered);
+    return lowered;
+}
+
+SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file) {
+    auto stampOf = [](const struct stat& info) {
+        return Stamp{info.st_dev, info.st_ino, info.st_size,
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+    };
+    struct stat info {};
+    const std::string& key = file.native();
+    if (::stat(key.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_entries.erase(key);
+        return nullptr;
+    }
+    auto [found, inserted] = m_entries.try_emplace(key);
+    Entry& cached = found->second;
+    if (!inserted && cached.stamp == stampOf(info)) return &cached;
+    cached = Entry{};
+
+    // Read through one descriptor, and stamp the text with what that descriptor saw before
+    // and after the read: a file replaced or written meanwhile is read again next time.
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return &cached;
+    struct stat before {};
+    if (::fstat(descriptor, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > largestText) {
+        ::close(descriptor);
+        return &cached;
+    }
+    std::string bytes(static_cast<std::size_t>(before.st_size), '\0');
+    std::size_t filled = 0;
+    bool failed = false;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    struct stat after {};
+    const bool settled = ::fstat(descriptor, &after) == 0 && stampOf(after) == stampOf(before);
+    ::close(descriptor);
+    if (failed) return &cached;
+    bytes.resize(filled);
+    if (isASCII(bytes)) {
+        lowerASCII(bytes);
+        cached.text = std::move(bytes);
+    } else if (Unicode::isValidUTF8(bytes)) {
+        cached.text = Unicode::lowercased(bytes);
+    }
+    if (settled && filled == static_cast<std::size_t>(before.st_size)) cached.stamp = stampOf(before);
+    return &cached;
+}
+
+const std::string* SearchTextCache::text(const std::filesystem::path& file) {
+    Entry* cached = entry(file);
+    if (!cached || !cached->text) return nullptr;
+    return &*cached->text;
+}
+
+std::optional<bool> SearchTextCache::contains(const std::filesystem::path& file, const std::string& loweredQuery) {
+    Entry* cached = entry(file);
+    if (!cached || !cached->text) return std::nullopt;
+    if (cached->lastQuery != loweredQuery) {
+        cached->lastAnswer = cached->text->find(loweredQuery) != std::string::npos;
+        cached->lastQuery = loweredQuery;
+    }
+    return cached->lastAnswer;
+}
+
+} // namespace tovrin

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tovrin {
+
+// The lower-cased texts of the notes and transcripts that the recordings search reads,
+// kept by path and checked against the file's inode, size and modification time (in
+// nanoseconds) on every use, so an answer always equals reading the file again. The last
+// query asked of each file is remembered with its answer, so typing the same search over
+// an unchanged library reads nothing. Main thread only.
+class SearchTextCache {
+public:
+    // The lower-cased text of `file`; none when it is missing, unreadable or not UTF-8.
+    const std::string* text(const std::filesystem::path& file);
+
+    // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
+    std::optional<bool> contains(const std::filesystem::path& file, const std::string& loweredQuery);
+
+    void clear() { m_entries.clear(); }
+    std::size_t size() const { return m_entries.size(); }
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modified = 0; // nanoseconds since 1970
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry {
+        Stamp stamp;
+        std::optional<std::string> text;
+        std::optional<std::string> lastQuery;
+        bool lastAnswer = false;
+    };
+
+    Entry* entry(const std::filesystem::path& file);
+
+    std::unordered_map<std::string, Entry> m_entries;
+};
+
+// Lower case by the Unicode rules, with a quick path for ASCII text.
+std::string searchLowercased(std::string_view text);
+
+} // namespace tovrin

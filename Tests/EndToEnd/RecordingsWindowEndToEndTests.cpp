@@ -1,0 +1,135 @@
+// The recordings window of a running tray application, reached as a user reaches it: links
+// given to a second `tovrin` process.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/S3rverProcess.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+// A recording id as a link's query carries it.
+std::string replacingSpaces(std::string text) {
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    return escaped;
+}
+
+class RecordingsWindowEndToEnd : public TrayDaemonTest {
+protected:
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
+    std::unique_ptr<BackgroundProcess> startDaemon() {
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                          environment, folder.path());
+        EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        return daemon;
+    }
+
+    void link(const std::string& url) {
+        const auto run = ChildProcess::run(TOVRIN_EXECUTABLE, {url}, environment, 20s);
+        EXPECT_EQ(run.exitCode, 0) << run.error;
+    }
+
+    void stop(BackgroundProcess& daemon) {
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    }
+};
+
+TEST_F(RecordingsWindowEndToEnd, anOpenLinkShowsAListedRecordingAndNothingOutsideTheLibrary) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    RecordingInfo info;
+    info.id = "2025-01-02 10.00.00";
+    info.createdAt = std::chrono::system_clock::now();
+    info.duration = 42;
+    info.title = "Weekly sync";
+    std::filesystem::create_directories(library().root / info.id);
+    library().save(info);
+
+    auto daemon = startDaemon();
+    link("tovrin://recordings/open?id=2025-01-02%2010.00.00");
+    EXPECT_TRUE(daemon->waitForError("recordings: showing 2025-01-02 10.00.00")) << daemon->error();
+    link("tovrin://recordings/open?id=..%2Fx");
+    EXPECT_TRUE(daemon->waitForError("recordings: open link ignored")) << daemon->error();
+    link("tovrin://recordings/open?id=ana%2Fx&team=1");
+    EXPECT_TRUE(daemon->waitForError("recordings: no shared recording ana/x in the team's list")) << daemon->error();
+    stop(*daemon);
+    EXPECT_EQ(daemon->error().find("recordings: showing ../x"), std::string::npos);
+    EXPECT_EQ(daemon->error().find("recordings window is not part of this build"), std::string::npos);
+}
+
+TEST_F(RecordingsWindowEndToEnd, theSnapshotLinkWritesThePictureWithTheDesignHooksOn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    const auto picture = folder / "home" / ".cache" / "tovrin" / "recordings-window.png";
+    {
+        auto daemon = startDaemon();
+        link("tovrin://recordings/snapshot");
+        std::this_thread::sleep_for(2s);
+        stop(*daemon);
+        EXPECT_FALSE(std::filesystem::exists(picture)) << "developer pictures need the design hooks";
+    }
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    auto daemon = startDaemon();
+    link("tovrin://recordings/snapshot");
+    EXPECT_TRUE(daemon->waitForError("recordings: wrote ")) << daemon->error();
+    stop(*daemon);
+    // A copy beside the build, for a look at what the desktop drew.
+    std::filesystem::copy_file(picture, std::filesystem::path(TOVRIN_BINARY_DIR) / "recordings-window-e2e.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    QImage image;
+    ASSERT_TRUE(image.load(QString::fromStdString(picture.string()), "PNG"));
+    EXPECT_GE(image.width(), 820);
+    EXPECT_GE(image.height(), 520);
+}
+
+TEST_F(RecordingsWindowEndToEnd, aTeamLinkOpensOnceTheBucketsSharedListHoldsIt) {
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs the X server, session bus and keyring of scripts/test-env";
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    auto team = [&](const std::vector<std::string>& arguments, const std::string& input = "") {
+        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        auto withInput = environment;
+        withInput["TEAM_INPUT"] = input;
+        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
+    };
+    RecordingInfo info = library().create(std::chrono::system_clock::now(), RecordingInfo::Kind::screen);
+    info.title = "Weekly sync";
+    info.duration = 65;
+    library().save(info);
+    std::ofstream(library().file(info.id, info.videoFile)) << "not really a movie";
+    const auto setup = team({"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                             S3rverProcess::accessKey, "--name", "Ann Lee"},
+                            "S3RVER\n");
+    ASSERT_EQ(setup.exitCode, 0) << setup.error;
+
+    auto daemon = startDaemon();
+    const std::string id = "ann-lee/" + info.id;
+    const std::string url = "tovrin://recordings/open?id=ann-lee%2F" + replacingSpaces(info.id) + "&team=1";
+    link(url);
+    EXPECT_TRUE(daemon->waitForError("recordings: no shared recording " + id)) << daemon->error();
+    const auto shared = team({"share", info.id});
+    ASSERT_EQ(shared.exitCode, 0) << shared.error << shared.output;
+    link(url);
+    EXPECT_TRUE(daemon->waitForError("recordings: showing the team recording " + id)) << daemon->error();
+    stop(*daemon);
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,569 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "Recordings/RecordingsFixture.hpp"
+#include "Support/LogCapture.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingsModelTest : public RecordingsFixture {
+protected:
+    RecordingsModel model{library, settings, live, queue, queue};
+};
+
+// Search ------------------------------------------------------------------------------------
+
+TEST_F(RecordingsModelTest, searchLooksAtTitleSourceNotesAndTranscriptInThatOrder) {
+    addRecording("r1", [](RecordingInfo& r) {
+        r.title = "Weekly Budget";
+        r.source = "Firefox";
+    });
+    writeFile("r1", "summary.md", "# Notes\n- Hiring plan\n");
+    writeFile("r1", "transcript.md", "**[00:01]** We talked about Óscar's roadmap\n");
+    addRecording("bare", [](RecordingInfo& r) { r.title = "Nothing"; }); // no notes, no transcript
+    addRecording("binary", [](RecordingInfo& r) { r.title = "Binary"; });
+    writeFile("binary", "summary.md", "\xff\xfe roadmap");
+    writeFile("binary", "transcript.md", "roadmap");
+    model.reload();
+    auto find = [&](const std::string& id) {
+        for (const auto& r : model.recordings) {
+            if (r.id == id) return r;
+        }
+        ADD_FAILURE() << id;
+        return RecordingInfo{};
+    };
+    struct Case {
+        std::string query;
+        std::string id;
+        bool matches;
+    };
+    const std::vector<Case> cases{
+        {"", "bare", true},          {"   ", "bare", true}, {"  budget\t", "r1", true}, // trimmed, any case
+        {"FIREFOX", "r1", true},                                                        // the source
+        {"hiring", "r1", true},                                                         // the notes
+        {"óscar", "r1", true},       // the transcript, lower-cased as written
+        {"oscar", "r1", false},      // no accent folding
+        {"roadmap", "bare", false},  // no files: only the title counts
+        {"roadmap", "binary", true}, // notes that are not UTF-8 are skipped, the transcript read
+        {"\nbudget", "r1", false},   // line breaks are not trimmed
+    };
+    for (const auto& c : cases) {
+        model.search = c.query;
+        EXPECT_EQ(model.matchesSearch(find(c.id)), c.matches) << "query \"" << c.query << "\" on " << c.id;
+    }
+}
+
+TEST_F(RecordingsModelTest, searchAnswersAsReadingTheFilesAgainAfterTheyChange) {
+    addRecording("r1");
+    writeFile("r1", "transcript.md", "alpha");
+    model.reload();
+    model.search = "alpha";
+    EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
+    const auto before = modified("r1", "transcript.md");
+    writeFile("r1", "transcript.md", "gamma"); // same size
+    std::filesystem::last_write_time(library.root / "r1" / "transcript.md", before + 1ns);
+    EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
+    model.search = "gamma";
+    EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
+    std::filesystem::remove(library.root / "r1" / "transcript.md");
+    EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
+}
+
+TEST_F(RecordingsModelTest, aTeamEntryMatchesByTitleOrMember) {
+    const auto shared = entry("ana", "x", "Roadmap review", "Ana Ruiz");
+    for (const auto& [query, matches] : std::vector<std::pair<std::string, bool>>{
+             {"", true}, {"ROADMAP", true}, {" ruiz ", true}, {"budget", false}}) {
+        model.search = query;
+        EXPECT_EQ(model.matchesSearch(shared), matches) << query;
+    }
+}
+
+// Navigation -------------------------------------------------------------------------------
+
+TEST_F(RecordingsModelTest, reloadClosesAVanishedOwnRecordingAndKeepsATeamOne) {
+    addRecording("r1");
+    model.reload();
+    model.open("r1", false, std::nullopt);
+    std::filesystem::remove_all(library.root / "r1");
+    model.reload();
+    EXPECT_EQ(model.opened, std::nullopt);
+    model.open("ana/x", true, std::nullopt);
+    model.reload();
+    EXPECT_EQ(model.opened, OpenRecording::ofTeam("ana/x"));
+}
+
+TEST_F(RecordingsModelTest, openingKeepsTheTabOnlyForTheOpenRecording) {
+    model.open("a", false, 5);
+    model.tab = DetailTab::transcript;
+    model.open("a", false, 12);
+    EXPECT_EQ(model.tab, DetailTab::transcript);
+    EXPECT_EQ(model.pendingSeek, 12);
+    model.open("a", true, std::nullopt); // the team recording of the same id is another one
+    EXPECT_EQ(model.tab, DetailTab::summary);
+    EXPECT_EQ(model.pendingSeek, std::nullopt);
+    model.tab = DetailTab::transcript;
+    model.open("b", true, std::nullopt);
+    EXPECT_EQ(model.tab, DetailTab::summary);
+    EXPECT_EQ(model.place, RecordingsPlace::home);
+}
+
+TEST_F(RecordingsModelTest, showingAPlaceClearsTheSearchAndOnlyHomeKeepsTheFlapRunning) {
+    for (const auto place : {RecordingsPlace::home, RecordingsPlace::mine, RecordingsPlace::dictations}) {
+        model.open("a", false, std::nullopt);
+        model.calendarFlap.arm({});
+        model.search = "x";
+        model.searching = true;
+        model.show(place);
+        EXPECT_EQ(model.place, place);
+        EXPECT_EQ(model.opened, std::nullopt);
+        EXPECT_EQ(model.search, "");
+        EXPECT_FALSE(model.searching);
+        EXPECT_EQ(model.calendarFlap.pending(), place == RecordingsPlace::home);
+    }
+}
+
+TEST_F(RecordingsModelTest, detailTabsHaveTheirRawNames) {
+    EXPECT_EQ(rawValue(DetailTab::summary), "Notes");
+    EXPECT_EQ(rawValue(DetailTab::transcript), "Transcript");
+    EXPECT_EQ(fromRawValue<DetailTab>("Transcript"), DetailTab::transcript);
+    EXPECT_EQ(fromRawValue<DetailTab>("Summary"), std::nullopt);
+}
+
+// Done tasks, moments and renames ------------------------------------------------------------
+
+TEST_F(RecordingsModelTest, togglingADoneTaskAppendsOrRemovesItsFirstOccurrence) {
+    struct Case {
+        std::vector<std::string> before;
+        std::vector<std::string> afterTwo;
+    };
+    for (const auto& c : std::vector<Case>{{{"a", "b"}, {"a", "b"}}, {{"k", "a"}, {"a", "k"}}}) {
+        addRecording("r", [&](RecordingInfo& r) { r.doneChanges = c.before; });
+        model.toggleDone("r", "k");
+        model.toggleDone("r", "k");
+        const std::vector<std::string> expected = c.before == std::vector<std::string>{"a", "b"}
+                                                      ? std::vector<std::string>{"a", "b"}
+                                                      : std::vector<std::string>{"a", "k"};
+        EXPECT_EQ(library.load("r")->doneChanges, expected);
+    }
+}
+
+TEST_F(RecordingsModelTest, anUnreadableRecordFileMakesTheEditsDoNothingAndWritesNothing) {
+    for (const std::string& bytes : {std::string("{not json"), std::string("\xff\xfe{}"), std::string("[1]")}) {
+        writeFile("r", "recording.json", bytes);
+        writeFile("r", "transcript.md", "<!-- speakers: me=Me; Speaker 2 -->\n**[00:00]** **Speaker 2:** hi\n");
+        int titles = 0;
+        model.onTitleChanged = [&](const std::string&) { ++titles; };
+        model.toggleDone("r", "k");
+        model.renameSpeaker("r", "Speaker 2", "Ana");
+        EXPECT_EQ(readFile("r", "recording.json"), bytes);
+        EXPECT_EQ(readFile("r", "transcript.md"),
+                  "<!-- speakers: me=Me; Speaker 2 -->\n**[00:00]** **Speaker 2:** hi\n");
+        EXPECT_EQ(titles, 0);
+    }
+    std::filesystem::remove_all(library.root / "r");
+    model.toggleDone("r", "k");
+    EXPECT_FALSE(std::filesystem::exists(library.root / "r"));
+}
+
+TEST_F(RecordingsModelTest, theTaskNearAMomentIsWithinThreeSecondsAndTheEarlierWinsATie) {
+    addRecording("r", [](RecordingInfo& r) { r.summary = RecordingInfo::Stage::done; });
+    writeFile("r", "summary.md",
+              "# Notes\n\n## Action items\n- Send the deck [00:09]\n- Book the room [00:11]\n- Call Ana [01:00]\n");
+    addRecording("pending");
+    writeFile("pending", "summary.md", "## Action items\n- Send the deck [00:10]\n");
+    addRecording("binary", [](RecordingInfo& r) { r.summary = RecordingInfo::Stage::done; });
+    writeFile("binary", "summary.md", "## Action items\n- \xff [00:10]\n");
+    model.reload();
+    struct Case {
+        std::string id;
+        std::optional<double> at;
+        std::optional<std::string> task;
+    };
+    for (const auto& c : std::vector<Case>{{"r", 10, "Send the deck"},
+                                           {"r", 63, "Call Ana"},
+                                           {"r", 63.1, std::nullopt},
+                                           {"r", 57, "Call Ana"},
+                                           {"r", std::nullopt, std::nullopt},
+                                           {"pending", 10, std::nullopt},
+                                           {"binary", 10, std::nullopt},
+                                           {"unknown", 10, std::nullopt}}) {
+        const auto item = model.taskItem(c.id, c.at);
+        EXPECT_EQ(item ? std::optional<std::string>(item->text) : std::nullopt, c.task)
+            << c.id << " at " << c.at.value_or(-1);
+    }
+}
+
+TEST_F(RecordingsModelTest, renamingASpeakerWritesTranscriptAndNotesOnlyWhenSomethingChanges) {
+    addRecording("r");
+    const std::string transcript = "<!-- speakers: me=Me; Speaker 2 -->\n**[00:00]** **Speaker 2:** Hello\n";
+    writeFile("r", "transcript.md", transcript);
+    writeFile("r", "summary.md", "- Speaker 2 asked for the deck\n");
+    const auto record = readFile("r", "recording.json");
+    std::vector<std::string> titles;
+    model.onTitleChanged = [&](const std::string& id) { titles.push_back(id); };
+
+    const auto before = modified("r", "transcript.md");
+    model.renameSpeaker("r", "Speaker 2", "Speaker 2"); // the same name
+    model.renameSpeaker("r", "Nobody", "Ana");          // not a speaker
+    EXPECT_EQ(modified("r", "transcript.md"), before);
+    EXPECT_TRUE(titles.empty());
+
+    model.renameSpeaker("r", "Speaker 2", "Ana Ruiz");
+    EXPECT_EQ(readFile("r", "transcript.md"), "<!-- speakers: me=Me; Ana Ruiz -->\n**[00:00]** **Ana Ruiz:** Hello\n");
+    EXPECT_EQ(readFile("r", "summary.md"), "- Ana Ruiz asked for the deck\n");
+    EXPECT_EQ(readFile("r", "recording.json"), record);
+    EXPECT_EQ(titles, std::vector<std::string>{"r"});
+}
+
+// Hand-off --------------------------------------------------------------------------------------
+
+TEST_F(RecordingsModelTest, aHandoffContextNeedsDoneReadableNotesAndTakesTheTranscriptWhenDone) {
+    addRecording("r", [](RecordingInfo& r) {
+        r.title = "Planning";
+        r.summary = RecordingInfo::Stage::done;
+        r.transcript = RecordingInfo::Stage::done;
+        r.doneChanges = {"Send the deck", "Send the deck"};
+    });
+    writeFile("r", "summary.md", "# Notes\n\n## Action items\n- Send the deck [00:09]\n");
+    writeFile("r", "transcript.md", "**[00:05]** **Ana:** Hello\n");
+    model.reload();
+    const auto context = model.handoffContext(model.recordings[0]);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->title, "Planning");
+    EXPECT_EQ(context->transcript.size(), 1u);
+    EXPECT_EQ(context->done, std::set<std::string>{"Send the deck"});
+    EXPECT_FALSE(context->team);
+
+    auto info = model.recordings[0];
+    writeFile("r", "transcript.md", "\xff\xfe");
+    EXPECT_TRUE(model.handoffContext(info)->transcript.empty()) << "an unreadable transcript: none";
+    for (const std::string& notes : {std::string("\xff notes"), std::string()}) {
+        if (notes.empty())
+            std::filesystem::remove(library.root / "r" / "summary.md");
+        else
+            writeFile("r", "summary.md", notes);
+        EXPECT_EQ(model.handoffContext(info), std::nullopt);
+    }
+    info.summary = RecordingInfo::Stage::running;
+    EXPECT_EQ(model.handoffContext(info), std::nullopt);
+}
+
+TEST_F(RecordingsModelTest, sentTasksGoIntoTheRecordOrForATeamRecordingTheUserDefaults) {
+    addRecording("r");
+    UserDefaults defaults(folder / "defaults.json");
+    model.defaults = &defaults;
+    HandoffContext own;
+    own.id = "r";
+    const HandoffTask task{.text = "Send the deck", .time = 9, .kind = SummaryDocument::Kind::tasks};
+    model.recordSentTasks(own, {{task, CreatedTask{"ENG-1", "https://linear.app/x/ENG-1"}}}, "linear", "Linear");
+    model.recordSentTasks(own, {{task, CreatedTask{"ENG-2", std::nullopt}}}, "linear", "Linear");
+    const auto sent = library.load("r")->sentTasks.at("Send the deck");
+    ASSERT_EQ(sent.size(), 1u) << "the same destination and moment keep the newest";
+    EXPECT_EQ(sent[0].title, "ENG-2");
+    EXPECT_EQ(sent[0].kind, std::optional<std::string>("tasks"));
+    EXPECT_EQ(sent[0].time, 9);
+
+    HandoffContext shared;
+    shared.id = "ana/x";
+    shared.team = true;
+    model.recordSentTasks(shared, {{task, CreatedTask{"ENG-3", std::nullopt}}}, "linear", "Linear");
+    EXPECT_EQ(RecordingInfo::teamSentTasks("ana/x", defaults).at("Send the deck").at(0).title, "ENG-3");
+    EXPECT_FALSE(std::filesystem::exists(library.root / "ana"));
+
+    HandoffContext missing;
+    missing.id = "gone";
+    model.recordSentTasks(missing, {{task, CreatedTask{"ENG-4", std::nullopt}}}, "linear", "Linear");
+    EXPECT_FALSE(std::filesystem::exists(library.root / "gone"));
+}
+
+// Sharing ----------------------------------------------------------------------------------
+
+TEST_F(RecordingsModelTest, aRecordingCountsAsSharedUnderTheCurrentTeamOrWithoutAnIdentity) {
+    ListingTeamSync team;
+    struct Case {
+        bool shared;
+        std::optional<std::string> sharedUnder;
+        std::optional<std::string> current;
+        bool withTeam;
+        bool expected;
+    };
+    for (const auto& c : std::vector<Case>{{true, std::nullopt, std::nullopt, false, true},
+                                           {false, std::nullopt, std::nullopt, false, false},
+                                           {false, "s3:a", "s3:a", true, false},
+                                           {true, std::nullopt, "s3:a", true, true},
+                                           {true, "s3:a", "s3:a", true, true},
+                                           {true, "s3:b", "s3:a", true, false},
+                                           {true, "s3:a", std::nullopt, true, false}}) {
+        RecordingInfo info;
+        info.id = "r";
+        info.shared = c.shared;
+        team.identities.clear();
+        if (c.sharedUnder) team.identities["r"] = *c.sharedUnder;
+        team.currentIdentity = c.current;
+        EXPECT_EQ(isSharedWithCurrentTeam(info, c.withTeam ? &team : nullptr), c.expected)
+            << c.shared << " " << c.sharedUnder.value_or("-") << " " << c.current.value_or("-");
+    }
+}
+
+// Dictations and voice notes -------------------------------------------------------------------
+
+class RecordingsDictationsTest : public RecordingsModelTest {
+protected:
+    RecordingsDictationsTest() {
+        model.now = [this] { return base + 1h; };
+        model.dictationHistory = &history;
+    }
+
+    static DictationHistory::Entry dictation(std::string id, Date date, std::optional<std::string> noteID = {}) {
+        DictationHistory::Entry entry;
+        entry.id = std::move(id);
+        entry.date = date;
+        entry.text = "text of " + entry.id;
+        entry.kept = noteID ? FinishedDictation::Kept::voiceNote : FinishedDictation::Kept::pasted;
+        entry.noteID = std::move(noteID);
+        return entry;
+    }
+    std::vector<std::string> ids(const std::vector<DictationHistory::Entry>& entries) const {
+        std::vector<std::string> all;
+        for (const auto& e : entries)
+            all.push_back(e.id);
+        return all;
+    }
+
+    DictationHistory history{folder / "dictations.json", folder / "dictation-audio",
+                             [] { return HistoryRetention::forever; }, [this] { return base + 1h; }};
+};
+
+TEST_F(RecordingsDictationsTest, voiceNotesMergeWithTheHistoryAndStaleEntriesGoOnlyWithTheirFolder) {
+    addRecording("note-kept", [&](RecordingInfo& r) {
+        r.kind = RecordingInfo::Kind::voiceNote;
+        r.createdAt = base - 10min;
+    });
+    addRecording("note-alone", [&](RecordingInfo& r) {
+        r.kind = RecordingInfo::Kind::voiceNote;
+        r.createdAt = base - 5min;
+        r.source = "Editor";
+    });
+    writeFile("note-alone", "transcript.md", "# Voice note\n**[00:00]** Buy milk\n");
+    addRecording("writing", [&](RecordingInfo& r) {
+        r.kind = RecordingInfo::Kind::voiceNote;
+        r.writing = true;
+    });
+    writeFile("broken", "recording.json", "{oops");
+    ASSERT_TRUE(history.save({dictation("d1", base - 1min), dictation("d2", base - 10min, "note-kept"),
+                              dictation("d3", base - 20min, "gone"), dictation("d4", base - 30min, "writing"),
+                              dictation("d5", base - 40min, "broken"), dictation("d6", base - 10min)}));
+    model.reload();
+    // "gone" has no folder: its entry is deleted. "writing" and "broken" still have theirs.
+    EXPECT_EQ(ids(history.load()), (std::vector<std::string>{"d1", "d2", "d4", "d5", "d6"}));
+    // Listed are the history's entries whose voice note is listed, and the note of its own.
+    EXPECT_EQ(ids(model.dictations), (std::vector<std::string>{"d1", "note:note-alone", "d2", "d6"}));
+    const auto& own = model.dictations[1];
+    EXPECT_EQ(own.date, base - 5min);
+    EXPECT_EQ(own.text, "Buy milk");
+    EXPECT_EQ(own.app, std::optional<std::string>("Editor"));
+    EXPECT_EQ(own.noteID, std::optional<std::string>("note-alone"));
+    EXPECT_EQ(own.kept, FinishedDictation::Kept::voiceNote);
+    for (const auto& e : history.load())
+        EXPECT_NE(e.id.rfind("note:", 0), 0u) << "never written";
+}
+
+TEST_F(RecordingsDictationsTest, aNestedReloadSkipsReconcilingButStillLeavesStaleEntriesOut) {
+    ASSERT_TRUE(history.save({dictation("d1", base - 1min, "gone"), dictation("d2", base - 2min)}));
+    int nested = 0;
+    history.onChange = [&] {
+        ++nested;
+        model.reloadDictations();
+        EXPECT_EQ(ids(model.dictations), std::vector<std::string>{"d2"});
+    };
+    model.reloadDictations();
+    EXPECT_EQ(nested, 1);
+    EXPECT_FALSE(model.reconciling);
+    EXPECT_EQ(ids(model.dictations), std::vector<std::string>{"d2"});
+}
+
+TEST_F(RecordingsDictationsTest, anUnreadableHistoryCountsAsEmptyAndIsLeftAsItIs) {
+    std::filesystem::create_directories(folder.path());
+    for (const std::string& bytes : {std::string("not json"), std::string("\xff\xfe"), std::string("{}")}) {
+        { std::ofstream(folder / "dictations.json", std::ios::binary) << bytes; }
+        addRecording("note", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+        model.reload();
+        EXPECT_EQ(ids(model.dictations), std::vector<std::string>{"note:note"});
+        std::ifstream stream(folder / "dictations.json", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), bytes);
+    }
+}
+
+TEST_F(RecordingsDictationsTest, entriesWithEqualDatesKeepTheirOrder) {
+    const auto merged = model.mergeVoiceNotes(
+        {dictation("a", base), dictation("b", base - 1s), dictation("c", base), dictation("d", base + 1s)}, {});
+    EXPECT_EQ(ids(merged), (std::vector<std::string>{"d", "a", "c", "b"}));
+}
+
+// Moving to the Trash --------------------------------------------------------------------------
+
+class RecordingsTrashTest : public RecordingsDictationsTest {
+protected:
+    RecordingsTrashTest() {
+        model.recycle = [this](std::vector<std::filesystem::path> folders,
+                               std::function<void(std::optional<std::string>)> completion) {
+            for (const auto& f : folders)
+                recycled.push_back(f);
+            if (failRecycle) {
+                completion("disk full");
+                return;
+            }
+            for (const auto& f : folders)
+                std::filesystem::remove_all(f);
+            // The trash answers from another thread.
+            std::thread([completion] { completion(std::nullopt); }).join();
+        };
+    }
+    std::vector<std::filesystem::path> recycled;
+    bool failRecycle = false;
+};
+
+TEST_F(RecordingsTrashTest, aRequestTakesEachListedFinishedRecordingOnceInIdOrder) {
+    addRecording("a", [](RecordingInfo& r) { r.title = "Alpha"; });
+    addRecording("b", [](RecordingInfo& r) { r.shared = true; });
+    addRecording("c", [](RecordingInfo& r) { r.duration = 0; });
+    model.reload();
+    struct Case {
+        std::vector<std::string> ids;
+        std::optional<std::vector<std::string>> requested;
+    };
+    for (const auto& c : std::vector<Case>{{{}, std::nullopt},
+                                           {{"missing"}, std::nullopt},
+                                           {{"a", "missing"}, std::nullopt},
+                                           {{"c"}, std::nullopt},
+                                           {{"a", "c"}, std::nullopt},
+                                           {{"b", "a", "a"}, std::vector<std::string>{"a", "b"}}}) {
+        model.trashRequest.reset();
+        model.trashAuthorizationID.reset();
+        model.requestTrash(c.ids);
+        std::optional<std::vector<std::string>> got;
+        if (model.trashRequest) {
+            got.emplace();
+            for (const auto& r : model.trashRequest->recordings)
+                got->push_back(r.id);
+        }
+        EXPECT_EQ(got, c.requested) << c.ids.size();
+    }
+    ASSERT_TRUE(model.trashRequest);
+    EXPECT_TRUE(model.trashRequest->includesShared);
+    EXPECT_EQ(model.trashAuthorizationID, model.trashRequest->id);
+    const auto pending = *model.trashRequest;
+    model.requestTrash({"a"});
+    EXPECT_EQ(model.trashRequest->id, pending.id) << "a pending request stays";
+}
+
+TEST_F(RecordingsTrashTest, theConfirmationTexts) {
+    RecordingInfo one;
+    one.title = "Weekly sync";
+    RecordingTrashRequest single{.id = "1", .recordings = {one}};
+    EXPECT_EQ(single.title(), "Move “Weekly sync” to the Trash?");
+    EXPECT_EQ(single.message(), "The recording, transcript and notes on this computer will move to the Trash. "
+                                "You can restore them in the File Manager.");
+    RecordingTrashRequest three{.id = "3", .recordings = {one, one, one}, .includesShared = true};
+    EXPECT_EQ(three.title(), "Move 3 recordings to the Trash?");
+    EXPECT_EQ(three.message(), "The recordings, transcripts and notes on this computer will move to the Trash. "
+                               "You can restore them in the File Manager.\n\nShared copies won’t be removed.");
+}
+
+TEST_F(RecordingsTrashTest, aConfirmedRequestMovesEachFolderOnceAndAReplacedOneNothing) {
+    addRecording("a");
+    addRecording("b");
+    model.reload();
+    model.requestTrash({"a"});
+    const auto older = *model.trashRequest;
+    model.trashRequest.reset(); // dismissed; a new one replaces its authorisation
+    model.requestTrash({"b"});
+    const auto newer = *model.trashRequest;
+    model.performTrash(older);
+    EXPECT_TRUE(recycled.empty());
+    EXPECT_TRUE(model.trashRequest) << "the replaced request does not touch the pending one";
+    model.performTrash(newer);
+    model.performTrash(newer);
+    EXPECT_EQ(recycled, std::vector<std::filesystem::path>{library.root / "b"});
+    EXPECT_FALSE(model.trashRequest);
+    queue.runPending();
+    ASSERT_EQ(model.recordings.size(), 1u);
+    EXPECT_EQ(model.recordings[0].id, "a");
+}
+
+TEST_F(RecordingsTrashTest, aRecordingThatVanishedOrIsBeingRewrittenStopsTheWholeMove) {
+    addRecording("a");
+    addRecording("b");
+    model.reload();
+    model.requestTrash({"a", "b"});
+    const auto request = *model.trashRequest;
+    std::filesystem::remove_all(library.root / "b");
+    model.reload();
+    model.performTrash(request);
+    EXPECT_TRUE(recycled.empty());
+    EXPECT_TRUE(std::filesystem::exists(library.root / "a"));
+}
+
+TEST_F(RecordingsTrashTest, aVoiceNotesEntriesGoOnlyAfterItsFolderReachedTheTrash) {
+    addRecording("note", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+    ASSERT_TRUE(history.save({dictation("d1", base - 1min, "note"), dictation("d2", base - 2min)}));
+    model.reload();
+    failRecycle = true;
+    model.requestTrash({"note"});
+    model.performTrash(*model.trashRequest);
+    queue.runPending();
+    EXPECT_EQ(ids(history.load()), (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_EQ(model.recordings.size(), 1u);
+
+    failRecycle = false;
+    model.requestTrash({"note"});
+    model.performTrash(*model.trashRequest);
+    EXPECT_EQ(ids(history.load()), (std::vector<std::string>{"d1", "d2"})) << "not before the main queue turns";
+    queue.runPending();
+    EXPECT_EQ(ids(history.load()), std::vector<std::string>{"d2"});
+    EXPECT_TRUE(model.recordings.empty());
+}
+
+// A trash that notes the thread it ran on and fails for one name.
+class NotingTrash final : public Trash {
+public:
+    std::optional<std::string> moveToTrash(const std::filesystem::path& item) override {
+        std::lock_guard lock(mutex);
+        threads.push_back(std::this_thread::get_id());
+        if (item.filename() == "stuck") return "permission denied";
+        std::filesystem::remove_all(item);
+        return std::nullopt;
+    }
+    std::mutex mutex;
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(RecordingsDictationsTest, theDefaultRecycleMovesOffTheMainThreadAndAnswersOnIt) {
+    auto trash = std::make_shared<NotingTrash>();
+    model.recycle = RecordingsModel::trashRecycle(trash);
+    addRecording("note", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+    addRecording("stuck", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
+    ASSERT_TRUE(history.save({dictation("d1", base - 1min, "note"), dictation("d2", base - 2min, "stuck")}));
+    model.reload();
+    model.requestTrash({"note", "stuck"});
+    model.performTrash(*model.trashRequest);
+    queue.runUntil([&] {
+        std::lock_guard lock(trash->mutex);
+        return trash->threads.size() == 2 && model.recordings.size() == 1;
+    });
+    for (const auto& thread : trash->threads)
+        EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(model.recordings[0].id, "stuck");
+    EXPECT_EQ(ids(history.load()), std::vector<std::string>{"d2"}) << "the failed move keeps its entry";
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Team/TeamSync.hpp"
+
+namespace tovrin {
+
+// Team sharing with a list, identities and refreshes that finish when the test says.
+class ListingTeamSync final : public TeamSync {
+public:
+    bool hasStorage() const override { return true; }
+    bool previewing() const override { return false; }
+    std::optional<std::string> lastError() const override { return std::nullopt; }
+    void forgetCredentials() override {}
+    bool isShared(const RecordingInfo& info) const override { return info.shared; }
+    void setShared(const std::string&, bool, std::function<void(bool)> completion) override { completion(false); }
+    void pushRecord(const std::string&, std::function<void()> completion) override { completion(); }
+    void recordDidChange(const std::string&, std::function<void()> completion) override { completion(); }
+    void recordingFinished(const std::string&, std::function<void()> completion) override { completion(); }
+    bool teamSettingsChanged(const TeamSettings&, const TeamSettings&) override { return false; }
+    void resumeUploads(std::function<void()> completion) override { completion(); }
+    void stampIdentity(const Settings&) override {}
+    void inviteLink(std::function<void(std::optional<std::string>)> completion) override { completion(std::nullopt); }
+    void memberNames(std::function<void(std::optional<std::vector<std::string>>)> completion) override {
+        completion(std::nullopt);
+    }
+    void memberCount(std::function<void(std::optional<int>)> completion) override { completion(std::nullopt); }
+    std::optional<std::string> plansURL() const override { return std::nullopt; }
+    void refresh(std::function<void()> completion) override {
+        ++refreshes;
+        if (holdRefresh) {
+            pending.push_back(std::move(completion));
+            return;
+        }
+        completion();
+    }
+    void finishRefresh() {
+        while (!pending.empty()) {
+            auto completion = std::move(pending.front());
+            pending.pop_front();
+            completion();
+        }
+    }
+    const std::vector<SharedEntry>& shared() const override { return entries; }
+    std::optional<std::string> identity() const override { return currentIdentity; }
+    std::optional<std::string> identity(const RecordingInfo& info) const override {
+        const auto found = identities.find(info.id);
+        if (found == identities.end()) return std::nullopt;
+        return found->second;
+    }
+    std::string memberSlug() const override { return slug; }
+    Signal<>* sharedChanged() override { return &listChanged; }
+
+    // Replaces the list, as a refresh that found other entries does.
+    void setEntries(std::vector<SharedEntry> list) {
+        entries = std::move(list);
+        listChanged.emit();
+    }
+
+    bool holdRefresh = false;
+    int refreshes = 0;
+    std::deque<std::function<void()>> pending;
+    std::vector<SharedEntry> entries;
+    std::optional<std::string> currentIdentity;
+    std::map<std::string, std::string> identities; // recording id → identity it was shared under
+    std::string slug = "me";
+    Signal<> listChanged;
+};
+
+} // namespace tovrin
