@@ -4,6 +4,8 @@
 #include <QShortcut>
 
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -57,7 +59,10 @@ TEST_F(AccountPopoverViews, theThreeKindsOfStorage) {
 }
 
 TEST_F(AccountPopoverViews, theRowsRunTheRecordingsWindowsOperations) {
-    RecordingsModel model;
+    TemporaryFolder folder;
+    SettingsStore settings(folder / "settings.json", [](const std::string&) {});
+    RecordingLive live(queue);
+    RecordingsModel model(RecordingLibrary(folder / "Recordings"), settings, live, queue, queue);
     std::vector<std::string> log;
     model.onManageTeam = [&] { log.push_back("manage"); };
     model.onOpenSettings = [&] { log.push_back("settings"); };
