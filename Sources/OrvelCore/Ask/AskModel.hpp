@@ -11,7 +11,7 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
-#include "OrvelCore/Recordings/OpenRecording.hpp"
+#include "OrvelCore/Foundation/OpenRecording.hpp"
 #include "OrvelCore/Team/SharedEntry.hpp"
 
 namespace tovrin {
