@@ -9,35 +9,6 @@
 
 namespace tovrin {
 
-const std::array<std::string_view, 27> EvidenceItem::placeholders = {
-    "none",
-    "ninguno",
-    "ninguna",
-    "nada",
-    "aucune",
-    "aucun",
-    "rien",
-    "keine",
-    "keiner",
-    "nichts",
-    "nessuna",
-    "nessuno",
-    "niente",
-    "nenhuma",
-    "nenhum",
-    "nada a registar",
-    "geen",
-    "ingen",
-    "inga",
-    "nic",
-    "brak",
-    "unknown",
-    "unspecified",
-    "unassigned",
-    "n/a",
-    "sin responsable definido",
-    "",
-};
 
 namespace {
 
@@ -81,7 +52,7 @@ std::vector<EvidenceItem> EvidenceItem::items(std::string_view summary) {
             if (!item.time) continue;
             const std::string key =
                 Unicode::lowercased(Unicode::trimmedCharacters(trimmedOfBlanksAndLineBreaks(item.text), "."));
-            if (std::find(placeholders.begin(), placeholders.end(), key) != placeholders.end()) continue;
+            if (SummaryDocument::isPlaceholderWord(key)) continue;
             result.push_back({static_cast<int>(result.size()) + 1, item.text, *item.time, section.title});
         }
     }

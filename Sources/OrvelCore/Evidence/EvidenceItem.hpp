@@ -18,10 +18,6 @@ struct EvidenceItem {
 
     bool operator==(const EvidenceItem&) const = default;
 
-    // Lower-case texts that stand for no content ("none", "n/a", and the like in several
-    // languages, and the empty text); an item whose key is one of them is no evidence.
-    static const std::array<std::string_view, 27> placeholders;
-
     // The timed items of a summary.md text, numbered. Never fails.
     static std::vector<EvidenceItem> items(std::string_view summary);
 

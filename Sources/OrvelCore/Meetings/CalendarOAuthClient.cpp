@@ -19,28 +19,6 @@ constexpr std::size_t largestAnswer = 1u << 20;
 // A token this close to its end is renewed first, so that it does not lapse on the way.
 constexpr double refreshMargin = 60;
 
-struct Transfer {
-    std::string body;
-    bool tooLarge = false;
-    const std::stop_token* stop = nullptr;
-};
-
-std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
-    auto& transfer = *static_cast<Transfer*>(context);
-    const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > largestAnswer) {
-        transfer.tooLarge = true;
-        return 0;
-    }
-    transfer.body.append(data, bytes);
-    return bytes;
-}
-
-int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(context);
-    return transfer.stop && transfer.stop->stop_requested() ? 1 : 0;
-}
-
 std::string form(const std::map<std::string, std::string>& fields) {
     std::string body;
     for (const auto& [name, value] : fields) {
@@ -61,8 +39,7 @@ std::pair<long, std::string> post(const std::string& url, const std::map<std::st
     if (!handle) throw OAuthRequestError("could not make a request");
     HeaderList headers(curl_slist_append(nullptr, "Accept: application/json"));
     const std::string body = form(fields);
-    Transfer transfer;
-    transfer.stop = &stop;
+    CurlBody transfer{largestAnswer, &stop};
     CURL* curl = handle.get();
     Endpoints::configureTransfer(curl, environment);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -71,18 +48,14 @@ std::pair<long, std::string> post(const std::string& url, const std::map<std::st
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, requestTimeoutMilliseconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    transfer.attach(curl);
     const CURLcode code = curl_easy_perform(curl);
     if (stop.stop_requested()) throw CancellationError();
     if (transfer.tooLarge) throw OAuthRequestError("the token endpoint's answer is too long");
     if (code != CURLE_OK) throw OAuthRequestError(curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return {status, std::move(transfer.body)};
+    return {status, std::move(transfer.text)};
 }
 
 std::optional<std::string> text(const Json& object, std::string_view key) {

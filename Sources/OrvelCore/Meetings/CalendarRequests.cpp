@@ -17,28 +17,6 @@ constexpr long requestTimeoutMilliseconds = 25'000;
 constexpr std::string_view graphHost = "https://graph.microsoft.com";
 constexpr std::string_view googleHost = "https://www.googleapis.com";
 
-struct Transfer {
-    std::string body;
-    bool tooLarge = false;
-    const std::stop_token* stop = nullptr;
-};
-
-std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
-    auto& transfer = *static_cast<Transfer*>(context);
-    const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > CalendarRequests::largestAnswer) {
-        transfer.tooLarge = true;
-        return 0; // ends the transfer
-    }
-    transfer.body.append(data, bytes);
-    return bytes;
-}
-
-int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<Transfer*>(context);
-    return transfer.stop && transfer.stop->stop_requested() ? 1 : 0;
-}
-
 bool isQueryLiteral(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
            c == '_' || c == '~' || c == ',' || c == '$' || c == ':';
@@ -117,19 +95,14 @@ Json CalendarRequests::fetchCalendarJSON(const std::string& url, const std::stri
         list = curl_slist_append(list, "Prefer: outlook.timezone=\"UTC\"");
     HeaderList headers(list);
 
-    Transfer transfer;
-    transfer.stop = &stop;
+    CurlBody transfer{CalendarRequests::largestAnswer, &stop};
     CURL* curl = handle.get();
     Endpoints::configureTransfer(curl, environment);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, requestTimeoutMilliseconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    transfer.attach(curl);
     const CURLcode code = curl_easy_perform(curl);
     if (stop.stop_requested()) throw CancellationError();
     if (transfer.tooLarge) throw CalendarConnectionError(CalendarConnectionError::Case::response);
@@ -138,9 +111,9 @@ Json CalendarRequests::fetchCalendarJSON(const std::string& url, const std::stri
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (status == 401) throw CalendarConnectionError(CalendarConnectionError::Case::reconnect);
-    if (status == 403 && !isRateRefusal(transfer.body)) throw CalendarAccessRefused();
+    if (status == 403 && !isRateRefusal(transfer.text)) throw CalendarAccessRefused();
     if (status < 200 || status > 299) throw CalendarConnectionError(CalendarConnectionError::Case::response);
-    const Json json = Json::parse(transfer.body, nullptr, false);
+    const Json json = Json::parse(transfer.text, nullptr, false);
     if (!json.is_object()) throw CalendarConnectionError(CalendarConnectionError::Case::response);
     return json;
 }

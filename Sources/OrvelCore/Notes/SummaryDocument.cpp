@@ -290,8 +290,11 @@ SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text)
 }
 
 bool SummaryDocument::isPlaceholder(std::string_view text) {
-    const std::string word = Unicode::composed(Unicode::lowercased(Unicode::trimmedCharacters(trimmed(text), ".")));
-    return placeholderWords().contains(word);
+    return isPlaceholderWord(Unicode::lowercased(Unicode::trimmedCharacters(trimmed(text), ".")));
+}
+
+bool SummaryDocument::isPlaceholderWord(std::string_view word) {
+    return placeholderWords().contains(Unicode::composed(word));
 }
 
 std::optional<std::string> SummaryDocument::commentValue(std::string_view trimmedLine, std::string_view key) {

@@ -96,6 +96,9 @@ struct SummaryDocument {
     static std::string taskLine(std::string_view line, std::string_view text, const std::optional<std::string>& owner,
                                 const std::optional<std::string>& due);
     static bool isPlaceholder(std::string_view text);
+    // Whether an already trimmed, lower-cased text is one of the words that stand for no
+    // content ("none", "n/a", and the like in several languages, and the empty text).
+    static bool isPlaceholderWord(std::string_view word);
     static std::optional<std::string> commentValue(std::string_view trimmedLine, std::string_view key);
     static Timestamped timestamp(std::string_view text);
     static std::string taskText(std::string_view text, const std::optional<std::string>& owner);
