@@ -65,10 +65,7 @@ void IntegrationsSection::load() {
     announce();
 }
 
-void IntegrationsSection::setKey(std::string key) {
-    m_key = std::move(key);
-    announce();
-}
+void IntegrationsSection::setKey(std::string key) { m_key = std::move(key); }
 
 std::string IntegrationsSection::linearDetail() const {
     if (m_error) return *m_error;

@@ -89,7 +89,6 @@ std::optional<std::string> MCPServerEditor::fromLine() const {
 
 void MCPServerEditor::setName(std::string name) {
     m_config.name = std::move(name);
-    changed.emit();
 }
 
 void MCPServerEditor::setTransport(MCPServerConfig::Transport transport) {
@@ -99,17 +98,14 @@ void MCPServerEditor::setTransport(MCPServerConfig::Transport transport) {
 
 void MCPServerEditor::setURL(std::string url) {
     m_config.url = std::move(url);
-    changed.emit();
 }
 
 void MCPServerEditor::setCommand(std::string command) {
     m_config.command = std::move(command);
-    changed.emit();
 }
 
 void MCPServerEditor::setArguments(std::string line) {
     m_arguments = std::move(line);
-    changed.emit();
 }
 
 std::vector<std::string> MCPServerEditor::environmentNames() const {
@@ -127,7 +123,6 @@ std::string MCPServerEditor::environmentValue(const std::string& name) const {
 void MCPServerEditor::setEnvironmentValue(const std::string& name, std::string value) {
     if (name == MCPSecrets::bearerVariableEntry) return;
     m_config.environment[name] = std::move(value);
-    changed.emit();
 }
 
 std::vector<MCPServerEditor::HeaderRow> MCPServerEditor::headerRows() const {
@@ -148,7 +143,6 @@ std::vector<MCPServerEditor::HeaderRow> MCPServerEditor::headerRows() const {
 
 void MCPServerEditor::setHeaderValue(const std::string& name, std::string value) {
     m_headers[name] = std::move(value);
-    changed.emit();
 }
 
 void MCPServerEditor::removeHeader(const std::string& name) {
@@ -158,7 +152,6 @@ void MCPServerEditor::removeHeader(const std::string& name) {
 
 void MCPServerEditor::setNewHeader(std::string text) {
     m_newHeader = std::move(text);
-    changed.emit();
 }
 
 bool MCPServerEditor::canAddHeader() const { return !trimmedSpacesAndTabs(m_newHeader).empty(); }
@@ -305,7 +298,6 @@ bool MCPServerEditor::showsToolPart() const { return !m_tools.empty() || !m_conf
 
 void MCPServerEditor::setLinkPattern(std::string pattern) {
     m_config.linkPattern = std::move(pattern);
-    changed.emit();
 }
 
 std::map<std::string, MCPField>& MCPServerEditor::fields(Section section) {
@@ -371,7 +363,6 @@ void MCPServerEditor::setSource(Section section, const std::string& input, MCPFi
 
 void MCPServerEditor::setFixedValue(Section section, const std::string& input, std::string value) {
     fields(section)[input] = MCPField{MCPField::Source::fixed, std::move(value)};
-    changed.emit();
 }
 
 } // namespace tovrin

@@ -57,7 +57,8 @@ public:
     std::string title() const;
     std::optional<std::string> fromLine() const;
 
-    // The connection fields.
+    // The connection fields. Edits of a value (a typed text) publish nothing: the view that
+    // shows the field already shows it.
     void setName(std::string name);
     void setTransport(MCPServerConfig::Transport transport);
     void setURL(std::string url);
@@ -109,6 +110,7 @@ public:
     void setSource(Section section, const std::string& input, MCPField::Source source);
     void setFixedValue(Section section, const std::string& input, std::string value);
 
+    // Published when what the sheet shows changes beyond a typed value.
     Signal<> changed;
 
 private:

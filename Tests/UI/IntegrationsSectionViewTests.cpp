@@ -1,0 +1,168 @@
+#include "OrvelUI/Settings/IntegrationsSectionView.hpp"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Settings/IntegrationTokenText.hpp"
+#include "OrvelCore/Tasks/MCPSecrets.hpp"
+#include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/MemoryKeychain.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lets the content that a rebuild replaced go, so that lookups find only what is shown.
+void settleWidgets() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
+    settleWidgets();
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == title && button->isVisibleTo(&view)) return button;
+    return nullptr;
+}
+
+class IntegrationsViews : public ThemeSheetTest {
+protected:
+    IntegrationsViews() {
+        fs::create_directories(home);
+        Settings settings = store.current();
+        MCPServerConfig tracker = MCPServerConfig::make("Acme Tracker");
+        tracker.transport = MCPServerConfig::Transport::stdio;
+        tracker.command = "npx";
+        tracker.arguments = {"-y", "@acme/tracker-mcp"};
+        tracker.createTool = "create_issue";
+        MCPServerConfig notes = MCPServerConfig::make("Notes");
+        notes.url = "https://notes.example.com/mcp";
+        settings.integrations.mcpServers = {tracker, notes};
+        settings.integrations.linearTeamName = "Platform";
+        settings.integrations.agentFolder = (home / "code" / "clients" / "a-rather-long-project-name").string();
+        store.save(settings);
+    }
+
+    std::unique_ptr<IntegrationsSectionView> view(std::optional<bool> preview) {
+        return std::make_unique<IntegrationsSectionView>(
+            IntegrationsSection::Services{store, keychain, queue, home, home / ".config", preview}, host, nullptr,
+            [this](QWidget*) { return chosenFolder; });
+    }
+
+    TemporaryFolder folder;
+    fs::path home = folder.path() / "home";
+    SettingsStore store{folder.path() / "settings.json", [](const std::string&) {}};
+    MemoryKeychain keychain;
+    EngineHost host{queue, {}, folder.path(), folder.path(), nullptr};
+    std::optional<fs::path> chosenFolder;
+};
+
+TEST_F(IntegrationsViews, theSectionConnectedAndNot) {
+    ThemeSheet sheet(860);
+    auto off = view(false);
+    auto on = view(true);
+    for (auto* page : {off.get(), on.get()}) {
+        page->section().load();
+        page->setFixedWidth(640);
+    }
+    sheet.add("Linear not connected", off.release());
+    sheet.add("Linear connected", on.release());
+    expectGoldenInBothAppearances(sheet, "integrations-section");
+}
+
+TEST_F(IntegrationsViews, typingAKeyEnablesConnectAndTheFolderShowsItsLastName) {
+    auto page = view(std::nullopt);
+    page->show();
+    auto* connect = buttonTitled(*page, "Connect");
+    ASSERT_TRUE(connect);
+    EXPECT_FALSE(connect->isEnabled());
+    settleWidgets();
+    auto* field = page->findChild<QLineEdit*>("linearKey");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    field->setFocus();
+    field->textEdited("   ");
+    EXPECT_FALSE(connect->isEnabled());
+    field->textEdited("lin_api_x");
+    EXPECT_TRUE(connect->isEnabled());
+
+    settleWidgets();
+    auto* shown = page->findChild<QLabel*>("agentFolder");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), "a-rather-long-project-name");
+    EXPECT_EQ(shown->toolTip().toStdString(), store.current().integrations.agentFolder);
+    chosenFolder = home / "elsewhere";
+    buttonTitled(*page, "Choose\u2026")->click();
+    EXPECT_EQ(store.current().integrations.agentFolder, (home / "elsewhere").string());
+    chosenFolder.reset();
+    QApplication::processEvents();
+    buttonTitled(*page, "Choose\u2026")->click();
+    EXPECT_EQ(store.current().integrations.agentFolder, (home / "elsewhere").string());
+}
+
+TEST_F(IntegrationsViews, editOpensTheSheetAndSaveClosesIt) {
+    auto page = view(std::nullopt);
+    page->show();
+    buttonTitled(*page, "Edit\u2026")->click();
+    ASSERT_TRUE(page->editorSheet());
+    EXPECT_TRUE(page->editorSheet()->isVisible());
+    EXPECT_EQ(page->editorSheet()->windowTitle(), "MCP Server");
+    auto* name = page->editorSheet()->findChild<QLineEdit*>("name");
+    ASSERT_TRUE(name);
+    name->textEdited("Renamed");
+    buttonTitled(*page->editorSheet(), "Save")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(page->editorSheet(), nullptr);
+    EXPECT_FALSE(page->section().editing());
+    EXPECT_EQ(store.current().integrations.mcpServers[0].name, "Renamed");
+}
+
+TEST_F(IntegrationsViews, theTokenLinkOpensItsPageOnly) {
+    FakeWorkspace workspace;
+    SettingsField field("typed", "", 200, nullptr);
+    TokenLink link(std::string(TokenPages::notion), &workspace, nullptr);
+    link.click();
+    EXPECT_EQ(workspace.opened, std::vector<std::string>{std::string(TokenPages::notion)});
+    EXPECT_EQ(field.text(), "typed");
+    EXPECT_EQ(link.toolTip(), "Opens the page where you make one");
+}
+
+TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) {
+    MCPServerConfig imported = MCPServerConfig::make("Notes");
+    imported.url = "https://notes.example.com/mcp";
+    imported.headerNames = {"Authorization", "X-Workspace"};
+    imported.environment = {{"bearer_token_env_var", "NOTES_TOKEN"}};
+    MCPServerEditorSheet fresh(MCPEditing{imported, true, {{"X-Workspace", "w1"}}, "Codex"}, keychain, host, {},
+                               nullptr);
+    expectGoldenInBothAppearances(fresh, "integrations-mcp-editor-import");
+
+    const fs::path python = "/usr/bin/python3";
+    if (!fs::exists(python)) GTEST_SKIP() << "python3 is not installed; it runs the MCP tracker fake";
+    MCPServerConfig stored = MCPServerConfig::make("Acme Tracker");
+    stored.transport = MCPServerConfig::Transport::stdio;
+    stored.command = python.string();
+    stored.arguments = {(fs::path(TOVRIN_SOURCE_DIR) / "Tests/Settings/Fixtures/mcp_tracker_fake.py").string()};
+    stored.createTool = "create_issue";
+    MCPServerEditorSheet sheet(MCPEditing{stored, false, {}, std::nullopt}, keychain, host, {}, nullptr);
+    sheet.editor().connect();
+    queue.runUntil([&] { return !sheet.editor().connecting(); });
+    sheet.editor().setSource(MCPServerEditor::Section::create, "project", MCPField::Source::fixed);
+    // The fixture's path differs between checkouts: the command field shows a fixed text.
+    sheet.editor().setCommand("python3");
+    sheet.editor().setArguments("tracker.py");
+    sheet.editor().changed.emit();
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(sheet, "integrations-mcp-editor-tools");
+}
+
+} // namespace
+} // namespace tovrin
