@@ -8,8 +8,10 @@
 #include "OrvelCore/Settings/IntegrationTokenText.hpp"
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Settings/JiraConnectSheetView.hpp"
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
+#include "Support/BackgroundWork.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 void settleWidgets() {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
@@ -52,9 +55,20 @@ protected:
         store.save(settings);
     }
 
+    // Jira set up far enough for the preview rows to show as connected.
+    void configureJira() {
+        Settings settings = store.current();
+        settings.integrations.jira = {.site = "acme", .email = "ana@acme.test", .projectID = "1", .projectKey = "PLAT",
+                                      .projectName = "Platform", .issueTypeID = "3", .issueTypeName = "Task"};
+        store.save(settings);
+    }
+
+    // A sheet may have started a server: it ends before the queue goes.
+    ~IntegrationsViews() override { settleBackgroundWork(queue); }
+
     std::unique_ptr<IntegrationsSectionView> view(std::optional<bool> preview) {
         return std::make_unique<IntegrationsSectionView>(
-            IntegrationsSection::Services{store, keychain, queue, home, home / ".config", preview}, host, nullptr,
+            IntegrationsSection::Services{store, keychain, queue, home, home / ".config", preview}, host, &workspace, nullptr,
             [this](QWidget*) { return chosenFolder; });
     }
 
@@ -64,15 +78,20 @@ protected:
     MemoryKeychain keychain;
     EngineHost host{queue, {}, folder.path(), folder.path(), nullptr};
     std::optional<fs::path> chosenFolder;
+    FakeWorkspace workspace;
 };
 
 TEST_F(IntegrationsViews, theSectionConnectedAndNot) {
     ThemeSheet sheet(860);
     auto off = view(false);
+    off->load();
+    configureJira();
     auto on = view(true);
+    on->load();
+    settleWidgets();
     for (auto* page : {off.get(), on.get()}) {
-        page->section().load();
         page->setFixedWidth(640);
+        page->setFixedHeight(page->heightForWidth(640) > 0 ? page->heightForWidth(640) : page->sizeHint().height());
     }
     sheet.add("Linear not connected", off.release());
     sheet.add("Linear connected", on.release());
@@ -112,7 +131,12 @@ TEST_F(IntegrationsViews, typingAKeyEnablesConnectAndTheFolderShowsItsLastName) 
 TEST_F(IntegrationsViews, editOpensTheSheetAndSaveClosesIt) {
     auto page = view(std::nullopt);
     page->show();
-    buttonTitled(*page, "Edit\u2026")->click();
+    // The second server is not ready yet, so opening it starts nothing.
+    std::vector<QAbstractButton*> edits;
+    for (auto* button : page->findChildren<QAbstractButton*>())
+        if (button->text() == "Edit\u2026" && button->isVisibleTo(page.get())) edits.push_back(button);
+    ASSERT_EQ(edits.size(), 2u);
+    edits[1]->click();
     ASSERT_TRUE(page->editorSheet());
     EXPECT_TRUE(page->editorSheet()->isVisible());
     EXPECT_EQ(page->editorSheet()->windowTitle(), "MCP Server");
@@ -123,11 +147,10 @@ TEST_F(IntegrationsViews, editOpensTheSheetAndSaveClosesIt) {
     QApplication::processEvents();
     EXPECT_EQ(page->editorSheet(), nullptr);
     EXPECT_FALSE(page->section().editing());
-    EXPECT_EQ(store.current().integrations.mcpServers[0].name, "Renamed");
+    EXPECT_EQ(store.current().integrations.mcpServers[1].name, "Renamed");
 }
 
 TEST_F(IntegrationsViews, theTokenLinkOpensItsPageOnly) {
-    FakeWorkspace workspace;
     SettingsField field("typed", "", 200, nullptr);
     TokenLink link(std::string(TokenPages::notion), &workspace, nullptr);
     link.click();
@@ -162,6 +185,39 @@ TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) 
     sheet.editor().changed.emit();
     QApplication::processEvents();
     expectGoldenInBothAppearances(sheet, "integrations-mcp-editor-tools");
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(IntegrationsViews, jiraConnectOpensItsSheetWithTheStoredSiteAndEmail) {
+    Settings settings = store.current();
+    settings.integrations.jira = {.site = "https://acme.atlassian.net", .email = "ana@acme.test"};
+    store.save(settings);
+    auto page = view(std::nullopt);
+    page->show();
+    buttonTitled(*page, "Connect\u2026")->click();
+    settleWidgets();
+    auto* sheet = page->jiraRows()->connectSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("site")->text(), "https://acme.atlassian.net");
+    auto* connect = buttonTitled(*sheet, "Connect");
+    ASSERT_TRUE(connect);
+    EXPECT_FALSE(connect->isEnabled()); // no token yet
+    sheet->findChild<QLineEdit*>("token")->textEdited("t");
+    EXPECT_TRUE(connect->isEnabled());
+    buttonTitled(*sheet, "Get a Token")->click();
+    EXPECT_EQ(workspace.opened, std::vector<std::string>{std::string(TokenPages::jira)});
+    if (auto* focused = QApplication::focusWidget()) focused->clearFocus(); // no blinking caret in the picture
+    expectGoldenInBothAppearances(*sheet, "integrations-jira-connect");
+    buttonTitled(*sheet, "Cancel")->click();
+    settleWidgets();
+    EXPECT_EQ(page->jiraRows()->connectSheet(), nullptr);
+    EXPECT_FALSE(store.current().integrations.jira.site.empty());
 }
 
 } // namespace

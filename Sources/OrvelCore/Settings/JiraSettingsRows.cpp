@@ -19,6 +19,8 @@ JiraRows::JiraRows(SettingsStore& store, Keychain& keychain, MainQueue& mainQueu
 
 JiraRows::~JiraRows() { *m_alive = false; }
 
+JiraSettings JiraRows::storedSettings() const { return m_store.current().integrations.jira; }
+
 std::string JiraRows::detail() const {
     if (m_error) return *m_error;
     const auto& jira = m_store.current().integrations.jira;

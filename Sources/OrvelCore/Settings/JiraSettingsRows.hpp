@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/SettingsFile/IntegrationSettings.hpp"
 #include "OrvelCore/Tasks/JiraClient.hpp"
 
 namespace tovrin {
@@ -34,6 +35,8 @@ public:
     const std::optional<std::string>& error() const { return m_error; }
 
     std::string detail() const;
+    // The stored Jira part of the settings, with which a new connect sheet starts.
+    JiraSettings storedSettings() const;
     std::string projectMenuTitle() const;
     std::string typeMenuTitle() const;
 

@@ -8,7 +8,9 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelCore/Settings/JiraSettingsRows.hpp"
 #include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Settings/JiraConnectSheetView.hpp"
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -79,11 +81,15 @@ std::optional<std::filesystem::path> askForFolder(QWidget* parent) {
 } // namespace
 
 IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services services, const EngineHost& host,
-                                                 QWidget* parent, FolderChooser chooseFolder)
+                                                 Workspace* workspace, QWidget* parent, FolderChooser chooseFolder)
     : QWidget(parent)
     , m_host(host)
     , m_keychain(services.keychain)
     , m_chooseFolder(chooseFolder ? std::move(chooseFolder) : FolderChooser(askForFolder)) {
+    m_jira = std::make_unique<JiraRows>(services.store, services.keychain, services.mainQueue,
+                                        services.previewLinear.has_value());
+    // The rows keep their own state and sheet across the page's rebuilds.
+    m_jiraView = new JiraRowsView(*m_jira, services.mainQueue, workspace, this);
     m_section = std::make_unique<IntegrationsSection>(std::move(services));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -96,11 +102,17 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
 
 IntegrationsSectionView::~IntegrationsSectionView() {
     if (m_sheet) delete m_sheet.data();
+    delete m_jiraView; // before the rows it shows
 }
 
 void IntegrationsSectionView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    load();
+}
+
+void IntegrationsSectionView::load() {
     m_section->load();
+    m_jira->refresh();
 }
 
 QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
@@ -141,6 +153,7 @@ void IntegrationsSectionView::rebuild() {
     IntegrationsSection& page = *m_section;
     // The old content may be running the click that changed the page: it goes once that ends.
     if (m_content) {
+        m_layout->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
     }
@@ -151,6 +164,8 @@ void IntegrationsSectionView::rebuild() {
 
     column->addWidget(new RowsGroup(
         "Task systems", {new PillRow("Linear", page.linearDetail(), linearControl(m_content), m_content)}, m_content));
+    column->addWidget(new RowsGroup("", {m_jiraView}, m_content));
+    m_jiraView->show();
 
     std::vector<QWidget*> servers;
     for (const auto& row : page.serverRows()) {
