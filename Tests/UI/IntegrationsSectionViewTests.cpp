@@ -166,6 +166,8 @@ TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) 
     imported.environment = {{"bearer_token_env_var", "NOTES_TOKEN"}};
     MCPServerEditorSheet fresh(MCPEditing{imported, true, {{"X-Workspace", "w1"}}, "Codex"}, keychain, host, {},
                                nullptr);
+    fresh.show(); // laid out as the user sees it
+    settleWidgets();
     expectGoldenInBothAppearances(fresh, "integrations-mcp-editor-import");
 
     const fs::path python = "/usr/bin/python3";
@@ -218,6 +220,44 @@ TEST_F(IntegrationsViews, jiraConnectOpensItsSheetWithTheStoredSiteAndEmail) {
     settleWidgets();
     EXPECT_EQ(page->jiraRows()->connectSheet(), nullptr);
     EXPECT_FALSE(store.current().integrations.jira.site.empty());
+}
+
+} // namespace
+} // namespace tovrin
+
+#include "OrvelUI/Settings/NotionFieldsSheetView.hpp"
+
+namespace tovrin {
+namespace {
+
+TEST_F(IntegrationsViews, theNotionFieldsSheetWithAStatusChosen) {
+    const NotionClient::Database database{"db1",
+                                          "Product tasks",
+                                          {{"Name", "title", {}, {}},
+                                           {"Notes", "rich_text", {}, {}},
+                                           {"Stage", "status", {"Backlog", "Next", "Done"}, {"Next"}},
+                                           {"Where", "url", {}, {}}}};
+    std::optional<NotionSettings> saved;
+    NotionFieldsSheetView view(database, {.databaseID = "db1", .databaseName = "Product tasks"},
+                               [&](const NotionSettings& s) { saved = s; }, nullptr);
+    auto* save = buttonTitled(view, "Save");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled()); // no title property yet
+    view.sheet().chooseTitle("Name");
+    view.sheet().chooseStatus(database.properties[2]);
+    view.sheet().chooseLink("Where");
+    // The view draws the sheet's state anew when a menu closes; here it is asked directly.
+    NotionFieldsSheetView drawn(database, view.sheet().settings(), [&](const NotionSettings& s) { saved = s; }, nullptr);
+    EXPECT_TRUE(buttonTitled(drawn, "Save")->isEnabled());
+    QStringList menus;
+    for (auto* menu : drawn.findChildren<PillMenu*>()) menus << menu->accessibleName();
+    // The value menu shows the first to-do option.
+    EXPECT_EQ(menus, (QStringList{"Name", "None", "Stage", "Next", "Where"}));
+    expectGoldenInBothAppearances(drawn, "integrations-notion-fields");
+    buttonTitled(drawn, "Save")->click();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->statusValue, "Next");
+    EXPECT_EQ(saved->databaseName, "Product tasks");
 }
 
 } // namespace
