@@ -1,0 +1,24 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace tovrin {
+
+// The page of each service where the user makes a token, opened by "Get a Token".
+namespace TokenPages {
+inline constexpr std::string_view jira = "https://id.atlassian.com/manage-profile/security/api-tokens";
+inline constexpr std::string_view asana = "https://app.asana.com/0/my-apps";
+inline constexpr std::string_view notion = "https://www.notion.so/profile/integrations";
+} // namespace TokenPages
+
+// What a typed token's failure reads as: a refused token, or any failure without a
+// sentence for the user, reads "<service> didn’t accept the token"; a keyring that cannot
+// store it says so with its reason; any other failure shows its own sentence.
+std::string tokenErrorMessage(const std::exception_ptr& error, std::string_view service);
+
+// "Couldn’t save the token in the keyring: <reason>".
+std::string keyringSaveMessage(const std::exception_ptr& error);
+
+} // namespace tovrin

@@ -1,0 +1,242 @@
+#include "OrvelUI/Settings/IntegrationsSectionView.hpp"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelCore/Settings/JiraSettingsRows.hpp"
+#include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Settings/JiraConnectSheetView.hpp"
+#include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+// A card of rows with an optional heading; rows are parted by hairlines.
+class RowsGroup : public QWidget {
+public:
+    RowsGroup(const std::string& title, const std::vector<QWidget*>& rows, QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        if (!title.empty()) layout->addWidget(new ThemeText(localizedText(title), Theme::subheading, Theme::ink, this));
+        auto* card = new Card(this);
+        auto* inner = new QVBoxLayout(card);
+        inner->setContentsMargins(14, 10, 14, 10);
+        inner->setSpacing(10);
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (index > 0) inner->addWidget(new Hairline(card));
+            rows[index]->setParent(card);
+            inner->addWidget(rows[index]);
+        }
+        layout->addWidget(card);
+    }
+
+private:
+    class Card : public QWidget {
+    public:
+        using QWidget::QWidget;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(themeColor(Theme::border), 1));
+            painter.setBrush(themeColor(Theme::surface));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+    };
+};
+
+QuietButton* inkButton(const std::string& key, QWidget* parent) {
+    return new QuietButton(localizedText(key), QuietButton::Border::bordered, Theme::ink, parent);
+}
+
+QWidget* controlStack(QWidget* parent, QHBoxLayout*& layout) {
+    auto* control = new QWidget(parent);
+    layout = new QHBoxLayout(control);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    return control;
+}
+
+std::optional<std::filesystem::path> askForFolder(QWidget* parent) {
+    QFileDialog dialog(parent ? parent->window() : nullptr);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, localizedText("Choose"));
+    dialog.setWindowModality(Qt::NonModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+} // namespace
+
+IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services services, const EngineHost& host,
+                                                 Workspace* workspace, QWidget* parent, FolderChooser chooseFolder)
+    : QWidget(parent)
+    , m_host(host)
+    , m_keychain(services.keychain)
+    , m_chooseFolder(chooseFolder ? std::move(chooseFolder) : FolderChooser(askForFolder)) {
+    m_jira = std::make_unique<JiraRows>(services.store, services.keychain, services.mainQueue,
+                                        services.previewLinear.has_value());
+    // The rows keep their own state and sheet across the page's rebuilds.
+    m_jiraView = new JiraRowsView(*m_jira, services.mainQueue, workspace, this);
+    m_section = std::make_unique<IntegrationsSection>(std::move(services));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_observation = m_section->changed.connect([this] {
+        rebuild();
+        syncEditor();
+    });
+    rebuild();
+}
+
+IntegrationsSectionView::~IntegrationsSectionView() {
+    if (m_sheet) delete m_sheet.data();
+    delete m_jiraView; // before the rows it shows
+}
+
+void IntegrationsSectionView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void IntegrationsSectionView::load() {
+    m_section->load();
+    m_jira->refresh();
+}
+
+QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
+    IntegrationsSection& page = *m_section;
+    QHBoxLayout* layout = nullptr;
+    auto* control = controlStack(parent, layout);
+    if (!page.connected()) {
+        auto* field = SettingsField::secure(qtText(page.key()), localizedText("lin_api_\u2026"), 170, control);
+        field->setObjectName("linearKey");
+        auto* connectButton = inkButton(page.connectTitle(), control);
+        connectButton->setEnabled(page.canConnect());
+        connect(field, &QLineEdit::textEdited, connectButton, [this, connectButton](const QString& text) {
+            m_section->setKey(text.toStdString());
+            connectButton->setEnabled(m_section->canConnect());
+        });
+        connect(field, &QLineEdit::returnPressed, this, [this] { m_section->connect(); });
+        connect(connectButton, &QAbstractButton::clicked, this, [this] { m_section->connect(); });
+        layout->addWidget(field);
+        layout->addWidget(connectButton);
+        return control;
+    }
+    auto* menu = new PillMenu(page.teamMenuTitle(),
+                              [this](QMenu& items) {
+                                  for (const auto& team : m_section->teams()) {
+                                      items.addAction(qtText(team.name), [this, team] { m_section->chooseTeam(team); });
+                                  }
+                              },
+                              control);
+    menu->setEnabled(page.teamMenuEnabled());
+    auto* disconnectButton = inkButton("Disconnect", control);
+    connect(disconnectButton, &QAbstractButton::clicked, this, [this] { m_section->disconnect(); });
+    layout->addWidget(menu);
+    layout->addWidget(disconnectButton);
+    return control;
+}
+
+void IntegrationsSectionView::rebuild() {
+    IntegrationsSection& page = *m_section;
+    // The old content may be running the click that changed the page: it goes once that ends.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+
+    column->addWidget(new RowsGroup(
+        "Task systems", {new PillRow("Linear", page.linearDetail(), linearControl(m_content), m_content)}, m_content));
+    column->addWidget(new RowsGroup("", {m_jiraView}, m_content));
+    m_jiraView->show();
+
+    std::vector<QWidget*> servers;
+    for (const auto& row : page.serverRows()) {
+        auto* edit = inkButton("Edit\u2026", m_content);
+        connect(edit, &QAbstractButton::clicked, this, [this, id = row.id] { m_section->editServer(id); });
+        servers.push_back(new PillRow(row.label, row.detail, edit, m_content));
+    }
+    auto* add = new PillMenu("Add",
+                             [this](QMenu& items) {
+                                 items.addAction(localizedText("New Server\u2026"), [this] { m_section->newServer(); });
+                                 const auto found = m_section->found();
+                                 if (found.empty()) return;
+                                 items.addSection(localizedText("From your apps"));
+                                 for (const auto& candidate : found) {
+                                     const QString title = qtText(localizedFormat(
+                                         "%@ \u00b7 %@", {candidate.config.name, candidate.app}));
+                                     items.addAction(title, [this, candidate] { m_section->importServer(candidate); });
+                                 }
+                             },
+                             m_content);
+    std::optional<std::string> addDetail = "Any MCP server with a tool that creates tasks";
+    if (page.serverMessage()) addDetail = *page.serverMessage();
+    servers.push_back(new PillRow(page.addRowLabel(), addDetail, add, m_content));
+    column->addWidget(new RowsGroup("MCP servers", servers, m_content));
+
+    QHBoxLayout* folderLayout = nullptr;
+    auto* folderControl = controlStack(m_content, folderLayout);
+    const std::string folder = page.agentFolder();
+    if (!folder.empty()) {
+        const std::filesystem::path path(folder);
+        const std::string last = path.filename().empty() ? path.parent_path().filename().string() : path.filename().string();
+        auto* name = new ThemeText(qtText(last), Theme::caption, Theme::secondaryInk, folderControl, Qt::PlainText);
+        name->setText(name->fontMetrics().elidedText(name->text(), Qt::ElideMiddle, 220));
+        name->setToolTip(qtText(folder));
+        name->setObjectName("agentFolder");
+        folderLayout->addWidget(name);
+    }
+    auto* choose = inkButton("Choose\u2026", folderControl);
+    connect(choose, &QAbstractButton::clicked, this, [this] {
+        if (auto chosen = m_chooseFolder(this)) m_section->chooseFolder(*chosen);
+    });
+    folderLayout->addWidget(choose);
+    column->addWidget(new RowsGroup(
+        "Agents", {new PillRow("Folder", "Where Claude Code and Codex open from a recording", folderControl, m_content)},
+        m_content));
+    column->addStretch(1);
+    m_layout->addWidget(m_content);
+    m_content->show();
+}
+
+void IntegrationsSectionView::syncEditor() {
+    const auto& editing = m_section->editing();
+    if (!editing) {
+        if (m_sheet) m_sheet->close();
+        return;
+    }
+    if (m_sheet && m_sheet->editingID() == editing->id()) return;
+    if (m_sheet) m_sheet->close();
+    m_sheet = new MCPServerEditorSheet(
+        *editing, m_keychain, m_host,
+        MCPServerEditor::Callbacks{
+            [this](const MCPServerConfig& config, const std::map<std::string, std::string>& headers,
+                   const std::set<std::string>& kept) { m_section->saveServer(config, headers, kept); },
+            [this](const MCPServerConfig& config) { m_section->removeServer(config); }, nullptr},
+        this);
+    connect(m_sheet.data(), &QDialog::finished, this, [this] {
+        if (m_sheet) m_sheet->deleteLater();
+        m_sheet = nullptr;
+        if (m_section->editing()) m_section->closeEditor();
+    });
+    m_sheet->open();
+}
+
+} // namespace tovrin

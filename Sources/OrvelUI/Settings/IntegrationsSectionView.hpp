@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "OrvelCore/Settings/IntegrationsSection.hpp"
+
+class QVBoxLayout;
+
+namespace tovrin {
+
+struct EngineHost;
+class JiraRows;
+class JiraRowsView;
+class MCPServerEditorSheet;
+class Workspace;
+
+// The page of the Integrations tab: Linear, the MCP servers and the agents' folder. It
+// takes its services when it is made, loads each time it is shown, and opens the MCP
+// server editor as a modal sheet of its window.
+class IntegrationsSectionView : public QWidget {
+    Q_OBJECT
+public:
+    // Asks the user for a folder in a window of its own; none when cancelled.
+    using FolderChooser = std::function<std::optional<std::filesystem::path>(QWidget* parent)>;
+
+    IntegrationsSectionView(IntegrationsSection::Services services, const EngineHost& host, Workspace* workspace,
+                            QWidget* parent, FolderChooser chooseFolder = {});
+    ~IntegrationsSectionView() override;
+
+    IntegrationsSection& section() { return *m_section; }
+    // What showing the page does: reads the keyring and the other applications' servers.
+    void load();
+    // The editor sheet while it is open.
+    MCPServerEditorSheet* editorSheet() const { return m_sheet; }
+    JiraRowsView* jiraRows() const { return m_jiraView; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* linearControl(QWidget* parent);
+    void syncEditor();
+
+    std::unique_ptr<IntegrationsSection> m_section;
+    std::unique_ptr<JiraRows> m_jira;
+    JiraRowsView* m_jiraView;
+    const EngineHost& m_host;
+    Keychain& m_keychain;
+    FolderChooser m_chooseFolder;
+    QVBoxLayout* m_layout;
+    QWidget* m_content = nullptr;
+    QPointer<MCPServerEditorSheet> m_sheet;
+    Connection m_observation;
+};
+
+} // namespace tovrin

@@ -1,0 +1,340 @@
+#include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+using Section = MCPServerEditor::Section;
+using Transport = MCPServerConfig::Transport;
+
+QHBoxLayout* formRow(QVBoxLayout* form, const std::string& label, int spacing = 12) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(spacing);
+    if (!label.empty()) row->addWidget(formLabel(label, form->parentWidget()));
+    form->addLayout(row);
+    return row;
+}
+
+QuietButton* inkButton(const QString& title, QWidget* parent) {
+    return new QuietButton(title, QuietButton::Border::bordered, Theme::ink, parent);
+}
+
+ThemeText* plain(const std::string& text, FontStyle font, DynamicColor colour, QWidget* parent) {
+    return new ThemeText(qtText(text), font, colour, parent, Qt::PlainText);
+}
+
+} // namespace
+
+MCPServerEditorSheet::MCPServerEditorSheet(MCPEditing editing, Keychain& keychain, const EngineHost& host,
+                                           MCPServerEditor::Callbacks callbacks, QWidget* parent)
+    : QDialog(parent) {
+    callbacks.dismiss = [this] { done(0); };
+    m_editor = std::make_unique<MCPServerEditor>(std::move(editing), keychain, host, std::move(callbacks));
+    setModal(true);
+    setFixedSize(600, 560);
+    setWindowTitle(qtText(m_editor->title()));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    column->addWidget(plain(m_editor->title(), Theme::sectionTitle, Theme::ink, this));
+    if (const auto from = m_editor->fromLine()) {
+        column->addSpacing(4);
+        column->addWidget(plain(*from, Theme::caption, Theme::secondaryInk, this));
+    }
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    applyOverlayScroller(m_scroll, true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->addWidget(m_scroll, 1);
+
+    column->addSpacing(12);
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    if (!m_editor->editing().isNew) {
+        auto* remove = new QuietButton(localizedText("Remove"), QuietButton::Border::bordered, Theme::accent, this);
+        connect(remove, &QAbstractButton::clicked, this, [this] { m_editor->removeEntry(); });
+        bar->addWidget(remove);
+    }
+    bar->addStretch(1);
+    auto* cancel = inkButton(localizedText("Cancel"), this);
+    connect(cancel, &QAbstractButton::clicked, this, [this] { m_editor->cancel(); });
+    bar->addWidget(cancel);
+    m_save = new PrimaryButton(localizedText("Save"), this);
+    m_save->setShortcut(QKeySequence(Qt::Key_Return));
+    connect(m_save, &QAbstractButton::clicked, this, [this] { m_editor->saveEntry(); });
+    bar->addWidget(m_save);
+    column->addLayout(bar);
+
+    m_observation = m_editor->changed.connect([this] { rebuild(); });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { update(); });
+    rebuild();
+}
+
+MCPServerEditorSheet::~MCPServerEditorSheet() = default;
+
+void MCPServerEditorSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_appeared) return;
+    m_appeared = true;
+    m_editor->appear();
+}
+
+void MCPServerEditorSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+void MCPServerEditorSheet::updateButtons() {
+    m_save->setEnabled(m_editor->canSave());
+    if (m_addHeader) m_addHeader->setEnabled(m_editor->canAddHeader());
+}
+
+void MCPServerEditorSheet::rebuild() {
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    // The old form may be running the click that changed the editor: it goes once that ends.
+    if (m_form) {
+        m_form->hide();
+        m_form->deleteLater();
+    }
+    m_form = buildForm();
+    m_scroll->setWidget(m_form);
+    m_form->setAutoFillBackground(false); // the sheet's page colour shows through
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    updateButtons();
+}
+
+QWidget* MCPServerEditorSheet::buildForm() {
+    MCPServerEditor& editor = *m_editor;
+    const MCPServerConfig& config = editor.config();
+    auto* form = new QWidget;
+    form->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(form);
+    rows->setContentsMargins(0, 16, 14, 16); // room for the scroll bar
+    rows->setSpacing(14);
+    const auto textField = [&](const std::string& value, const std::string& prompt, bool secure) {
+        return secure ? SettingsField::secure(qtText(value), qtText(prompt), std::nullopt, form)
+                      : new SettingsField(qtText(value), qtText(prompt), std::nullopt, form);
+    };
+    const auto onEdit = [this](SettingsField* field, std::function<void(std::string)> set) {
+        connect(field, &QLineEdit::textEdited, this, [this, set = std::move(set)](const QString& text) {
+            set(text.toStdString());
+            updateButtons();
+        });
+    };
+
+    auto* name = textField(config.name, "Acme Tracker", false);
+    name->setObjectName("name");
+    onEdit(name, [this](std::string text) { m_editor->setName(std::move(text)); });
+    formRow(rows, "Name")->addWidget(name);
+
+    auto* picker = new QWidget(form);
+    picker->setFixedWidth(200);
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(4);
+    for (const auto& [title, transport] : {std::pair{"URL", Transport::http}, std::pair{"Command", Transport::stdio}}) {
+        const bool chosen = config.transport == transport;
+        auto* segment = new QuietButton(localizedText(title), chosen ? QuietButton::Border::bordered : QuietButton::Border::none,
+                                        chosen ? Theme::ink : Theme::secondaryInk, picker);
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(segment, &QAbstractButton::clicked, this, [this, t = transport] { m_editor->setTransport(t); });
+        segments->addWidget(segment);
+    }
+    auto* pickerRow = formRow(rows, "Connects by");
+    pickerRow->addWidget(picker);
+    pickerRow->addStretch(1);
+
+    if (config.transport == Transport::stdio) {
+        auto* command = textField(config.command, "npx", false);
+        command->setObjectName("command");
+        onEdit(command, [this](std::string text) { m_editor->setCommand(std::move(text)); });
+        formRow(rows, "Command")->addWidget(command);
+        auto* arguments = textField(editor.arguments(), "-y @acme/tracker-mcp", false);
+        arguments->setObjectName("arguments");
+        onEdit(arguments, [this](std::string text) { m_editor->setArguments(std::move(text)); });
+        formRow(rows, "Arguments")->addWidget(arguments);
+        for (const auto& variable : editor.environmentNames()) {
+            auto* value = textField(editor.environmentValue(variable), "", true);
+            onEdit(value, [this, variable](std::string text) { m_editor->setEnvironmentValue(variable, std::move(text)); });
+            formRow(rows, variable)->addWidget(value);
+        }
+    } else {
+        auto* url = textField(config.url, "https://\u2026/mcp", false);
+        url->setObjectName("url");
+        onEdit(url, [this](std::string text) { m_editor->setURL(std::move(text)); });
+        formRow(rows, "URL")->addWidget(url);
+        for (const auto& header : editor.headerRows()) {
+            auto* row = formRow(rows, header.name);
+            auto* controls = new QHBoxLayout;
+            controls->setSpacing(8);
+            auto* minus = new QuietButton(QString::fromUtf8("\u2212"), QuietButton::Border::none, Theme::secondaryInk, form);
+            minus->setToolTip(localizedText("Remove this header"));
+            minus->setAccessibleName(qtText(localizedFormat("Remove %@", {header.name})));
+            connect(minus, &QAbstractButton::clicked, this, [this, name = header.name] { m_editor->removeHeader(name); });
+            controls->addWidget(minus);
+            auto* value = textField(header.value, header.prompt, true);
+            value->setObjectName(qtText("header:" + header.name));
+            onEdit(value, [this, name = header.name](std::string text) { m_editor->setHeaderValue(name, std::move(text)); });
+            // The read and copy buttons depend on the value: shown anew once typing ends.
+            connect(value, &QLineEdit::editingFinished, this, [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+            controls->addWidget(value, 1);
+            if (header.readTitle) {
+                auto* read = inkButton(qtText(*header.readTitle), form);
+                read->setToolTip(localizedText("Reads the token from your shell, as Codex does, into Tovrin\u2019s keyring"));
+                connect(read, &QAbstractButton::clicked, this, [this, name = header.name] { m_editor->readTokenFromShell(name); });
+                controls->addWidget(read);
+            }
+            if (header.copyTitle) {
+                auto* copy = inkButton(qtText(*header.copyTitle), form);
+                copy->setToolTip(localizedText("Copies this value from that app\u2019s settings into Tovrin\u2019s keyring"));
+                connect(copy, &QAbstractButton::clicked, this, [this, name = header.name] { m_editor->copyImportedValue(name); });
+                controls->addWidget(copy);
+            }
+            row->addLayout(controls, 1);
+        }
+        auto* add = formRow(rows, "Header");
+        auto* controls = new QHBoxLayout;
+        controls->setSpacing(8);
+        auto* newHeader = textField(editor.newHeader(), "X-API-Key", false);
+        newHeader->setObjectName("newHeader");
+        onEdit(newHeader, [this](std::string text) { m_editor->setNewHeader(std::move(text)); });
+        connect(newHeader, &QLineEdit::returnPressed, this, [this] { m_editor->addHeader(); });
+        controls->addWidget(newHeader, 1);
+        auto* addButton = inkButton(localizedText("Add"), form);
+        connect(addButton, &QAbstractButton::clicked, this, [this] { m_editor->addHeader(); });
+        m_addHeader = addButton;
+        controls->addWidget(addButton);
+        add->addLayout(controls, 1);
+    }
+
+    auto* connectRow = new QHBoxLayout;
+    connectRow->setContentsMargins(120, 0, 0, 0);
+    connectRow->setSpacing(8);
+    auto* connectButton = inkButton(qtText(editor.connectTitle()), form);
+    connectButton->setEnabled(!editor.connecting());
+    connect(connectButton, &QAbstractButton::clicked, this, [this] { m_editor->connect(); });
+    connectRow->addWidget(connectButton, 0, Qt::AlignVCenter);
+    if (editor.status()) {
+        auto* status = plain(*editor.status(), Theme::caption, Theme::secondaryInk, form);
+        status->setWordWrap(true);
+        status->setMaximumHeight(status->fontMetrics().lineSpacing() * 2 + 2);
+        status->setObjectName("status");
+        connectRow->addWidget(status, 1);
+    } else {
+        connectRow->addStretch(1);
+    }
+    rows->addLayout(connectRow);
+
+    if (editor.showsToolPart()) {
+        auto* link = textField(config.linkPattern, "https://\u2026/tasks/{identifier}", false);
+        link->setToolTip(localizedText("When the tool answers no link: {id} and {identifier} are filled in"));
+        onEdit(link, [this](std::string text) { m_editor->setLinkPattern(std::move(text)); });
+        formRow(rows, "Task link")->addWidget(link);
+        rows->addWidget(new Hairline(form));
+        rows->addWidget(toolSection(Section::create, form));
+        rows->addWidget(new Hairline(form));
+        rows->addWidget(toolSection(Section::attach, form));
+    }
+    rows->addStretch(1);
+    return form;
+}
+
+QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
+    MCPServerEditor& editor = *m_editor;
+    auto* widget = new QWidget(parent);
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(new ThemeText(localizedText(section == Section::create ? "Creates a task" : "Attaches the evidence"),
+                                    Theme::heading, Theme::ink, widget));
+    auto* toolRow = new QHBoxLayout;
+    toolRow->setSpacing(12);
+    toolRow->addWidget(formLabel("Tool", widget));
+    auto* menu = new PillMenu(editor.toolMenuTitle(section),
+                              [this, section](QMenu& items) {
+                                  if (section == Section::attach)
+                                      items.addAction(localizedText("None"), [this] { m_editor->clearAttachTool(); });
+                                  for (const auto& tool : m_editor->tools())
+                                      items.addAction(qtText(tool.name), [this, section, tool] { m_editor->selectTool(section, tool); });
+                              },
+                              widget);
+    menu->setEnabled(!editor.tools().empty());
+    toolRow->addWidget(menu);
+    toolRow->addStretch(1);
+    column->addLayout(toolRow);
+
+    const auto tool = editor.chosenTool(section);
+    if (!tool) return widget;
+    if (!tool->description.empty()) {
+        auto* description = plain(tool->description, Theme::caption, Theme::secondaryInk, widget);
+        description->setWordWrap(true);
+        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+        auto* indented = new QHBoxLayout;
+        indented->addSpacing(120);
+        indented->addWidget(description, 1);
+        column->addLayout(indented);
+    }
+    for (const auto& row : editor.fieldRows(section)) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(12);
+        auto* name = new ThemeText(QString(), FontStyle{12, FontStyle::Weight::medium, FontStyle::Design::monospaced},
+                                   Theme::ink, widget, Qt::PlainText);
+        name->setFixedWidth(108);
+        name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        name->setText(name->fontMetrics().elidedText(qtText(row.label), Qt::ElideMiddle, 108));
+        name->setToolTip(qtText(row.input.description));
+        line->addWidget(name);
+        auto* source = new PillMenu(MCPField::label(row.field.source),
+                                    [this, section, input = row.input.name](QMenu& items) {
+                                        for (const auto choice : MCPServerEditor::sources(section))
+                                            items.addAction(qtText(MCPField::label(choice)), [this, section, input, choice] {
+                                                m_editor->setSource(section, input, choice);
+                                            });
+                                    },
+                                    widget);
+        line->addWidget(source);
+        if (row.field.source == MCPField::Source::fixed) {
+            if (!row.input.options.empty()) {
+                auto* options = new PillMenu(row.field.value.empty() ? localized("Choose") : row.field.value,
+                                             [this, section, row](QMenu& items) {
+                                                 for (const auto& option : row.input.options)
+                                                     items.addAction(qtText(option), [this, section, input = row.input.name, option] {
+                                                         m_editor->setFixedValue(section, input, option);
+                                                         rebuild();
+                                                     });
+                                             },
+                                             widget);
+                line->addWidget(options);
+            } else {
+                auto* value = new SettingsField(qtText(row.field.value), row.input.type == "array" ? QStringLiteral("a, b") : QString(),
+                                                std::nullopt, widget);
+                connect(value, &QLineEdit::textEdited, this, [this, section, input = row.input.name](const QString& text) {
+                    m_editor->setFixedValue(section, input, text.toStdString());
+                });
+                line->addWidget(value, 1);
+            }
+        }
+        line->addStretch(row.field.source == MCPField::Source::fixed && row.input.options.empty() ? 0 : 1);
+        column->addLayout(line);
+    }
+    return widget;
+}
+
+} // namespace tovrin

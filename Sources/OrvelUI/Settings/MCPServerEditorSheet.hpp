@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "OrvelCore/Settings/MCPServerEditor.hpp"
+
+class QScrollArea;
+class QPushButton;
+
+namespace tovrin {
+
+class PrimaryButton;
+
+// The modal sheet of the MCP server editor, 600 × 560 on the page colour: the connection
+// fields, header and environment rows, the connect row and the tools with their field
+// mapping, then Remove, Cancel and Save.
+class MCPServerEditorSheet : public QDialog {
+    Q_OBJECT
+public:
+    MCPServerEditorSheet(MCPEditing editing, Keychain& keychain, const EngineHost& host,
+                         MCPServerEditor::Callbacks callbacks, QWidget* parent);
+    ~MCPServerEditorSheet() override;
+
+    MCPServerEditor& editor() { return *m_editor; }
+    const std::string& editingID() const { return m_editor->editing().id(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    void updateButtons();
+    QWidget* buildForm();
+    QWidget* toolSection(MCPServerEditor::Section section, QWidget* parent);
+
+    std::unique_ptr<MCPServerEditor> m_editor;
+    QScrollArea* m_scroll;
+    QWidget* m_form = nullptr;
+    PrimaryButton* m_save = nullptr;
+    QWidget* m_addHeader = nullptr;
+    bool m_appeared = false;
+    Connection m_observation;
+};
+
+} // namespace tovrin

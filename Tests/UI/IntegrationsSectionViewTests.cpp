@@ -1,0 +1,264 @@
+#include "OrvelUI/Settings/IntegrationsSectionView.hpp"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Settings/IntegrationTokenText.hpp"
+#include "OrvelCore/Tasks/MCPSecrets.hpp"
+#include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Settings/JiraConnectSheetView.hpp"
+#include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
+#include "Support/BackgroundWork.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/MemoryKeychain.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lets the content that a rebuild replaced go, so that lookups find only what is shown.
+void settleWidgets() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QAbstractButton* buttonTitled(QWidget& view, const QString& title) {
+    settleWidgets();
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == title && button->isVisibleTo(&view)) return button;
+    return nullptr;
+}
+
+class IntegrationsViews : public ThemeSheetTest {
+protected:
+    IntegrationsViews() {
+        fs::create_directories(home);
+        Settings settings = store.current();
+        MCPServerConfig tracker = MCPServerConfig::make("Acme Tracker");
+        tracker.transport = MCPServerConfig::Transport::stdio;
+        tracker.command = "npx";
+        tracker.arguments = {"-y", "@acme/tracker-mcp"};
+        tracker.createTool = "create_issue";
+        MCPServerConfig notes = MCPServerConfig::make("Notes");
+        notes.url = "https://notes.example.com/mcp";
+        settings.integrations.mcpServers = {tracker, notes};
+        settings.integrations.linearTeamName = "Platform";
+        settings.integrations.agentFolder = (home / "code" / "clients" / "a-rather-long-project-name").string();
+        store.save(settings);
+    }
+
+    // Jira set up far enough for the preview rows to show as connected.
+    void configureJira() {
+        Settings settings = store.current();
+        settings.integrations.jira = {.site = "acme", .email = "ana@acme.test", .projectID = "1", .projectKey = "PLAT",
+                                      .projectName = "Platform", .issueTypeID = "3", .issueTypeName = "Task"};
+        store.save(settings);
+    }
+
+    // A sheet may have started a server: it ends before the queue goes.
+    ~IntegrationsViews() override { settleBackgroundWork(queue); }
+
+    std::unique_ptr<IntegrationsSectionView> view(std::optional<bool> preview) {
+        return std::make_unique<IntegrationsSectionView>(
+            IntegrationsSection::Services{store, keychain, queue, home, home / ".config", preview}, host, &workspace, nullptr,
+            [this](QWidget*) { return chosenFolder; });
+    }
+
+    TemporaryFolder folder;
+    fs::path home = folder.path() / "home";
+    SettingsStore store{folder.path() / "settings.json", [](const std::string&) {}};
+    MemoryKeychain keychain;
+    EngineHost host{queue, {}, folder.path(), folder.path(), nullptr};
+    std::optional<fs::path> chosenFolder;
+    FakeWorkspace workspace;
+};
+
+TEST_F(IntegrationsViews, theSectionConnectedAndNot) {
+    ThemeSheet sheet(860);
+    auto off = view(false);
+    off->load();
+    configureJira();
+    auto on = view(true);
+    on->load();
+    settleWidgets();
+    for (auto* page : {off.get(), on.get()}) {
+        page->setFixedWidth(640);
+        page->setFixedHeight(page->heightForWidth(640) > 0 ? page->heightForWidth(640) : page->sizeHint().height());
+    }
+    sheet.add("Linear not connected", off.release());
+    sheet.add("Linear connected", on.release());
+    expectGoldenInBothAppearances(sheet, "integrations-section");
+}
+
+TEST_F(IntegrationsViews, typingAKeyEnablesConnectAndTheFolderShowsItsLastName) {
+    auto page = view(std::nullopt);
+    page->show();
+    auto* connect = buttonTitled(*page, "Connect");
+    ASSERT_TRUE(connect);
+    EXPECT_FALSE(connect->isEnabled());
+    settleWidgets();
+    auto* field = page->findChild<QLineEdit*>("linearKey");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    field->setFocus();
+    field->textEdited("   ");
+    EXPECT_FALSE(connect->isEnabled());
+    field->textEdited("lin_api_x");
+    EXPECT_TRUE(connect->isEnabled());
+
+    settleWidgets();
+    auto* shown = page->findChild<QLabel*>("agentFolder");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), "a-rather-long-project-name");
+    EXPECT_EQ(shown->toolTip().toStdString(), store.current().integrations.agentFolder);
+    chosenFolder = home / "elsewhere";
+    buttonTitled(*page, "Choose\u2026")->click();
+    EXPECT_EQ(store.current().integrations.agentFolder, (home / "elsewhere").string());
+    chosenFolder.reset();
+    QApplication::processEvents();
+    buttonTitled(*page, "Choose\u2026")->click();
+    EXPECT_EQ(store.current().integrations.agentFolder, (home / "elsewhere").string());
+}
+
+TEST_F(IntegrationsViews, editOpensTheSheetAndSaveClosesIt) {
+    auto page = view(std::nullopt);
+    page->show();
+    // The second server is not ready yet, so opening it starts nothing.
+    std::vector<QAbstractButton*> edits;
+    for (auto* button : page->findChildren<QAbstractButton*>())
+        if (button->text() == "Edit\u2026" && button->isVisibleTo(page.get())) edits.push_back(button);
+    ASSERT_EQ(edits.size(), 2u);
+    edits[1]->click();
+    ASSERT_TRUE(page->editorSheet());
+    EXPECT_TRUE(page->editorSheet()->isVisible());
+    EXPECT_EQ(page->editorSheet()->windowTitle(), "MCP Server");
+    auto* name = page->editorSheet()->findChild<QLineEdit*>("name");
+    ASSERT_TRUE(name);
+    name->textEdited("Renamed");
+    buttonTitled(*page->editorSheet(), "Save")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(page->editorSheet(), nullptr);
+    EXPECT_FALSE(page->section().editing());
+    EXPECT_EQ(store.current().integrations.mcpServers[1].name, "Renamed");
+}
+
+TEST_F(IntegrationsViews, theTokenLinkOpensItsPageOnly) {
+    SettingsField field("typed", "", 200, nullptr);
+    TokenLink link(std::string(TokenPages::notion), &workspace, nullptr);
+    link.click();
+    EXPECT_EQ(workspace.opened, std::vector<std::string>{std::string(TokenPages::notion)});
+    EXPECT_EQ(field.text(), "typed");
+    EXPECT_EQ(link.toolTip(), "Opens the page where you make one");
+}
+
+TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) {
+    MCPServerConfig imported = MCPServerConfig::make("Notes");
+    imported.url = "https://notes.example.com/mcp";
+    imported.headerNames = {"Authorization", "X-Workspace"};
+    imported.environment = {{"bearer_token_env_var", "NOTES_TOKEN"}};
+    MCPServerEditorSheet fresh(MCPEditing{imported, true, {{"X-Workspace", "w1"}}, "Codex"}, keychain, host, {},
+                               nullptr);
+    fresh.show(); // laid out as the user sees it
+    settleWidgets();
+    expectGoldenInBothAppearances(fresh, "integrations-mcp-editor-import");
+
+    const fs::path python = "/usr/bin/python3";
+    if (!fs::exists(python)) GTEST_SKIP() << "python3 is not installed; it runs the MCP tracker fake";
+    MCPServerConfig stored = MCPServerConfig::make("Acme Tracker");
+    stored.transport = MCPServerConfig::Transport::stdio;
+    stored.command = python.string();
+    stored.arguments = {(fs::path(TOVRIN_SOURCE_DIR) / "Tests/Settings/Fixtures/mcp_tracker_fake.py").string()};
+    stored.createTool = "create_issue";
+    MCPServerEditorSheet sheet(MCPEditing{stored, false, {}, std::nullopt}, keychain, host, {}, nullptr);
+    sheet.editor().connect();
+    queue.runUntil([&] { return !sheet.editor().connecting(); });
+    sheet.editor().setSource(MCPServerEditor::Section::create, "project", MCPField::Source::fixed);
+    // The fixture's path differs between checkouts: the command field shows a fixed text.
+    sheet.editor().setCommand("python3");
+    sheet.editor().setArguments("tracker.py");
+    sheet.editor().changed.emit();
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(sheet, "integrations-mcp-editor-tools");
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(IntegrationsViews, jiraConnectOpensItsSheetWithTheStoredSiteAndEmail) {
+    Settings settings = store.current();
+    settings.integrations.jira = {.site = "https://acme.atlassian.net", .email = "ana@acme.test"};
+    store.save(settings);
+    auto page = view(std::nullopt);
+    page->show();
+    buttonTitled(*page, "Connect\u2026")->click();
+    settleWidgets();
+    auto* sheet = page->jiraRows()->connectSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("site")->text(), "https://acme.atlassian.net");
+    auto* connect = buttonTitled(*sheet, "Connect");
+    ASSERT_TRUE(connect);
+    EXPECT_FALSE(connect->isEnabled()); // no token yet
+    sheet->findChild<QLineEdit*>("token")->textEdited("t");
+    EXPECT_TRUE(connect->isEnabled());
+    buttonTitled(*sheet, "Get a Token")->click();
+    EXPECT_EQ(workspace.opened, std::vector<std::string>{std::string(TokenPages::jira)});
+    if (auto* focused = QApplication::focusWidget()) focused->clearFocus(); // no blinking caret in the picture
+    expectGoldenInBothAppearances(*sheet, "integrations-jira-connect");
+    buttonTitled(*sheet, "Cancel")->click();
+    settleWidgets();
+    EXPECT_EQ(page->jiraRows()->connectSheet(), nullptr);
+    EXPECT_FALSE(store.current().integrations.jira.site.empty());
+}
+
+} // namespace
+} // namespace tovrin
+
+#include "OrvelUI/Settings/NotionFieldsSheetView.hpp"
+
+namespace tovrin {
+namespace {
+
+TEST_F(IntegrationsViews, theNotionFieldsSheetWithAStatusChosen) {
+    const NotionClient::Database database{"db1",
+                                          "Product tasks",
+                                          {{"Name", "title", {}, {}},
+                                           {"Notes", "rich_text", {}, {}},
+                                           {"Stage", "status", {"Backlog", "Next", "Done"}, {"Next"}},
+                                           {"Where", "url", {}, {}}}};
+    std::optional<NotionSettings> saved;
+    NotionFieldsSheetView view(database, {.databaseID = "db1", .databaseName = "Product tasks"},
+                               [&](const NotionSettings& s) { saved = s; }, nullptr);
+    auto* save = buttonTitled(view, "Save");
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled()); // no title property yet
+    view.sheet().chooseTitle("Name");
+    view.sheet().chooseStatus(database.properties[2]);
+    view.sheet().chooseLink("Where");
+    // The view draws the sheet's state anew when a menu closes; here it is asked directly.
+    NotionFieldsSheetView drawn(database, view.sheet().settings(), [&](const NotionSettings& s) { saved = s; }, nullptr);
+    EXPECT_TRUE(buttonTitled(drawn, "Save")->isEnabled());
+    QStringList menus;
+    for (auto* menu : drawn.findChildren<PillMenu*>()) menus << menu->accessibleName();
+    // The value menu shows the first to-do option.
+    EXPECT_EQ(menus, (QStringList{"Name", "None", "Stage", "Next", "Where"}));
+    expectGoldenInBothAppearances(drawn, "integrations-notion-fields");
+    buttonTitled(drawn, "Save")->click();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->statusValue, "Next");
+    EXPECT_EQ(saved->databaseName, "Product tasks");
+}
+
+} // namespace
+} // namespace tovrin
