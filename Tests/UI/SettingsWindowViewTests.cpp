@@ -14,9 +14,11 @@
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelCore/Settings/DictationKeyRow.hpp"
+#include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "Support/FakeAlertPresenter.hpp"
 #include "Support/FakeRecordingServices.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "Support/ScopedLocale.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
@@ -81,9 +83,28 @@ TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
     navigation.setTab(SettingsTab::recording);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-recording");
-    navigation.setTab(SettingsTab::integrations);
+    navigation.setTab(SettingsTab::dictation);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-not-built");
+}
+
+TEST_F(SettingsWindowViews, theIntegrationsPageNeedsTheKeyring) {
+    ScopedLocale zone("en_US", "UTC");
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::integrations);
+    SettingsView without(services(), navigation, nullptr);
+    without.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(without.findChildren<IntegrationsSectionView*>().isEmpty()) << "no keyring, no page";
+
+    MemoryKeychain keychain;
+    auto withKeyring = services();
+    withKeyring.keychain = &keychain;
+    SettingsView view(withKeyring, navigation, nullptr);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view.findChildren<IntegrationsSectionView*>().size(), 1);
+    expectGoldenInBothAppearances(view, "settings-integrations");
 }
 
 TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "OrvelCore/Settings/IntegrationsSection.hpp"
+// The page keeps its sheet in a QPointer, which needs the whole type wherever the page is.
+#include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
 
 class QVBoxLayout;
 
@@ -16,7 +18,6 @@ namespace tovrin {
 struct EngineHost;
 class JiraRows;
 class JiraRowsView;
-class MCPServerEditorSheet;
 class Workspace;
 
 // The page of the Integrations tab: Linear, the MCP servers and the agents' folder. It

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
@@ -20,6 +21,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
+#include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
@@ -235,9 +237,27 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         return page;
     }
     case SettingsTab::recording: return makeRecordingPage();
+    case SettingsTab::integrations: {
+        // The page keeps tokens in the keyring: without one it cannot work.
+        if (!m_services.keychain) return placeholderPage(nullptr);
+        MainQueue& queue = ThemeEnvironment::current().mainQueue();
+        if (!m_engineHost) m_engineHost = std::make_unique<EngineHost>(EngineHost::current(queue));
+        std::optional<std::filesystem::path> configHome;
+        if (const char* folder = std::getenv("XDG_CONFIG_HOME"); folder && *folder) configHome = folder;
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 16, 0, 0); // the first group stands clear of the title
+        column->addWidget(new IntegrationsSectionView({.store = m_services.store,
+                                                       .keychain = *m_services.keychain,
+                                                       .mainQueue = queue,
+                                                       .home = m_engineHost->home,
+                                                       .configHome = configHome,
+                                                       .previewLinear = std::nullopt},
+                                                      *m_engineHost, m_services.workspace, page));
+        return page;
+    }
     case SettingsTab::dictation:
-    case SettingsTab::calendars:
-    case SettingsTab::integrations: return placeholderPage(nullptr);
+    case SettingsTab::calendars: return placeholderPage(nullptr);
     }
     return placeholderPage(nullptr);
 }

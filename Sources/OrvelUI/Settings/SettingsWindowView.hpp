@@ -12,6 +12,8 @@ class QScrollArea;
 
 namespace tovrin {
 
+struct EngineHost;
+
 class AccountStore;
 class AlertPresenter;
 class Keychain;
@@ -61,6 +63,7 @@ private:
     SettingsNavigation& m_navigation;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
     std::unique_ptr<ShortcutStatus> m_ownStatus;
+    std::unique_ptr<EngineHost> m_engineHost; // the agents' environment, made for the integrations page
     std::shared_ptr<bool> m_dictationKeySaved = std::make_shared<bool>(false);
     QWidget* m_sidebar = nullptr;
     QScrollArea* m_scroll = nullptr;
