@@ -93,17 +93,17 @@ void MediaPlayerController::preparePoster() {
         std::optional<double> length = rendering.requested;
         try {
             length = reader.probe(rendering.url).duration;
-        } catch (const MediaReaderError& error) {
-            Log::info("No poster length for " + rendering.url.filename().string() + ": " + error.what());
+        } catch (const MediaReaderError&) {
+            // Taken as the requested time; a file that cannot be read at all says so below.
         }
         rendering.frameTime = posterFrameTime(length, rendering.requested);
         try {
             const double times[] = {rendering.frameTime};
-            reader.readPictures(rendering.url, times, 0, [&](double, const MediaReader::Picture& picture) {
+            reader.readPictures(rendering.url, times, posterTolerance, [&](double, const MediaReader::Picture& picture) {
                 rendering.picture = fittedPoster(picture, posterMaximumSide);
             });
         } catch (const MediaReaderError& error) {
-            Log::info("No poster for " + rendering.url.filename().string() + ": " + error.what());
+            Log::warning("no poster for " + rendering.url.filename().string() + ": " + error.what());
         }
         mainQueue.post([rendering = std::move(rendering), weak] {
             if (const auto self = weak.lock()) (*self)->applyRendering(rendering);

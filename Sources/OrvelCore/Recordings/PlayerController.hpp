@@ -24,6 +24,9 @@ class MediaPlayerController final : public PlayerController {
 public:
     // Posters larger than this on either side are scaled down to fit it.
     static constexpr int posterMaximumSide = 1600;
+    // A picture is stamped with the moment it starts to show: the one shown at a time
+    // begins at most a frame (of 30 a second) before it.
+    static constexpr double posterTolerance = 1.0 / 30;
 
     MediaPlayerController(MainQueue& mainQueue, SerialQueue& renderQueue, MediaReader& reader, AudioPlayers& players);
     ~MediaPlayerController() override;
