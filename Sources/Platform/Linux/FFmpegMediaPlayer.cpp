@@ -284,13 +284,13 @@ private:
     }
 
     bool openStream() {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, playbackRate, 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, playbackRate, 1};
         // A short buffer, so that a pause or a seek is heard at once.
         const auto bytes = static_cast<std::uint32_t>(playbackRate * sizeof(float) / 10);
         const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), bytes, static_cast<std::uint32_t>(-1),
                                         static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1)};
         int error = 0;
-        m_stream.reset(pa_simple_new(nullptr, "Tovrin", PA_STREAM_PLAYBACK, nullptr, "Recording playback", &spec, nullptr,
+        m_stream.reset(pa_simple_new(nullptr, "Tovrin", PA_STREAM_PLAYBACK, nullptr, "Recording playback", &sampleFormat, nullptr,
                                      &attributes, &error));
         if (!m_stream) Log::warning(std::string("media playback: no playback stream: ") + pa_strerror(error));
         return static_cast<bool>(m_stream);
