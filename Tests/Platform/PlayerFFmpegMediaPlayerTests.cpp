@@ -79,6 +79,14 @@ TEST(FFmpegMediaPlayer, aVideoWithoutSoundIsPacedByTheClockToItsEnd) {
     player->onFrame = [&](const MediaReader::Picture&) { ++pictures; };
     const auto started = std::chrono::steady_clock::now();
     player->play();
+    queue.runUntil([&] { return last > 0.6; });
+    player->pause();
+    const double pausedAt = player->position();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    queue.runPending();
+    player->play();
+    queue.runUntil([&] { return last > pausedAt + 0.15; });
+    EXPECT_NEAR(player->position(), pausedAt + 0.2, 0.2) << "resuming lost the place";
     queue.runUntil([&] { return ended; });
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GT(took, 1.5) << "the pictures were not paced";

@@ -205,6 +205,8 @@ private:
 
     void silence() {
         if (m_stream) pa_simple_flush(m_stream.get(), nullptr);
+        // Without sound the clock counts from where playback last started: keep the place.
+        if (!m_stream && m_clockStarted) m_clockBase = clock();
         m_clockStarted.reset();
     }
 
