@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "Platform/Linux/FFmpegMediaPlayer.hpp"
 
 namespace tovrin {
 namespace {
@@ -83,6 +84,11 @@ std::unique_ptr<AudioPlayer> PulseAudioFilePlayers::open(const std::filesystem::
         return nullptr;
     }
     return std::make_unique<PulseAudioFilePlayer>(m_reader, file);
+}
+
+std::unique_ptr<MediaPlayer> PulseAudioFilePlayers::openMedia(const std::filesystem::path& file) {
+    if (m_mainQueue == nullptr) return nullptr;
+    return openFFmpegMediaPlayer(file, *m_mainQueue);
 }
 
 } // namespace tovrin
