@@ -12,9 +12,19 @@
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <atomic>
 #include <thread>
 
 namespace tovrin {
+namespace {
+
+std::atomic<std::size_t>& servers() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
+} // namespace
+
 namespace {
 
 constexpr std::size_t readSize = 65536;
@@ -149,12 +159,18 @@ std::shared_ptr<PipedProcess> PipedProcess::start(const Launch& launch, OutputHa
     if (child->m_wake < 0) throw abandon(errno, "eventfd");
     if (!setNonBlocking(child->m_input) || !setNonBlocking(child->m_output)) throw abandon(errno, "fcntl");
     try {
-        std::thread([child] { child->serve(); }).detach();
+        servers().fetch_add(1);
+        std::thread([child] {
+            child->serve();
+            servers().fetch_sub(1);
+        }).detach();
     } catch (const std::system_error& error) {
         throw abandon(error.code().value(), "thread");
     }
     return child;
 }
+
+std::size_t PipedProcess::runningServers() { return servers().load(); }
 
 PipedProcess::~PipedProcess() {
     closeQuietly(m_input);

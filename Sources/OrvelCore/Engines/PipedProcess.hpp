@@ -48,6 +48,10 @@ public:
     // executable, no such folder); nothing is left running then.
     static std::shared_ptr<PipedProcess> start(const Launch& launch, OutputHandler onOutput, ExitHandler onExit);
 
+    // How many children are still served by their own threads, which outlive the objects that
+    // started them until the child has exited; whoever ends the program waits for none.
+    static std::size_t runningServers();
+
     ~PipedProcess();
     PipedProcess(const PipedProcess&) = delete;
     PipedProcess& operator=(const PipedProcess&) = delete;
