@@ -97,7 +97,14 @@ struct EvidenceRendering : testing::Test {
     }
 };
 
+// The golden cards were drawn with the bundled faces; with the fallback ones they cannot match.
+bool buildHasEvidenceFonts() {
+    return std::filesystem::exists(std::filesystem::path(TOVRIN_BINARY_DIR) / "Tests" / "fonts" /
+                                   "Newsreader_400Regular.ttf");
+}
+
 TEST_F(EvidenceRendering, aScreenCardMatchesItsGolden) {
+    if (!buildHasEvidenceFonts()) GTEST_SKIP() << "the build has no evidence fonts (scripts/install-deps installs them)";
     const QImage card =
         renderer.drawCard(syntheticScreen(1440, 900), caption("Fix the login timeout before the release on Friday"));
     EXPECT_EQ(card.width(), 1600);
@@ -106,6 +113,7 @@ TEST_F(EvidenceRendering, aScreenCardMatchesItsGolden) {
 }
 
 TEST_F(EvidenceRendering, anAudioCardMatchesItsGolden) {
+    if (!buildHasEvidenceFonts()) GTEST_SKIP() << "the build has no evidence fonts (scripts/install-deps installs them)";
     AudioPeaks peaks;
     peaks.duration = 100;
     for (int index = 0; index < 1000; ++index)
@@ -144,8 +152,7 @@ TEST_F(EvidenceRendering, longTextEndsItsFourthLineInAnEllipsis) {
 }
 
 TEST_F(EvidenceRendering, theFacesAreTheBundledOnesWhenTheBuildHasThem) {
-    const auto folder = std::filesystem::path(TOVRIN_BINARY_DIR) / "Tests" / "fonts";
-    if (!std::filesystem::exists(folder / "Newsreader_400Regular.ttf"))
+    if (!buildHasEvidenceFonts())
         GTEST_SKIP() << "the build has no evidence fonts (scripts/install-deps installs them)";
     EXPECT_EQ(QFontInfo(QtEvidenceRenderer::serifFont(50, 400)).family(), "Newsreader");
     EXPECT_EQ(QFontInfo(QtEvidenceRenderer::monoFont(30, 500)).family(), "JetBrains Mono");
