@@ -1,0 +1,190 @@
+// The dictation pill as a user meets it: the tray application under the test session's X server
+// (no window manager, no compositor), a small model that always writes the same words, the
+// right Ctrl key held through XTEST while speech plays into a microphone of the test's own, and
+// the pill's window as the X server sees it while the words go into a focused field.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "DictationDesktop.hpp"
+#include "EndToEnd/CaptureSupport.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/InstalledModel.hpp"
+#include "Support/WhisperTestModels.hpp"
+#include "Whisper/ModelWriter.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace ct = capturetest;
+using namespace std::chrono_literals;
+using DictationDesktop::waitFor;
+
+// The dictation panel is 520 wide; its pill's body starts 14 below the window's top (the room
+// of its shadow) and sits 12 under the top of the screen.
+constexpr int panelWidth = 520;
+constexpr int bodyInset = 14;
+constexpr int bodyBelowTop = 12;
+
+// A model whose every decoder step puts " dog" far ahead of every other token: whatever it
+// hears, it writes those words.
+std::vector<std::byte> dogModel() {
+    const auto words = whisper::syntheticVocabulary(50256);
+    const auto dog = static_cast<whisper::Token>(std::find(words.begin(), words.end(), " dog") - words.begin());
+    return whisper::writeModelFile(whisper::test::constantLogitsDescription({{dog, 10.0f}}));
+}
+
+// What the X server says of a window, through a connection of the test's own.
+class XServer {
+public:
+    XServer() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~XServer() { xcb_disconnect(m_connection); }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+
+    struct Rectangle {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
+
+    Rectangle rootGeometry() const {
+        Rectangle area;
+        if (auto* reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, root()), nullptr)) {
+            area = {0, 0, reply->width, reply->height};
+            std::free(reply);
+        }
+        return area;
+    }
+
+    // The window's place on the root window and its size.
+    std::optional<Rectangle> frame(xcb_window_t window) const {
+        auto* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        if (!geometry) return std::nullopt;
+        Rectangle frame{0, 0, geometry->width, geometry->height};
+        std::free(geometry);
+        auto* place = xcb_translate_coordinates_reply(
+            m_connection, xcb_translate_coordinates(m_connection, window, root(), 0, 0), nullptr);
+        if (!place) return std::nullopt;
+        frame.x = place->dst_x;
+        frame.y = place->dst_y;
+        std::free(place);
+        return frame;
+    }
+
+    // How many rectangles make the window's input shape; none lets every click through.
+    std::optional<int> inputRectangles(xcb_window_t window) const {
+        auto* reply = xcb_shape_get_rectangles_reply(
+            m_connection, xcb_shape_get_rectangles(m_connection, window, XCB_SHAPE_SK_INPUT), nullptr);
+        if (!reply) return std::nullopt;
+        const int count = reply->rectangles_len;
+        std::free(reply);
+        return count;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+};
+
+// The visible window with this name, as xdotool finds it; 0 for none.
+xcb_window_t visibleWindow(const std::string& name) {
+    const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name}, {}, 10s);
+    const auto line = found.output.substr(0, found.output.find('\n'));
+    return line.empty() ? 0 : static_cast<xcb_window_t>(std::stoul(line));
+}
+
+class DictationPillThroughTheDaemon : public TrayDaemonTest {
+protected:
+    void SetUp() override {
+        TrayDaemonTest::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
+        if (const auto why = ct::missingSound()) GTEST_SKIP() << *why;
+        if (ChildProcess::run("/usr/bin/xdotool", {"--version"}, {}, 10s).exitCode != 0)
+            GTEST_SKIP() << "needs xdotool";
+        DictationDesktop::ensureApplication();
+        speech = ct::speak("hello from the test", folder / "speech.wav");
+        devices = std::make_unique<ct::PrivateSoundDevices>("tovrin_indicator_dictation");
+
+        const auto home = folder / "home";
+        InstalledModel::installBytes(dogModel(), *ModelRegistry::find("whisper-base.en"), home / ".local" / "share");
+        // The daemon listens to the test's own microphone; the walkthrough is done, so no
+        // window of the daemon's takes the focus from the field.
+        std::filesystem::create_directories(home / ".config" / "tovrin");
+        writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                            R"({"recording": {"microphoneID": ")" + devices->microphone() +
+                                R"(", "liveTranscription": "off"}, "onboarding": {"completed": true}})");
+    }
+
+    ct::Speech speech;
+    std::unique_ptr<ct::PrivateSoundDevices> devices;
+};
+
+TEST_F(DictationPillThroughTheDaemon, aDictationShowsAClickThroughPillAtTheTopCentreUntilItIsPasted) {
+    XServer server;
+    ASSERT_TRUE(server.connected());
+    DictationDesktop::TestWindow window("text");
+    ASSERT_TRUE(window.waitUntilReady());
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    EXPECT_EQ(visibleWindow("Tovrin dictation pill"), 0u) << "no pill before a dictation";
+
+    // The pointer on the screen, away from the pill's place; the field keeps the focus.
+    ChildProcess::run("/usr/bin/xdotool", {"mousemove", "100", "500"}, {}, 10s);
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    xcb_window_t pill = 0;
+    waitFor([&] { return (pill = visibleWindow("Tovrin dictation pill")) != 0; }, 10s);
+    if (!pill) keyboard.release(XK_Control_R);
+    ASSERT_NE(pill, 0u) << "no dictation pill while the key is held\n" << daemon.error();
+    waitFor([] { return false; }, 300ms); // the panel settles in its place
+
+    const auto screen = server.rootGeometry();
+    const auto frame = server.frame(pill);
+    const auto shape = server.inputRectangles(pill);
+
+    std::atomic<bool> played{false};
+    std::thread player([&] {
+        devices->play(speech.file);
+        played = true;
+    });
+    waitFor([&] { return played.load(); }, 20s);
+    player.join();
+    waitFor([] { return false; }, 200ms);
+    keyboard.release(XK_Control_R);
+
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, panelWidth);
+    EXPECT_EQ(frame->x + frame->width / 2, screen.x + screen.width / 2) << "centred on the pointer's screen";
+    EXPECT_EQ(frame->y + bodyInset, screen.y + bodyBelowTop) << "the body just under the top";
+    EXPECT_EQ(shape, 0) << "clicks pass through the dictation pill";
+
+    ASSERT_TRUE(daemon.waitForError("  kept: pasted", 30s)) << daemon.error();
+    EXPECT_NE(visibleWindow("Tovrin dictation pill"), 0u) << "\"Pasted\" shows first";
+    EXPECT_TRUE(waitFor([&] { return window.report() && window.report()->text.find("dog") != std::string::npos; }, 10s))
+        << (window.report() ? window.report()->text : "no report");
+    EXPECT_TRUE(waitFor([] { return visibleWindow("Tovrin dictation pill") == 0; }, 10s))
+        << "the pill goes after \"Pasted\"";
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+} // namespace
+} // namespace tovrin
