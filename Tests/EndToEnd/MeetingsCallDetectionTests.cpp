@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -362,6 +363,57 @@ TEST_P(MeetingsCallWindows, takingTheOfferOfAZoomWindowRecordsItsDisplayWithTheA
     EXPECT_EQ((*probed)["streams"][0]["codec_name"], "h264");
     EXPECT_EQ((*probed)["streams"][0]["width"], 1280);
     EXPECT_EQ((*probed)["streams"][0]["height"], 800);
+}
+
+// The root window's properties as a window manager that was killed leaves them: its check
+// names a window that is gone and its client list names the windows it had. Removed again
+// when the object goes.
+class PropertiesOfADeadWindowManager {
+public:
+    PropertiesOfADeadWindowManager() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_window_t gone = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, gone, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_destroy_window(m_connection, gone);
+        for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST"}) {
+            auto* reply = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                nullptr);
+            m_properties.push_back(reply->atom);
+            std::free(reply);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_properties.back(), XCB_ATOM_WINDOW,
+                                32, 1, &gone);
+        }
+        sync();
+    }
+    ~PropertiesOfADeadWindowManager() {
+        for (const xcb_atom_t property : m_properties)
+            xcb_delete_property(m_connection, m_root, property);
+        sync();
+        xcb_disconnect(m_connection);
+    }
+    PropertiesOfADeadWindowManager(const PropertiesOfADeadWindowManager&) = delete;
+    PropertiesOfADeadWindowManager& operator=(const PropertiesOfADeadWindowManager&) = delete;
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    std::vector<xcb_atom_t> m_properties;
+};
+
+TEST(MeetingsCallDetection, aCallWindowOpenedAfterTheWindowManagerDiedIsStillListed) {
+    if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+    const PropertiesOfADeadWindowManager leftBehind;
+    const CallWindow window("Zoom Meeting", std::string_view("zoom\0zoom\0", 10));
+    ASSERT_TRUE(window.ready()) << "the window was never shown";
+    X11ScreenSource screens;
+    const auto content = screens.shareableContent(WindowScope::onScreenOnly);
+    EXPECT_TRUE(std::any_of(content.windows.begin(), content.windows.end(),
+                            [&](const WindowInfo& each) { return each.id == window.id(); }))
+        << "the stale client list of a window manager that ended hides the windows opened since";
 }
 
 } // namespace
