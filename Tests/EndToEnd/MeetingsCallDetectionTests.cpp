@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "EndToEnd/CaptureSupport.hpp"
+#include "EndToEnd/LinuxCapture.hpp"
+#include "OrvelCore/Recording/RecordingSources.hpp"
 #include "Platform/Linux/PulseAudioSource.hpp"
 #include "Platform/Linux/PulseConnection.hpp"
 #include "OrvelCore/Meetings/CallWatcher.hpp"
@@ -73,7 +79,99 @@ TEST(MeetingsCallDetection, aRecordingClientNamedAsACallApplicationUsesTheMicrop
     EXPECT_TRUE(becomes(users, [](const auto& set) { return !set.contains("us.zoom.xos"); }));
 }
 
-// A window of a call application, on the test's own connection to the display.
+// Reads a window property of 32-bit items; empty when the window or property is missing.
+std::vector<std::uint32_t> property32(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
+    std::vector<std::uint32_t> items;
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    if (!atom) return items;
+    const xcb_atom_t property = atom->atom;
+    std::free(atom);
+    if (property == XCB_ATOM_NONE) return items;
+    auto* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+    if (!reply) return items;
+    if (reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        items.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return items;
+}
+
+// Whether a window manager runs: the window named in the root window's
+// _NET_SUPPORTING_WM_CHECK names itself there too. A manager that ended leaves the root's
+// property behind, naming a window that is gone.
+bool windowManagerRuns(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto check = property32(connection, root, "_NET_SUPPORTING_WM_CHECK");
+    return !check.empty() && property32(connection, check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
+}
+
+// Openbox on the test display for as long as the object lives. It names itself in the root
+// window's _NET_SUPPORTING_WM_CHECK early in its start, before it handles the requests of
+// clients: a window mapped then may stay unmanaged for good. So it counts as running once it
+// manages a window of ours, which is mapped again each time it is not managed soon.
+class ScopedOpenbox {
+public:
+    explicit ScopedOpenbox(const std::filesystem::path& folder) {
+        if (!std::filesystem::exists(program)) {
+            m_missing = "openbox is not installed (scripts/install-deps installs it)";
+            return;
+        }
+        m_process.emplace(program, std::vector<std::string>{"--sm-disable"}, BackgroundProcess::Environment{},
+                          folder);
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        bool named = false;
+        for (int attempt = 0; attempt < 200 && !named; ++attempt) {
+            named = windowManagerRuns(connection);
+            if (!named) std::this_thread::sleep_for(50ms);
+        }
+        if (named) m_running = managesAWindow(connection);
+        xcb_disconnect(connection);
+        // It warns that it finds no menu file; anything else is worth seeing when it fails.
+        if (!m_running) m_missing = "openbox did not start: " + m_process->error();
+    }
+    ~ScopedOpenbox() {
+        if (!m_process) return;
+        m_process->signal(SIGTERM);
+        m_process->wait();
+    }
+    ScopedOpenbox(const ScopedOpenbox&) = delete;
+    ScopedOpenbox& operator=(const ScopedOpenbox&) = delete;
+
+    // Why it is not running, or none.
+    const std::optional<std::string>& missing() const { return m_missing; }
+
+private:
+    static bool managesAWindow(xcb_connection_t* connection) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        bool managed = false;
+        for (int map = 0; map < 20 && !managed; ++map) {
+            xcb_unmap_window(connection, probe);
+            xcb_map_window(connection, probe);
+            for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
+                managed = !property32(connection, probe, "WM_STATE").empty();
+                if (!managed) std::this_thread::sleep_for(25ms);
+            }
+        }
+        xcb_destroy_window(connection, probe);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return managed;
+    }
+
+    static constexpr const char* program = "/usr/bin/openbox";
+    std::optional<BackgroundProcess> m_process;
+    std::optional<std::string> m_missing;
+    bool m_running = false;
+};
+
+// A window of a call application, on the test's own connection to the display. Under a window
+// manager the map is only a request that the manager carries out later, so the window is ready
+// once it is viewable and, under a manager, has the WM_STATE that tells it is managed.
 class CallWindow {
 public:
     CallWindow(const std::string& title, std::string_view windowClass) {
@@ -88,22 +186,70 @@ public:
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(windowClass.size()), windowClass.data());
         xcb_map_window(m_connection, m_window);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        sync();
+        const bool managed = windowManagerRuns(m_connection);
+        for (int attempt = 0; attempt < 200 && !m_ready; ++attempt) {
+            m_ready = viewable() && (!managed || !property32(m_connection, m_window, "WM_STATE").empty());
+            if (!m_ready) std::this_thread::sleep_for(25ms);
+        }
     }
     ~CallWindow() {
         xcb_destroy_window(m_connection, m_window);
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        sync();
         xcb_disconnect(m_connection);
     }
+    CallWindow(const CallWindow&) = delete;
+    CallWindow& operator=(const CallWindow&) = delete;
+
     xcb_window_t id() const { return m_window; }
+    bool ready() const { return m_ready; }
+    // Whether the window manager lists the window among its clients.
+    bool listedByTheManager() const {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const auto clients = property32(m_connection, root, "_NET_CLIENT_LIST_STACKING");
+        return std::find(clients.begin(), clients.end(), m_window) != clients.end();
+    }
 
 private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    bool viewable() {
+        auto* attributes =
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr);
+        const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return shown;
+    }
+
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_window = 0;
+    bool m_ready = false;
 };
 
-TEST(MeetingsCallDetection, aZoomMeetingWindowOnScreenIsOfferedAndIsTheWindowToRecord) {
-    if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+// The tests of call windows run on the bare display and again under a window manager, which
+// lists its clients itself and puts each in a frame of its own.
+enum class WindowManager { none, openbox };
+
+class MeetingsCallWindows : public testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override {
+        if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+        if (GetParam() == WindowManager::openbox) {
+            m_manager.emplace(m_managerFolder.path());
+            if (const auto& missing = m_manager->missing()) GTEST_SKIP() << *missing;
+        }
+    }
+
+private:
+    TemporaryFolder m_managerFolder;
+    std::optional<ScopedOpenbox> m_manager;
+};
+
+INSTANTIATE_TEST_SUITE_P(, MeetingsCallWindows, testing::Values(WindowManager::none, WindowManager::openbox),
+                         [](const testing::TestParamInfo<WindowManager>& each) {
+                             return each.param == WindowManager::none ? "bareDisplay" : "underOpenbox";
+                         });
+
+TEST_P(MeetingsCallWindows, aZoomMeetingWindowOnScreenIsOfferedAndIsTheWindowToRecord) {
     ManualMainQueue queue;
     PulseConnection connection;
     PulseMicrophoneUsers users(connection, queue);
@@ -115,6 +261,7 @@ TEST(MeetingsCallDetection, aZoomMeetingWindowOnScreenIsOfferedAndIsTheWindowToR
     const auto settle = [&] { queue.runUntil([&] { return !watcher.isScanning(); }); };
 
     const CallWindow window("Zoom Meeting", std::string_view("zoom\0zoom\0", 10));
+    ASSERT_TRUE(window.ready()) << "the window was never shown";
     watcher.start();
     settle();
     EXPECT_TRUE(log.contains("call: Zoom (us.zoom.xos) is using the mic, offering in 3.0s"))
@@ -131,8 +278,7 @@ TEST(MeetingsCallDetection, aZoomMeetingWindowOnScreenIsOfferedAndIsTheWindowToR
     EXPECT_EQ((*found)->window.title, "Zoom Meeting");
 }
 
-TEST(MeetingsCallDetection, aBrowserRecordingWithAMeetWindowIsAGoogleMeetCall) {
-    if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+TEST_P(MeetingsCallWindows, aBrowserRecordingWithAMeetWindowIsAGoogleMeetCall) {
     TemporaryFolder folder;
     ct::PrivateSoundDevices sound("tovrin_meet_detection");
     ManualMainQueue queue;
@@ -146,6 +292,7 @@ TEST(MeetingsCallDetection, aBrowserRecordingWithAMeetWindowIsAGoogleMeetCall) {
 
     const CallWindow window("Meet - abc-defg-hij - Google Chrome",
                             std::string_view("google-chrome\0Google-chrome\0", 28));
+    ASSERT_TRUE(window.ready()) << "the window was never shown";
     BackgroundProcess browser("/usr/bin/parecord",
                               {"--client-name=chrome", "--device=" + sound.microphone(), "--file-format=wav",
                                (folder / "meet.wav").string()},
@@ -158,6 +305,115 @@ TEST(MeetingsCallDetection, aBrowserRecordingWithAMeetWindowIsAGoogleMeetCall) {
     EXPECT_EQ(offers, (std::vector<LiveCall>{{"com.google.Chrome", "Google Meet"}}));
     browser.signal(SIGTERM);
     browser.wait();
+}
+
+TEST_P(MeetingsCallWindows, takingTheOfferOfAZoomWindowRecordsItsDisplayWithTheApplication) {
+    TemporaryFolder folder;
+    ct::LinuxCapture capture;
+    PulseMicrophoneUsers users(capture.connection, capture.queue);
+    LogCapture log;
+    CallWatcher watcher(capture.queue, capture.queue, users, capture.screens);
+    std::vector<LiveCall> offers;
+    watcher.onOffer = [&](const LiveCall& call) { offers.push_back(call); };
+    const auto settle = [&] { capture.queue.runUntil([&] { return !watcher.isScanning(); }); };
+
+    const CallWindow window("Zoom Meeting", std::string_view("zoom\0zoom\0", 10));
+    ASSERT_TRUE(window.ready()) << "the window was never shown";
+    if (GetParam() == WindowManager::openbox) {
+        ASSERT_TRUE(window.listedByTheManager()) << "so the windows are read from the manager's list";
+    }
+    watcher.start();
+    settle();
+    capture.queue.advanceBy(3s);
+    settle();
+    ASSERT_EQ(offers, (std::vector<LiveCall>{{"us.zoom.xos", "Zoom"}}));
+
+    std::optional<std::optional<CallWatcher::CallWindow>> found;
+    watcher.captureFilter("us.zoom.xos", [&](std::optional<CallWatcher::CallWindow> each) { found = each; });
+    capture.queue.runUntil([&] { return found.has_value(); });
+    ASSERT_TRUE(*found) << "the offered call has no window to record";
+    EXPECT_EQ((*found)->window.id, window.id());
+    // A window manager may place the window elsewhere, but keeps its size.
+    EXPECT_EQ((*found)->window.frame.width, 640);
+    EXPECT_EQ((*found)->window.frame.height, 400);
+
+    const auto chosen = RecordingSources::windowFilter((*found)->window, (*found)->content);
+    EXPECT_EQ(chosen.filter.style, CaptureFilter::Style::display) << "a call application is recorded on its display";
+    ASSERT_TRUE(chosen.filter.display);
+    EXPECT_EQ(chosen.filter.display->frame, (ScreenRect{0, 0, 1280, 800}));
+    ASSERT_EQ(chosen.filter.includedApplications.size(), 1u);
+    EXPECT_EQ(chosen.filter.includedApplications.front().applicationID, "zoom");
+    EXPECT_EQ(chosen.application, (*found)->window.application);
+    EXPECT_EQ(chosen.window, window.id());
+
+    ScreenRecorder recorder(capture.services());
+    ScreenRecorder::Options options;
+    options.filter = chosen.filter;
+    options.microphone = false;
+    const auto file = folder / "call.mp4";
+    capture.start(recorder, file, options);
+    std::this_thread::sleep_for(1500ms);
+    const auto summary = capture.finish(recorder);
+    EXPECT_EQ(summary.width, 1280);
+    EXPECT_EQ(summary.height, 800);
+    EXPECT_GT(summary.videoFrames, 10);
+
+    const auto probed = ct::probe(file);
+    ASSERT_TRUE(probed) << "ffprobe cannot read the recording of the call";
+    EXPECT_EQ((*probed)["streams"][0]["codec_name"], "h264");
+    EXPECT_EQ((*probed)["streams"][0]["width"], 1280);
+    EXPECT_EQ((*probed)["streams"][0]["height"], 800);
+}
+
+// The root window's properties as a window manager that was killed leaves them: its check
+// names a window that is gone and its client list names the windows it had. Removed again
+// when the object goes.
+class PropertiesOfADeadWindowManager {
+public:
+    PropertiesOfADeadWindowManager() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_window_t gone = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, gone, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_destroy_window(m_connection, gone);
+        for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST"}) {
+            auto* reply = xcb_intern_atom_reply(
+                m_connection, xcb_intern_atom(m_connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+                nullptr);
+            m_properties.push_back(reply->atom);
+            std::free(reply);
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_properties.back(), XCB_ATOM_WINDOW,
+                                32, 1, &gone);
+        }
+        sync();
+    }
+    ~PropertiesOfADeadWindowManager() {
+        for (const xcb_atom_t property : m_properties)
+            xcb_delete_property(m_connection, m_root, property);
+        sync();
+        xcb_disconnect(m_connection);
+    }
+    PropertiesOfADeadWindowManager(const PropertiesOfADeadWindowManager&) = delete;
+    PropertiesOfADeadWindowManager& operator=(const PropertiesOfADeadWindowManager&) = delete;
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
+    xcb_connection_t* m_connection = nullptr;
+    xcb_window_t m_root = 0;
+    std::vector<xcb_atom_t> m_properties;
+};
+
+TEST(MeetingsCallDetection, aCallWindowOpenedAfterTheWindowManagerDiedIsStillListed) {
+    if (const auto missing = ct::missingDisplayAndSound()) GTEST_SKIP() << *missing;
+    const PropertiesOfADeadWindowManager leftBehind;
+    const CallWindow window("Zoom Meeting", std::string_view("zoom\0zoom\0", 10));
+    ASSERT_TRUE(window.ready()) << "the window was never shown";
+    X11ScreenSource screens;
+    const auto content = screens.shareableContent(WindowScope::onScreenOnly);
+    EXPECT_TRUE(std::any_of(content.windows.begin(), content.windows.end(),
+                            [&](const WindowInfo& each) { return each.id == window.id(); }))
+        << "the stale client list of a window manager that ended hides the windows opened since";
 }
 
 } // namespace

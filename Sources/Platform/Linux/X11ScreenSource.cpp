@@ -64,6 +64,7 @@ const char* const atomNames[] = {
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_WINDOW_TYPE_DIALOG",
     "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_SUPPORTING_WM_CHECK",
 };
 enum Atom {
     clientListStacking,
@@ -77,6 +78,7 @@ enum Atom {
     typeNormal,
     typeDialog,
     typeUtility,
+    supportingCheck,
     atomCount
 };
 
@@ -159,10 +161,20 @@ struct X11ScreenSource::Connection {
         return list;
     }
 
-    // The application windows: the window manager's list, or without one the mapped
-    // top-level windows that name themselves.
+    // Whether a window manager runs: the window the root names as the manager's names itself
+    // too. A manager that died leaves its properties on the root, naming a window that is gone.
+    bool windowManagerRuns() {
+        const auto check = cardinalProperty(connection, root(), atoms[supportingCheck], XCB_ATOM_WINDOW);
+        if (check.empty()) return false;
+        return cardinalProperty(connection, check.front(), atoms[supportingCheck], XCB_ATOM_WINDOW) == check;
+    }
+
+    // The application windows: the running window manager's list, or without one the mapped
+    // top-level windows that name themselves. The list of a manager that ended is stale: it
+    // misses every window opened since.
     std::vector<xcb_window_t> clientWindows() {
         for (Atom list : {clientListStacking, clientList}) {
+            if (!windowManagerRuns()) break;
             if (atoms[list] == XCB_ATOM_NONE) continue;
             const auto windows = cardinalProperty(connection, root(), atoms[list], XCB_ATOM_WINDOW);
             if (!windows.empty()) return {windows.begin(), windows.end()};
