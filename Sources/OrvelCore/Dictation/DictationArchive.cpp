@@ -11,25 +11,11 @@
 #include <system_error>
 #include <vector>
 
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor)
-        : m_descriptor(descriptor) {}
-    ~Descriptor() {
-        if (m_descriptor >= 0) ::close(m_descriptor);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -41,7 +27,7 @@ bool removeAt(int folder, const std::string& name, std::error_code& error) {
         error = {errno, std::generic_category()};
         return false;
     }
-    const Descriptor inner(::openat(folder, name.c_str(), folderFlags));
+    const FileDescriptor inner(::openat(folder, name.c_str(), folderFlags));
     if (inner.get() < 0) {
         error = {errno, std::generic_category()};
         return false;
@@ -68,9 +54,9 @@ std::error_code moveDictationAudio(const std::filesystem::path& from, const std:
     const auto folderOf = [](const std::filesystem::path& item) {
         return item.has_parent_path() ? item.parent_path() : std::filesystem::path(".");
     };
-    const Descriptor source(::open(folderOf(from).c_str(), folderFlags));
+    const FileDescriptor source(::open(folderOf(from).c_str(), folderFlags));
     if (source.get() < 0) return {errno, std::generic_category()};
-    const Descriptor target(::open(folderOf(to).c_str(), folderFlags));
+    const FileDescriptor target(::open(folderOf(to).c_str(), folderFlags));
     if (target.get() < 0) return {errno, std::generic_category()};
     if (::renameat2(source.get(), from.filename().c_str(), target.get(), to.filename().c_str(), RENAME_NOREPLACE) != 0)
         return {errno, std::generic_category()};
@@ -83,7 +69,7 @@ bool removeDictationAudio(const std::filesystem::path& file) {
     // The folder holding the item is opened without following a link, so a folder swapped
     // for a link to elsewhere is refused instead of emptied.
     const auto parent = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const Descriptor folder(::open(parent.c_str(), folderFlags));
+    const FileDescriptor folder(::open(parent.c_str(), folderFlags));
     if (folder.get() < 0) {
         if (errno == ENOENT) return true;
         error = {errno, std::generic_category()};
