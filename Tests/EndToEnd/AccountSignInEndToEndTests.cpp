@@ -343,9 +343,11 @@ TEST_F(AccountSignInEndToEndTest, signingOutDuringARecordingSavesItOnceOpensNoWi
     if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio server to record from: run through scripts/test-env";
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.isServing());
+    // With "openOnStop" a recording the user stops opens its window: this stop must not.
     std::filesystem::create_directories(folder / "home/.config/tovrin");
     writeFileAtomically(folder / "home/.config/tovrin/settings.json",
-                        R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"}})");
+                        R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off", )"
+                        R"("openOnStop": true}})");
 
     auto daemon = startDaemon();
     const std::string welcome = welcomeWindow();
