@@ -40,7 +40,7 @@ TEST(CalendarConnectionsPane, eachPreviewModeDrawsItsOwnRows) {
     } cases[] = {
         {mixed, {notConnected, outlookConnected, notConnected}},
         {disconnected, {notConnected, notConnected, notConnected}},
-        {connecting, {{"Finish signing in in your browser", Action::cancel}, notConnected, notConnected}},
+        {connecting, {{"Finish signing in with your browser", Action::cancel}, notConnected, notConnected}},
         {expired, {notConnected, {"Sign in again to keep reading", Action::reconnect, true}, notConnected}},
         {macDenied, {notConnected, notConnected, {"Not available on this computer", Action::none}}},
         {appleConnected, {notConnected, notConnected, {"Connected · read only", Action::none}}},
@@ -57,7 +57,7 @@ TEST(CalendarConnectionsPane, eachPreviewModeDrawsItsOwnRows) {
 }
 
 // The connections of the running application with accounts in memory and no browser.
-struct Live : ::testing::Test {
+struct CalendarPaneLive : ::testing::Test {
     ManualMainQueue queue;
     UserDefaults defaults;
     CalendarMemoryCredentials stored;
@@ -71,7 +71,7 @@ struct Live : ::testing::Test {
     }};
 };
 
-TEST_F(Live, rowsFollowThePublishedStateOfTheConnections) {
+TEST_F(CalendarPaneLive, rowsFollowThePublishedStateOfTheConnections) {
     connections.connected = {CalendarProvider::google, CalendarProvider::outlook};
     connections.names[CalendarProvider::google] = "ana@example.com";
     connections.needsReconnect = {CalendarProvider::outlook};
@@ -94,7 +94,7 @@ TEST_F(Live, rowsFollowThePublishedStateOfTheConnections) {
     EXPECT_EQ(signingIn[2].status, "Reading the calendars on this computer");
 }
 
-TEST_F(Live, actionsReachTheConnections) {
+TEST_F(CalendarPaneLive, actionsReachTheConnections) {
     // No client settings: a sign-in cannot start, and says so instead of waiting forever.
     auto rows = CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections));
     CalendarConnectionsPane::perform(connections, rows[0]);

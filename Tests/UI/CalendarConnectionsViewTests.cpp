@@ -16,7 +16,7 @@ protected:
 };
 
 TEST_F(CalendarsPage, previewModesInLightAndDark) {
-    ThemeSheet sheet(520);
+    ThemeSheet sheet(720);
     const std::pair<const char*, CalendarPanePreview> modes[] = {
         {"mixed", CalendarPanePreview::mixed},
         {"connecting", CalendarPanePreview::connecting},
