@@ -60,12 +60,16 @@ void CalendarConnectionsView::refresh() {
     const CalendarPaneState state = connections ? CalendarConnectionsPane::liveState(*connections)
                                                 : CalendarConnectionsPane::previewState(m_mode);
     m_rows = CalendarConnectionsPane::rows(state);
-    if (m_group) m_group->deleteLater();
+    // A button of the old rows may be the one being clicked: it goes once its signal is over.
+    if (m_group) {
+        m_column->removeWidget(m_group);
+        m_group->hide();
+        m_group->deleteLater();
+    }
     m_group = new QWidget(this);
     auto* groupColumn = new QVBoxLayout(m_group);
     groupColumn->setContentsMargins(0, 0, 0, 0);
     groupColumn->setSpacing(8);
-    groupColumn->addWidget(new ThemeText(localizedText("Calendars"), Theme::subheading, Theme::ink, m_group));
     auto* group = new Card(m_group);
     auto* cardColumn = new QVBoxLayout(group);
     cardColumn->setContentsMargins(14, 4, 14, 4);

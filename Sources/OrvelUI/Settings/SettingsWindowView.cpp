@@ -263,7 +263,7 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         if (!CalendarConnections::shared()) return placeholderPage(nullptr);
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 0, 0, 0);
+        column->setContentsMargins(0, 16, 0, 0); // the card stands clear of the title
         column->addWidget(new CalendarConnectionsView(m_services.store, false, CalendarPanePreview::mixed, page));
         return page;
     }
