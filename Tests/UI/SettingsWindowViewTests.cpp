@@ -8,12 +8,15 @@
 #include <QShortcut>
 
 #include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelCore/Settings/DictationKeyRow.hpp"
+#include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "Support/FakeAlertPresenter.hpp"
@@ -105,6 +108,41 @@ TEST_F(SettingsWindowViews, theIntegrationsPageNeedsTheKeyring) {
     QApplication::processEvents();
     ASSERT_EQ(view.findChildren<IntegrationsSectionView*>().size(), 1);
     expectGoldenInBothAppearances(view, "settings-integrations");
+}
+
+TEST_F(SettingsWindowViews, theCalendarsPageNeedsTheApplicationsConnections) {
+    ScopedLocale zone("en_US", "UTC");
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::calendars);
+    SettingsView without(services(), navigation, nullptr);
+    without.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(without.findChildren<CalendarConnectionsView*>().isEmpty()) << "no connections, no page";
+
+    UserDefaults defaults;
+    CalendarMemoryCredentials stored;
+    CalendarConnections connections{{.mainQueue = queue,
+                                     .clock = queue,
+                                     .defaults = defaults,
+                                     .credentials = stored.access(),
+                                     .configuration = [] { return std::optional<CalendarOAuthConfig>(); },
+                                     .activate = [] {}}};
+    CalendarConnections::setShared(&connections);
+    struct Unshare {
+        ~Unshare() { CalendarConnections::setShared(nullptr); }
+    } unshare;
+    connections.connected = {CalendarProvider::google};
+    connections.names[CalendarProvider::google] = "ana@example.com";
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view.findChildren<CalendarConnectionsView*>().size(), 1);
+    // Restoring the stored accounts redraws the rows: the old ones must not stay behind.
+    int disconnects = 0;
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->text() == "Disconnect" && button->isVisibleTo(&view)) ++disconnects;
+    EXPECT_EQ(disconnects, 1);
+    expectGoldenInBothAppearances(view, "settings-calendars");
 }
 
 TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {

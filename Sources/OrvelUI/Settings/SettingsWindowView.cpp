@@ -16,11 +16,13 @@
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/RecordingSection.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
+#include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
@@ -256,8 +258,16 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
                                                       *m_engineHost, m_services.workspace, page));
         return page;
     }
-    case SettingsTab::dictation:
-    case SettingsTab::calendars: return placeholderPage(nullptr);
+    case SettingsTab::calendars: {
+        // Without the application's connections there is nothing this page could act on.
+        if (!CalendarConnections::shared()) return placeholderPage(nullptr);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 16, 0, 0); // the card stands clear of the title
+        column->addWidget(new CalendarConnectionsView(m_services.store, false, CalendarPanePreview::mixed, page));
+        return page;
+    }
+    case SettingsTab::dictation: return placeholderPage(nullptr);
     }
     return placeholderPage(nullptr);
 }

@@ -1,0 +1,46 @@
+#include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
+
+#include <QAbstractButton>
+
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+class CalendarsPage : public ThemeSheetTest {
+protected:
+    TemporaryFolder folder;
+    SettingsStore store{folder.path() / "settings.json", [](const std::string&) {}};
+};
+
+TEST_F(CalendarsPage, previewModesInLightAndDark) {
+    ThemeSheet sheet(720);
+    const std::pair<const char*, CalendarPanePreview> modes[] = {
+        {"mixed", CalendarPanePreview::mixed},
+        {"connecting", CalendarPanePreview::connecting},
+        {"expired", CalendarPanePreview::expired},
+        {"not available", CalendarPanePreview::macDenied},
+    };
+    for (const auto& [caption, mode] : modes) {
+        auto* view = new CalendarConnectionsView(store, true, mode, &sheet);
+        view->setFixedWidth(460);
+        sheet.add(QString::fromUtf8(caption), view);
+    }
+    sheet.adjustSize();
+    sheet.show();
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(sheet, "calendar-connections");
+}
+
+TEST_F(CalendarsPage, aPreviewShowsOneButtonPerActionAndTheUnavailableRowNone) {
+    CalendarConnectionsView view(store, true, CalendarPanePreview::macDenied, nullptr);
+    QApplication::processEvents();
+    QStringList labels;
+    for (auto* button : view.findChildren<QAbstractButton*>()) labels << button->text();
+    EXPECT_EQ(labels, (QStringList{"Connect", "Connect"}));
+}
+
+} // namespace
+} // namespace tovrin
