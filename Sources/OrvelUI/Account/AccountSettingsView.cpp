@@ -35,28 +35,12 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         layout->addWidget(new PaneText(localized(title), Theme::subheading, Theme::ink, this));
-        auto* card = new Card(this);
+        auto* card = new BorderedCard(this);
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(14, 12, 14, 12);
         inner->addWidget(content);
         layout->addWidget(card);
     }
-
-private:
-    class Card : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-            painter.setPen(QPen(themeColor(Theme::border), 1));
-            painter.setBrush(themeColor(Theme::surface));
-            painter.drawRoundedRect(bounds, 8, 8);
-        }
-    };
 };
 
 } // namespace

@@ -13,21 +13,6 @@
 namespace tovrin {
 namespace {
 
-// The rounded card the settings pages put their rows on.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(themeColor(Theme::border), 1));
-        painter.setBrush(themeColor(Theme::surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
-
 std::string buttonKey(CalendarPaneRow::Action action) {
     switch (action) {
     case CalendarPaneRow::Action::connect: return "Connect";
@@ -70,7 +55,7 @@ void CalendarConnectionsView::refresh() {
     auto* groupColumn = new QVBoxLayout(m_group);
     groupColumn->setContentsMargins(0, 0, 0, 0);
     groupColumn->setSpacing(8);
-    auto* group = new Card(m_group);
+    auto* group = new BorderedCard(m_group);
     auto* cardColumn = new QVBoxLayout(group);
     cardColumn->setContentsMargins(14, 4, 14, 4);
     cardColumn->setSpacing(0);

@@ -28,7 +28,7 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
         if (!title.empty()) layout->addWidget(new ThemeText(localizedText(title), Theme::subheading, Theme::ink, this));
-        auto* card = new Card(this);
+        auto* card = new BorderedCard(this);
         auto* inner = new QVBoxLayout(card);
         inner->setContentsMargins(14, 10, 14, 10);
         inner->setSpacing(10);
@@ -39,21 +39,6 @@ public:
         }
         layout->addWidget(card);
     }
-
-private:
-    class Card : public QWidget {
-    public:
-        using QWidget::QWidget;
-
-    protected:
-        void paintEvent(QPaintEvent*) override {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(themeColor(Theme::border), 1));
-            painter.setBrush(themeColor(Theme::surface));
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        }
-    };
 };
 
 QuietButton* inkButton(const std::string& key, QWidget* parent) {

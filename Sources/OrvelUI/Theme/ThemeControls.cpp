@@ -202,4 +202,12 @@ void applyOverlayScroller(QAbstractScrollArea* area, bool showsIndicators) {
     area->setHorizontalScrollBarPolicy(policy);
 }
 
+void BorderedCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(themeColor(Theme::border), 1));
+    painter.setBrush(themeColor(Theme::surface));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
 } // namespace tovrin

@@ -92,6 +92,15 @@ private:
 };
 
 // A one-point separator in the hairline colour, as wide as it is given.
+// The rounded card that groups rows on a page: the surface colour inside a one-point border.
+class BorderedCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class Hairline : public QWidget {
     Q_OBJECT
 public:

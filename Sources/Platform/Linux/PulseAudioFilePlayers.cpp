@@ -40,9 +40,9 @@ public:
 
 private:
     void run(std::stop_token stop) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, PulseAudioFilePlayers::playbackRate, 1};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, PulseAudioFilePlayers::playbackRate, 1};
         int error = 0;
-        SimplePointer simple(pa_simple_new(nullptr, "Tovrin", PA_STREAM_PLAYBACK, nullptr, "Dictation audio", &spec,
+        SimplePointer simple(pa_simple_new(nullptr, "Tovrin", PA_STREAM_PLAYBACK, nullptr, "Dictation audio", &format,
                                            nullptr, nullptr, &error));
         if (!simple) {
             Log::warning(std::string("dictation audio: no playback stream: ") + pa_strerror(error));
