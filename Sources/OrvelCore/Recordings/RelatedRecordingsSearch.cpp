@@ -214,7 +214,7 @@ void Search::refreshIfNeeded() {
         }
         files.emplace_back(recording.id, std::move(file));
     }
-    std::thread([this, life = std::weak_ptr<bool>(m_life), files = std::move(files), key, &queue = m_mainQueue] {
+    m_reader.post([this, life = std::weak_ptr<bool>(m_life), files = std::move(files), key, &queue = m_mainQueue] {
         auto speakers = readSpeakers(files);
         queue.post([this, life, key, speakers = std::move(speakers)] {
             if (life.expired() || m_running != key) return; // a newer search took over
@@ -223,7 +223,7 @@ void Search::refreshIfNeeded() {
                 section(m_opened, candidates(m_model.recordings, speakers, m_team.shared(), m_team.memberSlug()));
             changed.emit();
         });
-    }).detach();
+    });
 }
 
 } // namespace tovrin::RelatedRecordingsSearch

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -79,6 +80,9 @@ private:
     Connection m_modelChanged;
     Connection m_teamChanged;
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
+    // Reads the speakers off the main thread; going, it waits for a read that still runs, so
+    // no read outlives the search and the queue it answers on.
+    SerialQueue m_reader{"tovrin.related-speakers"};
 };
 
 } // namespace RelatedRecordingsSearch
