@@ -224,7 +224,8 @@ TEST_F(DictationPage, dontKeepAsksWhenDictationsAreSaved) {
     EXPECT_EQ(alerts.shown[0].title, "Delete the 3 saved dictations?");
     EXPECT_EQ(store.current().dictation.history, HistoryRetention::month) << "Cancel keeps the old value";
     alerts.reply("Delete");
-    menuOf(*shown, "History")->actions().back()->trigger();
+    const auto again = menuOf(*shown, "History");
+    again->actions().back()->trigger();
     EXPECT_EQ(store.current().dictation.history, HistoryRetention::off);
 }
 
@@ -252,8 +253,11 @@ TEST_F(DictationPage, theLanguageRows) {
     EXPECT_TRUE(shown->findChildren<SpokenLanguagesButton*>().isEmpty()) << "a fixed language detects nothing";
     auto languages = menuOf(*shown, "Language");
     ASSERT_TRUE(languages);
-    EXPECT_EQ(texts(*languages)[0], "Automatic");
-    EXPECT_NE(std::find(texts(*languages).begin(), texts(*languages).end(), "French ✓"), texts(*languages).end());
+    const auto listed = texts(*languages);
+    EXPECT_EQ(listed[0], "Automatic");
+    EXPECT_EQ(listed[1], "—");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "French ✓"), listed.end());
+    EXPECT_EQ(listed.size(), 102u) << "Automatic, a divider and every language";
     item(*languages, "Automatic")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(store.current().language.code, std::nullopt);
