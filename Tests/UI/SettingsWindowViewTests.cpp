@@ -42,7 +42,8 @@ protected:
                 .loginItem = {[this] { return loginAvailable; }, [this] { return loginEntry; },
                               [this](bool on) { loginEntry = on; }},
                 .shortcutStatus = &status,
-                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; }};
+                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; },
+                .places = TranscriptionSection::Places{folder / "support", folder / "recordings", folder / "config"}};
     }
 
     TemporaryFolder folder;
@@ -88,6 +89,10 @@ TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-recording");
     navigation.setTab(SettingsTab::dictation);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-dictation");
+    // Without a keyring the integrations page says it cannot be offered.
+    navigation.setTab(SettingsTab::integrations);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-not-built");
 }
