@@ -38,6 +38,8 @@ struct CalendarPaneRow {
     Action action = Action::none;
     bool enabled = true;  // false: another sign-in runs
     bool warning = false; // the status asks the user to act
+
+    bool operator==(const CalendarPaneRow&) const = default;
 };
 
 namespace CalendarConnectionsPane {
