@@ -37,7 +37,7 @@ TEST_F(CalendarFlapWindowEventsTest, whatTakesTheWindowAwayEndsARunningEntrance)
              QApplication::sendEvent(&widget, &deactivate);
          }},
         {"another application in front",
-         [](QWidget&) { emit qApp->applicationStateChanged(Qt::ApplicationInactive); }},
+         [](QWidget&) { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); }},
     };
     for (const Case& c : cases) {
         QWidget widget;
@@ -67,7 +67,7 @@ TEST_F(CalendarFlapWindowEventsTest, anotherWindowsEventsAndAResizeLeaveTheEntra
     entrance.arm(window);
     entrance.play(false, std::nullopt);
     widget.resize(500, 400);
-    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     other.hide();
     EXPECT_TRUE(entrance.started()) << "only the armed window's leaving counts";
 }

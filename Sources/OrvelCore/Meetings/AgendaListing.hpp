@@ -32,6 +32,8 @@ struct Row {
     AgendaMeeting meeting;
     std::string time; // "10:00 – 11:00", in the interface locale
     bool underWay = false;
+
+    bool operator==(const Row&) const = default;
 };
 
 struct Day {
@@ -41,6 +43,8 @@ struct Day {
     std::string title;    // "Today", "Tomorrow", or the weekday's name
     std::string subtitle; // the month, with the year when it is not `now`'s
     std::vector<Row> rows;
+
+    bool operator==(const Day&) const = default;
 };
 
 struct Content {
@@ -49,6 +53,7 @@ struct Content {
     std::optional<std::string> error; // the agenda's load error, shown above the list
 
     std::size_t meetingCount() const;
+    bool operator==(const Content&) const = default;
 };
 
 // The agenda as of `now`. A live agenda drops the meetings that ended since it was read; a
