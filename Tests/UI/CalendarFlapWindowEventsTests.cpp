@@ -40,14 +40,16 @@ TEST_F(CalendarFlapWindowEventsTest, whatTakesTheWindowAwayEndsARunningEntrance)
          [](QWidget&) { Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive); }},
     };
     for (const Case& c : cases) {
+        CalendarFlapEntrance entrance({queue, queue, {}}); // outlives the window, which tells it of its closing
         QWidget widget;
         auto window = std::make_shared<WidgetWindow>(widget);
-        CalendarFlapEntrance entrance({queue, queue, {}});
         new CalendarFlapWindowEvents(widget, entrance, *window);
         widget.show();
+        widget.activateWindow();
+        QApplication::processEvents();
         entrance.arm(window);
         entrance.play(false, std::nullopt);
-        ASSERT_TRUE(entrance.started()) << c.name;
+        ASSERT_TRUE(entrance.started()) << c.name << ": the application is in front";
         c.happen(widget);
         EXPECT_FALSE(entrance.started()) << c.name;
         EXPECT_TRUE(entrance.consumed()) << c.name;
@@ -55,17 +57,20 @@ TEST_F(CalendarFlapWindowEventsTest, whatTakesTheWindowAwayEndsARunningEntrance)
 }
 
 TEST_F(CalendarFlapWindowEventsTest, anotherWindowsEventsAndAResizeLeaveTheEntranceRunning) {
+    CalendarFlapEntrance entrance({queue, queue, {}});
     QWidget widget;
     QWidget other;
     auto window = std::make_shared<WidgetWindow>(widget);
     auto otherWindow = std::make_shared<WidgetWindow>(other);
-    CalendarFlapEntrance entrance({queue, queue, {}});
     new CalendarFlapWindowEvents(widget, entrance, *window);
     new CalendarFlapWindowEvents(other, entrance, *otherWindow);
-    widget.show();
     other.show();
+    widget.show();
+    widget.activateWindow();
+    QApplication::processEvents();
     entrance.arm(window);
     entrance.play(false, std::nullopt);
+    ASSERT_TRUE(entrance.started());
     widget.resize(500, 400);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     other.hide();

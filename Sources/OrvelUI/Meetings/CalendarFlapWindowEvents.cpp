@@ -10,6 +10,7 @@ CalendarFlapWindowEvents::CalendarFlapWindowEvents(QWidget& widget, CalendarFlap
                                                    const CalendarFlapEntrance::Window& window)
     : QObject(&widget), m_widget(widget), m_entrance(entrance), m_window(window) {
     widget.installEventFilter(this);
+    entrance.setApplicationActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive) m_entrance.applicationWillResignActive();
