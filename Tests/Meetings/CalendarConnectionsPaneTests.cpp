@@ -40,7 +40,7 @@ TEST(CalendarConnectionsPane, eachPreviewModeDrawsItsOwnRows) {
     } cases[] = {
         {mixed, {notConnected, outlookConnected, notConnected}},
         {disconnected, {notConnected, notConnected, notConnected}},
-        {connecting, {{"Finish signing in with your browser", Action::cancel}, notConnected, notConnected}},
+        {connecting, {{"Complete sign-in in your browser", Action::cancel}, notConnected, notConnected}},
         {expired, {notConnected, {"Sign in again to keep reading", Action::reconnect, true}, notConnected}},
         {macDenied, {notConnected, notConnected, {"Not available on this computer", Action::none}}},
         {appleConnected, {notConnected, notConnected, {"Connected · read only", Action::none}}},

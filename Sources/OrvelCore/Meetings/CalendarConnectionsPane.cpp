@@ -14,7 +14,7 @@ CalendarPaneRow onlineRow(const CalendarPaneState& state, CalendarProvider provi
                         .status = "Not connected",
                         .action = CalendarPaneRow::Action::connect};
     if (state.busy == provider) {
-        row.status = "Finish signing in with your browser";
+        row.status = "Complete sign-in in your browser";
         row.action = CalendarPaneRow::Action::cancel;
         return row;
     }
