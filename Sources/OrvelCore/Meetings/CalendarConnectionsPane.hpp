@@ -25,6 +25,7 @@ struct CalendarPaneState {
     bool usesLocalCalendars = false;
     bool requestingLocal = false;
     bool localAvailable = true; // false: this computer offers no calendars to read
+    bool listsLocal = true;     // false: the page has no row for this computer's calendars
     std::optional<std::string> error;
 };
 
@@ -46,7 +47,7 @@ namespace CalendarConnectionsPane {
 
 CalendarPaneState previewState(CalendarPanePreview mode);
 CalendarPaneState liveState(const CalendarConnections& connections);
-// Google, Outlook, then the calendars on this computer.
+// Google, Outlook, then the calendars on this computer when the state lists them.
 std::vector<CalendarPaneRow> rows(const CalendarPaneState& state);
 // Carries out a row's action on the connections.
 void perform(CalendarConnections& connections, const CalendarPaneRow& row);
