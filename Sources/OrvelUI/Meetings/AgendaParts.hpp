@@ -12,7 +12,7 @@ namespace tovrin {
 
 class CalendarFlapEntrance;
 
-// The pieces both agenda views are made of.
+// The building blocks both agenda views share.
 namespace AgendaParts {
 
 // One meeting: its time over its title and calendar, with a Record button when it offers one.
