@@ -10,7 +10,7 @@
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
-#include "OrvelUI/Meetings/AgendaParts.hpp"
+#include "OrvelUI/Meetings/AgendaBlocks.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -124,12 +124,12 @@ void AgendaPanel::rebuild() {
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
     if (m_content.notice != AgendaListing::Notice::none) {
-        column->addWidget(AgendaParts::notice(m_content.notice, false, m_model.onOpenCalendars, m_body));
+        column->addWidget(AgendaBlocks::notice(m_content.notice, false, m_model.onOpenCalendars, m_body));
     } else {
         bool first = true;
         for (const AgendaListing::Day& day : m_content.days) {
             if (!first) column->addSpacing(22);
-            column->addWidget(AgendaParts::dayHeader(m_model.calendarFlap, day, false, m_body));
+            column->addWidget(AgendaBlocks::dayHeader(m_model.calendarFlap, day, false, m_body));
             column->addSpacing(10);
             for (const AgendaListing::Row& row : day.rows) {
                 std::function<void()> record;
@@ -138,7 +138,7 @@ void AgendaPanel::rebuild() {
                         if (m_model.onRecordMeeting) m_model.onRecordMeeting(meeting);
                     };
                 }
-                column->addWidget(new AgendaParts::MeetingRow(row, false, busy, std::move(record), m_body));
+                column->addWidget(new AgendaBlocks::MeetingRow(row, false, busy, std::move(record), m_body));
                 column->addSpacing(8);
                 first = false;
             }

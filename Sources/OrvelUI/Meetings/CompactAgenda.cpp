@@ -7,7 +7,7 @@
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
-#include "OrvelUI/Meetings/AgendaParts.hpp"
+#include "OrvelUI/Meetings/AgendaBlocks.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -72,7 +72,7 @@ void CompactAgenda::rebuild(bool force) {
     column->setSpacing(0);
 
     if (shown.content.notice != AgendaListing::Notice::none) {
-        column->addWidget(AgendaParts::notice(shown.content.notice, true, m_model.onOpenCalendars, m_card));
+        column->addWidget(AgendaBlocks::notice(shown.content.notice, true, m_model.onOpenCalendars, m_card));
         if (shown.content.error)
             column->addWidget(new ThemeText(QString::fromStdString(*shown.content.error), Theme::caption,
                                             Theme::warning, m_card, Qt::PlainText));
@@ -87,7 +87,7 @@ void CompactAgenda::rebuild(bool force) {
         if (listed >= count) break;
         auto* heading = new QHBoxLayout;
         heading->setSpacing(8);
-        heading->addWidget(AgendaParts::dayHeader(m_model.calendarFlap, day, true, m_card), 1);
+        heading->addWidget(AgendaBlocks::dayHeader(m_model.calendarFlap, day, true, m_card), 1);
         if (listed == 0) {
             // The first day's heading carries the control that opens or closes the list.
             std::optional<std::string> label;
@@ -124,7 +124,7 @@ void CompactAgenda::rebuild(bool force) {
                     if (m_model.onRecordMeeting) m_model.onRecordMeeting(meeting);
                 };
             }
-            column->addWidget(new AgendaParts::MeetingRow(row, true, shown.busy, std::move(record), m_card));
+            column->addWidget(new AgendaBlocks::MeetingRow(row, true, shown.busy, std::move(record), m_card));
             ++listed;
         }
     }

@@ -1,4 +1,4 @@
-#include "OrvelUI/Meetings/AgendaParts.hpp"
+#include "OrvelUI/Meetings/AgendaBlocks.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,7 +12,7 @@
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
-namespace tovrin::AgendaParts {
+namespace tovrin::AgendaBlocks {
 
 namespace {
 
@@ -187,4 +187,4 @@ QWidget* notice(AgendaListing::Notice notice, bool compact, std::function<void()
     return block;
 }
 
-} // namespace tovrin::AgendaParts
+} // namespace tovrin::AgendaBlocks

@@ -13,7 +13,7 @@ namespace tovrin {
 class CalendarFlapEntrance;
 
 // The building blocks both agenda views share.
-namespace AgendaParts {
+namespace AgendaBlocks {
 
 // One meeting: its time over its title and calendar, with a Record button when it offers one.
 class MeetingRow final : public QWidget {
@@ -42,6 +42,6 @@ QWidget* dayHeader(CalendarFlapEntrance& entrance, const AgendaListing::Day& day
 // can act on, a button to the calendar settings calling `onOpenCalendars`.
 QWidget* notice(AgendaListing::Notice notice, bool compact, std::function<void()> onOpenCalendars, QWidget* parent);
 
-} // namespace AgendaParts
+} // namespace AgendaBlocks
 
 } // namespace tovrin
