@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
@@ -44,15 +48,29 @@ LocalDate nextLocalDate(Date date) {
     return localDate(std::chrono::system_clock::from_time_t(next));
 }
 
-std::string skeletonText(Date date, const char* skeleton) {
+// The locale's pattern for `skeleton`, worked out once per locale: making the generator costs
+// far more than formatting, and the views list their days again at every change of the model.
+std::optional<icu::UnicodeString> skeletonPattern(const std::string& locale, const char* skeleton) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::string>, icu::UnicodeString> patterns;
+    const std::lock_guard lock(mutex);
+    const auto key = std::pair{locale, std::string(skeleton)};
+    if (const auto found = patterns.find(key); found != patterns.end()) return found->second;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(interfaceLocale().c_str());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status)) return {};
-    icu::SimpleDateFormat formatter(pattern, locale, status);
+        icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
+    if (U_FAILURE(status)) return std::nullopt;
+    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return patterns.emplace(key, pattern).first->second;
+}
+
+std::string skeletonText(Date date, const char* skeleton) {
+    const std::string locale = interfaceLocale();
+    const auto pattern = skeletonPattern(locale, skeleton);
+    if (!pattern) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(*pattern, icu::Locale(locale.c_str()), status);
     if (U_FAILURE(status)) return {};
     return formattedDate(date, formatter);
 }
