@@ -151,6 +151,29 @@ TEST_F(SettingsWindowViews, theCalendarsPageNeedsTheApplicationsConnections) {
     expectGoldenInBothAppearances(view, "settings-calendars");
 }
 
+TEST_F(SettingsWindowViews, aPreviewNavigationDrawsTheCalendarsPageInTheStateItNames) {
+    // Pictures of the window run without the application's connections: the page still shows,
+    // and follows each state the navigation is given.
+    SettingsNavigation navigation;
+    navigation.setPreviewLinear(true);
+    navigation.setTab(SettingsTab::calendars);
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    for (const CalendarPanePreview mode :
+         {CalendarPanePreview::mixed, CalendarPanePreview::disconnected, CalendarPanePreview::connecting,
+          CalendarPanePreview::expired, CalendarPanePreview::macDenied, CalendarPanePreview::appleConnected,
+          CalendarPanePreview::appleConnecting}) {
+        navigation.setCalendarPreview(mode);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto pages = view.findChildren<CalendarConnectionsView*>();
+        ASSERT_EQ(pages.size(), 1) << static_cast<int>(mode);
+        EXPECT_EQ(pages.front()->shownRows(),
+                  CalendarConnectionsPane::rows(CalendarConnectionsPane::previewState(mode)))
+            << static_cast<int>(mode);
+    }
+}
+
 TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {
     SettingsNavigation navigation;
     SettingsView view(services(), navigation, nullptr);

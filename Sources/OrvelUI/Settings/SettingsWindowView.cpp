@@ -270,12 +270,14 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         return page;
     }
     case SettingsTab::calendars: {
-        // Without the application's connections there is nothing this page could act on.
-        if (!CalendarConnections::shared()) return placeholderPage(nullptr);
+        // Without the application's connections there is nothing a live page could act on.
+        const bool preview = m_navigation.previewLinear().has_value();
+        if (!preview && !CalendarConnections::shared()) return placeholderPage(nullptr);
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(0, 16, 0, 0); // the card stands clear of the title
-        column->addWidget(new CalendarConnectionsView(m_services.store, false, CalendarPanePreview::mixed, page));
+        column->addWidget(
+            new CalendarConnectionsView(m_services.store, preview, m_navigation.calendarPreview(), page));
         return page;
     }
     case SettingsTab::dictation: return makeDictationPage();
