@@ -39,6 +39,7 @@ TEST(ComponentTexts, sayWhatAClickDoesInTheInterfaceLanguage) {
     EXPECT_EQ(timeMarkHelp(65), "Ir a 1:05");
     EXPECT_EQ(playButtonLabel(false, 75), "Reproducir, 1:15");
     EXPECT_EQ(doneCheckHelp(true), "Marcar como pendiente");
+    EXPECT_EQ(doneCheckLabel(false), "Pendiente") << "a task's state, not the verb";
     useInterfaceLanguage("en");
 }
 

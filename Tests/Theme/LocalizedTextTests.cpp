@@ -49,6 +49,29 @@ TEST_F(LocalizedTextTest, looksUpThroughTheOverrideThenTheStringTableThenTheKey)
     }
 }
 
+TEST_F(LocalizedTextTest, aTextWithTwoMeaningsIsTranslatedForEach) {
+    struct Case {
+        const char* name;
+        const char* language;
+        std::optional<StringTable> override;
+        const char* expectedPlain;
+        const char* expectedInContext;
+    };
+    const Case cases[] = {
+        {"English shows the key either way", "en", std::nullopt, "Open", "Open"},
+        {"Spanish has a text for each meaning", "es", std::nullopt, "Abrir", "Pendiente"},
+        {"an override without the context gives its plain text", "es", StringTable{{"Open", "Ouvrir"}}, "Ouvrir",
+         "Ouvrir"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useInterfaceLanguage(c.language);
+        setLocalizationOverride(c.override);
+        EXPECT_EQ(localized("Open"), c.expectedPlain);
+        EXPECT_EQ(localizedInContext("Open", "task state"), c.expectedInContext);
+    }
+}
+
 TEST_F(LocalizedTextTest, theStringTableComesBackOnceTheOverrideIsCleared) {
     useInterfaceLanguage("es");
     setLocalizationOverride(StringTable{});

@@ -26,6 +26,12 @@ std::string localized(std::string_view key) {
     return lookup ? lookup(key) : std::string(key);
 }
 
+std::string localizedInContext(std::string_view key, std::string_view context) {
+    const std::string withContext = std::string(key) + " [" + std::string(context) + "]";
+    std::string text = localized(withContext);
+    return text == withContext ? localized(key) : text;
+}
+
 std::string localizedFormat(std::string_view key, std::initializer_list<std::string_view> arguments) {
     return filledFormat(localized(key), arguments);
 }

@@ -21,7 +21,7 @@ std::string timeMarkHelp(double seconds) { return localizedFormat("Go to %@", {c
 
 std::string doneCheckHelp(bool done) { return localized(done ? "Mark as Open" : "Mark as Done"); }
 
-std::string doneCheckLabel(bool done) { return localized(done ? "Done" : "Open"); }
+std::string doneCheckLabel(bool done) { return done ? localized("Done") : localizedInContext("Open", "task state"); }
 
 std::string playButtonLabel(bool playing, double seconds) {
     return localized(playing ? "Pause" : "Play") + ", " + clockText(seconds);

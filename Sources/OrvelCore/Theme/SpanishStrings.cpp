@@ -13,7 +13,8 @@ std::string_view spanishStringsFile() {
 "Mark as Open" = "Marcar como pendiente";
 "Mark as Done" = "Marcar como hecho";
 "Done" = "Hecho";
-"Open" = "Pendiente";
+"Open [task state]" = "Pendiente";
+"Open" = "Abrir";
 "More Languages" = "Más idiomas";
 
 /* Audio player card */
