@@ -68,6 +68,19 @@ TEST_F(TeamWindowsViews, theTeamStorageWindowInEachState) {
     expectGoldenInBothAppearances(sheet, "team-storage-window");
 }
 
+// The Spanish window: every label, button and state text has its translation.
+TEST_F(TeamWindowsViews, theTeamStorageWindowInSpanish) {
+    useInterfaceLanguage("es");
+    ThemeSheet sheet(720 + 40);
+    storageForms.push_back(
+        std::make_unique<TeamStorageForm>(bucket(), TeamKeychain::Keys{"DO00EXAMPLE", "secret"}, std::nullopt));
+    storageForms.back()->test(check);
+    finishCheck(std::nullopt);
+    sheet.add("conectado", new TeamStorageView(*storageForms.back(), check, [] {}, nullptr));
+    expectGoldenInBothAppearances(sheet, "team-storage-window-es");
+    useInterfaceLanguage("en");
+}
+
 TEST_F(TeamWindowsViews, theJoinWindowInEachState) {
     ThemeSheet sheet(700);
     auto add = [&](const char* caption, TeamSettings team, const std::string& link,

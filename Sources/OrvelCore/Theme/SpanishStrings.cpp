@@ -118,6 +118,27 @@ std::string_view spanishStringsFile() {
 "More" = "Más";
 "More ways to record" = "Otras formas de grabar";
 "Dictate: Hold %@…" = "Dictar: mantén %@…";
+
+/* Team storage */
+"Team Storage" = "Almacenamiento del equipo";
+"S3 space" = "Espacio S3";
+"Server" = "Servidor";
+"Bucket" = "Bucket";
+"Folder" = "Carpeta";
+"Access key" = "Clave de acceso";
+"Secret key" = "Clave secreta";
+"You" = "Tú";
+"Your name on the team" = "Tu nombre en el equipo";
+"Upload all recordings" = "Subir todas las grabaciones";
+"Including private ones" = "Incluidas las privadas";
+"Keys are kept in your keyring" = "Las claves se guardan en tu llavero";
+"Test" = "Probar";
+"Testing…" = "Probando…";
+"Save" = "Guardar";
+"Connected. It can upload, list and delete in this bucket." = "Conectado. Puede subir, listar y borrar en este bucket.";
+"Can’t connect: %@" = "No se puede conectar: %@";
+"Couldn’t keep the keys in the keyring: %@" = "No se pudieron guardar las claves en el llavero: %@";
+"Couldn’t save the settings: %@" = "No se pudieron guardar los ajustes: %@";
 )strings";
 }
 
