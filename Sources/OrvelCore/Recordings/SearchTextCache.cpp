@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstring>
 
 #include "OrvelCore/Foundation/Unicode.hpp"
 
@@ -14,16 +15,50 @@ namespace tovrin {
 
 namespace {
 
-bool isASCII(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
+// Transcripts run to megabytes, so both loops below go eight bytes at a time.
+constexpr std::uint64_t everyByte(unsigned char value) {
+    return 0x0101010101010101ULL * value;
 }
 
+std::uint64_t loadWord(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+bool isASCII(std::string_view text) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    std::uint64_t seen = 0;
+    for (; end - at >= 32; at += 32) {
+        seen |= loadWord(at) | loadWord(at + 8) | loadWord(at + 16) | loadWord(at + 24);
+        if (seen & everyByte(0x80)) return false;
+    }
+    for (; end - at >= 8; at += 8)
+        seen |= loadWord(at);
+    for (; at < end; ++at)
+        seen |= static_cast<unsigned char>(*at);
+    return (seen & everyByte(0x80)) == 0;
+}
+
+// Lower-cases "A" to "Z" and leaves every other byte as it is.
 void lowerASCII(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    char* at = text.data();
+    char* const end = at + text.size();
+    for (; end - at >= 8; at += 8) {
+        const std::uint64_t word = loadWord(at);
+        const std::uint64_t low = word & everyByte(0x7f);
+        // A byte's top bit ends up set where its low seven bits are at least "A", and again
+        // where they pass "Z"; the bytes in between, without a top bit of their own, are the
+        // capitals.
+        const std::uint64_t fromA = low + everyByte(0x80 - 'A');
+        const std::uint64_t pastZ = low + everyByte(0x80 - 'Z' - 1);
+        const std::uint64_t capitals = (fromA ^ pastZ) & ~word & everyByte(0x80);
+        const std::uint64_t lowered = word | (capitals >> 2);
+        std::memcpy(at, &lowered, sizeof lowered);
+    }
+    for (; at < end; ++at) {
+        if (*at >= 'A' && *at <= 'Z') *at = static_cast<char>(*at - 'A' + 'a');
     }
 }
 
@@ -39,13 +74,13 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file) {
+SearchTextCache::Entry* SearchTextCache::entry(const std::string& file) {
     auto stampOf = [](const struct stat& info) {
         return Stamp{info.st_dev, info.st_ino, info.st_size,
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     };
     struct stat info {};
-    const std::string& key = file.native();
+    const std::string& key = file;
     if (::stat(key.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         m_entries.erase(key);
         return nullptr;
@@ -91,13 +126,13 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
     return &cached;
 }
 
-const std::string* SearchTextCache::text(const std::filesystem::path& file) {
+const std::string* SearchTextCache::text(const std::string& file) {
     Entry* cached = entry(file);
     if (!cached || !cached->text) return nullptr;
     return &*cached->text;
 }
 
-std::optional<bool> SearchTextCache::contains(const std::filesystem::path& file, const std::string& loweredQuery) {
+std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery) {
     Entry* cached = entry(file);
     if (!cached || !cached->text) return std::nullopt;
     if (cached->lastQuery != loweredQuery) {
