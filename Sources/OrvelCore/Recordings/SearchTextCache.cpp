@@ -7,55 +7,35 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <cstring>
 
+#include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
 
 namespace {
 
-// Transcripts run to megabytes, so both loops below go eight bytes at a time.
-constexpr std::uint64_t everyByte(unsigned char value) {
-    return 0x0101010101010101ULL * value;
-}
-
-std::uint64_t loadWord(const char* bytes) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
 bool isASCII(std::string_view text) {
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    std::uint64_t seen = 0;
-    for (; end - at >= 32; at += 32) {
-        seen |= loadWord(at) | loadWord(at + 8) | loadWord(at + 16) | loadWord(at + 24);
-        if (seen & everyByte(0x80)) return false;
-    }
-    for (; end - at >= 8; at += 8)
-        seen |= loadWord(at);
-    for (; at < end; ++at)
-        seen |= static_cast<unsigned char>(*at);
-    return (seen & everyByte(0x80)) == 0;
+    return ByteScan::find(text, 0, ByteScan::hasHighByte, [](unsigned char byte) { return byte >= 0x80; }) ==
+           text.size();
 }
 
-// Lower-cases "A" to "Z" and leaves every other byte as it is.
+// Lower-cases "A" to "Z" and leaves every other byte as it is, eight bytes at a time:
+// transcripts run to megabytes.
 void lowerASCII(std::string& text) {
+    using ByteScan::everyByte;
     char* at = text.data();
     char* const end = at + text.size();
-    for (; end - at >= 8; at += 8) {
-        const std::uint64_t word = loadWord(at);
-        const std::uint64_t low = word & everyByte(0x7f);
+    for (; end - at >= static_cast<std::ptrdiff_t>(ByteScan::wordSize); at += ByteScan::wordSize) {
+        const ByteScan::Word word = ByteScan::load(at);
+        const ByteScan::Word low = word & everyByte(0x7f);
         // A byte's top bit ends up set where its low seven bits are at least "A", and again
         // where they pass "Z"; the bytes in between, without a top bit of their own, are the
         // capitals.
-        const std::uint64_t fromA = low + everyByte(0x80 - 'A');
-        const std::uint64_t pastZ = low + everyByte(0x80 - 'Z' - 1);
-        const std::uint64_t capitals = (fromA ^ pastZ) & ~word & everyByte(0x80);
-        const std::uint64_t lowered = word | (capitals >> 2);
-        std::memcpy(at, &lowered, sizeof lowered);
+        const ByteScan::Word fromA = low + everyByte(0x80 - 'A');
+        const ByteScan::Word pastZ = low + everyByte(0x80 - 'Z' - 1);
+        const ByteScan::Word capitals = (fromA ^ pastZ) & ~word & everyByte(0x80);
+        ByteScan::store(at, word | (capitals >> 2));
     }
     for (; at < end; ++at) {
         if (*at >= 'A' && *at <= 'Z') *at = static_cast<char>(*at - 'A' + 'a');
