@@ -66,6 +66,31 @@ TEST(JsonWriter, escapesOnlyWhatJsonRequires) {
     EXPECT_EQ(writeJson(value, JsonFormat::compact()), "\"quote\\\" back\\\\ tab\\t nl\\n bell\\u0007 é ✓ 日本\"");
 }
 
+// Plain runs are copied a word at a time: what needs escaping or replacing is found wherever
+// it stands in a word, and in the bytes after the last whole word.
+TEST(JsonWriter, escapesWhatStandsAnywhereInALongText) {
+    struct Case {
+        std::string raw;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"\"", "\\\""}, {"\\", "\\\\"},     {"/", "\\/"},          {"\n", "\\n"},
+        {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}, {" ", " "},               {"!", "!"},
+        {"\xC3\xA9", "\xC3\xA9"}, {"\xFF", "\xEF\xBF\xBD"}, {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t length = 1; length <= 25; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string raw(length, 'q');
+                raw.replace(at, 1, c.raw);
+                const std::string expected =
+                    "\"" + std::string(at, 'q') + c.written + std::string(length - at - 1, 'q') + "\"";
+                ASSERT_EQ(writeJson(Json(raw), JsonFormat::compact()), expected) << "length " << length << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(JsonWriter, replacesInvalidUTF8) {
     const Json value = std::string("ok\xff\xc3(end");
     EXPECT_EQ(writeJson(value, JsonFormat::compact()), "\"ok\xEF\xBF\xBD\xEF\xBF\xBD(end\"");

@@ -101,6 +101,19 @@ TEST(Unicode, acceptsOnlyWellFormedUTF8) {
         EXPECT_EQ(Unicode::isValidUTF8(c.bytes), c.valid);
         EXPECT_EQ(Unicode::decodedOrEmpty(c.bytes), c.valid ? c.bytes : "");
     }
+    // ASCII goes a word at a time: a sequence anywhere in a word, or after the last whole
+    // word, is still looked at.
+    const std::pair<std::string, bool> pieces[] = {{"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\x7f", true},
+                                                   {"\xFF", false},     {"\xC3", false},            {"\x80", false}};
+    for (const auto& [piece, valid] : pieces) {
+        for (std::size_t length = 1; length <= 25; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'q');
+                text.replace(at, 1, piece);
+                ASSERT_EQ(Unicode::isValidUTF8(text), valid) << "length " << length << " at " << at;
+            }
+        }
+    }
     EXPECT_EQ(Unicode::sequenceLength("a\xE2\x82\xAC", 1), 3u);
     EXPECT_EQ(Unicode::sequenceLength("a", 1), 0u);
 }

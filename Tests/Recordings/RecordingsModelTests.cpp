@@ -77,6 +77,28 @@ TEST_F(RecordingsModelTest, searchAnswersAsReadingTheFilesAgainAfterTheyChange) 
     EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
 }
 
+// The lower-casing goes a word at a time: every byte at every place in and past a word, the
+// bytes next to "A" and "Z", and a non-ASCII letter anywhere sending the text to the Unicode rules.
+TEST(SearchLowercased, lowersOnlyCapitalsWhereverTheyStand) {
+    const std::string around = "@AMZ[`amz{\x01\x7f" "09";
+    for (std::size_t length = 1; length <= 41; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char c : around) {
+                std::string text(length, 'Q');
+                text[at] = c;
+                std::string expected(length, 'q');
+                expected[at] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+                ASSERT_EQ(searchLowercased(text), expected) << "length " << length << " at " << at << " byte " << int(c);
+            }
+            std::string accented(length, 'Q');
+            accented.replace(at, 1, "\xc3\x89"); // É
+            std::string expected(length, 'q');
+            expected.replace(at, 1, "\xc3\xa9"); // é
+            ASSERT_EQ(searchLowercased(accented), expected) << "length " << length << " at " << at;
+        }
+    }
+}
+
 TEST_F(RecordingsModelTest, aTeamEntryMatchesByTitleOrMember) {
     const auto shared = entry("ana", "x", "Roadmap review", "Ana Ruiz");
     for (const auto& [query, matches] : std::vector<std::pair<std::string, bool>>{

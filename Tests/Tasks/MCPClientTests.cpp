@@ -215,6 +215,24 @@ TEST(MCPMessageDecoding, longStringsReadAsTheGeneralReaderReadsThem) {
         }
         EXPECT_EQ(MCPClient::decodeMessage(text).is_discarded(), expected.is_discarded());
     }
+    // Long literals are read a word at a time: an escape, a quote or a byte JSON refuses is
+    // found wherever it stands.
+    for (const std::string piece : {"\"", "\\\"", "\\\\", "\\n", "\\u00e9", "\\ud83d\\ude00", "\xC3\xA9", "\n", "\xFF", "\\q"}) {
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string literal(length, 'q');
+                literal.replace(at, 1, piece);
+                const std::string text = "{\"k\":\"" + literal + "\",\"n\":1}";
+                SCOPED_TRACE(text);
+                const Json expected = Json::parse(text, nullptr, false);
+                const Json decoded = MCPClient::decodeMessage(text, 4);
+                ASSERT_EQ(decoded.is_discarded(), expected.is_discarded());
+                if (!expected.is_discarded()) {
+                    ASSERT_EQ(decoded, expected);
+                }
+            }
+        }
+    }
     // A server's text that happens to look like the decoder's own marker stays as it was sent.
     const std::string lookalike = R"({"a":"\u0001tovrin-long-x-0","b":"long enough string"})";
     EXPECT_EQ(MCPClient::decodeMessage(lookalike, 4), Json::parse(lookalike));

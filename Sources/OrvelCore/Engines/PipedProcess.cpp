@@ -240,6 +240,7 @@ void PipedProcess::serve() {
         m_input = -1;
         m_inputClosed = true;
         m_pendingInput.clear();
+        m_pendingWritten = 0;
     };
 
     std::vector<char> buffer(readSize);
@@ -267,7 +268,7 @@ void PipedProcess::serve() {
         }
         {
             std::lock_guard lock(m_mutex);
-            if (!m_inputClosed && !m_pendingInput.empty()) {
+            if (!m_inputClosed && m_pendingWritten < m_pendingInput.size()) {
                 inputIndex = used;
                 descriptors[used++] = {m_input, POLLOUT, 0};
             } else if (!m_inputClosed && m_closeRequested) {
@@ -285,9 +286,19 @@ void PipedProcess::serve() {
         if (outputIndex < used && (descriptors[outputIndex].revents & (POLLIN | POLLHUP | POLLERR))) readOnce();
         if (inputIndex < used && (descriptors[inputIndex].revents & (POLLOUT | POLLHUP | POLLERR))) {
             std::lock_guard lock(m_mutex);
-            const ssize_t written = ::write(m_input, m_pendingInput.data(), m_pendingInput.size());
+            const ssize_t written =
+                ::write(m_input, m_pendingInput.data() + m_pendingWritten, m_pendingInput.size() - m_pendingWritten);
             if (written > 0) {
-                m_pendingInput.erase(0, static_cast<std::size_t>(written));
+                // What was written is dropped once it is all written, or once it is most of the
+                // buffer: dropping it after each pipe-full moved megabytes of input again and again.
+                m_pendingWritten += static_cast<std::size_t>(written);
+                if (m_pendingWritten == m_pendingInput.size()) {
+                    m_pendingInput.clear();
+                    m_pendingWritten = 0;
+                } else if (m_pendingWritten > m_pendingInput.size() / 2) {
+                    m_pendingInput.erase(0, m_pendingWritten);
+                    m_pendingWritten = 0;
+                }
             } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
                 closeInputLocked(); // the tool closed its input early: the rest is dropped
                 dropPipeSignal();

@@ -91,6 +91,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::string m_pendingInput;
+    std::size_t m_pendingWritten = 0; // of `m_pendingInput`, the bytes the child has been given
     bool m_closeRequested = false;
     bool m_inputClosed = false;
     bool m_reaped = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -16,12 +17,16 @@ void appendValidUTF8(std::string& out, std::string_view text, bool escapeSlashes
     std::size_t index = 0;
     while (index < text.size()) {
         // Runs that need no escape go over in one append: texts can be megabytes long.
-        std::size_t plain = index;
-        while (plain < text.size()) {
-            const auto next = static_cast<unsigned char>(text[plain]);
-            if (next < 0x20 || next >= 0x80 || next == '"' || next == '\\' || (next == '/' && escapeSlashes)) break;
-            ++plain;
-        }
+        const std::size_t plain = ByteScan::find(
+            text, index,
+            [escapeSlashes](ByteScan::Word word) {
+                return ByteScan::hasByteBelow(word, 0x20) || ByteScan::hasHighByte(word) ||
+                       ByteScan::hasByte(word, '"') || ByteScan::hasByte(word, '\\') ||
+                       (escapeSlashes && ByteScan::hasByte(word, '/'));
+            },
+            [escapeSlashes](unsigned char next) {
+                return next < 0x20 || next >= 0x80 || next == '"' || next == '\\' || (next == '/' && escapeSlashes);
+            });
         if (plain > index) {
             out.append(text.substr(index, plain - index));
             index = plain;

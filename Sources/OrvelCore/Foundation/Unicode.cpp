@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "OrvelCore/Foundation/ByteScan.hpp"
+
 namespace tovrin::Unicode {
 namespace {
 
@@ -195,6 +197,11 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t offset) {
 
 bool isValidUTF8(std::string_view bytes) {
     for (std::size_t offset = 0; offset < bytes.size();) {
+        // Runs of ASCII, most of most texts, go eight bytes at a time.
+        if (offset + ByteScan::wordSize <= bytes.size() && !ByteScan::hasHighByte(ByteScan::load(bytes.data() + offset))) {
+            offset += ByteScan::wordSize;
+            continue;
+        }
         const std::size_t length = sequenceLength(bytes, offset);
         if (length == 0) return false;
         offset += length;

@@ -203,14 +203,18 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     if (query.empty()) return true;
     if (searchLowercased(info.displayTitle()).find(query) != std::string::npos) return true;
     if (info.source && searchLowercased(*info.source).find(query) != std::string::npos) return true;
-    std::filesystem::path folder;
+    std::string file;
     try {
-        folder = library.folder(info.id);
+        file = library.folder(info.id).native();
     } catch (const std::exception&) {
         return false; // an id that names no folder has no files
     }
-    if (m_texts.contains(folder / "summary.md", query).value_or(false)) return true;
-    return m_texts.contains(folder / "transcript.md", query).value_or(false);
+    const std::size_t folderLength = file.size();
+    file += "/summary.md";
+    if (m_texts.contains(file, query).value_or(false)) return true;
+    file.resize(folderLength);
+    file += "/transcript.md";
+    return m_texts.contains(file, query).value_or(false);
 }
 
 bool RecordingsModel::matchesSearch(const SharedEntry& entry) const {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -15,15 +16,29 @@ namespace tovrin {
 namespace {
 
 bool isASCII(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
+    return ByteScan::find(text, 0, ByteScan::hasHighByte, [](unsigned char byte) { return byte >= 0x80; }) ==
+           text.size();
 }
 
+// Lower-cases "A" to "Z" and leaves every other byte as it is, eight bytes at a time:
+// transcripts run to megabytes.
 void lowerASCII(std::string& text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    using ByteScan::everyByte;
+    char* at = text.data();
+    char* const end = at + text.size();
+    for (; end - at >= static_cast<std::ptrdiff_t>(ByteScan::wordSize); at += ByteScan::wordSize) {
+        const ByteScan::Word word = ByteScan::load(at);
+        const ByteScan::Word low = word & everyByte(0x7f);
+        // A byte's top bit ends up set where its low seven bits are at least "A", and again
+        // where they pass "Z"; the bytes in between, without a top bit of their own, are the
+        // capitals.
+        const ByteScan::Word fromA = low + everyByte(0x80 - 'A');
+        const ByteScan::Word pastZ = low + everyByte(0x80 - 'Z' - 1);
+        const ByteScan::Word capitals = (fromA ^ pastZ) & ~word & everyByte(0x80);
+        ByteScan::store(at, word | (capitals >> 2));
+    }
+    for (; at < end; ++at) {
+        if (*at >= 'A' && *at <= 'Z') *at = static_cast<char>(*at - 'A' + 'a');
     }
 }
 
@@ -39,13 +54,13 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file) {
+SearchTextCache::Entry* SearchTextCache::entry(const std::string& file) {
     auto stampOf = [](const struct stat& info) {
         return Stamp{info.st_dev, info.st_ino, info.st_size,
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
     };
     struct stat info {};
-    const std::string& key = file.native();
+    const std::string& key = file;
     if (::stat(key.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         m_entries.erase(key);
         return nullptr;
@@ -91,13 +106,13 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
     return &cached;
 }
 
-const std::string* SearchTextCache::text(const std::filesystem::path& file) {
+const std::string* SearchTextCache::text(const std::string& file) {
     Entry* cached = entry(file);
     if (!cached || !cached->text) return nullptr;
     return &*cached->text;
 }
 
-std::optional<bool> SearchTextCache::contains(const std::filesystem::path& file, const std::string& loweredQuery) {
+std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery) {
     Entry* cached = entry(file);
     if (!cached || !cached->text) return std::nullopt;
     if (cached->lastQuery != loweredQuery) {

@@ -19,10 +19,12 @@ namespace tovrin {
 class SearchTextCache {
 public:
     // The lower-cased text of `file`; none when it is missing, unreadable or not UTF-8.
-    const std::string* text(const std::filesystem::path& file);
+    // Files are named by their paths' native strings: a search asks for a thousand files at
+    // each keystroke, and building a `path` for each costs more than the lookup.
+    const std::string* text(const std::string& file);
 
     // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
-    std::optional<bool> contains(const std::filesystem::path& file, const std::string& loweredQuery);
+    std::optional<bool> contains(const std::string& file, const std::string& loweredQuery);
 
     void clear() { m_entries.clear(); }
     std::size_t size() const { return m_entries.size(); }
@@ -42,7 +44,7 @@ private:
         bool lastAnswer = false;
     };
 
-    Entry* entry(const std::filesystem::path& file);
+    Entry* entry(const std::string& file);
 
     std::unordered_map<std::string, Entry> m_entries;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
+#include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -144,8 +145,11 @@ namespace {
 std::size_t literalEnd(std::string_view text, std::size_t open) {
     std::size_t index = open + 1;
     while (true) {
-        index = text.find_first_of("\"\\", index);
-        if (index == std::string_view::npos) return index;
+        index = ByteScan::find(
+            text, index,
+            [](ByteScan::Word word) { return ByteScan::hasByte(word, '"') || ByteScan::hasByte(word, '\\'); },
+            [](unsigned char byte) { return byte == '"' || byte == '\\'; });
+        if (index >= text.size()) return std::string_view::npos;
         if (text[index] == '"') return index + 1;
         index += 2; // an escape and the character it escapes
     }
@@ -176,8 +180,10 @@ std::optional<std::string> decodedLiteral(std::string_view body) {
     text.reserve(body.size());
     std::size_t index = 0;
     while (index < body.size()) {
-        std::size_t run = index;
-        while (run < body.size() && body[run] != '\\' && static_cast<unsigned char>(body[run]) >= 0x20) ++run;
+        const std::size_t run = ByteScan::find(
+            body, index,
+            [](ByteScan::Word word) { return ByteScan::hasByte(word, '\\') || ByteScan::hasByteBelow(word, 0x20); },
+            [](unsigned char byte) { return byte == '\\' || byte < 0x20; });
         text.append(body.substr(index, run - index));
         index = run;
         if (index == body.size()) break;

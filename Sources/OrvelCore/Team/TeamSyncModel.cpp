@@ -179,7 +179,8 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
     struct Gathering {
         std::vector<std::string> keys;
         std::size_t next = 0;
-        std::size_t running = 0;
+        std::size_t running = 0;  // downloads asked for and not answered
+        std::size_t decoding = 0; // answers being read
         bool listed = false;
         bool failed = false;
         std::vector<SharedEntry> entries;
@@ -211,6 +212,10 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
             store->get(key, alive([held, key, rootNow, publish](Result<std::string> body) {
                 --held->running;
                 if (held->failed) return;
+                // The next download goes out before this answer is read, so the slot is not
+                // left idle meanwhile; the answer still counts until it is in the list.
+                ++held->decoding;
+                if (held->startNext) held->startNext();
                 if (body) {
                     try {
                         auto entry = SharedEntry::fromJson(json::parse(body.value()));
@@ -219,8 +224,9 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                     } catch (const std::exception&) {
                     }
                 }
-                if (held->listed && held->running == 0 && held->next == held->keys.size()) return publish(*held);
-                if (held->startNext) held->startNext();
+                --held->decoding;
+                if (held->listed && held->running == 0 && held->decoding == 0 && held->next == held->keys.size())
+                    publish(*held);
             }));
         }
     };
@@ -241,7 +247,8 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                 return completion();
             }
             gathering->listed = true;
-            if (gathering->running == 0 && gathering->next == gathering->keys.size()) publish(*gathering);
+            if (gathering->running == 0 && gathering->decoding == 0 && gathering->next == gathering->keys.size())
+                publish(*gathering);
         }));
 }
 
