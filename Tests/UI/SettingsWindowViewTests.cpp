@@ -1,5 +1,6 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
@@ -155,6 +156,16 @@ TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {
     EXPECT_EQ(buttonTitled(view, "Reset…"), nullptr);
     EXPECT_TRUE(buttonTitled(view, "Recording")->isChecked());
     EXPECT_FALSE(buttonTitled(view, "General")->isChecked());
+
+    // A screen reader toggles a tab instead of clicking it; toggling the shown one off keeps it.
+    QAccessible::queryAccessibleInterface(buttonTitled(view, "Account"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(navigation.tab(), SettingsTab::account);
+    buttonTitled(view, "Account")->toggle();
+    EXPECT_EQ(navigation.tab(), SettingsTab::account);
+    EXPECT_TRUE(buttonTitled(view, "Account")->isChecked());
+    EXPECT_FALSE(buttonTitled(view, "Recording")->isChecked());
 }
 
 TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
