@@ -39,7 +39,7 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file) {
+SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file, bool wantsOriginal) {
     auto stampOf = [](const struct stat& info) {
         return Stamp{info.st_dev, info.st_ino, info.st_size,
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
@@ -52,8 +52,10 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
     }
     auto [found, inserted] = m_entries.try_emplace(key);
     Entry& cached = found->second;
-    if (!inserted && cached.stamp == stampOf(info)) return &cached;
+    const bool keepsOriginal = wantsOriginal || cached.keepsOriginal;
+    if (!inserted && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal)) return &cached;
     cached = Entry{};
+    cached.keepsOriginal = keepsOriginal;
 
     // Read through one descriptor, and stamp the text with what that descriptor saw before
     // and after the read: a file replaced or written meanwhile is read again next time.
@@ -82,10 +84,12 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
     if (failed) return &cached;
     bytes.resize(filled);
     if (isASCII(bytes)) {
+        if (keepsOriginal) cached.original = bytes;
         lowerASCII(bytes);
         cached.text = std::move(bytes);
     } else if (Unicode::isValidUTF8(bytes)) {
         cached.text = Unicode::lowercased(bytes);
+        if (keepsOriginal) cached.original = std::move(bytes);
     }
     if (settled && filled == static_cast<std::size_t>(before.st_size)) cached.stamp = stampOf(before);
     return &cached;
@@ -95,6 +99,12 @@ const std::string* SearchTextCache::text(const std::filesystem::path& file) {
     Entry* cached = entry(file);
     if (!cached || !cached->text) return nullptr;
     return &*cached->text;
+}
+
+const std::string* SearchTextCache::originalText(const std::filesystem::path& file) {
+    Entry* cached = entry(file, true);
+    if (!cached || !cached->original) return nullptr;
+    return &*cached->original;
 }
 
 std::optional<bool> SearchTextCache::contains(const std::filesystem::path& file, const std::string& loweredQuery) {

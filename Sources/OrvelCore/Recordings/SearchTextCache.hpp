@@ -21,6 +21,10 @@ public:
     // The lower-cased text of `file`; none when it is missing, unreadable or not UTF-8.
     const std::string* text(const std::filesystem::path& file);
 
+    // The text of `file` as written, under the same checks; none when it is missing,
+    // unreadable or not UTF-8. A file asked for this way keeps its text as written from then on.
+    const std::string* originalText(const std::filesystem::path& file);
+
     // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
     std::optional<bool> contains(const std::filesystem::path& file, const std::string& loweredQuery);
 
@@ -38,11 +42,13 @@ private:
     struct Entry {
         Stamp stamp;
         std::optional<std::string> text;
+        std::optional<std::string> original; // kept only for files asked for as written
+        bool keepsOriginal = false;
         std::optional<std::string> lastQuery;
         bool lastAnswer = false;
     };
 
-    Entry* entry(const std::filesystem::path& file);
+    Entry* entry(const std::filesystem::path& file, bool wantsOriginal = false);
 
     std::unordered_map<std::string, Entry> m_entries;
 };
