@@ -77,14 +77,14 @@ std::string iconPNG() {
 
 TEST_F(ChangeRowViews, sheet) {
     FakeWorkspace workspace;
-    workspace.icons["us.zoom.xos"] = iconPNG();
+    workspace.icons["org.example.changerows.call"] = iconPNG();
     constexpr int width = 520;
     ThemeSheet sheet(width + 260);
     auto open = [] {};
     auto toggle = [] {};
 
     ChangeSourceHeader header;
-    header.bundleID = "us.zoom.xos";
+    header.bundleID = "org.example.changerows.call";
     header.title = "Weekly product sync";
     header.detail = "Yesterday";
     header.open = open;
@@ -252,7 +252,7 @@ TEST_F(ChangeRowViews, aHeaderOpensFromAnywhereIncludingTheTintsOverhang) {
 TEST_F(ChangeRowViews, aHeaderShowsTheBadgeOnlyWhenTheMeetingHasOne) {
     ChangeSourceHeader header;
     header.title = "Call";
-    header.bundleID = "us.zoom.xos";
+    header.bundleID = "org.example.changerows.call";
     EXPECT_FALSE(ChangeSourceHeaderView(header).showsBadge());
     header.meetingIdentity = MeetingIdentity{};
     EXPECT_FALSE(ChangeSourceHeaderView(header).showsBadge());

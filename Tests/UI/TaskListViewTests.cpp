@@ -50,7 +50,7 @@ protected:
               "- Book the room for the beta review [20:10]\n- Ask finance for the March numbers\n"
               "## Bugs <!-- bugs -->\n- The export button does nothing on the second click [31:02]\n",
               [](RecordingInfo& info) {
-                  info.sourceBundleID = "us.zoom.xos";
+                  info.sourceBundleID = "org.example.tasklist.call"; // no icon anywhere: the tile
                   info.sentTasks["Book the room for the beta review"] = {
                       {"Linear", "Book the room", std::nullopt, std::nullopt, "tasks", std::nullopt}};
               });
