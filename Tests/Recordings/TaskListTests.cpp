@@ -213,6 +213,28 @@ TEST_F(TaskListTest, aTickedTaskLingersForOneAndAHalfSeconds) {
     EXPECT_EQ(shown(list.content()), (std::vector<std::string>{"a|Write docs"}));
 }
 
+TEST_F(TaskListTest, aLeavingTaskIsRedrawnOnlyOnceItsFadeIsOver) {
+    notes("a", "## Tasks <!-- tasks -->\n- Ship it\n");
+    model.reload();
+    TaskList list(model, queue);
+    std::vector<std::string> leaving;
+    std::function<void()> finish;
+    list.onLeave = [&](const std::string& key, std::function<void()> finished) {
+        leaving.push_back(key);
+        finish = std::move(finished);
+    };
+    int redraws = 0;
+    auto counting = list.changed.connect([&] { ++redraws; });
+    list.tick(list.content().groups.at(0).entries.at(0));
+    redraws = 0;
+    queue.advanceBy(1500ms);
+    EXPECT_EQ(leaving, (std::vector<std::string>{"a|Ship it"}));
+    EXPECT_TRUE(list.lingering().empty());
+    EXPECT_EQ(redraws, 0);
+    finish();
+    EXPECT_EQ(redraws, 1);
+}
+
 TEST_F(TaskListTest, aSecondTickWithinTheLingerUndoesTheFirstAndTheTaskStays) {
     notes("a", "## Tasks <!-- tasks -->\n- Ship it\n");
     model.reload();

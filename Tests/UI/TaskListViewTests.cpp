@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMenu>
 
 #include <fstream>
@@ -165,6 +166,14 @@ TEST_F(TaskListViews, tickingARowKeepsItForOneAndAHalfSeconds) {
     EXPECT_TRUE(view.rows()[0]->entry().done);
     EXPECT_EQ(view.completedTab()->accessibleName(), "Completed tasks 1");
     queue.advanceBy(1500ms);
+    QApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 4u); // fading out
+    auto* fading = dynamic_cast<QGraphicsOpacityEffect*>(view.rows()[0]->graphicsEffect());
+    ASSERT_NE(fading, nullptr);
+    queue.advanceBy(100ms);
+    EXPECT_GT(fading->opacity(), 0.0);
+    EXPECT_LT(fading->opacity(), 0.5); // easing out: most of the fade is done by half its time
+    queue.advanceBy(100ms);
     QApplication::processEvents();
     ASSERT_FALSE(view.rows().empty());
     EXPECT_EQ(view.rows()[0]->entry().text, "Book the room for the beta review");

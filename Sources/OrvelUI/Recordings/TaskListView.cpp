@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -275,7 +276,31 @@ TaskListView::TaskListView(RecordingsModel& model, MainQueue& mainQueue, QWidget
     m_column->setSpacing(0);
     m_modelChanged = m_model.changed.connect([this] { rebuild(); });
     m_listChanged = m_list->changed.connect([this] { rebuild(); });
+    auto& theme = ThemeEnvironment::current();
+    m_leaving = std::make_unique<Animation>(theme.mainQueue(), theme.clock());
+    m_list->onLeave = [this](const std::string& key, std::function<void()> finished) {
+        fadeOut(key, std::move(finished));
+    };
     rebuild();
+}
+
+void TaskListView::fadeOut(const std::string& key, std::function<void()> finished) {
+    std::vector<QGraphicsOpacityEffect*> fading;
+    for (HomeTaskRow* row : m_rows) {
+        if (row->entry().key() != key) continue;
+        auto* effect = new QGraphicsOpacityEffect(row);
+        row->setGraphicsEffect(effect);
+        fading.push_back(effect);
+    }
+    if (fading.empty() || ThemeEnvironment::current().reduceMotion()) {
+        finished();
+        return;
+    }
+    m_leaving->start(TaskList::fadeOut, Easing::easeOut, Animation::Repeat::once,
+                     [fading, finished = std::move(finished)](double value) {
+                         for (auto* effect : fading) effect->setOpacity(1 - value);
+                         if (value >= 1) finished();
+                     });
 }
 
 TaskListView::~TaskListView() = default;
@@ -314,6 +339,7 @@ std::unique_ptr<QMenu> TaskListView::groupMenu() {
 }
 
 void TaskListView::rebuild() {
+    m_leaving->stop(); // rows still fading go with the old rows
     clear();
     const auto content = m_list->content();
     auto add = [this](QWidget* part) {

@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
+#include "OrvelCore/Theme/Animation.hpp"
 
 class QMenu;
 class QVBoxLayout;
@@ -77,6 +78,7 @@ public:
 
 private:
     void clear();
+    void fadeOut(const std::string& key, std::function<void()> finished);
 
     RecordingsModel& m_model;
     std::unique_ptr<TaskList> m_list;
@@ -88,7 +90,7 @@ private:
     QWidget* m_empty = nullptr;
     std::vector<HomeTaskRow*> m_rows;
     std::vector<QWidget*> m_parts;
-    bool m_rebuildQueued = false;
+    std::unique_ptr<Animation> m_leaving;
     Connection m_modelChanged;
     Connection m_listChanged;
 };

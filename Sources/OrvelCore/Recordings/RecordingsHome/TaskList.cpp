@@ -166,7 +166,11 @@ void TaskList::tick(const TaskEntry& entry) {
     auto removal = std::make_shared<MainQueue::TimerID>();
     *removal = m_mainQueue.after(linger, [this, key, removal] {
         std::erase(m_removals, *removal);
-        if (m_lingering.erase(key) > 0) changed.emit();
+        if (m_lingering.erase(key) == 0) return;
+        if (onLeave)
+            onLeave(key, [this] { changed.emit(); });
+        else
+            changed.emit();
     });
     m_removals.push_back(*removal);
     changed.emit();

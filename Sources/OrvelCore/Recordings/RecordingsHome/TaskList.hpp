@@ -121,6 +121,10 @@ public:
     // The header of a group by recording: its first entry's recording, opened without a seek.
     ChangeSourceHeader header(const Group& group) const;
 
+    // A lingering task's time is up: its rows may fade out (0.2 s, easing out) before
+    // `finished` redraws the list without it. Without it the list redraws at once.
+    std::function<void(const std::string& key, std::function<void()> finished)> onLeave;
+
     // The lingering keys or a setting changed; the model's `changed` tells of new records.
     Signal<> changed;
 
