@@ -184,7 +184,6 @@ TEST_F(TaskListViews, theSendButtonShowsOnlyOverItsRowAndHandsTheTaskOn) {
     std::vector<std::string> sent;
     TaskListView view(model, queue);
     view.onSend = [&](const TaskEntry& entry, QWidget*) { sent.push_back(entry.text); };
-    view.rebuild();
     view.setFixedWidth(640);
     view.show();
     HomeTaskRow* row = view.rows()[0];

@@ -406,7 +406,11 @@ void TaskListView::rebuild() {
         }
         for (const auto& entry : group.entries) {
             add(padded(new Hairline(nullptr)));
-            auto* row = new HomeTaskRow(entry, m_list->row(entry), onSend, nullptr);
+            auto* row = new HomeTaskRow(entry, m_list->row(entry),
+                                        [this](const TaskEntry& task, QWidget* anchor) {
+                                            if (onSend) onSend(task, anchor);
+                                        },
+                                        nullptr);
             m_rows.push_back(row);
             add(row);
         }
