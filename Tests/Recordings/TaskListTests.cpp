@@ -126,14 +126,22 @@ TEST_F(TaskListTest, gathersTheTasksAndBugsOfFinishedNotesInOrder) {
     EXPECT_FALSE(tasks[2].time);
 }
 
-TEST_F(TaskListTest, aChangedNotesFileIsReadAgain) {
+TEST_F(TaskListTest, aChangedNotesFileIsReadAgainWithOrWithoutKeptItems) {
     notes("a", "## Tasks <!-- tasks -->\n- First\n");
     model.reload();
-    EXPECT_EQ(TaskList::gatherTasks(model.recordings, library, model.searchTexts()).size(), 1u);
-    writeFile("a", "summary.md", "## Tasks <!-- tasks -->\n- First\n- Second one, longer\n");
-    EXPECT_EQ(TaskList::gatherTasks(model.recordings, library, model.searchTexts()).size(), 2u);
-    std::filesystem::remove(library.root / "a" / "summary.md");
-    EXPECT_TRUE(TaskList::gatherTasks(model.recordings, library, model.searchTexts()).empty());
+    for (const bool keep : {false, true}) {
+        SearchTextCache texts;
+        TaskList::ParsedNotes parsed;
+        auto gather = [&] { return TaskList::gatherTasks(model.recordings, library, texts, keep ? &parsed : nullptr); };
+        writeFile("a", "summary.md", "## Tasks <!-- tasks -->\n- First\n");
+        EXPECT_EQ(gather().size(), 1u) << keep;
+        EXPECT_EQ(gather().size(), 1u) << keep;
+        writeFile("a", "summary.md", "## Tasks <!-- tasks -->\n- First\n- Second one, longer\n");
+        EXPECT_EQ(gather().size(), 2u) << keep;
+        std::filesystem::remove(library.root / "a" / "summary.md");
+        EXPECT_TRUE(gather().empty()) << keep;
+        EXPECT_TRUE(parsed.byFile.empty()) << keep;
+    }
 }
 
 TEST_F(TaskListTest, theEmptyMessageFollowsTheFilter) {

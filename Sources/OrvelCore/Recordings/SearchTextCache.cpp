@@ -56,6 +56,7 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
     if (!inserted && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal)) return &cached;
     cached = Entry{};
     cached.keepsOriginal = keepsOriginal;
+    cached.version = ++m_reads;
 
     // Read through one descriptor, and stamp the text with what that descriptor saw before
     // and after the read: a file replaced or written meanwhile is read again next time.
@@ -101,9 +102,10 @@ const std::string* SearchTextCache::text(const std::filesystem::path& file) {
     return &*cached->text;
 }
 
-const std::string* SearchTextCache::originalText(const std::filesystem::path& file) {
+const std::string* SearchTextCache::originalText(const std::filesystem::path& file, std::uint64_t* version) {
     Entry* cached = entry(file, true);
     if (!cached || !cached->original) return nullptr;
+    if (version) *version = cached->version;
     return &*cached->original;
 }
 

@@ -23,7 +23,9 @@ public:
 
     // The text of `file` as written, under the same checks; none when it is missing,
     // unreadable or not UTF-8. A file asked for this way keeps its text as written from then on.
-    const std::string* originalText(const std::filesystem::path& file);
+    // `version`, when given, receives a number that changes whenever the file is read again,
+    // so a reader may keep what it made of the text until then.
+    const std::string* originalText(const std::filesystem::path& file, std::uint64_t* version = nullptr);
 
     // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
     std::optional<bool> contains(const std::filesystem::path& file, const std::string& loweredQuery);
@@ -44,6 +46,7 @@ private:
         std::optional<std::string> text;
         std::optional<std::string> original; // kept only for files asked for as written
         bool keepsOriginal = false;
+        std::uint64_t version = 0;
         std::optional<std::string> lastQuery;
         bool lastAnswer = false;
     };
@@ -51,6 +54,7 @@ private:
     Entry* entry(const std::filesystem::path& file, bool wantsOriginal = false);
 
     std::unordered_map<std::string, Entry> m_entries;
+    std::uint64_t m_reads = 0;
 };
 
 // Lower case by the Unicode rules, with a quick path for ASCII text.

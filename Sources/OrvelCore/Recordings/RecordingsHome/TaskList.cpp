@@ -17,7 +17,8 @@ namespace tovrin {
 std::string TaskEntry::key() const { return recording.id + "|" + text; }
 
 std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& recordings,
-                                             const RecordingLibrary& library, SearchTextCache& texts) {
+                                             const RecordingLibrary& library, SearchTextCache& texts,
+                                             ParsedNotes* parsed) {
     std::vector<TaskEntry> entries;
     for (const RecordingInfo& record : recordings) {
         if (record.summary != RecordingInfo::Stage::done) continue;
@@ -27,10 +28,23 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
         } catch (const std::exception&) {
             continue; // an id that names no single folder has no notes to read
         }
-        const std::string* notes = texts.originalText(file);
-        if (!notes) continue;
-        const auto document = SummaryDocument::parse(*notes);
-        for (auto& [item, kind] : SummaryDocument::taskSections(document.sections)) {
+        std::uint64_t version = 0;
+        const std::string* notes = texts.originalText(file, &version);
+        if (!notes) {
+            if (parsed) parsed->byFile.erase(file.native());
+            continue;
+        }
+        TaskItems fresh;
+        const TaskItems* items = nullptr;
+        if (parsed) {
+            auto& kept = parsed->byFile[file.native()];
+            if (kept.first != version || version == 0) kept = {version, SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections)};
+            items = &kept.second;
+        } else {
+            fresh = SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections);
+            items = &fresh;
+        }
+        for (const auto& [item, kind] : *items) {
             TaskEntry entry;
             entry.text = item.text;
             entry.time = item.time;
@@ -127,7 +141,7 @@ void TaskList::toggleShowsAll() {
 
 TaskList::Content TaskList::content() const {
     Content content;
-    const auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts());
+    const auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
     content.counts = counts(all);
     content.showsControls = !all.empty();
     const bool done = showsDone();

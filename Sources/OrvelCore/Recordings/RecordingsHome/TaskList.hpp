@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -52,8 +54,16 @@ public:
     // Every task of the records whose notes are done, in the records' order and then the notes'
     // order. A summary.md that cannot be read, or is not UTF-8, gives nothing. The files are read
     // through `texts`, which answers as a fresh read would without reading unchanged files.
+    //
+    // `parsed`, when given, keeps the task items of each notes file until the cache reads the
+    // file again, so a redraw over unchanged notes parses nothing.
+    using TaskItems = std::vector<std::pair<SummaryDocument::Item, SummaryDocument::Kind>>;
+    struct ParsedNotes {
+        std::unordered_map<std::string, std::pair<std::uint64_t, TaskItems>> byFile;
+    };
     static std::vector<TaskEntry> gatherTasks(const std::vector<RecordingInfo>& recordings,
-                                              const RecordingLibrary& library, SearchTextCache& texts);
+                                              const RecordingLibrary& library, SearchTextCache& texts,
+                                              ParsedNotes* parsed = nullptr);
     // The leading selection: at most `perRecording` of one recording, `recordings` recordings
     // and `total` entries in all.
     static std::vector<TaskEntry> collapse(const std::vector<TaskEntry>& entries, std::size_t perRecording,
@@ -137,6 +147,7 @@ private:
     // Without user defaults the choices live here.
     bool m_showsDone = false;
     std::string m_grouping = "recording";
+    mutable ParsedNotes m_parsed;
 };
 
 } // namespace tovrin
