@@ -84,20 +84,27 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::filesystem::path& file
     ::close(descriptor);
     if (failed) return &cached;
     bytes.resize(filled);
-    if (isASCII(bytes)) {
-        if (keepsOriginal) cached.original = bytes;
+    if (keepsOriginal) {
+        // The lower-cased text is made from this one when the search first asks for it.
+        if (isASCII(bytes) || Unicode::isValidUTF8(bytes)) cached.original = std::move(bytes);
+    } else if (isASCII(bytes)) {
         lowerASCII(bytes);
         cached.text = std::move(bytes);
     } else if (Unicode::isValidUTF8(bytes)) {
         cached.text = Unicode::lowercased(bytes);
-        if (keepsOriginal) cached.original = std::move(bytes);
     }
     if (settled && filled == static_cast<std::size_t>(before.st_size)) cached.stamp = stampOf(before);
     return &cached;
 }
 
-const std::string* SearchTextCache::text(const std::filesystem::path& file) {
+SearchTextCache::Entry* SearchTextCache::lowered(const std::filesystem::path& file) {
     Entry* cached = entry(file);
+    if (cached && !cached->text && cached->original) cached->text = searchLowercased(*cached->original);
+    return cached;
+}
+
+const std::string* SearchTextCache::text(const std::filesystem::path& file) {
+    Entry* cached = lowered(file);
     if (!cached || !cached->text) return nullptr;
     return &*cached->text;
 }
@@ -110,7 +117,7 @@ const std::string* SearchTextCache::originalText(const std::filesystem::path& fi
 }
 
 std::optional<bool> SearchTextCache::contains(const std::filesystem::path& file, const std::string& loweredQuery) {
-    Entry* cached = entry(file);
+    Entry* cached = lowered(file);
     if (!cached || !cached->text) return std::nullopt;
     if (cached->lastQuery != loweredQuery) {
         cached->lastAnswer = cached->text->find(loweredQuery) != std::string::npos;

@@ -43,7 +43,7 @@ private:
     };
     struct Entry {
         Stamp stamp;
-        std::optional<std::string> text;
+        std::optional<std::string> text;     // lower-cased; made on demand when `original` is kept
         std::optional<std::string> original; // kept only for files asked for as written
         bool keepsOriginal = false;
         std::uint64_t version = 0;
@@ -52,6 +52,8 @@ private:
     };
 
     Entry* entry(const std::filesystem::path& file, bool wantsOriginal = false);
+    // The entry with its lower-cased text made.
+    Entry* lowered(const std::filesystem::path& file);
 
     std::unordered_map<std::string, Entry> m_entries;
     std::uint64_t m_reads = 0;
