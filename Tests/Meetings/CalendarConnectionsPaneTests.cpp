@@ -19,10 +19,12 @@ struct Shown {
 
 void expectRows(const std::vector<CalendarPaneRow>& rows, const std::vector<Shown>& expected,
                 const std::string& label) {
-    ASSERT_EQ(rows.size(), 3u) << label;
+    ASSERT_EQ(rows.size(), expected.size()) << label;
     EXPECT_EQ(rows[0].source, CalendarPaneRow::Source::google);
     EXPECT_EQ(rows[1].source, CalendarPaneRow::Source::outlook);
-    EXPECT_EQ(rows[2].source, CalendarPaneRow::Source::computer);
+    if (rows.size() > 2) {
+        EXPECT_EQ(rows[2].source, CalendarPaneRow::Source::computer);
+    }
     for (std::size_t index = 0; index < rows.size(); ++index) {
         EXPECT_EQ(rows[index].status, expected[index].status) << label << " row " << index;
         EXPECT_EQ(rows[index].action, expected[index].action) << label << " row " << index;
@@ -40,7 +42,7 @@ TEST(CalendarConnectionsPane, eachPreviewModeDrawsItsOwnRows) {
     } cases[] = {
         {mixed, {notConnected, outlookConnected, notConnected}},
         {disconnected, {notConnected, notConnected, notConnected}},
-        {connecting, {{"Finish signing in with your browser", Action::cancel}, notConnected, notConnected}},
+        {connecting, {{"Complete sign-in in your browser", Action::cancel}, notConnected, notConnected}},
         {expired, {notConnected, {"Sign in again to keep reading", Action::reconnect, true}, notConnected}},
         {macDenied, {notConnected, notConnected, {"Not available on this computer", Action::none}}},
         {appleConnected, {notConnected, notConnected, {"Connected · read only", Action::none}}},
@@ -78,10 +80,10 @@ TEST_F(CalendarPaneLive, rowsFollowThePublishedStateOfTheConnections) {
     connections.problems[CalendarProvider::outlook] = "Outlook needs you to sign in again.";
     const auto rows = CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections));
     // A connected account uses local calendars only when the user chose them.
+    // This computer's calendars have no row: there are none the program reads.
     expectRows(rows,
                {{"Connected as ana@example.com", Action::disconnect},
-                {"Outlook needs you to sign in again.", Action::reconnect, true},
-                {"Not connected", Action::connect}},
+                {"Outlook needs you to sign in again.", Action::reconnect, true}},
                "live");
 
     connections.connected.clear();
@@ -91,7 +93,7 @@ TEST_F(CalendarPaneLive, rowsFollowThePublishedStateOfTheConnections) {
     const auto signingIn = CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections));
     EXPECT_EQ(signingIn[1].action, Action::cancel);
     EXPECT_FALSE(signingIn[0].enabled);
-    EXPECT_EQ(signingIn[2].status, "Reading the calendars on this computer");
+    EXPECT_EQ(signingIn.size(), 2u);
 }
 
 TEST_F(CalendarPaneLive, actionsReachTheConnections) {

@@ -19,9 +19,12 @@ TEST_F(CalendarsPage, previewModesInLightAndDark) {
     ThemeSheet sheet(720);
     const std::pair<const char*, CalendarPanePreview> modes[] = {
         {"mixed", CalendarPanePreview::mixed},
+        {"disconnected", CalendarPanePreview::disconnected},
         {"connecting", CalendarPanePreview::connecting},
         {"expired", CalendarPanePreview::expired},
         {"not available", CalendarPanePreview::macDenied},
+        {"this computer's", CalendarPanePreview::appleConnected},
+        {"reading this computer's", CalendarPanePreview::appleConnecting},
     };
     for (const auto& [caption, mode] : modes) {
         auto* view = new CalendarConnectionsView(store, true, mode, &sheet);

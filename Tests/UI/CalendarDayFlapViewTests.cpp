@@ -29,6 +29,10 @@ TEST_F(CalendarDayFlapViews, sheet) {
     sheet.add("moments", sheet.row({frozenAt(0.0, 28, false), frozenAt(0.12, 28, false), frozenAt(0.35, 28, false),
                                     frozenAt(0.60, 28, false), frozenAt(0.86, 28, false), frozenAt(std::nullopt, 28, false)}));
     sheet.add("compact", sheet.row({frozenAt(0.35, 5, true), frozenAt(std::nullopt, 5, true), frozenAt(std::nullopt, 31, true)}));
+    // Reduced motion: mid-entrance the cards already rest on the day.
+    auto* reduced = frozenAt(0.365, 28, false);
+    entrances.back()->setPreviewReducedMotion(true);
+    sheet.add("reduced", reduced);
     sheet.show();
     expectGoldenInBothAppearances(sheet, "calendar-day-flap");
 }

@@ -228,6 +228,14 @@ TEST_F(RecordingsWindowTest, twoShowsMakeOneWindowAndOnlyAHiddenOneArmsTheFlap) 
     EXPECT_EQ(team.refreshes, 3);
 }
 
+TEST_F(RecordingsWindowTest, hidingTheWindowEndsTheDayFlapsRunningEntrance) {
+    owner.show(std::nullopt, std::nullopt, false);
+    owner.model.calendarFlap.play(false, true);
+    ASSERT_TRUE(owner.model.calendarFlap.started());
+    last->view().hide();
+    EXPECT_FALSE(owner.model.calendarFlap.started());
+}
+
 TEST_F(RecordingsWindowTest, theFrameIsKeptForTheNextWindowButNotForAPreview) {
     UserDefaults defaults(folder / "defaults.json");
     owner.model.defaults = &defaults;

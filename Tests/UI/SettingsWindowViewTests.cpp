@@ -42,7 +42,8 @@ protected:
                 .loginItem = {[this] { return loginAvailable; }, [this] { return loginEntry; },
                               [this](bool on) { loginEntry = on; }},
                 .shortcutStatus = &status,
-                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; }};
+                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; },
+                .places = TranscriptionSection::Places{folder / "support", folder / "recordings", folder / "config"}};
     }
 
     TemporaryFolder folder;
@@ -88,6 +89,10 @@ TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-recording");
     navigation.setTab(SettingsTab::dictation);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-dictation");
+    // Without a keyring the integrations page says it cannot be offered.
+    navigation.setTab(SettingsTab::integrations);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-not-built");
 }
@@ -144,6 +149,29 @@ TEST_F(SettingsWindowViews, theCalendarsPageNeedsTheApplicationsConnections) {
         if (button->text() == "Disconnect" && button->isVisibleTo(&view)) ++disconnects;
     EXPECT_EQ(disconnects, 1);
     expectGoldenInBothAppearances(view, "settings-calendars");
+}
+
+TEST_F(SettingsWindowViews, aPreviewNavigationDrawsTheCalendarsPageInTheStateItNames) {
+    // Pictures of the window run without the application's connections: the page still shows,
+    // and follows each state the navigation is given.
+    SettingsNavigation navigation;
+    navigation.setPreviewLinear(true);
+    navigation.setTab(SettingsTab::calendars);
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    for (const CalendarPanePreview mode :
+         {CalendarPanePreview::mixed, CalendarPanePreview::disconnected, CalendarPanePreview::connecting,
+          CalendarPanePreview::expired, CalendarPanePreview::macDenied, CalendarPanePreview::appleConnected,
+          CalendarPanePreview::appleConnecting}) {
+        navigation.setCalendarPreview(mode);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto pages = view.findChildren<CalendarConnectionsView*>();
+        ASSERT_EQ(pages.size(), 1) << static_cast<int>(mode);
+        EXPECT_EQ(pages.front()->shownRows(),
+                  CalendarConnectionsPane::rows(CalendarConnectionsPane::previewState(mode)))
+            << static_cast<int>(mode);
+    }
 }
 
 TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {

@@ -14,7 +14,7 @@ CalendarPaneRow onlineRow(const CalendarPaneState& state, CalendarProvider provi
                         .status = "Not connected",
                         .action = CalendarPaneRow::Action::connect};
     if (state.busy == provider) {
-        row.status = "Finish signing in with your browser";
+        row.status = "Complete sign-in in your browser";
         row.action = CalendarPaneRow::Action::cancel;
         return row;
     }
@@ -75,12 +75,17 @@ CalendarPaneState liveState(const CalendarConnections& connections) {
             .usesLocalCalendars = connections.usesLocalCalendars(),
             .requestingLocal = connections.requestingApple,
             .localAvailable = true,
+            // This computer keeps no calendars the program reads: a row for them could only
+            // offer a Connect that never connects.
+            .listsLocal = false,
             .error = connections.error};
 }
 
 std::vector<CalendarPaneRow> rows(const CalendarPaneState& state) {
-    return {onlineRow(state, CalendarProvider::google), onlineRow(state, CalendarProvider::outlook),
-            computerRow(state)};
+    std::vector<CalendarPaneRow> list{onlineRow(state, CalendarProvider::google),
+                                      onlineRow(state, CalendarProvider::outlook)};
+    if (state.listsLocal) list.push_back(computerRow(state));
+    return list;
 }
 
 void perform(CalendarConnections& connections, const CalendarPaneRow& row) {

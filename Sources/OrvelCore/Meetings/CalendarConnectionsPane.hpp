@@ -25,6 +25,7 @@ struct CalendarPaneState {
     bool usesLocalCalendars = false;
     bool requestingLocal = false;
     bool localAvailable = true; // false: this computer offers no calendars to read
+    bool listsLocal = true;     // false: the page has no row for this computer's calendars
     std::optional<std::string> error;
 };
 
@@ -38,13 +39,15 @@ struct CalendarPaneRow {
     Action action = Action::none;
     bool enabled = true;  // false: another sign-in runs
     bool warning = false; // the status asks the user to act
+
+    bool operator==(const CalendarPaneRow&) const = default;
 };
 
 namespace CalendarConnectionsPane {
 
 CalendarPaneState previewState(CalendarPanePreview mode);
 CalendarPaneState liveState(const CalendarConnections& connections);
-// Google, Outlook, then the calendars on this computer.
+// Google, Outlook, then the calendars on this computer when the state lists them.
 std::vector<CalendarPaneRow> rows(const CalendarPaneState& state);
 // Carries out a row's action on the connections.
 void perform(CalendarConnections& connections, const CalendarPaneRow& row);

@@ -56,6 +56,8 @@ public:
     // starting anything; none lets it run live.
     void setPreviewElapsed(std::optional<double> seconds);
     void setPreviewReducedMotion(bool reduced);
+    // Whether this application is the active one, as the interface tells; none counts as active.
+    void setApplicationActive(std::function<bool()> active) { m_environment.applicationActive = std::move(active); }
 
     // Readies one entrance in `window`, ending the running one first.
     void arm(std::weak_ptr<const Window> window);

@@ -51,6 +51,7 @@ public:
 
     // Shows sample meetings for good: refreshes change nothing afterwards.
     void preview(std::vector<AgendaMeeting> meetings, bool connected, bool accessDenied);
+    bool previewing() const { return m_previewing; }
 
     // One event of this computer's calendars as a meeting; none for an all-day, cancelled or
     // declined event, or one without dates.

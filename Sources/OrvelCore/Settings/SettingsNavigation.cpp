@@ -38,4 +38,16 @@ void SettingsNavigation::setTab(SettingsTab tab) {
     changed.emit();
 }
 
+void SettingsNavigation::setPreviewLinear(std::optional<bool> connected) {
+    if (connected == m_previewLinear) return;
+    m_previewLinear = connected;
+    changed.emit();
+}
+
+void SettingsNavigation::setCalendarPreview(CalendarPanePreview preview) {
+    if (preview == m_calendarPreview) return;
+    m_calendarPreview = preview;
+    changed.emit();
+}
+
 } // namespace tovrin

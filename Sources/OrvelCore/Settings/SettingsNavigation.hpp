@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Meetings/CalendarConnectionsPane.hpp"
 
 namespace tovrin {
 
@@ -29,10 +30,19 @@ public:
     SettingsTab tab() const { return m_tab; }
     void setTab(SettingsTab tab);
 
+    // Pictures of the window: with a Linear connection state to show, the pages draw fixed
+    // sample states instead of the live connections, the Calendars page the one chosen here.
+    std::optional<bool> previewLinear() const { return m_previewLinear; }
+    void setPreviewLinear(std::optional<bool> connected);
+    CalendarPanePreview calendarPreview() const { return m_calendarPreview; }
+    void setCalendarPreview(CalendarPanePreview preview);
+
     Signal<> changed;
 
 private:
     SettingsTab m_tab = SettingsTab::general;
+    std::optional<bool> m_previewLinear;
+    CalendarPanePreview m_calendarPreview = CalendarPanePreview::mixed;
 };
 
 } // namespace tovrin

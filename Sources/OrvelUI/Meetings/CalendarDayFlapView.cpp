@@ -43,7 +43,10 @@ CalendarDayFlapView::CalendarDayFlapView(CalendarFlapEntrance& entrance, int day
     m_connections.push_back(m_entrance.startedChanged.connect([this](auto) { followStart(); }));
     m_connections.push_back(m_entrance.previewElapsedChanged.connect([this](auto) { update(); }));
     m_connections.push_back(m_entrance.pendingChanged.connect([this](bool) { update(); }));
-    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { update(); });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
+        m_faces.clear();
+        update();
+    });
 }
 
 CalendarDayFlapView::~CalendarDayFlapView() { stopTicking(); }
@@ -89,14 +92,34 @@ std::optional<double> CalendarDayFlapView::shownElapsed() const {
     return std::nullopt;
 }
 
+const QImage& CalendarDayFlapView::face(const QString& text, bool top) {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_facesRatio) {
+        m_faces.clear();
+        m_facesRatio = ratio;
+    }
+    auto found = m_faces.find({text, top});
+    if (found != m_faces.end()) return found->second;
+    const QSizeF size = cardSize();
+    QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = themeFont(size.height() * 0.62, Theme::Weight::medium, Theme::Design::monospaced);
+    drawHalf(painter, QRectF(QPointF(0, 0), size), text, top, font);
+    painter.end();
+    return m_faces.emplace(std::pair{text, top}, std::move(image)).first->second;
+}
+
 void CalendarDayFlapView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF size = cardSize();
     const auto [tens, units] = CalendarDayFlap::digits(m_day);
     const std::optional<double> elapsed = shownElapsed();
     const bool reduce = ThemeEnvironment::current().reduceMotion() || m_entrance.previewReducedMotion();
-    QFont font = themeFont(size.height() * 0.62, Theme::Weight::medium, Theme::Design::monospaced);
 
     for (int position = 0; position < 2; ++position) {
         const QRectF card(QPointF(position * (size.width() + cardGap), 0), size);
@@ -107,8 +130,8 @@ void CalendarDayFlapView::paintEvent(QPaintEvent*) {
         const QString next = QString::fromStdString(pose.next);
 
         // Resting halves: the next face's top, the current face's bottom.
-        drawHalf(painter, card, next, true, font);
-        drawHalf(painter, card, current, false, font);
+        painter.drawImage(card.topLeft(), face(next, true));
+        painter.drawImage(card.topLeft(), face(current, false));
 
         // The turning half, hinged on the card's middle line.
         if (pose.degrees != 0) {
@@ -118,8 +141,10 @@ void CalendarDayFlapView::paintEvent(QPaintEvent*) {
             hinge.rotate(pose.degrees, Qt::XAxis);
             hinge.translate(-card.center().x(), -card.center().y());
             painter.setTransform(hinge, true);
-            if (pose.upper) drawHalf(painter, card, current, true, font);
-            else drawHalf(painter, card, next, false, font);
+            // The picture is filtered smoothly; edge antialiasing of a transformed picture costs
+            // several times the rest of the card, and its edges lie under the card's outline.
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.drawImage(card.topLeft(), pose.upper ? face(current, true) : face(next, false));
             painter.restore();
         }
 

@@ -2,7 +2,11 @@
 
 #include <QWidget>
 
+#include <QImage>
+
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -33,6 +37,12 @@ private:
     void followStart();
     void stopTicking();
     QSizeF cardSize() const;
+    // One half of a card's face with `text`, drawn once per appearance: the turning half is
+    // then a picture under the hinge's perspective, not text laid out again at every frame.
+    const QImage& face(const QString& text, bool top);
+
+    std::map<std::pair<QString, bool>, QImage> m_faces;
+    qreal m_facesRatio = 0;
 
     CalendarFlapEntrance& m_entrance;
     int m_day;

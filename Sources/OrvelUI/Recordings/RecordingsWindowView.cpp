@@ -17,6 +17,7 @@
 #include "OrvelCore/Recordings/RelatedRecordingsSearch.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Meetings/CalendarFlapWindowEvents.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -323,6 +324,7 @@ void RecordingsWindowView::showDetail() {
 
 QtRecordingsWindow::QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQueue)
     : m_view(std::make_unique<RecordingsWindowView>(owner, mainQueue)) {
+    new CalendarFlapWindowEvents(*m_view, owner.model.calendarFlap, *this); // owned by the view
     if (const auto saved = m_view->savedFrame()) {
         m_view->setGeometry(*saved);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {

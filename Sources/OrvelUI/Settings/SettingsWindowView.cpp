@@ -20,6 +20,8 @@
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/RecordingSection.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
 #include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
@@ -27,6 +29,7 @@
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "OrvelUI/Settings/TranscriptionSectionView.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -267,15 +270,17 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         return page;
     }
     case SettingsTab::calendars: {
-        // Without the application's connections there is nothing this page could act on.
-        if (!CalendarConnections::shared()) return placeholderPage(nullptr);
+        // Without the application's connections there is nothing a live page could act on.
+        const bool preview = m_navigation.previewLinear().has_value();
+        if (!preview && !CalendarConnections::shared()) return placeholderPage(nullptr);
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(0, 16, 0, 0); // the card stands clear of the title
-        column->addWidget(new CalendarConnectionsView(m_services.store, false, CalendarPanePreview::mixed, page));
+        column->addWidget(
+            new CalendarConnectionsView(m_services.store, preview, m_navigation.calendarPreview(), page));
         return page;
     }
-    case SettingsTab::dictation: return placeholderPage(nullptr);
+    case SettingsTab::dictation: return makeDictationPage();
     }
     return placeholderPage(nullptr);
 }
@@ -364,6 +369,23 @@ QWidget* SettingsView::makeRecordingPage() {
         column->addWidget(engines);
     }
     return page;
+}
+
+QWidget* SettingsView::makeDictationPage() {
+    return new TranscriptionSectionView(
+        {.store = m_services.store,
+         .status = *m_services.shortcutStatus,
+         .trialGrab = m_services.trialGrab,
+         .dictationKeySaved = m_dictationKeySaved,
+         .loading = m_services.modelLoad,
+         .alerts = m_services.alerts,
+         .workspace = m_services.workspace,
+         .places = m_services.places.value_or(TranscriptionSection::Places::current()),
+         .catalogue = ModelRegistry::models(),
+         .isCached = m_services.isModelCached,
+         .preferredCodes = SpokenLanguage::preferredCodes(),
+         .audioRemoved = m_services.dictationAudioRemoved},
+        nullptr);
 }
 
 SettingsWindowWidget::SettingsWindowWidget(SettingsViewServices services, SettingsNavigation& navigation)

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Meetings/MeetingAgenda.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Meetings/AgendaPanel.hpp"
+#include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Noon of Saturday, 14 June 2025, in UTC.
+const Date today = Date(std::chrono::seconds(1'749'902'400));
+
+AgendaMeeting meeting(std::string id, std::string title, Date start, std::chrono::minutes length,
+                      std::string calendar = "ana@example.com") {
+    AgendaMeeting result;
+    result.id = std::move(id);
+    result.title = std::move(title);
+    result.start = start;
+    result.end = start + length;
+    result.calendar = std::move(calendar);
+    return result;
+}
+
+std::vector<AgendaMeeting> week() {
+    return {
+        meeting("review", "Design review", today - 30min, 60min),
+        meeting("one", "1:1 with Ana", today + 3h, 30min),
+        meeting("planning", "Sprint planning", today + 22h, 60min, "Team"),
+        meeting("customer", "Quarterly business review with the customer success team and the sales leads",
+                today + 24h * 3 - 3h, 45min),
+    };
+}
+
+std::vector<QAbstractButton*> buttonsTitled(QWidget& root, const QString& text) {
+    std::vector<QAbstractButton*> found;
+    for (auto* button : root.findChildren<QAbstractButton*>())
+        if (button->text() == text && button->isVisibleTo(&root)) found.push_back(button);
+    return found;
+}
+
+class AgendaViews : public ThemeSheetTest {
+protected:
+    AgendaViews() {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        queue.setNow(today);
+        std::filesystem::create_directories(library.root);
+        model.calendarFlap.setPreviewElapsed(2.0); // the day flaps at rest
+        model.onRecordMeeting = [this](const AgendaMeeting& chosen) { recorded.push_back(chosen.id); };
+        model.onOpenCalendars = [this] { ++calendarsOpened; };
+    }
+
+    // Removes the widgets a rebuild let go.
+    static void settle() {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TemporaryFolder folder;
+    RecordingLibrary library{folder / "Recordings"};
+    SettingsStore settings{folder / "settings.json"};
+    RecordingLive live{queue};
+    RecordingsModel model{library, settings, live, queue, queue};
+    std::vector<std::string> recorded;
+    int calendarsOpened = 0;
+};
+
+TEST_F(AgendaViews, panelSheet) {
+    MeetingAgenda meetings;
+    meetings.preview(week(), true, false);
+    MeetingAgenda disconnected;
+    disconnected.preview({}, false, false);
+    MeetingAgenda denied;
+    denied.preview({}, false, true);
+    MeetingAgenda empty;
+    empty.preview({}, true, false);
+    ThemeSheet sheet(1400);
+    std::vector<AgendaPanel*> panels;
+    for (MeetingAgenda* agenda : {&meetings, &disconnected, &denied, &empty}) {
+        panels.push_back(new AgendaPanel(*agenda, model));
+        panels.back()->setFixedHeight(560);
+    }
+    sheet.add("meetings; no calendar; refused; none", sheet.row({panels[0], panels[1], panels[2], panels[3]}));
+    sheet.show();
+    settle();
+    expectGoldenInBothAppearances(sheet, "agenda-panel");
+}
+
+TEST_F(AgendaViews, compactSheet) {
+    MeetingAgenda meetings;
+    meetings.preview(week(), true, false);
+    MeetingAgenda disconnected;
+    disconnected.preview({}, false, false);
+    MeetingAgenda denied;
+    denied.preview({}, false, true);
+    MeetingAgenda empty;
+    empty.preview({}, true, false);
+    RecordingsModel expandedModel{library, settings, live, queue, queue};
+    expandedModel.calendarFlap.setPreviewElapsed(2.0);
+    expandedModel.previewAgendaExpanded = true;
+    RecordingsModel threeModel{library, settings, live, queue, queue};
+    threeModel.calendarFlap.setPreviewElapsed(2.0);
+    threeModel.previewAgendaExpanded = true;
+    threeModel.previewAgendaCount = 3;
+
+    ThemeSheet sheet(880);
+    // As wide as the home's column in a window just too narrow for the side panel.
+    const auto compact = [](MeetingAgenda& agenda, RecordingsModel& owner) {
+        auto* view = new CompactAgenda(agenda, owner);
+        view->setFixedWidth(640);
+        return view;
+    };
+    sheet.add("collapsed", compact(meetings, model));
+    sheet.add("expanded", compact(meetings, expandedModel));
+    sheet.add("expanded, count 3", compact(meetings, threeModel));
+    sheet.add("disconnected", compact(disconnected, model));
+    sheet.add("denied", compact(denied, model));
+    sheet.add("empty", compact(empty, model));
+    sheet.show();
+    settle();
+    expectGoldenInBothAppearances(sheet, "compact-agenda");
+}
+
+TEST_F(AgendaViews, theNextMeetingAloneOffersRecordingAndNotWhileARecordingRuns) {
+    MeetingAgenda agenda;
+    agenda.preview(week(), true, false);
+    AgendaPanel panel(agenda, model);
+    CompactAgenda compact(agenda, model);
+    for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
+        view->show();
+        settle();
+        auto records = buttonsTitled(*view, "Record");
+        ASSERT_EQ(records.size(), 1u);
+        records.front()->click();
+    }
+    EXPECT_EQ(recorded, (std::vector<std::string>{"review", "review"}));
+
+    model.calendarRecordingBusy = true;
+    model.changed.emit();
+    settle();
+    for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
+        auto records = buttonsTitled(*view, "Record");
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_FALSE(records.front()->isEnabled());
+    }
+}
+
+TEST_F(AgendaViews, theNoticesLeadToTheCalendarSettingsWhereTheUserCanAct) {
+    struct Case {
+        bool connected;
+        bool denied;
+        const char* button; // none: nothing to act on
+    };
+    const Case cases[] = {
+        {false, false, "Connect Calendar"},
+        {false, true, "Calendar Settings"},
+        {true, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        MeetingAgenda agenda;
+        agenda.preview({}, c.connected, c.denied);
+        AgendaPanel panel(agenda, model);
+        CompactAgenda compact(agenda, model);
+        for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
+            view->show();
+            settle();
+            calendarsOpened = 0;
+            if (!c.button) {
+                EXPECT_TRUE(buttonsTitled(*view, "Connect Calendar").empty());
+                EXPECT_TRUE(buttonsTitled(*view, "Calendar Settings").empty());
+                continue;
+            }
+            auto buttons = buttonsTitled(*view, c.button);
+            ASSERT_EQ(buttons.size(), 1u) << c.button;
+            buttons.front()->click();
+            EXPECT_EQ(calendarsOpened, 1) << c.button;
+        }
+    }
+}
+
+TEST_F(AgendaViews, theRefreshButtonRefreshesAndSaysSoForAMoment) {
+    MeetingAgenda agenda; // without sources a refresh is over at once
+    agenda.connected = true;
+    AgendaPanel panel(agenda, model);
+    panel.show();
+    ASSERT_EQ(panel.refreshButton()->text(), "Refresh");
+    panel.refreshButton()->click();
+    EXPECT_EQ(agenda.refreshes(), 1);
+    EXPECT_TRUE(panel.refreshFinished());
+    EXPECT_EQ(panel.refreshButton()->text(), "Updated");
+    queue.advanceBy(AgendaRefresh::acknowledgement);
+    EXPECT_FALSE(panel.refreshFinished());
+    EXPECT_EQ(panel.refreshButton()->text(), "Refresh");
+}
+
+TEST_F(AgendaViews, aLiveAgendaLetsEndedMeetingsGoAsTimePasses) {
+    MeetingAgenda agenda;
+    agenda.connected = true;
+    agenda.setMeetings(week());
+    AgendaPanel panel(agenda, model);
+    CompactAgenda compact(agenda, model);
+    ASSERT_EQ(panel.shownContent().meetingCount(), 4u);
+    ASSERT_EQ(compact.shownMeetings().front().id, "review");
+
+    queue.advanceBy(31min); // the review ended a minute ago
+    EXPECT_EQ(panel.shownContent().meetingCount(), 3u);
+    EXPECT_EQ(panel.shownContent().days.front().rows.front().meeting.id, "one");
+    EXPECT_EQ(compact.shownMeetings().front().id, "one");
+}
+
+TEST_F(AgendaViews, theCompactListOpensToItsCountThenToEveryMeetingAndCloses) {
+    MeetingAgenda agenda;
+    agenda.preview(week(), true, false);
+    CompactAgenda compact(agenda, model);
+    compact.show();
+    const auto ids = [&] {
+        std::vector<std::string> shown;
+        for (const auto& item : compact.shownMeetings()) shown.push_back(item.id);
+        return shown;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"review"}));
+    ASSERT_TRUE(compact.toggleButton());
+    EXPECT_EQ(compact.toggleButton()->text(), "3 more");
+    EXPECT_FALSE(compact.showAllButton());
+
+    compact.toggleButton()->click();
+    settle();
+    EXPECT_TRUE(compact.expanded());
+    EXPECT_EQ(ids(), (std::vector<std::string>{"review", "one"}));
+    EXPECT_EQ(compact.toggleButton()->text(), "Show less");
+    ASSERT_TRUE(compact.showAllButton());
+    EXPECT_EQ(compact.showAllButton()->text(), "Show all 4");
+
+    compact.showAllButton()->click();
+    settle();
+    EXPECT_TRUE(compact.showingAll());
+    EXPECT_EQ(ids(), (std::vector<std::string>{"review", "one", "planning", "customer"}));
+    EXPECT_FALSE(compact.showAllButton());
+
+    compact.toggleButton()->click();
+    settle();
+    EXPECT_FALSE(compact.expanded());
+    EXPECT_FALSE(compact.showingAll());
+    EXPECT_EQ(ids(), (std::vector<std::string>{"review"}));
+
+    // The design tool's poses: opened, with a count of its own.
+    model.previewAgendaExpanded = true;
+    model.previewAgendaCount = 3;
+    model.changed.emit();
+    EXPECT_EQ(ids(), (std::vector<std::string>{"review", "one", "planning"}));
+}
+
+} // namespace
+} // namespace tovrin
