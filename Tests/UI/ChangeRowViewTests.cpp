@@ -1,11 +1,15 @@
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPainter>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "Support/FakeRecordingServices.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -54,18 +58,41 @@ MeetingIdentity meetingWithAna() {
     return identity;
 }
 
+// A round blue icon, as an installed application's PNG.
+std::string iconPNG() {
+    QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x2D, 0x8C, 0xFF));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(1, 1, 30, 30);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 TEST_F(ChangeRowViews, sheet) {
+    FakeWorkspace workspace;
+    workspace.icons["org.example.changerows.call"] = iconPNG();
     constexpr int width = 520;
     ThemeSheet sheet(width + 260);
     auto open = [] {};
     auto toggle = [] {};
 
     ChangeSourceHeader header;
-    header.bundleID = "us.zoom.xos";
+    header.bundleID = "org.example.changerows.call";
     header.title = "Weekly product sync";
     header.detail = "Yesterday";
     header.open = open;
-    sheet.add("header", sized(new ChangeSourceHeaderView(header), width));
+    sheet.add("header", sized(new ChangeSourceHeaderView(header, nullptr, &workspace), width));
+    ChangeSourceHeader unknown = header;
+    unknown.bundleID = "org.example.unknown";
+    unknown.title = "An application without an icon";
+    sheet.add("header: no icon", sized(new ChangeSourceHeaderView(unknown, nullptr, &workspace), width));
     ChangeSourceHeader meeting = header;
     meeting.meetingIdentity = meetingWithAna();
     meeting.detail.reset();
@@ -225,7 +252,7 @@ TEST_F(ChangeRowViews, aHeaderOpensFromAnywhereIncludingTheTintsOverhang) {
 TEST_F(ChangeRowViews, aHeaderShowsTheBadgeOnlyWhenTheMeetingHasOne) {
     ChangeSourceHeader header;
     header.title = "Call";
-    header.bundleID = "us.zoom.xos";
+    header.bundleID = "org.example.changerows.call";
     EXPECT_FALSE(ChangeSourceHeaderView(header).showsBadge());
     header.meetingIdentity = MeetingIdentity{};
     EXPECT_FALSE(ChangeSourceHeaderView(header).showsBadge());
@@ -233,6 +260,10 @@ TEST_F(ChangeRowViews, aHeaderShowsTheBadgeOnlyWhenTheMeetingHasOne) {
     ChangeSourceHeaderView withBadge(header);
     EXPECT_TRUE(withBadge.showsBadge());
     EXPECT_EQ(withBadge.icon()->size(), QSize(16, 16));
+    header.meetingIdentity.reset();
+    ChangeSourceHeaderView withIcon(header);
+    EXPECT_NE(dynamic_cast<SourceIcon*>(withIcon.icon()), nullptr);
+    EXPECT_EQ(withIcon.icon()->size(), QSize(16, 16));
 }
 
 } // namespace

@@ -54,7 +54,7 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
-SearchTextCache::Entry* SearchTextCache::entry(const std::string& file) {
+SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal) {
     auto stampOf = [](const struct stat& info) {
         return Stamp{info.st_dev, info.st_ino, info.st_size,
                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
@@ -67,8 +67,11 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file) {
     }
     auto [found, inserted] = m_entries.try_emplace(key);
     Entry& cached = found->second;
-    if (!inserted && cached.stamp == stampOf(info)) return &cached;
+    const bool keepsOriginal = wantsOriginal || cached.keepsOriginal;
+    if (!inserted && cached.stamp == stampOf(info) && (cached.keepsOriginal || !keepsOriginal)) return &cached;
     cached = Entry{};
+    cached.keepsOriginal = keepsOriginal;
+    cached.version = ++m_reads;
 
     // Read through one descriptor, and stamp the text with what that descriptor saw before
     // and after the read: a file replaced or written meanwhile is read again next time.
@@ -96,7 +99,10 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file) {
     ::close(descriptor);
     if (failed) return &cached;
     bytes.resize(filled);
-    if (isASCII(bytes)) {
+    if (keepsOriginal) {
+        // The lower-cased text is made from this one when the search first asks for it.
+        if (isASCII(bytes) || Unicode::isValidUTF8(bytes)) cached.original = std::move(bytes);
+    } else if (isASCII(bytes)) {
         lowerASCII(bytes);
         cached.text = std::move(bytes);
     } else if (Unicode::isValidUTF8(bytes)) {
@@ -106,14 +112,27 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file) {
     return &cached;
 }
 
-const std::string* SearchTextCache::text(const std::string& file) {
+SearchTextCache::Entry* SearchTextCache::lowered(const std::string& file) {
     Entry* cached = entry(file);
+    if (cached && !cached->text && cached->original) cached->text = searchLowercased(*cached->original);
+    return cached;
+}
+
+const std::string* SearchTextCache::text(const std::string& file) {
+    Entry* cached = lowered(file);
     if (!cached || !cached->text) return nullptr;
     return &*cached->text;
 }
 
+const std::string* SearchTextCache::originalText(const std::filesystem::path& file, std::uint64_t* version) {
+    Entry* cached = entry(file.native(), true);
+    if (!cached || !cached->original) return nullptr;
+    if (version) *version = cached->version;
+    return &*cached->original;
+}
+
 std::optional<bool> SearchTextCache::contains(const std::string& file, const std::string& loweredQuery) {
-    Entry* cached = entry(file);
+    Entry* cached = lowered(file);
     if (!cached || !cached->text) return std::nullopt;
     if (cached->lastQuery != loweredQuery) {
         cached->lastAnswer = cached->text->find(loweredQuery) != std::string::npos;

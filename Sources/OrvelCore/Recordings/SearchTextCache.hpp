@@ -23,6 +23,12 @@ public:
     // each keystroke, and building a `path` for each costs more than the lookup.
     const std::string* text(const std::string& file);
 
+    // The text of `file` as written, under the same checks; none when it is missing,
+    // unreadable or not UTF-8. A file asked for this way keeps its text as written from then on.
+    // `version`, when given, receives a number that changes whenever the file is read again,
+    // so a reader may keep what it made of the text until then.
+    const std::string* originalText(const std::filesystem::path& file, std::uint64_t* version = nullptr);
+
     // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
     std::optional<bool> contains(const std::string& file, const std::string& loweredQuery);
 
@@ -39,14 +45,20 @@ private:
     };
     struct Entry {
         Stamp stamp;
-        std::optional<std::string> text;
+        std::optional<std::string> text;     // lower-cased; made on demand when `original` is kept
+        std::optional<std::string> original; // kept only for files asked for as written
+        bool keepsOriginal = false;
+        std::uint64_t version = 0;
         std::optional<std::string> lastQuery;
         bool lastAnswer = false;
     };
 
-    Entry* entry(const std::string& file);
+    Entry* entry(const std::string& file, bool wantsOriginal = false);
+    // The entry with its lower-cased text made.
+    Entry* lowered(const std::string& file);
 
     std::unordered_map<std::string, Entry> m_entries;
+    std::uint64_t m_reads = 0;
 };
 
 // Lower case by the Unicode rules, with a quick path for ASCII text.

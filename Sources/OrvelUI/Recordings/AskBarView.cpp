@@ -136,7 +136,6 @@ AskBarView::AskBarView(AskBar::Options options, AskModel* ask, MainQueue& mainQu
     m_field->setFont(themeFont(AskBar::fieldFont));
     m_field->setPlaceholderText(qtText(m_bar->placeholderText()));
     m_field->setAccessibleName(qtText(m_bar->placeholderText()));
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_bar->setText(text.toStdString()); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { m_bar->submitText(); });

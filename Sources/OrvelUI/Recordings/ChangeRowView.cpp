@@ -11,6 +11,7 @@
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
+#include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -129,16 +130,6 @@ protected:
 private:
     QString m_text;
     DynamicColor m_color;
-};
-
-// An empty square where the application's icon goes.
-class IconSlot final : public QWidget {
-public:
-    IconSlot(int side, QWidget* parent)
-        : QWidget(parent) {
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
 };
 
 void paintTint(QWidget* widget, const HoverFill& fill) {
@@ -287,7 +278,8 @@ void ChangeRowView::place() {
 
 // Source header -----------------------------------------------------------------------------
 
-ChangeSourceHeaderView::ChangeSourceHeaderView(ChangeSourceHeader header, MeetingImageStore* images, QWidget* parent)
+ChangeSourceHeaderView::ChangeSourceHeaderView(ChangeSourceHeader header, MeetingImageStore* images,
+                                               Workspace* workspace, QWidget* parent)
     : QAbstractButton(parent)
     , m_header(std::move(header))
     , m_fill(m_header.hoverFill()) {
@@ -310,7 +302,9 @@ ChangeSourceHeaderView::ChangeSourceHeaderView(ChangeSourceHeader header, Meetin
         m_icon = badge;
         m_showsBadge = true;
     } else {
-        m_icon = new IconSlot(side, this);
+        m_icon = new SourceIcon(icon.bundleID, side, false, false, workspace, this);
+        m_icon->setFixedSize(side, side);
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     auto* title = new OneLine(qtText(m_header.title), ChangeSourceHeader::titleFont, ChangeSourceHeader::titleColor, this);
     OneLine* detail = nullptr;

@@ -12,6 +12,7 @@ namespace tovrin {
 
 class DoneCheck;
 class MeetingImageStore;
+class Workspace;
 
 // Paints the hover tint of a clickable row over its whole rectangle. Its content sits
 // HoverFill::overhang points in from the left and right edges, so the tint reaches that far past
@@ -68,9 +69,10 @@ private:
 // the tint's overhang included, is the button.
 class ChangeSourceHeaderView final : public QAbstractButton {
 public:
-    // `images` loads a meeting badge's picture; without one the badge shows its letter.
+    // `images` loads a meeting badge's picture (without one the badge shows its letter);
+    // `workspace` finds the application's icon (without one a tile stands for it).
     explicit ChangeSourceHeaderView(ChangeSourceHeader header, MeetingImageStore* images = nullptr,
-                                    QWidget* parent = nullptr);
+                                    Workspace* workspace = nullptr, QWidget* parent = nullptr);
 
     const ChangeSourceHeader& header() const { return m_header; }
     bool hovering() const { return m_fill.hovering; }

@@ -1,0 +1,236 @@
+#include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/MeetingIdentity.hpp"
+#include "OrvelCore/Recordings/NotesContent.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Recordings/SearchTextCache.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
+
+namespace tovrin {
+
+std::string TaskEntry::key() const { return recording.id + "|" + text; }
+
+std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& recordings,
+                                             const RecordingLibrary& library, SearchTextCache& texts,
+                                             ParsedNotes* parsed) {
+    std::vector<TaskEntry> entries;
+    for (const RecordingInfo& record : recordings) {
+        if (record.summary != RecordingInfo::Stage::done) continue;
+        std::filesystem::path file;
+        try {
+            file = library.folder(record.id) / "summary.md";
+        } catch (const std::exception&) {
+            continue; // an id that names no single folder has no notes to read
+        }
+        std::uint64_t version = 0;
+        const std::string* notes = texts.originalText(file, &version);
+        if (!notes) {
+            if (parsed) parsed->byFile.erase(file.native());
+            continue;
+        }
+        TaskItems fresh;
+        const TaskItems* items = nullptr;
+        if (parsed) {
+            auto& kept = parsed->byFile[file.native()];
+            if (kept.first != version || version == 0) kept = {version, SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections)};
+            items = &kept.second;
+        } else {
+            fresh = SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections);
+            items = &fresh;
+        }
+        for (const auto& [item, kind] : *items) {
+            TaskEntry entry;
+            entry.text = item.text;
+            entry.time = item.time;
+            entry.kind = kind;
+            entry.done = std::find(record.doneChanges.begin(), record.doneChanges.end(), item.text) !=
+                         record.doneChanges.end();
+            entry.recording = record;
+            entry.assignment = item.byline();
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+std::vector<TaskEntry> TaskList::collapse(const std::vector<TaskEntry>& entries, std::size_t perRecording,
+                                          std::size_t recordings, std::size_t total) {
+    std::vector<TaskEntry> kept;
+    std::map<std::string, std::size_t> perID;
+    for (const TaskEntry& entry : entries) {
+        if (kept.size() >= total) break;
+        auto found = perID.find(entry.recording.id);
+        if (found != perID.end()) {
+            if (found->second >= perRecording) continue;
+            ++found->second;
+        } else {
+            if (perID.size() >= recordings) continue;
+            perID.emplace(entry.recording.id, 1);
+        }
+        kept.push_back(entry);
+    }
+    return kept;
+}
+
+std::vector<TaskList::Group> TaskList::groups(const std::vector<TaskEntry>& entries, bool byDay) {
+    std::vector<Group> made;
+    for (const TaskEntry& entry : entries) {
+        const std::string key = byDay ? dayLabel(entry.recording.createdAt) : entry.recording.id;
+        if (made.empty() || made.back().key != key) made.push_back({key, {}});
+        made.back().entries.push_back(entry);
+    }
+    return made;
+}
+
+TaskList::Counts TaskList::counts(const std::vector<TaskEntry>& entries) {
+    Counts counts;
+    for (const TaskEntry& entry : entries) ++(entry.done ? counts.completed : counts.pending);
+    return counts;
+}
+
+TaskList::TaskList(RecordingsModel& model, MainQueue& mainQueue)
+    : m_model(model)
+    , m_mainQueue(mainQueue) {}
+
+TaskList::~TaskList() {
+    for (const auto removal : m_removals) m_mainQueue.cancel(removal);
+}
+
+bool TaskList::showsDone() const {
+    if (!m_model.defaults) return m_showsDone;
+    const auto value = m_model.defaults->value(doneFilterKey);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+void TaskList::setShowsDone(bool done) {
+    if (m_model.defaults)
+        m_model.defaults->set(doneFilterKey, done);
+    else
+        m_showsDone = done;
+    m_showsAll = false;
+    changed.emit();
+}
+
+std::string TaskList::groupingRaw() const {
+    if (!m_model.defaults) return m_grouping;
+    const auto value = m_model.defaults->value(groupingKey);
+    if (!value || !value->is_string()) return "recording";
+    return value->get<std::string>();
+}
+
+void TaskList::setGrouping(const std::string& raw) {
+    if (m_model.defaults)
+        m_model.defaults->set(groupingKey, raw);
+    else
+        m_grouping = raw;
+    changed.emit();
+}
+
+std::string TaskList::groupingLabel() const { return localized(byDay() ? "By date" : "By recording"); }
+
+void TaskList::toggleShowsAll() {
+    m_showsAll = !m_showsAll;
+    changed.emit();
+}
+
+TaskList::Content TaskList::content() const {
+    Content content;
+    const auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
+    content.counts = counts(all);
+    content.showsControls = !all.empty();
+    const bool done = showsDone();
+    std::vector<TaskEntry> visible;
+    for (const TaskEntry& entry : all) {
+        if (entry.done == done || m_lingering.contains(entry.key())) visible.push_back(entry);
+    }
+    if (visible.empty()) {
+        if (all.empty())
+            content.emptyMessage = localized("Tasks from your recordings show up here");
+        else
+            content.emptyMessage = localized(done ? "Nothing done yet" : "All done");
+        return content;
+    }
+    const auto collapsed = collapse(visible, perRecordingLimit, recordingsLimit, totalLimit);
+    if (collapsed.size() < visible.size()) content.showAll = ShowAll{visible.size() - collapsed.size(), m_showsAll};
+    content.groups = groups(m_showsAll ? visible : collapsed, byDay());
+    return content;
+}
+
+std::string TaskList::pendingTitle() { return localized("Pending tasks"); }
+std::string TaskList::completedTitle() { return localized("Completed tasks"); }
+std::string TaskList::moreText(std::size_t more) { return localizedFormat("%d more", {std::to_string(more)}); }
+std::string TaskList::showAllTitle(bool expanded) { return localized(expanded ? "Show Less" : "Show All Tasks"); }
+
+void TaskList::tick(const TaskEntry& entry) {
+    m_model.toggleDone(entry.recording.id, entry.text);
+    const std::string key = entry.key();
+    if (m_lingering.erase(key) > 0) {
+        changed.emit();
+        return;
+    }
+    m_lingering.insert(key);
+    // The removal is never called off: it takes the key out when it fires, even when a later
+    // tick put the key back meanwhile.
+    auto removal = std::make_shared<MainQueue::TimerID>();
+    *removal = m_mainQueue.after(linger, [this, key, removal] {
+        std::erase(m_removals, *removal);
+        if (m_lingering.erase(key) == 0) return;
+        if (onLeave)
+            onLeave(key, [this] { changed.emit(); });
+        else
+            changed.emit();
+    });
+    m_removals.push_back(*removal);
+    changed.emit();
+}
+
+std::optional<std::string> TaskList::caption(const TaskEntry& entry) const {
+    std::vector<std::string> parts;
+    if (entry.kind == SummaryDocument::Kind::bugs) parts.push_back(localized("Bug"));
+    if (byDay()) parts.push_back(entry.recording.displayTitle());
+    if (const auto sent = entry.recording.sentTasks.find(entry.text); sent != entry.recording.sentTasks.end()) {
+        if (auto label = sentTasksLabel(sent->second)) parts.push_back(std::move(*label));
+    }
+    if (parts.empty()) return std::nullopt;
+    std::string joined;
+    for (const auto& part : parts) {
+        if (!joined.empty()) joined += " \u00B7 ";
+        joined += part;
+    }
+    return joined;
+}
+
+ChangeRow TaskList::row(const TaskEntry& entry) {
+    ChangeRow row;
+    row.text = entry.text;
+    row.time = entry.time;
+    row.done = entry.done;
+    const std::string id = entry.recording.id;
+    RecordingsModel* model = &m_model;
+    row.toggle = [this, entry] { tick(entry); };
+    row.seek = [model, id](double seconds) { model->open(id, false, seconds); };
+    row.caption = caption(entry);
+    row.open = [model, id, time = entry.time] { model->open(id, false, time); };
+    row.selectable = true;
+    return row;
+}
+
+ChangeSourceHeader TaskList::header(const Group& group) const {
+    ChangeSourceHeader header;
+    if (group.entries.empty()) return header;
+    const RecordingInfo& record = group.entries.front().recording;
+    header.bundleID = record.sourceBundleID;
+    header.title = record.displayTitle();
+    header.meetingIdentity = MeetingIdentity::stored(record.meetingIdentity);
+    RecordingsModel* model = &m_model;
+    header.open = [model, id = record.id] { model->open(id, false, std::nullopt); };
+    return header;
+}
+
+} // namespace tovrin

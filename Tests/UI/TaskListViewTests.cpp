@@ -1,0 +1,203 @@
+#include "OrvelUI/Recordings/TaskListView.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMenu>
+
+#include <fstream>
+
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TaskListViews : public ThemeSheetTest {
+protected:
+    TaskListViews() {
+        std::filesystem::create_directories(library.root);
+        model.defaults = &defaults;
+    }
+
+    void notes(const std::string& id, const std::string& title, Date created, const std::string& markdown,
+               std::function<void(RecordingInfo&)> edit = {}) {
+        RecordingInfo info;
+        info.id = id;
+        info.title = title;
+        info.createdAt = created;
+        info.duration = 600;
+        info.videoFile = id + ".mp4";
+        info.summary = RecordingInfo::Stage::done;
+        if (edit) edit(info);
+        std::filesystem::create_directories(library.root / id);
+        library.save(info);
+        std::ofstream(library.root / id / "summary.md", std::ios::binary) << markdown;
+    }
+
+    void sample() {
+        notes("sync", "Weekly product sync", base,
+              "## Tasks <!-- tasks -->\n- Send the revised launch plan to the docs team [12:34]\n"
+              "- Book the room for the beta review [20:10]\n- Ask finance for the March numbers\n"
+              "## Bugs <!-- bugs -->\n- The export button does nothing on the second click [31:02]\n",
+              [](RecordingInfo& info) {
+                  info.sourceBundleID = "org.example.tasklist.call"; // no icon anywhere: the tile
+                  info.sentTasks["Book the room for the beta review"] = {
+                      {"Linear", "Book the room", std::nullopt, std::nullopt, "tasks", std::nullopt}};
+              });
+        notes("review", "Design review", base - 26h, "## Tasks <!-- tasks -->\n- Redraw the empty state [4:05]\n");
+        notes("standup", "Standup", base - 50h, "## Tasks <!-- tasks -->\n- Update the status page\n");
+        model.reload();
+    }
+
+    static TaskListView* sized(TaskListView* view, int width) {
+        view->setFixedWidth(width);
+        const int height = view->heightForWidth(width);
+        view->setFixedHeight(height > 0 ? height : view->sizeHint().height());
+        return view;
+    }
+
+    TemporaryFolder folder;
+    RecordingLibrary library{folder / "Recordings"};
+    SettingsStore settings{folder / "settings.json"};
+    RecordingLive live{queue};
+    UserDefaults defaults{folder / "defaults.json"};
+    RecordingsModel model{library, settings, live, queue, queue};
+    Date base = Date(std::chrono::seconds(1'750'000'000)); // Sun 15 Jun 2025, 15:06 UTC
+};
+
+TEST_F(TaskListViews, collapsed) {
+    sample();
+    ThemeSheet sheet(900);
+    auto* view = sized(new TaskListView(model, queue), 640);
+    sheet.add("by recording", view);
+    sheet.show();
+    QApplication::processEvents();
+    ASSERT_NE(view->showAllButton(), nullptr);
+    expectGoldenInBothAppearances(sheet, "task-list-collapsed");
+}
+
+TEST_F(TaskListViews, expandedByDayWithAHoveredRow) {
+    sample();
+    defaults.set("tasks.grouping", "date");
+    ThemeSheet sheet(900);
+    auto* view = sized(new TaskListView(model, queue), 640);
+    view->showAllButton()->click();
+    sized(view, 640);
+    sheet.add("by day, all", view);
+    sheet.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(view->rows().empty());
+    QEnterEvent enter(QPointF(40, 10), QPointF(40, 10), QPointF(40, 10));
+    QApplication::sendEvent(view->rows()[1], &enter);
+    QApplication::sendEvent(view->rows()[1]->changeRow(), &enter);
+    expectGoldenInBothAppearances(sheet, "task-list-expanded");
+}
+
+TEST_F(TaskListViews, emptyLibrary) {
+    ThemeSheet sheet(900);
+    auto* view = sized(new TaskListView(model, queue), 640);
+    sheet.add("no tasks", view);
+    sheet.show();
+    EXPECT_EQ(view->emptyMessage(), "Tasks from your recordings show up here");
+    EXPECT_EQ(view->pendingTab(), nullptr);
+    EXPECT_EQ(view->groupButton(), nullptr);
+    EXPECT_EQ(view->showAllButton(), nullptr);
+    expectGoldenInBothAppearances(sheet, "task-list-empty");
+}
+
+TEST_F(TaskListViews, theTabsCountEveryTaskAndSwitchingCollapses) {
+    sample();
+    TaskListView view(model, queue);
+    view.setFixedWidth(640);
+    view.show();
+    EXPECT_EQ(view.pendingTab()->accessibleName(), "Pending tasks 6");
+    EXPECT_EQ(view.completedTab()->accessibleName(), "Completed tasks 0");
+    EXPECT_TRUE(view.pendingTab()->isChecked());
+    EXPECT_EQ(view.rows().size(), 4u); // two of the sync, one of the review, one of the standup
+    view.showAllButton()->click();
+    EXPECT_EQ(view.rows().size(), 6u);
+    EXPECT_EQ(view.showAllButton()->text(), "Show Less");
+    view.completedTab()->click();
+    EXPECT_TRUE(view.completedTab()->isChecked());
+    EXPECT_EQ(view.emptyMessage(), "Nothing done yet");
+    view.pendingTab()->click();
+    EXPECT_EQ(view.rows().size(), 4u);
+    EXPECT_EQ(defaults.value("tasks.filter.done"), std::optional<Json>(false));
+}
+
+TEST_F(TaskListViews, theGroupMenuChecksTheGroupingAndAnUnknownOneChecksNeither) {
+    sample();
+    defaults.set("tasks.grouping", "weekday");
+    TaskListView view(model, queue);
+    EXPECT_EQ(view.groupButton()->text(), "By recording");
+    EXPECT_EQ(view.groupButton()->toolTip(), "Group the tasks");
+    auto menu = view.groupMenu();
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "By Recording");
+    EXPECT_EQ(actions[1]->text(), "By Date");
+    EXPECT_FALSE(actions[0]->isChecked());
+    EXPECT_FALSE(actions[1]->isChecked());
+    actions[1]->trigger();
+    EXPECT_EQ(defaults.value("tasks.grouping"), std::optional<Json>("date"));
+    EXPECT_EQ(view.groupButton()->text(), "By date");
+}
+
+TEST_F(TaskListViews, tickingARowKeepsItForOneAndAHalfSeconds) {
+    sample();
+    TaskListView view(model, queue);
+    view.setFixedWidth(640);
+    view.show();
+    ASSERT_NE(view.rows()[0]->changeRow()->check(), nullptr);
+    view.rows()[0]->changeRow()->check()->click();
+    QApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 4u);
+    EXPECT_TRUE(view.rows()[0]->entry().done);
+    EXPECT_EQ(view.completedTab()->accessibleName(), "Completed tasks 1");
+    queue.advanceBy(1500ms);
+    QApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 4u); // fading out
+    auto* fading = dynamic_cast<QGraphicsOpacityEffect*>(view.rows()[0]->graphicsEffect());
+    ASSERT_NE(fading, nullptr);
+    queue.advanceBy(100ms);
+    EXPECT_GT(fading->opacity(), 0.0);
+    EXPECT_LT(fading->opacity(), 0.5); // easing out: most of the fade is done by half its time
+    queue.advanceBy(100ms);
+    QApplication::processEvents();
+    ASSERT_FALSE(view.rows().empty());
+    EXPECT_EQ(view.rows()[0]->entry().text, "Book the room for the beta review");
+}
+
+TEST_F(TaskListViews, theSendButtonShowsOnlyOverItsRowAndHandsTheTaskOn) {
+    sample();
+    std::vector<std::string> sent;
+    TaskListView view(model, queue);
+    view.onSend = [&](const TaskEntry& entry, QWidget*) { sent.push_back(entry.text); };
+    view.setFixedWidth(640);
+    view.show();
+    HomeTaskRow* row = view.rows()[0];
+    EXPECT_FALSE(row->showsControls());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->showsControls());
+    EXPECT_EQ(row->sendButton()->toolTip(), "Send this task");
+    row->sendButton()->click();
+    EXPECT_EQ(sent, (std::vector<std::string>{"Send the revised launch plan to the docs team"}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->showsControls());
+}
+
+} // namespace
+} // namespace tovrin
