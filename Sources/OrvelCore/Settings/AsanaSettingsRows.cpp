@@ -48,8 +48,7 @@ std::string AsanaRows::sectionMenuTitle() const {
 }
 
 void AsanaRows::setKey(std::string key) {
-    m_key = std::move(key);
-    changed.emit();
+    m_key = std::move(key); // the field shows it already: nothing to redraw
 }
 
 template <typename Result>

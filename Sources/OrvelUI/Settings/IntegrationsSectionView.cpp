@@ -8,7 +8,9 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelCore/Settings/AsanaSettingsRows.hpp"
 #include "OrvelCore/Settings/JiraSettingsRows.hpp"
+#include "OrvelUI/Settings/AsanaRowsView.hpp"
 #include "OrvelUI/Settings/IntegrationSettingsField.hpp"
 #include "OrvelUI/Settings/JiraConnectSheetView.hpp"
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
@@ -75,6 +77,9 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
                                         services.previewLinear.has_value());
     // The rows keep their own state and sheet across the page's rebuilds.
     m_jiraView = new JiraRowsView(*m_jira, services.mainQueue, workspace, this);
+    m_asana = std::make_unique<AsanaRows>(services.store, services.keychain, services.mainQueue,
+                                          services.previewLinear.has_value());
+    m_asanaView = new AsanaRowsView(*m_asana, workspace, this);
     m_section = std::make_unique<IntegrationsSection>(std::move(services));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +93,7 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
 IntegrationsSectionView::~IntegrationsSectionView() {
     if (m_sheet) delete m_sheet.data();
     delete m_jiraView; // before the rows it shows
+    delete m_asanaView;
 }
 
 void IntegrationsSectionView::showEvent(QShowEvent* event) {
@@ -98,6 +104,7 @@ void IntegrationsSectionView::showEvent(QShowEvent* event) {
 void IntegrationsSectionView::load() {
     m_section->load();
     m_jira->refresh();
+    m_asana->refresh();
 }
 
 QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
@@ -151,6 +158,8 @@ void IntegrationsSectionView::rebuild() {
         "Task systems", {new PillRow("Linear", page.linearDetail(), linearControl(m_content), m_content)}, m_content));
     column->addWidget(new RowsGroup("", {m_jiraView}, m_content));
     m_jiraView->show();
+    column->addWidget(new RowsGroup("", {m_asanaView}, m_content));
+    m_asanaView->show();
 
     std::vector<QWidget*> servers;
     for (const auto& row : page.serverRows()) {

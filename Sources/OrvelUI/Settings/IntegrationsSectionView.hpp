@@ -16,6 +16,8 @@ class QVBoxLayout;
 namespace tovrin {
 
 struct EngineHost;
+class AsanaRows;
+class AsanaRowsView;
 class JiraRows;
 class JiraRowsView;
 class Workspace;
@@ -39,6 +41,7 @@ public:
     // The editor sheet while it is open.
     MCPServerEditorSheet* editorSheet() const { return m_sheet; }
     JiraRowsView* jiraRows() const { return m_jiraView; }
+    AsanaRows& asana() { return *m_asana; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +54,8 @@ private:
     std::unique_ptr<IntegrationsSection> m_section;
     std::unique_ptr<JiraRows> m_jira;
     JiraRowsView* m_jiraView;
+    std::unique_ptr<AsanaRows> m_asana;
+    AsanaRowsView* m_asanaView;
     const EngineHost& m_host;
     Keychain& m_keychain;
     FolderChooser m_chooseFolder;
