@@ -67,6 +67,8 @@ protected:
         Settings settings = store.current();
         settings.integrations.asana = {.user = "Ana Lima", .workspaceID = "W1", .workspaceName = "Acme",
                                        .projectID = "P1", .projectName = "Launch"};
+        settings.integrations.notion = {.workspace = "Acme HQ", .databaseID = "db1", .databaseName = "Roadmap",
+                                        .titleProperty = "Name"};
         store.save(settings);
     }
 

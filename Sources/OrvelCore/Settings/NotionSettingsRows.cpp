@@ -40,6 +40,8 @@ std::string NotionRows::databaseMenuTitle() const {
     return name.empty() ? localized("Choose a Database") : name;
 }
 
+const NotionSettings& NotionRows::storedNotion() const { return m_store.current().integrations.notion; }
+
 std::optional<NotionRows::Database> NotionRows::selectedDatabase() const {
     const auto& id = m_store.current().integrations.notion.databaseID;
     for (const auto& database : m_databases)

@@ -42,6 +42,7 @@ public:
     std::string connectTitle() const;
     bool canPressConnect() const;
     std::string databaseMenuTitle() const;
+    const NotionSettings& storedNotion() const;
     // The stored database among those loaded; none when it is not there.
     std::optional<Database> selectedDatabase() const;
 

@@ -10,10 +10,12 @@
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelCore/Settings/AsanaSettingsRows.hpp"
 #include "OrvelCore/Settings/JiraSettingsRows.hpp"
+#include "OrvelCore/Settings/NotionSettingsRows.hpp"
 #include "OrvelUI/Settings/AsanaRowsView.hpp"
 #include "OrvelUI/Settings/IntegrationSettingsField.hpp"
 #include "OrvelUI/Settings/JiraConnectSheetView.hpp"
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
+#include "OrvelUI/Settings/NotionRowsView.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -80,6 +82,9 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
     m_asana = std::make_unique<AsanaRows>(services.store, services.keychain, services.mainQueue,
                                           services.previewLinear.has_value());
     m_asanaView = new AsanaRowsView(*m_asana, workspace, this);
+    m_notion = std::make_unique<NotionRows>(services.store, services.keychain, services.mainQueue,
+                                            services.previewLinear.has_value());
+    m_notionView = new NotionRowsView(*m_notion, workspace, this);
     m_section = std::make_unique<IntegrationsSection>(std::move(services));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -94,6 +99,7 @@ IntegrationsSectionView::~IntegrationsSectionView() {
     if (m_sheet) delete m_sheet.data();
     delete m_jiraView; // before the rows it shows
     delete m_asanaView;
+    delete m_notionView;
 }
 
 void IntegrationsSectionView::showEvent(QShowEvent* event) {
@@ -105,6 +111,7 @@ void IntegrationsSectionView::load() {
     m_section->load();
     m_jira->refresh();
     m_asana->refresh();
+    m_notion->refresh();
 }
 
 QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
@@ -160,6 +167,8 @@ void IntegrationsSectionView::rebuild() {
     m_jiraView->show();
     column->addWidget(new RowsGroup("", {m_asanaView}, m_content));
     m_asanaView->show();
+    column->addWidget(new RowsGroup("", {m_notionView}, m_content));
+    m_notionView->show();
 
     std::vector<QWidget*> servers;
     for (const auto& row : page.serverRows()) {
