@@ -372,7 +372,9 @@ void HotkeyRowView::rebuild() {
             m_control = menu;
         } else {
             auto* button = new CustomTriggerButton(trigger.keyCaps(), *m_justSaved, nullptr);
-            button->setAccessibleName(localizedText("Dictation key"));
+            // Right after a recording, assistive technologies hear what was kept.
+            button->setAccessibleName(*m_justSaved ? qtText(localizedFormat("Saved: %@", {trigger.spokenName()}))
+                                                   : localizedText("Dictation key"));
             connect(button, &QAbstractButton::clicked, this, [this, button, fill] {
                 QMenu menu;
                 fill(menu);
