@@ -16,6 +16,7 @@
 #include "OrvelUI/Settings/JiraConnectSheetView.hpp"
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
 #include "OrvelUI/Settings/NotionRowsView.hpp"
+#include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -23,27 +24,12 @@
 namespace tovrin {
 namespace {
 
-// A card of rows with an optional heading; rows are parted by hairlines.
-class RowsGroup : public QWidget {
-public:
-    RowsGroup(const std::string& title, const std::vector<QWidget*>& rows, QWidget* parent)
-        : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        if (!title.empty()) layout->addWidget(new ThemeText(localizedText(title), Theme::subheading, Theme::ink, this));
-        auto* card = new BorderedCard(this);
-        auto* inner = new QVBoxLayout(card);
-        inner->setContentsMargins(14, 10, 14, 10);
-        inner->setSpacing(10);
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            if (index > 0) inner->addWidget(new Hairline(card));
-            rows[index]->setParent(card);
-            inner->addWidget(rows[index]);
-        }
-        layout->addWidget(card);
-    }
-};
+// The window's titled card of rows; a connected service's rows share one cell.
+SettingsGroup* RowsGroup(const std::string& title, const std::vector<QWidget*>& rows, QWidget* parent) {
+    auto* group = new SettingsGroup(title, parent);
+    for (QWidget* row : rows) group->addRow(row);
+    return group;
+}
 
 QuietButton* inkButton(const std::string& key, QWidget* parent) {
     return new QuietButton(localizedText(key), QuietButton::Border::bordered, Theme::ink, parent);
@@ -159,15 +145,15 @@ void IntegrationsSectionView::rebuild() {
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    column->setSpacing(0); // each group keeps its own space above
 
-    column->addWidget(new RowsGroup(
+    column->addWidget(RowsGroup(
         "Task systems", {new PillRow("Linear", page.linearDetail(), linearControl(m_content), m_content)}, m_content));
-    column->addWidget(new RowsGroup("", {m_jiraView}, m_content));
+    column->addWidget(RowsGroup("", {m_jiraView}, m_content));
     m_jiraView->show();
-    column->addWidget(new RowsGroup("", {m_asanaView}, m_content));
+    column->addWidget(RowsGroup("", {m_asanaView}, m_content));
     m_asanaView->show();
-    column->addWidget(new RowsGroup("", {m_notionView}, m_content));
+    column->addWidget(RowsGroup("", {m_notionView}, m_content));
     m_notionView->show();
 
     std::vector<QWidget*> servers;
@@ -192,7 +178,7 @@ void IntegrationsSectionView::rebuild() {
     std::optional<std::string> addDetail = "Any MCP server with a tool that creates tasks";
     if (page.serverMessage()) addDetail = *page.serverMessage();
     servers.push_back(new PillRow(page.addRowLabel(), addDetail, add, m_content));
-    column->addWidget(new RowsGroup("MCP servers", servers, m_content));
+    column->addWidget(RowsGroup("MCP servers", servers, m_content));
 
     QHBoxLayout* folderLayout = nullptr;
     auto* folderControl = controlStack(m_content, folderLayout);
@@ -211,7 +197,7 @@ void IntegrationsSectionView::rebuild() {
         if (auto chosen = m_chooseFolder(this)) m_section->chooseFolder(*chosen);
     });
     folderLayout->addWidget(choose);
-    column->addWidget(new RowsGroup(
+    column->addWidget(RowsGroup(
         "Agents", {new PillRow("Folder", "Where Claude Code and Codex open from a recording", folderControl, m_content)},
         m_content));
     column->addStretch(1);

@@ -254,7 +254,7 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         if (const char* folder = std::getenv("XDG_CONFIG_HOME"); folder && *folder) configHome = folder;
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 16, 0, 0); // the first group stands clear of the title
+        column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new IntegrationsSectionView({.store = m_services.store,
                                                        .keychain = *m_services.keychain,
                                                        .mainQueue = queue,
