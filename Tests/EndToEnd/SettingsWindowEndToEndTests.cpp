@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <thread>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <atspi/atspi.h>
 
+#include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "EndToEnd/X11Windows.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/InstalledModel.hpp"
@@ -32,7 +36,7 @@ namespace {
 // reference), or null.
 AtspiAccessible* findNamed(const std::string& name, const std::vector<AtspiRole>& roles, AtspiAccessible* node,
                            int depth = 0) {
-    if (depth > 14) return nullptr;
+    if (depth > 30) return nullptr;
     GError* error = nullptr;
     const AtspiRole role = atspi_accessible_get_role(node, &error);
     if (error) g_clear_error(&error);
@@ -54,6 +58,35 @@ AtspiAccessible* findNamed(const std::string& name, const std::vector<AtspiRole>
         if (found) return found;
     }
     return nullptr;
+}
+
+void dumpNames(AtspiAccessible* node, int depth, std::string& out) {
+    if (depth > 30) return;
+    GError* error = nullptr;
+    gchar* role = atspi_accessible_get_role_name(node, &error);
+    gchar* label = atspi_accessible_get_name(node, &error);
+    if (label && *label) out += std::string(role ? role : "?") + ":" + label + "\n";
+    g_free(role);
+    g_free(label);
+    if (error) g_clear_error(&error);
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        if (error) g_clear_error(&error);
+        if (!child) continue;
+        dumpNames(child, depth + 1, out);
+        g_object_unref(child);
+    }
+}
+
+std::string desktopNames() {
+    atspi_init();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    std::string out;
+    dumpNames(desktop, 0, out);
+    g_object_unref(desktop);
+    return out;
 }
 
 // Runs the first action of the control named `name` once it shows; false when it never does.
@@ -78,6 +111,57 @@ bool activate(const std::string& name, std::chrono::milliseconds limit = 15s) {
     }
     return false;
 }
+
+// Whether the accessible text `text` shows anywhere on the desktop within `limit`.
+bool showsText(const std::string& text, std::chrono::milliseconds limit = 15s) {
+    atspi_init();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        AtspiAccessible* found = findNamed(text, {ATSPI_ROLE_LABEL, ATSPI_ROLE_STATIC}, desktop);
+        g_object_unref(desktop);
+        if (found) {
+            g_object_unref(found);
+            return true;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+// A second X client that grabs key combinations on the root window, as another program's
+// global shortcut does.
+class OtherClient {
+public:
+    OtherClient()
+        : m_display(XOpenDisplay(nullptr)) {}
+    ~OtherClient() {
+        if (m_display) XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display != nullptr; }
+    // False when another client holds it already.
+    bool grab(KeySym key, unsigned modifiers) {
+        s_refused = false;
+        const auto previous = XSetErrorHandler(&OtherClient::onError);
+        XGrabKey(m_display, XKeysymToKeycode(m_display, key), modifiers, DefaultRootWindow(m_display), True,
+                 GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return !s_refused;
+    }
+    void ungrab(KeySym key, unsigned modifiers) {
+        XUngrabKey(m_display, XKeysymToKeycode(m_display, key), modifiers, DefaultRootWindow(m_display));
+        XSync(m_display, False);
+    }
+
+private:
+    static int onError(Display*, XErrorEvent* error) {
+        if (error->error_code == BadAccess) s_refused = true;
+        return 0;
+    }
+    static inline bool s_refused = false;
+    Display* m_display;
+};
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -105,8 +189,74 @@ protected:
 
     fs::path autostartFile() const { return folder / "home" / ".config" / "autostart" / "tovrin.desktop"; }
 
+    fs::path settingsFile() const { return folder / "home" / ".config" / "tovrin" / "settings.json"; }
+
+    // The daemon with its tray item, and the settings window opened from the tray.
+    std::unique_ptr<BackgroundProcess> startWithSettingsOpen(FakeStatusNotifierWatcher& watcher,
+                                                             const std::string& ready = "listening on ") {
+        auto daemon = std::make_unique<BackgroundProcess>((prefix / "bin" / "tovrin").string(),
+                                                          std::vector<std::string>{"--skip-doctor"}, environment,
+                                                          folder.path());
+        if (!daemon->waitForError(ready)) ADD_FAILURE() << daemon->error();
+        if (!watcher.waitForItem(10s)) ADD_FAILURE() << "the tray item did not register";
+        if (watcher.items().empty()) return daemon;
+        const std::string tray = watcher.items().front();
+        EXPECT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+        EXPECT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Settings…"));
+        EXPECT_TRUE(waitForWindowTitled("Settings")) << ::testing::PrintToString(mappedWindowTitles());
+        return daemon;
+    }
+
     fs::path prefix = folder / "prefix";
 };
+
+// Ctrl+Alt+Super as X11 modifier masks.
+constexpr unsigned ctrlAltSuper = ControlMask | Mod1Mask | Mod4Mask;
+
+TEST_F(SettingsWindowEndToEnd, aDictationCombinationAnotherClientHoldsIsShownTaken) {
+    OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    ASSERT_TRUE(other.grab(XK_d, ctrlAltSuper)) << "the combination is free before the daemon starts";
+    {
+        SettingsStore store(settingsFile());
+        Settings settings;
+        settings.hotkey.combo = KeyCombo{.keyCode = 2, .control = true, .option = true, .command = true}; // D
+        store.save(settings);
+    }
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startWithSettingsOpen(watcher, "hotkey: ");
+    EXPECT_TRUE(showsText("Another app has this shortcut; pick another")) << daemon->error();
+    other.ungrab(XK_d, ctrlAltSuper);
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+TEST_F(SettingsWindowEndToEnd, recordAudioIsRecordedFromTheKeysAndGrabbed) {
+    if (const auto missing = DictationDesktop::missing(false)) GTEST_SKIP() << *missing;
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startWithSettingsOpen(watcher);
+    ASSERT_TRUE(activate("Off")) << "no Record Audio shortcut on the General page\n" << desktopNames();
+    std::this_thread::sleep_for(300ms);
+    DictationDesktop::Keyboard keyboard;
+    for (const KeySym held : {XK_Control_L, XK_Alt_L, XK_Super_L}) keyboard.press(held);
+    keyboard.tap(XK_a);
+    for (const KeySym held : {XK_Super_L, XK_Alt_L, XK_Control_L}) keyboard.release(held);
+    const KeyCombo expected{.keyCode = 0, .control = true, .option = true, .command = true}; // A
+    EXPECT_TRUE(waitFor([&] { return SettingsStore(settingsFile()).current().shortcuts.recordAudio == expected; }))
+        << daemon->error();
+    // The running controller holds it now: a second client cannot have it.
+    OtherClient other;
+    ASSERT_TRUE(other.isOpen());
+    EXPECT_TRUE(waitFor([&] {
+        const bool free = other.grab(XK_a, ctrlAltSuper);
+        if (free) other.ungrab(XK_a, ctrlAltSuper);
+        return !free;
+    })) << daemon->error();
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
 
 TEST_F(SettingsWindowEndToEnd, theLoginSwitchWritesAndRemovesTheAutostartEntry) {
     FakeStatusNotifierWatcher watcher;
