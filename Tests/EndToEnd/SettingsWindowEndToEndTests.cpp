@@ -20,6 +20,8 @@
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "EndToEnd/X11Windows.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Tasks/MCPSecrets.hpp"
+#include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/InstalledModel.hpp"
@@ -283,6 +285,37 @@ TEST_F(SettingsWindowEndToEnd, theLoginSwitchWritesAndRemovesTheAutostartEntry) 
 
     daemon.signal(SIGINT);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(SettingsWindowEndToEnd, resetWritesTheDefaultsAndLeavesNoServerSecretInTheKeyring) {
+    if (!std::getenv("TOVRIN_TEST_KEYRING")) GTEST_SKIP() << "needs the Secret Service keyring of scripts/test-env";
+    SecretServiceKeychain keychain;
+    MCPServerConfig server = MCPServerConfig::make("Tracker");
+    server.url = "https://tracker.example.com/mcp";
+    server.headerNames = {"Authorization"};
+    server.createTool = "create_issue";
+    MCPSecrets::save(keychain, "Bearer e2e-" + std::to_string(::getpid()), server.id, "Authorization");
+    ASSERT_TRUE(MCPSecrets::read(keychain, server.id, "Authorization").has_value());
+    {
+        SettingsStore store(settingsFile());
+        Settings settings;
+        settings.integrations.mcpServers = {server};
+        settings.recording.summary = "codex";
+        store.save(settings);
+    }
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startWithSettingsOpen(watcher);
+    ASSERT_TRUE(activate("Reset\u2026")) << desktopNames();
+    ASSERT_TRUE(activate("Reset")) << "no confirmation with a Reset button\n" << desktopNames();
+    EXPECT_TRUE(waitFor([&] { return SettingsStore(settingsFile()).current().integrations.mcpServers.empty(); }))
+        << daemon->error();
+    const Settings after = SettingsStore(settingsFile()).current();
+    EXPECT_EQ(after.recording.summary, Settings{}.recording.summary);
+    EXPECT_EQ(MCPSecrets::read(keychain, server.id, "Authorization"), std::nullopt) << "no server item stays";
+    MCPSecrets::removeAll(keychain, server); // whatever the outcome
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 } // namespace
