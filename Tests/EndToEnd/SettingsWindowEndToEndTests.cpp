@@ -312,7 +312,9 @@ TEST_F(SettingsWindowEndToEnd, resetWritesTheDefaultsAndLeavesNoServerSecretInTh
         << daemon->error();
     const Settings after = SettingsStore(settingsFile()).current();
     EXPECT_EQ(after.recording.summary, Settings{}.recording.summary);
-    EXPECT_EQ(MCPSecrets::read(keychain, server.id, "Authorization"), std::nullopt) << "no server item stays";
+    // The items go once the defaults are written.
+    EXPECT_TRUE(waitFor([&] { return !MCPSecrets::read(keychain, server.id, "Authorization").has_value(); }))
+        << "no server item stays";
     MCPSecrets::removeAll(keychain, server); // whatever the outcome
     daemon->signal(SIGINT);
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
