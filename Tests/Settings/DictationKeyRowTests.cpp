@@ -163,5 +163,35 @@ TEST(DictationKeyRecorder, aGestureIsSavedAndEndsTheCapture) {
     EXPECT_EQ(saved[1], DictationTrigger(KeyCombo{.keyCode = R}));
 }
 
+TEST(DictationKeyRow, theFnKeyHelpAndItsWayOut) {
+    struct Case {
+        const char* name;
+        HotkeySettings hotkey;
+        bool listening;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"fn alone", {.key = HotkeyKey::fn}, false, true},
+        {"a chord with fn", {.key = HotkeyKey::rightOption, .chord = ModifierChord{.fn = true, .control = true}}, false, true},
+        {"a chord without fn", {.key = HotkeyKey::fn, .chord = ModifierChord{.control = true, .option = true}}, false, false},
+        {"a combination wins over fn", {.key = HotkeyKey::fn, .combo = KeyCombo{.keyCode = 2, .control = true}}, false, false},
+        {"while recording", {.key = HotkeyKey::fn}, true, false},
+        {"right Alt", {.key = HotkeyKey::rightOption}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DictationKeyRow::fnKeyHelp(c.hotkey, c.listening).has_value(), c.shown);
+    }
+    TemporaryFolder folder;
+    SettingsStore store(folder / "settings.json");
+    Settings settings;
+    settings.hotkey = {.key = HotkeyKey::fn, .chord = ModifierChord{.fn = true, .shift = true}};
+    store.save(settings);
+    DictationKeyRow::useFallbackKey(store);
+    const HotkeySettings reread = SettingsStore(store.file()).current().hotkey;
+    EXPECT_EQ(reread.key, HotkeyKey::rightControl);
+    EXPECT_EQ(reread.chord, std::nullopt);
+}
+
 } // namespace
 } // namespace tovrin

@@ -63,6 +63,15 @@ protected:
         store.save(settings);
     }
 
+    void configureAsana() {
+        Settings settings = store.current();
+        settings.integrations.asana = {.user = "Ana Lima", .workspaceID = "W1", .workspaceName = "Acme",
+                                       .projectID = "P1", .projectName = "Launch"};
+        settings.integrations.notion = {.workspace = "Acme HQ", .databaseID = "db1", .databaseName = "Roadmap",
+                                        .titleProperty = "Name"};
+        store.save(settings);
+    }
+
     // A sheet may have started a server: it ends before the queue goes.
     ~IntegrationsViews() override { settleBackgroundWork(queue); }
 
@@ -86,6 +95,7 @@ TEST_F(IntegrationsViews, theSectionConnectedAndNot) {
     auto off = view(false);
     off->load();
     configureJira();
+    configureAsana();
     auto on = view(true);
     on->load();
     settleWidgets();

@@ -299,5 +299,21 @@ TEST_F(DictationPage, theLanguageRows) {
     QApplication::processEvents();
 }
 
+TEST_F(DictationPage, theFnKeyHelpOffersRightCtrl) {
+    Settings settings;
+    settings.hotkey.key = HotkeyKey::fn;
+    choose(settings);
+    auto shown = page();
+    QAbstractButton* fallback = nullptr;
+    for (auto* button : shown->findChildren<QAbstractButton*>())
+        if (button->text() == "Use Right Ctrl Instead" && button->isVisibleTo(shown.get())) fallback = button;
+    ASSERT_TRUE(fallback);
+    fitHeight(*shown);
+    expectGoldenInBothAppearances(*shown, "settings-dictation-fn-help");
+    fallback->click();
+    QApplication::processEvents();
+    EXPECT_EQ(store.current().hotkey.key, HotkeyKey::rightControl);
+}
+
 } // namespace
 } // namespace tovrin

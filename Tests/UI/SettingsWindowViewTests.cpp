@@ -306,6 +306,10 @@ TEST_F(SettingsWindowViews, theDictationKeyFromTheMenuOrRecorded) {
     EXPECT_FALSE(status.capturing);
     EXPECT_EQ(store.current().hotkey.combo, (KeyCombo{.keyCode = 2, .control = true, .option = true}));
     QApplication::processEvents();
+    ASSERT_TRUE(menuOf()->findChild<QAbstractButton*>());
+    EXPECT_EQ(menuOf()->findChild<QAbstractButton*>()->accessibleName().toStdString(),
+              "Saved: " + store.current().hotkey.trigger().spokenName())
+        << "the recorded shortcut is announced";
 
     // Another recording, refused: R alone needs a modifier; Escape keeps the trigger.
     menuOf()->startRecording();

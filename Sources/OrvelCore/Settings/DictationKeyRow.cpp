@@ -66,6 +66,17 @@ void chooseKey(SettingsStore& store, HotkeyKey key) {
     store.save(settings);
 }
 
+std::optional<std::string> fnKeyHelp(const HotkeySettings& hotkey, bool listening) {
+    if (listening || hotkey.combo) return std::nullopt;
+    const bool usesFn = hotkey.chord ? hotkey.chord->fn : hotkey.key == HotkeyKey::fn;
+    if (!usesFn) return std::nullopt;
+    return localized("Few keyboards report fn to the desktop. If holding it starts nothing, use Right Ctrl.");
+}
+
+void useFallbackKey(SettingsStore& store) {
+    chooseKey(store, defaultHotkeyKey);
+}
+
 std::optional<StatusLine> statusLine(const std::optional<ShortcutConflict>& problem, bool listening,
                                      bool dictateTaken, const HotkeySettings& hotkey, bool justSaved) {
     using Kind = ShortcutConflict::Kind;

@@ -48,6 +48,13 @@ struct StatusLine {
 std::optional<StatusLine> statusLine(const std::optional<ShortcutConflict>& problem, bool listening,
                                      bool dictateTaken, const HotkeySettings& hotkey, bool justSaved);
 
+// The help under the row while the trigger leans on fn (the key alone, or a chord with it)
+// and nothing is being recorded: few keyboards report fn to the desktop, so a trigger
+// that uses it may never fire. None otherwise.
+std::optional<std::string> fnKeyHelp(const HotkeySettings& hotkey, bool listening);
+// The help's button: the desktop's own dictation key, right Ctrl, alone.
+void useFallbackKey(SettingsStore& store);
+
 } // namespace DictationKeyRow
 
 // Records a custom dictation trigger from the program's key events: capture runs from

@@ -8,10 +8,15 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelCore/Settings/AsanaSettingsRows.hpp"
 #include "OrvelCore/Settings/JiraSettingsRows.hpp"
+#include "OrvelCore/Settings/NotionSettingsRows.hpp"
+#include "OrvelUI/Settings/AsanaRowsView.hpp"
 #include "OrvelUI/Settings/IntegrationSettingsField.hpp"
 #include "OrvelUI/Settings/JiraConnectSheetView.hpp"
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
+#include "OrvelUI/Settings/NotionRowsView.hpp"
+#include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -19,27 +24,12 @@
 namespace tovrin {
 namespace {
 
-// A card of rows with an optional heading; rows are parted by hairlines.
-class RowsGroup : public QWidget {
-public:
-    RowsGroup(const std::string& title, const std::vector<QWidget*>& rows, QWidget* parent)
-        : QWidget(parent) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(6);
-        if (!title.empty()) layout->addWidget(new ThemeText(localizedText(title), Theme::subheading, Theme::ink, this));
-        auto* card = new BorderedCard(this);
-        auto* inner = new QVBoxLayout(card);
-        inner->setContentsMargins(14, 10, 14, 10);
-        inner->setSpacing(10);
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            if (index > 0) inner->addWidget(new Hairline(card));
-            rows[index]->setParent(card);
-            inner->addWidget(rows[index]);
-        }
-        layout->addWidget(card);
-    }
-};
+// The window's titled card of rows; a connected service's rows share one cell.
+SettingsGroup* RowsGroup(const std::string& title, const std::vector<QWidget*>& rows, QWidget* parent) {
+    auto* group = new SettingsGroup(title, parent);
+    for (QWidget* row : rows) group->addRow(row);
+    return group;
+}
 
 QuietButton* inkButton(const std::string& key, QWidget* parent) {
     return new QuietButton(localizedText(key), QuietButton::Border::bordered, Theme::ink, parent);
@@ -75,6 +65,12 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
                                         services.previewLinear.has_value());
     // The rows keep their own state and sheet across the page's rebuilds.
     m_jiraView = new JiraRowsView(*m_jira, services.mainQueue, workspace, this);
+    m_asana = std::make_unique<AsanaRows>(services.store, services.keychain, services.mainQueue,
+                                          services.previewLinear.has_value());
+    m_asanaView = new AsanaRowsView(*m_asana, workspace, this);
+    m_notion = std::make_unique<NotionRows>(services.store, services.keychain, services.mainQueue,
+                                            services.previewLinear.has_value());
+    m_notionView = new NotionRowsView(*m_notion, workspace, this);
     m_section = std::make_unique<IntegrationsSection>(std::move(services));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +84,8 @@ IntegrationsSectionView::IntegrationsSectionView(IntegrationsSection::Services s
 IntegrationsSectionView::~IntegrationsSectionView() {
     if (m_sheet) delete m_sheet.data();
     delete m_jiraView; // before the rows it shows
+    delete m_asanaView;
+    delete m_notionView;
 }
 
 void IntegrationsSectionView::showEvent(QShowEvent* event) {
@@ -98,6 +96,8 @@ void IntegrationsSectionView::showEvent(QShowEvent* event) {
 void IntegrationsSectionView::load() {
     m_section->load();
     m_jira->refresh();
+    m_asana->refresh();
+    m_notion->refresh();
 }
 
 QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
@@ -145,12 +145,16 @@ void IntegrationsSectionView::rebuild() {
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(20);
+    column->setSpacing(0); // each group keeps its own space above
 
-    column->addWidget(new RowsGroup(
+    column->addWidget(RowsGroup(
         "Task systems", {new PillRow("Linear", page.linearDetail(), linearControl(m_content), m_content)}, m_content));
-    column->addWidget(new RowsGroup("", {m_jiraView}, m_content));
+    column->addWidget(RowsGroup("", {m_jiraView}, m_content));
     m_jiraView->show();
+    column->addWidget(RowsGroup("", {m_asanaView}, m_content));
+    m_asanaView->show();
+    column->addWidget(RowsGroup("", {m_notionView}, m_content));
+    m_notionView->show();
 
     std::vector<QWidget*> servers;
     for (const auto& row : page.serverRows()) {
@@ -174,7 +178,7 @@ void IntegrationsSectionView::rebuild() {
     std::optional<std::string> addDetail = "Any MCP server with a tool that creates tasks";
     if (page.serverMessage()) addDetail = *page.serverMessage();
     servers.push_back(new PillRow(page.addRowLabel(), addDetail, add, m_content));
-    column->addWidget(new RowsGroup("MCP servers", servers, m_content));
+    column->addWidget(RowsGroup("MCP servers", servers, m_content));
 
     QHBoxLayout* folderLayout = nullptr;
     auto* folderControl = controlStack(m_content, folderLayout);
@@ -193,7 +197,7 @@ void IntegrationsSectionView::rebuild() {
         if (auto chosen = m_chooseFolder(this)) m_section->chooseFolder(*chosen);
     });
     folderLayout->addWidget(choose);
-    column->addWidget(new RowsGroup(
+    column->addWidget(RowsGroup(
         "Agents", {new PillRow("Folder", "Where Claude Code and Codex open from a recording", folderControl, m_content)},
         m_content));
     column->addStretch(1);

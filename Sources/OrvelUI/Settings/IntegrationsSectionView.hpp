@@ -16,8 +16,12 @@ class QVBoxLayout;
 namespace tovrin {
 
 struct EngineHost;
+class AsanaRows;
+class AsanaRowsView;
 class JiraRows;
 class JiraRowsView;
+class NotionRows;
+class NotionRowsView;
 class Workspace;
 
 // The page of the Integrations tab: Linear, the MCP servers and the agents' folder. It
@@ -39,6 +43,9 @@ public:
     // The editor sheet while it is open.
     MCPServerEditorSheet* editorSheet() const { return m_sheet; }
     JiraRowsView* jiraRows() const { return m_jiraView; }
+    AsanaRows& asana() { return *m_asana; }
+    NotionRows& notion() { return *m_notion; }
+    NotionRowsView* notionRows() const { return m_notionView; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,6 +58,10 @@ private:
     std::unique_ptr<IntegrationsSection> m_section;
     std::unique_ptr<JiraRows> m_jira;
     JiraRowsView* m_jiraView;
+    std::unique_ptr<AsanaRows> m_asana;
+    AsanaRowsView* m_asanaView;
+    std::unique_ptr<NotionRows> m_notion;
+    NotionRowsView* m_notionView;
     const EngineHost& m_host;
     Keychain& m_keychain;
     FolderChooser m_chooseFolder;

@@ -18,6 +18,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
+#include "OrvelCore/Settings/EngineGroups.hpp"
 #include "OrvelCore/Settings/RecordingSection.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
@@ -29,6 +30,7 @@
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "OrvelUI/Settings/RecordingGroupsViews.hpp"
 #include "OrvelUI/Settings/TranscriptionSectionView.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
@@ -226,6 +228,7 @@ void SettingsView::showTab() {
     auto* title = new ThemeText(localizedText(rawValue(tab)), Theme::pageTitle, Theme::ink, frame);
     column->addWidget(title);
     m_page = makePage(tab);
+    m_shownTab = tab;
     m_page->setParent(frame);
     column->addWidget(m_page);
     column->addStretch(1);
@@ -254,12 +257,12 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         // The page keeps tokens in the keyring: without one it cannot work.
         if (!m_services.keychain) return placeholderPage(nullptr);
         MainQueue& queue = ThemeEnvironment::current().mainQueue();
-        if (!m_engineHost) m_engineHost = std::make_unique<EngineHost>(EngineHost::current(queue));
+        engineHost();
         std::optional<std::filesystem::path> configHome;
         if (const char* folder = std::getenv("XDG_CONFIG_HOME"); folder && *folder) configHome = folder;
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
-        column->setContentsMargins(0, 16, 0, 0); // the first group stands clear of the title
+        column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new IntegrationsSectionView({.store = m_services.store,
                                                        .keychain = *m_services.keychain,
                                                        .mainQueue = queue,
@@ -357,18 +360,23 @@ QWidget* SettingsView::makeRecordingPage() {
         }
         column->addWidget(card);
     }
-    // The note templates and the command-line engines' settings come later.
-    auto* later = new SettingsGroup("Note templates", page);
-    later->addRow(new ThemeText(localizedText("Editing note templates here is not part of this build yet."),
-                                Theme::body, Theme::secondaryInk, later));
-    column->addWidget(later);
+    column->addWidget(new NoteTemplateGroupView(store, page));
     if (RecordingSection::showsEngineGroups(recording.summary)) {
-        auto* engines = new SettingsGroup("Claude Code and Codex", page);
-        engines->addRow(new ThemeText(localizedText("Their settings here are not part of this build yet."),
-                                      Theme::body, Theme::secondaryInk, engines));
-        column->addWidget(engines);
+        // The tools are checked when the groups come into view, not each time a setting changes.
+        const bool arriving = m_shownTab != SettingsTab::recording || !m_engineStatus;
+        if (!m_engineStatus) {
+            m_engineStatus = m_services.engineStatus ? m_services.engineStatus()
+                                                     : EngineStatusModel::live(engineHost(), m_services.account);
+        }
+        column->addWidget(new EngineGroupsView(store, *m_engineStatus, m_services.workspace, m_engineHost.get(), page));
+        if (arriving) m_engineStatus->refresh();
     }
     return page;
+}
+
+EngineHost& SettingsView::engineHost() {
+    if (!m_engineHost) m_engineHost = std::make_unique<EngineHost>(EngineHost::current(ThemeEnvironment::current().mainQueue()));
+    return *m_engineHost;
 }
 
 QWidget* SettingsView::makeDictationPage() {

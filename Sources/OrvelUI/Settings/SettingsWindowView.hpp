@@ -18,6 +18,7 @@ struct EngineHost;
 class AccountStore;
 class AlertPresenter;
 class Keychain;
+class EngineStatusModel;
 class LaunchAtLogin;
 class ModelLoadStatus;
 class SettingsStore;
@@ -43,6 +44,8 @@ struct SettingsViewServices {
     std::function<bool(const TranscriptionModel&)> isModelCached;
     std::optional<TranscriptionSection::Places> places;
     std::function<void()> dictationAudioRemoved;
+    // Checks the claude and codex tools for the Recording page; none: the tools themselves.
+    std::function<std::unique_ptr<EngineStatusModel>()> engineStatus;
 };
 
 // The content of the settings window: the sidebar of tabs, a hairline, and the page of the
@@ -68,12 +71,15 @@ private:
     QWidget* makeGeneralPage();
     QWidget* makeRecordingPage();
     QWidget* makeDictationPage();
+    EngineHost& engineHost();
 
     SettingsViewServices m_services;
     SettingsNavigation& m_navigation;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
     std::unique_ptr<ShortcutStatus> m_ownStatus;
     std::unique_ptr<EngineHost> m_engineHost; // the agents' environment, made for the integrations page
+    std::unique_ptr<EngineStatusModel> m_engineStatus; // made when the Recording page first shows the tools
+    std::optional<SettingsTab> m_shownTab;
     std::shared_ptr<bool> m_dictationKeySaved = std::make_shared<bool>(false);
     QWidget* m_sidebar = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -280,6 +280,18 @@ HotkeyRowView::HotkeyRowView(SettingsStore& store, ShortcutStatus& status, std::
     m_statusLine = new ThemeText({}, Theme::caption, Theme::secondaryInk, this, Qt::PlainText);
     m_statusLine->setWordWrap(true);
     column->addWidget(m_statusLine);
+    // The fn key help: a warning and the way to the key every keyboard has.
+    m_fnHelp = new QWidget(this);
+    auto* help = new QVBoxLayout(m_fnHelp);
+    help->setContentsMargins(0, 0, 0, 0);
+    help->setSpacing(8);
+    m_fnHelpText = new ThemeText({}, Theme::caption, Theme::accent, m_fnHelp, Qt::PlainText);
+    m_fnHelpText->setWordWrap(true);
+    help->addWidget(m_fnHelpText);
+    auto* fallback = new PillButton(localized("Use Right Ctrl Instead"), false, ControlSize::regular, m_fnHelp);
+    connect(fallback, &QAbstractButton::clicked, this, [this] { DictationKeyRow::useFallbackKey(m_store); });
+    help->addWidget(fallback, 0, Qt::AlignLeft);
+    column->addWidget(m_fnHelp);
     m_recorderChanges = m_recorder->changed.connect([this] { rebuild(); });
     m_statusChanges = status.changed.connect([this] { rebuild(); });
     // A window that is not remade on every change (the first-run window) still shows the key chosen.
@@ -372,7 +384,9 @@ void HotkeyRowView::rebuild() {
             m_control = menu;
         } else {
             auto* button = new CustomTriggerButton(trigger.keyCaps(), *m_justSaved, nullptr);
-            button->setAccessibleName(localizedText("Dictation key"));
+            // Right after a recording, assistive technologies hear what was kept.
+            button->setAccessibleName(*m_justSaved ? qtText(localizedFormat("Saved: %@", {trigger.spokenName()}))
+                                                   : localizedText("Dictation key"));
             connect(button, &QAbstractButton::clicked, this, [this, button, fill] {
                 QMenu menu;
                 fill(menu);
@@ -383,6 +397,10 @@ void HotkeyRowView::rebuild() {
     }
     m_controlSlot->addWidget(m_control);
     m_control->show();
+
+    const auto fnHelp = DictationKeyRow::fnKeyHelp(hotkey, listening);
+    m_fnHelp->setVisible(fnHelp.has_value());
+    if (fnHelp) m_fnHelpText->setText(qtText(*fnHelp));
 
     const auto line = DictationKeyRow::statusLine(m_recorder->problem(), listening, m_status.dictateTaken, hotkey,
                                                   *m_justSaved);

@@ -103,6 +103,8 @@ private:
     std::set<unsigned long> m_modifiersDown;
     QWidget* m_control = nullptr;
     QLabel* m_statusLine = nullptr;
+    QWidget* m_fnHelp = nullptr;
+    QLabel* m_fnHelpText = nullptr;
     QHBoxLayout* m_controlSlot = nullptr;
     Connection m_recorderChanges;
     Connection m_statusChanges;
