@@ -61,11 +61,12 @@ ModelHubServer::ModelHubServer(std::string repository, std::string commit)
                                               piece = std::min(piece, cutAfter - *sent);
                                           }
                                           if (stall && *sent >= stallAfter) {
-                                              while (!m_stopping)
+                                              while (!m_stopping && m_stall)
                                                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                              return false;
+                                              if (m_stopping) return false;
                                           }
-                                          if (stall) piece = std::min(piece, stallAfter - *sent);
+                                          if (stall && m_stall && *sent < stallAfter)
+                                              piece = std::min(piece, stallAfter - *sent);
                                           sink.write(contents.data() + offset, piece);
                                           *sent += piece;
                                           return true;
@@ -109,6 +110,10 @@ void ModelHubServer::stallTransfersAfter(std::size_t bytes) {
     std::lock_guard lock(m_mutex);
     m_stall = true;
     m_stallAfter = bytes;
+}
+
+void ModelHubServer::releaseTransfers() {
+    m_stall = false;
 }
 
 std::string ModelHubServer::baseURL() const {

@@ -31,8 +31,11 @@ public:
     void listChecksum(const std::string& name, std::string sha256);
     // The next file transfer sends this many bytes of its body and then drops the connection.
     void cutNextTransferAfter(std::size_t bytes);
-    // Every file transfer sends this many bytes and then sends nothing more until the server stops.
+    // Every file transfer sends this many bytes and then sends nothing more until the server stops
+    // or releases them.
     void stallTransfersAfter(std::size_t bytes);
+    // Lets stalled transfers go on to their end.
+    void releaseTransfers();
 
     std::string baseURL() const; // "http://127.0.0.1:<port>"
 
@@ -58,7 +61,7 @@ private:
     std::vector<Request> m_requests;
     std::size_t m_cutAfter = 0; // 0: no cut
     std::size_t m_stallAfter = 0;
-    bool m_stall = false;
+    std::atomic<bool> m_stall{false};
     std::atomic<bool> m_stopping{false};
     int m_port = 0;
     std::unique_ptr<httplib::Server> m_server;

@@ -289,6 +289,41 @@ TEST_F(ModelDownload, a_stalled_transfer_times_out_and_a_stop_ends_it) {
     stopper.join();
 }
 
+// The application and a command preparing one model at once: the second waits for the first
+// and finds its file, so the model is fetched once and never from two writers into one file.
+TEST_F(ModelDownload, two_preparations_at_once_take_turns_and_fetch_the_file_once) {
+    const auto transfers = [&] {
+        std::size_t count = 0;
+        for (const auto& request : m_hub.requests()) count += request.path.find("/resolve/") != std::string::npos;
+        return count;
+    };
+    m_hub.stallTransfersAfter(100000);
+    fs::path first;
+    std::thread holder([&] { first = prepare(client()); });
+    for (int waited = 0; waited < 200 && !(fs::exists(staging()) && fs::file_size(staging()) >= 100000); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(transfers(), 1u) << "the first transfer is under way";
+
+    fs::path second;
+    std::thread waiter([&] { second = prepare(client()); });
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+    });
+    EXPECT_THROW(prepare(client(), nullptr, stop.get_token()), CancellationError) << "a stop ends the wait";
+    stopper.join();
+    EXPECT_EQ(transfers(), 1u) << "the others wait for their turn";
+
+    m_hub.releaseTransfers();
+    holder.join();
+    waiter.join();
+    EXPECT_EQ(first, modelFile());
+    EXPECT_EQ(second, modelFile());
+    EXPECT_EQ(readText(modelFile()), m_contents);
+    EXPECT_EQ(transfers(), 1u) << "the second found the first one's file";
+}
+
 TEST_F(ModelDownload, the_hub_must_name_the_file_and_be_reachable_safely) {
     m_model.engineID = "openai_whisper-small.en";
     try {

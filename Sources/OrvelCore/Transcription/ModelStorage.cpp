@@ -1,12 +1,19 @@
 #include "OrvelCore/Transcription/ModelStorage.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <array>
+#include <chrono>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Transcription/FileDigest.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 
@@ -24,6 +31,23 @@ std::string tokenizerName(std::string engineID) {
         engineID.erase(at, 7);
     if (engineID.rfind("whisper-large-v3", 0) == 0) return "whisper-large-v3";
     return engineID;
+}
+
+// The application and a command may prepare the same model at once; they take turns through a
+// lock file beside the download records, so that one transfer never writes into the other's.
+// The lock goes with the descriptor, also when a process dies mid-transfer.
+FileDescriptor takeDownloadTurn(const fs::path& lockFile, const std::stop_token& stop) {
+    Paths::prepareDirectory(lockFile.parent_path());
+    FileDescriptor lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.valid())
+        throw std::system_error(errno, std::generic_category(), "cannot open " + lockFile.string());
+    while (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "cannot lock " + lockFile.string());
+        throwIfStopRequested(stop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return lock;
 }
 
 std::string describe(const std::exception& error) {
@@ -212,6 +236,13 @@ fs::path prepareModelFile(const TranscriptionModel& model, const fs::path& base,
     const fs::path folder = base / paths.modelFolder;
     const fs::path file = folder / *fileName;
 
+    if (const auto manifest = readManifest(folder);
+        manifest && manifest->file == *fileName && fileMatches(file, manifest->size, manifest->sha256, stop))
+        return file;
+
+    // Whoever held the turn before may have put the model in place meanwhile.
+    const FileDescriptor turn =
+        takeDownloadTurn(base / paths.downloadRecords.parent_path() / (engineID + ".lock"), stop);
     const auto manifest = readManifest(folder);
     if (manifest && manifest->file == *fileName && fileMatches(file, manifest->size, manifest->sha256, stop))
         return file;
