@@ -159,8 +159,6 @@ TEST_F(HomeScreensTest, eachSpaceShowsItsListOrItsMessage) {
     EXPECT_EQ(page.content, Content::empty);
     EXPECT_EQ(page.message, "Nothing shared yet") << "a first listing still running shows no progress";
     EXPECT_FALSE(page.members);
-    EXPECT_EQ(page.suggestion, "What did the team ask for?");
-    EXPECT_TRUE(page.includesTeam);
 
     team.error = "The bucket said no";
     page = HomeScreens::spacePage(model, team, RecordingSpace::sharedWithMe);
@@ -185,8 +183,6 @@ TEST_F(HomeScreensTest, eachSpaceShowsItsListOrItsMessage) {
 
     page = HomeScreens::spacePage(model, team, RecordingSpace::mine);
     EXPECT_EQ(page.content, Content::list) << "the own space needs no team";
-    EXPECT_EQ(page.suggestion, "List what\u2019s undecided");
-    EXPECT_FALSE(page.includesTeam);
     model.search = "abc";
     page = HomeScreens::spacePage(model, team, RecordingSpace::mine);
     EXPECT_EQ(page.message, "No results for \u201Cabc\u201D");

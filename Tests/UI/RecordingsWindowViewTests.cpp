@@ -178,6 +178,9 @@ namespace {
 class RecordingsWindowTest : public RecordingsViews {
 protected:
     RecordingsWindowTest() {
+        Settings named = settings.current();
+        named.team.memberName = "Kim Lee"; // the account footer shows it, whoever runs the tests
+        settings.save(named);
         owner.makeSurface = [this](RecordingsWindow& window) {
             ++made;
             auto surface = std::make_unique<QtRecordingsWindow>(window, queue);

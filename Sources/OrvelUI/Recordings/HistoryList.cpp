@@ -237,10 +237,13 @@ HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (const auto& day : groupedByDay(items)) {
+        auto* box = new QWidget(this);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(outset, m_headers.empty() ? firstHeaderSpace : 28, 0, 4);
         auto* header = new ThemeText(qtText(dayLabel(day.day)), {12, FontStyle::Weight::medium}, Theme::secondaryInk,
-                                     this, Qt::PlainText);
-        header->setContentsMargins(outset, m_headers.empty() ? firstHeaderSpace : 28, 0, 4);
-        column->addWidget(header);
+                                     box, Qt::PlainText);
+        boxLayout->addWidget(header);
+        column->addWidget(box);
         m_headers.push_back(header);
         for (const auto& item : day.items) {
             auto* row = new HistoryRow(model, item, workspace, this);

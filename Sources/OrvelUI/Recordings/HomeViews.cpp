@@ -56,6 +56,21 @@ QWidget* padded(QWidget* inner, int above, int below, QWidget* parent) {
     return box;
 }
 
+// The 1-point line between the home's column and the agenda.
+class VerticalHairline final : public QWidget {
+public:
+    explicit VerticalHairline(QWidget* parent)
+        : QWidget(parent) {
+        setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), themeColor(Theme::hairline));
+    }
+};
+
 QWidget* placeholderScreen(const std::string& title, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
@@ -112,10 +127,7 @@ HomeView::HomeView(RecordingsModel& model, TeamSync& team, Workspace* workspace,
     m_scroll = pageScrollArea(m_column, m_main);
     mainColumn->addWidget(m_scroll, 1);
     row->addWidget(m_main, 1);
-    if (screens.askBarDock) {
-        m_dock = screens.askBarDock({"Sum up the week", "Ask anything", true}, m_main);
-        if (m_dock) m_dock->raise();
-    }
+    if (screens.askBarDock) m_dock = screens.askBarDock(AskBarDock::home(), m_main);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -128,14 +140,6 @@ void HomeView::paintEvent(QPaintEvent*) {
 void HomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_wide != (width() >= wideWidth)) refresh();
-    placeDock();
-}
-
-void HomeView::placeDock() {
-    if (!m_dock) return;
-    const int height = std::max(m_dock->sizeHint().height(), m_dock->minimumHeight());
-    m_dock->setGeometry(0, m_main->height() - height, m_main->width(), height);
-    m_dock->raise();
 }
 
 void HomeView::refresh() {
@@ -151,8 +155,7 @@ void HomeView::refresh() {
         if (wide && m_screens.agendaPanel) {
             m_agendaPanel = m_screens.agendaPanel(this);
             if (m_agendaPanel) {
-                m_agendaLine = new Hairline(this);
-                m_agendaLine->setFixedWidth(1);
+                m_agendaLine = new VerticalHairline(this);
                 m_agendaPanel->setFixedWidth(280);
                 row->addWidget(m_agendaLine);
                 row->addWidget(m_agendaPanel);
@@ -224,10 +227,8 @@ SpaceView::SpaceView(RecordingsModel& model, TeamSync& team, RecordingSpace spac
     m_column = new PageColumn(m_content, columnBottom, nullptr, overhang);
     m_scroll = pageScrollArea(m_column, this);
     row->addWidget(m_scroll, 1);
-    if (screens.askBarDock) {
-        const auto page = HomeScreens::spacePage(model, team, space);
-        m_dock = screens.askBarDock({page.suggestion, "Ask anything", page.includesTeam}, this);
-    }
+    if (screens.askBarDock)
+        m_dock = screens.askBarDock(space == RecordingSpace::mine ? AskBarDock::mine() : AskBarDock::team(), this);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -237,22 +238,10 @@ void SpaceView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), themeColor(Theme::page));
 }
 
-void SpaceView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeDock();
-}
-
-void SpaceView::placeDock() {
-    if (!m_dock) return;
-    const int height = std::max(m_dock->sizeHint().height(), m_dock->minimumHeight());
-    m_dock->setGeometry(0, this->height() - height, width(), height);
-    m_dock->raise();
-}
-
 QStringList SpaceView::texts() const {
     QStringList shown;
     for (auto* label : m_content->findChildren<QLabel*>())
-        if (!label->isHidden()) shown << label->text();
+        if (!label->isHidden() && !(m_list && m_list->isAncestorOf(label))) shown << label->text();
     return shown;
 }
 

@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Dictations/RecordMenuItems.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/AskBar.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 
@@ -22,13 +23,6 @@ class PageColumn;
 class TeamSync;
 class Workspace;
 
-// What the Ask bar docked at the bottom of a list screen is made with.
-struct AskBarDockOptions {
-    std::string suggestion;
-    std::string placeholder = "Ask anything";
-    bool includesTeam = true;
-};
-
 // The pages and parts of the recordings window that other views provide. Each one makes its
 // widget when the root shows it; one left unset shows a plain placeholder (or, for the parts
 // of a page, nothing).
@@ -39,7 +33,8 @@ struct RecordingsScreens {
     std::function<QWidget*(const OpenRecording& opened, QWidget* parent)> detail;
     // Parts of the home and the spaces.
     std::function<QWidget*(QWidget* parent)> taskList;
-    std::function<QWidget*(const AskBarDockOptions& options, QWidget* parent)> askBarDock;
+    // The Ask bar docked at the foot of `container` (it places itself there).
+    std::function<QObject*(const AskBarDock& dock, QWidget* container)> askBarDock;
     std::function<QWidget*(QWidget* parent)> agendaPanel;
     std::function<QWidget*(QWidget* parent)> compactAgenda;
     std::function<QWidget*(QWidget* parent)> noTeam;
@@ -89,7 +84,6 @@ protected:
 
 private:
     void rebuildSections();
-    void placeDock();
 
     RecordingsModel& m_model;
     TeamSync& m_team;
@@ -100,7 +94,7 @@ private:
     PageColumn* m_column;
     QWidget* m_main;
     QWidget* m_content = nullptr;
-    QWidget* m_dock = nullptr;
+    QObject* m_dock = nullptr;
     QWidget* m_agendaPanel = nullptr;
     QWidget* m_agendaLine = nullptr;
     QWidget* m_compactAgenda = nullptr;
@@ -121,17 +115,14 @@ public:
     RecordingSpace space() const { return m_space; }
     ListTopBar* topBar() const { return m_topBar; }
     HistoryList* list() const { return m_list; }
-    // The texts shown under the title, top to bottom (members, message, error heading...).
+    // The texts shown apart from the list: the title, the members, the message or the error.
     QStringList texts() const;
     QWidget* tryAgainButton() const { return m_tryAgain; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void placeDock();
-
     RecordingsModel& m_model;
     TeamSync& m_team;
     RecordingSpace m_space;
@@ -142,7 +133,7 @@ private:
     PageColumn* m_column;
     QWidget* m_main;
     QWidget* m_content = nullptr;
-    QWidget* m_dock = nullptr;
+    QObject* m_dock = nullptr;
     HistoryList* m_list = nullptr;
     QWidget* m_tryAgain = nullptr;
 };

@@ -103,17 +103,12 @@ SpacePage spacePage(RecordingsModel& model, const TeamSync& team, RecordingSpace
     switch (space) {
     case RecordingSpace::mine:
         page.title = localized("My recordings");
-        page.suggestion = "List what\u2019s undecided";
         break;
     case RecordingSpace::team:
         page.title = localized("Team");
-        page.suggestion = "What did the team ask for?";
-        page.includesTeam = true;
         break;
     case RecordingSpace::sharedWithMe:
         page.title = localized("Shared with me");
-        page.suggestion = "What did the team ask for?";
-        page.includesTeam = true;
         break;
     }
     if (space != RecordingSpace::mine) {

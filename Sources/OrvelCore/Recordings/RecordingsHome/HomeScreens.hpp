@@ -79,8 +79,6 @@ struct SpacePage {
     std::vector<HistoryItem> rows;
     std::string message;                 // the empty message, or the error's own text
     std::optional<std::string> members; // the team space's members line
-    std::string suggestion;              // of its Ask bar
-    bool includesTeam = false;
 };
 SpacePage spacePage(RecordingsModel& model, const TeamSync& team, RecordingSpace space);
 
