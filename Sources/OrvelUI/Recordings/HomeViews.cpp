@@ -167,12 +167,19 @@ void HomeView::refresh() {
 }
 
 void HomeView::rebuildSections() {
+    const bool searching = HomeScreens::searchActive(m_model);
+    auto items = HomeLists::homeItems(m_model, m_team);
+    Basis basis{items, searching, items.empty() ? m_model.search : std::string(), m_model.recordingProblem,
+                m_wide.value_or(false),
+                HomeScreens::emptyHistory(m_model.search, searching, m_model.settings.current().shortcuts).hint.value_or("")};
+    // Rows are redrawn from their items; the same items keep the same row widgets.
+    if (m_basis == basis) return;
+    m_basis = std::move(basis);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     clearLayout(column);
     m_compactAgenda = m_tasks = m_heading = nullptr;
     m_list = nullptr;
     m_empty = nullptr;
-    const bool searching = HomeScreens::searchActive(m_model);
     if (m_model.recordingProblem) {
         auto* banner = new RecordingProblemBanner(*m_model.recordingProblem, [this] {
             if (m_model.onFixRecording) m_model.onFixRecording();
@@ -185,7 +192,6 @@ void HomeView::rebuildSections() {
     if (!searching && m_screens.taskList) {
         if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(padded(m_tasks, 0, 20, m_content));
     }
-    const auto items = HomeLists::homeItems(m_model, m_team);
     if (!searching && !items.empty()) {
         auto* heading = text(localized("Recent"), {20, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink,
                              m_content);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrvelCore/Dictations/RecordMenuItems.hpp"
+#include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/AskBar.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
@@ -103,6 +104,17 @@ private:
     HistoryList* m_list = nullptr;
     EmptyHistory* m_empty = nullptr;
     std::optional<bool> m_wide;
+    // What the sections were last built from; a redraw that finds the same keeps its widgets.
+    struct Basis {
+        std::vector<HistoryItem> items;
+        bool searching = false;
+        std::string search;
+        std::optional<RecordingPermissionProblem> problem;
+        bool wide = false;
+        std::string hint;
+        bool operator==(const Basis&) const = default;
+    };
+    std::optional<Basis> m_basis;
 };
 
 // One of the three spaces: its title, the team's members, the list or its message.
