@@ -3,6 +3,7 @@
 // confirmed or cancelled in its alert.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <atspi/atspi.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "Support/ChildProcess.hpp"
 
 using namespace std::chrono_literals;
+using tovrin::DictationDesktop::Keyboard;
 using tovrin::DictationDesktop::waitFor;
 
 namespace tovrin {
@@ -96,6 +98,52 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     EXPECT_TRUE(std::filesystem::exists(trash / "2025-01-02 10.00.00")) << "in the freedesktop Trash";
     EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-01 09.00.00"));
 
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRecording) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+    add("2025-01-01 09.00.00", "Budget call", 30h);
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    ASSERT_TRUE(weekly) << daemon.error();
+    g_object_unref(weekly);
+
+    Keyboard keyboard;
+    keyboard.press(XK_Control_L);
+    keyboard.tap(XK_f);
+    keyboard.release(XK_Control_L);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_TEXT, "Search") != nullptr; }, 10s))
+        << "Ctrl+F opens the search field";
+    for (const unsigned long key : {XK_b, XK_u, XK_d}) keyboard.tap(key);
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync") == nullptr; }, 10s))
+        << "typed text filters the rows";
+    AtspiAccessible* budget = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Budget call");
+    ASSERT_TRUE(budget);
+
+    // The matching row opens; its move to the Trash is asked, and Return and Escape keep it.
+    ASSERT_TRUE(pressAccessible(budget));
+    g_object_unref(budget);
+    for (const unsigned long key : {XK_Return, XK_Escape}) {
+        SCOPED_TRACE(key == XK_Return ? "Return" : "Escape");
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Move to Trash") != nullptr; }, 10s));
+        ASSERT_TRUE(pressButton("Move to Trash"));
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s));
+        std::this_thread::sleep_for(300ms);
+        keyboard.tap(key);
+        EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") == nullptr; }, 10s))
+            << "the key closes the alert";
+        EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-01 09.00.00"));
+    }
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
