@@ -3,8 +3,9 @@
 //
 //   warm redraw      the recent list (`homeItems`) and the home redrawn with its visible rows,
 //                    the library's texts already read once
-//   search keystroke one more character typed into the search: the list filtered through every
-//                    recording's notes and transcript, and the home redrawn
+//   search keystroke one more character typed into the search, or taken back: the list filtered
+//                    through every recording's notes and transcript, and the home redrawn with
+//                    its rows made anew (all 500, or none)
 //   cold first draw  a fresh model's first search draw, which reads every summary.md and
 //                    transcript.md, beside `cat` of the same files (whole process)
 //
@@ -176,9 +177,10 @@ int main(int argc, char** argv) {
     const double warm = bestOfFive({}, draw);
     model->search = "revie";
     draw(); // the texts are read once
-    const char* typed[] = {"review", "reviews", "reviewx", "reviewq", "reviewz"};
+    // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
+    const char* typed[] = {"review", "reviewx", "review", "reviewx", "review", "reviewx"};
     int keystroke = 0;
-    const double search = bestOfFive([&] { model->search = typed[keystroke++ % 5]; }, draw);
+    const double search = bestOfFive([&] { model->search = typed[keystroke++ % 6]; }, draw);
 
     if (std::getenv("TOVRIN_BENCH_PARTS")) {
         const double refreshOnly = bestOfFive({}, [&] { home->refresh(); });
