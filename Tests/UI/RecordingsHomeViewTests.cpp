@@ -303,6 +303,44 @@ TEST_F(RecordingsHomeViews, theSidebarAndTheUpdateRows) {
     UpdateStatus::setShared(nullptr);
 }
 
+TEST_F(RecordingsHomeViews, theSearchFieldEditsTheModelsSearch) {
+    fill();
+    model.search = "left from before";
+    model.searching = true;
+    ListTopBar bar(model, {}, nullptr);
+    bar.resize(800, 52);
+    bar.show();
+    ASSERT_TRUE(bar.searchField());
+    EXPECT_EQ(bar.searchField()->field()->text(), "left from before");
+    EXPECT_TRUE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField()));
+
+    int changes = 0;
+    Connection counted = model.changed.connect([&] {
+        ++changes;
+        bar.refresh();
+    });
+    bar.searchField()->clearButton()->click();
+    EXPECT_EQ(model.search, "");
+    EXPECT_TRUE(model.searching) << "clearing keeps the field open";
+    ASSERT_TRUE(bar.searchField());
+    EXPECT_FALSE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField()));
+
+    QLineEdit* field = bar.searchField()->field();
+    field->setFocus();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(field, &space);
+    EXPECT_EQ(model.search, " ") << "typing changes the search at once";
+    EXPECT_TRUE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField())) << "spaces count as text";
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model.search, "");
+    EXPECT_FALSE(model.searching);
+    EXPECT_FALSE(bar.searchField()) << "Escape closes the search";
+    EXPECT_EQ(changes, 3);
+}
+
 class RecordingsRootTest : public HomeViewFixture {
 protected:
     RecordingsRootTest() {
