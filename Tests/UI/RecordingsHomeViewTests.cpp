@@ -13,6 +13,7 @@
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Account/PlanPill.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
@@ -294,8 +295,24 @@ TEST_F(RecordingsHomeViews, theSidebarAndTheUpdateRows) {
         sheet.add(row.caption, footer);
         QObject::connect(footer, &QObject::destroyed, [rowStatus] { delete rowStatus; });
     }
+    auto* pill = new PlanPill({}, nullptr);
+    pill->setFixedWidth(200);
+    sheet.add("plan pill", pill);
     sheet.show();
     expectGoldenInBothAppearances(sheet, "recordings-update-rows");
+
+    EXPECT_FALSE(sidebar.teamFooter()->planPill()->isVisibleTo(&sidebar));
+    int plans = 0;
+    model.onOpenPlans = [&plans] { ++plans; };
+    Settings free = settings.current();
+    free.team.plans = true;
+    settings.save(free);
+    EXPECT_TRUE(sidebar.teamFooter()->planPill()->isVisibleTo(&sidebar)) << "without restarting the window";
+    static_cast<PlanPill*>(sidebar.teamFooter()->planPill())->upgradeButton()->click();
+    EXPECT_EQ(plans, 1);
+    free.team.plans = false;
+    settings.save(free);
+    EXPECT_FALSE(sidebar.teamFooter()->planPill()->isVisibleTo(&sidebar));
 
     status.apply(UpdateEvent::of(UpdateEvent::Kind::notFound));
     QApplication::processEvents();

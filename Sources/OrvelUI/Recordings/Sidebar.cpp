@@ -12,6 +12,7 @@
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/Account/PlanPill.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -252,9 +253,17 @@ void UpdateFooter::paintEvent(QPaintEvent*) {
 TeamFooter::TeamFooter(RecordingsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model) {
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_plan = new PlanPill([this] {
+        if (m_model.onOpenPlans) m_model.onOpenPlans();
+    }, this);
+    column->addWidget(m_plan);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    column->addLayout(row);
     auto* account = new AccountButton(this);
     m_account = account;
     m_settings = new SymbolButton("gearshape", 15, qtText(localized("Settings")), this);
@@ -265,6 +274,8 @@ TeamFooter::TeamFooter(RecordingsModel& model, QWidget* parent)
     connect(m_settings, &QAbstractButton::clicked, this, [this] {
         if (m_model.onOpenSettings) m_model.onOpenSettings();
     });
+    // The name, the team line and the plan follow the settings file as it changes.
+    m_settingsChanged = m_model.settings.changed.connect([this] { refresh(); });
     refresh();
 }
 
@@ -272,7 +283,9 @@ QString TeamFooter::name() const { return static_cast<AccountButton*>(m_account)
 QString TeamFooter::subtitle() const { return static_cast<AccountButton*>(m_account)->m_subtitle; }
 
 void TeamFooter::refresh() {
-    static_cast<AccountButton*>(m_account)->show(footerMenu(m_model), m_popover != nullptr);
+    const AccountMenu menu = footerMenu(m_model);
+    m_plan->setVisible(menu.showsPlans);
+    static_cast<AccountButton*>(m_account)->show(menu, m_popover != nullptr);
 }
 
 void TeamFooter::toggleMenu() {

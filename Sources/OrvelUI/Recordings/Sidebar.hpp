@@ -62,6 +62,8 @@ public:
     QAbstractButton* accountButton() const { return m_account; }
     QAbstractButton* settingsButton() const { return m_settings; }
     bool showsMenu() const { return m_popover != nullptr; }
+    // The free plan's pill, shown while the team settings ask for it.
+    QWidget* planPill() const { return m_plan; }
     QString name() const;
     QString subtitle() const;
 
@@ -71,7 +73,9 @@ private:
     RecordingsModel& m_model;
     QAbstractButton* m_account;
     QAbstractButton* m_settings;
+    QWidget* m_plan;
     AnchoredPopover* m_popover = nullptr;
+    Connection m_settingsChanged;
 };
 
 // The left column of the recordings window: the search toggle, the places with their counts,
