@@ -14,9 +14,9 @@ namespace tovrin {
 // Team sharing with a list, identities and refreshes that finish when the test says.
 class ListingTeamSync final : public TeamSync {
 public:
-    bool hasStorage() const override { return true; }
-    bool previewing() const override { return false; }
-    std::optional<std::string> lastError() const override { return std::nullopt; }
+    bool hasStorage() const override { return storage; }
+    bool previewing() const override { return preview; }
+    std::optional<std::string> lastError() const override { return error; }
     void forgetCredentials() override {}
     bool isShared(const RecordingInfo& info) const override { return info.shared; }
     void setShared(const std::string&, bool, std::function<void(bool)> completion) override { completion(false); }
@@ -63,6 +63,9 @@ public:
         listChanged.emit();
     }
 
+    bool storage = true;
+    bool preview = false;
+    std::optional<std::string> error;
     bool holdRefresh = false;
     int refreshes = 0;
     std::deque<std::function<void()>> pending;

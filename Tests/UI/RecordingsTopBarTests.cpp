@@ -90,6 +90,7 @@ TEST_F(RecordingsTopBar, replacingAContentDeletesTheOldOne) {
     QPointer<QLabel> watched(first);
     auto* second = fixedBox(200, 28);
     bar.setLeading(second);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(bar.leading(), second);
     bar.setLeading(nullptr);

@@ -178,6 +178,9 @@ namespace {
 class RecordingsWindowTest : public RecordingsViews {
 protected:
     RecordingsWindowTest() {
+        Settings named = settings.current();
+        named.team.memberName = "Kim Lee"; // the account footer shows it, whoever runs the tests
+        settings.save(named);
         owner.makeSurface = [this](RecordingsWindow& window) {
             ++made;
             auto surface = std::make_unique<QtRecordingsWindow>(window, queue);
@@ -225,7 +228,7 @@ TEST_F(RecordingsWindowTest, twoShowsMakeOneWindowAndOnlyAHiddenOneArmsTheFlap) 
     EXPECT_EQ(last->view().windowTitle(), "Recordings");
     EXPECT_EQ(last->view().size(), QSize(1120, 760));
     EXPECT_EQ(last->view().minimumSize(), QSize(820, 520));
-    EXPECT_EQ(team.refreshes, 3);
+    EXPECT_EQ(team.refreshes, 4) << "each show, and the window's content once as it appears on the home";
 }
 
 TEST_F(RecordingsWindowTest, hidingTheWindowEndsTheDayFlapsRunningEntrance) {
@@ -338,11 +341,14 @@ TEST_F(RecordingsWindowTest, theWindowListsTheRecordingsAndMovesTheOpenOneToTheT
             std::filesystem::remove_all(f);
         completion(std::nullopt);
     };
-    owner.show("weekly", std::nullopt, false);
+    owner.show(std::nullopt, std::nullopt, false);
     auto& view = last->view();
-    EXPECT_EQ(view.rowTitles(),
-              (std::vector<QString>{"Still recording", "Weekly sync with Ana", "Screen demo", "Hiring plan",
-                                    "Budget call", "Ideas for Ana", "Quarterly review"}));
+    const auto listed = view.rowTitles();
+    for (const char* title : {"Still recording", "Weekly sync with Ana", "Screen demo", "Hiring plan", "Budget call",
+                              "Ideas for Ana", "Quarterly review"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), QString(title)), listed.end()) << title;
+    owner.show("weekly", std::nullopt, false);
+    EXPECT_TRUE(view.rowTitles().empty()) << "an opened recording takes the place of the list";
     queue.runUntil([&] { return view.related() && !view.related()->rows().empty(); });
     view.related()->now = [] { return today; };
     expectMatchesGolden(renderedImage(view), "recordings-window-light");
@@ -363,7 +369,8 @@ TEST_F(RecordingsWindowTest, theWindowListsTheRecordingsAndMovesTheOpenOneToTheT
     QApplication::processEvents();
     queue.runPending();
     EXPECT_EQ(recycled, std::vector<std::filesystem::path>{library.root / "weekly"});
-    EXPECT_EQ(view.rowTitles().size(), 6u);
+    owner.model.show(RecordingsPlace::home);
+    EXPECT_EQ(view.rowTitles().size(), listed.size() - 1);
 }
 
 } // namespace

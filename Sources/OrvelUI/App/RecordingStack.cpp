@@ -167,8 +167,13 @@ struct RecordingStack::Parts {
         // recordings to the desktop's trash, active with the application.
         auto& recordings = controller.window();
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            recordings.makeSurface = [&queue = given.mainQueue](RecordingsWindow& owner) {
-                return std::make_unique<QtRecordingsWindow>(owner, queue);
+            recordings.makeSurface = [this, &queue = given.mainQueue](RecordingsWindow& owner) {
+                RecordingsScreens screens;
+                screens.takenShortcuts = [this] {
+                    return TakenShortcuts{shortcutStatus.recordTaken, shortcutStatus.pickTaken,
+                                          shortcutStatus.audioTaken};
+                };
+                return std::make_unique<QtRecordingsWindow>(owner, queue, std::move(screens), &workspace);
             };
         recordings.applicationActive = [] {
             return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;

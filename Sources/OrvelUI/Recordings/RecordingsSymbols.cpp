@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <array>
 
+#include "OrvelUI/Account/AccountSymbols.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin {
 namespace {
 
-constexpr std::array<std::string_view, 4> ownSymbols{"doc.text", "person.2.fill", "magnifyingglass",
-                                                     "xmark.circle.fill"};
+constexpr std::array<std::string_view, 9> ownSymbols{
+    "doc.text", "person.2.fill", "magnifyingglass", "xmark.circle.fill", "tray", "bubble.left", "lock",
+    "arrow.down.circle", "chevron.up.chevron.down"};
 
 QString qtName(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
@@ -84,16 +86,82 @@ void clearMark(QPainter& p, double s, const QColor& c) {
     p.fillPath(disc.subtracted(cross), c);
 }
 
+void trayBox(QPainter& p, double s, const QColor& c, double w) {
+    QPainterPath path;
+    path.moveTo(s * 0.08, s * 0.55);
+    path.lineTo(s * 0.24, s * 0.16);
+    path.lineTo(s * 0.76, s * 0.16);
+    path.lineTo(s * 0.92, s * 0.55);
+    path.lineTo(s * 0.92, s * 0.84);
+    path.lineTo(s * 0.08, s * 0.84);
+    path.closeSubpath();
+    path.moveTo(s * 0.08, s * 0.55);
+    path.lineTo(s * 0.34, s * 0.55);
+    path.lineTo(s * 0.4, s * 0.66);
+    path.lineTo(s * 0.6, s * 0.66);
+    path.lineTo(s * 0.66, s * 0.55);
+    path.lineTo(s * 0.92, s * 0.55);
+    p.strokePath(path, strokePen(c, w));
+}
+
+void speechBubble(QPainter& p, double s, const QColor& c, double w) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(s * 0.08, s * 0.12, s * 0.84, s * 0.6), s * 0.18, s * 0.18);
+    QPainterPath tail;
+    tail.moveTo(s * 0.22, s * 0.68);
+    tail.lineTo(s * 0.16, s * 0.9);
+    tail.lineTo(s * 0.42, s * 0.71);
+    p.strokePath(path.united(tail), strokePen(c, w));
+}
+
+void padlock(QPainter& p, double s, const QColor& c, double w) {
+    QPainterPath body;
+    body.addRoundedRect(QRectF(s * 0.2, s * 0.44, s * 0.6, s * 0.46), s * 0.08, s * 0.08);
+    QPainterPath shackle;
+    shackle.moveTo(s * 0.32, s * 0.44);
+    shackle.lineTo(s * 0.32, s * 0.3);
+    shackle.arcTo(QRectF(s * 0.32, s * 0.1, s * 0.36, s * 0.36), 180, -180);
+    shackle.lineTo(s * 0.68, s * 0.44);
+    p.strokePath(body, strokePen(c, w));
+    p.strokePath(shackle, strokePen(c, w));
+}
+
+void downloadCircle(QPainter& p, double s, const QColor& c, double w) {
+    p.setPen(strokePen(c, w));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(s / 2, s / 2), s * 0.42, s * 0.42);
+    QPainterPath arrow;
+    arrow.moveTo(s * 0.5, s * 0.28);
+    arrow.lineTo(s * 0.5, s * 0.7);
+    arrow.moveTo(s * 0.33, s * 0.54);
+    arrow.lineTo(s * 0.5, s * 0.71);
+    arrow.lineTo(s * 0.67, s * 0.54);
+    p.strokePath(arrow, strokePen(c, w));
+}
+
+void upDownChevrons(QPainter& p, double s, const QColor& c, double w) {
+    QPainterPath path;
+    path.moveTo(s * 0.28, s * 0.38);
+    path.lineTo(s * 0.5, s * 0.16);
+    path.lineTo(s * 0.72, s * 0.38);
+    path.moveTo(s * 0.28, s * 0.62);
+    path.lineTo(s * 0.5, s * 0.84);
+    path.lineTo(s * 0.72, s * 0.62);
+    p.strokePath(path, strokePen(c, w));
+}
+
 } // namespace
 
 bool hasRecordingsSymbol(std::string_view name) {
-    return std::find(ownSymbols.begin(), ownSymbols.end(), name) != ownSymbols.end() || hasSymbol(qtName(name));
+    return std::find(ownSymbols.begin(), ownSymbols.end(), name) != ownSymbols.end() || hasAccountSymbol(name) ||
+           hasSymbol(qtName(name));
 }
 
 void paintRecordingsSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color,
                            double weight) {
     if (std::find(ownSymbols.begin(), ownSymbols.end(), name) == ownSymbols.end()) {
-        drawSymbol(painter, qtName(name), box, color, weight);
+        if (hasAccountSymbol(name)) paintAccountSymbol(painter, name, box, color);
+        else drawSymbol(painter, qtName(name), box, color, weight);
         return;
     }
     const double side = std::min(box.width(), box.height());
@@ -103,7 +171,12 @@ void paintRecordingsSymbol(QPainter& painter, std::string_view name, const QRect
     if (name == "doc.text") docText(painter, side, color, weight);
     else if (name == "person.2.fill") personPair(painter, side, color);
     else if (name == "magnifyingglass") magnifier(painter, side, color, weight);
-    else clearMark(painter, side, color);
+    else if (name == "xmark.circle.fill") clearMark(painter, side, color);
+    else if (name == "tray") trayBox(painter, side, color, weight);
+    else if (name == "bubble.left") speechBubble(painter, side, color, weight);
+    else if (name == "lock") padlock(painter, side, color, weight);
+    else if (name == "arrow.down.circle") downloadCircle(painter, side, color, weight);
+    else upDownChevrons(painter, side, color, weight);
     painter.restore();
 }
 

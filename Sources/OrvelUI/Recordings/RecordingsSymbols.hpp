@@ -10,7 +10,9 @@ class QPainter;
 namespace tovrin {
 
 // The symbols of the recordings window's lists and bars by their names: "doc.text",
-// "person.2.fill", "magnifyingglass", "xmark.circle.fill", and every symbol of the theme
+// "person.2.fill", "magnifyingglass", "xmark.circle.fill", the sidebar's "tray",
+// "bubble.left", "lock", "arrow.down.circle", "chevron.up.chevron.down", and every
+// symbol of the account views ("person.2", "gearshape", ...) and of the theme
 // ("mic", "text.bubble", ...). Drawn to fill the square in the middle of `box` in `color`;
 // `weight` is the stroke width of outlined symbols. An unknown name draws nothing.
 void paintRecordingsSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color,

@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Recordings/RecordingsWindow.hpp"
+#include "OrvelUI/Recordings/HomeViews.hpp"
 
 class QLabel;
 class QAbstractButton;
@@ -16,63 +17,68 @@ class QVBoxLayout;
 
 namespace tovrin {
 
+class RecordingsRoot;
 class RelatedRecordingsSection;
+class Workspace;
 
 // The window drawn into a PNG picture; none when it cannot be encoded.
 std::optional<std::string> windowSnapshotPNG(QWidget& window);
 
-// The recordings window's content until the home views land: the own recordings as rows
-// (newest first), the open one's title with its related recordings, and moving it to the
-// Trash behind the confirmation.
+// The page an opened recording shows until the detail view is wired in: its title, date and
+// related recordings, and moving it to the Trash.
+class RecordingPlaceholderPage final : public QWidget {
+public:
+    RecordingPlaceholderPage(RecordingsModel& model, TeamSync& team, OpenRecording opened, MainQueue& mainQueue,
+                             QWidget* parent);
+    RelatedRecordingsSection* related() const { return m_related; }
+    QAbstractButton* trashButton() const { return m_trash; }
+
+private:
+    RelatedRecordingsSection* m_related;
+    QAbstractButton* m_trash;
+};
+
+// The recordings window: the root view of its content, its frame kept in the user defaults.
 class RecordingsWindowView final : public QWidget {
     Q_OBJECT
 public:
-    RecordingsWindowView(RecordingsWindow& owner, MainQueue& mainQueue, QWidget* parent = nullptr);
+    // `screens`: the pages other views provide; the detail page falls back to the placeholder.
+    RecordingsWindowView(RecordingsWindow& owner, MainQueue& mainQueue, QWidget* parent = nullptr,
+                         Workspace* workspace = nullptr);
+    RecordingsWindowView(RecordingsWindow& owner, MainQueue& mainQueue, RecordingsScreens screens,
+                         Workspace* workspace, QWidget* parent = nullptr);
     ~RecordingsWindowView() override;
 
-    // Asks the user to confirm a move to the Trash; a dialog unless a test answers.
+    RecordingsRoot& root() const { return *m_root; }
+    // Asks the user to confirm a move to the Trash; the root's alert unless a test answers.
     std::function<bool(const std::string& title, const std::string& message)> confirm;
 
-    // For tests: the rows' titles, and clicking one.
+    // For tests: the rows' titles of the list shown, and clicking one.
     std::vector<QString> rowTitles() const;
     void clickRow(std::size_t index);
+    // Asks to move the opened own recording to the Trash.
     void clickTrash();
-    RelatedRecordingsSection* related() const { return m_related; }
+    RelatedRecordingsSection* related() const;
 
     // The frame kept under "TovrinRecordings" in the user defaults; none when none was kept.
     std::optional<QRect> savedFrame() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void saveFrame();
-    void rebuild();
-    void showDetail();
-    void askToTrash();
 
     RecordingsWindow& m_owner;
-    MainQueue& m_mainQueue;
-    QVBoxLayout* m_list;
-    QWidget* m_listHost;
-    QLabel* m_heading;
-    QLabel* m_detailTitle;
-    QLabel* m_detailInfo;
-    QAbstractButton* m_trash;
-    QVBoxLayout* m_detail;
-    RelatedRecordingsSection* m_related = nullptr;
-    std::optional<OpenRecording> m_shownDetail;
-    std::optional<std::string> m_askedRequest;
-    std::vector<QWidget*> m_rows;
-    Connection m_changed;
+    RecordingsRoot* m_root;
 };
 
 // The recordings window as the toolkit shows it.
 class QtRecordingsWindow final : public RecordingsWindowSurface {
 public:
     QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQueue);
+    QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQueue, RecordingsScreens screens, Workspace* workspace);
     ~QtRecordingsWindow() override;
 
     bool isVisible() const override;

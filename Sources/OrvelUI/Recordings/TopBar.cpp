@@ -29,7 +29,11 @@ void TopBar::setTrailing(QWidget* content) { place(m_trailing, content, 4); }
 void TopBar::place(QWidget*& slot, QWidget* content, int index) {
     QLayoutItem* old = m_row->takeAt(index);
     delete old;
-    if (slot && slot != content) delete slot;
+    // Later: the content may be what is handling the event that replaces it.
+    if (slot && slot != content) {
+        slot->hide();
+        slot->deleteLater();
+    }
     slot = content;
     if (content) m_row->insertWidget(index, content, 0, Qt::AlignVCenter);
     else m_row->insertSpacing(index, 0);

@@ -19,7 +19,8 @@ public:
     // Either content may be missing; the bar takes the widgets it is given.
     TopBar(QWidget* leading, QWidget* trailing, QWidget* parent = nullptr);
 
-    // Puts `content` in place of the leading (or trailing) content, which is deleted.
+    // Puts `content` in place of the leading (or trailing) content, which is deleted once the
+    // event loop turns.
     void setLeading(QWidget* content);
     void setTrailing(QWidget* content);
     QWidget* leading() const { return m_leading; }

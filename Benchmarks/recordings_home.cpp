@@ -1,0 +1,198 @@
+// Times the recordings window's home over 500 recordings (5 KB notes, 60 KB transcripts),
+// drawn offscreen, in one run:
+//
+//   warm redraw      the recent list (`homeItems`) and the home redrawn with its visible rows,
+//                    the library's texts already read once
+//   search keystroke one more character typed into the search, or taken back: the list filtered
+//                    through every recording's notes and transcript, and the home redrawn with
+//                    its rows made anew (all 500, or none)
+//   cold first draw  a fresh model's first search draw, which reads every summary.md and
+//                    transcript.md, beside `cat` of the same files (whole process)
+//
+// Each prints milliseconds (the best of five runs) beside the 16.7 ms of one 60 Hz frame, and
+// the cold draw's ratio to `cat`.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPixmap>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelUI/Recordings/HomeViews.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tovrin;
+
+constexpr double frame = 1000.0 / 60;
+
+double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        if (setUp) setUp();
+        const auto started = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    return best;
+}
+
+double runQuietly(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::cerr << "cannot start " << arguments[0] << "\n";
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+class IdleQueue final : public MainQueue {
+public:
+    void post(Task task) override { task(); }
+    TimerID after(std::chrono::nanoseconds, Task) override { return 0; }
+    TimerID every(std::chrono::nanoseconds, Task) override { return 0; }
+    void cancel(TimerID) override {}
+    void runUntil(const std::function<bool()>&) override {}
+    bool isMainThread() const override { return true; }
+};
+
+std::string words(std::mt19937& random, std::size_t bytes) {
+    static const std::vector<std::string> vocabulary{"budget", "roadmap", "launch", "review", "customer", "deck",
+                                                     "hiring", "pricing", "design", "follow", "up", "next"};
+    std::string text;
+    while (text.size() < bytes) text += vocabulary[random() % vocabulary.size()] + (random() % 9 ? " " : ".\n");
+    return text;
+}
+
+// The library, and the notes and transcript files the search reads.
+std::vector<std::string> makeLibrary(const fs::path& root) {
+    RecordingLibrary library(root);
+    fs::create_directories(root);
+    std::mt19937 random(7);
+    std::vector<std::string> files;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < 500; ++i) {
+        RecordingInfo info;
+        char id[32];
+        std::snprintf(id, sizeof id, "2025-%02d-%02d %02d.00.00", 1 + i / 60 % 12, 1 + i % 28, i % 24);
+        info.id = id;
+        info.title = "Meeting " + std::to_string(i);
+        info.createdAt = now - std::chrono::hours(3 * i);
+        info.duration = 600 + i;
+        info.hasMicrophone = true;
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        info.videoFile = info.id + ".mp4";
+        fs::create_directories(root / info.id);
+        library.save(info);
+        std::ofstream(root / info.id / "summary.md") << "# Notes\n" << words(random, 5 * 1024);
+        std::ofstream(root / info.id / "transcript.md") << words(random, 60 * 1024);
+        files.push_back((root / info.id / "summary.md").string());
+        files.push_back((root / info.id / "transcript.md").string());
+    }
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    ScratchFolder scratch(fs::temp_directory_path(), "recordings-home-bench-");
+    const auto root = scratch.path() / "Recordings";
+    const auto files = makeLibrary(root);
+    SettingsStore settings(scratch.path() / "settings.json");
+    SystemClock clock;
+    RecordingLive live(clock);
+    IdleQueue queue;
+    NoTeamSync team;
+    const RecordingsScreens screens;
+
+    std::unique_ptr<RecordingsModel> model;
+    std::unique_ptr<HomeView> home;
+    auto fresh = [&] {
+        home.reset();
+        model = std::make_unique<RecordingsModel>(RecordingLibrary(root), settings, live, queue, clock);
+        model->reload();
+        home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+        home->setFixedSize(1120, 760);
+        home->show();
+        application.processEvents();
+    };
+    auto draw = [&] {
+        home->refresh();
+        application.processEvents(); // lays out the new rows
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // and drops the replaced ones
+        (void)home->grab();
+    };
+
+    // Cold: a fresh model's first draw with a search that reads every file.
+    const double cold = bestOfFive(
+        [&] {
+            fresh();
+            model->search = "zzqqxx";
+        },
+        draw);
+    std::vector<std::string> cat{"cat"};
+    cat.insert(cat.end(), files.begin(), files.end());
+    double catTime = 1e300;
+    for (int round = 0; round < 5; ++round) catTime = std::min(catTime, runQuietly(cat));
+
+    fresh();
+    std::size_t rows = 0;
+    const double items = bestOfFive({}, [&] { rows = HomeLists::homeItems(*model, team).size(); });
+    const double warm = bestOfFive({}, draw);
+    model->search = "revie";
+    draw(); // the texts are read once
+    // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
+    const char* typed[] = {"review", "reviewx", "review", "reviewx", "review", "reviewx"};
+    int keystroke = 0;
+    const double search = bestOfFive([&] { model->search = typed[keystroke++ % 6]; }, draw);
+
+    if (std::getenv("TOVRIN_BENCH_PARTS")) {
+        const double refreshOnly = bestOfFive({}, [&] { home->refresh(); });
+        const double layout = bestOfFive([&] { home->refresh(); }, [&] { application.processEvents(); });
+        const double grab = bestOfFive({}, [&] { (void)home->grab(); });
+        std::cout << "parts: refresh " << refreshOnly << " events " << layout << " grab " << grab << "\n";
+    }
+    std::cout << "recent list (" << rows << " rows)    " << items << " ms\n";
+    std::cout << "warm home redraw            " << warm << " ms   (one 60 Hz frame: " << frame << " ms)\n";
+    std::cout << "search keystroke            " << search << " ms   (one 60 Hz frame: " << frame << " ms)\n";
+    std::cout << "cold first draw             " << cold << " ms\n";
+    std::cout << "cat of the same files       " << catTime << " ms\n";
+    std::cout << "cold draw / cat             " << cold / catTime << "\n";
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
+
+#include <algorithm>
+
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
+
+namespace tovrin::HomeLists {
+
+std::vector<HistoryItem> homeItems(RecordingsModel& model, const TeamSync& team) {
+    std::vector<HistoryItem> items;
+    for (const auto& info : model.recordings)
+        if (model.matchesSearch(info)) items.emplace_back(info, model.isShared(info));
+    const std::string own = team.memberSlug();
+    for (const auto& entry : team.shared())
+        if (entry.memberSlug != own && model.matchesSearch(entry)) items.emplace_back(entry);
+    return items;
+}
+
+std::vector<HistoryItem> spaceItems(RecordingsModel& model, const TeamSync& team, RecordingSpace space) {
+    std::vector<HistoryItem> items;
+    const std::string own = team.memberSlug();
+    switch (space) {
+    case RecordingSpace::mine:
+        for (const auto& info : model.recordings)
+            if (info.kind != RecordingInfo::Kind::voiceNote && model.matchesSearch(info))
+                items.emplace_back(info, model.isShared(info));
+        break;
+    case RecordingSpace::team:
+        for (const auto& entry : team.shared()) {
+            if (!model.matchesSearch(entry)) continue;
+            const auto local = entry.memberSlug != own
+                                   ? model.recordings.end()
+                                   : std::find_if(model.recordings.begin(), model.recordings.end(),
+                                                  [&](const RecordingInfo& info) { return info.id == entry.recordingID; });
+            if (local == model.recordings.end()) {
+                items.emplace_back(entry);
+                continue;
+            }
+            HistoryItem item(*local, true);
+            item.showsTeamChip = false;
+            items.push_back(std::move(item));
+        }
+        break;
+    case RecordingSpace::sharedWithMe:
+        for (const auto& entry : team.shared())
+            if (entry.memberSlug != own && model.matchesSearch(entry)) items.emplace_back(entry);
+        break;
+    }
+    return items;
+}
+
+std::vector<std::string> memberNames(const TeamSync& team) {
+    const std::string own = team.memberSlug();
+    std::vector<std::string> names;
+    const auto& shared = team.shared();
+    if (std::any_of(shared.begin(), shared.end(), [&](const SharedEntry& entry) { return entry.memberSlug == own; }))
+        names.push_back(localized("Me"));
+    for (const auto& entry : shared) {
+        if (entry.memberSlug == own) continue;
+        if (std::find(names.begin(), names.end(), entry.member) == names.end()) names.push_back(entry.member);
+    }
+    return names;
+}
+
+std::string membersText(const std::vector<std::string>& names) {
+    if (names.empty()) return {};
+    if (names.size() == 1) return names.front();
+    std::string first;
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        if (i > 0) first += ", ";
+        first += names[i];
+    }
+    return localizedFormat("%@ and %@", {first, names.back()});
+}
+
+} // namespace tovrin::HomeLists

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Platform/ModifierFlags.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+
+namespace tovrin {
+
+class TeamSync;
+struct AccountMenu;
+struct ShortcutSettings;
+struct Settings;
+
+// What the recordings window's root, sidebar and messages decide, apart from drawing.
+namespace HomeScreens {
+
+// The screen of the main area.
+enum class Screen { voiceNote, detail, home, mine, team, sharedWithMe, ask, dictations };
+
+// An opened own voice note shows the voice-note view; any other opened recording (own, not
+// listed, or a team one) the detail view; else the screen of the place.
+Screen screenFor(const RecordingsModel& model);
+// The opened own voice note's record, when the voice-note view is the screen.
+std::optional<RecordingInfo> openedVoiceNote(const RecordingsModel& model);
+
+// The identity of the team refresh: the place, and whether no recording is open. A change
+// of the key starts a new refresh (the last one is dropped).
+struct TeamRefreshKey {
+    RecordingsPlace place = RecordingsPlace::home;
+    bool listing = true;
+    bool operator==(const TeamRefreshKey&) const = default;
+};
+TeamRefreshKey teamRefreshKey(const RecordingsModel& model);
+// The team is refreshed for the home, team and shared-with-me places, with no recording open.
+bool refreshesTeam(const TeamRefreshKey& key);
+
+// The trash confirmation takes Escape only without Shift, Ctrl, Alt or Super.
+bool isPlainEscape(bool escape, ModifierFlags::Mask modifiers);
+
+// A navigation item of the sidebar, or its "Spaces" header.
+struct SidebarEntry {
+    bool header = false;
+    std::string title;
+    std::string icon;
+    std::optional<int> count; // shown only above 0
+    bool selected = false;
+    RecordingsPlace place = RecordingsPlace::home;
+    bool operator==(const SidebarEntry&) const = default;
+};
+std::vector<SidebarEntry> sidebarEntries(const RecordingsModel& model, const TeamSync& team);
+// No place is selected while a recording is open.
+bool isSelected(const RecordingsModel& model, RecordingsPlace place);
+
+// The account button's second line by the kind of team storage: "Just you" without one,
+// nothing for an own bucket, the workspace's name (when it has one) for a hosted team.
+std::optional<std::string> teamFooterSubtitle(const AccountMenu& menu);
+// The name, then ", " and the subtitle when there is one.
+std::string teamFooterAccessibleName(const AccountMenu& menu);
+
+// The message in place of the home's empty list: "No results for “…”" while searching, else
+// "No recordings" and the hint naming the record shortcut of the settings (none when it cannot
+// be a shortcut).
+struct EmptyMessage {
+    std::string line;
+    std::optional<std::string> hint;
+    bool operator==(const EmptyMessage&) const = default;
+};
+EmptyMessage emptyHistory(const std::string& search, bool searching, const ShortcutSettings& shortcuts);
+
+// What a space shows under its title.
+enum class SpaceContent { list, empty, error, noTeam };
+struct SpacePage {
+    std::string title;
+    SpaceContent content = SpaceContent::list;
+    std::vector<HistoryItem> rows;
+    std::string message;                 // the empty message, or the error's own text
+    std::optional<std::string> members; // the team space's members line
+};
+SpacePage spacePage(RecordingsModel& model, const TeamSync& team, RecordingSpace space);
+
+// The dictation trigger the settings name, as the record menu shows it: its key combination,
+// else its modifier chord, else its key.
+std::string dictationHotkeyText(const Settings& settings);
+
+// Whether the search counts as active for the home: any character, spaces included.
+inline bool searchActive(const RecordingsModel& model) { return !model.search.empty(); }
+
+} // namespace HomeScreens
+} // namespace tovrin

@@ -1,0 +1,262 @@
+#include "OrvelUI/Recordings/HistoryList.hpp"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/HistoryRows.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
+#include "OrvelUI/Meetings/MeetingBadgeView.hpp"
+#include "OrvelUI/Recordings/RecordingsSymbols.hpp"
+#include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+// The row's content lines up with the list's column; its hover fill reaches 8 points past it
+// on both sides.
+constexpr int outset = HistoryList::outset;
+constexpr int iconSide = 28;
+
+DynamicColor toneColor(HistoryRows::LinePart::Tone tone) {
+    switch (tone) {
+    case HistoryRows::LinePart::Tone::danger: return Theme::accent;
+    case HistoryRows::LinePart::Tone::accent: return Theme::accent;
+    case HistoryRows::LinePart::Tone::secondary: break;
+    }
+    return Theme::secondaryInk;
+}
+
+} // namespace
+
+HistoryRow::HistoryRow(RecordingsModel& model, HistoryItem item, Workspace* workspace, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_model(model)
+    , m_item(std::move(item)) {
+    setFixedHeight(rowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    setText(qtText(m_item.title));
+    setAccessibleName(qtText(m_item.title));
+    setAccessibleDescription(secondLineText());
+    std::optional<MeetingIdentity::Badge> badge;
+    if (m_item.mine && m_item.meetingIdentity) badge = m_item.meetingIdentity->badge();
+    if (!m_item.mine) m_icon = new Avatar(m_item.owner, iconSide, this);
+    else if (badge) m_icon = new MeetingBadgeView(*badge, iconSide, this);
+    else m_icon = new SourceIcon(m_item.bundleID, iconSide, m_item.isAudio, m_item.isVoiceNote, workspace, this);
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(this, &QAbstractButton::clicked, this, [this] { open(); });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+void HistoryRow::open() {
+    m_model.open(m_item.id.id, m_item.id.team, std::nullopt);
+}
+
+QString HistoryRow::secondLineText() const {
+    QString line;
+    for (const auto& part : HistoryRows::secondLine(m_item)) line += qtText(part.text);
+    return line;
+}
+
+void HistoryRow::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    placeIcon();
+}
+
+void HistoryRow::placeIcon() {
+    m_icon->setGeometry(outset, (rowHeight - iconSide) / 2, iconSide, iconSide);
+}
+
+QRect HistoryRow::addToTeamRect() const {
+    const bool unfinished = !m_item.id.team && m_model.isUnfinished(m_item.id.id);
+    if (!HistoryRows::offersAddToTeam(m_item, m_hovering, unfinished)) return {};
+    const QFont font = themeFont(11, FontStyle::Weight::medium);
+    const QFontMetricsF metrics(font);
+    const double width = 9 + metrics.horizontalAdvance(qtText(localized("Add to"))) + 4 + 9 + 4 +
+                         metrics.horizontalAdvance(qtText(localized("Team"))) + 9;
+    const int right = this->width() - outset - 64 - 12;
+    const int w = static_cast<int>(std::ceil(width));
+    return QRect(right - w, (rowHeight - 22) / 2, w, 22);
+}
+
+void HistoryRow::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    m_hovering = true;
+    update();
+}
+
+void HistoryRow::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    m_hovering = false;
+    update();
+}
+
+void HistoryRow::mouseReleaseEvent(QMouseEvent* event) {
+    const QRect button = addToTeamRect();
+    if (event->button() == Qt::LeftButton && !button.isEmpty() && button.contains(event->position().toPoint())) {
+        setDown(false);
+        if (!m_item.id.team && m_model.onShare) m_model.onShare(m_item.id.id, true);
+        return;
+    }
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+std::unique_ptr<QMenu> HistoryRow::contextMenu() {
+    auto menu = std::make_unique<QMenu>();
+    const bool unfinished = !m_item.id.team && m_model.isUnfinished(m_item.id.id);
+    using Action = HistoryRows::MenuEntry::Action;
+    for (const auto& entry : HistoryRows::contextMenu(m_item, unfinished)) {
+        if (entry.action == Action::divider) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(qtText(entry.title));
+        action->setEnabled(entry.enabled);
+        const std::string id = m_item.id.id;
+        const bool shared = m_item.shared;
+        switch (entry.action) {
+        case Action::open: connect(action, &QAction::triggered, this, [this] { open(); }); break;
+        case Action::share:
+        case Action::unshare:
+            connect(action, &QAction::triggered, this, [this, id, shared] {
+                if (m_model.onShare) m_model.onShare(id, !shared);
+            });
+            break;
+        case Action::trash:
+            connect(action, &QAction::triggered, this, [this, id] { m_model.requestTrash({id}); });
+            break;
+        case Action::divider: break;
+        }
+    }
+    return menu;
+}
+
+void HistoryRow::contextMenuEvent(QContextMenuEvent* event) {
+    auto menu = contextMenu();
+    menu->exec(event->globalPos());
+}
+
+void HistoryRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_hovering) {
+        QColor fill = themeColor(Theme::hoverFill);
+        fill.setAlphaF(0.6);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(background, fill);
+    }
+    const int left = outset + iconSide + 12;
+    const int timeRight = width() - outset;
+    const QRect button = addToTeamRect();
+    const int textRight = (button.isEmpty() ? timeRight - 64 : button.left()) - 16;
+    const int textWidth = std::max(0, textRight - left);
+
+    const QFont titleFont = themeFont(13, FontStyle::Weight::medium);
+    const QFont lineFont = themeFont(12, FontStyle::Weight::regular);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF lineMetrics(lineFont);
+    const double titleHeight = titleMetrics.height();
+    const double lineHeight = lineMetrics.height();
+    const double top = (rowHeight - titleHeight - 2 - lineHeight) / 2;
+
+    painter.setFont(titleFont);
+    painter.setPen(themeColor(Theme::ink));
+    painter.drawText(QRectF(left, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(text(), Qt::ElideRight, textWidth));
+
+    // The second line: the parts that never give way keep their width, the first one that may
+    // is cut at its end.
+    const auto parts = HistoryRows::secondLine(m_item);
+    double fixed = 0;
+    for (const auto& part : parts) {
+        if (part.truncates) continue;
+        fixed += lineMetrics.horizontalAdvance(qtText(part.text));
+        if (part.teamSymbol) fixed += 9 + 4;
+    }
+    double x = left;
+    const double y = top + titleHeight + 2;
+    painter.setFont(lineFont);
+    for (const auto& part : parts) {
+        const QColor color = themeColor(toneColor(part.tone));
+        QString shown = qtText(part.text);
+        if (part.truncates) shown = lineMetrics.elidedText(shown, Qt::ElideRight, std::max(0.0, textWidth - fixed));
+        if (part.teamSymbol) {
+            paintRecordingsSymbol(painter, "person.2.fill", QRectF(x, y + (lineHeight - 9) / 2, 9, 9), color);
+            x += 9 + 4;
+        }
+        painter.setPen(color);
+        const double advance = lineMetrics.horizontalAdvance(shown);
+        painter.drawText(QRectF(x, y, advance + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        x += advance;
+    }
+
+    if (!button.isEmpty()) {
+        strokeInside(painter, QRectF(button), 1, themeColor(Theme::border), Outline::capsule);
+        const QFont font = themeFont(11, FontStyle::Weight::medium);
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        double bx = button.left() + 9;
+        const QString addTo = qtText(localized("Add to"));
+        painter.setPen(themeColor(Theme::secondaryInk));
+        painter.drawText(QRectF(bx, button.top(), metrics.horizontalAdvance(addTo) + 1, button.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, addTo);
+        bx += metrics.horizontalAdvance(addTo) + 4;
+        paintRecordingsSymbol(painter, "person.2.fill", QRectF(bx, button.center().y() - 4.5, 9, 9),
+                              themeColor(Theme::ink));
+        bx += 9 + 4;
+        painter.setPen(themeColor(Theme::ink));
+        const QString team = qtText(localized("Team"));
+        painter.drawText(QRectF(bx, button.top(), metrics.horizontalAdvance(team) + 1, button.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, team);
+    }
+
+    painter.setFont(lineFont);
+    painter.setPen(themeColor(Theme::secondaryInk));
+    painter.drawText(QRectF(timeRight - 64, 0, 64, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                     qtText(timeOfDayLabel(m_item.date)));
+}
+
+HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>& items, Workspace* workspace,
+                         QWidget* parent, int firstHeaderSpace)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const auto& day : groupedByDay(items)) {
+        auto* box = new QWidget(this);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(outset, m_headers.empty() ? firstHeaderSpace : 28, 0, 4);
+        auto* header = new ThemeText(qtText(dayLabel(day.day)), {12, FontStyle::Weight::medium}, Theme::secondaryInk,
+                                     box, Qt::PlainText);
+        boxLayout->addWidget(header);
+        column->addWidget(box);
+        m_headers.push_back(header);
+        for (const auto& item : day.items) {
+            auto* row = new HistoryRow(model, item, workspace, this);
+            column->addWidget(row);
+            m_rows.push_back(row);
+        }
+    }
+}
+
+QStringList HistoryList::dayHeaders() const {
+    QStringList headers;
+    for (auto* header : m_headers) headers << static_cast<QLabel*>(header)->text();
+    return headers;
+}
+
+} // namespace tovrin

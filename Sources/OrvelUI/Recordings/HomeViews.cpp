@@ -1,0 +1,308 @@
+#include "OrvelUI/Recordings/HomeViews.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/HomeScreens.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelUI/Capture/CaptureViews.hpp"
+#include "OrvelUI/Dictations/PageColumn.hpp"
+#include "OrvelUI/Recordings/HistoryList.hpp"
+#include "OrvelUI/Recordings/ListTopBar.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr int columnBottom = 120;
+constexpr int overhang = HistoryList::outset;
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+ThemeText* text(const std::string& shown, FontStyle font, DynamicColor color, QWidget* parent) {
+    auto* label = new ThemeText(qtText(shown), font, color, parent, Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Adds `widget` to the column with space above and below, lined up with the column (the
+// content reaches `overhang` past it on each side).
+void addSection(QVBoxLayout* column, QWidget* widget, int above, int below, bool inset = true) {
+    widget->setContentsMargins(inset ? overhang : 0, above, inset ? overhang : 0, below);
+    column->addWidget(widget);
+}
+
+QWidget* padded(QWidget* inner, int above, int below, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(overhang, above, overhang, below);
+    layout->setSpacing(0);
+    inner->setParent(box);
+    layout->addWidget(inner);
+    return box;
+}
+
+// The 1-point line between the home's column and the agenda.
+class VerticalHairline final : public QWidget {
+public:
+    explicit VerticalHairline(QWidget* parent)
+        : QWidget(parent) {
+        setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), themeColor(Theme::hairline));
+    }
+};
+
+QWidget* placeholderScreen(const std::string& title, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 60, 40, 40);
+    layout->addWidget(text(localized(title), {26, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink, page));
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+// Empty message ------------------------------------------------------------------------------------
+
+EmptyHistory::EmptyHistory(const RecordingsModel& model, bool searching, QWidget* parent)
+    : QWidget(parent) {
+    const auto message = HomeScreens::emptyHistory(model.search, searching, model.settings.current().shortcuts);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 32, 0, 0);
+    column->setSpacing(10);
+    m_line = text(message.line, {13, FontStyle::Weight::medium}, Theme::ink, this);
+    column->addWidget(m_line);
+    if (message.hint) {
+        m_hint = text(*message.hint, {12, FontStyle::Weight::regular}, Theme::secondaryInk, this);
+        column->addWidget(m_hint);
+    }
+}
+
+QString EmptyHistory::line() const { return static_cast<QLabel*>(m_line)->text(); }
+QString EmptyHistory::hint() const { return m_hint ? static_cast<QLabel*>(m_hint)->text() : QString(); }
+
+// Home -------------------------------------------------------------------------------------------------
+
+HomeView::HomeView(RecordingsModel& model, TeamSync& team, Workspace* workspace, const RecordingsScreens& screens,
+                   QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_team(team)
+    , m_workspace(workspace)
+    , m_screens(screens) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_main = new QWidget(this);
+    auto* mainColumn = new QVBoxLayout(m_main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_topBar = new ListTopBar(model, screens.takenShortcuts, m_main);
+    mainColumn->addWidget(m_topBar);
+    m_content = new QWidget;
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    m_column = new PageColumn(m_content, columnBottom, nullptr, overhang);
+    m_scroll = pageScrollArea(m_column, m_main);
+    mainColumn->addWidget(m_scroll, 1);
+    row->addWidget(m_main, 1);
+    if (screens.askBarDock) m_dock = screens.askBarDock(AskBarDock::home(), m_main);
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+void HomeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+void HomeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_wide != (width() >= wideWidth)) refresh();
+}
+
+void HomeView::refresh() {
+    const bool wide = width() >= wideWidth;
+    if (m_wide != wide) {
+        m_wide = wide;
+        auto* row = static_cast<QHBoxLayout*>(layout());
+        if (m_agendaPanel) {
+            m_agendaPanel->deleteLater();
+            m_agendaLine->deleteLater();
+            m_agendaPanel = m_agendaLine = nullptr;
+        }
+        if (wide && m_screens.agendaPanel) {
+            m_agendaPanel = m_screens.agendaPanel(this);
+            if (m_agendaPanel) {
+                m_agendaLine = new VerticalHairline(this);
+                m_agendaPanel->setFixedWidth(280);
+                row->addWidget(m_agendaLine);
+                row->addWidget(m_agendaPanel);
+            }
+        }
+    }
+    m_topBar->refresh();
+    rebuildSections();
+}
+
+void HomeView::rebuildSections() {
+    const bool searching = HomeScreens::searchActive(m_model);
+    auto items = HomeLists::homeItems(m_model, m_team);
+    Basis basis{items, searching, items.empty() ? m_model.search : std::string(), m_model.recordingProblem,
+                m_wide.value_or(false),
+                HomeScreens::emptyHistory(m_model.search, searching, m_model.settings.current().shortcuts).hint.value_or("")};
+    // Rows are redrawn from their items; the same items keep the same row widgets.
+    if (m_basis == basis) return;
+    m_basis = std::move(basis);
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    clearLayout(column);
+    m_compactAgenda = m_tasks = m_heading = nullptr;
+    m_list = nullptr;
+    m_empty = nullptr;
+    if (m_model.recordingProblem) {
+        auto* banner = new RecordingProblemBanner(*m_model.recordingProblem, [this] {
+            if (m_model.onFixRecording) m_model.onFixRecording();
+        }, nullptr);
+        column->addWidget(padded(banner, 8, 20, m_content));
+    }
+    if (!m_wide.value_or(false) && !searching && m_screens.compactAgenda) {
+        if ((m_compactAgenda = m_screens.compactAgenda(nullptr))) column->addWidget(padded(m_compactAgenda, 0, 28, m_content));
+    }
+    if (!searching && m_screens.taskList) {
+        if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(padded(m_tasks, 0, 20, m_content));
+    }
+    if (!searching && !items.empty()) {
+        auto* heading = text(localized("Recent"), {20, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink,
+                             m_content);
+        // The first day header brings 28 points of its own; the heading pulls the list up by 12.
+        addSection(column, heading, 28, 0);
+        m_heading = heading;
+    }
+    if (!items.empty()) {
+        m_list = new HistoryList(m_model, items, m_workspace, m_content, m_heading ? 28 - 12 : 28);
+        column->addWidget(m_list);
+    } else {
+        m_empty = new EmptyHistory(m_model, searching, m_content);
+        addSection(column, m_empty, 0, 0);
+    }
+    column->addStretch(1);
+    m_column->contentChanged();
+}
+
+// Spaces ------------------------------------------------------------------------------------------------
+
+SpaceView::SpaceView(RecordingsModel& model, TeamSync& team, RecordingSpace space, Workspace* workspace,
+                     const RecordingsScreens& screens, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_team(team)
+    , m_space(space)
+    , m_workspace(workspace)
+    , m_screens(screens) {
+    auto* row = new QVBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_main = this;
+    m_topBar = new ListTopBar(model, screens.takenShortcuts, this);
+    row->addWidget(m_topBar);
+    m_content = new QWidget;
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    m_column = new PageColumn(m_content, columnBottom, nullptr, overhang);
+    m_scroll = pageScrollArea(m_column, this);
+    row->addWidget(m_scroll, 1);
+    if (screens.askBarDock)
+        m_dock = screens.askBarDock(space == RecordingSpace::mine ? AskBarDock::mine() : AskBarDock::team(), this);
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+void SpaceView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+QStringList SpaceView::texts() const {
+    QStringList shown;
+    for (auto* label : m_content->findChildren<QLabel*>())
+        if (!label->isHidden() && !(m_list && m_list->isAncestorOf(label))) shown << label->text();
+    return shown;
+}
+
+void SpaceView::refresh() {
+    m_topBar->refresh();
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    clearLayout(column);
+    m_list = nullptr;
+    m_tryAgain = nullptr;
+    const auto page = HomeScreens::spacePage(m_model, m_team, m_space);
+    addSection(column, text(page.title, {26, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink, m_content),
+               0, 0);
+    if (page.members) {
+        auto* members = text(*page.members, {12, FontStyle::Weight::regular}, Theme::secondaryInk, m_content);
+        members->setWordWrap(false);
+        addSection(column, members, 12, 0);
+    }
+    switch (page.content) {
+    case HomeScreens::SpaceContent::noTeam:
+        if (m_screens.noTeam) {
+            if (QWidget* card = m_screens.noTeam(nullptr)) column->addWidget(padded(card, 28, 0, m_content));
+        } else {
+            addSection(column, text(localized("Set up team storage to share recordings."), {13, FontStyle::Weight::regular},
+                                    Theme::secondaryInk, m_content),
+                       28, 0);
+        }
+        break;
+    case HomeScreens::SpaceContent::error: {
+        auto* block = new QWidget(m_content);
+        auto* blockColumn = new QVBoxLayout(block);
+        blockColumn->setContentsMargins(overhang, 28, overhang, 0);
+        blockColumn->setSpacing(10);
+        blockColumn->addWidget(text(localized("Couldn\u2019t load the team\u2019s recordings"),
+                                    {13, FontStyle::Weight::medium}, Theme::ink, block));
+        blockColumn->addWidget(text(page.message, {12, FontStyle::Weight::regular}, Theme::secondaryInk, block));
+        auto* retry = new QuietButton(qtText(localized("Try Again")), QuietButton::Border::bordered, Theme::ink, block);
+        connect(retry, &QAbstractButton::clicked, this, [this] { m_team.refresh([] {}); });
+        blockColumn->addWidget(retry, 0, Qt::AlignLeft);
+        m_tryAgain = retry;
+        column->addWidget(block);
+        break;
+    }
+    case HomeScreens::SpaceContent::empty:
+        addSection(column, text(page.message, {13, FontStyle::Weight::regular}, Theme::secondaryInk, m_content), 28, 0);
+        break;
+    case HomeScreens::SpaceContent::list:
+        m_list = new HistoryList(m_model, page.rows, m_workspace, m_content);
+        column->addWidget(m_list);
+        break;
+    }
+    column->addStretch(1);
+    m_column->contentChanged();
+}
+
+// Placeholder screens the root shows until the real pages are wired in.
+QWidget* recordingsPlaceholderScreen(const std::string& title, QWidget* parent) { return placeholderScreen(title, parent); }
+
+} // namespace tovrin

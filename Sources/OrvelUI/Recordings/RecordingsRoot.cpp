@@ -1,0 +1,223 @@
+#include "OrvelUI/Recordings/RecordingsRoot.hpp"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelUI/Recordings/HistoryList.hpp"
+#include "OrvelUI/Recordings/ListTopBar.hpp"
+#include "OrvelUI/Recordings/Sidebar.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+ModifierFlags::Mask maskOf(Qt::KeyboardModifiers modifiers) {
+    ModifierFlags::Mask mask = 0;
+    if (modifiers & Qt::ShiftModifier) mask |= ModifierFlags::shift;
+    if (modifiers & Qt::ControlModifier) mask |= ModifierFlags::control;
+    if (modifiers & Qt::AltModifier) mask |= ModifierFlags::alternate;
+    if (modifiers & Qt::MetaModifier) mask |= ModifierFlags::command;
+    return mask;
+}
+
+} // namespace
+
+RecordingsRoot::RecordingsRoot(RecordingsModel& model, TeamSync& team, MainQueue& mainQueue, Workspace* workspace,
+                               RecordingsScreens screens, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_team(team)
+    , m_mainQueue(mainQueue)
+    , m_workspace(workspace)
+    , m_screens(std::move(screens)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new Sidebar(model, team, m_screens.installUpdate, this);
+    row->addWidget(m_sidebar);
+    row->addSpacing(1); // the hairline, painted
+    m_main = new QWidget(this);
+    auto* stack = new QStackedLayout(m_main);
+    stack->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_main, 1);
+
+    auto shortcut = [this](const char* keys, std::function<void()> action) {
+        auto* key = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, std::move(action));
+    };
+    shortcut("Ctrl+F", [this] {
+        m_model.searching = true;
+        m_model.changed.emit();
+    });
+    shortcut("Ctrl+L", [this] {
+        ++m_model.askFocus;
+        m_model.changed.emit();
+    });
+    shortcut("Ctrl+,", [this] {
+        if (m_model.onOpenSettings) m_model.onOpenSettings();
+    });
+
+    confirm = [this](const std::string& title, const std::string& message) { return askWithAlert(title, message); };
+    m_modelChanged = model.changed.connect([this] { refresh(); });
+    if (auto* changed = team.sharedChanged()) m_teamChanged = changed->connect([this] { refresh(); });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+RecordingsRoot::~RecordingsRoot() {
+    *m_life = false;
+}
+
+void RecordingsRoot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+    painter.fillRect(QRect(Sidebar::sidebarWidth, 0, 1, height()), themeColor(Theme::hairline));
+}
+
+void RecordingsRoot::refresh() {
+    m_sidebar->refresh();
+    showScreen();
+    refreshTeamIfNeeded();
+    if (m_model.trashRequest && m_askedRequest != m_model.trashRequest->id) {
+        m_askedRequest = m_model.trashRequest->id;
+        // Out of the model's notification: the confirmation turns the event loop.
+        QTimer::singleShot(0, this, [this] { askToTrash(); });
+    }
+}
+
+void RecordingsRoot::refreshTeamIfNeeded() {
+    const auto key = HomeScreens::teamRefreshKey(m_model);
+    if (m_refreshKey == key) return;
+    m_refreshKey = key;
+    const int run = ++m_refreshRun; // a later change drops what this run would do
+    if (!HomeScreens::refreshesTeam(key)) return;
+    std::weak_ptr<bool> life = m_life;
+    m_team.refresh([this, life, run] {
+        if (life.expired() || run != m_refreshRun) return;
+        refresh();
+    });
+}
+
+void RecordingsRoot::showScreen() {
+    using Screen = HomeScreens::Screen;
+    const Screen screen = HomeScreens::screenFor(m_model);
+    const Shown shown{screen, m_model.opened};
+    if (m_shown == shown && m_current) {
+        if (auto* home = dynamic_cast<HomeView*>(m_current)) home->refresh();
+        else if (auto* space = dynamic_cast<SpaceView*>(m_current)) space->refresh();
+        return;
+    }
+    m_shown = shown;
+    m_screen = screen;
+    QWidget* next = nullptr;
+    switch (screen) {
+    case Screen::voiceNote: {
+        const auto note = HomeScreens::openedVoiceNote(m_model);
+        if (m_screens.voiceNote && note) next = m_screens.voiceNote(*note, m_main);
+        if (!next) next = recordingsPlaceholderScreen(note ? note->displayTitle() : "Voice note", m_main);
+        break;
+    }
+    case Screen::detail:
+        if (m_screens.detail) next = m_screens.detail(*m_model.opened, m_main);
+        if (!next) next = recordingsPlaceholderScreen("Recording", m_main);
+        break;
+    case Screen::home: next = new HomeView(m_model, m_team, m_workspace, m_screens, m_main); break;
+    case Screen::mine:
+        next = new SpaceView(m_model, m_team, RecordingSpace::mine, m_workspace, m_screens, m_main);
+        break;
+    case Screen::team:
+        next = new SpaceView(m_model, m_team, RecordingSpace::team, m_workspace, m_screens, m_main);
+        break;
+    case Screen::sharedWithMe:
+        next = new SpaceView(m_model, m_team, RecordingSpace::sharedWithMe, m_workspace, m_screens, m_main);
+        break;
+    case Screen::ask:
+        if (m_screens.ask) next = m_screens.ask(m_main);
+        if (!next) next = recordingsPlaceholderScreen("Ask", m_main);
+        break;
+    case Screen::dictations:
+        if (m_screens.dictations) next = m_screens.dictations(m_main);
+        if (!next) next = recordingsPlaceholderScreen("My dictations", m_main);
+        break;
+    }
+    auto* stack = static_cast<QStackedLayout*>(m_main->layout());
+    if (m_current) {
+        // Later: the old screen may be what is handling the click that replaced it.
+        stack->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = next;
+    stack->addWidget(next);
+    stack->setCurrentWidget(next);
+    next->show();
+}
+
+HistoryList* RecordingsRoot::visibleList() const {
+    if (auto* home = dynamic_cast<HomeView*>(m_current)) return home->list();
+    if (auto* space = dynamic_cast<SpaceView*>(m_current)) return space->list();
+    return nullptr;
+}
+
+ListTopBar* RecordingsRoot::visibleTopBar() const {
+    if (auto* home = dynamic_cast<HomeView*>(m_current)) return home->topBar();
+    if (auto* space = dynamic_cast<SpaceView*>(m_current)) return space->topBar();
+    return nullptr;
+}
+
+void RecordingsRoot::askToTrash() {
+    if (!m_model.trashRequest) return;
+    const RecordingTrashRequest request = *m_model.trashRequest;
+    std::weak_ptr<bool> life = m_life;
+    const bool move = confirm && confirm(request.title(), request.message());
+    if (life.expired()) return;
+    if (move) {
+        m_model.performTrash(request);
+        return;
+    }
+    // Cancel and Escape forget the request and what it authorised.
+    m_model.trashRequest.reset();
+    m_model.trashAuthorizationID.reset();
+    m_model.changed.emit();
+}
+
+bool RecordingsRoot::askWithAlert(const std::string& title, const std::string& message) {
+    QMessageBox box(QMessageBox::Warning, qtText(title), qtText(title), QMessageBox::NoButton, window());
+    box.setInformativeText(qtText(message));
+    auto* move = box.addButton(qtText(localized("Move to Trash")), QMessageBox::DestructiveRole);
+    auto* cancel = box.addButton(qtText(localized("Cancel")), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel); // Return keeps the recording
+    box.setEscapeButton(cancel);
+    box.setWindowModality(Qt::WindowModal);
+    box.installEventFilter(this);
+    m_alert = &box;
+    box.exec();
+    m_alert = nullptr;
+    return box.clickedButton() == move;
+}
+
+bool RecordingsRoot::eventFilter(QObject* watched, QEvent* event) {
+    if (m_alert && watched == m_alert && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            if (HomeScreens::isPlainEscape(true, maskOf(key->modifiers()))) {
+                m_alert->reject();
+                return true;
+            }
+            return false; // Escape with a modifier held is not taken: it goes on as it came
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tovrin

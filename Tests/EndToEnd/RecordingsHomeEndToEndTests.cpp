@@ -1,0 +1,152 @@
+// The recordings window's home in the running tray application, used as a screen reader user
+// uses it: rows found and pressed through the accessibility bus, the move to the Trash
+// confirmed or cancelled in its alert.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <atspi/atspi.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+
+using namespace std::chrono_literals;
+using tovrin::DictationDesktop::Keyboard;
+using tovrin::DictationDesktop::waitFor;
+
+namespace tovrin {
+namespace {
+
+class RecordingsHomeEndToEnd : public TrayDaemonTest {
+protected:
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
+    void add(const std::string& id, const std::string& title, std::chrono::hours ago) {
+        RecordingInfo info;
+        info.id = id;
+        info.title = title;
+        info.createdAt = std::chrono::system_clock::now() - ago;
+        info.duration = 65;
+        info.hasMicrophone = true;
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        std::filesystem::create_directories(library().root / id);
+        library().save(info);
+    }
+
+    // The first object on the desktop with that role whose name starts so, waiting for it.
+    static AtspiAccessible* find(AtspiRole role, const std::string& name) {
+        AtspiAccessible* found = nullptr;
+        waitFor([&] { return (found = findOnDesktop(role, name)) != nullptr; }, 10s);
+        return found;
+    }
+};
+
+TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+    add("2025-01-01 09.00.00", "Budget call", 30h);
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+
+    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    ASSERT_TRUE(weekly) << "the home's rows are named for assistive technologies\n" << daemon.error();
+    AtspiAccessible* budget = find(ATSPI_ROLE_PUSH_BUTTON, "Budget call");
+    EXPECT_TRUE(budget);
+    if (budget) g_object_unref(budget);
+
+    ASSERT_TRUE(pressAccessible(weekly)) << "a click opens the recording";
+    g_object_unref(weekly);
+    ASSERT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "Move to Trash")) << daemon.error();
+
+    // Cancel keeps the recording.
+    ASSERT_TRUE(pressButton("Move to Trash"));
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s))
+        << "the confirmation asks first";
+    ASSERT_TRUE(pressButton("Cancel"));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-02 10.00.00"));
+
+    // "Move to Trash" in the alert moves the folder into the desktop's Trash of the test home.
+    ASSERT_TRUE(pressButton("Move to Trash"));
+    AtspiAccessible* cancel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (cancel = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel")) != nullptr; }, 10s));
+    // The alert's own "Move to Trash" is the button beside its Cancel.
+    GError* error = nullptr;
+    AtspiAccessible* buttons = atspi_accessible_get_parent(cancel, &error);
+    ASSERT_TRUE(buttons);
+    AtspiAccessible* move = findAccessible(ATSPI_ROLE_PUSH_BUTTON, "Move to Trash", buttons);
+    ASSERT_TRUE(move);
+    ASSERT_TRUE(pressAccessible(move));
+    g_object_unref(move);
+    g_object_unref(buttons);
+    g_object_unref(cancel);
+    const auto trash = folder / "home" / ".local" / "share" / "Trash" / "files";
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(library().root / "2025-01-02 10.00.00"); }, 10s));
+    EXPECT_TRUE(std::filesystem::exists(trash / "2025-01-02 10.00.00")) << "in the freedesktop Trash";
+    EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-01 09.00.00"));
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRecording) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+    add("2025-01-01 09.00.00", "Budget call", 30h);
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    ASSERT_TRUE(weekly) << daemon.error();
+    g_object_unref(weekly);
+
+    Keyboard keyboard;
+    keyboard.press(XK_Control_L);
+    keyboard.tap(XK_f);
+    keyboard.release(XK_Control_L);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_TEXT, "Search") != nullptr; }, 10s))
+        << "Ctrl+F opens the search field";
+    for (const unsigned long key : {XK_b, XK_u, XK_d}) keyboard.tap(key);
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync") == nullptr; }, 10s))
+        << "typed text filters the rows";
+    AtspiAccessible* budget = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Budget call");
+    ASSERT_TRUE(budget);
+
+    // The matching row opens; its move to the Trash is asked, and Return and Escape keep it.
+    ASSERT_TRUE(pressAccessible(budget));
+    g_object_unref(budget);
+    for (const unsigned long key : {XK_Return, XK_Escape}) {
+        SCOPED_TRACE(key == XK_Return ? "Return" : "Escape");
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Move to Trash") != nullptr; }, 10s));
+        ASSERT_TRUE(pressButton("Move to Trash"));
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s));
+        std::this_thread::sleep_for(300ms);
+        keyboard.tap(key);
+        EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") == nullptr; }, 10s))
+            << "the key closes the alert";
+        EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-01 09.00.00"));
+    }
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+} // namespace
+} // namespace tovrin

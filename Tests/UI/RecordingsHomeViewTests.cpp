@@ -1,0 +1,498 @@
+#include "OrvelUI/Recordings/HomeViews.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+
+#include "OrvelCore/App/UpdateStatus.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Account/PlanPill.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/HistoryList.hpp"
+#include "OrvelUI/Recordings/ListTopBar.hpp"
+#include "OrvelUI/Recordings/RecordingsRoot.hpp"
+#include "OrvelUI/Recordings/Sidebar.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/FakeTeamListing.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/AskBarTestModels.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = RecordingInfo::Kind;
+using Stage = RecordingInfo::Stage;
+
+// A labelled box standing for a page part another view provides.
+class StandIn final : public QWidget {
+public:
+    StandIn(QString label, int height)
+        : m_label(std::move(label)) {
+        setFixedHeight(height);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        strokeInside(painter, QRectF(rect()), 1, themeColor(Theme::border), Outline::capsule);
+        painter.setFont(themeFont(12, FontStyle::Weight::regular));
+        painter.setPen(themeColor(Theme::tertiaryInk));
+        painter.drawText(rect(), Qt::AlignCenter, m_label);
+    }
+
+private:
+    QString m_label;
+};
+
+class HomeViewFixture : public ThemeSheetTest {
+protected:
+    HomeViewFixture() {
+        std::filesystem::create_directories(library.root);
+        team.slug = "me";
+        Settings named = settings.current();
+        named.team.memberName = "Kim Lee"; // not the name of whoever runs the tests
+        settings.save(named);
+    }
+
+    void add(const std::string& id, const std::string& title, std::chrono::minutes ago,
+             std::function<void(RecordingInfo&)> edit = {}) {
+        RecordingInfo info;
+        info.id = id;
+        info.title = title;
+        info.createdAt = base - ago;
+        info.duration = 754;
+        info.hasMicrophone = true;
+        info.transcript = Stage::done;
+        info.summary = Stage::done;
+        info.videoFile = id + ".mp4";
+        if (edit) edit(info);
+        std::filesystem::create_directories(library.root / id);
+        library.save(info);
+    }
+    static SharedEntry entry(const std::string& slug, const std::string& id, const std::string& title,
+                             const std::string& member, Date created) {
+        SharedEntry shared;
+        shared.memberSlug = slug;
+        shared.recordingID = id;
+        shared.title = title;
+        shared.member = member;
+        shared.createdAt = created;
+        shared.duration = 1830;
+        shared.folder = "members/" + slug + "/" + id + "/";
+        return shared;
+    }
+    void fill() {
+        add("weekly", "Weekly sync", 30min, [](RecordingInfo& info) {
+            info.source = "Zoom";
+            info.sourceBundleID = "us.zoom.xos";
+            info.shared = true;
+        });
+        add("demo", "Screen demo", 2h, [](RecordingInfo& info) { info.summary = Stage::running; });
+        add("call", "Budget call", 26h, [](RecordingInfo& info) {
+            info.kind = Kind::audio;
+            info.hasMicrophone = false;
+            info.transcript = Stage::failed;
+            info.summary = Stage::skipped;
+        });
+        add("idea", "Idea for the launch", 27h, [](RecordingInfo& info) {
+            info.kind = Kind::voiceNote;
+            info.duration = 42;
+        });
+        model.reload();
+        team.entries = {entry("ana", "a1", "Roadmap review", "Ana Ruiz", base - 50min),
+                        entry("me", "weekly", "Weekly sync", "Me", base - 30min),
+                        entry("ben", "b1", "Pricing questions", "Ben Ode", base - 49h)};
+    }
+    RecordingsScreens standIns() {
+        RecordingsScreens screens;
+        screens.taskList = [](QWidget*) -> QWidget* { return new StandIn("Tasks", 120); };
+        screens.compactAgenda = [](QWidget*) -> QWidget* { return new StandIn("Upcoming meetings", 64); };
+        screens.agendaPanel = [](QWidget*) -> QWidget* { return new StandIn("Agenda", 400); };
+        screens.noTeam = [](QWidget*) -> QWidget* { return new StandIn("Set up team storage", 140); };
+        screens.askBarDock = [this](const AskBarDock& dock, QWidget* container) -> QObject* {
+            return new AskBarDockView(dock, model, *ask, queue, container);
+        };
+        return screens;
+    }
+    static std::vector<std::string> titles(const HistoryList* list) {
+        std::vector<std::string> shown;
+        if (list)
+            for (auto* row : list->rows()) shown.push_back(row->text().toStdString());
+        return shown;
+    }
+
+    TemporaryFolder folder;
+    RecordingLibrary library{folder.path() / "Recordings"};
+    SettingsStore settings{folder.path() / "settings.json"};
+    RecordingLive live{queue};
+    RecordingsModel model{library, settings, live, queue, queue};
+    ListingTeamSync team;
+    FakeWorkspace workspace;
+    std::vector<std::string> questions;
+    std::shared_ptr<AskModel> ask = quietAskModel(folder.path() / "AskLibrary", queue, questions);
+    Date base = Date(std::chrono::seconds(1'750'000'000)); // Sun, Jun 15 2025, 15:06 UTC
+};
+
+using RecordingsHomeViews = HomeViewFixture;
+
+TEST_F(RecordingsHomeViews, theHomeListsOwnAndTeamRowsByDayAtBothWidths) {
+    fill();
+    const auto screens = standIns();
+    for (const int width : {1039, 1040}) {
+        SCOPED_TRACE(width);
+        HomeView home(model, team, &workspace, screens, nullptr);
+        home.setFixedSize(width, 760);
+        home.show();
+        QApplication::processEvents();
+        EXPECT_EQ(home.showsAgendaPanel(), width >= 1040);
+        EXPECT_EQ(home.showsCompactAgenda(), width < 1040);
+        EXPECT_TRUE(home.showsTasks());
+        EXPECT_TRUE(home.showsHeading());
+        EXPECT_EQ(titles(home.list()), (std::vector<std::string>{"Weekly sync", "Roadmap review", "Screen demo", "Budget call",
+                                                    "Idea for the launch", "Pricing questions"}))
+            << "the own entry of the team list is not listed twice";
+        expectGoldenInBothAppearances(home, "recordings-home-" + std::to_string(width));
+    }
+}
+
+TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {
+    fill();
+    const auto screens = standIns();
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.resize(900, 700);
+    home.show();
+    struct Case {
+        std::string search;
+        std::vector<std::string> rows;
+        std::optional<std::string> empty;
+    };
+    for (const Case& c : {Case{"ROAD", {"Roadmap review"}, std::nullopt},
+                          Case{"ben", {"Pricing questions"}, std::nullopt},
+                          Case{"   ", {"Weekly sync", "Roadmap review", "Screen demo", "Budget call",
+                                       "Idea for the launch", "Pricing questions"}, std::nullopt},
+                          Case{"zzz", {}, std::string("No results for \u201Czzz\u201D")}}) {
+        SCOPED_TRACE(c.search);
+        model.search = c.search;
+        home.refresh();
+        EXPECT_FALSE(home.showsTasks());
+        EXPECT_FALSE(home.showsCompactAgenda());
+        EXPECT_FALSE(home.showsHeading());
+        EXPECT_EQ(titles(home.list()), c.rows);
+        EXPECT_EQ(home.emptyMessage() ? std::optional<std::string>(home.emptyMessage()->line().toStdString())
+                                      : std::nullopt,
+                  c.empty);
+        if (home.emptyMessage()) {
+            EXPECT_TRUE(home.emptyMessage()->hint().isEmpty());
+        }
+    }
+    model.search.clear();
+    model.recordings.clear();
+    team.entries.clear();
+    home.refresh();
+    ASSERT_TRUE(home.emptyMessage());
+    EXPECT_EQ(home.emptyMessage()->line(), "No recordings");
+    EXPECT_EQ(home.emptyMessage()->hint(), "Ctrl+Alt+Super+R records from any app");
+    EXPECT_TRUE(home.showsTasks()) << "the tasks stay without recordings";
+    EXPECT_FALSE(home.showsHeading());
+}
+
+TEST_F(RecordingsHomeViews, theSpacesInEachOfTheirStates) {
+    fill();
+    const auto screens = standIns();
+    struct Case {
+        const char* golden;
+        RecordingSpace space;
+        std::function<void()> state;
+        std::vector<std::string> texts;
+    };
+    for (const Case& c : {
+             Case{"team", RecordingSpace::team, [] {}, {"Team", "Me, Ana Ruiz and Ben Ode"}},
+             Case{"empty", RecordingSpace::sharedWithMe, [this] { team.entries = {team.entries[1]}; },
+                  {"Shared with me", "No one has shared anything yet"}},
+             Case{"error", RecordingSpace::team,
+                  [this] {
+                      team.entries.clear();
+                      team.error = "The bucket answered 403 Forbidden.";
+                  },
+                  {"Team", "Couldn\u2019t load the team\u2019s recordings", "The bucket answered 403 Forbidden."}},
+             Case{"noteam", RecordingSpace::team, [this] { team.storage = false; }, {"Team"}},
+         }) {
+        SCOPED_TRACE(c.golden);
+        c.state();
+        SpaceView space(model, team, c.space, &workspace, screens, nullptr);
+        space.setFixedSize(820, 560);
+        space.show();
+        QApplication::processEvents();
+        std::vector<std::string> texts;
+        for (const QString& text : space.texts())
+            if (!text.isEmpty()) texts.push_back(text.toStdString());
+        EXPECT_EQ(texts, c.texts);
+        expectGoldenInBothAppearances(space, std::string("recordings-space-") + c.golden);
+    }
+    team.storage = true;
+    team.error = "offline";
+    team.entries.clear();
+    SpaceView failed(model, team, RecordingSpace::team, &workspace, screens, nullptr);
+    ASSERT_TRUE(failed.tryAgainButton());
+    const int before = team.refreshes;
+    static_cast<QAbstractButton*>(failed.tryAgainButton())->click();
+    EXPECT_EQ(team.refreshes, before + 1);
+}
+
+TEST_F(RecordingsHomeViews, theSidebarAndTheUpdateRows) {
+    fill();
+    model.dictations.resize(2);
+    model.place = RecordingsPlace::team;
+    UpdateStatus status;
+    UpdateStatus::setShared(&status);
+    Sidebar sidebar(model, team, {}, nullptr);
+    sidebar.setFixedHeight(640);
+    sidebar.show();
+    status.apply(UpdateEvent::found("2.4.0", "2.3.1"));
+    QApplication::processEvents();
+    EXPECT_TRUE(sidebar.updateFooter()->isVisible());
+    EXPECT_EQ(sidebar.teamFooter()->name(), "Kim Lee");
+    EXPECT_EQ(sidebar.teamFooter()->subtitle(), "Just you");
+    expectGoldenInBothAppearances(sidebar, "recordings-sidebar");
+
+    ThemeSheet sheet(520);
+    struct Row {
+        const char* caption;
+        std::vector<UpdateEvent> events;
+        bool busy;
+        bool enabled;
+    };
+    for (const Row& row : {
+             Row{"available", {UpdateEvent::found("2.4.0", "2.3.1")}, false, true},
+             Row{"ready", {UpdateEvent::downloaded("2.4.0", "2.3.1")}, false, true},
+             Row{"ready, recording", {UpdateEvent::downloaded("2.4.0", "2.3.1")}, true, false},
+             Row{"installing",
+                 {UpdateEvent::downloaded("2.4.0", "2.3.1"), UpdateEvent::of(UpdateEvent::Kind::installing)}, false,
+                 false},
+         }) {
+        auto* rowStatus = new UpdateStatus;
+        for (const auto& event : row.events) rowStatus->apply(event);
+        rowStatus->setBusy(row.busy);
+        int installs = 0;
+        auto* footer = new UpdateFooter(*rowStatus, [&installs] { ++installs; }, nullptr);
+        footer->setFixedWidth(200);
+        EXPECT_EQ(footer->isEnabled(), row.enabled) << row.caption;
+        footer->click();
+        EXPECT_EQ(installs, row.enabled ? 1 : 0) << row.caption;
+        sheet.add(row.caption, footer);
+        QObject::connect(footer, &QObject::destroyed, [rowStatus] { delete rowStatus; });
+    }
+    auto* pill = new PlanPill({}, nullptr);
+    pill->setFixedWidth(200);
+    sheet.add("plan pill", pill);
+    sheet.show();
+    expectGoldenInBothAppearances(sheet, "recordings-update-rows");
+
+    EXPECT_FALSE(sidebar.teamFooter()->planPill()->isVisibleTo(&sidebar));
+    int plans = 0;
+    model.onOpenPlans = [&plans] { ++plans; };
+    Settings free = settings.current();
+    free.team.plans = true;
+    settings.save(free);
+    EXPECT_TRUE(sidebar.teamFooter()->planPill()->isVisibleTo(&sidebar)) << "without restarting the window";
+    static_cast<PlanPill*>(sidebar.teamFooter()->planPill())->upgradeButton()->click();
+    EXPECT_EQ(plans, 1);
+    free.team.plans = false;
+    settings.save(free);
+    EXPECT_FALSE(sidebar.teamFooter()->planPill()->isVisibleTo(&sidebar));
+
+    status.apply(UpdateEvent::of(UpdateEvent::Kind::notFound));
+    QApplication::processEvents();
+    EXPECT_FALSE(sidebar.updateFooter()->isVisible()) << "no update, no row";
+    UpdateStatus::setShared(nullptr);
+}
+
+TEST_F(RecordingsHomeViews, theSearchFieldEditsTheModelsSearch) {
+    fill();
+    model.search = "left from before";
+    model.searching = true;
+    ListTopBar bar(model, {}, nullptr);
+    bar.resize(800, 52);
+    bar.show();
+    ASSERT_TRUE(bar.searchField());
+    EXPECT_EQ(bar.searchField()->field()->text(), "left from before");
+    EXPECT_TRUE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField()));
+
+    int changes = 0;
+    Connection counted = model.changed.connect([&] {
+        ++changes;
+        bar.refresh();
+    });
+    bar.searchField()->clearButton()->click();
+    EXPECT_EQ(model.search, "");
+    EXPECT_TRUE(model.searching) << "clearing keeps the field open";
+    ASSERT_TRUE(bar.searchField());
+    EXPECT_FALSE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField()));
+
+    QLineEdit* field = bar.searchField()->field();
+    field->setFocus();
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(field, &space);
+    EXPECT_EQ(model.search, " ") << "typing changes the search at once";
+    EXPECT_TRUE(bar.searchField()->clearButton()->isVisibleTo(bar.searchField())) << "spaces count as text";
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field, &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(model.search, "");
+    EXPECT_FALSE(model.searching);
+    EXPECT_FALSE(bar.searchField()) << "Escape closes the search";
+    EXPECT_EQ(changes, 3);
+}
+
+class RecordingsRootTest : public HomeViewFixture {
+protected:
+    RecordingsRootTest() {
+        fill();
+        screens.voiceNote = [this](const RecordingInfo& note, QWidget* parent) -> QWidget* {
+            made.push_back("voice note " + note.id);
+            return new QWidget(parent);
+        };
+        screens.detail = [this](const OpenRecording& opened, QWidget* parent) -> QWidget* {
+            made.push_back(std::string(opened.team ? "team " : "detail ") + opened.id);
+            return new QWidget(parent);
+        };
+    }
+    // Answers the trash alert once it is open, with `keys` in turn, then `last`.
+    void answerAlert(RecordingsRoot& root, std::vector<std::pair<int, Qt::KeyboardModifiers>> keys,
+                     std::function<void(QMessageBox&)> last = {}) {
+        auto* poll = new QTimer(&root);
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [&root, poll, keys, last, this] {
+            QMessageBox* box = root.trashAlert();
+            if (!box || !box->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            for (const auto& [key, modifiers] : keys) {
+                QKeyEvent press(QEvent::KeyPress, key, modifiers);
+                QApplication::sendEvent(box->focusWidget() ? box->focusWidget() : box, &press);
+                stillOpen.push_back(root.trashAlert() != nullptr && box->isVisible());
+            }
+            if (last) last(*box);
+        });
+        poll->start();
+    }
+
+    RecordingsScreens screens;
+    std::vector<std::string> made;
+    std::vector<bool> stillOpen;
+};
+
+TEST_F(RecordingsRootTest, theScreenFollowsThePlaceAndTheOpenedRecording) {
+    using Screen = HomeScreens::Screen;
+    RecordingsRoot root(model, team, queue, &workspace, screens);
+    root.resize(1120, 760);
+    root.show();
+    EXPECT_EQ(root.screen(), Screen::home);
+    ASSERT_TRUE(root.visibleList());
+    const auto rows = root.visibleList()->rows();
+    const auto note = std::find_if(rows.begin(), rows.end(), [](HistoryRow* row) { return row->item().isVoiceNote; });
+    ASSERT_NE(note, rows.end());
+    (*note)->click();
+    EXPECT_EQ(root.screen(), Screen::voiceNote);
+    model.open("call", false, std::nullopt);
+    EXPECT_EQ(root.screen(), Screen::detail);
+    model.open("ana/a1", true, std::nullopt);
+    EXPECT_EQ(made, (std::vector<std::string>{"voice note idea", "detail call", "team ana/a1"}));
+    for (auto* item : root.sidebar()->items()) EXPECT_FALSE(item->entry().selected) << "nothing selected while open";
+    root.sidebar()->items()[3]->click(); // My recordings
+    EXPECT_EQ(root.screen(), Screen::mine);
+    EXPECT_TRUE(root.sidebar()->items()[3]->entry().selected);
+    EXPECT_EQ(titles(root.visibleList()), (std::vector<std::string>{"Weekly sync", "Screen demo", "Budget call"}));
+    model.show(RecordingsPlace::dictations);
+    EXPECT_EQ(root.screen(), Screen::dictations);
+    EXPECT_TRUE(root.screenWidget()) << "a placeholder until the page is wired in";
+}
+
+TEST_F(RecordingsRootTest, theTeamIsRefreshedWhenItsKeyChangesToATeamPlace) {
+    RecordingsRoot root(model, team, queue, &workspace, screens);
+    EXPECT_EQ(team.refreshes, 1) << "on appearing at home";
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int refreshes;
+    };
+    for (const Step& step : {
+             Step{"home again", [this] { model.show(RecordingsPlace::home); }, 1},
+             Step{"shared with me", [this] { model.show(RecordingsPlace::sharedWithMe); }, 2},
+             Step{"a recording opened", [this] { model.open("call", false, std::nullopt); }, 2},
+             Step{"and closed again", [this] {
+                      model.opened.reset();
+                      model.changed.emit();
+                  }, 3},
+             Step{"mine", [this] { model.show(RecordingsPlace::mine); }, 3},
+             Step{"ask", [this] { model.show(RecordingsPlace::ask); }, 3},
+             Step{"dictations", [this] { model.show(RecordingsPlace::dictations); }, 3},
+             Step{"team", [this] { model.show(RecordingsPlace::team); }, 4},
+             Step{"home", [this] { model.show(RecordingsPlace::home); }, 5},
+         }) {
+        step.act();
+        EXPECT_EQ(team.refreshes, step.refreshes) << step.name;
+    }
+}
+
+TEST_F(RecordingsRootTest, theTrashAlertKeepsTheRecordingOnReturnAndEscapeButNotOnShiftEscape) {
+    std::vector<std::filesystem::path> recycled;
+    model.recycle = [&](std::vector<std::filesystem::path> folders,
+                        std::function<void(std::optional<std::string>)> completion) {
+        recycled.insert(recycled.end(), folders.begin(), folders.end());
+        completion(std::nullopt);
+    };
+    RecordingsRoot root(model, team, queue, &workspace, screens);
+    root.resize(1120, 760);
+    root.show();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        std::vector<bool> open;
+        bool clickMove;
+        bool moved;
+    };
+    for (const Case& c : {
+             Case{"Return", {{Qt::Key_Return, Qt::NoModifier}}, {false}, false, false},
+             Case{"Escape", {{Qt::Key_Escape, Qt::NoModifier}}, {false}, false, false},
+             Case{"Shift-Escape, then Move",
+                  {{Qt::Key_Escape, Qt::ShiftModifier}, {Qt::Key_Escape, Qt::ControlModifier}},
+                  {true, true},
+                  true,
+                  true},
+         }) {
+        SCOPED_TRACE(c.name);
+        stillOpen.clear();
+        answerAlert(root, c.keys, [&](QMessageBox& box) {
+            if (!box.isVisible()) return;
+            for (auto* button : box.buttons())
+                if (button->text() == (c.clickMove ? "Move to Trash" : "Cancel")) button->click();
+        });
+        model.requestTrash({"call"});
+        QApplication::processEvents();
+        queue.runPending();
+        EXPECT_EQ(stillOpen, c.open);
+        EXPECT_EQ(!recycled.empty(), c.moved);
+        EXPECT_FALSE(model.trashRequest);
+        if (!c.moved) {
+            EXPECT_FALSE(model.trashAuthorizationID) << "cancelling forgets the authorisation";
+        }
+    }
+}
+
+} // namespace
+} // namespace tovrin
