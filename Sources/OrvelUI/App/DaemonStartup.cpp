@@ -540,6 +540,10 @@ void DaemonStartup::startRecording() {
         .transcriber = [this] { return m_modelSwitcher->transcriber(); },
         .context = [this] { return dictationContext(); },
         .relaunch = [this] { AppLaunch::relaunch([this] { requestTerminate(); }); },
+        .installUpdate =
+            [this] {
+                if (m_updater) m_updater->installReady(false);
+            },
         .accessHooks = accessHooks(),
         .indicatorSurfaces = &m_indicatorSurfaces->surfaces(),
     });

@@ -36,7 +36,11 @@
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
+#include "OrvelUI/Meetings/AgendaPanel.hpp"
+#include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "OrvelUI/Recordings/NoTeamView.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
+#include "OrvelUI/Recordings/TaskListView.hpp"
 #include "OrvelUI/Team/TeamWindows.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
@@ -173,6 +177,18 @@ struct RecordingStack::Parts {
                     return TakenShortcuts{shortcutStatus.recordTaken, shortcutStatus.pickTaken,
                                           shortcutStatus.audioTaken};
                 };
+                RecordingsModel& model = owner.model;
+                screens.taskList = [&model, &queue](QWidget* parent) {
+                    return new TaskListView(model, queue, parent);
+                };
+                screens.noTeam = [&model](QWidget* parent) { return new NoTeamView(model, parent); };
+                screens.agendaPanel = [&model](QWidget* parent) {
+                    return new AgendaPanel(model.agenda, model, parent);
+                };
+                screens.compactAgenda = [&model](QWidget* parent) {
+                    return new CompactAgenda(model.agenda, model, parent);
+                };
+                screens.installUpdate = this->given.installUpdate;
                 return std::make_unique<QtRecordingsWindow>(owner, queue, std::move(screens), &workspace);
             };
         recordings.applicationActive = [] {

@@ -46,6 +46,8 @@ public:
         std::function<std::shared_ptr<WhisperTranscriber>()> transcriber;
         std::function<TranscriptionContext()> context;
         std::function<void()> relaunch;
+        // The recordings window's update row: installs the update that is ready.
+        std::function<void()> installUpdate;
         // What the account's access gate does to the windows and the menu bar.
         AccountAccessHooks accessHooks;
         // The floating panels of the recording pill; none runs without one.
