@@ -1,0 +1,654 @@
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Recordings/NotesContent.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
+#include "OrvelCore/Recordings/TranscriptBody.hpp"
+#include "OrvelCore/Theme/AudioPeaks.hpp"
+#include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/NotesAreaControls.hpp"
+#include "OrvelUI/Recordings/PlayerSurface.hpp"
+#include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Recordings/TranscriptBodyView.hpp"
+#include "OrvelUI/Recordings/WrittenBy.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr int columnMargin = 40;
+constexpr int sideTrailing = 22;
+constexpr int bottomRoom = 130;
+constexpr FontStyle smallText{12, FontStyle::Weight::regular, FontStyle::Design::standard};
+
+QVBoxLayout* stack(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+ThemeText* text(const std::string& shown, FontStyle font, DynamicColor colour, QWidget* parent) {
+    auto* label = new ThemeText(qtText(shown), font, colour, parent, Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once; deleted once the event that may have led here is over.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clear(inner);
+        delete item;
+    }
+}
+
+// A card of the side column: its title and count, then its rows.
+class SideCard final : public QWidget {
+public:
+    SideCard(const std::string& title, int count, QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = stack(this, 0);
+        layout->setContentsMargins(14, 10, 14, 6);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(6);
+        header->addWidget(text(title, Theme::subheading, Theme::ink, this));
+        if (count > 0) header->addWidget(text(std::to_string(count), Theme::caption, Theme::tertiaryInk, this));
+        header->addStretch(1);
+        layout->addLayout(header);
+        m_rows = new QVBoxLayout;
+        m_rows->setSpacing(0);
+        layout->addLayout(m_rows);
+    }
+
+    void addRow(QWidget* row) { m_rows->addWidget(row); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(path, themeColor(Theme::surface));
+        painter.setPen(QPen(themeColor(Theme::hairline), 1));
+        painter.drawPath(path);
+    }
+
+private:
+    QVBoxLayout* m_rows;
+};
+
+// One row of a card: the time of its moment (or its number) and its text.
+QWidget* cardRow(const std::optional<std::string>& marker, const std::string& shown, std::optional<double> time,
+                 std::function<void(double)> seek, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 7, 0, 7);
+    layout->setSpacing(10);
+    auto* lead = new QWidget(row);
+    lead->setFixedWidth(40);
+    auto* leadLayout = stack(lead, 0);
+    if (time) {
+        leadLayout->addWidget(new TimeMark(*time, [seek, at = *time] { seek(at); }, lead), 0, Qt::AlignLeft | Qt::AlignTop);
+    } else if (marker) {
+        leadLayout->addWidget(text(*marker, Theme::caption, Theme::secondaryInk, lead), 0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    leadLayout->addStretch(1);
+    layout->addWidget(lead, 0, Qt::AlignTop);
+    auto* body = text(shown, Theme::body, Theme::ink, row);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(body, 1);
+    return row;
+}
+
+// Holds a notes text so that its letters, not its insets, line up with the column's edge: the
+// text reaches 8 points past either side and 3 points above and below.
+class Outset final : public QWidget {
+public:
+    Outset(NotesTextView* text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text) {
+        text->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return std::max(0, m_text->heightForWidth(width + 16) - 6); }
+    QSize sizeHint() const override {
+        const QSize inner = m_text->sizeHint();
+        return {inner.width() - 16, std::max(0, inner.height() - 6)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 300)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_text->setGeometry(-8, -3, width() + 16, height() + 6); }
+
+private:
+    NotesTextView* m_text;
+};
+
+// A column whose content is at most `width` wide, from the leading edge.
+class LimitedColumn final : public QWidget {
+public:
+    LimitedColumn(int width, QWidget* parent)
+        : QWidget(parent)
+        , m_width(width) {}
+    QSize sizeHint() const override {
+        QSize size = QWidget::sizeHint();
+        size.setWidth(std::min(size.width(), m_width));
+        return size;
+    }
+
+private:
+    int m_width;
+};
+
+} // namespace
+
+RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording opened, RecordingDetailServices services,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_detail(model, std::move(opened))
+    , m_player(std::make_unique<MediaPlayerController>(services.mainQueue, services.renderQueue, services.reader,
+                                                       services.players)) {
+    setAutoFillBackground(false);
+    auto* root = stack(this, 0);
+    buildHeader(root);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget(m_scroll);
+    page->setAutoFillBackground(false);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(columnMargin, 8, columnMargin, bottomRoom);
+    m_columnContent = new LimitedColumn(static_cast<int>(DetailLayout::columnWidth), page);
+    m_columnContent->setMaximumWidth(static_cast<int>(DetailLayout::columnWidth));
+    pageLayout->addWidget(m_columnContent, 1, Qt::AlignTop);
+    pageLayout->addStretch(0);
+    m_scroll->setWidget(page);
+    // The scroll area fills what it is given; the page colour shows through instead.
+    page->setAutoFillBackground(false);
+    body->addWidget(m_scroll, 1);
+
+    auto* column = stack(m_columnContent, 0);
+    if (m_detail.info()) {
+        m_titleField = new QLineEdit(m_columnContent);
+        m_titleField->setFrame(false);
+        // The field's own inset would move the title off the column's edge.
+        m_titleField->setTextMargins(-2, 0, 0, 0);
+        m_titleField->setFont(themeFont(Theme::pageTitle));
+        m_titleField->setAccessibleName(localizedText("Title"));
+        QPalette palette = m_titleField->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        m_titleField->setPalette(palette);
+        connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& edited) { m_detail.title = edited.toStdString(); });
+        connect(m_titleField, &QLineEdit::editingFinished, this, [this] { commitTitle(); });
+        column->addWidget(m_titleField);
+    } else {
+        m_titleText = text("", Theme::pageTitle, Theme::ink, m_columnContent);
+        column->addWidget(m_titleText);
+    }
+    m_notice = text("", smallText, Theme::accent, m_columnContent);
+    m_notice->hide();
+    column->addWidget(m_notice);
+    m_mediaRowSlot = new QVBoxLayout;
+    m_mediaRowSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_mediaRowSlot);
+
+    m_tabs = new UnderlineTabs({std::string(rawValue(DetailTab::summary)), std::string(rawValue(DetailTab::transcript))},
+                               [](const std::string& key) { return localized(key); }, m_columnContent);
+    m_tabs->onSelect = [this](const std::string& tab) {
+        if (const auto chosen = fromRawValue<DetailTab>(tab)) {
+            m_detail.model().tab = *chosen;
+            m_detail.model().changed.emit();
+        }
+    };
+    column->addSpacing(24);
+    column->addWidget(m_tabs, 0, Qt::AlignLeft);
+    column->addSpacing(16);
+    m_tabSlot = new QVBoxLayout;
+    m_tabSlot->setContentsMargins(0, 0, 0, 0);
+    m_tabSlot->setSpacing(0);
+    column->addLayout(m_tabSlot);
+    column->addStretch(1);
+
+    m_side = new QWidget(this);
+    m_side->setFixedWidth(static_cast<int>(DetailLayout::sideColumnWidth) + sideTrailing);
+    m_sideSlot = stack(m_side, 16);
+    m_sideSlot->setContentsMargins(0, 8, sideTrailing, 0);
+    body->addWidget(m_side, 0);
+
+    m_modelChanged = model.changed.connect([this] { refresh(); });
+    m_liveChanged = model.live.changed.connect([this] { refresh(); });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
+        recolour();
+        update();
+    });
+    recolour();
+
+    m_narrow = !DetailLayout::isWide(width());
+    load();
+    refresh();
+}
+
+RecordingDetailView::~RecordingDetailView() {
+    m_alive.reset();
+}
+
+void RecordingDetailView::buildHeader(QVBoxLayout* root) {
+    // The top bar: the way back on the leading side, the recording's own controls trailing.
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(52);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(8);
+    auto* back = new QuietButton(QStringLiteral("\u2039 ") + localizedText("Home"), QuietButton::Border::bordered, Theme::ink, bar);
+    back->setToolTip(localizedText("Back"));
+    back->setAccessibleName(localizedText("Back to Home"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        m_detail.model().opened.reset();
+        m_detail.model().changed.emit();
+    });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
+    connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
+    m_back = back;
+    layout->addWidget(back);
+    layout->addStretch(1);
+    if (m_detail.info()) {
+        auto* more = new QuietButton(QStringLiteral("\u22EF"), QuietButton::Border::bordered, Theme::ink, bar);
+        more->setToolTip(localizedText("More"));
+        more->setAccessibleName(localizedText("More"));
+        more->setEnabled(m_detail.processingStep() != RecordingLive::Step::saving);
+        layout->addWidget(more);
+    }
+    root->addWidget(bar);
+}
+
+void RecordingDetailView::load() {
+    RecordingsModel& model = m_detail.model();
+    if (model.pendingSeek) m_detail.setDetailsExpanded(true);
+    m_detail.loadTitle();
+    if (m_detail.info()) {
+        m_player->setUrl(m_detail.videoFile());
+        m_player->preparePoster();
+        loadWaveform();
+        if (model.pendingSeek) {
+            m_player->play(model.pendingSeek);
+            model.pendingSeek.reset();
+        }
+    }
+    if (m_titleField) m_titleField->setText(qtText(m_detail.title));
+    if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+}
+
+void RecordingDetailView::recolour() {
+    if (!m_titleField) return;
+    QPalette palette = m_titleField->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, themeColor(Theme::ink));
+    palette.setColor(QPalette::Highlight, themeColor(Theme::selectedFill));
+    palette.setColor(QPalette::HighlightedText, themeColor(Theme::ink));
+    m_titleField->setPalette(palette);
+}
+
+void RecordingDetailView::loadWaveform() {
+    const auto record = m_detail.info();
+    const auto file = m_detail.videoFile();
+    if (!record || record->kind != RecordingInfo::Kind::audio || record->duration <= 0 || !file || !m_services.peaks) return;
+    // A result that arrives after the view went is dropped.
+    m_services.peaks->peaks(*file, [this, alive = std::weak_ptr<bool>(m_alive)](std::optional<AudioPeaks> peaks) {
+        if (alive.expired()) return;
+        m_waveform = std::move(peaks);
+        for (QWidget* child : findChildren<QWidget*>())
+            if (auto* card = dynamic_cast<AudioPlayerCard*>(child)) card->setWaveform(m_waveform);
+    });
+}
+
+void RecordingDetailView::commitTitle() {
+    showNotice(m_detail.commitTitle());
+    if (m_titleField && m_titleField->text().toStdString() != m_detail.title) m_titleField->setText(qtText(m_detail.title));
+}
+
+void RecordingDetailView::showNotice(const std::optional<std::string>& message) {
+    m_notice->setText(message ? qtText(*message) : QString());
+    m_notice->setVisible(message.has_value());
+}
+
+QString RecordingDetailView::notice() const {
+    return m_notice->isVisible() ? m_notice->text() : QString();
+}
+
+void RecordingDetailView::seek(double seconds) {
+    m_player->play(seconds);
+}
+
+void RecordingDetailView::refresh() {
+    RecordingsModel& model = m_detail.model();
+    if (!model.opened || *model.opened != m_detail.opened()) {
+        // The window is about to show something else; nothing of this recording is rebuilt.
+        if (model.opened || !m_detail.info()) return;
+    }
+    m_detail.followDisplayTitle();
+    if (m_titleField && !m_titleField->hasFocus() && m_titleField->text().toStdString() != m_detail.title)
+        m_titleField->setText(qtText(m_detail.title));
+    if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+
+    m_tabs->setSelection(std::string(rawValue(model.tab)));
+    clear(m_mediaRowSlot);
+    clear(m_tabSlot);
+    clear(m_sideSlot);
+
+    if (m_narrow) {
+        auto* row = new QWidget(m_columnContent);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 8, 0, 0);
+        layout->setSpacing(20);
+        QWidget* media = mediaArea(row);
+        media->setFixedWidth(static_cast<int>(DetailLayout::narrowMediaWidth(m_detail.isAudio(), m_detail.aspect())));
+        layout->addWidget(media, 0, Qt::AlignTop);
+        layout->addStretch(1);
+        m_mediaRowSlot->addWidget(row);
+    }
+    m_tabSlot->addWidget(model.tab == DetailTab::summary ? notesColumn(m_columnContent) : transcriptColumn(m_columnContent));
+
+    m_side->setVisible(!m_narrow);
+    if (!m_narrow) {
+        m_sideSlot->addWidget(mediaArea(m_side));
+        m_sideSlot->addWidget(sideCards(m_side));
+        m_sideSlot->addStretch(1);
+    }
+}
+
+QWidget* RecordingDetailView::mediaArea(QWidget* parent) {
+    if (m_detail.isAudio()) {
+        return new AudioPlayerCard(*m_player, m_waveform, m_detail.duration(), nullptr, parent);
+    }
+    auto* box = new QWidget(parent);
+    auto* layout = stack(box, 8);
+    layout->addWidget(new PlayerSurface(*m_player, m_detail.aspect(), box));
+    return box;
+}
+
+QWidget* RecordingDetailView::notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted,
+                                         QWidget* parent) {
+    auto* view = new NotesTextView(parent, m_services.pasteboard);
+    view->setOnSeek([this](double seconds) { seek(seconds); });
+    std::vector<NoteBlock> shown = blocks;
+    if (!shown.empty()) shown.front().spaceBefore = 0;
+    view->setBlocks(std::move(shown));
+    view->setHighlighted(highlighted);
+    return new Outset(view, parent);
+}
+
+QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* parent) {
+    auto* body = new QWidget(parent);
+    auto* layout = stack(body, 0);
+    const SummaryDocument document = SummaryDocument::parse(markdown);
+    std::vector<TranscriptDocument::Paragraph> transcript;
+    if (const auto text = m_detail.transcriptMarkdown()) transcript = TranscriptDocument::paragraphs(*text);
+    const std::vector<NoteBlock> blocks = SummaryBody::noteBlocks(document, transcript);
+    const std::size_t lead = SummaryBody::leadCount(blocks);
+    if (lead > 0) layout->addWidget(notesText({blocks.begin(), blocks.begin() + static_cast<long>(lead)}, std::nullopt, body));
+    const std::vector<NoteBlock> rest(blocks.begin() + static_cast<long>(lead), blocks.end());
+    if (SummaryDocument::highlights(document).hasSubstance && !rest.empty()) {
+        const bool expanded = m_detail.detailsExpanded();
+        auto* disclosure = new QuietButton(qtText(localized(expanded ? "Hide details" : "View details")) +
+                                               (expanded ? QStringLiteral("  \u2303") : QStringLiteral("  \u2304")),
+                                           QuietButton::Border::none, Theme::secondaryInk, body);
+        disclosure->setAccessibleName(localizedText(expanded ? "Hide details" : "View details"));
+        disclosure->setObjectName(QStringLiteral("summary-details"));
+        connect(disclosure, &QAbstractButton::clicked, this, [this, expanded] {
+            m_detail.setDetailsExpanded(!expanded);
+            refresh();
+        });
+        layout->addSpacing(20);
+        layout->addWidget(disclosure, 0, Qt::AlignLeft);
+        if (expanded) {
+            layout->addSpacing(12);
+            layout->addWidget(notesText(rest, std::nullopt, body));
+        }
+    } else if (!rest.empty()) {
+        if (lead > 0) layout->addSpacing(16);
+        layout->addWidget(notesText(rest, std::nullopt, body));
+    }
+    if (m_narrow) {
+        layout->addSpacing(20);
+        layout->addWidget(sideCards(body));
+        layout->addSpacing(16);
+    }
+    return body;
+}
+
+QWidget* RecordingDetailView::writerLine(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const auto label = m_detail.engineLabel();
+    if (label) layout->addWidget(new WrittenBy(*label, line));
+    if (const auto record = m_detail.info()) {
+        if (label) layout->addWidget(text("\u00B7", smallText, Theme::secondaryInk, line));
+        auto* picker = new TemplatePickerButton(m_detail.templateID(), record->template_,
+                                                NoteTemplates{m_detail.model().settings.current().recording.noteTemplates},
+                                                [this](const std::optional<std::string>& name) {
+                                                    showNotice(m_detail.pickTemplate(name));
+                                                },
+                                                line);
+        picker->setEnabled(m_detail.templatePickerEnabled());
+        layout->addWidget(picker);
+    }
+    layout->addStretch(1);
+    return line;
+}
+
+QWidget* RecordingDetailView::notesColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = stack(column, 0);
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    const RecordingLive& live = model.live;
+    m_shownNotes = m_detail.notesState();
+    const auto redoNotes = [this] {
+        const auto info = m_detail.info();
+        if (info && m_detail.model().onRedoNotes) m_detail.model().onRedoNotes(info->id);
+    };
+    switch (m_shownNotes) {
+    case NotesColumnState::notes: {
+        if (const auto failure = m_detail.notesFailureNote()) {
+            layout->addWidget(new StageNoteView(failure->content(), redoNotes, column));
+            layout->addSpacing(20);
+        }
+        layout->addWidget(summaryBody(m_detail.summaryMarkdown().value_or(""), column));
+        layout->addSpacing(28);
+        layout->addWidget(writerLine(column));
+        if (model.team) {
+            layout->addSpacing(40);
+            layout->addWidget(new RelatedRecordingsSection(model, *model.team, m_detail.opened(), m_services.mainQueue, column));
+        }
+        break;
+    }
+    case NotesColumnState::draft: {
+        layout->setSpacing(20);
+        const auto step = m_detail.processingStep().value_or(RecordingLive::Step::summarizing);
+        layout->addWidget(new LiveStepsView(step, live.since(), true, true, std::nullopt, column));
+        if (live.reviewStatus()) layout->addWidget(text(*live.reviewStatus(), smallText, Theme::secondaryInk, column));
+        const auto blocks = SummaryBody::noteBlocks(SummaryDocument::parse(m_detail.provisionalNotes().value_or("")), {});
+        layout->addWidget(notesText(blocks, std::nullopt, column));
+        if (m_narrow) layout->addWidget(sideCards(column));
+        break;
+    }
+    case NotesColumnState::interrupted: {
+        layout->setSpacing(20);
+        layout->addWidget(text(localized("Provisional notes"), Theme::subheading, Theme::secondaryInk, column));
+        layout->addWidget(new StageNoteView(m_detail.interruptedNote().content(), redoNotes, column));
+        const auto blocks = SummaryBody::noteBlocks(SummaryDocument::parse(m_detail.provisionalNotes().value_or("")), {});
+        layout->addWidget(notesText(blocks, std::nullopt, column));
+        if (m_narrow) layout->addWidget(sideCards(column));
+        break;
+    }
+    case NotesColumnState::stageNote:
+        layout->addWidget(new StageNoteView(m_detail.notesStageNote().content(), record ? std::function<void()>(redoNotes) : [] {},
+                                            column));
+        break;
+    case NotesColumnState::liveSteps: {
+        const bool own = m_detail.isLive();
+        layout->addWidget(new LiveStepsView(*m_detail.processingStep(), own ? std::optional(live.since()) : std::nullopt, false,
+                                            false, own ? live.ticker() : std::nullopt, column));
+        if (own && live.reviewStatus()) {
+            layout->addSpacing(12);
+            layout->addWidget(text(*live.reviewStatus(), smallText, Theme::secondaryInk, column));
+        }
+        break;
+    }
+    }
+    return column;
+}
+
+QWidget* RecordingDetailView::transcriptColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = stack(column, 0);
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    const RecordingLive& live = model.live;
+    m_shownTranscript = m_detail.transcriptState();
+    const std::optional<double> playing = m_player->hasPlayer() ? std::optional(m_player->time()) : std::nullopt;
+    const auto seekTo = [this](double seconds) { seek(seconds); };
+    switch (m_shownTranscript) {
+    case TranscriptColumnState::transcript: {
+        const std::string markdown = m_detail.transcriptMarkdown().value_or("");
+        if (record && live.improving().contains(record->id)) {
+            layout->addWidget(new ImprovingNoteView(live.preparing(), column));
+            layout->addSpacing(16);
+        }
+        TranscriptBody::Rename rename;
+        if (record) {
+            rename = [this, id = record->id](const std::string& from, const std::string& to) {
+                m_detail.model().renameSpeaker(id, from, to);
+            };
+        }
+        const auto speakers = SpeakerLabels::markedSpeakers(markdown);
+        TranscriptBody::CanRename canRename = [speakers](const std::string& from, const std::string& to) {
+            return speakers && SpeakerLabels::canRename(from, to, *speakers);
+        };
+        layout->addWidget(new TranscriptBodyView(
+            TranscriptBody(TranscriptDocument::paragraphs(markdown), playing, rename, canRename), seekTo, column));
+        break;
+    }
+    case TranscriptColumnState::liveTranscript:
+        layout->addWidget(new LiveStepsView(RecordingLive::Step::transcribing, live.since(), true, false, std::nullopt, column));
+        layout->addSpacing(16);
+        layout->addWidget(new TranscriptBodyView(
+            TranscriptBody(m_detail.liveTranscript().value_or(std::vector<TranscriptDocument::Paragraph>{}), playing, {},
+                           [](const std::string&, const std::string&) { return false; }),
+            seekTo, column));
+        break;
+    case TranscriptColumnState::stageNote: {
+        const auto redo = [this] {
+            const auto info = m_detail.info();
+            if (info && m_detail.model().onRedo) m_detail.model().onRedo(info->id);
+        };
+        layout->addWidget(new StageNoteView(m_detail.transcriptStageNote().content(), redo, column));
+        break;
+    }
+    case TranscriptColumnState::liveSteps:
+        layout->addWidget(new LiveStepsView(*m_detail.processingStep(),
+                                            m_detail.isLive() ? std::optional(live.since()) : std::nullopt, false, false,
+                                            std::nullopt, column));
+        break;
+    }
+    return column;
+}
+
+QWidget* RecordingDetailView::sideCards(QWidget* parent) {
+    auto* cards = new QWidget(parent);
+    auto* layout = stack(cards, 12);
+    auto markdown = m_detail.summaryMarkdown();
+    if (!markdown) markdown = m_detail.provisionalNotes();
+    if (!markdown) return cards;
+    const SummaryDocument document = SummaryDocument::parse(*markdown);
+    const auto& sections = document.sections;
+    const auto seekTo = [this](double seconds) { seek(seconds); };
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        const auto& section = sections[index];
+        if (!SummaryBody::isCardSection(sections, index) || !hasRealItems(section)) continue;
+        int count = 0;
+        for (const auto& item : section.items) count += SummaryDocument::isPlaceholder(item.text) ? 0 : 1;
+        auto* card = new SideCard(SummaryBody::cardTitle(section), count, cards);
+        for (const auto& paragraph : section.paragraphs) {
+            if (!SummaryDocument::isPlaceholder(paragraph)) card->addRow(text(paragraph, Theme::body, Theme::ink, card));
+        }
+        for (std::size_t item = 0; item < section.items.size(); ++item) {
+            const auto& entry = section.items[item];
+            if (SummaryDocument::isPlaceholder(entry.text)) continue;
+            const std::optional<std::string> marker =
+                section.numbered ? std::optional(std::to_string(item + 1) + ".") : std::nullopt;
+            card->addRow(cardRow(marker, entry.text, entry.time, seekTo, card));
+        }
+        layout->addWidget(card);
+    }
+    return cards;
+}
+
+void RecordingDetailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool narrow = !DetailLayout::isWide(width());
+    if (narrow == m_narrow || m_refreshQueued) return;
+    // The switch waits for the next turn of the main queue, never inside a layout pass.
+    m_refreshQueued = true;
+    m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
+        m_refreshQueued = false;
+        const bool now = !DetailLayout::isWide(width());
+        if (now == m_narrow) return;
+        m_narrow = now;
+        refresh();
+    });
+}
+
+void RecordingDetailView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_titleField) commitTitle();
+    m_player->pausePlayer();
+    m_player->setPlaying(false);
+}
+
+void RecordingDetailView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+} // namespace tovrin

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Recordings/PlayerController.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
+#include "OrvelCore/Theme/AudioPeaks.hpp"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tovrin {
+
+class AudioPeaksStore;
+class AudioPlayers;
+class MainQueue;
+class MediaReader;
+class Pasteboard;
+class SerialQueue;
+class UnderlineTabs;
+
+// What the detail screen plays and copies with; all outlive the view.
+struct RecordingDetailServices {
+    MainQueue& mainQueue;
+    SerialQueue& renderQueue; // where posters are rendered
+    MediaReader& reader;
+    AudioPlayers& players;
+    Pasteboard* pasteboard = nullptr; // copies of the notes; Qt's clipboard without one
+    AudioPeaksStore* peaks = nullptr; // the waveform of audio recordings; none draws a flat line
+};
+
+// One open recording: the way back, its title, the player beside the notes in a wide window
+// (above them in a narrow one), the Notes and Transcript tabs with what processing has given
+// so far, and the notes' cards in the side column. Each opened recording gets a view of its
+// own, with its own player. Follows the model and the live state; main thread only.
+class RecordingDetailView final : public QWidget {
+    Q_OBJECT
+public:
+    RecordingDetailView(RecordingsModel& model, OpenRecording opened, RecordingDetailServices services,
+                        QWidget* parent = nullptr);
+    ~RecordingDetailView() override;
+
+    RecordingDetail& detail() { return m_detail; }
+    MediaPlayerController& player() { return *m_player; }
+    bool isNarrow() const { return m_narrow; }
+    // What the notes tab and the transcript tab show now.
+    NotesColumnState shownNotesState() const { return m_shownNotes; }
+    TranscriptColumnState shownTranscriptState() const { return m_shownTranscript; }
+    // The message of the last write that failed, as shown under the title.
+    QString notice() const;
+
+    QAbstractButton* backButton() const { return m_back; }
+    QLineEdit* titleField() const { return m_titleField; }
+    UnderlineTabs* tabs() const { return m_tabs; }
+
+    // Builds the content again from the model (also run on every change of it).
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void load();
+    void loadWaveform();
+    void recolour();
+    void buildHeader(QVBoxLayout* root);
+    void commitTitle();
+    void showNotice(const std::optional<std::string>& message);
+    QWidget* mediaArea(QWidget* parent);
+    QWidget* notesColumn(QWidget* parent);
+    QWidget* transcriptColumn(QWidget* parent);
+    QWidget* notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted, QWidget* parent);
+    QWidget* summaryBody(const std::string& markdown, QWidget* parent);
+    QWidget* sideCards(QWidget* parent);
+    QWidget* writerLine(QWidget* parent);
+    void seek(double seconds);
+
+    RecordingDetailServices m_services;
+    RecordingDetail m_detail;
+    std::unique_ptr<MediaPlayerController> m_player;
+    bool m_narrow = false;
+    std::optional<AudioPeaks> m_waveform;
+    NotesColumnState m_shownNotes = NotesColumnState::stageNote;
+    TranscriptColumnState m_shownTranscript = TranscriptColumnState::stageNote;
+
+    QAbstractButton* m_back = nullptr;
+    QLineEdit* m_titleField = nullptr;
+    QLabel* m_titleText = nullptr;
+    QLabel* m_notice = nullptr;
+    UnderlineTabs* m_tabs = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_columnContent = nullptr;
+    QVBoxLayout* m_mediaRowSlot = nullptr;
+    QVBoxLayout* m_tabSlot = nullptr;
+    QWidget* m_side = nullptr;
+    QVBoxLayout* m_sideSlot = nullptr;
+    Connection m_modelChanged;
+    Connection m_liveChanged;
+    bool m_refreshQueued = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tovrin

@@ -1,0 +1,268 @@
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+
+#include <fstream>
+
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include <cmath>
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/TranscriptBodyView.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "Support/FakeMediaPlayers.hpp"
+#include "Support/FakeMediaReader.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using Stage = RecordingInfo::Stage;
+
+const std::string notes = R"(<!-- template: meeting -->
+The team agreed to move the beta to March and to finish the onboarding docs first. Ana owns the release checklist.
+
+## Notes
+
+- Launch date confirmed for the third of March [1:05]
+- The docs need two more weeks; the review moves to the end of the month [2:40]
+  - Screenshots are redone after the new theme lands
+
+## Tasks
+
+- Update the release checklist [3:10] <!-- owner: Ana -->
+- Send the beta invite to the design partners [4:02]
+
+## Decisions
+
+- Keep the pricing page as it is [5:30]
+)";
+
+const std::string transcript = R"(# Launch review
+
+**[0:00]** **Ana:** Thanks for joining. Let's go through the launch plan.
+
+**[1:04]** **Ben:** The third of March works for everyone, so the launch date is confirmed.
+
+**[2:38]** **Ana:** The docs need two more weeks.
+)";
+
+MediaReader::Picture poster(int width, int height) {
+    MediaReader::Picture picture{.width = width, .height = height};
+    picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &picture.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            pixel[0] = static_cast<std::uint8_t>(50 + 120 * x / width);
+            pixel[1] = static_cast<std::uint8_t>(70 + 100 * y / height);
+            pixel[2] = 150;
+            pixel[3] = 255;
+        }
+    return picture;
+}
+
+// Views of a type, also of types without their own meta-object.
+template <class View>
+int countOf(QWidget& parent) {
+    int count = 0;
+    for (QWidget* child : parent.findChildren<QWidget*>())
+        if (dynamic_cast<View*>(child)) ++count;
+    return count;
+}
+
+class RecordingDetailViews : public ThemeSheetTest {
+protected:
+    RecordingDetailViews() {
+        fs::create_directories(library.root);
+        model.now = [] { return Date(std::chrono::seconds(1'750'000'000)); };
+    }
+
+    RecordingInfo add(const std::string& id, std::function<void(RecordingInfo&)> edit) {
+        RecordingInfo info;
+        info.id = id;
+        info.createdAt = Date(std::chrono::seconds(1'749'990'000));
+        info.duration = 372;
+        info.width = 1920;
+        info.height = 1080;
+        info.hasMicrophone = true;
+        info.title = "Launch review";
+        info.videoFile = id + ".mp4";
+        info.transcript = Stage::done;
+        info.summary = Stage::done;
+        info.summaryEngine = "claude";
+        info.summaryModel = "sonnet";
+        if (edit) edit(info);
+        fs::create_directories(library.root / id);
+        library.save(info);
+        reader.files[library.root / id / info.videoFile] = {.info = MediaReader::Info{.duration = 372, .width = 320, .height = 180},
+                                                            .pictures = {{1.0, poster(320, 180)}}};
+        players.playable.insert(library.root / id / info.videoFile);
+        return info;
+    }
+
+    void write(const std::string& id, const std::string& name, const std::string& text) {
+        std::ofstream(library.root / id / name, std::ios::binary) << text;
+    }
+
+    std::unique_ptr<RecordingDetailView> open(const std::string& id, int width, int height = 720) {
+        model.reload();
+        model.opened = OpenRecording::mine(id);
+        auto view = std::make_unique<RecordingDetailView>(model, OpenRecording::mine(id),
+                                                          RecordingDetailServices{queue, renderQueue, reader, players, nullptr, &peaks});
+        view->resize(width, height);
+        view->show();
+        settle();
+        return view;
+    }
+
+    void settle() {
+        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
+        queue.runPending();
+        QApplication::processEvents();
+    }
+
+    void expectPictures(RecordingDetailView& view, const std::string& name) {
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            theme->appearance().setAppearanceOverride(appearance);
+            settle();
+            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(1);
+            image.fill(Qt::transparent);
+            view.render(&image);
+            expectMatchesGolden(image, name + (appearance == Appearance::light ? "-light" : "-dark"));
+        }
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+
+    TemporaryFolder folder;
+    RecordingLibrary library{folder / "Recordings"};
+    SettingsStore settings{folder / "settings.json"};
+    RecordingLive live{queue};
+    RecordingsModel model{library, settings, live, queue, queue};
+    FakeMediaReader reader;
+    FakeMediaPlayers players;
+    SerialQueue renderQueue{"poster rendering"};
+    AudioPeaksStore peaks{queue, reader};
+};
+
+TEST_F(RecordingDetailViews, aScreenRecordingWideAndNarrow) {
+    add("screen", {});
+    write("screen", "summary.md", notes);
+    write("screen", "transcript.md", transcript);
+    auto wide = open("screen", 860);
+    EXPECT_FALSE(wide->isNarrow()) << "860 points are wide";
+    EXPECT_EQ(wide->shownNotesState(), NotesColumnState::notes);
+    expectPictures(*wide, "detail-screen-860");
+
+    auto* details = wide->findChild<QAbstractButton*>("summary-details");
+    ASSERT_TRUE(details);
+    details->click();
+    settle();
+    EXPECT_TRUE(wide->detail().detailsExpanded());
+    expectPictures(*wide, "detail-screen-details");
+
+    auto narrow = open("screen", 859);
+    EXPECT_TRUE(narrow->isNarrow());
+    expectPictures(*narrow, "detail-screen-859");
+
+    model.tab = DetailTab::transcript;
+    model.changed.emit();
+    settle();
+    EXPECT_EQ(wide->shownTranscriptState(), TranscriptColumnState::transcript);
+    EXPECT_EQ(countOf<TranscriptBodyView>(*wide), 1);
+    expectPictures(*wide, "detail-screen-transcript");
+}
+
+TEST_F(RecordingDetailViews, anAudioRecording) {
+    add("audio", [](RecordingInfo& info) {
+        info.kind = RecordingInfo::Kind::audio;
+        info.width = 0;
+        info.height = 0;
+        info.summaryEngine = "included";
+    });
+    // Speech-like bursts: a tone whose loudness rises and falls.
+    FakeMediaReader::Track track;
+    for (int second = 0; second < 372; ++second) {
+        FakeMediaReader::Buffer buffer;
+        buffer.time = second;
+        const float loudness = static_cast<float>(0.15 + 0.8 * std::abs(std::sin(second * 0.37)) * (second % 7 == 0 ? 0.2 : 1));
+        for (int sample = 0; sample < 8000; ++sample)
+            buffer.samples.push_back(loudness * static_cast<float>(std::sin(sample * 0.2)));
+        track.buffers.push_back(std::move(buffer));
+    }
+    reader.files[library.root / "audio" / "audio.mp4"].audio.push_back(std::move(track));
+    reader.files[library.root / "audio" / "audio.mp4"].info->audioChannels = {1};
+    write("audio", "summary.md", notes);
+    write("audio", "transcript.md", transcript);
+    auto view = open("audio", 1000);
+    EXPECT_EQ(countOf<AudioPlayerCard>(*view), 1);
+    expectPictures(*view, "detail-audio");
+}
+
+TEST_F(RecordingDetailViews, aRecordingBeingProcessed) {
+    add("busy", [](RecordingInfo& info) {
+        info.transcript = Stage::running;
+        info.summary = Stage::pending;
+        info.summaryEngine.reset();
+    });
+    live.begin("busy", RecordingLive::Step::transcribing);
+    auto view = open("busy", 900);
+    EXPECT_EQ(view->shownNotesState(), NotesColumnState::liveSteps);
+    EXPECT_EQ(countOf<LiveStepsView>(*view), 1);
+    EXPECT_FALSE(view->findChildren<QAbstractButton*>().empty());
+    expectPictures(*view, "detail-processing");
+    live.end("busy");
+}
+
+TEST_F(RecordingDetailViews, aFailedSummary) {
+    std::vector<std::string> redone;
+    model.onRedoNotes = [&](const std::string& id) { redone.push_back(id); };
+    add("failed", [](RecordingInfo& info) {
+        info.summary = Stage::failed;
+        info.summaryFailure = "The notes engine stopped before it finished.";
+        info.summaryFailureCode = "engine_failed";
+    });
+    write("failed", "transcript.md", transcript);
+    auto view = open("failed", 900);
+    EXPECT_EQ(view->shownNotesState(), NotesColumnState::stageNote);
+    expectPictures(*view, "detail-failed");
+    QAbstractButton* redo = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Regenerate Notes") redo = button;
+    ASSERT_TRUE(redo);
+    redo->click();
+    EXPECT_EQ(redone, std::vector<std::string>{"failed"});
+}
+
+TEST_F(RecordingDetailViews, backAndTitleEdits) {
+    std::vector<std::string> told;
+    model.onTitleChanged = [&](const std::string& id) { told.push_back(id); };
+    add("r", {});
+    auto view = open("r", 900);
+    ASSERT_TRUE(view->titleField());
+    EXPECT_EQ(view->titleField()->text(), "Launch review");
+
+    // The record cannot be read back: the title goes back and the user is told.
+    write("r", "recording.json", "{ cut");
+    view->titleField()->setText("Renamed");
+    view->detail().title = "Renamed";
+    Q_EMIT view->titleField()->editingFinished();
+    EXPECT_EQ(view->titleField()->text(), "Launch review");
+    EXPECT_FALSE(view->notice().isEmpty());
+    EXPECT_TRUE(told.empty());
+
+    view->backButton()->click();
+    EXPECT_FALSE(model.opened) << "back shows the home view again";
+}
+
+} // namespace
+} // namespace tovrin
