@@ -12,6 +12,7 @@
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include <cmath>
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
@@ -241,6 +242,23 @@ TEST_F(RecordingDetailViews, aFailedSummary) {
     ASSERT_TRUE(redo);
     redo->click();
     EXPECT_EQ(redone, std::vector<std::string>{"failed"});
+}
+
+TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {
+    add("tasks", {});
+    write("tasks", "summary.md", notes);
+    auto view = open("tasks", 900);
+    std::vector<ChangeRowView*> rows;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->row().text, "Update the release checklist");
+    EXPECT_EQ(rows[0]->row().caption, "Ana") << "the owner is the caption while nothing was sent";
+    ASSERT_TRUE(rows[0]->check());
+    rows[0]->check()->click();
+    settle();
+    ASSERT_EQ(model.recordings.size(), 1u);
+    EXPECT_EQ(model.recordings[0].doneChanges, std::vector<std::string>{"Update the release checklist"});
 }
 
 TEST_F(RecordingDetailViews, backAndTitleEdits) {

@@ -23,7 +23,9 @@
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Recordings/WrittenBy.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
@@ -271,12 +273,7 @@ RecordingDetailView::~RecordingDetailView() {
 
 void RecordingDetailView::buildHeader(QVBoxLayout* root) {
     // The top bar: the way back on the leading side, the recording's own controls trailing.
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(52);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(16, 10, 16, 10);
-    layout->setSpacing(8);
-    auto* back = new QuietButton(QStringLiteral("\u2039 ") + localizedText("Home"), QuietButton::Border::bordered, Theme::ink, bar);
+    auto* back = new QuietButton(QStringLiteral("\u2039 ") + localizedText("Home"), QuietButton::Border::bordered, Theme::ink, this);
     back->setToolTip(localizedText("Back"));
     back->setAccessibleName(localizedText("Back to Home"));
     connect(back, &QAbstractButton::clicked, this, [this] {
@@ -286,16 +283,15 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
     connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
     m_back = back;
-    layout->addWidget(back);
-    layout->addStretch(1);
+    QWidget* trailing = nullptr;
     if (m_detail.info()) {
-        auto* more = new QuietButton(QStringLiteral("\u22EF"), QuietButton::Border::bordered, Theme::ink, bar);
+        auto* more = new QuietButton(QStringLiteral("\u22EF"), QuietButton::Border::bordered, Theme::ink, this);
         more->setToolTip(localizedText("More"));
         more->setAccessibleName(localizedText("More"));
         more->setEnabled(m_detail.processingStep() != RecordingLive::Step::saving);
-        layout->addWidget(more);
+        trailing = more;
     }
-    root->addWidget(bar);
+    root->addWidget(new TopBar(back, trailing, this));
 }
 
 void RecordingDetailView::load() {
@@ -602,6 +598,8 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
     const SummaryDocument document = SummaryDocument::parse(*markdown);
     const auto& sections = document.sections;
     const auto seekTo = [this](double seconds) { seek(seconds); };
+    const auto tasks = SummaryBody::taskSectionIndices(sections);
+    const auto record = m_detail.info();
     for (std::size_t index = 0; index < sections.size(); ++index) {
         const auto& section = sections[index];
         if (!SummaryBody::isCardSection(sections, index) || !hasRealItems(section)) continue;
@@ -614,6 +612,10 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
         for (std::size_t item = 0; item < section.items.size(); ++item) {
             const auto& entry = section.items[item];
             if (SummaryDocument::isPlaceholder(entry.text)) continue;
+            if (tasks.contains(index)) {
+                card->addRow(new ChangeRowView(taskRow(entry, record), card));
+                continue;
+            }
             const std::optional<std::string> marker =
                 section.numbered ? std::optional(std::to_string(item + 1) + ".") : std::nullopt;
             card->addRow(cardRow(marker, entry.text, entry.time, seekTo, card));
@@ -621,6 +623,24 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
         layout->addWidget(card);
     }
     return cards;
+}
+
+ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
+    ChangeRow row;
+    row.text = item.text;
+    row.time = item.time;
+    row.seek = [this](double seconds) { seek(seconds); };
+    row.selectable = true;
+    if (record) {
+        // Done marks and sent tasks are kept under the item's text.
+        const auto& done = record->doneChanges;
+        row.done = std::find(done.begin(), done.end(), item.text) != done.end();
+        row.toggle = [this, id = record->id, key = item.text] { m_detail.model().toggleDone(id, key); };
+        if (const auto sent = record->sentTasks.find(item.text); sent != record->sentTasks.end())
+            row.caption = sentTasksLabel(sent->second);
+    }
+    if (!row.caption) row.caption = item.byline();
+    return row;
 }
 
 void RecordingDetailView::resizeEvent(QResizeEvent* event) {

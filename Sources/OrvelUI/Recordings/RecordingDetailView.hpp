@@ -7,6 +7,8 @@
 
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Notes/SummaryDocument.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
@@ -83,6 +85,7 @@ private:
     QWidget* summaryBody(const std::string& markdown, QWidget* parent);
     QWidget* sideCards(QWidget* parent);
     QWidget* writerLine(QWidget* parent);
+    ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
 
     RecordingDetailServices m_services;
