@@ -261,6 +261,26 @@ TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {
     EXPECT_EQ(model.recordings[0].doneChanges, std::vector<std::string>{"Update the release checklist"});
 }
 
+TEST_F(RecordingDetailViews, aPendingSeekPlaysOnlyWhileItsRecordingIsOpen) {
+    add("one", {});
+    add("two", {});
+    auto view = open("one", 900);
+    EXPECT_FALSE(view->player().hasPlayer());
+
+    model.opened = OpenRecording::mine("two");
+    model.pendingSeek = 30;
+    model.changed.emit();
+    EXPECT_EQ(model.pendingSeek, 30) << "the seek is left to the recording it was asked for";
+    EXPECT_FALSE(view->player().hasPlayer());
+
+    model.opened = OpenRecording::mine("one");
+    model.changed.emit();
+    settle();
+    EXPECT_FALSE(model.pendingSeek);
+    EXPECT_TRUE(view->player().hasPlayer());
+    EXPECT_TRUE(view->detail().detailsExpanded()) << "a seek opens the details";
+}
+
 TEST_F(RecordingDetailViews, backAndTitleEdits) {
     std::vector<std::string> told;
     model.onTitleChanged = [&](const std::string& id) { told.push_back(id); };

@@ -296,19 +296,42 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
 
 void RecordingDetailView::load() {
     RecordingsModel& model = m_detail.model();
-    if (model.pendingSeek) m_detail.setDetailsExpanded(true);
+    const bool shown = model.opened == m_detail.opened();
+    if (model.pendingSeek && shown) m_detail.setDetailsExpanded(true);
     m_detail.loadTitle();
-    if (m_detail.info()) {
+    if (const auto record = m_detail.info()) {
+        m_lastDuration = record->duration;
         m_player->setUrl(m_detail.videoFile());
         m_player->preparePoster();
         loadWaveform();
-        if (model.pendingSeek) {
+        if (model.pendingSeek && shown) {
             m_player->play(model.pendingSeek);
             model.pendingSeek.reset();
         }
     }
     if (m_titleField) m_titleField->setText(qtText(m_detail.title));
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+}
+
+void RecordingDetailView::followRecord() {
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    // The media file was finished: its poster, player and waveform are made again.
+    const double duration = record ? record->duration : 0;
+    if (m_lastDuration == 0 && duration > 0) {
+        m_player->setUrl(m_detail.videoFile());
+        m_player->preparePoster();
+        loadWaveform();
+    }
+    m_lastDuration = duration;
+    // A seek asked for while this recording is open; one for another recording is left to it.
+    const bool shown = model.opened && *model.opened == m_detail.opened();
+    if (model.pendingSeek && shown && m_player->url()) {
+        m_detail.setDetailsExpanded(true);
+        const double seconds = *model.pendingSeek;
+        model.pendingSeek.reset();
+        m_player->play(seconds);
+    }
 }
 
 void RecordingDetailView::recolour() {
@@ -354,11 +377,10 @@ void RecordingDetailView::seek(double seconds) {
 
 void RecordingDetailView::refresh() {
     RecordingsModel& model = m_detail.model();
-    if (!model.opened || *model.opened != m_detail.opened()) {
-        // The window is about to show something else; nothing of this recording is rebuilt.
-        if (model.opened || !m_detail.info()) return;
-    }
+    // The window is about to show something else; nothing of this recording is rebuilt.
+    if (model.opened != m_detail.opened()) return;
     m_detail.followDisplayTitle();
+    followRecord();
     if (m_titleField && !m_titleField->hasFocus() && m_titleField->text().toStdString() != m_detail.title)
         m_titleField->setText(qtText(m_detail.title));
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));

@@ -74,6 +74,7 @@ protected:
 private:
     void load();
     void loadWaveform();
+    void followRecord();
     void recolour();
     void buildHeader(QVBoxLayout* root);
     void commitTitle();
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<MediaPlayerController> m_player;
     bool m_narrow = false;
     std::optional<AudioPeaks> m_waveform;
+    double m_lastDuration = 0;
     NotesColumnState m_shownNotes = NotesColumnState::stageNote;
     TranscriptColumnState m_shownTranscript = TranscriptColumnState::stageNote;
 
