@@ -10,7 +10,10 @@
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 
 namespace tovrin {
@@ -18,6 +21,17 @@ namespace {
 
 using namespace DictationDesktop;
 using Kind = NoteBlock::Kind;
+
+// The application of one test, gone when the test ends: the theme's fonts must not outlive
+// it into the exit handlers.
+std::unique_ptr<QApplication> application() {
+    static int argc = 1;
+    static char name[] = "EndToEndTests";
+    static char* argv[] = {name, nullptr};
+    if (qApp) return nullptr;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return std::make_unique<QApplication>(argc, argv);
+}
 
 std::vector<NoteBlock> sample() {
     return {{Kind::title(), "Decisions", 0, std::nullopt, std::nullopt, std::nullopt},
@@ -27,7 +41,11 @@ std::vector<NoteBlock> sample() {
 
 TEST(NotesTextDesktop, aCopyReachesOtherProgramsAsRtfHtmlAndPlainText) {
     if (const auto missing = DictationDesktop::missing()) GTEST_SKIP() << *missing;
-    ensureApplication();
+    const auto app = application();
+    // The views' environment lives within the test, so that it goes before the application.
+    QtMainQueue queue;
+    SystemClock clock;
+    ThemeEnvironment theme(queue, clock);
     QtPasteboard pasteboard;
     NotesTextView view(nullptr, &pasteboard);
     view.setBlocks(sample());
@@ -47,7 +65,10 @@ TEST(NotesTextDesktop, aCopyReachesOtherProgramsAsRtfHtmlAndPlainText) {
 TEST(NotesTextDesktop, aScreenReaderListsAndPerformsTheGoToActions) {
     if (const auto missing = DictationDesktop::missing(true)) GTEST_SKIP() << *missing;
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    ensureApplication();
+    const auto app = application();
+    QtMainQueue queue;
+    SystemClock clock;
+    ThemeEnvironment theme(queue, clock);
     NotesTextView view;
     std::vector<double> seeks;
     view.setOnSeek([&](double seconds) { seeks.push_back(seconds); });

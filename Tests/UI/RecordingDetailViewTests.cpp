@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <fstream>
+#include <sstream>
 
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -19,6 +21,7 @@
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/FakeMediaPlayers.hpp"
 #include "Support/FakeMediaReader.hpp"
+#include "Support/FakeRecordingServices.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -118,7 +121,11 @@ protected:
         model.reload();
         model.opened = OpenRecording::mine(id);
         auto view = std::make_unique<RecordingDetailView>(model, OpenRecording::mine(id),
-                                                          RecordingDetailServices{queue, renderQueue, reader, players, nullptr, &peaks});
+                                                          RecordingDetailServices{queue, renderQueue, reader, players, nullptr, &peaks, &workspace,
+                                                                                  [this](const std::string& name) {
+                                                                                      suggested.push_back(name);
+                                                                                      return exportTarget;
+                                                                                  }});
         view->resize(width, height);
         view->show();
         settle();
@@ -153,7 +160,23 @@ protected:
     FakeMediaPlayers players;
     SerialQueue renderQueue{"poster rendering"};
     AudioPeaksStore peaks{queue, reader};
+    FakeWorkspace workspace;
+    std::vector<std::string> suggested;
+    std::optional<fs::path> exportTarget;
 };
+
+std::map<QString, bool> menuEntries(QMenu& menu) {
+    std::map<QString, bool> entries;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator()) entries[action->text()] = action->isEnabled();
+    return entries;
+}
+
+QAction* menuEntry(QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
 
 TEST_F(RecordingDetailViews, aScreenRecordingWideAndNarrow) {
     add("screen", {});
@@ -279,6 +302,53 @@ TEST_F(RecordingDetailViews, aPendingSeekPlaysOnlyWhileItsRecordingIsOpen) {
     EXPECT_FALSE(model.pendingSeek);
     EXPECT_TRUE(view->player().hasPlayer());
     EXPECT_TRUE(view->detail().detailsExpanded()) << "a seek opens the details";
+}
+
+TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {
+    add("saving", [](RecordingInfo& info) {
+        info.duration = 0;
+        info.transcript = Stage::pending;
+        info.summary = Stage::pending;
+    });
+    auto busy = open("saving", 900);
+    EXPECT_FALSE(busy->moreButton()->isEnabled()) << "no More menu while the recording is saved";
+    auto busyMenu = busy->buildMoreMenu();
+    ASSERT_TRUE(busyMenu);
+    EXPECT_EQ(menuEntries(*busyMenu), (std::map<QString, bool>{{"Export Video…", false},
+                                                              {"Export Notes…", false},
+                                                              {"Export Evidence…", false},
+                                                              {"Show in File Manager", false},
+                                                              {"Regenerate Notes", false},
+                                                              {"Redo Transcript and Notes", true},
+                                                              {"Move to Trash", false}}));
+
+    add("done", [](RecordingInfo& info) { info.title = "Q3: plan/review"; });
+    write("done", "summary.md", notes);
+    write("done", "transcript.md", transcript);
+    auto view = open("done", 900);
+    auto menu = view->buildMoreMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menuEntries(*menu).at("Export Notes…"));
+    EXPECT_TRUE(menuEntries(*menu).at("Regenerate Notes"));
+
+    exportTarget = folder / "exported.md";
+    menuEntry(*menu, "Export Notes…")->trigger();
+    EXPECT_EQ(suggested, std::vector<std::string>{"Q3  plan review.md"});
+    std::ifstream exported(folder / "exported.md");
+    std::stringstream text;
+    text << exported.rdbuf();
+    EXPECT_EQ(text.str(), notes);
+
+    // The notes themselves as the target: refused, and said so.
+    exportTarget = library.root / "done" / "summary.md";
+    menuEntry(*menu, "Export Notes…")->trigger();
+    EXPECT_FALSE(view->notice().isEmpty());
+
+    menuEntry(*menu, "Show in File Manager")->trigger();
+    EXPECT_EQ(workspace.revealed, std::vector<fs::path>{library.root / "done" / "done.mp4"});
+    menuEntry(*menu, "Move to Trash")->trigger();
+    ASSERT_TRUE(model.trashRequest);
+    EXPECT_EQ(model.trashRequest->recordings.size(), 1u);
 }
 
 TEST_F(RecordingDetailViews, backAndTitleEdits) {

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -13,7 +15,9 @@
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
 #include "OrvelCore/Recordings/NotesContent.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
@@ -289,6 +293,10 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
         more->setToolTip(localizedText("More"));
         more->setAccessibleName(localizedText("More"));
         more->setEnabled(m_detail.processingStep() != RecordingLive::Step::saving);
+        connect(more, &QAbstractButton::clicked, this, [this, more] {
+            if (auto menu = buildMoreMenu()) menu->exec(more->mapToGlobal(QPoint(0, more->height() + 4)));
+        });
+        m_more = more;
         trailing = more;
     }
     root->addWidget(new TopBar(back, trailing, this));
@@ -311,6 +319,62 @@ void RecordingDetailView::load() {
     }
     if (m_titleField) m_titleField->setText(qtText(m_detail.title));
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+}
+
+std::unique_ptr<QMenu> RecordingDetailView::buildMoreMenu() {
+    const auto facts = DetailActions::menuFacts(m_detail);
+    const auto sections = DetailActions::moreMenu(facts);
+    if (sections.empty()) return nullptr;
+    // Evidence cards are made from the tray menu and the command line; this menu offers them
+    // once the screen shows its evidence controls.
+    const auto available = DetailActions::availability(m_detail, false, false);
+    auto menu = std::make_unique<QMenu>(this);
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        if (index > 0) menu->addSeparator();
+        for (const RecordingMenuItem& item : sections[index]) {
+            QAction* action = menu->addAction(qtText(RecordingMenus::title(item, facts, true)));
+            action->setEnabled(!DetailActions::isDisabled(item, available));
+            connect(action, &QAction::triggered, this, [this, item] { perform(item); });
+        }
+    }
+    return menu;
+}
+
+void RecordingDetailView::perform(const RecordingMenuItem& item) {
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    using Case = RecordingMenuItem::Case;
+    // The share button's entries (copies, hand-offs, sharing) run through the hand-off.
+    if (item.type == Case::exportMedia) {
+        if (const auto file = m_detail.videoFile()) exportFile(*file, file->filename().string());
+    } else if (item.type == Case::exportNotes) {
+        if (!record || !m_detail.summaryMarkdown()) return;
+        try {
+            exportFile(model.library.file(record->id, "summary.md"), DetailActions::exportName(record->displayTitle(), ".md"));
+        } catch (const std::exception&) {
+            showNotice(localized("The file couldn’t be exported."));
+        }
+    } else if (item.type == Case::showInFinder) {
+        if (const auto file = m_detail.videoFile(); file && m_services.workspace) m_services.workspace->reveal(*file);
+    } else if (item.type == Case::regenerateNotes) {
+        if (record && model.onRedoNotes) model.onRedoNotes(record->id);
+    } else if (item.type == Case::redo) {
+        if (record && model.onRedo) model.onRedo(record->id);
+    } else if (item.type == Case::trash) {
+        if (record) model.requestTrash({record->id});
+    }
+}
+
+void RecordingDetailView::exportFile(const std::filesystem::path& source, const std::string& suggestedName) {
+    std::optional<std::filesystem::path> target;
+    if (m_services.chooseExportTarget) {
+        target = m_services.chooseExportTarget(suggestedName);
+    } else {
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), qtText(suggestedName));
+        if (!chosen.isEmpty()) target = std::filesystem::path(chosen.toStdString());
+    }
+    if (!target) return;
+    showNotice(DetailActions::exportFile(source, *target));
 }
 
 void RecordingDetailView::followRecord() {

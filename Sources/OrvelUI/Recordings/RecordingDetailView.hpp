@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +18,7 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -28,6 +31,8 @@ class MediaReader;
 class Pasteboard;
 class SerialQueue;
 class UnderlineTabs;
+class Workspace;
+struct RecordingMenuItem;
 
 // What the detail screen plays and copies with; all outlive the view.
 struct RecordingDetailServices {
@@ -37,6 +42,10 @@ struct RecordingDetailServices {
     AudioPlayers& players;
     Pasteboard* pasteboard = nullptr; // copies of the notes; Qt's clipboard without one
     AudioPeaksStore* peaks = nullptr; // the waveform of audio recordings; none draws a flat line
+    Workspace* workspace = nullptr;   // shows the media file in the file manager
+    // Asks where an export goes, with the suggested file name; none when the user cancels.
+    // Without one a save dialog asks.
+    std::function<std::optional<std::filesystem::path>(const std::string& suggestedName)> chooseExportTarget;
 };
 
 // One open recording: the way back, its title, the player beside the notes in a wide window
@@ -60,6 +69,10 @@ public:
     QString notice() const;
 
     QAbstractButton* backButton() const { return m_back; }
+    QAbstractButton* moreButton() const { return m_more; }
+    // The More menu as it opens now; none for a team recording.
+    std::unique_ptr<QMenu> buildMoreMenu();
+    void perform(const RecordingMenuItem& item);
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
 
@@ -88,6 +101,7 @@ private:
     QWidget* writerLine(QWidget* parent);
     ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
+    void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
 
     RecordingDetailServices m_services;
     RecordingDetail m_detail;
@@ -99,6 +113,7 @@ private:
     TranscriptColumnState m_shownTranscript = TranscriptColumnState::stageNote;
 
     QAbstractButton* m_back = nullptr;
+    QAbstractButton* m_more = nullptr;
     QLineEdit* m_titleField = nullptr;
     QLabel* m_titleText = nullptr;
     QLabel* m_notice = nullptr;
