@@ -87,6 +87,10 @@ class RecordingDetailViews : public ThemeSheetTest {
 protected:
     RecordingDetailViews() {
         fs::create_directories(library.root);
+        // The avatar's name comes from the settings, not from this computer's account.
+        Settings named = settings.current();
+        named.team.memberName = "Sam Roe";
+        settings.save(named);
         model.now = [] { return Date(std::chrono::seconds(1'750'000'000)); };
     }
 

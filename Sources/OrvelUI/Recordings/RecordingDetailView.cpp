@@ -13,11 +13,15 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Recordings/NotesContent.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
@@ -29,6 +33,7 @@
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Recordings/WrittenBy.hpp"
@@ -228,6 +233,9 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
         m_titleText = text("", Theme::pageTitle, Theme::ink, m_columnContent);
         column->addWidget(m_titleText);
     }
+    m_subtitle = text("", Theme::body, Theme::secondaryInk, m_columnContent);
+    column->addSpacing(2);
+    column->addWidget(m_subtitle);
     m_notice = text("", smallText, Theme::accent, m_columnContent);
     m_notice->hide();
     column->addWidget(m_notice);
@@ -448,6 +456,7 @@ void RecordingDetailView::refresh() {
     if (m_titleField && !m_titleField->hasFocus() && m_titleField->text().toStdString() != m_detail.title)
         m_titleField->setText(qtText(m_detail.title));
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+    m_subtitle->setText(qtText(facts().metaLine()));
 
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     clear(m_mediaRowSlot);
@@ -462,7 +471,7 @@ void RecordingDetailView::refresh() {
         QWidget* media = mediaArea(row);
         media->setFixedWidth(static_cast<int>(DetailLayout::narrowMediaWidth(m_detail.isAudio(), m_detail.aspect())));
         layout->addWidget(media, 0, Qt::AlignTop);
-        layout->addStretch(1);
+        layout->addWidget(factsBlock(row), 1, Qt::AlignTop);
         m_mediaRowSlot->addWidget(row);
     }
     m_tabSlot->addWidget(model.tab == DetailTab::summary ? notesColumn(m_columnContent) : transcriptColumn(m_columnContent));
@@ -470,9 +479,43 @@ void RecordingDetailView::refresh() {
     m_side->setVisible(!m_narrow);
     if (!m_narrow) {
         m_sideSlot->addWidget(mediaArea(m_side));
+        m_sideSlot->addWidget(factsBlock(m_side));
         m_sideSlot->addWidget(sideCards(m_side));
         m_sideSlot->addStretch(1);
     }
+}
+
+DetailFacts RecordingDetailView::facts() const {
+    // The person at this computer: the account's full name, else the login name.
+    std::string me = SpeakerIdentification::accountFullName().value_or("");
+    if (me.empty()) {
+        if (const char* login = std::getenv("USER")) me = login;
+    }
+    return DetailFacts::of(m_detail, m_detail.model().now(), me);
+}
+
+QWidget* RecordingDetailView::factsBlock(QWidget* parent) {
+    const DetailFacts shown = facts();
+    auto* block = new QWidget(parent);
+    auto* layout = stack(block, 8);
+    auto* source = new QHBoxLayout;
+    source->setSpacing(6);
+    source->addWidget(new SourceIcon(shown.sourceBundle, 16, shown.audio, false, m_services.workspace, block));
+    source->addWidget(text(shown.sourceText(), smallText, Theme::ink, block));
+    source->addWidget(text("\u00B7", smallText, Theme::tertiaryInk, block));
+    source->addWidget(new Avatar(shown.author, 16, block));
+    source->addWidget(text(shown.ownerLabel, smallText, Theme::ink, block));
+    source->addStretch(1);
+    layout->addLayout(source);
+    auto* visibility = new QHBoxLayout;
+    visibility->setSpacing(5);
+    visibility->addWidget(text(localized("Visible to"), smallText, Theme::secondaryInk, block));
+    visibility->addWidget(text(localized(shown.shared ? "Team" : "Only me"), FontStyle{12, FontStyle::Weight::medium,
+                                                                                      FontStyle::Design::standard},
+                               shown.shared ? Theme::success : Theme::ink, block));
+    visibility->addStretch(1);
+    layout->addLayout(visibility);
+    return block;
 }
 
 QWidget* RecordingDetailView::mediaArea(QWidget* parent) {

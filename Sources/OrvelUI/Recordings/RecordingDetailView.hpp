@@ -11,6 +11,7 @@
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
@@ -93,6 +94,8 @@ private:
     void commitTitle();
     void showNotice(const std::optional<std::string>& message);
     QWidget* mediaArea(QWidget* parent);
+    QWidget* factsBlock(QWidget* parent);
+    DetailFacts facts() const;
     QWidget* notesColumn(QWidget* parent);
     QWidget* transcriptColumn(QWidget* parent);
     QWidget* notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted, QWidget* parent);
@@ -117,6 +120,7 @@ private:
     QLineEdit* m_titleField = nullptr;
     QLabel* m_titleText = nullptr;
     QLabel* m_notice = nullptr;
+    QLabel* m_subtitle = nullptr;
     UnderlineTabs* m_tabs = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_columnContent = nullptr;
