@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
@@ -42,6 +43,7 @@
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin {
 namespace {
@@ -160,6 +162,46 @@ protected:
 
 private:
     NotesTextView* m_text;
+};
+
+// A quiet outlined capsule drawing symbols in place of a text: the back button's chevron and
+// house, the More button's ellipsis.
+class SymbolButton final : public ThemedButton {
+public:
+    SymbolButton(std::vector<std::pair<QString, double>> symbols, const QString& accessibleName, QWidget* parent)
+        : ThemedButton(parent)
+        , m_symbols(std::move(symbols)) {
+        setAccessibleName(accessibleName);
+        setText(accessibleName);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        double width = 0;
+        for (const auto& symbol : m_symbols) width += symbol.second;
+        width += 4 * static_cast<double>(m_symbols.size() - 1);
+        return {std::max(28, static_cast<int>(std::ceil(width)) + 20), 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(enabledOpacity());
+        const QRectF bounds = rect();
+        if (hovering() || isDown()) painter.fillPath(capsulePath(bounds), themeColor(Theme::hoverFill));
+        strokeInside(painter, bounds, 1, themeColor(Theme::border), Outline::capsule);
+        double width = 0;
+        for (const auto& symbol : m_symbols) width += symbol.second;
+        width += 4 * static_cast<double>(m_symbols.size() - 1);
+        double x = (bounds.width() - width) / 2;
+        for (const auto& [name, size] : m_symbols) {
+            drawSymbol(painter, name, QRectF(x, (bounds.height() - size) / 2, size, size), themeColor(Theme::ink), 1.6);
+            x += size + 4;
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, double>> m_symbols;
 };
 
 // A column whose content is at most `width` wide, from the leading edge.
@@ -285,9 +327,9 @@ RecordingDetailView::~RecordingDetailView() {
 
 void RecordingDetailView::buildHeader(QVBoxLayout* root) {
     // The top bar: the way back on the leading side, the recording's own controls trailing.
-    auto* back = new QuietButton(QStringLiteral("\u2039 ") + localizedText("Home"), QuietButton::Border::bordered, Theme::ink, this);
+    auto* back = new SymbolButton({{QStringLiteral("chevron.left"), 9}, {QStringLiteral("house"), 12}},
+                                  localizedText("Back to Home"), this);
     back->setToolTip(localizedText("Back"));
-    back->setAccessibleName(localizedText("Back to Home"));
     connect(back, &QAbstractButton::clicked, this, [this] {
         m_detail.model().opened.reset();
         m_detail.model().changed.emit();
@@ -297,9 +339,8 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
     m_back = back;
     QWidget* trailing = nullptr;
     if (m_detail.info()) {
-        auto* more = new QuietButton(QStringLiteral("\u22EF"), QuietButton::Border::bordered, Theme::ink, this);
+        auto* more = new SymbolButton({{QStringLiteral("ellipsis"), 14}}, localizedText("More"), this);
         more->setToolTip(localizedText("More"));
-        more->setAccessibleName(localizedText("More"));
         more->setEnabled(m_detail.processingStep() != RecordingLive::Step::saving);
         connect(more, &QAbstractButton::clicked, this, [this, more] {
             if (auto menu = buildMoreMenu()) menu->exec(more->mapToGlobal(QPoint(0, more->height() + 4)));
