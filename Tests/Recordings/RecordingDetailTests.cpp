@@ -238,3 +238,50 @@ TEST_F(RecordingDetailTest, aTeamRecordingShowsRemoteStages) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailTest, theFollowUpSuggestionFollowsTheKindOfNotes) {
+    const std::string recorderOnly = "# T\n\n<!-- speakers: me=Me -->\n\n**[0:00]** **Me:** Hi.\n";
+    const std::string twoSpeakers = "# T\n\n<!-- speakers: me=Me; Ana -->\n\n**[0:00]** **Me:** Hi.\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> notesTemplate, source;
+        std::optional<std::string> transcript;
+        std::optional<std::string> suggestion;
+    } cases[] = {
+        {"a Zoom call with bug notes and only the recorder", "bug", "us.zoom.xos", recorderOnly, std::nullopt},
+        {"the same with a second speaker", "bug", "us.zoom.xos", twoSpeakers, "Write a follow-up email"},
+        {"walkthrough notes of a browser", "walkthrough", "org.mozilla.firefox", std::nullopt, "Write it up as a guide"},
+        {"no template and no call", std::nullopt, std::nullopt, std::nullopt, "What was decided?"},
+        {"review notes", "review", std::nullopt, std::nullopt, "Draft the ticket"},
+        {"a note", "note", std::nullopt, std::nullopt, "Turn it into a to-do list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("f-") + std::to_string(&c - cases);
+        addRecording(id, [&](RecordingInfo& info) {
+            info.summary = Stage::done;
+            info.transcript = Stage::done;
+            info.sourceBundleID = c.source;
+        });
+        writeFile(id, "summary.md", c.notesTemplate ? "<!-- template: " + *c.notesTemplate + " -->\nLead.\n" : "Lead.\n");
+        if (c.transcript) writeFile(id, "transcript.md", *c.transcript);
+        const RecordingDetail detail = openMine(id);
+        EXPECT_EQ(detail.followUpSuggestion(), c.suggestion);
+    }
+
+    addRecording("plain");
+    const auto dock = openMine("plain").askDock({});
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->placeholder, "Ask about this recording") << "no notes: no suggestion, no copy";
+    EXPECT_FALSE(dock->suggestion);
+    EXPECT_FALSE(dock->action);
+    EXPECT_EQ(dock->scope, "plain");
+    EXPECT_FALSE(dock->includeTeam);
+    EXPECT_FALSE(RecordingDetail(model, OpenRecording::ofTeam("a/b")).askDock({})) << "a team recording has no dock";
+}
+
+} // namespace
+} // namespace tovrin

@@ -23,6 +23,8 @@
 #include "Support/FakeMediaReader.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/FakePasteboard.hpp"
+#include "UI/AskBarTestModels.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -125,11 +127,12 @@ protected:
         model.reload();
         model.opened = OpenRecording::mine(id);
         auto view = std::make_unique<RecordingDetailView>(model, OpenRecording::mine(id),
-                                                          RecordingDetailServices{queue, renderQueue, reader, players, nullptr, &peaks, &workspace,
+                                                          RecordingDetailServices{queue, renderQueue, reader, players, &pasteboard, &peaks, &workspace,
                                                                                   [this](const std::string& name) {
                                                                                       suggested.push_back(name);
                                                                                       return exportTarget;
-                                                                                  }});
+                                                                                  },
+                                                                                  ask.get()});
         view->resize(width, height);
         view->show();
         settle();
@@ -165,6 +168,9 @@ protected:
     SerialQueue renderQueue{"poster rendering"};
     AudioPeaksStore peaks{queue, reader};
     FakeWorkspace workspace;
+    FakePasteboard pasteboard;
+    std::vector<std::string> engineQuestions;
+    std::shared_ptr<AskModel> ask = quietAskModel(folder / "ask", queue, engineQuestions);
     std::vector<std::string> suggested;
     std::optional<fs::path> exportTarget;
 };
@@ -353,6 +359,23 @@ TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {
     menuEntry(*menu, "Move to Trash")->trigger();
     ASSERT_TRUE(model.trashRequest);
     EXPECT_EQ(model.trashRequest->recordings.size(), 1u);
+}
+
+TEST_F(RecordingDetailViews, theDockCopiesTheNotesFormattedForAnEmail) {
+    add("mail", {});
+    write("mail", "summary.md", notes);
+    auto view = open("mail", 900);
+    ASSERT_TRUE(view->askDock());
+    view->copyForEmail();
+    ASSERT_EQ(pasteboard.contents.items.size(), 1u);
+    const auto& item = pasteboard.contents.items.front();
+    ASSERT_EQ(item.size(), 3u);
+    EXPECT_EQ(item[0].type, "text/html");
+    EXPECT_EQ(item[1].type, "text/rtf");
+    EXPECT_EQ(item[1].data.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(item[1].data.find("Update the release checklist"), std::string::npos);
+    EXPECT_EQ(item[2].type, "text/plain");
+    EXPECT_NE(item[2].data.find("Update the release checklist"), std::string::npos);
 }
 
 TEST_F(RecordingDetailViews, backAndTitleEdits) {

@@ -28,7 +28,11 @@
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/Platform/Pasteboard.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Notes/RtfWriter.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
@@ -238,7 +242,11 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     body->setSpacing(0);
     root->addLayout(body, 1);
 
-    m_scroll = new QScrollArea(this);
+    // The main column: the scrolling content with the ask dock over its foot.
+    m_main = new QWidget(this);
+    auto* mainLayout = stack(m_main, 0);
+    m_scroll = new QScrollArea(m_main);
+    mainLayout->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,9 +261,9 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     pageLayout->addWidget(m_columnContent, 1, Qt::AlignTop);
     pageLayout->addStretch(0);
     m_scroll->setWidget(page);
+    body->addWidget(m_main, 1);
     // The scroll area fills what it is given; the page colour shows through instead.
     page->setAutoFillBackground(false);
-    body->addWidget(m_scroll, 1);
 
     auto* column = stack(m_columnContent, 0);
     if (m_detail.info()) {
@@ -316,6 +324,10 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     });
     recolour();
 
+    if (services.ask) {
+        if (auto dock = m_detail.askDock([this] { copyForEmail(); }))
+            m_dock = std::make_unique<AskBarDockView>(*dock, model, *services.ask, services.mainQueue, m_main);
+    }
     m_narrow = !DetailLayout::isWide(width());
     load();
     refresh();
@@ -412,6 +424,18 @@ void RecordingDetailView::perform(const RecordingMenuItem& item) {
     } else if (item.type == Case::trash) {
         if (record) model.requestTrash({record->id});
     }
+}
+
+void RecordingDetailView::copyForEmail() {
+    const auto record = m_detail.info();
+    if (!record) return;
+    const auto context = m_detail.model().handoffContext(*record);
+    if (!context) return;
+    const Handoff::Email email = Handoff::email(*context, std::nullopt);
+    const QString html = qtText(email.html);
+    PasteboardSnapshot snapshot;
+    snapshot.items.push_back({{"text/html", email.html}, {"text/rtf", rtfOfHtml(html)}, {"text/plain", email.text}});
+    if (m_services.pasteboard) m_services.pasteboard->restore(snapshot);
 }
 
 void RecordingDetailView::exportFile(const std::filesystem::path& source, const std::string& suggestedName) {

@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace tovrin {
 
+class AskBarDockView;
+class AskModel;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -47,6 +49,7 @@ struct RecordingDetailServices {
     // Asks where an export goes, with the suggested file name; none when the user cancels.
     // Without one a save dialog asks.
     std::function<std::optional<std::filesystem::path>(const std::string& suggestedName)> chooseExportTarget;
+    AskModel* ask = nullptr; // takes the questions of the ask dock; none shows no dock
 };
 
 // One open recording: the way back, its title, the player beside the notes in a wide window
@@ -74,6 +77,9 @@ public:
     // The More menu as it opens now; none for a team recording.
     std::unique_ptr<QMenu> buildMoreMenu();
     void perform(const RecordingMenuItem& item);
+    // Copies the notes as an e-mail would carry them: HTML, RTF made of it, and plain text.
+    void copyForEmail();
+    AskBarDockView* askDock() const { return m_dock.get(); }
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
 
@@ -128,6 +134,8 @@ private:
     QVBoxLayout* m_tabSlot = nullptr;
     QWidget* m_side = nullptr;
     QVBoxLayout* m_sideSlot = nullptr;
+    QWidget* m_main = nullptr;
+    std::unique_ptr<AskBarDockView> m_dock;
     Connection m_modelChanged;
     Connection m_liveChanged;
     bool m_refreshQueued = false;

@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
@@ -272,6 +273,48 @@ std::optional<std::string> RecordingDetail::engineLabel() const {
 bool RecordingDetail::templatePickerEnabled() const {
     const auto record = info();
     return record && !processingStep() && record->transcript == RecordingInfo::Stage::done;
+}
+
+std::optional<std::string> RecordingDetail::followUpSuggestion() const {
+    if (!summaryMarkdown()) return std::nullopt;
+    const auto id = templateID();
+    const auto record = info();
+    const std::optional<std::string> source = record ? record->sourceBundleID : std::nullopt;
+    const bool callSource = source && CallApplications::isCallApp(*source);
+    if (id == NoteTemplate::ID::meeting || callSource) {
+        std::optional<std::vector<std::string>> others;
+        if (const auto transcript = transcriptMarkdown()) {
+            if (const auto roster = SpeakerLabels::markedSpeakers(*transcript)) others = roster->others;
+        }
+        if (NoteTemplate::isConversation(id, source, others)) return "Write a follow-up email";
+        return std::nullopt;
+    }
+    if (!id) return "What was decided?";
+    switch (*id) {
+    case NoteTemplate::ID::note: return "Turn it into a to-do list";
+    case NoteTemplate::ID::review:
+    case NoteTemplate::ID::bug: return "Draft the ticket";
+    case NoteTemplate::ID::walkthrough: return "Write it up as a guide";
+    case NoteTemplate::ID::custom:
+    case NoteTemplate::ID::meeting: return "What was decided?";
+    }
+    return "What was decided?";
+}
+
+std::optional<AskBarDock> RecordingDetail::askDock(std::function<void()> copyNotes) const {
+    if (m_opened.team) return std::nullopt;
+    AskBarDock dock;
+    dock.suggestion = followUpSuggestion();
+    if (dock.suggestion == "Write a follow-up email") dock.suggestionLabel = "Write follow-up email";
+    const bool notes = summaryMarkdown().has_value();
+    dock.placeholder = notes ? "Ask about these notes" : "Ask about this recording";
+    if (notes) dock.action = AskBarAction{"Copy notes", "Copied", "doc.on.doc", "Copy the notes, formatted (Ctrl+Shift+C)", std::move(copyNotes)};
+    dock.scope = m_opened.id;
+    dock.includeTeam = false;
+    dock.width = 620;
+    dock.trailing = 40;
+    dock.alignment = AskBarAlignment::center;
+    return dock;
 }
 
 std::optional<std::filesystem::path> RecordingDetail::videoFile() const {

@@ -13,6 +13,7 @@
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Recordings/ProcessingNotes.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/AskBar.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Team/SharedEntry.hpp"
 
@@ -103,6 +104,11 @@ public:
     // The template picker is offered to own recordings and works once processing is over and
     // the transcript is done.
     bool templatePickerEnabled() const;
+
+    // The ready question the ask dock offers, chosen by the kind of notes.
+    std::optional<std::string> followUpSuggestion() const;
+    // The ask dock of this recording (own recordings only; a team recording has none).
+    std::optional<AskBarDock> askDock(std::function<void()> copyNotes) const;
 
     // The media file of an own recording; none when the record names no file or a name the
     // library refuses.
