@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <fstream>
 #include <sstream>
@@ -376,6 +378,26 @@ TEST_F(RecordingDetailViews, theDockCopiesTheNotesFormattedForAnEmail) {
     EXPECT_NE(item[1].data.find("Update the release checklist"), std::string::npos);
     EXPECT_EQ(item[2].type, "text/plain");
     EXPECT_NE(item[2].data.find("Update the release checklist"), std::string::npos);
+}
+
+TEST_F(RecordingDetailViews, theSideColumnKeepsAFixedPlayerWhenTallEnough) {
+    add("side", {});
+    write("side", "summary.md", notes);
+    // Under the 52-point top bar: 508 points leave more than 260 under a 16:9 player of 236.
+    auto tall = open("side", 900, 560);
+    EXPECT_TRUE(tall->isRoomy());
+    EXPECT_FALSE(tall->sideScrolled());
+    tall->sideScroll()->verticalScrollBar()->setRange(0, 100);
+    tall->sideScroll()->verticalScrollBar()->setValue(2);
+    EXPECT_FALSE(tall->sideScrolled()) << "two points are not yet scrolled";
+    tall->sideScroll()->verticalScrollBar()->setValue(3);
+    EXPECT_TRUE(tall->sideScrolled());
+    EXPECT_TRUE(tall->mediaFade()->isVisible());
+    EXPECT_TRUE(tall->mediaFade()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the cards";
+
+    auto low = open("side", 900, 540);
+    EXPECT_FALSE(low->isRoomy()) << "the player scrolls with the cards";
+    EXPECT_FALSE(low->mediaFade()->isVisible());
 }
 
 TEST_F(RecordingDetailViews, backAndTitleEdits) {

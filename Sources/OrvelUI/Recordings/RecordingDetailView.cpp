@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QFileDialog>
+#include <QLinearGradient>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -208,6 +209,30 @@ private:
     std::vector<std::pair<QString, double>> m_symbols;
 };
 
+// The top edge of the side column once its content has moved under the fixed player: the page
+// colour fading out downwards. It takes no clicks and is not there for screen readers.
+class MediaFade final : public QWidget {
+public:
+    explicit MediaFade(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(32);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        QColor colour = themeColor(Theme::page);
+        gradient.setColorAt(0, colour);
+        gradient.setColorAt(0.375, colour);
+        colour.setAlphaF(0);
+        gradient.setColorAt(1, colour);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
 // A column whose content is at most `width` wide, from the leading edge.
 class LimitedColumn final : public QWidget {
 public:
@@ -312,8 +337,31 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
 
     m_side = new QWidget(this);
     m_side->setFixedWidth(static_cast<int>(DetailLayout::sideColumnWidth) + sideTrailing);
-    m_sideSlot = stack(m_side, 16);
-    m_sideSlot->setContentsMargins(0, 8, sideTrailing, 0);
+    auto* sideLayout = stack(m_side, 0);
+    sideLayout->setContentsMargins(0, 0, sideTrailing, 0);
+    m_sideFixed = new QVBoxLayout;
+    m_sideFixed->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addLayout(m_sideFixed);
+    m_sideScroll = new QScrollArea(m_side);
+    m_sideScroll->setFrameShape(QFrame::NoFrame);
+    m_sideScroll->setWidgetResizable(true);
+    m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->viewport()->setAutoFillBackground(false);
+    auto* sidePage = new QWidget(m_sideScroll);
+    m_sideSlot = stack(sidePage, 0);
+    m_sideSlot->setContentsMargins(0, 0, 0, 40);
+    m_sideScroll->setWidget(sidePage);
+    sidePage->setAutoFillBackground(false);
+    sideLayout->addWidget(m_sideScroll, 1);
+    m_fade = new MediaFade(m_side);
+    m_fade->hide();
+    connect(m_sideScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
+        const bool scrolled = DetailLayout::isScrolled(offset);
+        if (scrolled == m_sideScrolled) return;
+        m_sideScrolled = scrolled;
+        placeFade();
+    });
     body->addWidget(m_side, 0);
 
     m_modelChanged = model.changed.connect([this] { refresh(); });
@@ -542,12 +590,30 @@ void RecordingDetailView::refresh() {
     m_tabSlot->addWidget(model.tab == DetailTab::summary ? notesColumn(m_columnContent) : transcriptColumn(m_columnContent));
 
     m_side->setVisible(!m_narrow);
+    clear(m_sideFixed);
     if (!m_narrow) {
-        m_sideSlot->addWidget(mediaArea(m_side));
-        m_sideSlot->addWidget(factsBlock(m_side));
-        m_sideSlot->addWidget(sideCards(m_side));
+        // Tall enough, the player stays at the top while the cards scroll under it.
+        m_roomy = DetailLayout::isRoomy(m_side->height() > 0 ? m_side->height() : height(), m_detail.isAudio(), m_detail.aspect());
+        QWidget* sidePage = m_sideScroll->widget();
+        if (m_roomy) {
+            auto* fixed = new QWidget(m_side);
+            auto* layout = stack(fixed, 0);
+            layout->setContentsMargins(0, 12, 0, 12);
+            layout->addWidget(mediaArea(fixed));
+            m_sideFixed->addWidget(fixed);
+            m_sideSlot->addSpacing(4);
+        } else {
+            m_sideSlot->addSpacing(12);
+            m_sideSlot->addWidget(mediaArea(sidePage));
+            m_sideSlot->addSpacing(16);
+        }
+        m_sideSlot->addWidget(sideCards(sidePage));
+        m_sideSlot->addSpacing(20);
+        m_sideSlot->addWidget(factsBlock(sidePage));
         m_sideSlot->addStretch(1);
     }
+    placeFade();
+    applyPreviewScrolls();
 }
 
 DetailFacts RecordingDetailView::facts() const {
@@ -837,18 +903,52 @@ ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const 
     return row;
 }
 
+void RecordingDetailView::placeFade() {
+    const bool shown = !m_narrow && m_roomy && m_sideScrolled;
+    m_fade->setVisible(shown);
+    if (!shown) return;
+    m_fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
+    m_fade->raise();
+}
+
+void RecordingDetailView::applyPreviewScrolls() {
+    // The design pictures' poses, applied on the next turn so that the new content is laid out.
+    RecordingsModel& model = m_detail.model();
+    const bool notesEnd = model.previewNotesEnd;
+    const auto side = model.previewSideScroll;
+    if (notesEnd == m_appliedNotesEnd && (!side || side == m_appliedSideScroll)) return;
+    m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), notesEnd, side] {
+        if (alive.expired()) return;
+        if (notesEnd != m_appliedNotesEnd) {
+            m_appliedNotesEnd = notesEnd;
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            bar->setValue(notesEnd ? bar->maximum() : 0);
+        }
+        if (side && side != m_appliedSideScroll) {
+            m_appliedSideScroll = side;
+            m_sideScroll->verticalScrollBar()->setValue(static_cast<int>(*side));
+        }
+    });
+}
+
 void RecordingDetailView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const bool narrow = !DetailLayout::isWide(width());
-    if (narrow == m_narrow || m_refreshQueued) return;
+    placeFade();
+    const auto layoutNow = [this] {
+        const bool narrow = !DetailLayout::isWide(width());
+        const bool roomy = DetailLayout::isRoomy(m_side->height() > 0 ? m_side->height() : height(), m_detail.isAudio(),
+                                                 m_detail.aspect());
+        return std::pair(narrow, narrow ? m_roomy : roomy);
+    };
+    if (layoutNow() == std::pair(m_narrow, m_roomy) || m_refreshQueued) return;
     // The switch waits for the next turn of the main queue, never inside a layout pass.
     m_refreshQueued = true;
-    m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+    m_services.mainQueue.post([this, layoutNow, alive = std::weak_ptr<bool>(m_alive)] {
         if (alive.expired()) return;
         m_refreshQueued = false;
-        const bool now = !DetailLayout::isWide(width());
-        if (now == m_narrow) return;
-        m_narrow = now;
+        const auto [narrow, roomy] = layoutNow();
+        if (narrow == m_narrow && roomy == m_roomy) return;
+        m_narrow = narrow;
         refresh();
     });
 }

@@ -83,6 +83,13 @@ public:
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
 
+    bool isRoomy() const { return m_roomy; }
+    bool sideScrolled() const { return m_sideScrolled; }
+    QScrollArea* sideScroll() const { return m_sideScroll; }
+    QScrollArea* notesScroll() const { return m_scroll; }
+    // The layer over the top of the side column that shows content has moved under the player.
+    QWidget* mediaFade() const { return m_fade; }
+
     // Builds the content again from the model (also run on every change of it).
     void refresh();
 
@@ -110,6 +117,8 @@ private:
     QWidget* writerLine(QWidget* parent);
     ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
+    void placeFade();
+    void applyPreviewScrolls();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
 
     RecordingDetailServices m_services;
@@ -133,7 +142,14 @@ private:
     QVBoxLayout* m_mediaRowSlot = nullptr;
     QVBoxLayout* m_tabSlot = nullptr;
     QWidget* m_side = nullptr;
+    QVBoxLayout* m_sideFixed = nullptr;
+    QScrollArea* m_sideScroll = nullptr;
     QVBoxLayout* m_sideSlot = nullptr;
+    QWidget* m_fade = nullptr;
+    bool m_roomy = true;
+    bool m_sideScrolled = false;
+    std::optional<double> m_appliedSideScroll;
+    bool m_appliedNotesEnd = false;
     QWidget* m_main = nullptr;
     std::unique_ptr<AskBarDockView> m_dock;
     Connection m_modelChanged;

@@ -38,6 +38,8 @@ double narrowMediaWidth(bool audio, double aspect) {
     return std::min(aspect * 170, 300.0);
 }
 
+bool isScrolled(double offset) { return offset > 2; }
+
 } // namespace DetailLayout
 
 namespace {

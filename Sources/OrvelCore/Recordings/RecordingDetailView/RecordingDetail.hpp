@@ -36,6 +36,8 @@ double playerHeight(bool audio, double aspect);
 bool isRoomy(double height, bool audio, double aspect);
 // The width of the media area in the row under the title of a narrow window.
 double narrowMediaWidth(bool audio, double aspect);
+// Whether the side column's content has moved under its fixed player.
+bool isScrolled(double offset);
 
 } // namespace DetailLayout
 
