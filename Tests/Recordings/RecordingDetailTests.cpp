@@ -285,3 +285,47 @@ TEST_F(RecordingDetailTest, theFollowUpSuggestionFollowsTheKindOfNotes) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailTest, tasksArePickedByTextAndWholeSeconds) {
+    addRecording("r", [](RecordingInfo& info) {
+        info.summary = Stage::done;
+        info.doneChanges = {"Untimed"};
+    });
+    writeFile("r", "summary.md", "## Tasks\n\n- Ship it [1:15] <!-- owner: Ana -->\n- Untimed\n- Third [2:00]\n");
+    RecordingDetail detail = openMine("r");
+    EXPECT_EQ(HandoffContext::momentKey("Ship it", 75.9), "Ship it|75");
+    EXPECT_EQ(HandoffContext::momentKey("Untimed", std::nullopt), "Untimed|");
+
+    detail.toggleTask("Ship it|75");
+    detail.toggleTask("Untimed|");
+    EXPECT_TRUE(detail.selecting);
+    const auto picked = detail.selectedTasks();
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[0].text, "Ship it");
+    EXPECT_EQ(picked[0].assignment, "Ana");
+    EXPECT_FALSE(picked[0].done);
+    EXPECT_EQ(picked[1].text, "Untimed");
+    EXPECT_TRUE(picked[1].done) << "done marks are kept under the text";
+
+    detail.toggleTask("Ship it|75");
+    detail.toggleTask("Untimed|");
+    EXPECT_FALSE(detail.selecting) << "toggling the last task off ends the selection";
+
+    detail.selectAll("Lead only.\n");
+    EXPECT_TRUE(detail.selecting) << "select all turns selection on even without tasks";
+    EXPECT_TRUE(detail.selected.empty());
+    detail.selectAll(*detail.summaryMarkdown());
+    EXPECT_EQ(detail.selected.size(), 3u);
+    detail.clearSelection();
+    EXPECT_FALSE(detail.selecting);
+
+    detail.applyPreviewSelection({"Third", "Not a task"});
+    EXPECT_EQ(detail.selected, (std::set<std::string>{"Third|120"}));
+    EXPECT_TRUE(detail.selecting);
+}
+
+} // namespace
+} // namespace tovrin

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -398,6 +399,38 @@ TEST_F(RecordingDetailViews, theSideColumnKeepsAFixedPlayerWhenTallEnough) {
     auto low = open("side", 900, 540);
     EXPECT_FALSE(low->isRoomy()) << "the player scrolls with the cards";
     EXPECT_FALSE(low->mediaFade()->isVisible());
+}
+
+TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 900);
+    QAbstractButton* select = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Select") select = button;
+    ASSERT_TRUE(select) << "two tasks offer the Select button";
+
+    std::vector<ChangeRowView*> rows;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    QWidget* text = rows[1]->text();
+    ASSERT_TRUE(text);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), text->mapToGlobal(QPointF(4, 4)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QApplication::sendEvent(text, &press);
+    settle();
+    EXPECT_TRUE(view->detail().selecting);
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Send the beta invite to the design partners|242"}));
+    expectPictures(*view, "detail-selecting");
+
+    QAbstractButton* all = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Select All" && button->isVisible()) all = button;
+    ASSERT_TRUE(all);
+    all->click();
+    settle();
+    EXPECT_EQ(view->detail().selected.size(), 2u);
 }
 
 TEST_F(RecordingDetailViews, backAndTitleEdits) {

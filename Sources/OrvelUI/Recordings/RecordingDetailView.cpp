@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -29,6 +30,7 @@
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
 #include "OrvelCore/Platform/Pasteboard.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
@@ -96,6 +98,7 @@ public:
         header->addWidget(text(title, Theme::subheading, Theme::ink, this));
         if (count > 0) header->addWidget(text(std::to_string(count), Theme::caption, Theme::tertiaryInk, this));
         header->addStretch(1);
+        m_header = header;
         layout->addLayout(header);
         m_rows = new QVBoxLayout;
         m_rows->setSpacing(0);
@@ -103,6 +106,7 @@ public:
     }
 
     void addRow(QWidget* row) { m_rows->addWidget(row); }
+    void addAccessory(QWidget* accessory) { m_header->addWidget(accessory); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -117,6 +121,47 @@ protected:
 
 private:
     QVBoxLayout* m_rows;
+    QHBoxLayout* m_header;
+};
+
+// A task row that a Ctrl+click picks for sending together with others; while tasks are being
+// picked, a pick box stands before it.
+class PickableRow final : public QWidget {
+public:
+    PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick, QWidget* parent)
+        : QWidget(parent)
+        , m_pick(std::move(pick)) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        if (selecting) {
+            // The box sits on the row's first line, beside its done mark.
+            auto* holder = new QWidget(this);
+            auto* holderLayout = stack(holder, 0);
+            holderLayout->setContentsMargins(0, 12, 0, 0);
+            auto* box = new PickBox(picked, holder);
+            box->setAccessibleName(localizedText(picked ? "Picked" : "Not picked"));
+            holderLayout->addWidget(box);
+            holderLayout->addStretch(1);
+            layout->addWidget(holder, 0);
+        }
+        row->setParent(this);
+        layout->addWidget(row, 1);
+        row->installEventFilter(this);
+        for (QWidget* child : row->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (!(press->modifiers() & Qt::ControlModifier) || press->button() != Qt::LeftButton) return false;
+        m_pick();
+        return true;
+    }
+
+private:
+    std::function<void()> m_pick;
 };
 
 // One row of a card: the time of its moment (or its number) and its text.
@@ -509,6 +554,12 @@ void RecordingDetailView::followRecord() {
         loadWaveform();
     }
     m_lastDuration = duration;
+    // The design pictures' poses: a task selection and the details opened.
+    if (model.previewSelection != m_appliedPreviewSelection) {
+        m_appliedPreviewSelection = model.previewSelection;
+        if (model.previewSelection) m_detail.applyPreviewSelection(*model.previewSelection);
+    }
+    if (model.previewSummaryDetailsExpanded) m_detail.setDetailsExpanded(true);
     // A seek asked for while this recording is open; one for another recording is left to it.
     const bool shown = model.opened && *model.opened == m_detail.opened();
     if (model.pendingSeek && shown && m_player->url()) {
@@ -866,6 +917,19 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
         int count = 0;
         for (const auto& item : section.items) count += SummaryDocument::isPlaceholder(item.text) ? 0 : 1;
         auto* card = new SideCard(SummaryBody::cardTitle(section), count, cards);
+        const bool firstTaskCard = !tasks.empty() && index == *tasks.begin();
+        if (firstTaskCard && record && SummaryDocument::taskSections(sections).size() >= 2) {
+            const bool picking = m_detail.selecting;
+            auto* select = new QuietButton(localizedText(picking ? "Select All" : "Select"), QuietButton::Border::bordered,
+                                           Theme::ink, card);
+            select->setToolTip(localizedText(picking ? "Pick every task" : "Pick tasks to send together (Ctrl+click a task)"));
+            connect(select, &QAbstractButton::clicked, this, [this, picking, text = *markdown] {
+                if (picking) m_detail.selectAll(text);
+                else m_detail.selecting = true;
+                refresh();
+            });
+            card->addAccessory(select);
+        }
         for (const auto& paragraph : section.paragraphs) {
             if (!SummaryDocument::isPlaceholder(paragraph)) card->addRow(text(paragraph, Theme::body, Theme::ink, card));
         }
@@ -873,7 +937,18 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
             const auto& entry = section.items[item];
             if (SummaryDocument::isPlaceholder(entry.text)) continue;
             if (tasks.contains(index)) {
-                card->addRow(new ChangeRowView(taskRow(entry, record), card));
+                auto* row = new ChangeRowView(taskRow(entry, record), card);
+                if (!record) {
+                    card->addRow(row);
+                    continue;
+                }
+                const std::string key = HandoffContext::momentKey(entry.text, entry.time);
+                card->addRow(new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
+                                             [this, key] {
+                                                 m_detail.toggleTask(key);
+                                                 refresh();
+                                             },
+                                             card));
                 continue;
             }
             const std::optional<std::string> marker =

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Notes/NotesText.hpp"
@@ -150,6 +151,7 @@ private:
     bool m_sideScrolled = false;
     std::optional<double> m_appliedSideScroll;
     bool m_appliedNotesEnd = false;
+    std::optional<std::set<std::string>> m_appliedPreviewSelection;
     QWidget* m_main = nullptr;
     std::unique_ptr<AskBarDockView> m_dock;
     Connection m_modelChanged;

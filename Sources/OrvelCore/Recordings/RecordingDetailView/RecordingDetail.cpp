@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/CallApplications.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
@@ -328,6 +329,47 @@ std::optional<std::filesystem::path> RecordingDetail::videoFile() const {
         Log::warning("recordings: the media file name of " + record->id + " is refused");
         return std::nullopt;
     }
+}
+
+void RecordingDetail::toggleTask(const std::string& key) {
+    selecting = true;
+    if (!selected.erase(key)) selected.insert(key);
+    if (selected.empty()) selecting = false;
+}
+
+void RecordingDetail::clearSelection() {
+    selected.clear();
+    selecting = false;
+}
+
+void RecordingDetail::selectAll(const std::string& markdown) {
+    selected.clear();
+    for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(markdown).sections))
+        selected.insert(HandoffContext::momentKey(item.text, item.time));
+    selecting = true;
+}
+
+void RecordingDetail::applyPreviewSelection(const std::set<std::string>& texts) {
+    selected.clear();
+    if (const auto markdown = summaryMarkdown()) {
+        for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections))
+            if (texts.contains(item.text)) selected.insert(HandoffContext::momentKey(item.text, item.time));
+    }
+    selecting = !texts.empty();
+}
+
+std::vector<HandoffTask> RecordingDetail::selectedTasks() const {
+    std::vector<HandoffTask> tasks;
+    const auto markdown = summaryMarkdown();
+    if (!markdown) return tasks;
+    const auto record = info();
+    const std::set<std::string> done = record ? std::set<std::string>(record->doneChanges.begin(), record->doneChanges.end())
+                                              : std::set<std::string>{};
+    for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections)) {
+        if (!selected.contains(HandoffContext::momentKey(item.text, item.time))) continue;
+        tasks.push_back({item.text, item.time, kind, done.contains(item.text), std::nullopt, item.byline()});
+    }
+    return tasks;
 }
 
 void RecordingDetail::setDetailsExpanded(bool expanded) {

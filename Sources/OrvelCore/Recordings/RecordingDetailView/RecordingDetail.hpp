@@ -10,6 +10,7 @@
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Handoff/HandoffTask.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Recordings/ProcessingNotes.hpp"
@@ -115,6 +116,17 @@ public:
     // The media file of an own recording; none when the record names no file or a name the
     // library refuses.
     std::optional<std::filesystem::path> videoFile() const;
+
+    // Picking tasks to send together, by task key (text, "|", whole seconds).
+    std::set<std::string> selected;
+    bool selecting = false;
+    void toggleTask(const std::string& key);
+    void clearSelection();
+    void selectAll(const std::string& markdown);
+    // The design pictures' pose: the tasks whose text is in `texts`.
+    void applyPreviewSelection(const std::set<std::string>& texts);
+    // The picked tasks of the notes, in notes order.
+    std::vector<HandoffTask> selectedTasks() const;
 
     // Title editing: an edit is pending while `title` differs from `shownTitle`.
     std::string title;
