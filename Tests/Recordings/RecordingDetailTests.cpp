@@ -329,3 +329,40 @@ TEST_F(RecordingDetailTest, tasksArePickedByTextAndWholeSeconds) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailTest, theFocusFollowsThePlayheadAndTheStillShowsAMoment) {
+    addRecording("m", [](RecordingInfo& info) { info.summary = Stage::done; });
+    writeFile("m", "summary.md", "## Notes\n\n- Kickoff [0:10]\n- Same time [0:10]\n- Demo [1:00]\n\n## Tasks\n\n- Ship [0:40]\n");
+    RecordingDetail detail = openMine("m");
+    ASSERT_EQ(detail.evidenceItems().size(), 4u);
+    ASSERT_TRUE(detail.posterMoment());
+    EXPECT_EQ(detail.posterMoment()->text, "Ship") << "without a focus the still shows the first task";
+
+    const struct {
+        double time;
+        std::optional<int> focus;
+        bool changed;
+    } steps[] = {
+        {5, std::nullopt, false},
+        {9.5, 1, true},  // half a second early; the first of equal times
+        {30, 1, false},
+        {39.6, 4, true}, // Ship at 0:40 is the fourth item
+        {0, std::nullopt, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.time);
+        EXPECT_EQ(detail.followPlayhead(step.time), step.changed);
+        EXPECT_EQ(detail.focus, step.focus);
+    }
+    detail.focusExactTime(60);
+    EXPECT_EQ(detail.focus, 3);
+    detail.focusExactTime(61);
+    EXPECT_EQ(detail.focus, 3) << "no item at that exact time: the focus stays";
+    EXPECT_EQ(detail.posterMoment()->text, "Demo");
+}
+
+} // namespace
+} // namespace tovrin

@@ -117,7 +117,7 @@ protected:
         fs::create_directories(library.root / id);
         library.save(info);
         reader.files[library.root / id / info.videoFile] = {.info = MediaReader::Info{.duration = 372, .width = 320, .height = 180},
-                                                            .pictures = {{1.0, poster(320, 180)}}};
+                                                            .pictures = {{1.0, poster(320, 180)}, {190.0, poster(320, 180)}}};
         players.playable.insert(library.root / id / info.videoFile);
         return info;
     }
@@ -431,6 +431,19 @@ TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
     all->click();
     settle();
     EXPECT_EQ(view->detail().selected.size(), 2u);
+}
+
+TEST_F(RecordingDetailViews, theTimelineMarksTasksAndAClickOnOneFocusesItsMoment) {
+    add("moments", {});
+    write("moments", "summary.md", notes);
+    auto view = open("moments", 900);
+    ASSERT_TRUE(view->timeline());
+    EXPECT_EQ(view->player().posterTime(), 190) << "the still shows the first task's moment";
+    EXPECT_EQ(view->timeline()->timeline().markers(300).size(), 2u) << "one marker per timed task";
+    view->timeline()->timeline().activateMarker(1);
+    settle();
+    EXPECT_EQ(view->detail().focus, 4) << "the fourth timed item of the notes is at 4:02";
+    EXPECT_TRUE(view->player().hasPlayer());
 }
 
 TEST_F(RecordingDetailViews, backAndTitleEdits) {

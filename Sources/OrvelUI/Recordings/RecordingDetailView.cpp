@@ -44,6 +44,7 @@
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
+#include "OrvelUI/Recordings/VideoTimelineView.hpp"
 #include "OrvelUI/Recordings/WrittenBy.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -410,6 +411,7 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     body->addWidget(m_side, 0);
 
     m_modelChanged = model.changed.connect([this] { refresh(); });
+    m_playerChanged = m_player->changed.connect([this] { playerChanged(); });
     m_liveChanged = model.live.changed.connect([this] { refresh(); });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
         recolour();
@@ -463,6 +465,10 @@ void RecordingDetailView::load() {
     m_detail.loadTitle();
     if (const auto record = m_detail.info()) {
         m_lastDuration = record->duration;
+        if (const auto moment = m_detail.posterMoment()) {
+            m_shownMoment = moment->time;
+            m_player->setPosterTime(moment->time);
+        }
         m_player->setUrl(m_detail.videoFile());
         m_player->preparePoster();
         loadWaveform();
@@ -623,6 +629,8 @@ void RecordingDetailView::refresh() {
     m_subtitle->setText(qtText(facts().metaLine()));
 
     m_tabs->setSelection(std::string(rawValue(model.tab)));
+    m_notesViews.clear();
+    m_timeline = nullptr;
     clear(m_mediaRowSlot);
     clear(m_tabSlot);
     clear(m_sideSlot);
@@ -707,17 +715,49 @@ QWidget* RecordingDetailView::mediaArea(QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = stack(box, 8);
     layout->addWidget(new PlayerSurface(*m_player, m_detail.aspect(), box));
+    if (m_detail.duration() > 0) {
+        std::vector<VideoTimeline::Moment> moments;
+        for (const auto& [time, text] : m_detail.timedTasks()) moments.push_back({time, text});
+        const auto record = m_detail.info();
+        const std::set<std::string> done = record ? std::set<std::string>(record->doneChanges.begin(), record->doneChanges.end())
+                                                  : std::set<std::string>{};
+        const auto focused = m_player->hasPlayer() ? m_detail.focusedItem() : m_detail.posterMoment();
+        m_timeline = new VideoTimelineView(VideoTimeline(m_detail.duration(), std::move(moments), done, m_player->time(),
+                                                         focused ? std::optional(focused->time) : std::nullopt, true,
+                                                         [this](double seconds) {
+                                                             m_detail.focusExactTime(seconds);
+                                                             m_player->play(seconds);
+                                                             updateFocus();
+                                                         }),
+                                           box);
+        layout->addWidget(m_timeline);
+    }
     return box;
 }
 
 QWidget* RecordingDetailView::notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted,
-                                         QWidget* parent) {
+                                         QWidget* parent, bool interactive) {
     auto* view = new NotesTextView(parent, m_services.pasteboard);
     view->setOnSeek([this](double seconds) { seek(seconds); });
     std::vector<NoteBlock> shown = blocks;
     if (!shown.empty()) shown.front().spaceBefore = 0;
-    view->setBlocks(std::move(shown));
+    view->setBlocks(shown);
     view->setHighlighted(highlighted);
+    if (interactive) {
+        // The bullet under the pointer becomes the focused moment.
+        view->setOnHover([this, shown](int index) {
+            const auto& item = shown[static_cast<std::size_t>(index)].item;
+            if (!item || item->size() < 2) return;
+            const auto markdown = m_detail.summaryMarkdown();
+            if (!markdown) return;
+            const auto numbers = SummaryBody::momentNumbers(SummaryDocument::parse(*markdown).sections);
+            const auto number = numbers.find({(*item)[0], (*item)[1]});
+            if (number == numbers.end() || m_detail.focus == number->second) return;
+            m_detail.focus = number->second;
+            updateFocus();
+        });
+        m_notesViews.emplace_back(view, shown);
+    }
     return new Outset(view, parent);
 }
 
@@ -729,7 +769,10 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
     if (const auto text = m_detail.transcriptMarkdown()) transcript = TranscriptDocument::paragraphs(*text);
     const std::vector<NoteBlock> blocks = SummaryBody::noteBlocks(document, transcript);
     const std::size_t lead = SummaryBody::leadCount(blocks);
-    if (lead > 0) layout->addWidget(notesText({blocks.begin(), blocks.begin() + static_cast<long>(lead)}, std::nullopt, body));
+    const auto focused = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
+    const std::optional<std::string> highlightedText = focused ? std::optional(focused->text) : std::nullopt;
+    const std::vector<NoteBlock> leadBlocks(blocks.begin(), blocks.begin() + static_cast<long>(lead));
+    if (lead > 0) layout->addWidget(notesText(leadBlocks, SummaryBody::highlightedBlock(leadBlocks, highlightedText), body, true));
     const std::vector<NoteBlock> rest(blocks.begin() + static_cast<long>(lead), blocks.end());
     if (SummaryDocument::highlights(document).hasSubstance && !rest.empty()) {
         const bool expanded = m_detail.detailsExpanded();
@@ -746,11 +789,11 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
         layout->addWidget(disclosure, 0, Qt::AlignLeft);
         if (expanded) {
             layout->addSpacing(12);
-            layout->addWidget(notesText(rest, std::nullopt, body));
+            layout->addWidget(notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
         }
     } else if (!rest.empty()) {
         if (lead > 0) layout->addSpacing(16);
-        layout->addWidget(notesText(rest, std::nullopt, body));
+        layout->addWidget(notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
     }
     if (m_narrow) {
         layout->addSpacing(20);
@@ -976,6 +1019,55 @@ ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const 
     }
     if (!row.caption) row.caption = item.byline();
     return row;
+}
+
+void RecordingDetailView::showMoment(double seconds) {
+    // A playing player keeps its place; a paused one moves there; before the first play the
+    // still picture is rendered again for that time.
+    if (m_player->hasPlayer()) {
+        if (m_player->playing()) return;
+        m_player->setTime(seconds);
+        m_player->seekPlayer(seconds);
+        return;
+    }
+    if (seconds == m_player->posterTime()) return;
+    m_player->setPosterTime(seconds);
+    m_player->preparePoster();
+}
+
+void RecordingDetailView::updateFocus() {
+    const auto focused = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
+    const std::optional<std::string> text = focused ? std::optional(focused->text) : std::nullopt;
+    for (auto& [view, blocks] : m_notesViews)
+        if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
+    const auto moment = m_detail.posterMoment();
+    if (moment && moment->time != m_shownMoment) {
+        m_shownMoment = moment->time;
+        showMoment(moment->time);
+    }
+    if (m_timeline) {
+        const auto shown = m_player->hasPlayer() ? m_detail.focusedItem() : moment;
+        m_timeline->timeline().setFocused(shown ? std::optional(shown->time) : std::nullopt);
+        m_timeline->update();
+    }
+    // A focused item that the details list opens them.
+    if (focused && !m_detail.detailsExpanded()) {
+        const auto markdown = m_detail.summaryMarkdown();
+        if (markdown && SummaryDocument::highlights(SummaryDocument::parse(*markdown)).noteTexts.contains(focused->text)) {
+            m_detail.setDetailsExpanded(true);
+            m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+                if (!alive.expired()) refresh();
+            });
+        }
+    }
+}
+
+void RecordingDetailView::playerChanged() {
+    if (m_timeline) {
+        m_timeline->timeline().setTime(m_player->time());
+        m_timeline->update();
+    }
+    if (m_player->hasPlayer() && m_player->playing() && m_detail.followPlayhead(m_player->time())) updateFocus();
 }
 
 void RecordingDetailView::placeFade() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "OrvelCore/Recordings/PlayerController.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/VideoTimelineView.hpp"
 
 class QAbstractButton;
 class QLabel;
@@ -83,6 +86,7 @@ public:
     AskBarDockView* askDock() const { return m_dock.get(); }
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
+    VideoTimelineView* timeline() const { return m_timeline; }
 
     bool isRoomy() const { return m_roomy; }
     bool sideScrolled() const { return m_sideScrolled; }
@@ -112,13 +116,17 @@ private:
     DetailFacts facts() const;
     QWidget* notesColumn(QWidget* parent);
     QWidget* transcriptColumn(QWidget* parent);
-    QWidget* notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted, QWidget* parent);
+    QWidget* notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted, QWidget* parent,
+                       bool interactive = false);
     QWidget* summaryBody(const std::string& markdown, QWidget* parent);
     QWidget* sideCards(QWidget* parent);
     QWidget* writerLine(QWidget* parent);
     ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
     void placeFade();
+    void showMoment(double seconds);
+    void updateFocus();
+    void playerChanged();
     void applyPreviewScrolls();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
 
@@ -152,6 +160,11 @@ private:
     std::optional<double> m_appliedSideScroll;
     bool m_appliedNotesEnd = false;
     std::optional<std::set<std::string>> m_appliedPreviewSelection;
+    // The notes texts on screen with the blocks they show, whose highlight follows the focus.
+    std::vector<std::pair<QPointer<NotesTextView>, std::vector<NoteBlock>>> m_notesViews;
+    QPointer<VideoTimelineView> m_timeline;
+    std::optional<double> m_shownMoment;
+    Connection m_playerChanged;
     QWidget* m_main = nullptr;
     std::unique_ptr<AskBarDockView> m_dock;
     Connection m_modelChanged;

@@ -331,6 +331,53 @@ std::optional<std::filesystem::path> RecordingDetail::videoFile() const {
     }
 }
 
+std::vector<EvidenceItem> RecordingDetail::evidenceItems() const {
+    const auto markdown = summaryMarkdown();
+    if (!markdown) return {};
+    return EvidenceItem::items(*markdown);
+}
+
+std::optional<EvidenceItem> RecordingDetail::focusedItem() const {
+    if (!focus) return std::nullopt;
+    for (const auto& item : evidenceItems())
+        if (item.number == *focus) return item;
+    return std::nullopt;
+}
+
+std::optional<EvidenceItem> RecordingDetail::posterMoment() const {
+    if (auto focused = focusedItem()) return focused;
+    const auto items = evidenceItems();
+    if (items.empty()) return std::nullopt;
+    if (const auto markdown = summaryMarkdown()) {
+        const auto tasks = SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections);
+        if (!tasks.empty()) {
+            if (auto matched = EvidenceItem::matching(tasks.front().first.text, tasks.front().first.time, items)) return matched;
+        }
+    }
+    return items.front();
+}
+
+bool RecordingDetail::followPlayhead(double time) {
+    std::optional<EvidenceItem> chosen;
+    for (const auto& item : evidenceItems()) {
+        if (item.time > time + 0.5) continue;
+        if (!chosen || item.time > chosen->time) chosen = item;
+    }
+    const std::optional<int> next = chosen ? std::optional(chosen->number) : std::nullopt;
+    if (next == focus) return false;
+    focus = next;
+    return true;
+}
+
+void RecordingDetail::focusExactTime(double time) {
+    for (const auto& item : evidenceItems()) {
+        if (item.time == time) {
+            focus = item.number;
+            return;
+        }
+    }
+}
+
 void RecordingDetail::toggleTask(const std::string& key) {
     selecting = true;
     if (!selected.erase(key)) selected.insert(key);

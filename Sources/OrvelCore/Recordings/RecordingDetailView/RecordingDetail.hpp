@@ -10,6 +10,7 @@
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Evidence/EvidenceItem.hpp"
 #include "OrvelCore/Handoff/HandoffTask.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
@@ -116,6 +117,18 @@ public:
     // The media file of an own recording; none when the record names no file or a name the
     // library refuses.
     std::optional<std::filesystem::path> videoFile() const;
+
+    // The timed items of the notes, and the one in focus (by number).
+    std::vector<EvidenceItem> evidenceItems() const;
+    std::optional<int> focus;
+    std::optional<EvidenceItem> focusedItem() const;
+    // The moment the still picture shows: the focused item, else the first task's, else the first.
+    std::optional<EvidenceItem> posterMoment() const;
+    // While playing, the focus follows the playhead: the latest item at most half a second ahead.
+    // Returns whether the focus changed.
+    bool followPlayhead(double time);
+    // A timeline click on an item's exact time focuses it.
+    void focusExactTime(double time);
 
     // Picking tasks to send together, by task key (text, "|", whole seconds).
     std::set<std::string> selected;
