@@ -1,0 +1,488 @@
+#include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "OrvelCore/Foundation/CallApplications.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Notes/SummaryDocument.hpp"
+#include "OrvelCore/Notes/SummaryEngine.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Transcription/RecordingTranscript.hpp"
+
+namespace tovrin {
+
+namespace DetailLayout {
+
+bool isWide(double width) { return width >= wideWidth; }
+
+double aspect(const RecordingInfo* info) {
+    if (!info || info->width < 1 || info->height <= 0) return 1.6;
+    return static_cast<double>(info->width) / static_cast<double>(info->height);
+}
+
+double playerHeight(bool audio, double aspect) {
+    if (audio) return 158;
+    return 320 / aspect + 8 + 24 + 24;
+}
+
+bool isRoomy(double height, bool audio, double aspect) { return height - playerHeight(audio, aspect) >= 260; }
+
+double narrowMediaWidth(bool audio, double aspect) {
+    if (audio) return 300;
+    return std::min(aspect * 170, 300.0);
+}
+
+bool isScrolled(double offset) { return offset > 2; }
+
+} // namespace DetailLayout
+
+namespace {
+
+constexpr std::string_view reviewInterrupted = "review_interrupted";
+
+std::string trimmed(std::string_view text) {
+    const auto isSpace = [](unsigned char c) { return std::isspace(c) != 0; };
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && isSpace(static_cast<unsigned char>(text[start]))) ++start;
+    while (end > start && isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return std::string(text.substr(start, end - start));
+}
+
+// Only valid UTF-8 is shown as text; anything else counts as unreadable.
+bool isValidUtf8(std::string_view text) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[index]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || index + length > text.size()) return false;
+        for (std::size_t next = 1; next < length; ++next)
+            if ((static_cast<unsigned char>(text[index + next]) & 0xC0) != 0x80) return false;
+        index += length;
+    }
+    return true;
+}
+
+} // namespace
+
+RecordingDetail::RecordingDetail(RecordingsModel& model, OpenRecording opened)
+    : m_model(model)
+    , m_opened(std::move(opened)) {}
+
+std::optional<RecordingInfo> RecordingDetail::info() const {
+    if (m_opened.team) return std::nullopt;
+    for (const auto& record : m_model.recordings)
+        if (record.id == m_opened.id) return record;
+    return std::nullopt;
+}
+
+std::optional<SharedEntry> RecordingDetail::sharedEntry() const {
+    if (!m_opened.team || !m_model.team) return std::nullopt;
+    for (const auto& entry : m_model.team->shared())
+        if (entry.id() == m_opened.id) return entry;
+    return std::nullopt;
+}
+
+bool RecordingDetail::isAudio() const {
+    if (const auto record = info()) return record->kind == RecordingInfo::Kind::audio;
+    if (const auto entry = sharedEntry()) return entry->kind == RecordingInfo::Kind::audio;
+    return false;
+}
+
+double RecordingDetail::aspect() const {
+    const auto record = info();
+    return DetailLayout::aspect(record ? &*record : nullptr);
+}
+
+std::optional<std::string> RecordingDetail::readText(std::string_view name) const {
+    try {
+        std::ifstream in(m_model.library.file(m_opened.id, name), std::ios::binary);
+        if (!in) return std::nullopt;
+        std::stringstream text;
+        text << in.rdbuf();
+        if (in.bad()) return std::nullopt;
+        std::string read = text.str();
+        if (!isValidUtf8(read)) {
+            Log::warning("recordings: " + std::string(name) + " of " + m_opened.id + " is not UTF-8 text; it is not shown");
+            return std::nullopt;
+        }
+        return read;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> RecordingDetail::summaryMarkdown() const {
+    if (m_opened.team) return remoteSummary;
+    const auto record = info();
+    if (!record) return remoteSummary;
+    if (record->summary != RecordingInfo::Stage::done) return std::nullopt;
+    return readText("summary.md");
+}
+
+std::optional<std::string> RecordingDetail::transcriptMarkdown() const {
+    if (m_opened.team) return remoteTranscript;
+    const auto record = info();
+    if (!record) return remoteTranscript;
+    if (record->transcript != RecordingInfo::Stage::done) return std::nullopt;
+    return readText("transcript.md");
+}
+
+std::optional<std::string> RecordingDetail::provisionalNotes() const {
+    const auto record = info();
+    if (!record || record->summary == RecordingInfo::Stage::done) return std::nullopt;
+    const RecordingLive& live = m_model.live;
+    if (live.id() == record->id && !live.summary().empty()) return live.summary();
+    if (record->summary == RecordingInfo::Stage::failed) return readText("provisional-notes.md");
+    return std::nullopt;
+}
+
+std::optional<std::vector<TranscriptDocument::Paragraph>> RecordingDetail::liveTranscript() const {
+    const auto record = info();
+    if (!record || record->transcript == RecordingInfo::Stage::done) return std::nullopt;
+    const RecordingLive& live = m_model.live;
+    if (live.id() != record->id || live.segments().empty()) return std::nullopt;
+    RecordingTranscript transcript;
+    transcript.segments = live.segments();
+    return TranscriptDocument::paragraphs(transcript.markdown(""));
+}
+
+std::optional<RecordingLive::Step> RecordingDetail::processingStep() const {
+    const auto record = info();
+    if (!record) return std::nullopt;
+    if (const auto step = m_model.live.stepOf(record->id)) return step;
+    if (record->duration == 0 && record->transcript == RecordingInfo::Stage::pending) return RecordingLive::Step::saving;
+    if (record->transcript == RecordingInfo::Stage::running) return RecordingLive::Step::transcribing;
+    if (record->summary == RecordingInfo::Stage::running) return RecordingLive::Step::summarizing;
+    return std::nullopt;
+}
+
+double RecordingDetail::duration() const {
+    if (const auto record = info()) return record->duration;
+    if (const auto entry = sharedEntry()) return entry->duration;
+    return 0;
+}
+
+std::optional<NoteTemplate::ID> RecordingDetail::templateID() const {
+    if (const auto markdown = summaryMarkdown()) {
+        const auto named = SummaryDocument::parse(*markdown).template_;
+        if (named) {
+            if (const auto id = fromRawValue<NoteTemplate::ID>(*named)) return id;
+        }
+    }
+    const auto record = info();
+    if (record && record->template_) {
+        if (const auto id = fromRawValue<NoteTemplate::ID>(*record->template_)) return id;
+    }
+    std::optional<std::string> source;
+    if (record) source = record->sourceBundleID;
+    else if (const auto entry = sharedEntry()) source = entry->sourceBundleID;
+    if (source && CallApplications::isCallApp(*source)) return NoteTemplate::ID::meeting;
+    return std::nullopt;
+}
+
+std::vector<std::pair<double, std::string>> RecordingDetail::timedTasks() const {
+    auto text = summaryMarkdown();
+    if (!text) text = provisionalNotes();
+    std::vector<std::pair<double, std::string>> tasks;
+    if (!text) return tasks;
+    for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(*text).sections)) {
+        if (item.time) tasks.emplace_back(*item.time, item.text);
+    }
+    return tasks;
+}
+
+RecordingInfo::Stage RecordingDetail::remoteStage(bool available) const {
+    if (!available) return RecordingInfo::Stage::skipped;
+    if (remoteLoading) return RecordingInfo::Stage::running;
+    return RecordingInfo::Stage::failed;
+}
+
+bool RecordingDetail::isLive() const {
+    const auto record = info();
+    const std::optional<std::string> id = record ? std::optional(record->id) : std::nullopt;
+    return m_model.live.id() == id;
+}
+
+NotesColumnState RecordingDetail::notesState() const {
+    if (summaryMarkdown()) return NotesColumnState::notes;
+    const auto step = processingStep();
+    if (provisionalNotes()) return step ? NotesColumnState::draft : NotesColumnState::interrupted;
+    return step ? NotesColumnState::liveSteps : NotesColumnState::stageNote;
+}
+
+TranscriptColumnState RecordingDetail::transcriptState() const {
+    if (transcriptMarkdown()) return TranscriptColumnState::transcript;
+    if (liveTranscript()) return TranscriptColumnState::liveTranscript;
+    const auto step = processingStep();
+    if (!step || *step == RecordingLive::Step::summarizing) return TranscriptColumnState::stageNote;
+    return TranscriptColumnState::liveSteps;
+}
+
+StageNoteInput RecordingDetail::notesStageNote() const {
+    const auto record = info();
+    if (!record) {
+        const auto entry = sharedEntry();
+        return {remoteStage(entry && entry->hasSummary), StageNoteContent::Kind::summary, true, true, std::nullopt, std::nullopt};
+    }
+    return {record->summary, StageNoteContent::Kind::summary, record->hasMicrophone, false, record->summaryFailure,
+            record->summaryFailureCode};
+}
+
+StageNoteInput RecordingDetail::transcriptStageNote() const {
+    const auto record = info();
+    if (!record) {
+        const auto entry = sharedEntry();
+        return {remoteStage(entry && entry->hasTranscript), StageNoteContent::Kind::transcript, true, true, std::nullopt,
+                std::nullopt};
+    }
+    return {record->transcript, StageNoteContent::Kind::transcript, record->hasMicrophone, false, std::nullopt, std::nullopt};
+}
+
+std::optional<StageNoteInput> RecordingDetail::notesFailureNote() const {
+    const auto record = info();
+    if (!record || !record->summaryFailure || processingStep()) return std::nullopt;
+    std::optional<std::string> text = record->summaryFailure;
+    if (record->summaryFailureCode == reviewInterrupted)
+        text = localized("The previous review was interrupted. Your saved notes have been kept.");
+    return StageNoteInput{RecordingInfo::Stage::failed, StageNoteContent::Kind::summary, record->hasMicrophone, false, text,
+                          record->summaryFailureCode};
+}
+
+StageNoteInput RecordingDetail::interruptedNote() const {
+    const auto record = info();
+    std::optional<std::string> text = record ? record->summaryFailure : std::nullopt;
+    const std::optional<std::string> code = record ? record->summaryFailureCode : std::nullopt;
+    if (code == reviewInterrupted) text = localized("The previous review was interrupted. Your provisional notes have been kept.");
+    return {RecordingInfo::Stage::failed, StageNoteContent::Kind::summary, record ? record->hasMicrophone : true, false, text, code};
+}
+
+std::optional<std::string> RecordingDetail::engineLabel() const {
+    const auto record = info();
+    if (!record || record->summary != RecordingInfo::Stage::done || !record->summaryEngine) return std::nullopt;
+    const auto engine = SummaryEngine::fromRawValue(*record->summaryEngine);
+    if (!engine) return std::nullopt;
+    if (*engine == SummaryEngine::included) return localized("Tovrin AI");
+    return displayName(*engine, record->summaryModel);
+}
+
+bool RecordingDetail::templatePickerEnabled() const {
+    const auto record = info();
+    return record && !processingStep() && record->transcript == RecordingInfo::Stage::done;
+}
+
+std::optional<std::string> RecordingDetail::followUpSuggestion() const {
+    if (!summaryMarkdown()) return std::nullopt;
+    const auto id = templateID();
+    const auto record = info();
+    const std::optional<std::string> source = record ? record->sourceBundleID : std::nullopt;
+    const bool callSource = source && CallApplications::isCallApp(*source);
+    if (id == NoteTemplate::ID::meeting || callSource) {
+        std::optional<std::vector<std::string>> others;
+        if (const auto transcript = transcriptMarkdown()) {
+            if (const auto roster = SpeakerLabels::markedSpeakers(*transcript)) others = roster->others;
+        }
+        if (NoteTemplate::isConversation(id, source, others)) return "Write a follow-up email";
+        return std::nullopt;
+    }
+    if (!id) return "What was decided?";
+    switch (*id) {
+    case NoteTemplate::ID::note: return "Turn it into a to-do list";
+    case NoteTemplate::ID::review:
+    case NoteTemplate::ID::bug: return "Draft the ticket";
+    case NoteTemplate::ID::walkthrough: return "Write it up as a guide";
+    case NoteTemplate::ID::custom:
+    case NoteTemplate::ID::meeting: return "What was decided?";
+    }
+    return "What was decided?";
+}
+
+std::optional<AskBarDock> RecordingDetail::askDock(std::function<void()> copyNotes) const {
+    if (m_opened.team) return std::nullopt;
+    AskBarDock dock;
+    dock.suggestion = followUpSuggestion();
+    if (dock.suggestion == "Write a follow-up email") dock.suggestionLabel = "Write follow-up email";
+    const bool notes = summaryMarkdown().has_value();
+    dock.placeholder = notes ? "Ask about these notes" : "Ask about this recording";
+    if (notes) dock.action = AskBarAction{"Copy notes", "Copied", "doc.on.doc", "Copy the notes, formatted (Ctrl+Shift+C)", std::move(copyNotes)};
+    dock.scope = m_opened.id;
+    dock.includeTeam = false;
+    dock.width = 620;
+    dock.trailing = 40;
+    dock.alignment = AskBarAlignment::center;
+    return dock;
+}
+
+std::optional<std::filesystem::path> RecordingDetail::videoFile() const {
+    const auto record = info();
+    if (!record || record->videoFile.empty()) return std::nullopt;
+    try {
+        return m_model.library.file(record->id, record->videoFile);
+    } catch (const std::exception&) {
+        Log::warning("recordings: the media file name of " + record->id + " is refused");
+        return std::nullopt;
+    }
+}
+
+std::vector<EvidenceItem> RecordingDetail::evidenceItems() const {
+    const auto markdown = summaryMarkdown();
+    if (!markdown) return {};
+    return EvidenceItem::items(*markdown);
+}
+
+std::optional<EvidenceItem> RecordingDetail::focusedItem() const {
+    if (!focus) return std::nullopt;
+    for (const auto& item : evidenceItems())
+        if (item.number == *focus) return item;
+    return std::nullopt;
+}
+
+std::optional<EvidenceItem> RecordingDetail::posterMoment() const {
+    if (auto focused = focusedItem()) return focused;
+    const auto items = evidenceItems();
+    if (items.empty()) return std::nullopt;
+    if (const auto markdown = summaryMarkdown()) {
+        const auto tasks = SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections);
+        if (!tasks.empty()) {
+            if (auto matched = EvidenceItem::matching(tasks.front().first.text, tasks.front().first.time, items)) return matched;
+        }
+    }
+    return items.front();
+}
+
+bool RecordingDetail::followPlayhead(double time) {
+    std::optional<EvidenceItem> chosen;
+    for (const auto& item : evidenceItems()) {
+        if (item.time > time + 0.5) continue;
+        if (!chosen || item.time > chosen->time) chosen = item;
+    }
+    const std::optional<int> next = chosen ? std::optional(chosen->number) : std::nullopt;
+    if (next == focus) return false;
+    focus = next;
+    return true;
+}
+
+void RecordingDetail::focusExactTime(double time) {
+    for (const auto& item : evidenceItems()) {
+        if (item.time == time) {
+            focus = item.number;
+            return;
+        }
+    }
+}
+
+void RecordingDetail::toggleTask(const std::string& key) {
+    selecting = true;
+    if (!selected.erase(key)) selected.insert(key);
+    if (selected.empty()) selecting = false;
+}
+
+void RecordingDetail::clearSelection() {
+    selected.clear();
+    selecting = false;
+}
+
+void RecordingDetail::selectAll(const std::string& markdown) {
+    selected.clear();
+    for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(markdown).sections))
+        selected.insert(HandoffContext::momentKey(item.text, item.time));
+    selecting = true;
+}
+
+void RecordingDetail::applyPreviewSelection(const std::set<std::string>& texts) {
+    selected.clear();
+    if (const auto markdown = summaryMarkdown()) {
+        for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections))
+            if (texts.contains(item.text)) selected.insert(HandoffContext::momentKey(item.text, item.time));
+    }
+    selecting = !texts.empty();
+}
+
+std::vector<HandoffTask> RecordingDetail::selectedTasks() const {
+    std::vector<HandoffTask> tasks;
+    const auto markdown = summaryMarkdown();
+    if (!markdown) return tasks;
+    const auto record = info();
+    const std::set<std::string> done = record ? std::set<std::string>(record->doneChanges.begin(), record->doneChanges.end())
+                                              : std::set<std::string>{};
+    for (const auto& [item, kind] : SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections)) {
+        if (!selected.contains(HandoffContext::momentKey(item.text, item.time))) continue;
+        tasks.push_back({item.text, item.time, kind, done.contains(item.text), std::nullopt, item.byline()});
+    }
+    return tasks;
+}
+
+void RecordingDetail::setDetailsExpanded(bool expanded) {
+    if (expanded) expandedDetails.insert(m_opened);
+    else expandedDetails.erase(m_opened);
+}
+
+void RecordingDetail::loadTitle() {
+    if (const auto record = info()) {
+        title = record->title.empty() ? record->displayTitle() : record->title;
+        shownTitle = title;
+        return;
+    }
+    if (const auto entry = sharedEntry()) title = entry->title;
+}
+
+void RecordingDetail::followDisplayTitle() {
+    const auto record = info();
+    if (!record || title != shownTitle) return;
+    title = record->displayTitle();
+    shownTitle = title;
+}
+
+bool RecordingDetail::updateRecord(const std::function<void(RecordingInfo&)>& change) const {
+    try {
+        std::ifstream in(m_model.library.file(m_opened.id, "recording.json"), std::ios::binary);
+        if (!in) return false;
+        std::stringstream text;
+        text << in.rdbuf();
+        RecordingInfo stored = RecordingInfo::decode(text.str());
+        change(stored);
+        m_model.library.save(stored);
+        return true;
+    } catch (const std::exception& error) {
+        Log::warning("recordings: the record of " + m_opened.id + " could not be changed: " + error.what());
+        return false;
+    }
+}
+
+std::optional<std::string> RecordingDetail::commitTitle() {
+    const auto record = info();
+    if (!record || title == shownTitle) return std::nullopt;
+    const std::string edited = trimmed(title);
+    if (edited.empty() || edited == record->displayTitle() || edited == record->title) return std::nullopt;
+    if (!updateRecord([&](RecordingInfo& stored) { stored.title = edited; })) {
+        // Nothing was saved: the title field goes back to what is stored.
+        title = shownTitle;
+        return localized("The title could not be saved.");
+    }
+    shownTitle = edited;
+    title = edited;
+    const std::string id = record->id;
+    m_model.reload();
+    if (m_model.onTitleChanged) m_model.onTitleChanged(id);
+    return std::nullopt;
+}
+
+std::optional<std::string> RecordingDetail::pickTemplate(const std::optional<std::string>& name) {
+    const auto record = info();
+    if (!record) return std::nullopt;
+    if (!updateRecord([&](RecordingInfo& stored) { stored.template_ = name; }))
+        return localized("The note template could not be saved.");
+    const std::string id = record->id;
+    m_model.reload();
+    if (m_model.onRedoNotes) m_model.onRedoNotes(id);
+    return std::nullopt;
+}
+
+} // namespace tovrin

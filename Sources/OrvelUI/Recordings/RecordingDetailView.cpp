@@ -1,0 +1,1135 @@
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QFileDialog>
+#include <QLinearGradient>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Platform/Workspace.hpp"
+#include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
+#include "OrvelCore/Recordings/NotesContent.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
+#include "OrvelCore/Recordings/TranscriptBody.hpp"
+#include "OrvelCore/Theme/AudioPeaks.hpp"
+#include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/Platform/Pasteboard.hpp"
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Notes/RtfWriter.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/NotesAreaControls.hpp"
+#include "OrvelUI/Recordings/PlayerSurface.hpp"
+#include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Recordings/TranscriptBodyView.hpp"
+#include "OrvelUI/Recordings/VideoTimelineView.hpp"
+#include "OrvelUI/Recordings/WrittenBy.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr int columnMargin = 40;
+constexpr int sideTrailing = 22;
+constexpr int bottomRoom = 130;
+constexpr FontStyle smallText{12, FontStyle::Weight::regular, FontStyle::Design::standard};
+
+QVBoxLayout* stack(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+ThemeText* text(const std::string& shown, FontStyle font, DynamicColor colour, QWidget* parent) {
+    auto* label = new ThemeText(qtText(shown), font, colour, parent, Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once; deleted once the event that may have led here is over.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clear(inner);
+        delete item;
+    }
+}
+
+// A card of the side column: its title and count, then its rows.
+class SideCard final : public QWidget {
+public:
+    SideCard(const std::string& title, int count, QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = stack(this, 0);
+        layout->setContentsMargins(14, 10, 14, 6);
+        auto* header = new QHBoxLayout;
+        header->setSpacing(6);
+        header->addWidget(text(title, Theme::subheading, Theme::ink, this));
+        if (count > 0) header->addWidget(text(std::to_string(count), Theme::caption, Theme::tertiaryInk, this));
+        header->addStretch(1);
+        m_header = header;
+        layout->addLayout(header);
+        m_rows = new QVBoxLayout;
+        m_rows->setSpacing(0);
+        layout->addLayout(m_rows);
+    }
+
+    void addRow(QWidget* row) { m_rows->addWidget(row); }
+    void addAccessory(QWidget* accessory) { m_header->addWidget(accessory); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(path, themeColor(Theme::surface));
+        painter.setPen(QPen(themeColor(Theme::hairline), 1));
+        painter.drawPath(path);
+    }
+
+private:
+    QVBoxLayout* m_rows;
+    QHBoxLayout* m_header;
+};
+
+// A task row that a Ctrl+click picks for sending together with others; while tasks are being
+// picked, a pick box stands before it.
+class PickableRow final : public QWidget {
+public:
+    PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick, QWidget* parent)
+        : QWidget(parent)
+        , m_pick(std::move(pick)) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        if (selecting) {
+            // The box sits on the row's first line, beside its done mark.
+            auto* holder = new QWidget(this);
+            auto* holderLayout = stack(holder, 0);
+            holderLayout->setContentsMargins(0, 12, 0, 0);
+            auto* box = new PickBox(picked, holder);
+            box->setAccessibleName(localizedText(picked ? "Picked" : "Not picked"));
+            holderLayout->addWidget(box);
+            holderLayout->addStretch(1);
+            layout->addWidget(holder, 0);
+        }
+        row->setParent(this);
+        layout->addWidget(row, 1);
+        row->installEventFilter(this);
+        for (QWidget* child : row->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (!(press->modifiers() & Qt::ControlModifier) || press->button() != Qt::LeftButton) return false;
+        m_pick();
+        return true;
+    }
+
+private:
+    std::function<void()> m_pick;
+};
+
+// One row of a card: the time of its moment (or its number) and its text.
+QWidget* cardRow(const std::optional<std::string>& marker, const std::string& shown, std::optional<double> time,
+                 std::function<void(double)> seek, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 7, 0, 7);
+    layout->setSpacing(10);
+    auto* lead = new QWidget(row);
+    lead->setFixedWidth(40);
+    auto* leadLayout = stack(lead, 0);
+    if (time) {
+        leadLayout->addWidget(new TimeMark(*time, [seek, at = *time] { seek(at); }, lead), 0, Qt::AlignLeft | Qt::AlignTop);
+    } else if (marker) {
+        leadLayout->addWidget(text(*marker, Theme::caption, Theme::secondaryInk, lead), 0, Qt::AlignLeft | Qt::AlignTop);
+    }
+    leadLayout->addStretch(1);
+    layout->addWidget(lead, 0, Qt::AlignTop);
+    auto* body = text(shown, Theme::body, Theme::ink, row);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(body, 1);
+    return row;
+}
+
+// Holds a notes text so that its letters, not its insets, line up with the column's edge: the
+// text reaches 8 points past either side and 3 points above and below.
+class Outset final : public QWidget {
+public:
+    Outset(NotesTextView* text, QWidget* parent)
+        : QWidget(parent)
+        , m_text(text) {
+        text->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return std::max(0, m_text->heightForWidth(width + 16) - 6); }
+    QSize sizeHint() const override {
+        const QSize inner = m_text->sizeHint();
+        return {inner.width() - 16, std::max(0, inner.height() - 6)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 300)}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_text->setGeometry(-8, -3, width() + 16, height() + 6); }
+
+private:
+    NotesTextView* m_text;
+};
+
+// A quiet outlined capsule drawing symbols in place of a text: the back button's chevron and
+// house, the More button's ellipsis.
+class SymbolButton final : public ThemedButton {
+public:
+    SymbolButton(std::vector<std::pair<QString, double>> symbols, const QString& accessibleName, QWidget* parent)
+        : ThemedButton(parent)
+        , m_symbols(std::move(symbols)) {
+        setAccessibleName(accessibleName);
+        setText(accessibleName);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        double width = 0;
+        for (const auto& symbol : m_symbols) width += symbol.second;
+        width += 4 * static_cast<double>(m_symbols.size() - 1);
+        return {std::max(28, static_cast<int>(std::ceil(width)) + 20), 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(enabledOpacity());
+        const QRectF bounds = rect();
+        if (hovering() || isDown()) painter.fillPath(capsulePath(bounds), themeColor(Theme::hoverFill));
+        strokeInside(painter, bounds, 1, themeColor(Theme::border), Outline::capsule);
+        double width = 0;
+        for (const auto& symbol : m_symbols) width += symbol.second;
+        width += 4 * static_cast<double>(m_symbols.size() - 1);
+        double x = (bounds.width() - width) / 2;
+        for (const auto& [name, size] : m_symbols) {
+            drawSymbol(painter, name, QRectF(x, (bounds.height() - size) / 2, size, size), themeColor(Theme::ink), 1.6);
+            x += size + 4;
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, double>> m_symbols;
+};
+
+// The top edge of the side column once its content has moved under the fixed player: the page
+// colour fading out downwards. It takes no clicks and is not there for screen readers.
+class MediaFade final : public QWidget {
+public:
+    explicit MediaFade(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(32);
+        setAccessibleName(QString());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        QColor colour = themeColor(Theme::page);
+        gradient.setColorAt(0, colour);
+        gradient.setColorAt(0.375, colour);
+        colour.setAlphaF(0);
+        gradient.setColorAt(1, colour);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+// A column whose content is at most `width` wide, from the leading edge.
+class LimitedColumn final : public QWidget {
+public:
+    LimitedColumn(int width, QWidget* parent)
+        : QWidget(parent)
+        , m_width(width) {}
+    QSize sizeHint() const override {
+        QSize size = QWidget::sizeHint();
+        size.setWidth(std::min(size.width(), m_width));
+        return size;
+    }
+
+private:
+    int m_width;
+};
+
+} // namespace
+
+RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording opened, RecordingDetailServices services,
+                                         QWidget* parent)
+    : QWidget(parent)
+    , m_services(services)
+    , m_detail(model, std::move(opened))
+    , m_player(std::make_unique<MediaPlayerController>(services.mainQueue, services.renderQueue, services.reader,
+                                                       services.players)) {
+    setAutoFillBackground(false);
+    auto* root = stack(this, 0);
+    buildHeader(root);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    // The main column: the scrolling content with the ask dock over its foot.
+    m_main = new QWidget(this);
+    auto* mainLayout = stack(m_main, 0);
+    m_scroll = new QScrollArea(m_main);
+    mainLayout->addWidget(m_scroll);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* page = new QWidget(m_scroll);
+    page->setAutoFillBackground(false);
+    auto* pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(columnMargin, 8, columnMargin, bottomRoom);
+    m_columnContent = new LimitedColumn(static_cast<int>(DetailLayout::columnWidth), page);
+    m_columnContent->setMaximumWidth(static_cast<int>(DetailLayout::columnWidth));
+    pageLayout->addWidget(m_columnContent, 1, Qt::AlignTop);
+    pageLayout->addStretch(0);
+    m_scroll->setWidget(page);
+    body->addWidget(m_main, 1);
+    // The scroll area fills what it is given; the page colour shows through instead.
+    page->setAutoFillBackground(false);
+
+    auto* column = stack(m_columnContent, 0);
+    if (m_detail.info()) {
+        m_titleField = new QLineEdit(m_columnContent);
+        m_titleField->setFrame(false);
+        // The field's own inset would move the title off the column's edge.
+        m_titleField->setTextMargins(-2, 0, 0, 0);
+        m_titleField->setFont(themeFont(Theme::pageTitle));
+        m_titleField->setAccessibleName(localizedText("Title"));
+        QPalette palette = m_titleField->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        m_titleField->setPalette(palette);
+        connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& edited) { m_detail.title = edited.toStdString(); });
+        connect(m_titleField, &QLineEdit::editingFinished, this, [this] { commitTitle(); });
+        column->addWidget(m_titleField);
+    } else {
+        m_titleText = text("", Theme::pageTitle, Theme::ink, m_columnContent);
+        column->addWidget(m_titleText);
+    }
+    m_subtitle = text("", Theme::body, Theme::secondaryInk, m_columnContent);
+    column->addSpacing(2);
+    column->addWidget(m_subtitle);
+    m_notice = text("", smallText, Theme::accent, m_columnContent);
+    m_notice->hide();
+    column->addWidget(m_notice);
+    m_mediaRowSlot = new QVBoxLayout;
+    m_mediaRowSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_mediaRowSlot);
+
+    m_tabs = new UnderlineTabs({std::string(rawValue(DetailTab::summary)), std::string(rawValue(DetailTab::transcript))},
+                               [](const std::string& key) { return localized(key); }, m_columnContent);
+    m_tabs->onSelect = [this](const std::string& tab) {
+        if (const auto chosen = fromRawValue<DetailTab>(tab)) {
+            m_detail.model().tab = *chosen;
+            m_detail.model().changed.emit();
+        }
+    };
+    column->addSpacing(24);
+    column->addWidget(m_tabs, 0, Qt::AlignLeft);
+    column->addSpacing(16);
+    m_tabSlot = new QVBoxLayout;
+    m_tabSlot->setContentsMargins(0, 0, 0, 0);
+    m_tabSlot->setSpacing(0);
+    column->addLayout(m_tabSlot);
+    column->addStretch(1);
+
+    m_side = new QWidget(this);
+    m_side->setFixedWidth(static_cast<int>(DetailLayout::sideColumnWidth) + sideTrailing);
+    auto* sideLayout = stack(m_side, 0);
+    sideLayout->setContentsMargins(0, 0, sideTrailing, 0);
+    m_sideFixed = new QVBoxLayout;
+    m_sideFixed->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addLayout(m_sideFixed);
+    m_sideScroll = new QScrollArea(m_side);
+    m_sideScroll->setFrameShape(QFrame::NoFrame);
+    m_sideScroll->setWidgetResizable(true);
+    m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->viewport()->setAutoFillBackground(false);
+    auto* sidePage = new QWidget(m_sideScroll);
+    m_sideSlot = stack(sidePage, 0);
+    m_sideSlot->setContentsMargins(0, 0, 0, 40);
+    m_sideScroll->setWidget(sidePage);
+    sidePage->setAutoFillBackground(false);
+    sideLayout->addWidget(m_sideScroll, 1);
+    m_fade = new MediaFade(m_side);
+    m_fade->hide();
+    connect(m_sideScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
+        const bool scrolled = DetailLayout::isScrolled(offset);
+        if (scrolled == m_sideScrolled) return;
+        m_sideScrolled = scrolled;
+        placeFade();
+    });
+    body->addWidget(m_side, 0);
+
+    m_modelChanged = model.changed.connect([this] { refresh(); });
+    m_playerChanged = m_player->changed.connect([this] { playerChanged(); });
+    m_liveChanged = model.live.changed.connect([this] { refresh(); });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
+        recolour();
+        update();
+    });
+    recolour();
+
+    if (services.ask) {
+        if (auto dock = m_detail.askDock([this] { copyForEmail(); }))
+            m_dock = std::make_unique<AskBarDockView>(*dock, model, *services.ask, services.mainQueue, m_main);
+    }
+    m_narrow = !DetailLayout::isWide(width());
+    load();
+    refresh();
+}
+
+RecordingDetailView::~RecordingDetailView() {
+    m_alive.reset();
+}
+
+void RecordingDetailView::buildHeader(QVBoxLayout* root) {
+    // The top bar: the way back on the leading side, the recording's own controls trailing.
+    auto* back = new SymbolButton({{QStringLiteral("chevron.left"), 9}, {QStringLiteral("house"), 12}},
+                                  localizedText("Back to Home"), this);
+    back->setToolTip(localizedText("Back"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        m_detail.model().opened.reset();
+        m_detail.model().changed.emit();
+    });
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
+    connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
+    m_back = back;
+    QWidget* trailing = nullptr;
+    if (m_detail.info()) {
+        auto* more = new SymbolButton({{QStringLiteral("ellipsis"), 14}}, localizedText("More"), this);
+        more->setToolTip(localizedText("More"));
+        more->setEnabled(m_detail.processingStep() != RecordingLive::Step::saving);
+        connect(more, &QAbstractButton::clicked, this, [this, more] {
+            if (auto menu = buildMoreMenu()) menu->exec(more->mapToGlobal(QPoint(0, more->height() + 4)));
+        });
+        m_more = more;
+        trailing = more;
+    }
+    root->addWidget(new TopBar(back, trailing, this));
+}
+
+void RecordingDetailView::load() {
+    RecordingsModel& model = m_detail.model();
+    const bool shown = model.opened == m_detail.opened();
+    if (model.pendingSeek && shown) m_detail.setDetailsExpanded(true);
+    m_detail.loadTitle();
+    if (const auto record = m_detail.info()) {
+        m_lastDuration = record->duration;
+        if (const auto moment = m_detail.posterMoment()) {
+            m_shownMoment = moment->time;
+            m_player->setPosterTime(moment->time);
+        }
+        m_player->setUrl(m_detail.videoFile());
+        m_player->preparePoster();
+        loadWaveform();
+        if (model.pendingSeek && shown) {
+            m_player->play(model.pendingSeek);
+            model.pendingSeek.reset();
+        }
+    }
+    if (m_titleField) m_titleField->setText(qtText(m_detail.title));
+    if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+}
+
+std::unique_ptr<QMenu> RecordingDetailView::buildMoreMenu() {
+    const auto facts = DetailActions::menuFacts(m_detail);
+    const auto sections = DetailActions::moreMenu(facts);
+    if (sections.empty()) return nullptr;
+    // Evidence cards are made from the tray menu and the command line; this menu offers them
+    // once the screen shows its evidence controls.
+    const auto available = DetailActions::availability(m_detail, false, false);
+    auto menu = std::make_unique<QMenu>(this);
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        if (index > 0) menu->addSeparator();
+        for (const RecordingMenuItem& item : sections[index]) {
+            QAction* action = menu->addAction(qtText(RecordingMenus::title(item, facts, true)));
+            action->setEnabled(!DetailActions::isDisabled(item, available));
+            connect(action, &QAction::triggered, this, [this, item] { perform(item); });
+        }
+    }
+    return menu;
+}
+
+void RecordingDetailView::perform(const RecordingMenuItem& item) {
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    using Case = RecordingMenuItem::Case;
+    // The share button's entries (copies, hand-offs, sharing) run through the hand-off.
+    if (item.type == Case::exportMedia) {
+        if (const auto file = m_detail.videoFile()) exportFile(*file, file->filename().string());
+    } else if (item.type == Case::exportNotes) {
+        if (!record || !m_detail.summaryMarkdown()) return;
+        try {
+            exportFile(model.library.file(record->id, "summary.md"), DetailActions::exportName(record->displayTitle(), ".md"));
+        } catch (const std::exception&) {
+            showNotice(localized("The file couldn’t be exported."));
+        }
+    } else if (item.type == Case::showInFinder) {
+        if (const auto file = m_detail.videoFile(); file && m_services.workspace) m_services.workspace->reveal(*file);
+    } else if (item.type == Case::regenerateNotes) {
+        if (record && model.onRedoNotes) model.onRedoNotes(record->id);
+    } else if (item.type == Case::redo) {
+        if (record && model.onRedo) model.onRedo(record->id);
+    } else if (item.type == Case::trash) {
+        if (record) model.requestTrash({record->id});
+    }
+}
+
+void RecordingDetailView::copyForEmail() {
+    const auto record = m_detail.info();
+    if (!record) return;
+    const auto context = m_detail.model().handoffContext(*record);
+    if (!context) return;
+    const Handoff::Email email = Handoff::email(*context, std::nullopt);
+    const QString html = qtText(email.html);
+    PasteboardSnapshot snapshot;
+    snapshot.items.push_back({{"text/html", email.html}, {"text/rtf", rtfOfHtml(html)}, {"text/plain", email.text}});
+    if (m_services.pasteboard) m_services.pasteboard->restore(snapshot);
+}
+
+void RecordingDetailView::exportFile(const std::filesystem::path& source, const std::string& suggestedName) {
+    std::optional<std::filesystem::path> target;
+    if (m_services.chooseExportTarget) {
+        target = m_services.chooseExportTarget(suggestedName);
+    } else {
+        const QString chosen = QFileDialog::getSaveFileName(this, QString(), qtText(suggestedName));
+        if (!chosen.isEmpty()) target = std::filesystem::path(chosen.toStdString());
+    }
+    if (!target) return;
+    showNotice(DetailActions::exportFile(source, *target));
+}
+
+void RecordingDetailView::followRecord() {
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    // The media file was finished: its poster, player and waveform are made again.
+    const double duration = record ? record->duration : 0;
+    if (m_lastDuration == 0 && duration > 0) {
+        m_player->setUrl(m_detail.videoFile());
+        m_player->preparePoster();
+        loadWaveform();
+    }
+    m_lastDuration = duration;
+    // The design pictures' poses: a task selection and the details opened.
+    if (model.previewSelection != m_appliedPreviewSelection) {
+        m_appliedPreviewSelection = model.previewSelection;
+        if (model.previewSelection) m_detail.applyPreviewSelection(*model.previewSelection);
+    }
+    if (model.previewSummaryDetailsExpanded) m_detail.setDetailsExpanded(true);
+    // A seek asked for while this recording is open; one for another recording is left to it.
+    const bool shown = model.opened && *model.opened == m_detail.opened();
+    if (model.pendingSeek && shown && m_player->url()) {
+        m_detail.setDetailsExpanded(true);
+        const double seconds = *model.pendingSeek;
+        model.pendingSeek.reset();
+        m_player->play(seconds);
+    }
+}
+
+void RecordingDetailView::recolour() {
+    if (!m_titleField) return;
+    QPalette palette = m_titleField->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, themeColor(Theme::ink));
+    palette.setColor(QPalette::Highlight, themeColor(Theme::selectedFill));
+    palette.setColor(QPalette::HighlightedText, themeColor(Theme::ink));
+    m_titleField->setPalette(palette);
+}
+
+void RecordingDetailView::loadWaveform() {
+    const auto record = m_detail.info();
+    const auto file = m_detail.videoFile();
+    if (!record || record->kind != RecordingInfo::Kind::audio || record->duration <= 0 || !file || !m_services.peaks) return;
+    // A result that arrives after the view went is dropped.
+    m_services.peaks->peaks(*file, [this, alive = std::weak_ptr<bool>(m_alive)](std::optional<AudioPeaks> peaks) {
+        if (alive.expired()) return;
+        m_waveform = std::move(peaks);
+        for (QWidget* child : findChildren<QWidget*>())
+            if (auto* card = dynamic_cast<AudioPlayerCard*>(child)) card->setWaveform(m_waveform);
+    });
+}
+
+void RecordingDetailView::commitTitle() {
+    showNotice(m_detail.commitTitle());
+    if (m_titleField && m_titleField->text().toStdString() != m_detail.title) m_titleField->setText(qtText(m_detail.title));
+}
+
+void RecordingDetailView::showNotice(const std::optional<std::string>& message) {
+    m_notice->setText(message ? qtText(*message) : QString());
+    m_notice->setVisible(message.has_value());
+}
+
+QString RecordingDetailView::notice() const {
+    return m_notice->isVisible() ? m_notice->text() : QString();
+}
+
+void RecordingDetailView::seek(double seconds) {
+    m_player->play(seconds);
+}
+
+void RecordingDetailView::refresh() {
+    RecordingsModel& model = m_detail.model();
+    // The window is about to show something else; nothing of this recording is rebuilt.
+    if (model.opened != m_detail.opened()) return;
+    m_detail.followDisplayTitle();
+    followRecord();
+    if (m_titleField && !m_titleField->hasFocus() && m_titleField->text().toStdString() != m_detail.title)
+        m_titleField->setText(qtText(m_detail.title));
+    if (m_titleText) m_titleText->setText(qtText(m_detail.title));
+    m_subtitle->setText(qtText(facts().metaLine()));
+
+    m_tabs->setSelection(std::string(rawValue(model.tab)));
+    m_notesViews.clear();
+    m_timeline = nullptr;
+    clear(m_mediaRowSlot);
+    clear(m_tabSlot);
+    clear(m_sideSlot);
+
+    if (m_narrow) {
+        auto* row = new QWidget(m_columnContent);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 8, 0, 0);
+        layout->setSpacing(20);
+        QWidget* media = mediaArea(row);
+        media->setFixedWidth(static_cast<int>(DetailLayout::narrowMediaWidth(m_detail.isAudio(), m_detail.aspect())));
+        layout->addWidget(media, 0, Qt::AlignTop);
+        layout->addWidget(factsBlock(row), 1, Qt::AlignTop);
+        m_mediaRowSlot->addWidget(row);
+    }
+    m_tabSlot->addWidget(model.tab == DetailTab::summary ? notesColumn(m_columnContent) : transcriptColumn(m_columnContent));
+
+    m_side->setVisible(!m_narrow);
+    clear(m_sideFixed);
+    if (!m_narrow) {
+        // Tall enough, the player stays at the top while the cards scroll under it.
+        m_roomy = DetailLayout::isRoomy(m_side->height() > 0 ? m_side->height() : height(), m_detail.isAudio(), m_detail.aspect());
+        QWidget* sidePage = m_sideScroll->widget();
+        if (m_roomy) {
+            auto* fixed = new QWidget(m_side);
+            auto* layout = stack(fixed, 0);
+            layout->setContentsMargins(0, 12, 0, 12);
+            layout->addWidget(mediaArea(fixed));
+            m_sideFixed->addWidget(fixed);
+            m_sideSlot->addSpacing(4);
+        } else {
+            m_sideSlot->addSpacing(12);
+            m_sideSlot->addWidget(mediaArea(sidePage));
+            m_sideSlot->addSpacing(16);
+        }
+        m_sideSlot->addWidget(sideCards(sidePage));
+        m_sideSlot->addSpacing(20);
+        m_sideSlot->addWidget(factsBlock(sidePage));
+        m_sideSlot->addStretch(1);
+    }
+    placeFade();
+    applyPreviewScrolls();
+}
+
+DetailFacts RecordingDetailView::facts() const {
+    // The person at this computer: the account's full name, else the login name.
+    std::string me = SpeakerIdentification::accountFullName().value_or("");
+    if (me.empty()) {
+        if (const char* login = std::getenv("USER")) me = login;
+    }
+    return DetailFacts::of(m_detail, m_detail.model().now(), me);
+}
+
+QWidget* RecordingDetailView::factsBlock(QWidget* parent) {
+    const DetailFacts shown = facts();
+    auto* block = new QWidget(parent);
+    auto* layout = stack(block, 8);
+    auto* source = new QHBoxLayout;
+    source->setSpacing(6);
+    source->addWidget(new SourceIcon(shown.sourceBundle, 16, shown.audio, false, m_services.workspace, block));
+    source->addWidget(text(shown.sourceText(), smallText, Theme::ink, block));
+    source->addWidget(text("\u00B7", smallText, Theme::tertiaryInk, block));
+    source->addWidget(new Avatar(shown.author, 16, block));
+    source->addWidget(text(shown.ownerLabel, smallText, Theme::ink, block));
+    source->addStretch(1);
+    layout->addLayout(source);
+    auto* visibility = new QHBoxLayout;
+    visibility->setSpacing(5);
+    visibility->addWidget(text(localized("Visible to"), smallText, Theme::secondaryInk, block));
+    visibility->addWidget(text(localized(shown.shared ? "Team" : "Only me"), FontStyle{12, FontStyle::Weight::medium,
+                                                                                      FontStyle::Design::standard},
+                               shown.shared ? Theme::success : Theme::ink, block));
+    visibility->addStretch(1);
+    layout->addLayout(visibility);
+    return block;
+}
+
+QWidget* RecordingDetailView::mediaArea(QWidget* parent) {
+    if (m_detail.isAudio()) {
+        return new AudioPlayerCard(*m_player, m_waveform, m_detail.duration(), nullptr, parent);
+    }
+    auto* box = new QWidget(parent);
+    auto* layout = stack(box, 8);
+    layout->addWidget(new PlayerSurface(*m_player, m_detail.aspect(), box));
+    if (m_detail.duration() > 0) {
+        std::vector<VideoTimeline::Moment> moments;
+        for (const auto& [time, text] : m_detail.timedTasks()) moments.push_back({time, text});
+        const auto record = m_detail.info();
+        const std::set<std::string> done = record ? std::set<std::string>(record->doneChanges.begin(), record->doneChanges.end())
+                                                  : std::set<std::string>{};
+        const auto focused = m_player->hasPlayer() ? m_detail.focusedItem() : m_detail.posterMoment();
+        m_timeline = new VideoTimelineView(VideoTimeline(m_detail.duration(), std::move(moments), done, m_player->time(),
+                                                         focused ? std::optional(focused->time) : std::nullopt, true,
+                                                         [this](double seconds) {
+                                                             m_detail.focusExactTime(seconds);
+                                                             m_player->play(seconds);
+                                                             updateFocus();
+                                                         }),
+                                           box);
+        layout->addWidget(m_timeline);
+    }
+    return box;
+}
+
+QWidget* RecordingDetailView::notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted,
+                                         QWidget* parent, bool interactive) {
+    auto* view = new NotesTextView(parent, m_services.pasteboard);
+    view->setOnSeek([this](double seconds) { seek(seconds); });
+    std::vector<NoteBlock> shown = blocks;
+    if (!shown.empty()) shown.front().spaceBefore = 0;
+    view->setBlocks(shown);
+    view->setHighlighted(highlighted);
+    if (interactive) {
+        // The bullet under the pointer becomes the focused moment.
+        view->setOnHover([this, shown](int index) {
+            const auto& item = shown[static_cast<std::size_t>(index)].item;
+            if (!item || item->size() < 2) return;
+            const auto markdown = m_detail.summaryMarkdown();
+            if (!markdown) return;
+            const auto numbers = SummaryBody::momentNumbers(SummaryDocument::parse(*markdown).sections);
+            const auto number = numbers.find({(*item)[0], (*item)[1]});
+            if (number == numbers.end() || m_detail.focus == number->second) return;
+            m_detail.focus = number->second;
+            updateFocus();
+        });
+        m_notesViews.emplace_back(view, shown);
+    }
+    return new Outset(view, parent);
+}
+
+QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* parent) {
+    auto* body = new QWidget(parent);
+    auto* layout = stack(body, 0);
+    const SummaryDocument document = SummaryDocument::parse(markdown);
+    std::vector<TranscriptDocument::Paragraph> transcript;
+    if (const auto text = m_detail.transcriptMarkdown()) transcript = TranscriptDocument::paragraphs(*text);
+    const std::vector<NoteBlock> blocks = SummaryBody::noteBlocks(document, transcript);
+    const std::size_t lead = SummaryBody::leadCount(blocks);
+    const auto focused = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
+    const std::optional<std::string> highlightedText = focused ? std::optional(focused->text) : std::nullopt;
+    const std::vector<NoteBlock> leadBlocks(blocks.begin(), blocks.begin() + static_cast<long>(lead));
+    if (lead > 0) layout->addWidget(notesText(leadBlocks, SummaryBody::highlightedBlock(leadBlocks, highlightedText), body, true));
+    const std::vector<NoteBlock> rest(blocks.begin() + static_cast<long>(lead), blocks.end());
+    if (SummaryDocument::highlights(document).hasSubstance && !rest.empty()) {
+        const bool expanded = m_detail.detailsExpanded();
+        auto* disclosure = new QuietButton(qtText(localized(expanded ? "Hide details" : "View details")) +
+                                               (expanded ? QStringLiteral("  \u2303") : QStringLiteral("  \u2304")),
+                                           QuietButton::Border::none, Theme::secondaryInk, body);
+        disclosure->setAccessibleName(localizedText(expanded ? "Hide details" : "View details"));
+        disclosure->setObjectName(QStringLiteral("summary-details"));
+        connect(disclosure, &QAbstractButton::clicked, this, [this, expanded] {
+            m_detail.setDetailsExpanded(!expanded);
+            refresh();
+        });
+        layout->addSpacing(20);
+        layout->addWidget(disclosure, 0, Qt::AlignLeft);
+        if (expanded) {
+            layout->addSpacing(12);
+            layout->addWidget(notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
+        }
+    } else if (!rest.empty()) {
+        if (lead > 0) layout->addSpacing(16);
+        layout->addWidget(notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
+    }
+    if (m_narrow) {
+        layout->addSpacing(20);
+        layout->addWidget(sideCards(body));
+        layout->addSpacing(16);
+    }
+    return body;
+}
+
+QWidget* RecordingDetailView::writerLine(QWidget* parent) {
+    auto* line = new QWidget(parent);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const auto label = m_detail.engineLabel();
+    if (label) layout->addWidget(new WrittenBy(*label, line));
+    if (const auto record = m_detail.info()) {
+        if (label) layout->addWidget(text("\u00B7", smallText, Theme::secondaryInk, line));
+        auto* picker = new TemplatePickerButton(m_detail.templateID(), record->template_,
+                                                NoteTemplates{m_detail.model().settings.current().recording.noteTemplates},
+                                                [this](const std::optional<std::string>& name) {
+                                                    showNotice(m_detail.pickTemplate(name));
+                                                },
+                                                line);
+        picker->setEnabled(m_detail.templatePickerEnabled());
+        layout->addWidget(picker);
+    }
+    layout->addStretch(1);
+    return line;
+}
+
+QWidget* RecordingDetailView::notesColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = stack(column, 0);
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    const RecordingLive& live = model.live;
+    m_shownNotes = m_detail.notesState();
+    const auto redoNotes = [this] {
+        const auto info = m_detail.info();
+        if (info && m_detail.model().onRedoNotes) m_detail.model().onRedoNotes(info->id);
+    };
+    switch (m_shownNotes) {
+    case NotesColumnState::notes: {
+        if (const auto failure = m_detail.notesFailureNote()) {
+            layout->addWidget(new StageNoteView(failure->content(), redoNotes, column));
+            layout->addSpacing(20);
+        }
+        layout->addWidget(summaryBody(m_detail.summaryMarkdown().value_or(""), column));
+        layout->addSpacing(28);
+        layout->addWidget(writerLine(column));
+        if (model.team) {
+            layout->addSpacing(40);
+            layout->addWidget(new RelatedRecordingsSection(model, *model.team, m_detail.opened(), m_services.mainQueue, column));
+        }
+        break;
+    }
+    case NotesColumnState::draft: {
+        layout->setSpacing(20);
+        const auto step = m_detail.processingStep().value_or(RecordingLive::Step::summarizing);
+        layout->addWidget(new LiveStepsView(step, live.since(), true, true, std::nullopt, column));
+        if (live.reviewStatus()) layout->addWidget(text(*live.reviewStatus(), smallText, Theme::secondaryInk, column));
+        const auto blocks = SummaryBody::noteBlocks(SummaryDocument::parse(m_detail.provisionalNotes().value_or("")), {});
+        layout->addWidget(notesText(blocks, std::nullopt, column));
+        if (m_narrow) layout->addWidget(sideCards(column));
+        break;
+    }
+    case NotesColumnState::interrupted: {
+        layout->setSpacing(20);
+        layout->addWidget(text(localized("Provisional notes"), Theme::subheading, Theme::secondaryInk, column));
+        layout->addWidget(new StageNoteView(m_detail.interruptedNote().content(), redoNotes, column));
+        const auto blocks = SummaryBody::noteBlocks(SummaryDocument::parse(m_detail.provisionalNotes().value_or("")), {});
+        layout->addWidget(notesText(blocks, std::nullopt, column));
+        if (m_narrow) layout->addWidget(sideCards(column));
+        break;
+    }
+    case NotesColumnState::stageNote:
+        layout->addWidget(new StageNoteView(m_detail.notesStageNote().content(), record ? std::function<void()>(redoNotes) : [] {},
+                                            column));
+        break;
+    case NotesColumnState::liveSteps: {
+        const bool own = m_detail.isLive();
+        layout->addWidget(new LiveStepsView(*m_detail.processingStep(), own ? std::optional(live.since()) : std::nullopt, false,
+                                            false, own ? live.ticker() : std::nullopt, column));
+        if (own && live.reviewStatus()) {
+            layout->addSpacing(12);
+            layout->addWidget(text(*live.reviewStatus(), smallText, Theme::secondaryInk, column));
+        }
+        break;
+    }
+    }
+    return column;
+}
+
+QWidget* RecordingDetailView::transcriptColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = stack(column, 0);
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    const RecordingLive& live = model.live;
+    m_shownTranscript = m_detail.transcriptState();
+    const std::optional<double> playing = m_player->hasPlayer() ? std::optional(m_player->time()) : std::nullopt;
+    const auto seekTo = [this](double seconds) { seek(seconds); };
+    switch (m_shownTranscript) {
+    case TranscriptColumnState::transcript: {
+        const std::string markdown = m_detail.transcriptMarkdown().value_or("");
+        if (record && live.improving().contains(record->id)) {
+            layout->addWidget(new ImprovingNoteView(live.preparing(), column));
+            layout->addSpacing(16);
+        }
+        TranscriptBody::Rename rename;
+        if (record) {
+            rename = [this, id = record->id](const std::string& from, const std::string& to) {
+                m_detail.model().renameSpeaker(id, from, to);
+            };
+        }
+        const auto speakers = SpeakerLabels::markedSpeakers(markdown);
+        TranscriptBody::CanRename canRename = [speakers](const std::string& from, const std::string& to) {
+            return speakers && SpeakerLabels::canRename(from, to, *speakers);
+        };
+        layout->addWidget(new TranscriptBodyView(
+            TranscriptBody(TranscriptDocument::paragraphs(markdown), playing, rename, canRename), seekTo, column));
+        break;
+    }
+    case TranscriptColumnState::liveTranscript:
+        layout->addWidget(new LiveStepsView(RecordingLive::Step::transcribing, live.since(), true, false, std::nullopt, column));
+        layout->addSpacing(16);
+        layout->addWidget(new TranscriptBodyView(
+            TranscriptBody(m_detail.liveTranscript().value_or(std::vector<TranscriptDocument::Paragraph>{}), playing, {},
+                           [](const std::string&, const std::string&) { return false; }),
+            seekTo, column));
+        break;
+    case TranscriptColumnState::stageNote: {
+        const auto redo = [this] {
+            const auto info = m_detail.info();
+            if (info && m_detail.model().onRedo) m_detail.model().onRedo(info->id);
+        };
+        layout->addWidget(new StageNoteView(m_detail.transcriptStageNote().content(), redo, column));
+        break;
+    }
+    case TranscriptColumnState::liveSteps:
+        layout->addWidget(new LiveStepsView(*m_detail.processingStep(),
+                                            m_detail.isLive() ? std::optional(live.since()) : std::nullopt, false, false,
+                                            std::nullopt, column));
+        break;
+    }
+    return column;
+}
+
+QWidget* RecordingDetailView::sideCards(QWidget* parent) {
+    auto* cards = new QWidget(parent);
+    auto* layout = stack(cards, 12);
+    auto markdown = m_detail.summaryMarkdown();
+    if (!markdown) markdown = m_detail.provisionalNotes();
+    if (!markdown) return cards;
+    const SummaryDocument document = SummaryDocument::parse(*markdown);
+    const auto& sections = document.sections;
+    const auto seekTo = [this](double seconds) { seek(seconds); };
+    const auto tasks = SummaryBody::taskSectionIndices(sections);
+    const auto record = m_detail.info();
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        const auto& section = sections[index];
+        if (!SummaryBody::isCardSection(sections, index) || !hasRealItems(section)) continue;
+        int count = 0;
+        for (const auto& item : section.items) count += SummaryDocument::isPlaceholder(item.text) ? 0 : 1;
+        auto* card = new SideCard(SummaryBody::cardTitle(section), count, cards);
+        const bool firstTaskCard = !tasks.empty() && index == *tasks.begin();
+        if (firstTaskCard && record && SummaryDocument::taskSections(sections).size() >= 2) {
+            const bool picking = m_detail.selecting;
+            auto* select = new QuietButton(localizedText(picking ? "Select All" : "Select"), QuietButton::Border::bordered,
+                                           Theme::ink, card);
+            select->setToolTip(localizedText(picking ? "Pick every task" : "Pick tasks to send together (Ctrl+click a task)"));
+            connect(select, &QAbstractButton::clicked, this, [this, picking, text = *markdown] {
+                if (picking) m_detail.selectAll(text);
+                else m_detail.selecting = true;
+                refresh();
+            });
+            card->addAccessory(select);
+        }
+        for (const auto& paragraph : section.paragraphs) {
+            if (!SummaryDocument::isPlaceholder(paragraph)) card->addRow(text(paragraph, Theme::body, Theme::ink, card));
+        }
+        for (std::size_t item = 0; item < section.items.size(); ++item) {
+            const auto& entry = section.items[item];
+            if (SummaryDocument::isPlaceholder(entry.text)) continue;
+            if (tasks.contains(index)) {
+                auto* row = new ChangeRowView(taskRow(entry, record), card);
+                if (!record) {
+                    card->addRow(row);
+                    continue;
+                }
+                const std::string key = HandoffContext::momentKey(entry.text, entry.time);
+                card->addRow(new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
+                                             [this, key] {
+                                                 m_detail.toggleTask(key);
+                                                 refresh();
+                                             },
+                                             card));
+                continue;
+            }
+            const std::optional<std::string> marker =
+                section.numbered ? std::optional(std::to_string(item + 1) + ".") : std::nullopt;
+            card->addRow(cardRow(marker, entry.text, entry.time, seekTo, card));
+        }
+        layout->addWidget(card);
+    }
+    return cards;
+}
+
+ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
+    ChangeRow row;
+    row.text = item.text;
+    row.time = item.time;
+    row.seek = [this](double seconds) { seek(seconds); };
+    row.selectable = true;
+    if (record) {
+        // Done marks and sent tasks are kept under the item's text.
+        const auto& done = record->doneChanges;
+        row.done = std::find(done.begin(), done.end(), item.text) != done.end();
+        row.toggle = [this, id = record->id, key = item.text] { m_detail.model().toggleDone(id, key); };
+        if (const auto sent = record->sentTasks.find(item.text); sent != record->sentTasks.end())
+            row.caption = sentTasksLabel(sent->second);
+    }
+    if (!row.caption) row.caption = item.byline();
+    return row;
+}
+
+void RecordingDetailView::showMoment(double seconds) {
+    // A playing player keeps its place; a paused one moves there; before the first play the
+    // still picture is rendered again for that time.
+    if (m_player->hasPlayer()) {
+        if (m_player->playing()) return;
+        m_player->setTime(seconds);
+        m_player->seekPlayer(seconds);
+        return;
+    }
+    if (seconds == m_player->posterTime()) return;
+    m_player->setPosterTime(seconds);
+    m_player->preparePoster();
+}
+
+void RecordingDetailView::updateFocus() {
+    const auto focused = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
+    const std::optional<std::string> text = focused ? std::optional(focused->text) : std::nullopt;
+    for (auto& [view, blocks] : m_notesViews)
+        if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
+    const auto moment = m_detail.posterMoment();
+    if (moment && moment->time != m_shownMoment) {
+        m_shownMoment = moment->time;
+        showMoment(moment->time);
+    }
+    if (m_timeline) {
+        const auto shown = m_player->hasPlayer() ? m_detail.focusedItem() : moment;
+        m_timeline->timeline().setFocused(shown ? std::optional(shown->time) : std::nullopt);
+        m_timeline->update();
+    }
+    // A focused item that the details list opens them.
+    if (focused && !m_detail.detailsExpanded()) {
+        const auto markdown = m_detail.summaryMarkdown();
+        if (markdown && SummaryDocument::highlights(SummaryDocument::parse(*markdown)).noteTexts.contains(focused->text)) {
+            m_detail.setDetailsExpanded(true);
+            m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+                if (!alive.expired()) refresh();
+            });
+        }
+    }
+}
+
+void RecordingDetailView::playerChanged() {
+    if (m_timeline) {
+        m_timeline->timeline().setTime(m_player->time());
+        m_timeline->update();
+    }
+    if (m_player->hasPlayer() && m_player->playing() && m_detail.followPlayhead(m_player->time())) updateFocus();
+}
+
+void RecordingDetailView::placeFade() {
+    const bool shown = !m_narrow && m_roomy && m_sideScrolled;
+    m_fade->setVisible(shown);
+    if (!shown) return;
+    m_fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
+    m_fade->raise();
+}
+
+void RecordingDetailView::applyPreviewScrolls() {
+    // The design pictures' poses, applied on the next turn so that the new content is laid out.
+    RecordingsModel& model = m_detail.model();
+    const bool notesEnd = model.previewNotesEnd;
+    const auto side = model.previewSideScroll;
+    if (notesEnd == m_appliedNotesEnd && (!side || side == m_appliedSideScroll)) return;
+    m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), notesEnd, side] {
+        if (alive.expired()) return;
+        if (notesEnd != m_appliedNotesEnd) {
+            m_appliedNotesEnd = notesEnd;
+            QScrollBar* bar = m_scroll->verticalScrollBar();
+            bar->setValue(notesEnd ? bar->maximum() : 0);
+        }
+        if (side && side != m_appliedSideScroll) {
+            m_appliedSideScroll = side;
+            m_sideScroll->verticalScrollBar()->setValue(static_cast<int>(*side));
+        }
+    });
+}
+
+void RecordingDetailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFade();
+    const auto layoutNow = [this] {
+        const bool narrow = !DetailLayout::isWide(width());
+        const bool roomy = DetailLayout::isRoomy(m_side->height() > 0 ? m_side->height() : height(), m_detail.isAudio(),
+                                                 m_detail.aspect());
+        return std::pair(narrow, narrow ? m_roomy : roomy);
+    };
+    if (layoutNow() == std::pair(m_narrow, m_roomy) || m_refreshQueued) return;
+    // The switch waits for the next turn of the main queue, never inside a layout pass.
+    m_refreshQueued = true;
+    m_services.mainQueue.post([this, layoutNow, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
+        m_refreshQueued = false;
+        const auto [narrow, roomy] = layoutNow();
+        if (narrow == m_narrow && roomy == m_roomy) return;
+        m_narrow = narrow;
+        refresh();
+    });
+}
+
+void RecordingDetailView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (m_titleField) commitTitle();
+    m_player->pausePlayer();
+    m_player->setPlaying(false);
+}
+
+void RecordingDetailView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), themeColor(Theme::page));
+}
+
+} // namespace tovrin

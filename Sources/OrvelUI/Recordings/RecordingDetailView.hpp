@@ -1,0 +1,176 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Notes/NotesText.hpp"
+#include "OrvelCore/Notes/SummaryDocument.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
+#include "OrvelCore/Recordings/PlayerController.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
+#include "OrvelCore/Theme/AudioPeaks.hpp"
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/VideoTimelineView.hpp"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tovrin {
+
+class AskBarDockView;
+class AskModel;
+class AudioPeaksStore;
+class AudioPlayers;
+class MainQueue;
+class MediaReader;
+class Pasteboard;
+class SerialQueue;
+class UnderlineTabs;
+class Workspace;
+struct RecordingMenuItem;
+
+// What the detail screen plays and copies with; all outlive the view.
+struct RecordingDetailServices {
+    MainQueue& mainQueue;
+    SerialQueue& renderQueue; // where posters are rendered
+    MediaReader& reader;
+    AudioPlayers& players;
+    Pasteboard* pasteboard = nullptr; // copies of the notes; Qt's clipboard without one
+    AudioPeaksStore* peaks = nullptr; // the waveform of audio recordings; none draws a flat line
+    Workspace* workspace = nullptr;   // shows the media file in the file manager
+    // Asks where an export goes, with the suggested file name; none when the user cancels.
+    // Without one a save dialog asks.
+    std::function<std::optional<std::filesystem::path>(const std::string& suggestedName)> chooseExportTarget;
+    AskModel* ask = nullptr; // takes the questions of the ask dock; none shows no dock
+};
+
+// One open recording: the way back, its title, the player beside the notes in a wide window
+// (above them in a narrow one), the Notes and Transcript tabs with what processing has given
+// so far, and the notes' cards in the side column. Each opened recording gets a view of its
+// own, with its own player. Follows the model and the live state; main thread only.
+class RecordingDetailView final : public QWidget {
+    Q_OBJECT
+public:
+    RecordingDetailView(RecordingsModel& model, OpenRecording opened, RecordingDetailServices services,
+                        QWidget* parent = nullptr);
+    ~RecordingDetailView() override;
+
+    RecordingDetail& detail() { return m_detail; }
+    MediaPlayerController& player() { return *m_player; }
+    bool isNarrow() const { return m_narrow; }
+    // What the notes tab and the transcript tab show now.
+    NotesColumnState shownNotesState() const { return m_shownNotes; }
+    TranscriptColumnState shownTranscriptState() const { return m_shownTranscript; }
+    // The message of the last write that failed, as shown under the title.
+    QString notice() const;
+
+    QAbstractButton* backButton() const { return m_back; }
+    QAbstractButton* moreButton() const { return m_more; }
+    // The More menu as it opens now; none for a team recording.
+    std::unique_ptr<QMenu> buildMoreMenu();
+    void perform(const RecordingMenuItem& item);
+    // Copies the notes as an e-mail would carry them: HTML, RTF made of it, and plain text.
+    void copyForEmail();
+    AskBarDockView* askDock() const { return m_dock.get(); }
+    QLineEdit* titleField() const { return m_titleField; }
+    UnderlineTabs* tabs() const { return m_tabs; }
+    VideoTimelineView* timeline() const { return m_timeline; }
+
+    bool isRoomy() const { return m_roomy; }
+    bool sideScrolled() const { return m_sideScrolled; }
+    QScrollArea* sideScroll() const { return m_sideScroll; }
+    QScrollArea* notesScroll() const { return m_scroll; }
+    // The layer over the top of the side column that shows content has moved under the player.
+    QWidget* mediaFade() const { return m_fade; }
+
+    // Builds the content again from the model (also run on every change of it).
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void load();
+    void loadWaveform();
+    void followRecord();
+    void recolour();
+    void buildHeader(QVBoxLayout* root);
+    void commitTitle();
+    void showNotice(const std::optional<std::string>& message);
+    QWidget* mediaArea(QWidget* parent);
+    QWidget* factsBlock(QWidget* parent);
+    DetailFacts facts() const;
+    QWidget* notesColumn(QWidget* parent);
+    QWidget* transcriptColumn(QWidget* parent);
+    QWidget* notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted, QWidget* parent,
+                       bool interactive = false);
+    QWidget* summaryBody(const std::string& markdown, QWidget* parent);
+    QWidget* sideCards(QWidget* parent);
+    QWidget* writerLine(QWidget* parent);
+    ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
+    void seek(double seconds);
+    void placeFade();
+    void showMoment(double seconds);
+    void updateFocus();
+    void playerChanged();
+    void applyPreviewScrolls();
+    void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
+
+    RecordingDetailServices m_services;
+    RecordingDetail m_detail;
+    std::unique_ptr<MediaPlayerController> m_player;
+    bool m_narrow = false;
+    std::optional<AudioPeaks> m_waveform;
+    double m_lastDuration = 0;
+    NotesColumnState m_shownNotes = NotesColumnState::stageNote;
+    TranscriptColumnState m_shownTranscript = TranscriptColumnState::stageNote;
+
+    QAbstractButton* m_back = nullptr;
+    QAbstractButton* m_more = nullptr;
+    QLineEdit* m_titleField = nullptr;
+    QLabel* m_titleText = nullptr;
+    QLabel* m_notice = nullptr;
+    QLabel* m_subtitle = nullptr;
+    UnderlineTabs* m_tabs = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_columnContent = nullptr;
+    QVBoxLayout* m_mediaRowSlot = nullptr;
+    QVBoxLayout* m_tabSlot = nullptr;
+    QWidget* m_side = nullptr;
+    QVBoxLayout* m_sideFixed = nullptr;
+    QScrollArea* m_sideScroll = nullptr;
+    QVBoxLayout* m_sideSlot = nullptr;
+    QWidget* m_fade = nullptr;
+    bool m_roomy = true;
+    bool m_sideScrolled = false;
+    std::optional<double> m_appliedSideScroll;
+    bool m_appliedNotesEnd = false;
+    std::optional<std::set<std::string>> m_appliedPreviewSelection;
+    // The notes texts on screen with the blocks they show, whose highlight follows the focus.
+    std::vector<std::pair<QPointer<NotesTextView>, std::vector<NoteBlock>>> m_notesViews;
+    QPointer<VideoTimelineView> m_timeline;
+    std::optional<double> m_shownMoment;
+    Connection m_playerChanged;
+    QWidget* m_main = nullptr;
+    std::unique_ptr<AskBarDockView> m_dock;
+    Connection m_modelChanged;
+    Connection m_liveChanged;
+    bool m_refreshQueued = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace tovrin

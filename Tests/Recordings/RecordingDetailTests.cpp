@@ -1,0 +1,368 @@
+#include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Recordings/RecordingsFixture.hpp"
+
+namespace tovrin {
+namespace {
+
+using Stage = RecordingInfo::Stage;
+using Step = RecordingLive::Step;
+
+TEST(DetailLayoutTest, widthsAndRoom) {
+    EXPECT_TRUE(DetailLayout::isWide(860));
+    EXPECT_FALSE(DetailLayout::isWide(859.5));
+
+    RecordingInfo video;
+    video.width = 1920;
+    video.height = 1080;
+    RecordingInfo noHeight;
+    noHeight.width = 1920;
+    RecordingInfo noWidth;
+    noWidth.height = 1080;
+    const struct {
+        const char* name;
+        const RecordingInfo* info;
+        double aspect;
+    } aspects[] = {
+        {"16:9", &video, 16.0 / 9}, {"no height", &noHeight, 1.6}, {"no width", &noWidth, 1.6}, {"no record", nullptr, 1.6}};
+    for (const auto& c : aspects) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(DetailLayout::aspect(c.info), c.aspect);
+    }
+    EXPECT_DOUBLE_EQ(DetailLayout::narrowMediaWidth(false, 1.6), 272);
+    EXPECT_DOUBLE_EQ(DetailLayout::narrowMediaWidth(false, 16.0 / 9), 300) << "capped at 300";
+    EXPECT_DOUBLE_EQ(DetailLayout::narrowMediaWidth(true, 16.0 / 9), 300);
+    EXPECT_DOUBLE_EQ(DetailLayout::playerHeight(false, 16.0 / 9), 236);
+    EXPECT_DOUBLE_EQ(DetailLayout::playerHeight(true, 1.6), 158);
+    EXPECT_TRUE(DetailLayout::isRoomy(496, false, 16.0 / 9));
+    EXPECT_FALSE(DetailLayout::isRoomy(495, false, 16.0 / 9));
+    EXPECT_TRUE(DetailLayout::isRoomy(418, true, 1.6));
+}
+
+class RecordingDetailTest : public RecordingsFixture {
+protected:
+    RecordingsModel model{library, settings, live, queue, queue};
+    ListingTeamSync team;
+
+    RecordingDetail openMine(const std::string& id) {
+        model.reload();
+        return RecordingDetail(model, OpenRecording::mine(id));
+    }
+};
+
+TEST_F(RecordingDetailTest, theTabsFollowTheRecordingThroughProcessing) {
+    const struct {
+        const char* name;
+        Stage transcript, summary;
+        double duration;
+        std::optional<Step> liveStep;
+        bool liveSummary, provisionalFile, summaryFile, transcriptFile;
+        NotesColumnState notes;
+        TranscriptColumnState transcriptTab;
+    } cases[] = {
+        {"finished", Stage::done, Stage::done, 60, {}, false, false, true, true, NotesColumnState::notes, TranscriptColumnState::transcript},
+        {"still saving", Stage::pending, Stage::pending, 0, {}, false, false, false, false, NotesColumnState::liveSteps,
+         TranscriptColumnState::liveSteps},
+        {"transcribing", Stage::running, Stage::pending, 60, {}, false, false, false, false, NotesColumnState::liveSteps,
+         TranscriptColumnState::liveSteps},
+        {"summarizing: the transcript no longer waits", Stage::done, Stage::running, 60, {}, false, false, false, true,
+         NotesColumnState::liveSteps, TranscriptColumnState::transcript},
+        {"summarizing with live notes: the draft", Stage::done, Stage::running, 60, Step::summarizing, true, false, false, true,
+         NotesColumnState::draft, TranscriptColumnState::transcript},
+        {"a failed summary with provisional notes", Stage::done, Stage::failed, 60, {}, false, true, false, true,
+         NotesColumnState::interrupted, TranscriptColumnState::transcript},
+        {"a failed summary without them", Stage::done, Stage::failed, 60, {}, false, false, false, true,
+         NotesColumnState::stageNote, TranscriptColumnState::transcript},
+        {"done but summary.md is missing", Stage::failed, Stage::done, 60, {}, false, false, false, false,
+         NotesColumnState::stageNote, TranscriptColumnState::stageNote},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("rec-") + std::to_string(&c - cases);
+        addRecording(id, [&](RecordingInfo& info) {
+            info.transcript = c.transcript;
+            info.summary = c.summary;
+            info.duration = c.duration;
+        });
+        if (c.summaryFile) writeFile(id, "summary.md", "Lead.\n");
+        if (c.transcriptFile) writeFile(id, "transcript.md", "# T\n\n**[0:00]** Hello.\n");
+        if (c.provisionalFile) writeFile(id, "provisional-notes.md", "Draft.\n");
+        if (c.liveStep) live.begin(id, *c.liveStep);
+        if (c.liveSummary) live.setSummary("Live draft.", id);
+        const RecordingDetail detail = openMine(id);
+        EXPECT_EQ(detail.notesState(), c.notes);
+        EXPECT_EQ(detail.transcriptState(), c.transcriptTab);
+        if (c.liveStep) live.end(id);
+    }
+}
+
+TEST_F(RecordingDetailTest, unreadableTextsCountAsNone) {
+    addRecording("bad", [](RecordingInfo& info) {
+        info.transcript = Stage::done;
+        info.summary = Stage::done;
+    });
+    writeFile("bad", "summary.md", "caf\xE9 latin-1\n");
+    RecordingDetail detail = openMine("bad");
+    EXPECT_FALSE(detail.summaryMarkdown()) << "not UTF-8";
+    EXPECT_FALSE(detail.transcriptMarkdown()) << "no file";
+    EXPECT_EQ(detail.notesState(), NotesColumnState::stageNote);
+}
+
+TEST_F(RecordingDetailTest, theTemplateComesFromTheNotesTheRecordOrTheSource) {
+    const struct {
+        const char* name;
+        std::optional<std::string> notesTemplate, recordTemplate, source;
+        std::optional<NoteTemplate::ID> id;
+    } cases[] = {
+        {"named in the notes", "bug", "review", "us.zoom.xos", NoteTemplate::ID::bug},
+        {"an unknown name in the notes falls through", "nonsense", "review", std::nullopt, NoteTemplate::ID::review},
+        {"a Zoom source", std::nullopt, std::nullopt, "us.zoom.xos", NoteTemplate::ID::meeting},
+        {"any other source", std::nullopt, std::nullopt, "org.gnome.TextEditor", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("t-") + std::to_string(&c - cases);
+        addRecording(id, [&](RecordingInfo& info) {
+            info.summary = Stage::done;
+            info.template_ = c.recordTemplate;
+            info.sourceBundleID = c.source;
+        });
+        writeFile(id, "summary.md", c.notesTemplate ? "<!-- template: " + *c.notesTemplate + " -->\nLead.\n" : "Lead.\n");
+        EXPECT_EQ(openMine(id).templateID(), c.id);
+    }
+}
+
+TEST_F(RecordingDetailTest, anEditedTitleIsSavedTrimmedOrNotAtAll) {
+    std::vector<std::string> told;
+    model.onTitleChanged = [&](const std::string& id) { told.push_back(id); };
+    addRecording("r", [](RecordingInfo& info) { info.title = "Weekly sync"; });
+    RecordingDetail detail = openMine("r");
+    detail.loadTitle();
+    EXPECT_EQ(detail.title, "Weekly sync");
+
+    detail.title = "   ";
+    EXPECT_FALSE(detail.commitTitle());
+    EXPECT_TRUE(told.empty()) << "only spaces save nothing";
+
+    detail.title = "  Launch review \n";
+    EXPECT_FALSE(detail.commitTitle());
+    EXPECT_EQ(detail.shownTitle, "Launch review");
+    EXPECT_EQ(RecordingInfo::decode(*readFile("r", "recording.json")).title, "Launch review");
+    EXPECT_EQ(told, std::vector<std::string>{"r"});
+
+    // A record that cannot be read back: nothing changes and nobody is told.
+    writeFile("r", "recording.json", "{ not json");
+    detail.title = "Another";
+    const auto failure = detail.commitTitle();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(detail.shownTitle, "Launch review");
+    EXPECT_EQ(detail.title, "Launch review");
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(RecordingDetailTest, aTemplateChoiceThatCannotBeSavedAsksForNoNotes) {
+    std::vector<std::string> redone;
+    model.onRedoNotes = [&](const std::string& id) { redone.push_back(id); };
+    addRecording("r");
+    RecordingDetail detail = openMine("r");
+    EXPECT_FALSE(detail.pickTemplate("bug"));
+    EXPECT_EQ(RecordingInfo::decode(*readFile("r", "recording.json")).template_, "bug");
+    EXPECT_EQ(redone, std::vector<std::string>{"r"});
+
+    std::filesystem::remove(library.root / "r" / "recording.json");
+    EXPECT_TRUE(detail.pickTemplate(std::nullopt));
+    EXPECT_EQ(redone.size(), 1u);
+}
+
+TEST_F(RecordingDetailTest, theMediaFileGoesThroughTheLibrary) {
+    addRecording("ok", [](RecordingInfo& info) { info.videoFile = "ok.mp4"; });
+    addRecording("escape", [](RecordingInfo& info) { info.videoFile = "../x"; });
+    addRecording("none", [](RecordingInfo& info) { info.videoFile = ""; });
+    EXPECT_EQ(openMine("ok").videoFile(), library.root / "ok" / "ok.mp4");
+    EXPECT_FALSE(openMine("escape").videoFile());
+    EXPECT_FALSE(openMine("none").videoFile());
+}
+
+TEST_F(RecordingDetailTest, notesFailureAndEngineLines) {
+    addRecording("r", [](RecordingInfo& info) {
+        info.summary = Stage::done;
+        info.transcript = Stage::done;
+        info.summaryEngine = "included";
+        info.summaryModel = "sonnet";
+        info.summaryFailure = "The engine stopped.";
+        info.summaryFailureCode = "review_interrupted";
+    });
+    RecordingDetail detail = openMine("r");
+    EXPECT_EQ(detail.engineLabel(), "Tovrin AI") << "the hosted AI is named without its model";
+    const auto note = detail.notesFailureNote();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->failure, "The previous review was interrupted. Your saved notes have been kept.");
+    EXPECT_TRUE(detail.templatePickerEnabled());
+
+    live.begin("r", Step::summarizing);
+    EXPECT_FALSE(detail.notesFailureNote()) << "no failure note while processed again";
+    EXPECT_FALSE(detail.templatePickerEnabled());
+    live.end("r");
+
+    addRecording("t", [](RecordingInfo& info) {
+        info.summary = Stage::running;
+        info.summaryEngine = "codex";
+    });
+    EXPECT_FALSE(openMine("t").engineLabel()) << "only finished notes name their writer";
+}
+
+TEST_F(RecordingDetailTest, aTeamRecordingShowsRemoteStages) {
+    model.team = &team;
+    auto shared = entry("ana", "rec1", "Design review", "Ana");
+    shared.hasTranscript = true;
+    shared.kind = RecordingInfo::Kind::audio;
+    team.entries.push_back(shared);
+    RecordingDetail detail(model, OpenRecording::ofTeam("ana/rec1"));
+    ASSERT_TRUE(detail.sharedEntry());
+    EXPECT_TRUE(detail.isAudio());
+    EXPECT_EQ(detail.duration(), 120);
+    EXPECT_EQ(detail.notesStageNote().stage, Stage::skipped);
+    EXPECT_TRUE(detail.notesStageNote().remote);
+    detail.remoteLoading = true;
+    EXPECT_EQ(detail.transcriptStageNote().stage, Stage::running);
+    detail.remoteLoading = false;
+    EXPECT_EQ(detail.transcriptStageNote().stage, Stage::failed);
+    detail.remoteTranscript = "# T\n\n**[0:00]** Hi.\n";
+    EXPECT_EQ(detail.transcriptState(), TranscriptColumnState::transcript);
+    detail.loadTitle();
+    EXPECT_EQ(detail.title, "Design review");
+    EXPECT_FALSE(detail.info());
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailTest, theFollowUpSuggestionFollowsTheKindOfNotes) {
+    const std::string recorderOnly = "# T\n\n<!-- speakers: me=Me -->\n\n**[0:00]** **Me:** Hi.\n";
+    const std::string twoSpeakers = "# T\n\n<!-- speakers: me=Me; Ana -->\n\n**[0:00]** **Me:** Hi.\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> notesTemplate, source;
+        std::optional<std::string> transcript;
+        std::optional<std::string> suggestion;
+    } cases[] = {
+        {"a Zoom call with bug notes and only the recorder", "bug", "us.zoom.xos", recorderOnly, std::nullopt},
+        {"the same with a second speaker", "bug", "us.zoom.xos", twoSpeakers, "Write a follow-up email"},
+        {"walkthrough notes of a browser", "walkthrough", "org.mozilla.firefox", std::nullopt, "Write it up as a guide"},
+        {"no template and no call", std::nullopt, std::nullopt, std::nullopt, "What was decided?"},
+        {"review notes", "review", std::nullopt, std::nullopt, "Draft the ticket"},
+        {"a note", "note", std::nullopt, std::nullopt, "Turn it into a to-do list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("f-") + std::to_string(&c - cases);
+        addRecording(id, [&](RecordingInfo& info) {
+            info.summary = Stage::done;
+            info.transcript = Stage::done;
+            info.sourceBundleID = c.source;
+        });
+        writeFile(id, "summary.md", c.notesTemplate ? "<!-- template: " + *c.notesTemplate + " -->\nLead.\n" : "Lead.\n");
+        if (c.transcript) writeFile(id, "transcript.md", *c.transcript);
+        const RecordingDetail detail = openMine(id);
+        EXPECT_EQ(detail.followUpSuggestion(), c.suggestion);
+    }
+
+    addRecording("plain");
+    const auto dock = openMine("plain").askDock({});
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->placeholder, "Ask about this recording") << "no notes: no suggestion, no copy";
+    EXPECT_FALSE(dock->suggestion);
+    EXPECT_FALSE(dock->action);
+    EXPECT_EQ(dock->scope, "plain");
+    EXPECT_FALSE(dock->includeTeam);
+    EXPECT_FALSE(RecordingDetail(model, OpenRecording::ofTeam("a/b")).askDock({})) << "a team recording has no dock";
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailTest, tasksArePickedByTextAndWholeSeconds) {
+    addRecording("r", [](RecordingInfo& info) {
+        info.summary = Stage::done;
+        info.doneChanges = {"Untimed"};
+    });
+    writeFile("r", "summary.md", "## Tasks\n\n- Ship it [1:15] <!-- owner: Ana -->\n- Untimed\n- Third [2:00]\n");
+    RecordingDetail detail = openMine("r");
+    EXPECT_EQ(HandoffContext::momentKey("Ship it", 75.9), "Ship it|75");
+    EXPECT_EQ(HandoffContext::momentKey("Untimed", std::nullopt), "Untimed|");
+
+    detail.toggleTask("Ship it|75");
+    detail.toggleTask("Untimed|");
+    EXPECT_TRUE(detail.selecting);
+    const auto picked = detail.selectedTasks();
+    ASSERT_EQ(picked.size(), 2u);
+    EXPECT_EQ(picked[0].text, "Ship it");
+    EXPECT_EQ(picked[0].assignment, "Ana");
+    EXPECT_FALSE(picked[0].done);
+    EXPECT_EQ(picked[1].text, "Untimed");
+    EXPECT_TRUE(picked[1].done) << "done marks are kept under the text";
+
+    detail.toggleTask("Ship it|75");
+    detail.toggleTask("Untimed|");
+    EXPECT_FALSE(detail.selecting) << "toggling the last task off ends the selection";
+
+    detail.selectAll("Lead only.\n");
+    EXPECT_TRUE(detail.selecting) << "select all turns selection on even without tasks";
+    EXPECT_TRUE(detail.selected.empty());
+    detail.selectAll(*detail.summaryMarkdown());
+    EXPECT_EQ(detail.selected.size(), 3u);
+    detail.clearSelection();
+    EXPECT_FALSE(detail.selecting);
+
+    detail.applyPreviewSelection({"Third", "Not a task"});
+    EXPECT_EQ(detail.selected, (std::set<std::string>{"Third|120"}));
+    EXPECT_TRUE(detail.selecting);
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailTest, theFocusFollowsThePlayheadAndTheStillShowsAMoment) {
+    addRecording("m", [](RecordingInfo& info) { info.summary = Stage::done; });
+    writeFile("m", "summary.md", "## Notes\n\n- Kickoff [0:10]\n- Same time [0:10]\n- Demo [1:00]\n\n## Tasks\n\n- Ship [0:40]\n");
+    RecordingDetail detail = openMine("m");
+    ASSERT_EQ(detail.evidenceItems().size(), 4u);
+    ASSERT_TRUE(detail.posterMoment());
+    EXPECT_EQ(detail.posterMoment()->text, "Ship") << "without a focus the still shows the first task";
+
+    const struct {
+        double time;
+        std::optional<int> focus;
+        bool changed;
+    } steps[] = {
+        {5, std::nullopt, false},
+        {9.5, 1, true},  // half a second early; the first of equal times
+        {30, 1, false},
+        {39.6, 4, true}, // Ship at 0:40 is the fourth item
+        {0, std::nullopt, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.time);
+        EXPECT_EQ(detail.followPlayhead(step.time), step.changed);
+        EXPECT_EQ(detail.focus, step.focus);
+    }
+    detail.focusExactTime(60);
+    EXPECT_EQ(detail.focus, 3);
+    detail.focusExactTime(61);
+    EXPECT_EQ(detail.focus, 3) << "no item at that exact time: the focus stays";
+    EXPECT_EQ(detail.posterMoment()->text, "Demo");
+}
+
+} // namespace
+} // namespace tovrin

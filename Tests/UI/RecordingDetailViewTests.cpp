@@ -1,0 +1,471 @@
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <fstream>
+#include <sstream>
+
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include <cmath>
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/TranscriptBodyView.hpp"
+#include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "Support/FakeMediaPlayers.hpp"
+#include "Support/FakeMediaReader.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/FakePasteboard.hpp"
+#include "UI/AskBarTestModels.hpp"
+#include "UI/GoldenImage.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using Stage = RecordingInfo::Stage;
+
+const std::string notes = R"(<!-- template: meeting -->
+The team agreed to move the beta to March and to finish the onboarding docs first. Ana owns the release checklist.
+
+## Notes
+
+- Launch date confirmed for the third of March [1:05]
+- The docs need two more weeks; the review moves to the end of the month [2:40]
+  - Screenshots are redone after the new theme lands
+
+## Tasks
+
+- Update the release checklist [3:10] <!-- owner: Ana -->
+- Send the beta invite to the design partners [4:02]
+
+## Decisions
+
+- Keep the pricing page as it is [5:30]
+)";
+
+const std::string transcript = R"(# Launch review
+
+**[0:00]** **Ana:** Thanks for joining. Let's go through the launch plan.
+
+**[1:04]** **Ben:** The third of March works for everyone, so the launch date is confirmed.
+
+**[2:38]** **Ana:** The docs need two more weeks.
+)";
+
+MediaReader::Picture poster(int width, int height) {
+    MediaReader::Picture picture{.width = width, .height = height};
+    picture.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &picture.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            pixel[0] = static_cast<std::uint8_t>(50 + 120 * x / width);
+            pixel[1] = static_cast<std::uint8_t>(70 + 100 * y / height);
+            pixel[2] = 150;
+            pixel[3] = 255;
+        }
+    return picture;
+}
+
+// Views of a type, also of types without their own meta-object.
+template <class View>
+int countOf(QWidget& parent) {
+    int count = 0;
+    for (QWidget* child : parent.findChildren<QWidget*>())
+        if (dynamic_cast<View*>(child)) ++count;
+    return count;
+}
+
+class RecordingDetailViews : public ThemeSheetTest {
+protected:
+    RecordingDetailViews() {
+        fs::create_directories(library.root);
+        // The avatar's name comes from the settings, not from this computer's account.
+        Settings named = settings.current();
+        named.team.memberName = "Sam Roe";
+        settings.save(named);
+        model.now = [] { return Date(std::chrono::seconds(1'750'000'000)); };
+    }
+
+    RecordingInfo add(const std::string& id, std::function<void(RecordingInfo&)> edit) {
+        RecordingInfo info;
+        info.id = id;
+        info.createdAt = Date(std::chrono::seconds(1'749'990'000));
+        info.duration = 372;
+        info.width = 1920;
+        info.height = 1080;
+        info.hasMicrophone = true;
+        info.title = "Launch review";
+        info.videoFile = id + ".mp4";
+        info.transcript = Stage::done;
+        info.summary = Stage::done;
+        info.summaryEngine = "claude";
+        info.summaryModel = "sonnet";
+        if (edit) edit(info);
+        fs::create_directories(library.root / id);
+        library.save(info);
+        reader.files[library.root / id / info.videoFile] = {.info = MediaReader::Info{.duration = 372, .width = 320, .height = 180},
+                                                            .pictures = {{1.0, poster(320, 180)}, {190.0, poster(320, 180)}}};
+        players.playable.insert(library.root / id / info.videoFile);
+        return info;
+    }
+
+    void write(const std::string& id, const std::string& name, const std::string& text) {
+        std::ofstream(library.root / id / name, std::ios::binary) << text;
+    }
+
+    std::unique_ptr<RecordingDetailView> open(const std::string& id, int width, int height = 720) {
+        model.reload();
+        model.opened = OpenRecording::mine(id);
+        auto view = std::make_unique<RecordingDetailView>(model, OpenRecording::mine(id),
+                                                          RecordingDetailServices{queue, renderQueue, reader, players, &pasteboard, &peaks, &workspace,
+                                                                                  [this](const std::string& name) {
+                                                                                      suggested.push_back(name);
+                                                                                      return exportTarget;
+                                                                                  },
+                                                                                  ask.get()});
+        view->resize(width, height);
+        view->show();
+        settle();
+        return view;
+    }
+
+    void settle() {
+        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
+        queue.runPending();
+        QApplication::processEvents();
+    }
+
+    void expectPictures(RecordingDetailView& view, const std::string& name) {
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            theme->appearance().setAppearanceOverride(appearance);
+            settle();
+            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(1);
+            image.fill(Qt::transparent);
+            view.render(&image);
+            expectMatchesGolden(image, name + (appearance == Appearance::light ? "-light" : "-dark"));
+        }
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+
+    TemporaryFolder folder;
+    RecordingLibrary library{folder / "Recordings"};
+    SettingsStore settings{folder / "settings.json"};
+    RecordingLive live{queue};
+    RecordingsModel model{library, settings, live, queue, queue};
+    FakeMediaReader reader;
+    FakeMediaPlayers players;
+    SerialQueue renderQueue{"poster rendering"};
+    AudioPeaksStore peaks{queue, reader};
+    FakeWorkspace workspace;
+    FakePasteboard pasteboard;
+    std::vector<std::string> engineQuestions;
+    std::shared_ptr<AskModel> ask = quietAskModel(folder / "ask", queue, engineQuestions);
+    std::vector<std::string> suggested;
+    std::optional<fs::path> exportTarget;
+};
+
+std::map<QString, bool> menuEntries(QMenu& menu) {
+    std::map<QString, bool> entries;
+    for (QAction* action : menu.actions())
+        if (!action->isSeparator()) entries[action->text()] = action->isEnabled();
+    return entries;
+}
+
+QAction* menuEntry(QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+TEST_F(RecordingDetailViews, aScreenRecordingWideAndNarrow) {
+    add("screen", {});
+    write("screen", "summary.md", notes);
+    write("screen", "transcript.md", transcript);
+    auto wide = open("screen", 860);
+    EXPECT_FALSE(wide->isNarrow()) << "860 points are wide";
+    EXPECT_EQ(wide->shownNotesState(), NotesColumnState::notes);
+    expectPictures(*wide, "detail-screen-860");
+
+    auto* details = wide->findChild<QAbstractButton*>("summary-details");
+    ASSERT_TRUE(details);
+    details->click();
+    settle();
+    EXPECT_TRUE(wide->detail().detailsExpanded());
+    expectPictures(*wide, "detail-screen-details");
+
+    auto narrow = open("screen", 859);
+    EXPECT_TRUE(narrow->isNarrow());
+    expectPictures(*narrow, "detail-screen-859");
+
+    model.tab = DetailTab::transcript;
+    model.changed.emit();
+    settle();
+    EXPECT_EQ(wide->shownTranscriptState(), TranscriptColumnState::transcript);
+    EXPECT_EQ(countOf<TranscriptBodyView>(*wide), 1);
+    expectPictures(*wide, "detail-screen-transcript");
+}
+
+TEST_F(RecordingDetailViews, anAudioRecording) {
+    add("audio", [](RecordingInfo& info) {
+        info.kind = RecordingInfo::Kind::audio;
+        info.width = 0;
+        info.height = 0;
+        info.summaryEngine = "included";
+    });
+    // Speech-like bursts: a tone whose loudness rises and falls.
+    FakeMediaReader::Track track;
+    for (int second = 0; second < 372; ++second) {
+        FakeMediaReader::Buffer buffer;
+        buffer.time = second;
+        const float loudness = static_cast<float>(0.15 + 0.8 * std::abs(std::sin(second * 0.37)) * (second % 7 == 0 ? 0.2 : 1));
+        for (int sample = 0; sample < 8000; ++sample)
+            buffer.samples.push_back(loudness * static_cast<float>(std::sin(sample * 0.2)));
+        track.buffers.push_back(std::move(buffer));
+    }
+    reader.files[library.root / "audio" / "audio.mp4"].audio.push_back(std::move(track));
+    reader.files[library.root / "audio" / "audio.mp4"].info->audioChannels = {1};
+    write("audio", "summary.md", notes);
+    write("audio", "transcript.md", transcript);
+    auto view = open("audio", 1000);
+    EXPECT_EQ(countOf<AudioPlayerCard>(*view), 1);
+    expectPictures(*view, "detail-audio");
+}
+
+TEST_F(RecordingDetailViews, aRecordingBeingProcessed) {
+    add("busy", [](RecordingInfo& info) {
+        info.transcript = Stage::running;
+        info.summary = Stage::pending;
+        info.summaryEngine.reset();
+    });
+    live.begin("busy", RecordingLive::Step::transcribing);
+    auto view = open("busy", 900);
+    EXPECT_EQ(view->shownNotesState(), NotesColumnState::liveSteps);
+    EXPECT_EQ(countOf<LiveStepsView>(*view), 1);
+    EXPECT_FALSE(view->findChildren<QAbstractButton*>().empty());
+    expectPictures(*view, "detail-processing");
+    live.end("busy");
+}
+
+TEST_F(RecordingDetailViews, aFailedSummary) {
+    std::vector<std::string> redone;
+    model.onRedoNotes = [&](const std::string& id) { redone.push_back(id); };
+    add("failed", [](RecordingInfo& info) {
+        info.summary = Stage::failed;
+        info.summaryFailure = "The notes engine stopped before it finished.";
+        info.summaryFailureCode = "engine_failed";
+    });
+    write("failed", "transcript.md", transcript);
+    auto view = open("failed", 900);
+    EXPECT_EQ(view->shownNotesState(), NotesColumnState::stageNote);
+    expectPictures(*view, "detail-failed");
+    QAbstractButton* redo = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Regenerate Notes") redo = button;
+    ASSERT_TRUE(redo);
+    redo->click();
+    EXPECT_EQ(redone, std::vector<std::string>{"failed"});
+}
+
+TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {
+    add("tasks", {});
+    write("tasks", "summary.md", notes);
+    auto view = open("tasks", 900);
+    std::vector<ChangeRowView*> rows;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->row().text, "Update the release checklist");
+    EXPECT_EQ(rows[0]->row().caption, "Ana") << "the owner is the caption while nothing was sent";
+    ASSERT_TRUE(rows[0]->check());
+    rows[0]->check()->click();
+    settle();
+    ASSERT_EQ(model.recordings.size(), 1u);
+    EXPECT_EQ(model.recordings[0].doneChanges, std::vector<std::string>{"Update the release checklist"});
+}
+
+TEST_F(RecordingDetailViews, aPendingSeekPlaysOnlyWhileItsRecordingIsOpen) {
+    add("one", {});
+    add("two", {});
+    auto view = open("one", 900);
+    EXPECT_FALSE(view->player().hasPlayer());
+
+    model.opened = OpenRecording::mine("two");
+    model.pendingSeek = 30;
+    model.changed.emit();
+    EXPECT_EQ(model.pendingSeek, 30) << "the seek is left to the recording it was asked for";
+    EXPECT_FALSE(view->player().hasPlayer());
+
+    model.opened = OpenRecording::mine("one");
+    model.changed.emit();
+    settle();
+    EXPECT_FALSE(model.pendingSeek);
+    EXPECT_TRUE(view->player().hasPlayer());
+    EXPECT_TRUE(view->detail().detailsExpanded()) << "a seek opens the details";
+}
+
+TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {
+    add("saving", [](RecordingInfo& info) {
+        info.duration = 0;
+        info.transcript = Stage::pending;
+        info.summary = Stage::pending;
+    });
+    auto busy = open("saving", 900);
+    EXPECT_FALSE(busy->moreButton()->isEnabled()) << "no More menu while the recording is saved";
+    auto busyMenu = busy->buildMoreMenu();
+    ASSERT_TRUE(busyMenu);
+    EXPECT_EQ(menuEntries(*busyMenu), (std::map<QString, bool>{{"Export Video…", false},
+                                                              {"Export Notes…", false},
+                                                              {"Export Evidence…", false},
+                                                              {"Show in File Manager", false},
+                                                              {"Regenerate Notes", false},
+                                                              {"Redo Transcript and Notes", true},
+                                                              {"Move to Trash", false}}));
+
+    add("done", [](RecordingInfo& info) { info.title = "Q3: plan/review"; });
+    write("done", "summary.md", notes);
+    write("done", "transcript.md", transcript);
+    auto view = open("done", 900);
+    auto menu = view->buildMoreMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menuEntries(*menu).at("Export Notes…"));
+    EXPECT_TRUE(menuEntries(*menu).at("Regenerate Notes"));
+
+    exportTarget = folder / "exported.md";
+    menuEntry(*menu, "Export Notes…")->trigger();
+    EXPECT_EQ(suggested, std::vector<std::string>{"Q3  plan review.md"});
+    std::ifstream exported(folder / "exported.md");
+    std::stringstream text;
+    text << exported.rdbuf();
+    EXPECT_EQ(text.str(), notes);
+
+    // The notes themselves as the target: refused, and said so.
+    exportTarget = library.root / "done" / "summary.md";
+    menuEntry(*menu, "Export Notes…")->trigger();
+    EXPECT_FALSE(view->notice().isEmpty());
+
+    menuEntry(*menu, "Show in File Manager")->trigger();
+    EXPECT_EQ(workspace.revealed, std::vector<fs::path>{library.root / "done" / "done.mp4"});
+    menuEntry(*menu, "Move to Trash")->trigger();
+    ASSERT_TRUE(model.trashRequest);
+    EXPECT_EQ(model.trashRequest->recordings.size(), 1u);
+}
+
+TEST_F(RecordingDetailViews, theDockCopiesTheNotesFormattedForAnEmail) {
+    add("mail", {});
+    write("mail", "summary.md", notes);
+    auto view = open("mail", 900);
+    ASSERT_TRUE(view->askDock());
+    view->copyForEmail();
+    ASSERT_EQ(pasteboard.contents.items.size(), 1u);
+    const auto& item = pasteboard.contents.items.front();
+    ASSERT_EQ(item.size(), 3u);
+    EXPECT_EQ(item[0].type, "text/html");
+    EXPECT_EQ(item[1].type, "text/rtf");
+    EXPECT_EQ(item[1].data.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(item[1].data.find("Update the release checklist"), std::string::npos);
+    EXPECT_EQ(item[2].type, "text/plain");
+    EXPECT_NE(item[2].data.find("Update the release checklist"), std::string::npos);
+}
+
+TEST_F(RecordingDetailViews, theSideColumnKeepsAFixedPlayerWhenTallEnough) {
+    add("side", {});
+    write("side", "summary.md", notes);
+    // Under the 52-point top bar: 508 points leave more than 260 under a 16:9 player of 236.
+    auto tall = open("side", 900, 560);
+    EXPECT_TRUE(tall->isRoomy());
+    EXPECT_FALSE(tall->sideScrolled());
+    tall->sideScroll()->verticalScrollBar()->setRange(0, 100);
+    tall->sideScroll()->verticalScrollBar()->setValue(2);
+    EXPECT_FALSE(tall->sideScrolled()) << "two points are not yet scrolled";
+    tall->sideScroll()->verticalScrollBar()->setValue(3);
+    EXPECT_TRUE(tall->sideScrolled());
+    EXPECT_TRUE(tall->mediaFade()->isVisible());
+    EXPECT_TRUE(tall->mediaFade()->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the cards";
+
+    auto low = open("side", 900, 540);
+    EXPECT_FALSE(low->isRoomy()) << "the player scrolls with the cards";
+    EXPECT_FALSE(low->mediaFade()->isVisible());
+}
+
+TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 900);
+    QAbstractButton* select = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Select") select = button;
+    ASSERT_TRUE(select) << "two tasks offer the Select button";
+
+    std::vector<ChangeRowView*> rows;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    ASSERT_EQ(rows.size(), 2u);
+    QWidget* text = rows[1]->text();
+    ASSERT_TRUE(text);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), text->mapToGlobal(QPointF(4, 4)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QApplication::sendEvent(text, &press);
+    settle();
+    EXPECT_TRUE(view->detail().selecting);
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Send the beta invite to the design partners|242"}));
+    expectPictures(*view, "detail-selecting");
+
+    QAbstractButton* all = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Select All" && button->isVisible()) all = button;
+    ASSERT_TRUE(all);
+    all->click();
+    settle();
+    EXPECT_EQ(view->detail().selected.size(), 2u);
+}
+
+TEST_F(RecordingDetailViews, theTimelineMarksTasksAndAClickOnOneFocusesItsMoment) {
+    add("moments", {});
+    write("moments", "summary.md", notes);
+    auto view = open("moments", 900);
+    ASSERT_TRUE(view->timeline());
+    EXPECT_EQ(view->player().posterTime(), 190) << "the still shows the first task's moment";
+    EXPECT_EQ(view->timeline()->timeline().markers(300).size(), 2u) << "one marker per timed task";
+    view->timeline()->timeline().activateMarker(1);
+    settle();
+    EXPECT_EQ(view->detail().focus, 4) << "the fourth timed item of the notes is at 4:02";
+    EXPECT_TRUE(view->player().hasPlayer());
+}
+
+TEST_F(RecordingDetailViews, backAndTitleEdits) {
+    std::vector<std::string> told;
+    model.onTitleChanged = [&](const std::string& id) { told.push_back(id); };
+    add("r", {});
+    auto view = open("r", 900);
+    ASSERT_TRUE(view->titleField());
+    EXPECT_EQ(view->titleField()->text(), "Launch review");
+
+    // The record cannot be read back: the title goes back and the user is told.
+    write("r", "recording.json", "{ cut");
+    view->titleField()->setText("Renamed");
+    view->detail().title = "Renamed";
+    Q_EMIT view->titleField()->editingFinished();
+    EXPECT_EQ(view->titleField()->text(), "Launch review");
+    EXPECT_FALSE(view->notice().isEmpty());
+    EXPECT_TRUE(told.empty());
+
+    view->backButton()->click();
+    EXPECT_FALSE(model.opened) << "back shows the home view again";
+}
+
+} // namespace
+} // namespace tovrin
