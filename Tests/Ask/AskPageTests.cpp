@@ -33,7 +33,7 @@ TEST(AskPage, fixedSuggestionsStandInUntilThereAreQuestions) {
 
 TEST(AskPage, richAnswersListTheirOwnCitedRecordingsOnceInOrder) {
     AskModel::Turn turn;
-    turn.sources = {OpenRecording::mine("one"), OpenRecording::mine("two"), OpenRecording::team("ana/x"), OpenRecording::mine("gone")};
+    turn.sources = {OpenRecording::mine("one"), OpenRecording::mine("two"), OpenRecording::ofTeam("ana/x"), OpenRecording::mine("gone")};
     const std::vector<RecordingInfo> library{recording("one"), recording("two")};
     EXPECT_EQ(ids(AskPage::citedRecordings("A [R2 0:01] B [R2 0:05] C [R1 1:00] [R3 0:02] [R4 0:03] [R9 0:01] "
                                            "[R99999999999999999999 0:01]",
@@ -47,8 +47,8 @@ TEST(AskPage, listFormAndCitationLinks) {
     EXPECT_TRUE(AskPage::showsAsList("Summary.\n- One [R1 0:01]"));
     EXPECT_FALSE(AskPage::showsAsList("Summary.\n1. One"));
     AskModel::Turn turn;
-    turn.sources = {OpenRecording::mine("one"), OpenRecording::team("ana/x")};
-    EXPECT_EQ(AskPage::citedMoment("tovrin-cite://2/65", turn), (AskPage::CitedMoment{OpenRecording::team("ana/x"), 65}));
+    turn.sources = {OpenRecording::mine("one"), OpenRecording::ofTeam("ana/x")};
+    EXPECT_EQ(AskPage::citedMoment("tovrin-cite://2/65", turn), (AskPage::CitedMoment{OpenRecording::ofTeam("ana/x"), 65}));
     for (const char* link : {"tovrin-cite://0/5", "tovrin-cite://3/5", "https://example.org", "tovrin-cite://1/x"}) {
         SCOPED_TRACE(link);
         EXPECT_FALSE(AskPage::citedMoment(link, turn));

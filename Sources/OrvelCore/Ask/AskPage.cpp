@@ -46,7 +46,7 @@ std::vector<RecordingInfo> citedRecordings(std::string_view answer, const AskMod
     for (const std::int64_t number : numbers) {
         if (number < 1 || static_cast<std::uint64_t>(number) > turn.sources.size()) continue;
         const OpenRecording& source = turn.sources[static_cast<std::size_t>(number - 1)];
-        if (source.kind != OpenRecording::Kind::mine) continue;
+        if (source.team) continue;
         const auto found = std::find_if(recordings.begin(), recordings.end(),
                                         [&](const RecordingInfo& record) { return record.id == source.id; });
         if (found != recordings.end()) cited.push_back(*found);

@@ -59,8 +59,12 @@ struct HandoffController::Run {
 
 HandoffController::HandoffController(MainQueue& mainQueue, SystemMaker systems, UserDefaults* defaults)
     : m_mainQueue(mainQueue)
-    , m_systems(std::move(systems))
-    , m_defaults(defaults) {
+    , m_systems(std::move(systems)) {
+    useDefaults(defaults);
+}
+
+void HandoffController::useDefaults(UserDefaults* defaults) {
+    m_defaults = defaults;
     if (!m_defaults) return;
     if (const auto stored = m_defaults->value(lastKey); stored && stored->is_string()) {
         if (const auto action = HandoffAction::fromRawName(stored->get<std::string>())) m_last = *action;

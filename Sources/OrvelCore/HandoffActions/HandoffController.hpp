@@ -60,6 +60,10 @@ public:
     HandoffController(const HandoffController&) = delete;
     HandoffController& operator=(const HandoffController&) = delete;
 
+    // Where "handoff.last" is kept, for an owner that gets its defaults after making the
+    // controller; the stored action is read at once.
+    void useDefaults(UserDefaults* defaults);
+
     const std::optional<Status>& status() const { return m_status; }
     bool sending() const { return m_sending; }
 

@@ -3,6 +3,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/Recordings/RecordingsWiring.hpp"
 #include "OrvelCore/Evidence/EvidenceExports.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
@@ -174,6 +175,12 @@ struct RecordingStack::Parts {
             return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
         };
         recordings.model.recycle = RecordingsModel::trashRecycle(std::make_shared<QtTrash>());
+        RecordingsWiring::connect(recordings.model, {.engines = engines,
+                                                     .access = access,
+                                                     .account = account,
+                                                     .host = host,
+                                                     .keychain = keychain,
+                                                     .workspace = workspace});
         // Coming to the front re-checks the permissions and refreshes the agenda.
         if (qGuiApp)
             QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
