@@ -52,10 +52,25 @@ TEST(AskPage, listFormAndCitationLinks) {
     EXPECT_FALSE(AskPage::showsAsList("Summary.\n1. One"));
     AskModel::Turn turn;
     turn.sources = {OpenRecording::mine("one"), OpenRecording::ofTeam("ana/x")};
-    EXPECT_EQ(AskPage::citedMoment("tovrin-cite://2/65", turn), (AskPage::CitedMoment{OpenRecording::ofTeam("ana/x"), 65}));
-    for (const char* link : {"tovrin-cite://0/5", "tovrin-cite://3/5", "https://example.org", "tovrin-cite://1/x"}) {
+    const auto mine = OpenRecording::mine("one");
+    const auto team = OpenRecording::ofTeam("ana/x");
+    const std::vector<std::pair<std::string, std::optional<AskPage::CitedMoment>>> cases{
+        {"tovrin-cite://2/65", AskPage::CitedMoment{team, 65}},
+        {"tovrin-cite://+1/7.5", AskPage::CitedMoment{mine, 7.5}},  // a signed number and a fraction read
+        {"tovrin-cite://1/x", AskPage::CitedMoment{mine, 0}},       // a moment that is no number: the start
+        {"tovrin-cite://1", AskPage::CitedMoment{mine, 0}},         // no moment at all
+        {"tovrin-cite://0/5", std::nullopt},                        // numbers start at 1
+        {"tovrin-cite://-1/5", std::nullopt},
+        {"tovrin-cite://3/5", std::nullopt},                        // past the turn's sources
+        {"tovrin-cite://1x/5", std::nullopt},                       // a host that is no number
+        {"tovrin-cite://99999999999999999999/5", std::nullopt},     // beyond 64 bits
+        {"TOVRIN-CITE://1/5", std::nullopt},                        // the scheme is case-sensitive
+        {"tovrin-cite:///5", std::nullopt},                         // no host
+        {"https://example.org", std::nullopt},
+    };
+    for (const auto& [link, moment] : cases) {
         SCOPED_TRACE(link);
-        EXPECT_FALSE(AskPage::citedMoment(link, turn));
+        EXPECT_EQ(AskPage::citedMoment(link, turn), moment);
     }
 }
 
