@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Platform/Keychain.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
@@ -183,6 +186,59 @@ protected:
         return count;
     }
 
+    std::size_t revocations() const {
+        std::size_t count = 0;
+        for (const auto& request : service->received())
+            count += request.method == "POST" && request.path == "/api/account/logout" &&
+                     request.headers.contains("authorization") &&
+                     request.headers.at("authorization") == "Bearer tovrin_session_test_token";
+        return count;
+    }
+
+    // Every window the X server shows now, by id.
+    std::set<std::string> visibleWindows() {
+        const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", ""},
+                                             environment, 5s);
+        std::set<std::string> windows;
+        std::istringstream lines(found.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) windows.insert(line);
+        return windows;
+    }
+
+    std::string visibleWindowNamed(const std::string& name) {
+        std::string window;
+        eventually([&] {
+            const auto found =
+                ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name}, environment, 5s);
+            window = found.exitCode == 0 ? found.output.substr(0, found.output.find('\n')) : "";
+            return !window.empty();
+        }, 10s);
+        return window;
+    }
+
+    static std::size_t occurrences(const std::string& text, const std::string& part) {
+        std::size_t count = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+        return count;
+    }
+
+    // The open question's push button named `name`: the sign-out question is an alert of its
+    // own, so its "Sign Out" is not the page's button of the same name.
+    static bool pressQuestionButton(const std::string& name) {
+        for (const AtspiRole role : {ATSPI_ROLE_ALERT, ATSPI_ROLE_DIALOG}) {
+            AtspiAccessible* question = findOnDesktop(role, "");
+            if (!question) continue;
+            AtspiAccessible* button = findAccessible(ATSPI_ROLE_PUSH_BUTTON, name, question);
+            g_object_unref(question);
+            if (!button) continue;
+            const bool pressed = pressAccessible(button);
+            g_object_unref(button);
+            return pressed;
+        }
+        return false;
+    }
+
     static TemporaryFolder* tree;
     std::unique_ptr<ScriptedAIService> service;
     SecretServiceKeychain keychain;
@@ -289,6 +345,82 @@ TEST_F(AccountSignInEndToEndTest, aCallbackWithAnotherStateChangesNothingAndTheA
     }, 10s)) << "the first-run window did not move on to its setup step\n" << log();
     EXPECT_EQ(log().find("sign-in link ignored, no sign-in is waiting"), std::string::npos)
         << log();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << log();
+}
+
+// Signing out while the screen is being recorded saves the recording once, without opening a
+// window for it, revokes the session at the service and drops it from the keyring.
+TEST_F(AccountSignInEndToEndTest, signingOutDuringARecordingSavesItOnceOpensNoWindowAndRevokesTheSession) {
+    if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "no PulseAudio server to record from: run through scripts/test-env";
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to press the settings' buttons through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    // With "openOnStop" a recording the user stops opens its window: this stop must not.
+    std::filesystem::create_directories(folder / "home/.config/tovrin");
+    writeFileAtomically(folder / "home/.config/tovrin/settings.json",
+                        R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off", )"
+                        R"("openOnStop": true}})");
+
+    auto daemon = startDaemon();
+    const std::string welcome = welcomeWindow();
+    ASSERT_FALSE(welcome.empty()) << "no first-run window\n" << log();
+    ASSERT_TRUE(eventually([&] { return configurationAsked(); })) << "the buttons wait for the configuration";
+    ASSERT_TRUE(clickSignIn(welcome, 259)) << "Google's button did not open the browser\n" << log();
+    ASSERT_TRUE(eventually([&] { return hasSession(); })) << log() << contents(folder / "browser/launches");
+    ASSERT_TRUE(eventually([&] {
+        clickGetStarted(welcome);
+        return eventually([&] { return onboardingCompleted(); }, 1s);
+    }, 10s)) << "the first-run window did not move on to its setup step\n" << log();
+
+    ASSERT_TRUE(watcher.waitForItem(10s));
+    const std::string tray = watcher.items().back();
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Settings…"));
+    const std::string settings = visibleWindowNamed("^Settings$");
+    ASSERT_FALSE(settings.empty()) << "the tray's Settings… opened no window\n" << log();
+    // The sidebar's tabs are toggles: the one shown is on.
+    ASSERT_TRUE(eventually([&] {
+        AtspiAccessible* tab = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Account");
+        const bool pressed = tab && pressAccessible(tab);
+        if (tab) g_object_unref(tab);
+        return pressed;
+    }, 10s)) << "no Account tab to press\n" << log();
+    ASSERT_TRUE(eventually([&] {
+        AtspiAccessible* signOut = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Sign Out");
+        if (signOut) g_object_unref(signOut);
+        return signOut != nullptr;
+    }, 10s)) << "the Account page shows no Sign Out\n" << log();
+
+    const auto started = ChildProcess::run(program(), {"tovrin://record/start"}, environment, 20s);
+    EXPECT_EQ(started.exitCode, 0) << started.error;
+    ASSERT_TRUE(waitForLog("recording: started ")) << log();
+    std::this_thread::sleep_for(1500ms); // a recording with something in it
+    const std::set<std::string> before = visibleWindows();
+
+    // "Sign Out" asks first; the question's own "Sign Out" confirms.
+    ASSERT_TRUE(pressButton("Sign Out")) << log();
+    ASSERT_TRUE(eventually([&] { return pressQuestionButton("Sign Out"); }, 10s))
+        << "Sign Out asked nothing first\n" << log();
+
+    ASSERT_TRUE(waitForLog("recording: saved ")) << log();
+    EXPECT_TRUE(eventually([&] { return revocations() == 1; })) << "the service never heard of the sign-out\n" << log();
+    EXPECT_TRUE(eventually([&] { return !hasSession(); })) << "the keyring still holds the session";
+    std::this_thread::sleep_for(2s); // room for a second save or a late window to show itself
+    EXPECT_EQ(occurrences(log(), "recording: saved "), 1u) << log();
+    EXPECT_EQ(RecordingLibrary{folder / "home/Videos/Tovrin"}.all().size(), 1u);
+    EXPECT_EQ(revocations(), 1u);
+    // Signed out, the application offers its sign-in again; the stopped recording opens no
+    // window of its own, and the windows that were open are closed.
+    const std::string signIn = welcomeWindow();
+    EXPECT_FALSE(signIn.empty()) << "the sign-in window did not come back\n" << log();
+    for (const std::string& window : visibleWindows())
+        EXPECT_TRUE(window == signIn || before.contains(window))
+            << "a window opened after signing out: "
+            << ChildProcess::run("/usr/bin/xdotool", {"getwindowname", window}, environment, 5s).output << log();
+    EXPECT_FALSE(visibleWindows().contains(settings)) << "signing out leaves no window of the account open";
+
     daemon->signal(SIGTERM);
     EXPECT_EQ(daemon->wait(20s), 0) << log();
 }

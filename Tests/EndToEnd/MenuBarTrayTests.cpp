@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include <atspi/atspi.h>
-
+#include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/X11Windows.hpp"
@@ -38,52 +37,6 @@ std::string waitForText(const std::function<std::string()>& read, const std::fun
         value = read();
     }
     return value;
-}
-
-// The first object on the accessibility bus with `role` whose name starts with `name`
-// (a new reference), or null.
-AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAccessible* node, int depth = 0) {
-    if (depth > 12) return nullptr;
-    GError* error = nullptr;
-    if (atspi_accessible_get_role(node, &error) == role) {
-        gchar* label = atspi_accessible_get_name(node, &error);
-        const bool match = label && std::string(label).rfind(name, 0) == 0;
-        g_free(label);
-        if (match) return static_cast<AtspiAccessible*>(g_object_ref(node));
-    }
-    if (error) g_clear_error(&error);
-    const int count = atspi_accessible_get_child_count(node, &error);
-    if (error) g_clear_error(&error);
-    for (int index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        if (error) g_clear_error(&error);
-        if (!child) continue;
-        AtspiAccessible* found = findAccessible(role, name, child, depth + 1);
-        g_object_unref(child);
-        if (found) return found;
-    }
-    return nullptr;
-}
-
-AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name) {
-    atspi_init(); // a second call only reports that it is initialised
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    AtspiAccessible* found = findAccessible(role, name, desktop);
-    g_object_unref(desktop);
-    return found;
-}
-
-// Presses the push button named `name`; false when none shows.
-bool pressButton(const std::string& name) {
-    AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, name);
-    if (!button) return false;
-    GError* error = nullptr;
-    AtspiAction* action = atspi_accessible_get_action_iface(button);
-    const bool done = action && atspi_action_do_action(action, 0, &error);
-    if (action) g_object_unref(action);
-    if (error) g_clear_error(&error);
-    g_object_unref(button);
-    return done;
 }
 
 class MenuBarTray : public TrayDaemonTest {

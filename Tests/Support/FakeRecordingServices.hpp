@@ -35,9 +35,17 @@ public:
     }
     void copyText(const std::string& text) override { clipboard = text; }
     void copyFile(const std::filesystem::path& file) override { clipboard = "file://" + file.string(); }
+    std::optional<std::string> applicationIconPNG(const std::string& application) override {
+        iconAsks.push_back(application);
+        const auto found = icons.find(application);
+        if (found == icons.end()) return std::nullopt;
+        return found->second;
+    }
 
     bool opens = true;
     std::vector<std::string> installed;
+    std::map<std::string, std::string> icons; // PNG bytes by application
+    std::vector<std::string> iconAsks;
     std::vector<std::string> opened;
     std::vector<std::filesystem::path> revealed;
     std::optional<std::string> clipboard;

@@ -1,11 +1,15 @@
 #include "OrvelUI/Onboarding/OnboardingView.hpp"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
+#include "OrvelCore/Settings/DictationKeyRow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
+#include "OrvelUI/Theme/PillControls.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeStatusItem.hpp"
 #include "Support/ScopedLocale.hpp"
@@ -70,6 +74,34 @@ TEST_F(OnboardingViews, theSetupStepAtTheTopAndScrolled) {
     expectGolden(*top, "onboarding-setup-top");
     auto languages = view(*account, OnboardingStep::setup, 688, 140, true);
     expectGolden(*languages, "onboarding-setup-languages");
+}
+
+TEST_F(OnboardingViews, theDictationKeyIsChosenOnTheSetupStep) {
+    DictationKeyRow::chooseKey(store, DictationKeyRow::choices().front()); // a key the menu lists
+    const HotkeySettings listed = store.current().hotkey;
+    auto account = AccountStore::preview(Preview::connected);
+    auto shown = view(*account, OnboardingStep::setup, 688);
+    auto keyMenu = [&]() -> PillMenu* {
+        for (auto* menu : shown->findChildren<PillMenu*>())
+            if (menu->accessibleName() == "Dictation key" && menu->isVisibleTo(shown.get())) return menu;
+        return nullptr;
+    };
+    ASSERT_TRUE(keyMenu());
+    auto entries = keyMenu()->buildMenu();
+    QAction* other = nullptr;
+    for (auto* action : entries->actions())
+        if (action->isCheckable() && !action->isChecked() && action->text() != "Custom Shortcut…") other = action;
+    ASSERT_TRUE(other);
+    const QString chosen = other->text();
+    other->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(store.current().hotkey == listed) << "the choice is saved";
+    ASSERT_TRUE(keyMenu());
+    bool ticked = false;
+    const auto after = keyMenu()->buildMenu();
+    for (auto* action : after->actions())
+        if (action->text() == chosen) ticked = action->isChecked();
+    EXPECT_TRUE(ticked) << "the row shows the key chosen without the window being remade";
 }
 
 QAbstractButton* buttonTitled(QWidget& root, const QString& title) {

@@ -1,5 +1,6 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
@@ -41,7 +42,8 @@ protected:
                 .loginItem = {[this] { return loginAvailable; }, [this] { return loginEntry; },
                               [this](bool on) { loginEntry = on; }},
                 .shortcutStatus = &status,
-                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; }};
+                .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; },
+                .places = TranscriptionSection::Places{folder / "support", folder / "recordings", folder / "config"}};
     }
 
     TemporaryFolder folder;
@@ -87,6 +89,10 @@ TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-recording");
     navigation.setTab(SettingsTab::dictation);
+    QApplication::processEvents();
+    expectGoldenInBothAppearances(view, "settings-dictation");
+    // Without a keyring the integrations page says it cannot be offered.
+    navigation.setTab(SettingsTab::integrations);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-not-built");
 }
@@ -155,6 +161,16 @@ TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {
     EXPECT_EQ(buttonTitled(view, "Reset…"), nullptr);
     EXPECT_TRUE(buttonTitled(view, "Recording")->isChecked());
     EXPECT_FALSE(buttonTitled(view, "General")->isChecked());
+
+    // A screen reader toggles a tab instead of clicking it; toggling the shown one off keeps it.
+    QAccessible::queryAccessibleInterface(buttonTitled(view, "Account"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(navigation.tab(), SettingsTab::account);
+    buttonTitled(view, "Account")->toggle();
+    EXPECT_EQ(navigation.tab(), SettingsTab::account);
+    EXPECT_TRUE(buttonTitled(view, "Account")->isChecked());
+    EXPECT_FALSE(buttonTitled(view, "Recording")->isChecked());
 }
 
 TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {

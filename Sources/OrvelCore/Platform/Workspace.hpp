@@ -1,9 +1,23 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tovrin {
+
+// True when `identity` can name an application: letters, digits, ".", "_" and "-" only, and
+// never "..", so that no identity read from a record or a link can step through folders.
+constexpr bool isApplicationIdentity(std::string_view identity) {
+    if (identity.empty() || identity.find("..") != std::string_view::npos) return false;
+    for (const char c : identity) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '.' || c == '_' || c == '-';
+        if (!allowed) return false;
+    }
+    return true;
+}
 
 // The desktop around the program: links opened in the default applications, files shown in
 // the file manager, the clipboard, and which applications are installed. Main thread only;
@@ -20,7 +34,15 @@ public:
 
     // True when an application with that identity (desktop-file id, window class or macOS
     // bundle identifier, through the meetings area's table) is installed.
+    // Never true for an identity that `isApplicationIdentity` refuses.
     virtual bool isInstalled(const std::string& application) = 0;
+
+    // The icon of the installed application with that identity, as PNG bytes; none when it is
+    // not installed, has no icon, or the identity is refused by `isApplicationIdentity`.
+    virtual std::optional<std::string> applicationIconPNG(const std::string& application) {
+        (void)application;
+        return std::nullopt;
+    }
 
     // Replaces the clipboard's contents with the text.
     virtual void copyText(const std::string& text) = 0;

@@ -549,7 +549,10 @@ void DaemonStartup::startRecording() {
     controller.window().model.attachDictationHistory();
     m_settings = std::make_unique<SettingsWindowHost>(m_given.store, m_recording->account(), m_given.alerts,
                                                       &m_recording->access(), m_recording->shortcutStatus(),
-                                                      *m_shortcuts);
+                                                      *m_shortcuts,
+                                                      SettingsDictationHooks{
+                                                          .loading = m_loadStatus.get(),
+                                                          .audioRemoved = [this] { m_dictationAudioRemoved.emit(); }});
     // The dictation key rests while a shortcut is being recorded, and the settings show when
     // another program holds its combination.
     m_recording->shortcutStatus().onCapturingChange = [this](bool capturing) { m_monitor->setPaused(capturing); };
@@ -634,6 +637,8 @@ void DaemonStartup::startOnboarding() {
         .openSoundSettings = [] { Permissions::perform(Permissions::Step::openMicrophoneSettings); },
         .opensAtLogin = [] { return LoginItem::isEnabled(); },
         .setOpensAtLogin = [](bool on) { LoginItem::setEnabled(on); },
+        .shortcutStatus = &m_recording->shortcutStatus(),
+        .trialGrab = SettingsWindowHost::trialGrab(*m_shortcuts),
     });
     OnboardingWindow::showIfNeeded(m_given.store, *m_menuBar);
 }

@@ -9,10 +9,12 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Onboarding/SpokenLanguageChoices.hpp"
+#include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
+#include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -79,11 +81,15 @@ OnboardingView::OnboardingView(OnboardingModel& model, SettingsStore& store, Acc
     , m_store(store)
     , m_account(account)
     , m_allowsCapture(std::move(allowsCapture))
-    , m_options(options) {
+    , m_options(std::move(options)) {
+    if (!m_options.shortcutStatus) {
+        m_ownStatus = std::make_unique<ShortcutStatus>();
+        m_options.shortcutStatus = m_ownStatus.get();
+    }
     setAttribute(Qt::WA_StyledBackground, false);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_model.setStep(options.initialStep);
+    m_model.setStep(m_options.initialStep);
     m_connections.push_back(m_model.changed.connect([this] {
         if (!m_togglingLanguage) rebuild();
     }));
@@ -93,6 +99,8 @@ OnboardingView::OnboardingView(OnboardingModel& model, SettingsStore& store, Acc
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { update(); });
     rebuild();
 }
+
+OnboardingView::~OnboardingView() = default;
 
 void OnboardingView::rebuild() {
     // The old content may be running the click that changed the model: it goes once that ends.
@@ -213,9 +221,9 @@ QWidget* OnboardingView::setupStep() {
 
     column->addWidget(text(localized("Dictation"), Theme::subheading, Theme::ink, holder));
     auto* dictation = new RowCard(holder);
-    auto* key = text(m_store.current().hotkey.trigger().displayName(), Theme::label, Theme::ink, nullptr);
-    dictation->add(new PillRow("Dictation key", "Hold it to dictate into any application.",
-                               key, nullptr));
+    // The same row as in the settings: a menu of keys, or a shortcut recorded on the spot.
+    dictation->add(new HotkeyRowView(m_store, *m_options.shortcutStatus, m_options.trialGrab, m_dictationKeySaved,
+                                     nullptr, {"Dictation key", "Hold it to dictate into any application."}));
 
     auto* change = new PillButton(m_options.showsLanguages ? localized("Done") : localized("Change"), false,
                                   ControlSize::regular, nullptr);

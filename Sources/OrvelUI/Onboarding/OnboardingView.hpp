@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -16,6 +17,8 @@ namespace tovrin {
 class AccountStore;
 class LanguageChecklist;
 class SettingsStore;
+class ShortcutStatus;
+struct KeyCombo;
 class ThemeText;
 
 // The first-run view: the sign-in step, then the setup step with the permissions, the
@@ -30,10 +33,15 @@ public:
         OnboardingStep initialStep = OnboardingStep::account;
         bool preview = false;
         int previewScrollOffset = 0;
+        // The dictation key's status, which pauses the key while a new one is recorded (none:
+        // the view keeps its own), and the trial grab of a recorded combination.
+        ShortcutStatus* shortcutStatus = nullptr;
+        std::function<bool(const KeyCombo&)> trialGrab;
     };
 
     OnboardingView(OnboardingModel& model, SettingsStore& store, AccountStore& account,
                    std::function<bool()> allowsCapture, Options options, QWidget* parent = nullptr);
+    ~OnboardingView() override;
 
     OnboardingStep step() const { return m_model.step(); }
     bool opensAtLogin() const { return m_options.opensAtLogin; }
@@ -60,6 +68,8 @@ private:
     AccountStore& m_account;
     std::function<bool()> m_allowsCapture;
     Options m_options;
+    std::unique_ptr<ShortcutStatus> m_ownStatus;
+    std::shared_ptr<bool> m_dictationKeySaved = std::make_shared<bool>(false);
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
     LanguageChecklist* m_checklist = nullptr;

@@ -62,6 +62,8 @@ QWidget* made() {
                                                      currentPermissions(services));
     OnboardingView::Options options;
     options.opensAtLogin = services.opensAtLogin && services.opensAtLogin();
+    options.shortcutStatus = services.shortcutStatus;
+    options.trialGrab = services.trialGrab;
     auto* view = new OnboardingView(*state->model, services.store, services.account, services.allowsCapture, options);
     view->setWindowTitle(localizedText("Welcome to Tovrin"));
     view->resize(420, 688);

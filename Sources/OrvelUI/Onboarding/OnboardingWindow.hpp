@@ -11,6 +11,8 @@ namespace tovrin {
 class AccountStore;
 class MenuBarController;
 class SettingsStore;
+class ShortcutStatus;
+struct KeyCombo;
 
 // The one first-run window of the process, made on first use from the installed services.
 // Main thread only.
@@ -25,6 +27,10 @@ public:
         std::function<void()> openSoundSettings;
         std::function<bool()> opensAtLogin;
         std::function<void(bool)> setOpensAtLogin;
+        // The dictation key row's status and trial grab; none: the window keeps its own status
+        // and tries nothing.
+        ShortcutStatus* shortcutStatus = nullptr;
+        std::function<bool(const KeyCombo&)> trialGrab;
     };
 
     // Installs the services; the tray's "fix" of a missing permission opens the setup step

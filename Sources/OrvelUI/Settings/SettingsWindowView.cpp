@@ -20,6 +20,8 @@
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/RecordingSection.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
 #include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
@@ -27,6 +29,7 @@
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "OrvelUI/Settings/TranscriptionSectionView.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -152,6 +155,14 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     for (const SettingsTab tab : allSettingsTabs) {
         auto* item = new SidebarItem(tab, tab == m_navigation.tab(), m_sidebar);
         connect(item, &QAbstractButton::clicked, this, [this, tab] { m_navigation.setTab(tab); });
+        // An assistive tool toggles a tab rather than clicking it: on chooses the tab, and the
+        // shown tab cannot be toggled off.
+        connect(item, &QAbstractButton::toggled, this, [this, item, tab](bool on) {
+            if (on)
+                m_navigation.setTab(tab);
+            else if (tab == m_navigation.tab())
+                item->setChecked(true);
+        });
         sidebarColumn->addWidget(item);
     }
     sidebarColumn->addStretch(1);
@@ -267,7 +278,7 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         column->addWidget(new CalendarConnectionsView(m_services.store, false, CalendarPanePreview::mixed, page));
         return page;
     }
-    case SettingsTab::dictation: return placeholderPage(nullptr);
+    case SettingsTab::dictation: return makeDictationPage();
     }
     return placeholderPage(nullptr);
 }
@@ -356,6 +367,23 @@ QWidget* SettingsView::makeRecordingPage() {
         column->addWidget(engines);
     }
     return page;
+}
+
+QWidget* SettingsView::makeDictationPage() {
+    return new TranscriptionSectionView(
+        {.store = m_services.store,
+         .status = *m_services.shortcutStatus,
+         .trialGrab = m_services.trialGrab,
+         .dictationKeySaved = m_dictationKeySaved,
+         .loading = m_services.modelLoad,
+         .alerts = m_services.alerts,
+         .workspace = m_services.workspace,
+         .places = m_services.places.value_or(TranscriptionSection::Places::current()),
+         .catalogue = ModelRegistry::models(),
+         .isCached = m_services.isModelCached,
+         .preferredCodes = SpokenLanguage::preferredCodes(),
+         .audioRemoved = m_services.dictationAudioRemoved},
+        nullptr);
 }
 
 SettingsWindowWidget::SettingsWindowWidget(SettingsViewServices services, SettingsNavigation& navigation)

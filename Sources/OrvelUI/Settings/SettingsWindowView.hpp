@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Settings/GeneralSettings.hpp"
 #include "OrvelCore/Settings/SettingsWindow.hpp"
+#include "OrvelCore/Settings/TranscriptionSection.hpp"
 
 class QScrollArea;
 
@@ -18,6 +19,7 @@ class AccountStore;
 class AlertPresenter;
 class Keychain;
 class LaunchAtLogin;
+class ModelLoadStatus;
 class SettingsStore;
 class ShortcutStatus;
 class Workspace;
@@ -34,6 +36,13 @@ struct SettingsViewServices {
     ShortcutStatus* shortcutStatus = nullptr; // the recording shortcuts' status; none: the view keeps its own
     // Grabs a combination for a moment: false when another application holds it.
     std::function<bool(const KeyCombo&)> trialGrab;
+    // The Dictation page: the dictation model's load state, whether a model's files are here,
+    // where the dictations and the dictionary are (none: this user's folders), and who hears
+    // that kept audio was deleted.
+    ModelLoadStatus* modelLoad = nullptr;
+    std::function<bool(const TranscriptionModel&)> isModelCached;
+    std::optional<TranscriptionSection::Places> places;
+    std::function<void()> dictationAudioRemoved;
 };
 
 // The content of the settings window: the sidebar of tabs, a hairline, and the page of the
@@ -58,6 +67,7 @@ private:
     QWidget* makePage(SettingsTab tab);
     QWidget* makeGeneralPage();
     QWidget* makeRecordingPage();
+    QWidget* makeDictationPage();
 
     SettingsViewServices m_services;
     SettingsNavigation& m_navigation;

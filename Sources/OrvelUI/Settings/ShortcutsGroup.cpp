@@ -263,7 +263,7 @@ private:
 };
 
 HotkeyRowView::HotkeyRowView(SettingsStore& store, ShortcutStatus& status, std::function<bool(const KeyCombo&)> trial,
-                             std::shared_ptr<bool> justSaved, QWidget* parent)
+                             std::shared_ptr<bool> justSaved, QWidget* parent, HotkeyRowTexts texts)
     : QWidget(parent)
     , m_store(store)
     , m_status(status)
@@ -276,12 +276,16 @@ HotkeyRowView::HotkeyRowView(SettingsStore& store, ShortcutStatus& status, std::
     auto* slot = new QWidget;
     m_controlSlot = new QHBoxLayout(slot);
     m_controlSlot->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PillRow("Dictate", "Hold to talk", slot, this));
+    column->addWidget(new PillRow(texts.title, texts.detail, slot, this));
     m_statusLine = new ThemeText({}, Theme::caption, Theme::secondaryInk, this, Qt::PlainText);
     m_statusLine->setWordWrap(true);
     column->addWidget(m_statusLine);
     m_recorderChanges = m_recorder->changed.connect([this] { rebuild(); });
     m_statusChanges = status.changed.connect([this] { rebuild(); });
+    // A window that is not remade on every change (the first-run window) still shows the key chosen.
+    m_settingsChanges = store.changed.connect([this] {
+        if (!(m_store.current().hotkey == m_shownHotkey)) rebuild();
+    });
     rebuild();
 }
 
@@ -292,6 +296,7 @@ HotkeyRowView::~HotkeyRowView() {
     }
     m_recorderChanges.reset();
     m_statusChanges.reset();
+    m_settingsChanges.reset();
 }
 
 void HotkeyRowView::startRecording() {
@@ -342,6 +347,7 @@ void HotkeyRowView::rebuild() {
         m_control->deleteLater();
     }
     const HotkeySettings& hotkey = m_store.current().hotkey;
+    m_shownHotkey = hotkey;
     const DictationTrigger trigger = hotkey.trigger();
     if (listening) {
         m_control = new RecorderField(*m_recorder, [this] { m_recorder->stop(); }, nullptr);

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Platform/KeyCombo.hpp"
+#include "OrvelCore/SettingsFile/HotkeySettings.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 
 class QHBoxLayout;
@@ -63,6 +65,12 @@ private:
     Connection m_statusChanges;
 };
 
+// The dictation key row's title and explanation (English keys); the settings pages use the defaults.
+struct HotkeyRowTexts {
+    std::string title = "Dictate";
+    std::string detail = "Hold to talk";
+};
+
 // The row that chooses what starts dictation: a menu of offered keys and "Custom
 // Shortcut…", which records the next gesture from the keyboard (the window holds the
 // keyboard meanwhile, so desktop shortcuts reach the row).
@@ -70,9 +78,10 @@ class HotkeyRowView : public QWidget {
     Q_OBJECT
 public:
     // `justSaved` outlives the row (the page is remade when the settings change): it is
-    // true for 2.5 s after a recorded trigger was saved.
+    // true for 2.5 s after a recorded trigger was saved. `trial` grabs a combination for a
+    // moment: false when another application holds it.
     HotkeyRowView(SettingsStore& store, ShortcutStatus& status, std::function<bool(const KeyCombo&)> trial,
-                  std::shared_ptr<bool> justSaved, QWidget* parent);
+                  std::shared_ptr<bool> justSaved, QWidget* parent, HotkeyRowTexts texts = {});
     ~HotkeyRowView() override;
 
     DictationKeyRecorder& recorder() { return *m_recorder; }
@@ -97,6 +106,8 @@ private:
     QHBoxLayout* m_controlSlot = nullptr;
     Connection m_recorderChanges;
     Connection m_statusChanges;
+    Connection m_settingsChanges;
+    HotkeySettings m_shownHotkey; // the section drawn last
 };
 
 // The "Shortcuts" group of the General page: the dictation key, hands-free, and the

@@ -1,0 +1,24 @@
+// Finding and pressing the application's controls through the accessibility bus, as a screen
+// reader does, so that a test needs no screen coordinates.
+#pragma once
+
+#include <string>
+
+#include <atspi/atspi.h>
+
+namespace tovrin {
+
+// The first object under `node` (depth first) with `role` whose name starts with `name`, as a
+// new reference, or null.
+AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAccessible* node, int depth = 0);
+
+// The same search over every application on the desktop.
+AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name);
+
+// Runs the first action of `object` (a button's press); false when it has none or it failed.
+bool pressAccessible(AtspiAccessible* object);
+
+// Presses the push button named `name`; false when none shows.
+bool pressButton(const std::string& name);
+
+} // namespace tovrin
