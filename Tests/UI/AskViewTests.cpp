@@ -14,6 +14,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Ask/AskView.hpp"
 #include "OrvelUI/Ask/CitedTextView.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
@@ -89,10 +90,15 @@ protected:
         page.setParent(nullptr);
     }
 
+    // The page's widgets of one class, in creation order; classes without a meta-object of
+    // their own are told apart by their C++ type.
     template <typename Widget>
     static std::vector<Widget*> all(QWidget& page) {
-        auto found = page.findChildren<Widget*>();
-        return {found.begin(), found.end()};
+        std::vector<Widget*> found;
+        for (QWidget* child : page.findChildren<QWidget*>()) {
+            if (auto* widget = dynamic_cast<Widget*>(child)) found.push_back(widget);
+        }
+        return found;
     }
 
     TemporaryFolder folder;
@@ -205,6 +211,32 @@ TEST_F(AskViews, citationsOpenTheCitedMomentAndSourceRowsTheRecording) {
     const auto texts = all<CitedTextView>(page);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->links(), (std::vector<std::string>{"tovrin-cite://2/65", "tovrin-cite://1/5"}));
+}
+
+TEST_F(AskViews, listRowsTickTheirTaskAndHeadersOpenTheirRecording) {
+    RecordingsModel& recordings = makeModel();
+    AskView page(recordings);
+    recordings.ask.ask("What are my tasks?");
+    replies.back()(SummaryEngine::Answer{"- Send the deck to Ana [R1 1:06]\n- Call the venue [R1 9:00]", SummaryEngine::claude,
+                                         std::nullopt});
+    settle();
+    const auto rows = all<ChangeRowView>(page);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[0]->check()) << "the linked task has its check box";
+    EXPECT_FALSE(rows[1]->check()) << "a plain item has none";
+
+    rows[0]->check()->click();
+    EXPECT_EQ(library.load("design")->doneChanges, std::vector<std::string>{"Send the deck to Ana"});
+    settle();
+    all<ChangeRowView>(page)[0]->check()->click();
+    EXPECT_TRUE(library.load("design")->doneChanges.empty());
+    settle();
+
+    const auto headers = all<ChangeSourceHeaderView>(page);
+    ASSERT_EQ(headers.size(), 1u) << "both items cite the same recording";
+    headers[0]->click();
+    EXPECT_EQ(recordings.opened, std::optional(OpenRecording::mine("design")));
+    EXPECT_EQ(recordings.pendingSeek, std::nullopt);
 }
 
 TEST_F(AskViews, aClickedChipHandsOnItsLinkAsWritten) {

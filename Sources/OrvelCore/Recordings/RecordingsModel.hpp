@@ -202,6 +202,9 @@ public:
     // The file the suggestions are kept in when no other is given.
     static std::filesystem::path defaultSuggestionsFile();
 
+    // The main queue the model and its views run on.
+    MainQueue& mainQueue() { return m_mainQueue; }
+
     // The lower-cased texts the search reads, shared with the views that read the same files.
     SearchTextCache& searchTexts() { return m_texts; }
 

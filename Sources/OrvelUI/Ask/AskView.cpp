@@ -10,6 +10,12 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelUI/Ask/CitedTextView.hpp"
+#include "OrvelCore/Recordings/NotesContent.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Recordings/WrittenBy.hpp"
 #include "OrvelUI/Theme/ProgressRing.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -50,19 +56,24 @@ private:
 };
 
 // A row of the sources list: the recording's icon, title and kind, and its day; a click
-// opens it.
+// opens it. The icon takes no clicks, so the whole row is the button.
 class SourceRow final : public ThemedButton {
 public:
     static constexpr int height = 52;
     static constexpr int iconSize = 28;
+    static constexpr int gap = 12;
 
     SourceRow(const RecordingInfo& recording, std::function<void()> open, QWidget* parent)
         : ThemedButton(parent)
-        , m_title(qtText(recording.displayTitle()))
         , m_day(qtText(dayLabel(recording.createdAt))) {
-        setText(m_title);
+        setText(qtText(recording.displayTitle()));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(height);
+        auto* icon = new SourceIcon(recording.sourceBundleID, iconSize, recording.kind == RecordingInfo::Kind::audio,
+                                    recording.kind == RecordingInfo::Kind::voiceNote, nullptr, this);
+        icon->setGeometry(0, (height - iconSize) / 2, iconSize, iconSize);
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] { open(); });
         connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     }
@@ -74,22 +85,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = rect();
-        const double textLeft = iconSize + 12;
         const QFont day = themeFont(captionFont);
         const double dayWidth = QFontMetricsF(day).horizontalAdvance(m_day);
         painter.setFont(day);
         painter.setPen(themeColor(Theme::secondaryInk));
         painter.drawText(QRectF(area.right() - dayWidth, 0, dayWidth, area.height()), Qt::AlignVCenter | Qt::AlignRight, m_day);
         const QFont title = themeFont(rowTitleFont);
-        const double titleWidth = area.width() - textLeft - dayWidth - 12;
+        const double left = iconSize + gap;
+        const double titleWidth = std::max(0.0, area.width() - left - dayWidth - gap);
         painter.setFont(title);
         painter.setPen(themeColor(Theme::ink));
-        const QString shown = QFontMetricsF(title).elidedText(m_title, Qt::ElideRight, titleWidth);
-        painter.drawText(QRectF(textLeft, 0, titleWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        painter.drawText(QRectF(left, 0, titleWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetricsF(title).elidedText(text(), Qt::ElideRight, titleWidth));
     }
 
 private:
-    QString m_title;
     QString m_day;
 };
 
@@ -152,17 +162,40 @@ AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const
             stack->addSpacing(8);
             continue;
         }
+        const std::optional<OpenRecording> source = entry.source;
+        const auto open = [&model, source](std::optional<double> time) {
+            if (source) model.open(source->id, source->team, time);
+        };
         if (entry.header) {
             if (entry.spaceAboveHeader) stack->addSpacing(12);
-            auto* header = new ThemeText(qtText(entry.header->title), rowTitleFont, Theme::ink, this, Qt::PlainText);
-            stack->addWidget(header);
+            ChangeSourceHeader header;
+            header.bundleID = entry.header->bundleID;
+            header.title = entry.header->title;
+            header.detail = entry.header->detail();
+            if (entry.header->meetingIdentity) header.meetingIdentity = MeetingIdentity::fromJson(*entry.header->meetingIdentity);
+            header.open = [open] { open(std::nullopt); };
+            stack->addWidget(new ChangeSourceHeaderView(std::move(header), nullptr, this));
         }
         stack->addWidget(new Hairline(this));
-        auto* row = new QWidget(this);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(static_cast<int>(entry.leadingInset()), 11, 0, 11);
-        rowLayout->addWidget(new CitedTextView(AskAnswer::citedText(entry.text), cite, row));
-        stack->addWidget(row);
+        ChangeRow row;
+        row.text = entry.text;
+        row.time = entry.time;
+        row.done = entry.done;
+        row.selectable = true;
+        row.seek = [open](double seconds) { open(seconds); };
+        if (entry.linked && entry.recordingID) {
+            const std::string key = entry.text;
+            const std::string id = *entry.recordingID;
+            row.toggle = [&model, key, id] { model.toggleDone(id, key); };
+            if (!entry.sent.empty()) row.caption = sentTasksLabel(entry.sent);
+        }
+        if (entry.opens()) row.open = [open, time = entry.time] { open(time); };
+        auto* holder = new QWidget(this);
+        auto* inset = new QHBoxLayout(holder);
+        inset->setContentsMargins(static_cast<int>(entry.leadingInset()), 0, 0, 0);
+        inset->setSpacing(0);
+        inset->addWidget(new ChangeRowView(std::move(row), holder));
+        stack->addWidget(holder);
     }
 }
 
@@ -211,6 +244,7 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
                 stack->addWidget(sources);
             }
         }
+        if (turn.author) stack->addWidget(new WrittenBy(*turn.author, this));
     } else if (turn.failed) {
         auto* failure = new QWidget(this);
         auto* failureStack = new QVBoxLayout(failure);
@@ -246,29 +280,38 @@ AskView::AskView(RecordingsModel& model, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* topBar = new QWidget(this);
-    auto* trailing = new QHBoxLayout(topBar);
-    trailing->setContentsMargins(20, 12, 20, 12);
-    trailing->setSpacing(8);
-    trailing->addStretch(1);
-    m_clear = new QuietButton(localizedText("Clear"), QuietButton::Border::bordered, Theme::ink, topBar);
+    auto* trailing = new QWidget(this);
+    auto* trailingRow = new QHBoxLayout(trailing);
+    trailingRow->setContentsMargins(0, 0, 0, 0);
+    trailingRow->setSpacing(TopBar::spacing);
+    m_clear = new QuietButton(localizedText("Clear"), QuietButton::Border::bordered, Theme::ink, trailing);
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_model.ask.clear(); });
-    trailing->addWidget(m_clear);
-    trailing->addWidget(new RecordButton(
+    trailingRow->addWidget(m_clear);
+    trailingRow->addWidget(new RecordButton(
         [this] {
             if (m_model.onRecord) m_model.onRecord();
         },
-        topBar));
-    page->addWidget(topBar);
+        trailing));
+    page->addWidget(new TopBar(nullptr, trailing, this));
 
-    m_scroll = new QScrollArea(this);
+    // The conversation scrolls under the ask bar, which floats over its foot.
+    auto* body = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(body);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     applyOverlayScroller(m_scroll, true);
     // The column wraps its text to the width it is given: nothing scrolls sideways.
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page->addWidget(m_scroll, 1);
+    bodyLayout->addWidget(m_scroll);
+    page->addWidget(body, 1);
+    AskBarDock dock;
+    dock.suggestion = "Group by app";
+    dock.placeholder = "Ask anything";
+    dock.width = columnWidth;
+    m_dock = new AskBarDockView(std::move(dock), m_model, m_model.ask, m_model.mainQueue(), body);
 
     m_connections.push_back(m_model.changed.connect([this] { scheduleRebuild(); }));
     m_connections.push_back(m_model.ask.changed.connect([this] { scheduleRebuild(); }));
@@ -372,8 +415,5 @@ void AskView::fillTurns(QVBoxLayout* column) {
     }
 }
 
-void AskView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-}
 
 } // namespace tovrin

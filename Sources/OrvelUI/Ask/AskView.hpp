@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace tovrin {
 
+class AskBarDockView;
 class QuietButton;
 
 // One suggested question: a 44-point row, the whole of it clickable, its arrow darkening
@@ -63,8 +64,8 @@ public:
     // What a citation link of a turn does: opens the cited recording at the cited second.
     static void cite(RecordingsModel& model, const AskModel::Turn& turn, const std::string& link);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The ask bar at the foot of the page.
+    AskBarDockView* dock() const { return m_dock; }
 
 private:
     void scheduleRebuild();
@@ -75,6 +76,7 @@ private:
 
     RecordingsModel& m_model;
     QuietButton* m_clear;
+    AskBarDockView* m_dock = nullptr;
     QScrollArea* m_scroll;
     QWidget* m_column = nullptr;
     bool m_rebuildPending = false;
