@@ -353,6 +353,11 @@ void HandoffController::setLast(HandoffAction action) {
     changed.emit();
 }
 
+void HandoffController::copyMarkdownWithTranscript(const HandoffContext& context) {
+    if (copyText) copyText(Handoff::markdown(context, std::nullopt, true));
+    show(localized("Copied with the transcript"));
+}
+
 void HandoffController::perform(const HandoffAction& action, const HandoffContext& context,
                                 const std::optional<std::vector<HandoffTask>>& tasks,
                                 const std::optional<std::filesystem::path>& recordingFolder) {

@@ -106,6 +106,9 @@ public:
     // them). Task and MCP actions are ignored while a send runs.
     void perform(const HandoffAction& action, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                  const std::optional<std::filesystem::path>& recordingFolder = std::nullopt);
+    // The whole notes and the transcript after them on the pasteboard as Markdown; the last
+    // action stays as it was.
+    void copyMarkdownWithTranscript(const HandoffContext& context);
     // The prompt on the pasteboard as plain text.
     void copyPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The web agent's page with the prompt in its address; a prompt too long for an address

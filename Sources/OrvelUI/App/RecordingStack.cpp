@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
+#include "OrvelUI/Handoff/HandoffPasteboard.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -45,6 +46,7 @@
 #include "Platform/Linux/QtTrash.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
+#include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/QtWorkspace.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
@@ -181,6 +183,9 @@ struct RecordingStack::Parts {
                                                      .host = host,
                                                      .keychain = keychain,
                                                      .workspace = workspace});
+        recordings.model.handoff.copyEmailTexts = [this](const Handoff::Email& email) {
+            Handoff::copyEmailText(pasteboard, email.text, email.html);
+        };
         // Coming to the front re-checks the permissions and refreshes the agenda.
         if (qGuiApp)
             QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
@@ -281,6 +286,7 @@ struct RecordingStack::Parts {
     DBusNotifier notifier;
     RecordingNotifications notifications;
     QtWorkspace workspace;
+    QtPasteboard pasteboard;
     GlobalShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     QtEvidenceRenderer evidenceRenderer{reader};
