@@ -145,6 +145,29 @@ const std::map<QString, Drawing>& drawings() {
              strokePolyline(p, c, w, {{0.3, 0.16}, {0.3, 0.84}});
              strokePolyline(p, c, w, {{0.7, 0.16}, {0.7, 0.84}});
          }},
+        {"paperplane", [](QPainter& p, const QColor& c, double w) {
+             QPainterPath plane;
+             plane.moveTo(0.9, 0.1);
+             plane.lineTo(0.1, 0.45);
+             plane.lineTo(0.42, 0.58);
+             plane.lineTo(0.55, 0.9);
+             plane.closeSubpath();
+             p.strokePath(plane, strokePen(c, w));
+             strokePolyline(p, c, w, {{0.42, 0.58}, {0.9, 0.1}});
+         }},
+        {"envelope", [](QPainter& p, const QColor& c, double w) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.1, 0.22, 0.8, 0.56), 0.08, 0.08);
+             p.strokePath(frame, strokePen(c, w));
+             strokePolyline(p, c, w, {{0.12, 0.26}, {0.5, 0.56}, {0.88, 0.26}});
+         }},
+        {"doc.on.doc", [](QPainter& p, const QColor& c, double w) {
+             // The sheet behind shows only where the front one leaves it uncovered.
+             strokePolyline(p, c, w, {{0.3, 0.28}, {0.3, 0.08}, {0.86, 0.08}, {0.86, 0.72}, {0.7, 0.72}});
+             QPainterPath front;
+             front.addRoundedRect(QRectF(0.14, 0.28, 0.56, 0.64), 0.08, 0.08);
+             p.strokePath(front, strokePen(c, w));
+         }},
         {"sparkles", [](QPainter& p, const QColor& c, double) {
              // Four-pointed stars: a large one and two small ones around it.
              const auto star = [&](QPointF centre, double radius) {
