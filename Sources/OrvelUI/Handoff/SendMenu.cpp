@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -202,7 +203,10 @@ void SendMenu::paintEvent(QPaintEvent*) {
     strokeInside(painter, whole, 1, themeColor(Theme::border), Outline::capsule);
 
     const QColor ink = themeColor(Theme::ink);
-    drawSymbol(painter, symbolOf(mainAction()), parts.icon, ink, 1.3);
+    const char* symbol = symbolOf(mainAction());
+    // The paper plane is the settings' own drawing, shared rather than drawn twice.
+    if (std::string_view(symbol) == "paperplane") paintSettingsSymbol(painter, symbol, parts.icon, ink, 1.3);
+    else drawSymbol(painter, symbol, parts.icon, ink, 1.3);
     painter.setFont(titleFont());
     painter.setPen(ink);
     painter.drawText(parts.title, Qt::AlignVCenter | Qt::AlignLeft, mainTitle());

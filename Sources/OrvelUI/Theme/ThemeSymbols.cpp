@@ -145,16 +145,6 @@ const std::map<QString, Drawing>& drawings() {
              strokePolyline(p, c, w, {{0.3, 0.16}, {0.3, 0.84}});
              strokePolyline(p, c, w, {{0.7, 0.16}, {0.7, 0.84}});
          }},
-        {"paperplane", [](QPainter& p, const QColor& c, double w) {
-             QPainterPath plane;
-             plane.moveTo(0.9, 0.1);
-             plane.lineTo(0.1, 0.45);
-             plane.lineTo(0.42, 0.58);
-             plane.lineTo(0.55, 0.9);
-             plane.closeSubpath();
-             p.strokePath(plane, strokePen(c, w));
-             strokePolyline(p, c, w, {{0.42, 0.58}, {0.9, 0.1}});
-         }},
         {"envelope", [](QPainter& p, const QColor& c, double w) {
              QPainterPath frame;
              frame.addRoundedRect(QRectF(0.1, 0.22, 0.8, 0.56), 0.08, 0.08);
