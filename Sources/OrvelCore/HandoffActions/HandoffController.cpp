@@ -251,12 +251,26 @@ std::filesystem::path HandoffController::writeAgentPrompt(const HandoffContext& 
     return AgentHandoff::writePromptFile(folder, now(), Handoff::agentPrompt(context, tasks, true));
 }
 
+void HandoffController::agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
+                                          const std::optional<std::vector<HandoffTask>>& tasks,
+                                          const std::optional<std::filesystem::path>& recordingFolder) {
+    if (saveAgentFolder) saveAgentFolder(folder);
+    launchAgent(agent, folder, context, tasks, recordingFolder);
+}
+
 void HandoffController::launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                                     const std::optional<std::vector<HandoffTask>>& tasks,
                                     const std::optional<std::filesystem::path>& recordingFolder) {
     const std::string name(AgentHandoff::displayName(agent));
     if (!AgentHandoff::isUsableFolder(folder)) {
-        if (askForFolder) askForFolder(agent);
+        if (!askForFolder) return;
+        std::weak_ptr<bool> alive = m_alive;
+        askForFolder(agent, [this, alive, agent, context, tasks, recordingFolder](std::optional<std::string> chosen) {
+            const auto living = alive.lock();
+            // A cancelled panel changes nothing, not even the status.
+            if (!living || !*living || !chosen) return;
+            agentFolderChosen(agent, *chosen, context, tasks, recordingFolder);
+        });
         return;
     }
     showWorking(localizedFormat("Opening %@\u2026", {name}));

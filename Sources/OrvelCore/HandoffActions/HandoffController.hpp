@@ -86,6 +86,10 @@ public:
     // directory asks for another one through `askForFolder`.
     void launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                      const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder);
+    // A folder chosen in the panel: kept in the settings, then the agent starts there.
+    void agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
+                           const std::optional<std::vector<HandoffTask>>& tasks,
+                           const std::optional<std::filesystem::path>& recordingFolder);
     // Writes the prompt file as `launchAgent` does and copies the command that starts the agent on it.
     void copyAgentCommand(Handoff::Agent agent, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                           const std::optional<std::filesystem::path>& recordingFolder);
@@ -135,7 +139,10 @@ public:
     std::filesystem::path scratchParent = std::filesystem::temp_directory_path();
     std::function<void(const std::filesystem::path& script)> openTerminal;
     std::function<void(const std::string& text)> copyText;
-    std::function<void(Handoff::Agent agent)> askForFolder;
+    // The folder panel: answers the chosen folder, none when cancelled.
+    std::function<void(Handoff::Agent agent, std::function<void(std::optional<std::string> folder)> chosen)> askForFolder;
+    // Keeps a chosen agent folder in the settings.
+    std::function<void(const std::string& folder)> saveAgentFolder;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
     // The configured MCP servers, read when a send starts, and their create flow.
     std::function<std::vector<MCPServerConfig>()> mcpServers;

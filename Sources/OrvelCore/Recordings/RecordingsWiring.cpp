@@ -17,8 +17,13 @@ void connect(RecordingsModel& model, const Services& services) {
     Workspace& workspace = services.workspace;
     handoff.openAddress = [&workspace](const std::string& url) { return workspace.openURL(url); };
     handoff.copyText = [&workspace](const std::string& text) { workspace.copyText(text); };
-    const SettingsStore& settings = model.settings;
+    SettingsStore& settings = model.settings;
     handoff.agentFolder = [&settings] { return settings.current().integrations.agentFolder; };
+    handoff.saveAgentFolder = [&settings](const std::string& folder) {
+        Settings changed = settings.current();
+        changed.integrations.agentFolder = folder;
+        settings.save(changed);
+    };
 }
 
 } // namespace tovrin::RecordingsWiring

@@ -166,7 +166,7 @@ void SendMenuItems::openInFolder(HandoffAgent agent) {
     if (!chooseFolder) return;
     chooseFolder(agent, [this, agent, made = *made, tasks = only, folder = recordingFolder](std::optional<std::string> chosen) {
         if (!chosen) return;
-        m_handoff.launchAgent(handoffAgent(agent), *chosen, made, tasks, folder);
+        m_handoff.agentFolderChosen(handoffAgent(agent), *chosen, made, tasks, folder);
     });
 }
 

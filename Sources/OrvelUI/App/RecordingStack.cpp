@@ -9,6 +9,7 @@
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
 #include "OrvelUI/Handoff/HandoffPasteboard.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -183,6 +184,9 @@ struct RecordingStack::Parts {
                                                      .host = host,
                                                      .keychain = keychain,
                                                      .workspace = workspace});
+        recordings.model.handoff.askForFolder = [](Handoff::Agent agent, std::function<void(std::optional<std::string>)> chosen) {
+            chosen(chooseAgentFolder(agent == Handoff::Agent::claude ? HandoffAgent::claude : HandoffAgent::codex, nullptr));
+        };
         recordings.model.handoff.copyEmailTexts = [this](const Handoff::Email& email) {
             Handoff::copyEmailText(pasteboard, email.text, email.html);
         };
