@@ -1,6 +1,7 @@
 #include "OrvelCore/HandoffActions/HandoffController.hpp"
 
 #include <cmath>
+#include <thread>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -365,6 +366,56 @@ void HandoffController::setLast(HandoffAction action) {
     m_last = std::move(action);
     if (m_defaults) m_defaults->set(lastKey, m_last.rawName());
     changed.emit();
+}
+
+void HandoffController::copyCard(const EvidenceExporter& exporter, const EvidenceItem& item) {
+    showWorking(localized("Making the card\u2026"));
+    auto copy = std::make_shared<EvidenceExporter>(exporter);
+    std::weak_ptr<bool> alive = m_alive;
+    // Drawing blocks (an audio card waits for the main queue to hand it the waveform).
+    std::thread([this, alive, copy, item] {
+        std::optional<std::string> png;
+        std::exception_ptr error;
+        try {
+            png = copy->card(item.text, item.time);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        m_mainQueue.post([this, alive, png = std::move(png), error] {
+            const auto living = alive.lock();
+            if (!living || !*living) return;
+            if (error) return fail(error);
+            if (copyImage) copyImage(*png);
+            show(localized("Image copied"));
+        });
+    }).detach();
+}
+
+void HandoffController::saveEvidence(const EvidenceExporter& exporter, const EvidenceItem& item, bool gif) {
+    if (!askForSaveFile) return;
+    auto copy = std::make_shared<EvidenceExporter>(exporter);
+    std::weak_ptr<bool> alive = m_alive;
+    askForSaveFile(item.fileName(gif ? "gif" : "png"), [this, alive, copy, item, gif](std::optional<std::filesystem::path> file) {
+        const auto living = alive.lock();
+        if (!living || !*living || !file) return;
+        showWorking(localized(gif ? "Making the GIF\u2026" : "Making the card\u2026"));
+        std::thread([this, alive, copy, item, gif, file = *file] {
+            std::exception_ptr error;
+            try {
+                const std::filesystem::path made =
+                    gif ? copy->gif(item) : copy->write(copy->card(item.text, item.time), item.fileName("png"));
+                copyFileReplacing(made, file);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            m_mainQueue.post([this, alive, error, gif] {
+                const auto stillHere = alive.lock();
+                if (!stillHere || !*stillHere) return;
+                if (error) return fail(error);
+                show(localized(gif ? "GIF saved" : "Card saved"));
+            });
+        }).detach();
+    });
 }
 
 void HandoffController::copyMarkdownWithTranscript(const HandoffContext& context) {

@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/HandoffActions/HandoffAction.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -113,6 +114,11 @@ public:
     // The whole notes and the transcript after them on the pasteboard as Markdown; the last
     // action stays as it was.
     void copyMarkdownWithTranscript(const HandoffContext& context);
+    // The task's evidence card on the pasteboard as a picture, made off the main thread.
+    void copyCard(const EvidenceExporter& exporter, const EvidenceItem& item);
+    // The task's card (or GIF) saved where the save panel says; it also stays in the
+    // recording's evidence folder. A cancelled panel changes nothing.
+    void saveEvidence(const EvidenceExporter& exporter, const EvidenceItem& item, bool gif);
     // The prompt on the pasteboard as plain text.
     void copyPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The web agent's page with the prompt in its address; a prompt too long for an address
@@ -141,6 +147,11 @@ public:
     std::function<void(const std::string& text)> copyText;
     // The folder panel: answers the chosen folder, none when cancelled.
     std::function<void(Handoff::Agent agent, std::function<void(std::optional<std::string> folder)> chosen)> askForFolder;
+    // The save panel: the suggested file name; answers the chosen file, none when cancelled.
+    std::function<void(const std::string& name, std::function<void(std::optional<std::filesystem::path> file)> chosen)>
+        askForSaveFile;
+    // A PNG on the pasteboard as one picture.
+    std::function<void(const std::string& png)> copyImage;
     // Keeps a chosen agent folder in the settings.
     std::function<void(const std::string& folder)> saveAgentFolder;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };

@@ -1,5 +1,7 @@
 #include "OrvelUI/App/RecordingStack.hpp"
 
+#include <QFileDialog>
+
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
@@ -186,6 +188,12 @@ struct RecordingStack::Parts {
                                                      .workspace = workspace});
         recordings.model.handoff.askForFolder = [](Handoff::Agent agent, std::function<void(std::optional<std::string>)> chosen) {
             chosen(chooseAgentFolder(agent == Handoff::Agent::claude ? HandoffAgent::claude : HandoffAgent::codex, nullptr));
+        };
+        recordings.model.handoff.copyImage = [this](const std::string& png) { EvidenceExporter::copyImage(pasteboard, png); };
+        recordings.model.handoff.askForSaveFile = [](const std::string& name,
+                                                     std::function<void(std::optional<std::filesystem::path>)> chosen) {
+            const QString file = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(name));
+            chosen(file.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(file.toStdString())));
         };
         recordings.model.handoff.copyEmailTexts = [this](const Handoff::Email& email) {
             Handoff::copyEmailText(pasteboard, email.text, email.html);
