@@ -164,7 +164,7 @@ TEST_F(AskModelTest, teamRecordingsFollowOwnOnesAndAreReadOneAfterAnother) {
     };
     model.ask("Team?", std::nullopt, true);
     EXPECT_EQ(model.turns()[0].sources,
-              (std::vector{OpenRecording::mine(own), OpenRecording::team("ana/a1"), OpenRecording::team("bo/b2")}));
+              (std::vector{OpenRecording::mine(own), OpenRecording::ofTeam("ana/a1"), OpenRecording::ofTeam("bo/b2")}));
     // One read at a time: the next starts only when the one before has answered.
     ASSERT_EQ(reads, std::vector<std::string>{"ana/a1/summary.md"});
     answers[0]();

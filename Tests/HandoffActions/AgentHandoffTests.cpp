@@ -140,7 +140,10 @@ TEST_F(AgentLaunchTest, withoutARecordingFolderThePromptGoesToTheScratchFolder) 
 
 TEST_F(AgentLaunchTest, aFolderThatIsNoDirectoryAsksAndATerminalThatFailsIsReported) {
     std::vector<Handoff::Agent> asked;
-    controller.askForFolder = [&](Handoff::Agent agent) { asked.push_back(agent); };
+    controller.askForFolder = [&](Handoff::Agent agent, auto chosen) {
+        asked.push_back(agent);
+        chosen(std::nullopt); // cancelled
+    };
     std::ofstream(folder.path() / "a file") << "x";
     controller.launchAgent(Handoff::Agent::codex, (folder.path() / "a file").string(), context, std::nullopt, std::nullopt);
     controller.launchAgent(Handoff::Agent::codex, "", context, std::nullopt, std::nullopt);
@@ -151,6 +154,16 @@ TEST_F(AgentLaunchTest, aFolderThatIsNoDirectoryAsksAndATerminalThatFailsIsRepor
     controller.openTerminal = [](const fs::path&) { throw std::system_error(ENOENT, std::generic_category(), "no terminal"); };
     controller.launchAgent(Handoff::Agent::codex, work.string(), context, std::nullopt, std::nullopt);
     EXPECT_EQ(controller.status(), (HandoffController::Status{"Couldn\u2019t send it", std::nullopt, false, false}));
+}
+
+TEST_F(AgentLaunchTest, aFolderChosenInThePanelIsKeptAndTheAgentStartsThere) {
+    std::vector<std::string> saved;
+    controller.saveAgentFolder = [&](const std::string& chosen) { saved.push_back(chosen); };
+    controller.askForFolder = [&](Handoff::Agent, auto chosen) { chosen(work.string()); };
+    controller.launchAgent(Handoff::Agent::claude, "", context, std::nullopt, std::nullopt);
+    EXPECT_EQ(saved, std::vector<std::string>{work.string()});
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(controller.status()->text, "Claude Code opened in my project");
 }
 
 TEST_F(AgentLaunchTest, copyingTheCommandWritesThePromptAndCopiesOneLine) {

@@ -95,6 +95,12 @@ TEST_F(HandoffDispatchTest, copiesShowWhatTheyDid) {
     controller->perform(HandoffAction::of(Kind::copyPrompt), context, std::nullopt);
     EXPECT_EQ(copied.back(), Handoff::agentPrompt(context, std::nullopt, false));
     EXPECT_EQ(controller->status()->text, "Prompt copied");
+
+    // The copy with the transcript takes the whole notes and is no action to repeat.
+    controller->copyMarkdownWithTranscript(context);
+    EXPECT_EQ(copied.back(), Handoff::markdown(context, std::nullopt, true));
+    EXPECT_EQ(controller->status()->text, "Copied with the transcript");
+    EXPECT_EQ(controller->last(), HandoffAction::of(Kind::copyPrompt));
 }
 
 TEST_F(HandoffDispatchTest, webAgentsGetThePromptInTheirAddressOrOnThePasteboard) {

@@ -159,6 +159,19 @@ TEST(RecordingMenusShortcuts, fiveItemsCarryOne) {
         EXPECT_EQ(RecordingMenus::shortcut(item), std::nullopt) << static_cast<int>(item.type);
 }
 
+TEST(RecordingMenusShortcuts, inTheWindowCommandIsCtrlAndOptionIsAlt) {
+    const std::vector<std::pair<RecordingMenuItem, std::string>> cases{
+        {Case::copyNotes, "Ctrl+Shift+C"},        {Case::copyMarkdown, "Ctrl+Alt+Shift+C"},
+        {Case::copyPrompt, "Ctrl+Alt+C"},         {Case::email, "Ctrl+Shift+E"},
+        {Case::openClaude, "Ctrl+Shift+O"},       {Case::copyTranscript, ""},
+        {RecordingMenuItem::sendMCP("a"), ""},
+    };
+    for (const auto& [item, sequence] : cases)
+        EXPECT_EQ(RecordingMenus::keySequence(item), sequence) << static_cast<int>(item.type);
+    // A key that is no letter stays as it is.
+    EXPECT_EQ(RecordingMenus::keySequence(RecordingMenus::Shortcut{',', {Modifier::command}}), "Ctrl+,");
+}
+
 TEST(RecordingMenusItems, itemsCompareByCaseAndValue) {
     EXPECT_EQ(RecordingMenuItem::sendMCP("a"), RecordingMenuItem::sendMCP("a"));
     EXPECT_NE(RecordingMenuItem::sendMCP("a"), RecordingMenuItem::sendMCP("b"));

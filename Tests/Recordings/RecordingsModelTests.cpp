@@ -6,6 +6,7 @@
 
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 #include "Support/LogCapture.hpp"
 
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 
 class RecordingsModelTest : public RecordingsFixture {
 protected:
-    RecordingsModel model{library, settings, live, queue, queue};
+    RecordingsModel model{library, settings, live, queue, queue, folder / "ask-suggestions.json"};
 };
 
 // Search ------------------------------------------------------------------------------------
@@ -278,6 +279,49 @@ TEST_F(RecordingsModelTest, aHandoffContextNeedsDoneReadableNotesAndTakesTheTran
     EXPECT_EQ(model.handoffContext(info), std::nullopt);
 }
 
+TEST_F(RecordingsModelTest, aHandoffContextNamesTheTranscriptItReadAndWhatWasSentBefore) {
+    addRecording("r", [](RecordingInfo& r) {
+        r.summary = RecordingInfo::Stage::done;
+        r.transcript = RecordingInfo::Stage::done;
+        RecordingInfo::SentTask linear;
+        linear.target = "Linear"; // written before target ids were kept
+        linear.title = "ENG-1";
+        linear.kind = "tasks";
+        linear.time = 9;
+        RecordingInfo::SentTask server;
+        server.target = "Tracker";
+        server.targetID = "mcp:tracker";
+        server.title = "T-1";
+        server.kind = "bugs";
+        server.time = 30;
+        RecordingInfo::SentTask untimed;
+        untimed.target = "Jira";
+        untimed.targetID = "jira";
+        untimed.title = "J-1";
+        r.sentTasks = {{"Send the deck", {linear, server}}, {"Call Ana", {untimed}}};
+    });
+    writeFile("r", "summary.md", "# Notes\n\n## Action items\n- Send the deck [00:09]\n- Call Ana\n");
+    writeFile("r", "transcript.md", "**[00:05]** **Ana:** Hello\n");
+    model.reload();
+    auto context = model.handoffContext(model.recordings[0]);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->transcriptFile, std::optional(library.root / "r" / "transcript.md"));
+    EXPECT_TRUE(context->evidence.empty());
+    EXPECT_EQ(context->sent, (std::map<std::string, std::set<std::string>>{{"Send the deck", {"linear", "mcp:tracker"}},
+                                                                           {"Call Ana", {"jira"}}}));
+    using Moment = HandoffContext::SentMoment;
+    EXPECT_EQ(context->sentMoments, (std::vector<Moment>{{SummaryDocument::Kind::tasks, 9, "linear"},
+                                                         {SummaryDocument::Kind::bugs, 30, "mcp:tracker"}}));
+
+    // A transcript that could not be read, or one not finished, names no file.
+    writeFile("r", "transcript.md", "\xff\xfe");
+    EXPECT_EQ(model.handoffContext(model.recordings[0])->transcriptFile, std::nullopt);
+    auto unfinished = model.recordings[0];
+    unfinished.transcript = RecordingInfo::Stage::running;
+    writeFile("r", "transcript.md", "**[00:05]** Hello\n");
+    EXPECT_EQ(model.handoffContext(unfinished)->transcriptFile, std::nullopt);
+}
+
 TEST_F(RecordingsModelTest, sentTasksGoIntoTheRecordOrForATeamRecordingTheUserDefaults) {
     addRecording("r");
     UserDefaults defaults(folder / "defaults.json");
@@ -304,6 +348,100 @@ TEST_F(RecordingsModelTest, sentTasksGoIntoTheRecordOrForATeamRecordingTheUserDe
     missing.id = "gone";
     model.recordSentTasks(missing, {{task, CreatedTask{"ENG-4", std::nullopt}}}, "linear", "Linear");
     EXPECT_FALSE(std::filesystem::exists(library.root / "gone"));
+}
+
+// The Ask page and the hand-off actions the model owns ------------------------------------
+
+TEST_F(RecordingsModelTest, theAskPageAsksTheOwnersEngineAndFailsWithoutOne) {
+    addRecording("r", [](RecordingInfo& r) {
+        r.title = "Planning";
+        r.transcript = RecordingInfo::Stage::done;
+    });
+    writeFile("r", "transcript.md", "**[00:05]** We ship on Friday\n");
+    queue.setNow(base + 1h);
+
+    model.ask.ask("When do we ship?");
+    ASSERT_EQ(model.ask.turns().size(), 1u);
+    EXPECT_TRUE(model.ask.turns()[0].failed) << "no engine yet: no answer";
+
+    std::vector<std::pair<std::string, std::string>> asked;
+    std::function<void(std::optional<SummaryEngine::Answer>)> reply;
+    model.askEngine = [&](const std::string& question, const std::string& input, auto completion) {
+        asked.emplace_back(question, input);
+        reply = std::move(completion);
+    };
+    model.ask.ask("When do we ship?");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].second.find("We ship on Friday"), std::string::npos) << asked[0].second;
+    reply(SummaryEngine::Answer{"On Friday. [R1 0:05]", SummaryEngine::claude, std::nullopt});
+    EXPECT_EQ(model.ask.turns().back().answer, "On Friday. [R1 0:05]");
+    EXPECT_EQ(model.ask.turns().back().sources, std::vector{OpenRecording::mine("r")});
+}
+
+TEST_F(RecordingsModelTest, theSuggestionsAreKeptInTheGivenFileAndWrittenByTheOwnersWriter) {
+    addRecording("r", [&](RecordingInfo& r) {
+        r.transcript = RecordingInfo::Stage::done;
+        r.createdAt = base - 1h;
+    });
+    writeFile("r", "transcript.md", "**[00:05]** Ana promised the budget by Monday\n");
+    queue.setNow(base);
+
+    model.suggestions.refresh(base, true);
+    queue.runUntil([&] { return !model.suggestions.writing(); });
+    EXPECT_TRUE(model.suggestions.questions().empty()) << "no writer yet: nothing written";
+    EXPECT_FALSE(std::filesystem::exists(folder / "ask-suggestions.json"));
+
+    std::string input;
+    model.suggestionWriter = [&](const std::string& given, std::function<void(std::optional<std::string>)> done) {
+        input = given;
+        done("What did Ana promise?\nWhen is the budget due?\n");
+    };
+    model.suggestions.refresh(base, true);
+    queue.runUntil([&] { return !model.suggestions.writing(); });
+    EXPECT_NE(input.find("Ana promised the budget"), std::string::npos);
+    EXPECT_EQ(model.suggestions.questions(), (std::vector<std::string>{"What did Ana promise?", "When is the budget due?"}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "ask-suggestions.json"));
+}
+
+TEST_F(RecordingsModelTest, theHandoffRecordsWhatItSentAndOpensTheIntegrationsThroughTheModel) {
+    addRecording("r", [](RecordingInfo& r) { r.summary = RecordingInfo::Stage::done; });
+    writeFile("r", "summary.md", "## Action items\n- Send the deck [00:09]\n");
+    model.reload();
+    auto context = model.handoffContext(model.recordings[0]);
+    ASSERT_TRUE(context);
+
+    // Without the owner's task systems nothing counts as connected.
+    model.handoff.sendTasks(TaskTarget::linear, *context, std::nullopt);
+    queue.runUntil([&] { return !model.handoff.sending(); });
+    ASSERT_TRUE(model.handoff.status());
+    EXPECT_TRUE(model.handoff.status()->settings) << model.handoff.status()->text;
+    EXPECT_TRUE(library.load("r")->sentTasks.empty());
+
+    class OneTaskSystem final : public TaskSystem {
+    public:
+        CreatedTask create(const TaskDraft& draft) override { return {draft.title, "https://linear.app/t/ENG-9"}; }
+    };
+    model.taskSystems = [](TaskTarget) -> std::shared_ptr<TaskSystem> { return std::make_shared<OneTaskSystem>(); };
+    model.handoff.sendTasks(TaskTarget::linear, *context, std::nullopt);
+    queue.runUntil([&] { return !model.handoff.sending(); });
+    const auto sent = library.load("r")->sentTasks;
+    ASSERT_EQ(sent.count("Send the deck"), 1u);
+    EXPECT_EQ(sent.at("Send the deck").at(0).url, std::optional<std::string>("https://linear.app/t/ENG-9"));
+    EXPECT_EQ(model.recordings[0].sentTasks, sent) << "the model reloads after recording";
+
+    int opened = 0;
+    model.handoff.openIntegrations(); // no action set: nothing
+    model.onOpenIntegrations = [&] { ++opened; };
+    model.handoff.openIntegrations();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(RecordingsModelTest, theHandoffKeepsItsLastActionInTheDefaultsGivenAfterwards) {
+    UserDefaults defaults(folder / "defaults.json");
+    defaults.set(HandoffController::lastKey, std::string("copyPrompt"));
+    EXPECT_EQ(model.handoff.last().rawName(), "copyEmail");
+    model.handoff.useDefaults(&defaults);
+    EXPECT_EQ(model.handoff.last().rawName(), "copyPrompt");
 }
 
 // Sharing ----------------------------------------------------------------------------------
@@ -422,6 +560,29 @@ TEST_F(RecordingsDictationsTest, anUnreadableHistoryCountsAsEmptyAndIsLeftAsItIs
         std::ifstream stream(folder / "dictations.json", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stream), {}), bytes);
     }
+}
+
+TEST_F(RecordingsDictationsTest, attachingTheHistoryGivesAskAndTheSuggestionsItsEntriesButNoSecrets) {
+    auto secret = dictation("d-secret", base + 10min);
+    secret.reason = SaveReason::secureField;
+    secret.text = "hunter2";
+    ASSERT_TRUE(history.save({dictation("d1", base + 20min), secret}));
+    queue.setNow(base + 1h);
+    std::string input;
+    model.askEngine = [&](const std::string&, const std::string& given, auto completion) {
+        input = given;
+        completion(std::nullopt);
+    };
+    model.ask.ask("What did I dictate?");
+    EXPECT_EQ(input, "") << "no history attached: nothing in reach";
+
+    model.attachDictationHistory();
+    model.ask.ask("What did I dictate?");
+    EXPECT_NE(input.find("text of d1"), std::string::npos) << input;
+    EXPECT_EQ(input.find("hunter2"), std::string::npos);
+    ASSERT_TRUE(model.suggestions.dictations);
+    EXPECT_EQ(ids(model.suggestions.dictations(base + 1h)), (std::vector<std::string>{"d1", "d-secret"}))
+        << "the suggestions read the history as it is kept and leave secrets out themselves";
 }
 
 TEST_F(RecordingsDictationsTest, entriesWithEqualDatesKeepTheirOrder) {

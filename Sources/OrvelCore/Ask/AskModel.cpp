@@ -143,7 +143,7 @@ void AskModel::ask(std::optional<std::string> question, std::optional<std::strin
         if (auto current = team()) {
             for (const SharedEntry& entry : current->shared) {
                 if (entry.memberSlug == current->ownSlug || !(entry.hasSummary || entry.hasTranscript)) continue;
-                turn.sources.push_back(OpenRecording::team(entry.id()));
+                turn.sources.push_back(OpenRecording::ofTeam(entry.id()));
                 pending->teamEntries.push_back(entry);
             }
             pending->team = std::move(current);
@@ -177,7 +177,7 @@ void AskModel::readTeam(std::shared_ptr<Pending> pending, std::size_t index) {
         return;
     }
     const SharedEntry entry = pending->teamEntries[index];
-    auto source = std::make_shared<Source>(Source{.id = OpenRecording::team(entry.id()), .title = entry.title, .date = entry.createdAt});
+    auto source = std::make_shared<Source>(Source{.id = OpenRecording::ofTeam(entry.id()), .title = entry.title, .date = entry.createdAt});
     const std::weak_ptr<bool> alive = m_alive;
     const auto next = [this, alive, pending, index, source]() {
         if (alive.expired()) return;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "OrvelCore/Ask/AnswerText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
+#include "OrvelCore/Theme/DateTimeLabel.hpp"
 
 namespace tovrin::AskPage {
 
@@ -46,7 +49,7 @@ std::vector<RecordingInfo> citedRecordings(std::string_view answer, const AskMod
     for (const std::int64_t number : numbers) {
         if (number < 1 || static_cast<std::uint64_t>(number) > turn.sources.size()) continue;
         const OpenRecording& source = turn.sources[static_cast<std::size_t>(number - 1)];
-        if (source.kind != OpenRecording::Kind::mine) continue;
+        if (source.team) continue;
         const auto found = std::find_if(recordings.begin(), recordings.end(),
                                         [&](const RecordingInfo& record) { return record.id == source.id; });
         if (found != recordings.end()) cited.push_back(*found);
@@ -55,9 +58,92 @@ std::vector<RecordingInfo> citedRecordings(std::string_view answer, const AskMod
 }
 
 std::optional<CitedMoment> citedMoment(std::string_view link, const AskModel::Turn& turn) {
-    const auto citation = AskAnswer::parseCitationLink(link);
-    if (!citation || citation->source < 1 || static_cast<std::uint64_t>(citation->source) > turn.sources.size()) return std::nullopt;
-    return CitedMoment{turn.sources[static_cast<std::size_t>(citation->source - 1)], static_cast<double>(citation->seconds)};
+    const auto url = URLComponents::parse(link);
+    if (!url || url->scheme != "tovrin-cite" || !url->host || url->host->empty()) return std::nullopt;
+    // The host is the recording's number: an optional sign and digits, nothing else.
+    const std::string& host = *url->host;
+    std::string_view digits = host;
+    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::int64_t number = 0;
+    const char* first = host.data() + (host.front() == '+' ? 1 : 0);
+    const auto [end, error] = std::from_chars(first, host.data() + host.size(), number);
+    if (error != std::errc() || end != host.data() + host.size()) return std::nullopt;
+    if (number < 1 || static_cast<std::uint64_t>(number) > turn.sources.size()) return std::nullopt;
+    // The moment: the last path component as a number; anything else starts at the beginning.
+    double seconds = 0;
+    const std::string component = url->lastPathComponent();
+    if (!component.empty()) {
+        double read = 0;
+        const auto [readEnd, readError] = std::from_chars(component.data(), component.data() + component.size(), read);
+        if (readError == std::errc() && readEnd == component.data() + component.size() && std::isfinite(read))
+            seconds = read;
+    }
+    return CitedMoment{turn.sources[static_cast<std::size_t>(number - 1)], seconds};
+}
+
+std::string SourceDescription::detail() const {
+    const std::string day = dayLabel(date);
+    return owner ? *owner + " \u00B7 " + day : day;
+}
+
+std::optional<SourceDescription> describe(const OpenRecording& source, const std::vector<RecordingInfo>& recordings,
+                                          const std::vector<SharedEntry>& shared) {
+    if (source.team) {
+        const auto found = std::find_if(shared.begin(), shared.end(),
+                                        [&](const SharedEntry& entry) { return entry.id() == source.id; });
+        if (found == shared.end()) return std::nullopt;
+        return SourceDescription{found->sourceBundleID, found->title, found->createdAt, found->member, std::nullopt};
+    }
+    const auto found = std::find_if(recordings.begin(), recordings.end(),
+                                    [&](const RecordingInfo& record) { return record.id == source.id; });
+    if (found == recordings.end()) return std::nullopt;
+    return SourceDescription{found->sourceBundleID, found->displayTitle(), found->createdAt, std::nullopt,
+                             found->meetingIdentity};
+}
+
+std::vector<ListEntry> answerList(const std::vector<AskAnswer::AnswerLine>& lines, const AskModel::Turn& turn,
+                                  const std::vector<RecordingInfo>& recordings, const std::vector<SharedEntry>& shared,
+                                  const TaskLookup& taskItem) {
+    std::vector<ListEntry> entries;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const AskAnswer::AnswerLine& line = lines[index];
+        ListEntry entry;
+        entry.isItem = line.isItem;
+        entry.text = line.text;
+        if (!line.isItem) {
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        if (line.source && *line.source >= 1 && static_cast<std::uint64_t>(*line.source) <= turn.sources.size())
+            entry.source = turn.sources[static_cast<std::size_t>(*line.source - 1)];
+        const AskAnswer::AnswerLine* before = index > 0 ? &lines[index - 1] : nullptr;
+        const bool continues = before && before->isItem && before->source == line.source;
+        if (!continues && entry.source) {
+            entry.header = describe(*entry.source, recordings, shared);
+            entry.spaceAboveHeader = index > 0;
+        }
+        entry.time = line.time;
+        if (entry.source && !entry.source->team && taskItem) {
+            const auto record = std::find_if(recordings.begin(), recordings.end(),
+                                             [&](const RecordingInfo& info) { return info.id == entry.source->id; });
+            if (record != recordings.end()) {
+                if (const auto item = taskItem(record->id, line.time)) {
+                    entry.linked = true;
+                    entry.text = item->text;
+                    entry.time = item->time;
+                    entry.done = std::find(record->doneChanges.begin(), record->doneChanges.end(), item->text) !=
+                                 record->doneChanges.end();
+                    entry.recordingID = record->id;
+                    if (const auto sent = record->sentTasks.find(item->text); sent != record->sentTasks.end())
+                        entry.sent = sent->second;
+                }
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 } // namespace tovrin::AskPage

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "OrvelCore/Ask/AnswerText.hpp"
 #include "OrvelCore/Ask/AskModel.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Notes/SummaryDocument.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
 
 namespace tovrin::AskPage {
 
@@ -35,5 +41,58 @@ struct CitedMoment {
     bool operator==(const CitedMoment&) const = default;
 };
 std::optional<CitedMoment> citedMoment(std::string_view link, const AskModel::Turn& turn);
+
+// What the header of a group of answer items names: the cited recording, own or shared.
+struct SourceDescription {
+    std::optional<std::string> bundleID;
+    std::string title;
+    Date date{};
+    std::optional<std::string> owner;    // the team member who shared it
+    std::optional<Json> meetingIdentity; // the people of an own recording's meeting
+    bool operator==(const SourceDescription&) const = default;
+
+    // The owner, when there is one, and the day label, joined with " · ".
+    std::string detail() const;
+};
+
+// The recording a citation names, as the library or the team's shared list holds it; none
+// when neither does.
+std::optional<SourceDescription> describe(const OpenRecording& source, const std::vector<RecordingInfo>& recordings,
+                                          const std::vector<SharedEntry>& shared);
+
+// One entry of an answer shown as a list: a line of text, or an item shown as a task row.
+struct ListEntry {
+    bool isItem = false;
+    std::string text;
+    // Items only: the header that starts a group (none when the item continues the group
+    // before it, or its source is unknown) and whether space stands above it.
+    std::optional<SourceDescription> header;
+    bool spaceAboveHeader = false;
+    std::optional<OpenRecording> source; // the cited recording, when the turn names it
+    // A linked item shows the task of the cited own recording's notes: its text, time, done
+    // mark and what was sent of it; its check box acts on `recordingID`.
+    bool linked = false;
+    std::optional<double> time;
+    bool done = false;
+    std::optional<std::string> recordingID;
+    std::vector<RecordingInfo::SentTask> sent;
+    bool operator==(const ListEntry&) const = default;
+
+    // Where the row opens its recording: a linked task at its time, a plain item at the
+    // answer's time; none without a source.
+    bool opens() const { return source.has_value(); }
+    // The leading inset of the row: plain items stand 28 points in.
+    double leadingInset() const { return isItem && !linked ? 28 : 0; }
+};
+
+// Finds the task of an own recording's notes cited near a moment (the recordings model's
+// `taskItem`).
+using TaskLookup = std::function<std::optional<SummaryDocument::Item>(const std::string& id, std::optional<double> near)>;
+
+// The entries of an answer's lines: items grouped under a header for each run of items that
+// cite the same recording (or none), linked to the cited recording's task when one is near.
+std::vector<ListEntry> answerList(const std::vector<AskAnswer::AnswerLine>& lines, const AskModel::Turn& turn,
+                                  const std::vector<RecordingInfo>& recordings, const std::vector<SharedEntry>& shared,
+                                  const TaskLookup& taskItem);
 
 } // namespace tovrin::AskPage

@@ -1,6 +1,7 @@
 #include "OrvelCore/HandoffActions/HandoffController.hpp"
 
 #include <cmath>
+#include <thread>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -59,8 +60,12 @@ struct HandoffController::Run {
 
 HandoffController::HandoffController(MainQueue& mainQueue, SystemMaker systems, UserDefaults* defaults)
     : m_mainQueue(mainQueue)
-    , m_systems(std::move(systems))
-    , m_defaults(defaults) {
+    , m_systems(std::move(systems)) {
+    useDefaults(defaults);
+}
+
+void HandoffController::useDefaults(UserDefaults* defaults) {
+    m_defaults = defaults;
     if (!m_defaults) return;
     if (const auto stored = m_defaults->value(lastKey); stored && stored->is_string()) {
         if (const auto action = HandoffAction::fromRawName(stored->get<std::string>())) m_last = *action;
@@ -247,12 +252,26 @@ std::filesystem::path HandoffController::writeAgentPrompt(const HandoffContext& 
     return AgentHandoff::writePromptFile(folder, now(), Handoff::agentPrompt(context, tasks, true));
 }
 
+void HandoffController::agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
+                                          const std::optional<std::vector<HandoffTask>>& tasks,
+                                          const std::optional<std::filesystem::path>& recordingFolder) {
+    if (saveAgentFolder) saveAgentFolder(folder);
+    launchAgent(agent, folder, context, tasks, recordingFolder);
+}
+
 void HandoffController::launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                                     const std::optional<std::vector<HandoffTask>>& tasks,
                                     const std::optional<std::filesystem::path>& recordingFolder) {
     const std::string name(AgentHandoff::displayName(agent));
     if (!AgentHandoff::isUsableFolder(folder)) {
-        if (askForFolder) askForFolder(agent);
+        if (!askForFolder) return;
+        std::weak_ptr<bool> alive = m_alive;
+        askForFolder(agent, [this, alive, agent, context, tasks, recordingFolder](std::optional<std::string> chosen) {
+            const auto living = alive.lock();
+            // A cancelled panel changes nothing, not even the status.
+            if (!living || !*living || !chosen) return;
+            agentFolderChosen(agent, *chosen, context, tasks, recordingFolder);
+        });
         return;
     }
     showWorking(localizedFormat("Opening %@\u2026", {name}));
@@ -347,6 +366,61 @@ void HandoffController::setLast(HandoffAction action) {
     m_last = std::move(action);
     if (m_defaults) m_defaults->set(lastKey, m_last.rawName());
     changed.emit();
+}
+
+void HandoffController::copyCard(const EvidenceExporter& exporter, const EvidenceItem& item) {
+    showWorking(localized("Making the card\u2026"));
+    auto copy = std::make_shared<EvidenceExporter>(exporter);
+    std::weak_ptr<bool> alive = m_alive;
+    // Drawing blocks (an audio card waits for the main queue to hand it the waveform).
+    std::thread([this, alive, copy, item] {
+        std::optional<std::string> png;
+        std::exception_ptr error;
+        try {
+            png = copy->card(item.text, item.time);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        m_mainQueue.post([this, alive, png = std::move(png), error] {
+            const auto living = alive.lock();
+            if (!living || !*living) return;
+            if (error) return fail(error);
+            if (copyImage) copyImage(*png);
+            show(localized("Image copied"));
+        });
+    }).detach();
+}
+
+void HandoffController::saveEvidence(const EvidenceExporter& exporter, const EvidenceItem& item, bool gif) {
+    if (!askForSaveFile) return;
+    auto copy = std::make_shared<EvidenceExporter>(exporter);
+    std::weak_ptr<bool> alive = m_alive;
+    askForSaveFile(item.fileName(gif ? "gif" : "png"), [this, alive, copy, item, gif](std::optional<std::filesystem::path> file) {
+        const auto living = alive.lock();
+        if (!living || !*living || !file) return;
+        showWorking(localized(gif ? "Making the GIF\u2026" : "Making the card\u2026"));
+        std::thread([this, alive, copy, item, gif, file = *file] {
+            std::exception_ptr error;
+            try {
+                const std::filesystem::path made =
+                    gif ? copy->gif(item) : copy->write(copy->card(item.text, item.time), item.fileName("png"));
+                copyFileReplacing(made, file);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            m_mainQueue.post([this, alive, error, gif] {
+                const auto stillHere = alive.lock();
+                if (!stillHere || !*stillHere) return;
+                if (error) return fail(error);
+                show(localized(gif ? "GIF saved" : "Card saved"));
+            });
+        }).detach();
+    });
+}
+
+void HandoffController::copyMarkdownWithTranscript(const HandoffContext& context) {
+    if (copyText) copyText(Handoff::markdown(context, std::nullopt, true));
+    show(localized("Copied with the transcript"));
 }
 
 void HandoffController::perform(const HandoffAction& action, const HandoffContext& context,

@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/HandoffActions/HandoffAction.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -60,6 +61,10 @@ public:
     HandoffController(const HandoffController&) = delete;
     HandoffController& operator=(const HandoffController&) = delete;
 
+    // Where "handoff.last" is kept, for an owner that gets its defaults after making the
+    // controller; the stored action is read at once.
+    void useDefaults(UserDefaults* defaults);
+
     const std::optional<Status>& status() const { return m_status; }
     bool sending() const { return m_sending; }
 
@@ -82,6 +87,10 @@ public:
     // directory asks for another one through `askForFolder`.
     void launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                      const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder);
+    // A folder chosen in the panel: kept in the settings, then the agent starts there.
+    void agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
+                           const std::optional<std::vector<HandoffTask>>& tasks,
+                           const std::optional<std::filesystem::path>& recordingFolder);
     // Writes the prompt file as `launchAgent` does and copies the command that starts the agent on it.
     void copyAgentCommand(Handoff::Agent agent, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                           const std::optional<std::filesystem::path>& recordingFolder);
@@ -102,6 +111,14 @@ public:
     // them). Task and MCP actions are ignored while a send runs.
     void perform(const HandoffAction& action, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                  const std::optional<std::filesystem::path>& recordingFolder = std::nullopt);
+    // The whole notes and the transcript after them on the pasteboard as Markdown; the last
+    // action stays as it was.
+    void copyMarkdownWithTranscript(const HandoffContext& context);
+    // The task's evidence card on the pasteboard as a picture, made off the main thread.
+    void copyCard(const EvidenceExporter& exporter, const EvidenceItem& item);
+    // The task's card (or GIF) saved where the save panel says; it also stays in the
+    // recording's evidence folder. A cancelled panel changes nothing.
+    void saveEvidence(const EvidenceExporter& exporter, const EvidenceItem& item, bool gif);
     // The prompt on the pasteboard as plain text.
     void copyPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The web agent's page with the prompt in its address; a prompt too long for an address
@@ -128,7 +145,15 @@ public:
     std::filesystem::path scratchParent = std::filesystem::temp_directory_path();
     std::function<void(const std::filesystem::path& script)> openTerminal;
     std::function<void(const std::string& text)> copyText;
-    std::function<void(Handoff::Agent agent)> askForFolder;
+    // The folder panel: answers the chosen folder, none when cancelled.
+    std::function<void(Handoff::Agent agent, std::function<void(std::optional<std::string> folder)> chosen)> askForFolder;
+    // The save panel: the suggested file name; answers the chosen file, none when cancelled.
+    std::function<void(const std::string& name, std::function<void(std::optional<std::filesystem::path> file)> chosen)>
+        askForSaveFile;
+    // A PNG on the pasteboard as one picture.
+    std::function<void(const std::string& png)> copyImage;
+    // Keeps a chosen agent folder in the settings.
+    std::function<void(const std::string& folder)> saveAgentFolder;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
     // The configured MCP servers, read when a send starts, and their create flow.
     std::function<std::vector<MCPServerConfig>()> mcpServers;

@@ -156,6 +156,24 @@ std::optional<Shortcut> shortcut(const RecordingMenuItem& item) {
     }
 }
 
+std::string keySequence(const Shortcut& shortcut) {
+    using Modifier = Shortcut::Modifier;
+    std::string text;
+    // The toolkit reads and writes its modifiers in this order.
+    for (const auto& [modifier, name] : {std::pair{Modifier::command, "Ctrl+"}, std::pair{Modifier::option, "Alt+"},
+                                         std::pair{Modifier::shift, "Shift+"}}) {
+        if (shortcut.modifiers.contains(modifier)) text += name;
+    }
+    const char key = shortcut.key;
+    text += (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
+    return text;
+}
+
+std::string keySequence(const RecordingMenuItem& item) {
+    const auto found = shortcut(item);
+    return found ? keySequence(*found) : std::string();
+}
+
 } // namespace RecordingMenus
 
 } // namespace tovrin

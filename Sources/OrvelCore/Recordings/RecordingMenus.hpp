@@ -132,6 +132,11 @@ RecordingMenuSection taskSystemSection(const std::vector<TaskTarget>& connected,
 std::string title(const RecordingMenuItem& item, const Facts& facts, bool wholeRecording,
                   const DetailLookup& detail = {});
 std::optional<Shortcut> shortcut(const RecordingMenuItem& item);
+// The key sequence of a shortcut in the toolkit's portable form, Ctrl standing for command
+// and Alt for option: "Ctrl+Alt+Shift+C".
+std::string keySequence(const Shortcut& shortcut);
+// The in-window key sequence of an item; empty for an item without a shortcut.
+std::string keySequence(const RecordingMenuItem& item);
 
 } // namespace RecordingMenus
 

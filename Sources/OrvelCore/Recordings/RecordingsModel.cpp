@@ -15,6 +15,7 @@
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Tasks/TaskTargetError.hpp"
 
 namespace tovrin {
 
@@ -49,13 +50,53 @@ std::string RecordingTrashRequest::message() const {
 // Model ------------------------------------------------------------------------------------
 
 RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live,
-                                 MainQueue& mainQueue, Clock& clock)
+                                 MainQueue& mainQueue, Clock& clock, std::optional<std::filesystem::path> suggestionsFile)
     : calendarFlap(CalendarFlapEntrance::Environment{.mainQueue = mainQueue, .clock = clock, .applicationActive = {}})
     , library(std::move(library))
     , settings(settings)
     , live(live)
+    , ask(this->library, clock,
+          [this](const std::string& question, const std::string& input,
+                 std::function<void(std::optional<SummaryEngine::Answer>)> completion) {
+              if (!askEngine) return completion(std::nullopt);
+              askEngine(question, input, std::move(completion));
+          })
+    , suggestions(this->library, suggestionsFile ? std::move(*suggestionsFile) : defaultSuggestionsFile(), mainQueue,
+                  clock,
+                  [this](const std::string& input, std::function<void(std::optional<std::string>)> completion) {
+                      if (!suggestionWriter) return completion(std::nullopt);
+                      suggestionWriter(input, std::move(completion));
+                  })
+    , handoff(mainQueue,
+              [this](TaskTarget target) -> std::shared_ptr<TaskSystem> {
+                  if (!taskSystems) throw TaskTargetError::notConnected(std::string(TaskTargets::title(target)));
+                  return taskSystems(target);
+              })
     , m_mainQueue(mainQueue) {
     CalendarFlapEntrance::observe(agenda, calendarFlap);
+    std::weak_ptr<bool> life = m_life;
+    handoff.onSent = [this, life](const HandoffContext& context,
+                                  const std::vector<std::pair<HandoffTask, CreatedTask>>& created,
+                                  const std::string& key, const std::string& name) {
+        if (life.lock()) recordSentTasks(context, created, key, name);
+    };
+    handoff.openIntegrations = [this, life] {
+        if (life.lock() && onOpenIntegrations) onOpenIntegrations();
+    };
+    // The team's shared recordings, while a team storage is set up; their texts are read
+    // through the team's storage once it offers reading.
+    ask.team = [this, life]() -> std::optional<AskModel::Team> {
+        if (!life.lock() || !team || !team->hasStorage()) return std::nullopt;
+        return AskModel::Team{.shared = team->shared(),
+                              .ownSlug = team->memberSlug(),
+                              .read = [](const std::string&, std::function<void(std::optional<std::string>)> done) {
+                                  done(std::nullopt);
+                              }};
+    };
+}
+
+std::filesystem::path RecordingsModel::defaultSuggestionsFile() {
+    return Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::appSupport) / "ask-suggestions.json";
 }
 
 RecordingsModel::~RecordingsModel() {
@@ -177,6 +218,15 @@ RecordingsModel::mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
 }
 
 void RecordingsModel::attachDictationHistory() {
+    std::weak_ptr<bool> life = m_life;
+    ask.dictations = [this, life] {
+        if (!life.lock()) return std::vector<DictationHistory::Entry>{};
+        return loadRetainedDictations();
+    };
+    suggestions.dictations = [this, life](Date moment) {
+        if (!life.lock() || !dictationHistory) return std::vector<DictationHistory::Entry>{};
+        return dictationHistory->entries(moment);
+    };
     reloadDictations();
 }
 
@@ -280,11 +330,15 @@ std::optional<HandoffContext> RecordingsModel::handoffContext(const RecordingInf
     context.source = info.source;
     context.document = SummaryDocument::parse(*notes);
     if (info.transcript == RecordingInfo::Stage::done) {
-        if (const auto transcript = readText(info.id, "transcript.md"))
+        if (const auto transcript = readText(info.id, "transcript.md")) {
             context.transcript = TranscriptDocument::paragraphs(*transcript);
+            context.transcriptFile = library.file(info.id, "transcript.md");
+        }
     }
     context.done = std::set<std::string>(info.doneChanges.begin(), info.doneChanges.end());
     context.team = false;
+    context.sent = HandoffContext::sentTargets(info.sentTasks);
+    context.sentMoments = HandoffContext::sentMomentsFrom(info.sentTasks);
     return context;
 }
 

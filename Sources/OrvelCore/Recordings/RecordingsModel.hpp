@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Ask/AskModel.hpp"
+#include "OrvelCore/Ask/AskSuggestions.hpp"
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/OpenRecording.hpp"
 #include "OrvelCore/Foundation/RawValues.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -25,6 +28,7 @@
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Handoff/HandoffTask.hpp"
+#include "OrvelCore/HandoffActions/HandoffController.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
 #include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
@@ -40,18 +44,6 @@ namespace tovrin {
 
 // The sections of the recordings window, in the order of its side column.
 enum class RecordingsPlace { home, sharedWithMe, ask, mine, team, dictations };
-
-// The recording shown in the detail screen: an own one by its record id, or a team one by its
-// index entry's id (member slug, "/", recording id).
-struct OpenRecording {
-    bool team = false;
-    std::string id;
-
-    static OpenRecording mine(std::string id) { return {false, std::move(id)}; }
-    static OpenRecording ofTeam(std::string id) { return {true, std::move(id)}; }
-    bool operator==(const OpenRecording&) const = default;
-    auto operator<=>(const OpenRecording&) const = default;
-};
 
 // The tabs of an open recording.
 enum class DetailTab { summary, transcript };
@@ -85,8 +77,10 @@ public:
     using Recycle = std::function<void(std::vector<std::filesystem::path> folders,
                                        std::function<void(std::optional<std::string> error)> completion)>;
 
+    // `suggestionsFile` is where the suggested questions are kept: "ask-suggestions.json" in
+    // the application-support folder unless one is given.
     RecordingsModel(RecordingLibrary library, SettingsStore& settings, RecordingLive& live, MainQueue& mainQueue,
-                    Clock& clock);
+                    Clock& clock, std::optional<std::filesystem::path> suggestionsFile = std::nullopt);
     ~RecordingsModel();
     RecordingsModel(const RecordingsModel&) = delete;
     RecordingsModel& operator=(const RecordingsModel&) = delete;
@@ -152,6 +146,20 @@ public:
     // Where the tasks sent from team recordings are kept; set by the owner.
     UserDefaults* defaults = nullptr;
 
+    // The engines behind the Ask page and its suggestions, and the task systems behind the
+    // sends, set by the owner. Until they are, a question gets no answer, no suggestions are
+    // written and no task system counts as connected.
+    AskModel::Engine askEngine;
+    AskSuggestions::Writer suggestionWriter;
+    HandoffController::SystemMaker taskSystems;
+
+    // The Ask page's conversation, its suggested questions and the hand-off actions of the
+    // window's menus. The controller's sent tasks are recorded by `recordSentTasks`, and its
+    // integrations button calls `onOpenIntegrations`.
+    AskModel ask;
+    AskSuggestions suggestions;
+    HandoffController handoff;
+
     // The current date for the history's retention; the system clock unless a test sets it.
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
 
@@ -190,6 +198,12 @@ public:
     // without an entry gets one of its own ("note:" and its id) that exists only here.
     std::vector<DictationHistory::Entry> mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
                                                          const std::vector<RecordingInfo>& voiceNotes) const;
+
+    // The file the suggestions are kept in when no other is given.
+    static std::filesystem::path defaultSuggestionsFile();
+
+    // The main queue the model and its views run on.
+    MainQueue& mainQueue() { return m_mainQueue; }
 
     // The lower-cased texts the search reads, shared with the views that read the same files.
     SearchTextCache& searchTexts() { return m_texts; }

@@ -1,12 +1,17 @@
 #include "OrvelUI/App/RecordingStack.hpp"
 
+#include <QFileDialog>
+
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/Recordings/RecordingsWiring.hpp"
 #include "OrvelCore/Evidence/EvidenceExports.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
+#include "OrvelUI/Handoff/HandoffPasteboard.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -48,6 +53,7 @@
 #include "Platform/Linux/QtTrash.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
+#include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/QtWorkspace.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "Platform/Linux/TesseractTextRecognizer.hpp"
@@ -195,6 +201,24 @@ struct RecordingStack::Parts {
             return qGuiApp && QGuiApplication::applicationState() == Qt::ApplicationActive;
         };
         recordings.model.recycle = RecordingsModel::trashRecycle(std::make_shared<QtTrash>());
+        RecordingsWiring::connect(recordings.model, {.engines = engines,
+                                                     .access = access,
+                                                     .account = account,
+                                                     .host = host,
+                                                     .keychain = keychain,
+                                                     .workspace = workspace});
+        recordings.model.handoff.askForFolder = [](Handoff::Agent agent, std::function<void(std::optional<std::string>)> chosen) {
+            chosen(chooseAgentFolder(agent == Handoff::Agent::claude ? HandoffAgent::claude : HandoffAgent::codex, nullptr));
+        };
+        recordings.model.handoff.copyImage = [this](const std::string& png) { EvidenceExporter::copyImage(pasteboard, png); };
+        recordings.model.handoff.askForSaveFile = [](const std::string& name,
+                                                     std::function<void(std::optional<std::filesystem::path>)> chosen) {
+            const QString file = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(name));
+            chosen(file.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(file.toStdString())));
+        };
+        recordings.model.handoff.copyEmailTexts = [this](const Handoff::Email& email) {
+            Handoff::copyEmailText(pasteboard, email.text, email.html);
+        };
         // Coming to the front re-checks the permissions and refreshes the agenda.
         if (qGuiApp)
             QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &activation,
@@ -295,6 +319,7 @@ struct RecordingStack::Parts {
     DBusNotifier notifier;
     RecordingNotifications notifications;
     QtWorkspace workspace;
+    QtPasteboard pasteboard;
     GlobalShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     QtEvidenceRenderer evidenceRenderer{reader};

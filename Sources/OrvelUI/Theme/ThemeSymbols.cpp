@@ -134,6 +134,46 @@ const std::map<QString, Drawing>& drawings() {
              strokePolyline(p, c, w, {{0.2, 0.4}, {0.2, 0.88}, {0.8, 0.88}, {0.8, 0.4}});
              strokePolyline(p, c, w, {{0.42, 0.88}, {0.42, 0.64}, {0.58, 0.64}, {0.58, 0.88}});
          }},
+        {"arrow.up.right", [](QPainter& p, const QColor& c, double w) {
+             strokePolyline(p, c, w, {{0.22, 0.78}, {0.78, 0.22}});
+             strokePolyline(p, c, w, {{0.34, 0.22}, {0.78, 0.22}, {0.78, 0.66}});
+         }},
+        {"film", [](QPainter& p, const QColor& c, double w) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.12, 0.16, 0.76, 0.68), 0.1, 0.1);
+             p.strokePath(frame, strokePen(c, w));
+             strokePolyline(p, c, w, {{0.3, 0.16}, {0.3, 0.84}});
+             strokePolyline(p, c, w, {{0.7, 0.16}, {0.7, 0.84}});
+         }},
+        {"envelope", [](QPainter& p, const QColor& c, double w) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(0.1, 0.22, 0.8, 0.56), 0.08, 0.08);
+             p.strokePath(frame, strokePen(c, w));
+             strokePolyline(p, c, w, {{0.12, 0.26}, {0.5, 0.56}, {0.88, 0.26}});
+         }},
+        {"doc.on.doc", [](QPainter& p, const QColor& c, double w) {
+             // The sheet behind shows only where the front one leaves it uncovered.
+             strokePolyline(p, c, w, {{0.3, 0.28}, {0.3, 0.08}, {0.86, 0.08}, {0.86, 0.72}, {0.7, 0.72}});
+             QPainterPath front;
+             front.addRoundedRect(QRectF(0.14, 0.28, 0.56, 0.64), 0.08, 0.08);
+             p.strokePath(front, strokePen(c, w));
+         }},
+        {"sparkles", [](QPainter& p, const QColor& c, double) {
+             // Four-pointed stars: a large one and two small ones around it.
+             const auto star = [&](QPointF centre, double radius) {
+                 QPainterPath path;
+                 const double waist = radius * 0.22;
+                 path.moveTo(centre.x(), centre.y() - radius);
+                 path.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + radius, centre.y());
+                 path.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + radius);
+                 path.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - radius, centre.y());
+                 path.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - radius);
+                 p.fillPath(path, c);
+             };
+             star({0.42, 0.58}, 0.36);
+             star({0.8, 0.22}, 0.18);
+             star({0.82, 0.78}, 0.12);
+         }},
         {"ellipsis", [](QPainter& p, const QColor& c, double) {
              for (const double x : {0.2, 0.5, 0.8}) {
                  QPainterPath dot;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "OrvelCore/Handoff/HandoffTexts.hpp"
+#include "OrvelCore/Platform/Pasteboard.hpp"
+
+namespace tovrin::Handoff {
+
+// The one clipboard item of notes copied for an e-mail: the HTML, the same HTML as rich text
+// (left out when it gives no RTF) and the plain text, in that order.
+PasteboardSnapshot emailItem(const std::string& text, const std::string& html);
+
+// Replaces what the clipboard holds with the e-mail item.
+void copyEmailText(Pasteboard& pasteboard, const std::string& text, const std::string& html);
+
+} // namespace tovrin::Handoff
