@@ -1,0 +1,367 @@
+#include "OrvelUI/Design/DesignSnapshot.hpp"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <system_error>
+
+#include "OrvelCore/Account/AccountMenu.hpp"
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Design/DesignRecorders.hpp"
+#include "OrvelCore/Design/RecordingCopy.hpp"
+#include "OrvelCore/Design/SampleData.hpp"
+#include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Platform/MemoryKeychain.hpp"
+#include "OrvelCore/Recordings/RecordingsWindow.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Settings/SettingsWindow.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Team/TeamSyncModel.hpp"
+#include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/Design/WindowCapture.hpp"
+#include "OrvelUI/Recordings/RecordingsWindowView.hpp"
+#include "OrvelUI/Settings/SettingsWindowView.hpp"
+#include "OrvelUI/Team/TeamWindows.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "Platform/Linux/FFmpegMediaWriter.hpp"
+#include "Platform/Linux/QtMainQueue.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The loop's wall clock: TOVRIN_DESIGN_NOW (an ISO-8601 moment) holds it still, so that the
+// pictures come out the same from run to run.
+class DesignClock final : public Clock {
+public:
+    explicit DesignClock(std::optional<Date> fixed) : m_fixed(fixed) {}
+    WallTime now() const override { return m_fixed ? *m_fixed : std::chrono::system_clock::now(); }
+    Uptime uptime() const override { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+private:
+    std::optional<Date> m_fixed;
+};
+
+// A one-second 1440 × 900 screen video for every sample recording.
+std::optional<fs::path> writeSampleVideo(const fs::path& workspace) {
+    const fs::path file = workspace / "sample-video.mp4";
+    try {
+        FFmpegMediaWriterFactory factory;
+        MediaWriterSettings settings;
+        settings.file = file;
+        settings.video = VideoTrackSettings{.width = SampleData::sampleVideoWidth,
+                                            .height = SampleData::sampleVideoHeight,
+                                            .framesPerSecond = 30};
+        auto writer = factory.create(settings);
+        QImage picture(SampleData::sampleVideoWidth, SampleData::sampleVideoHeight, QImage::Format_ARGB32);
+        for (int frame = 0; frame < 30; ++frame) {
+            picture.fill(QColor(236, 240, 246));
+            QPainter painter(&picture);
+            painter.fillRect(QRect(96, 120, 1248, 660), QColor(255, 255, 255));
+            painter.fillRect(QRect(96 + frame * 30, 120, 220, 48), QColor(92, 124, 250));
+            painter.end();
+            writer->writeVideo({picture.constBits(), picture.width(), picture.height(),
+                                static_cast<int>(picture.bytesPerLine())},
+                               frame / 30.0);
+        }
+        writer->finish();
+        return file;
+    } catch (const std::exception& error) {
+        Log::warning(std::string("design: the sample video was not made: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<Date> fixedNow() {
+    const char* text = std::getenv("TOVRIN_DESIGN_NOW");
+    if (!text || !*text) return std::nullopt;
+    if (auto date = parseISO8601(text)) return date;
+    Log::warning("design: TOVRIN_DESIGN_NOW is not an ISO-8601 moment and is ignored");
+    return std::nullopt;
+}
+
+// Everything the scenes share, made once before the first pass.
+struct DesignRun {
+    DesignRun(const DesignOptions& options, fs::path out, fs::path workspace, std::optional<Date> now)
+        : options(options)
+        , out(std::move(out))
+        , workspace(std::move(workspace))
+        , clock(now)
+        , timers(queue)
+        , store(this->workspace / "settings.json")
+        , library{this->workspace / "recordings"} {}
+
+    const DesignOptions& options;
+    fs::path out;
+    fs::path workspace;
+    QtMainQueue queue;
+    DesignClock clock;
+    SceneTimers timers;
+    CaptureLog log;
+    UserDefaults defaults; // in memory
+    MemoryKeychain keychain;
+    OpenAppAccess access;
+    SettingsStore store;
+    RecordingLibrary library;
+    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected);
+    std::unique_ptr<ThemeEnvironment> theme;
+    std::unique_ptr<TeamSyncModel> team;
+    std::unique_ptr<RecordingLive> live;
+    std::unique_ptr<RecordingsWindow> recordings;
+    SampleLibraryResult samples;
+    std::optional<std::string> copiedID;
+    std::unique_ptr<CaptureTarget> target;
+    bool toldUnavailable = false;
+
+    QWidget* recordingsWidget() {
+        auto* surface = recordings ? dynamic_cast<QtRecordingsWindow*>(recordings->surface()) : nullptr;
+        return surface ? &surface->view() : nullptr;
+    }
+
+    void unavailable(std::string_view what) {
+        if (toldUnavailable) return;
+        toldUnavailable = true;
+        Log::warning("design: " + std::string(what) + " pictures are not available yet");
+    }
+};
+
+SceneTask settingsScenes(DesignRun& run) {
+    // Four tabs of the settings window, in a window of its own that opens without the gate.
+    SettingsNavigation* navigation = nullptr;
+    SettingsWindowWidget* settingsWidget = nullptr;
+    auto settings = std::make_unique<SettingsWindow>(
+        [&run, &settingsWidget](SettingsNavigation& shown) -> std::unique_ptr<SettingsWindowSurface> {
+            LoginItemControl login = LoginItemControl::system();
+            login.setEnabled = [](bool) {}; // the login entry is only read
+            auto widget = std::make_unique<SettingsWindowWidget>(
+                SettingsViewServices{.store = run.store,
+                                     .account = *run.account,
+                                     .keychain = &run.keychain,
+                                     .loginItem = login,
+                                     .trialGrab = [](const KeyCombo&) { return true; }},
+                shown);
+            settingsWidget = widget.get();
+            return widget;
+        },
+        nullptr, true);
+    navigation = &settings->navigation();
+    settings->show();
+    if (settingsWidget) {
+        settingsWidget->move(120, 120);
+        const std::pair<SettingsTab, const char*> tabs[] = {{SettingsTab::general, "settings-general"},
+                                                            {SettingsTab::dictation, "settings-dictation"},
+                                                            {SettingsTab::recording, "settings-recording"},
+                                                            {SettingsTab::integrations, "settings-integrations"}};
+        for (const auto& [tab, name] : tabs) {
+            navigation->setTab(tab);
+            co_await captureWindow(name, settingsWidget, *run.target, 1.4);
+        }
+        settingsWidget->close();
+    }
+
+    // The account popover for a hosted workspace, then for the sample bucket.
+    TeamSettings hosted = run.store.current().team;
+    hosted.workspaceID = "w1";
+    hosted.workspaceName = "Kelvane";
+    hosted.hostedMemberName = std::string(sampleMemberName);
+    hosted.role = "owner";
+    hosted.plans = true;
+    const std::pair<const char*, TeamSettings> accounts[] = {{"account-hosted", hosted},
+                                                             {"account-bucket", run.store.current().team}};
+    for (const auto& [name, team] : accounts) {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Account"));
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* popover = new AccountPopoverView(run.recordings->model, AccountMenu(team, std::string(sampleMemberName)),
+                                               [] {}, window.get());
+        layout->addWidget(popover);
+        window->resize(280, 300);
+        window->adjustSize();
+        window->move(80, 80);
+        co_await captureWindow(name, window.get(), *run.target, 0.6);
+        window->close();
+    }
+
+    // The home place with the plans entry of the account on.
+    Settings withPlans = run.store.current();
+    withPlans.team.plans = true;
+    run.store.save(withPlans);
+    run.recordings->model.show(RecordingsPlace::home);
+    co_await captureWindow("home-plans", run.recordingsWidget(), *run.target, 1.2);
+    Settings withoutPlans = run.store.current();
+    withoutPlans.team.plans = false;
+    run.store.save(withoutPlans);
+
+    // The storage window shows placeholder keys, never the keyring's.
+    TeamStorageWindow storage({.store = run.store,
+                               .keychain = nullptr,
+                               .previewKeys = TeamKeychain::Keys{"AKIA7KELVANE2DEMO4", "sample-secret1"},
+                               .check = {},
+                               .requestAccess = {},
+                               .accountFullName = [] { return std::optional<std::string>(sampleMemberName); }});
+    storage.show();
+    if (QWidget* window = storage.window()) {
+        co_await captureWindow("team-storage", window, *run.target, 1.2);
+        window->close();
+    }
+}
+
+SceneTask homeGroup(DesignRun& run, bool withRecording) {
+    if (withRecording && run.copiedID) {
+        run.recordings->show(*run.copiedID, std::nullopt, false);
+        co_await captureWindow("meeting", run.recordingsWidget(), *run.target, 2.4);
+        run.recordings->model.show(RecordingsPlace::home);
+    }
+    run.recordings->model.show(RecordingsPlace::home);
+    co_await captureWindow("home", run.recordingsWidget(), *run.target, 1.6);
+    co_await settingsScenes(run);
+}
+
+SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
+    run.theme->appearance().setAppearanceOverride(appearance);
+    run.target->variant = std::move(label);
+    run.recordings->show(std::nullopt, std::nullopt, false);
+    QWidget* window = run.recordingsWidget();
+    if (!window) co_return;
+    window->setGeometry(80, 80, RecordingsWindow::width, RecordingsWindow::height);
+
+    const DesignGroup group = selectDesignGroup(
+        run.options, {.longSamples = false, .copiedRecording = run.copiedID.has_value()});
+    switch (group) {
+    case DesignGroup::home: co_await homeGroup(run, false); break;
+    case DesignGroup::copiedRecording: co_await homeGroup(run, true); break;
+    case DesignGroup::account:
+    case DesignGroup::meetingWidgets:
+    case DesignGroup::agendaDays:
+    case DesignGroup::agendaMotion:
+    case DesignGroup::agenda:
+    case DesignGroup::dictation:
+    case DesignGroup::column:
+    case DesignGroup::recordingView: run.unavailable(designGroupName(group)); break;
+    }
+}
+
+SceneTask designLoop(DesignRun& run) {
+    co_await pass(run, Appearance::light, "light");
+    co_await pass(run, Appearance::dark, "dark");
+}
+
+} // namespace
+
+int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
+    if (auto probe = requestedProbe(options)) {
+        errors << "design: " << *probe << " is not available\n";
+        return 1;
+    }
+    // Nothing the pictures do may reach a service.
+    Endpoints::setOffline(true);
+
+    const fs::path out = fs::absolute(options.out);
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (!fs::is_directory(out)) {
+        errors << "warning: design: the output folder cannot be made: " << out.string() << "\n";
+        return 1;
+    }
+
+    static int argc = 1;
+    static char name[] = "tovrin";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    std::unique_ptr<ScratchFolder> scratch;
+    try {
+        scratch = std::make_unique<ScratchFolder>(
+            ScratchFolder::parentFolder(Paths::processEnvironment, fs::temp_directory_path()), "tovrin-design-");
+    } catch (const std::exception& failure) {
+        errors << "warning: design: the sample workspace cannot be made: " << failure.what() << "\n";
+        return 1;
+    }
+
+    auto run = std::make_unique<DesignRun>(options, out, scratch->path(), fixedNow());
+    run->theme = std::make_unique<ThemeEnvironment>(run->queue, run->clock);
+    run->target = std::make_unique<CaptureTarget>(CaptureTarget{out, "light", run->log, run->timers});
+    AccountStore* formerAccount = AccountStore::hasShared() ? &AccountStore::shared() : nullptr;
+    AccountStore::setShared(run->account.get());
+
+    Settings settings = run->store.current();
+    sampleSettings(settings);
+    run->store.save(settings);
+
+    const auto video = writeSampleVideo(run->workspace);
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    run->samples = writeSampleLibrary(run->library, video, run->clock.now(), *zone);
+    if (video) removeDesignItem(*video);
+    if (options.recording) {
+        const auto copied = copyRecordingIntoLibrary(*options.recording, run->library, options.notes);
+        if (const auto* id = std::get_if<std::string>(&copied)) run->copiedID = *id;
+    }
+
+    run->team = std::make_unique<TeamSyncModel>(TeamSyncModel::Services{
+        .queue = run->queue,
+        .clock = run->clock,
+        .settings = run->store,
+        .library = run->library,
+        .keychain = run->keychain,
+        .makeBucket = [](const TeamSettings&, const TeamKeychain::Keys&) { return std::shared_ptr<TeamStorage>(); },
+        .allowsAccess = {},
+        .accountFullName = [] { return std::optional<std::string>(sampleMemberName); },
+        .session = nullptr,
+        .copyText = {}});
+    run->team->setPreviewing(true);
+    run->live = std::make_unique<RecordingLive>(run->clock);
+    run->recordings = std::make_unique<RecordingsWindow>(RecordingsWindow::Services{.mainQueue = run->queue,
+                                                                                    .clock = run->clock,
+                                                                                    .access = run->access,
+                                                                                    .team = *run->team,
+                                                                                    .settings = run->store,
+                                                                                    .library = run->library,
+                                                                                    .live = *run->live});
+    run->recordings->preview = true;
+    run->recordings->model.defaults = &run->defaults;
+    run->recordings->model.team = run->team.get();
+    run->recordings->makeSurface = [&run](RecordingsWindow& owner) -> std::unique_ptr<RecordingsWindowSurface> {
+        return std::make_unique<QtRecordingsWindow>(owner, run->queue);
+    };
+
+    SceneTask loop = designLoop(*run);
+    bool finished = false;
+    loop.start([&finished] { finished = true; });
+    while (!finished) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    int status = 0;
+    try {
+        loop.rethrowError();
+    } catch (const std::exception& failure) {
+        errors << "warning: design: the pictures stopped: " << failure.what() << "\n";
+        status = 1;
+    }
+    if (!writeDesignFile(out, CaptureLog::fileName, run->log.text())) status = 1;
+    if (run->target->written == 0) {
+        errors << "warning: design: no picture was written\n";
+        status = 1;
+    }
+
+    run->recordings.reset();
+    AccountStore::setShared(formerAccount);
+    run.reset();
+    scratch->remove();
+    return status;
+}
+
+} // namespace tovrin
