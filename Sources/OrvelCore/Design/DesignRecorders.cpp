@@ -84,7 +84,7 @@ Json flapPoseAngles(const std::vector<int>& milliseconds) {
 }
 
 void sampleSettings(Settings& settings) {
-    settings.team.endpoint = "https://s3.eu-central-1.example-storage.net";
+    settings.team.endpoint = "https://s3.example-storage.net";
     settings.team.region = "eu-central-1";
     settings.team.bucket = "kelvane-recordings";
     settings.team.memberName = std::string(sampleMemberName);

@@ -40,14 +40,16 @@ RecordingCopyResult refuse(std::string reason) {
 RecordingCopyResult copyRecordingIntoLibrary(const std::string& recording, const RecordingLibrary& library,
                                              const std::optional<std::string>& notes) {
     if (recording.empty()) return refuse("is empty");
-    fs::path given = fs::path(recording).lexically_normal();
-    if (!given.empty() && given.filename().empty()) given = given.parent_path(); // "folder/"
+    // The last component as written: "folder/" is the folder, but "folder/.." names none.
+    std::string written = recording;
+    while (written.size() > 1 && written.back() == '/') written.pop_back();
+    const fs::path given(written);
     const std::string name = given.filename().string();
     if (name.empty() || name == "." || name == ".." || given == given.root_path())
         return refuse("names no recording folder: " + recording);
 
     std::error_code error;
-    const fs::path source = fs::absolute(given, error);
+    const fs::path source = fs::absolute(given, error).lexically_normal();
     if (error) return refuse("cannot be resolved: " + recording);
     const auto status = fs::symlink_status(source, error);
     if (error || !fs::exists(status)) return refuse("does not exist: " + recording);
