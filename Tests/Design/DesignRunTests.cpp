@@ -1,0 +1,206 @@
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) {
+    std::ifstream stream(file);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The pictures of one pass of the default group, in the order they are taken.
+const std::vector<std::string> defaultPictures{"home",           "settings-general", "settings-dictation",
+                                               "settings-recording", "settings-integrations", "account-hosted",
+                                               "account-bucket", "home-plans",      "team-storage"};
+
+// Runs the command offscreen in a home of its own, with sentinels where the user's settings,
+// user defaults and calendar tokens live; nothing of them may change.
+class DesignRun : public ::testing::Test {
+protected:
+    DesignRun() {
+        environment = ChildProcess::homeIn(folder / "root");
+        environment["QT_QPA_PLATFORM"] = "offscreen";
+        environment["TZ"] = "UTC";
+        environment["LANG"] = "en_US.UTF-8";
+        environment["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
+        environment["TOVRIN_DESIGN_NOW"] = "2026-06-10T15:00:00Z";
+        // No session bus: a keyring or portal call would fail instead of reaching the desktop's.
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder / "no-bus").string();
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all);
+        const fs::path config = fs::path(environment["XDG_CONFIG_HOME"]) / "tovrin";
+        fs::create_directories(config);
+        sentinels = {config / "settings.json", config / "user-defaults.json", config / "calendar-accounts.json"};
+        for (const auto& file : sentinels) std::ofstream(file) << "{\"sentinel\": \"" << file.filename().string() << "\"}";
+    }
+
+    ChildProcess::Result design(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "design-snapshot");
+        return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, std::chrono::seconds(180));
+    }
+
+    void expectSentinelsUntouched() {
+        for (const auto& file : sentinels) {
+            SCOPED_TRACE(file.string());
+            EXPECT_EQ(contents(file), "{\"sentinel\": \"" + file.filename().string() + "\"}");
+        }
+        EXPECT_TRUE(namesIn(folder / "runtime").empty()) << "the workspace was left behind";
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "root"))
+            EXPECT_EQ(entry.path().filename().string().rfind("tovrin-design-", 0), std::string::npos) << entry.path();
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+    std::vector<fs::path> sentinels;
+};
+
+TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBehind) {
+    const fs::path out = folder / "out" / "nested";
+    const auto result = design({out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : defaultPictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    const std::string log = contents(out / "capture-log.txt");
+    EXPECT_EQ(linesOf(log), expectedLog);
+    EXPECT_NE(log.back(), '\n');
+
+    // Each picture is its window's size at pixel ratio 1.
+    const std::map<std::string, QSize> sizes{{"home", {1120, 760}}, {"settings-general", {780, 532}},
+                                             {"home-plans", {1120, 760}}};
+    for (const auto& [picture, size] : sizes) {
+        SCOPED_TRACE(picture);
+        const QImage light(QString::fromStdString((out / (picture + "-light.png")).string()));
+        EXPECT_EQ(light.size(), size);
+        const QImage dark(QString::fromStdString((out / (picture + "-dark.png")).string()));
+        EXPECT_EQ(dark.size(), size);
+        EXPECT_NE(light, dark) << "the passes differ in appearance";
+    }
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, aGivenRecordingIsShownFirstFromItsCopy) {
+    const fs::path recording = folder / "Standup";
+    fs::create_directories(recording);
+    RecordingInfo info;
+    info.id = "Standup";
+    info.title = "Standup of the day";
+    info.shared = true;
+    std::ofstream(recording / "recording.json") << info.encoded();
+    const std::string before = contents(recording / "recording.json");
+
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--recording", recording.string(), "--notes",
+                                (folder / "missing.md").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "meeting-light: qt render");
+    EXPECT_EQ(lines.at(1), "home-light: qt render");
+    EXPECT_NE(result.error.find("--notes names no file"), std::string::npos) << result.error;
+    EXPECT_EQ(contents(recording / "recording.json"), before);
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
+    std::ofstream(folder / "a-file") << "not a folder";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"calendar service spelled otherwise", {"--calendar-auth", "Google"}, 64,
+         "calendar-auth must be google or outlook"},
+        {"a self-check", {"--trash-confirmation"}, 1, "design: --trash-confirmation is not available"},
+        {"a valid calendar service is a self-check too", {"--calendar-auth", "outlook"}, 1,
+         "design: --calendar-auth is not available"},
+        {"identity images", {"--meeting-identity-images", "faces"}, 1,
+         "design: --meeting-identity-images is not available"},
+        {"source lifetime", {"--source-lifetime"}, 1, "design: --source-lifetime is not available"},
+        {"calendar distribution", {"--calendar-distribution"}, 1, "design: --calendar-distribution is not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), (folder / "out").string());
+        const auto result = design(arguments);
+        EXPECT_EQ(result.exitCode, c.code);
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+        EXPECT_TRUE(namesIn(folder / "out").empty());
+    }
+    const auto intoFile = design({(folder / "a-file").string()});
+    EXPECT_EQ(intoFile.exitCode, 1);
+    EXPECT_NE(intoFile.error.find("warning: design: the output folder cannot be made"), std::string::npos);
+    EXPECT_EQ(contents(folder / "a-file"), "not a folder");
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
+    struct Case {
+        const char* option;
+        const char* group;
+    };
+    const Case cases[] = {{"--meeting-widgets", "meeting widgets"}, {"--agenda", "agenda"},
+                          {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"},
+                          {"--dictation", "dictation"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const fs::path out = folder / c.option;
+        const auto result = design({out.string(), c.option});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.error.find(std::string("design: ") + c.group + " pictures are not available yet"),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt"}));
+    }
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theCommandIsHiddenFromTheHelp) {
+    const auto help = ChildProcess::run(TOVRIN_EXECUTABLE, {"--help"}, environment);
+    EXPECT_EQ(help.output.find("design-snapshot"), std::string::npos);
+    const auto own = ChildProcess::run(TOVRIN_EXECUTABLE, {"design-snapshot", "--help"}, environment);
+    EXPECT_NE(own.output.find("Folder for the PNGs."), std::string::npos);
+}
+
+} // namespace
+} // namespace tovrin
