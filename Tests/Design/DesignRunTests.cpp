@@ -116,6 +116,39 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
     expectSentinelsUntouched();
 }
 
+TEST_F(DesignRun, theAccountGroupWinsOverEveryOtherOptionInBothPasses) {
+    std::vector<std::string> pictures{"welcome-returning-account", "account-menu-local", "account-menu-bucket"};
+    const char* states[] = {"disconnected", "loading", "connecting", "connected", "limited", "error", "unavailable"};
+    for (const char* state : states) pictures.push_back(std::string("settings-account-") + state);
+    for (const char* state : states) pictures.push_back(std::string("welcome-account-") + state);
+    for (const char* state : {"disconnected", "connected"})
+        for (const char* position : {"top", "bottom"})
+            pictures.push_back(std::string("welcome-setup-") + state + "-" + position);
+    ASSERT_EQ(pictures.size(), 21u);
+
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--account", "--meeting-widgets", "--dictation", "--agenda-days"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : pictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    const std::map<std::string, QSize> sizes{{"welcome-account-connected", {420, 900}},
+                                             {"welcome-setup-connected-top", {420, 688}},
+                                             {"welcome-returning-account", {420, 508}},
+                                             {"settings-account-error", {780, 532}}};
+    for (const auto& [picture, size] : sizes) {
+        SCOPED_TRACE(picture);
+        EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-dark.png")).string())).size(), size);
+    }
+    expectSentinelsUntouched();
+}
+
 TEST_F(DesignRun, aGivenRecordingIsShownFirstFromItsCopy) {
     const fs::path recording = folder / "Standup";
     fs::create_directories(recording);

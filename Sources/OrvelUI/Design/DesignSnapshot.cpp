@@ -29,7 +29,10 @@
 #include "OrvelCore/Settings/SettingsWindow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
+#include "OrvelCore/Onboarding/OnboardingModel.hpp"
+#include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/Onboarding/OnboardingView.hpp"
 #include "OrvelUI/Design/WindowCapture.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
@@ -220,6 +223,133 @@ SceneTask settingsScenes(DesignRun& run) {
     }
 }
 
+// A window of its own for one picture: the view at the top left of the screen, the window
+// sized to what the view needs (at least `width` × `height`).
+std::unique_ptr<QWidget> pictureWindow(QWidget* content, int width, int height) {
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    window->resize(width, height);
+    window->move(0, 0);
+    return window;
+}
+
+// The settings window on one tab, with `account` as its account; none when it was not made.
+struct SettingsPicture {
+    std::unique_ptr<SettingsWindow> controller;
+    SettingsWindowWidget* widget = nullptr;
+};
+
+SettingsPicture settingsWindow(DesignRun& run, AccountStore& account) {
+    SettingsPicture picture;
+    picture.controller = std::make_unique<SettingsWindow>(
+        [&run, &account, &picture](SettingsNavigation& shown) -> std::unique_ptr<SettingsWindowSurface> {
+            LoginItemControl login = LoginItemControl::system();
+            login.setEnabled = [](bool) {}; // the login entry is only read
+            auto widget = std::make_unique<SettingsWindowWidget>(
+                SettingsViewServices{.store = run.store,
+                                     .account = account,
+                                     .keychain = &run.keychain,
+                                     .loginItem = login,
+                                     .trialGrab = [](const KeyCombo&) { return true; }},
+                shown);
+            picture.widget = widget.get();
+            return widget;
+        },
+        nullptr, true);
+    return picture;
+}
+
+// The first-run view in a window of `width` × `height`.
+struct WelcomePicture {
+    std::unique_ptr<AccountStore> account;
+    std::unique_ptr<OnboardingModel> model;
+    std::unique_ptr<QWidget> window;
+};
+
+WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, OnboardingStep step, int offset,
+                             int height) {
+    WelcomePicture picture;
+    picture.account = AccountStore::preview(state);
+    // Sample permissions: the pictures never ask the desktop for its own.
+    picture.model = std::make_unique<OnboardingModel>(run.store.current(), SpokenLanguage::preferredCodes(),
+                                                      OnboardingPermissions{true, true, true});
+    picture.model->setStep(step);
+    const LoginItemControl login = LoginItemControl::system();
+    const bool opensAtLogin = login.isAvailable && login.isAvailable() && login.isEnabled && login.isEnabled();
+    auto* view = new OnboardingView(*picture.model, run.store, *picture.account, [] { return false; },
+                                    {.showsLanguages = false,
+                                     .opensAtLogin = opensAtLogin,
+                                     .initialStep = step,
+                                     .preview = true,
+                                     .previewScrollOffset = offset});
+    view->setFixedSize(420, height);
+    picture.window = pictureWindow(view, 420, height);
+    picture.window->setFixedSize(420, height);
+    return picture;
+}
+
+SceneTask accountGroup(DesignRun& run) {
+    using Preview = AccountStore::Preview;
+    constexpr double wait = 0.4;
+
+    // The first-run window as a returning user sees it.
+    const bool completed = run.store.current().onboarding.completed;
+    Settings returning = run.store.current();
+    returning.onboarding.completed = true;
+    run.store.save(returning);
+    {
+        auto picture = welcomeWindow(run, Preview::disconnected, OnboardingStep::account, 0, 508);
+        co_await captureWindow("welcome-returning-account", picture.window.get(), *run.target, wait);
+        picture.window->close();
+    }
+    Settings restored = run.store.current();
+    restored.onboarding.completed = completed;
+    run.store.save(restored);
+
+    // The account popover with no team storage, then with the sample bucket.
+    const auto sampleAccount = AccountStore::preview(Preview::connected);
+    const std::string accountName = sampleAccount->user() ? sampleAccount->user()->name : std::string();
+    const std::pair<const char*, TeamSettings> menus[] = {{"account-menu-local", TeamSettings{}},
+                                                          {"account-menu-bucket", run.store.current().team}};
+    for (const auto& [name, team] : menus) {
+        auto* popover = new AccountPopoverView(run.recordings->model, AccountMenu(team, accountName), [] {}, nullptr);
+        auto window = pictureWindow(popover, 280, 200);
+        window->adjustSize();
+        co_await captureWindow(name, window.get(), *run.target, wait);
+        window->close();
+    }
+
+    // The Account tab in every account state.
+    for (const Preview state : AccountStore::allPreviews) {
+        auto account = AccountStore::preview(state);
+        auto picture = settingsWindow(run, *account);
+        picture.controller->navigation().setTab(SettingsTab::account);
+        picture.controller->show();
+        if (!picture.widget) continue;
+        co_await captureWindow("settings-account-" + std::string(AccountStore::rawValue(state)), picture.widget,
+                               *run.target, wait);
+        picture.widget->close();
+    }
+
+    // The first-run account step in every state, then the setup step scrolled to its top and further.
+    for (const Preview state : AccountStore::allPreviews) {
+        auto picture = welcomeWindow(run, state, OnboardingStep::account, 0, 900);
+        co_await captureWindow("welcome-account-" + std::string(AccountStore::rawValue(state)), picture.window.get(),
+                               *run.target, wait);
+        picture.window->close();
+    }
+    for (const Preview state : {Preview::disconnected, Preview::connected}) {
+        for (const auto& [position, offset] : {std::pair<const char*, int>{"top", 0}, {"bottom", 140}}) {
+            auto picture = welcomeWindow(run, state, OnboardingStep::setup, offset, 688);
+            co_await captureWindow("welcome-setup-" + std::string(AccountStore::rawValue(state)) + "-" + position,
+                                   picture.window.get(), *run.target, wait);
+            picture.window->close();
+        }
+    }
+}
+
 SceneTask homeGroup(DesignRun& run, bool withRecording) {
     if (withRecording && run.copiedID) {
         run.recordings->show(*run.copiedID, std::nullopt, false);
@@ -244,7 +374,7 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     switch (group) {
     case DesignGroup::home: co_await homeGroup(run, false); break;
     case DesignGroup::copiedRecording: co_await homeGroup(run, true); break;
-    case DesignGroup::account:
+    case DesignGroup::account: co_await accountGroup(run); break;
     case DesignGroup::meetingWidgets:
     case DesignGroup::agendaDays:
     case DesignGroup::agendaMotion:
