@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -149,6 +150,31 @@ TEST_F(DesignRun, theAccountGroupWinsOverEveryOtherOptionInBothPasses) {
     expectSentinelsUntouched();
 }
 
+TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
+    const std::vector<std::string> pictures{"widget-recording",         "widget-waveform-normal-paired",
+                                            "widget-waveform-reduced-paired", "widget-recording-warning",
+                                            "widget-waveform-high",     "widget-waveform-silent",
+                                            "widget-waveform-mic-only", "widget-waveform-system-only"};
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--meeting-widgets", "--agenda"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    std::set<std::string> expected{"capture-log.txt", "meeting-filter-probe.json"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : pictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+            EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-" + variant + ".png")).string())).size(),
+                      QSize(520, 72));
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    // Offscreen no window is ever listed for recording.
+    const Json probe = Json::parse(contents(out / "meeting-filter-probe.json"));
+    EXPECT_EQ(probe, (Json{{"listed", false}, {"waitedMS", 0}, {"window", "recordings"}}));
+    expectSentinelsUntouched();
+}
+
 TEST_F(DesignRun, aGivenRecordingIsShownFirstFromItsCopy) {
     const fs::path recording = folder / "Standup";
     fs::create_directories(recording);
@@ -212,7 +238,7 @@ TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
         const char* option;
         const char* group;
     };
-    const Case cases[] = {{"--meeting-widgets", "meeting widgets"}, {"--agenda", "agenda"},
+    const Case cases[] = {{"--agenda", "agenda"},
                           {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"},
                           {"--dictation", "dictation"}};
     for (const auto& c : cases) {

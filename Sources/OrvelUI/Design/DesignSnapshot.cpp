@@ -7,6 +7,7 @@
 
 #include <unicode/timezone.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -29,9 +30,12 @@
 #include "OrvelCore/Settings/SettingsWindow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
+#include "OrvelCore/Capture/AudioHealth.hpp"
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Onboarding/OnboardingModel.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
 #include "OrvelUI/Onboarding/OnboardingView.hpp"
 #include "OrvelUI/Design/WindowCapture.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
@@ -40,6 +44,7 @@
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/FFmpegMediaWriter.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
+#include "Platform/Linux/X11ScreenSource.hpp"
 
 namespace tovrin {
 namespace {
@@ -350,6 +355,94 @@ SceneTask accountGroup(DesignRun& run) {
     }
 }
 
+// Whether `window` is among the windows a recording could be made of, waiting at most 5 s
+// for it to be listed; writes what it found as "meeting-filter-probe.json".
+SceneTask probeMeetingFilter(DesignRun& run, QWidget* window) {
+    bool listed = false;
+    int waitedMS = 0;
+    // Offscreen nothing is ever listed: there is no desktop to list it.
+    if (window && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        std::unique_ptr<X11ScreenSource> source;
+        try {
+            source = std::make_unique<X11ScreenSource>();
+        } catch (const std::exception&) {
+        }
+        const auto id = static_cast<std::uint64_t>(window->winId());
+        while (source && !listed && waitedMS < 5000) {
+            for (const auto& info : source->shareableContent(WindowScope::onScreenOnly).windows)
+                if (static_cast<std::uint64_t>(info.id) == id) listed = true;
+            if (listed) break;
+            co_await run.timers.sleep(0.1);
+            waitedMS += 100;
+        }
+    }
+    writeDesignReport(run.out, "meeting-filter-probe.json",
+                      Json{{"listed", listed}, {"waitedMS", waitedMS}, {"window", "recordings"}});
+}
+
+// One feed of the pill's meters, then a pause longer than the meters' interval, so that every
+// feed adds one bar to each level list.
+SceneTask feedWidgetLevels(DesignRun& run, RecordingIndicator& indicator, float microphone, float system) {
+    run.queue.post([&indicator, microphone] { indicator.microphoneLevel(microphone); });
+    run.queue.post([&indicator, system] { indicator.systemLevel(system); });
+    co_await run.timers.sleep(0.065);
+}
+
+QWidget* panelWidget(RecordingIndicator& indicator) { return dynamic_cast<QWidget*>(indicator.panel()); }
+
+SceneTask capturePanel(DesignRun& run, RecordingIndicator& indicator, std::string name, double wait) {
+    // Without a panel the picture is left out, log line and all.
+    if (QWidget* panel = panelWidget(indicator)) co_await captureWindow(std::move(name), panel, *run.target, wait);
+}
+
+SceneTask meetingWidgetsGroup(DesignRun& run) {
+    if (run.target->variant == "light") co_await probeMeetingFilter(run, run.recordingsWidget());
+
+    QtIndicatorSurfaces surfaces;
+    RecordingIndicator indicator(RecordingIndicator::Placement::recording, true,
+                                 {.mainQueue = run.queue, .clock = run.clock, .defaults = run.defaults,
+                                  .surfaces = surfaces.surfaces()});
+    indicator.previewReducedMotion = true;
+    indicator.applyPreviewMotion();
+    indicator.showRecording("Microsoft Teams", true, true, false);
+    indicator.update(AudioHealth::ok, 754);
+    for (int n = 0; n < 30; ++n) {
+        const float step = static_cast<float>(n);
+        co_await feedWidgetLevels(run, indicator, std::fabs(std::sin(step / 3.0f)) * 0.15f + 0.04f,
+                                  std::fabs(std::cos(step / 4.0f)) * 0.1f + 0.03f);
+    }
+    co_await capturePanel(run, indicator, "widget-recording", 0.25);
+    indicator.previewReducedMotion = false;
+    indicator.applyPreviewMotion();
+    co_await capturePanel(run, indicator, "widget-waveform-normal-paired", 0);
+    indicator.previewReducedMotion = true;
+    indicator.applyPreviewMotion();
+    co_await capturePanel(run, indicator, "widget-waveform-reduced-paired", 0);
+    indicator.update(AudioHealth::silent, 95);
+    co_await capturePanel(run, indicator, "widget-recording-warning", 0.35);
+
+    struct LevelState {
+        const char* name;
+        bool microphone;
+        bool systemAudio;
+        float level;
+        double elapsed;
+    };
+    const LevelState states[] = {{"high", true, true, 1.0f, 3599},
+                                 {"silent", true, true, 0.0f, 0},
+                                 {"mic-only", true, false, 0.6f, 3600},
+                                 {"system-only", false, true, 0.6f, 754}};
+    for (const auto& state : states) {
+        indicator.showRecording("Microsoft Teams · Revisión de planificación del equipo", state.microphone,
+                                state.systemAudio, false);
+        indicator.update(state.level == 0 ? AudioHealth::silent : AudioHealth::ok, state.elapsed);
+        for (int count = 0; count < 23; ++count) co_await feedWidgetLevels(run, indicator, state.level, state.level);
+        co_await capturePanel(run, indicator, std::string("widget-waveform-") + state.name, 0.1);
+    }
+    run.unavailable("meeting widget waveform frame, call, fade and motion");
+    if (QWidget* panel = panelWidget(indicator)) panel->hide();
+}
+
 SceneTask homeGroup(DesignRun& run, bool withRecording) {
     if (withRecording && run.copiedID) {
         run.recordings->show(*run.copiedID, std::nullopt, false);
@@ -375,7 +468,7 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     case DesignGroup::home: co_await homeGroup(run, false); break;
     case DesignGroup::copiedRecording: co_await homeGroup(run, true); break;
     case DesignGroup::account: co_await accountGroup(run); break;
-    case DesignGroup::meetingWidgets:
+    case DesignGroup::meetingWidgets: co_await meetingWidgetsGroup(run); break;
     case DesignGroup::agendaDays:
     case DesignGroup::agendaMotion:
     case DesignGroup::agenda:
