@@ -175,6 +175,26 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
     expectSentinelsUntouched();
 }
 
+TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
+    const std::vector<std::string> pictures{"pill-dictating", "pill-dictating-note", "pill-hands-free",
+                                            "pill-transcribing", "pill-pasted", "pill-saved",
+                                            "pill-saved-asleep", "pill-saved-secure", "pill-copied"};
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--dictation", "--column"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.error.find("This plugin does not support"), std::string::npos);
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : pictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    expectSentinelsUntouched();
+}
+
 TEST_F(DesignRun, aGivenRecordingIsShownFirstFromItsCopy) {
     const fs::path recording = folder / "Standup";
     fs::create_directories(recording);
@@ -239,8 +259,7 @@ TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
         const char* group;
     };
     const Case cases[] = {{"--agenda", "agenda"},
-                          {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"},
-                          {"--dictation", "dictation"}};
+                          {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
         const fs::path out = folder / c.option;
@@ -252,6 +271,19 @@ TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
         EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt"}));
     }
     expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theColumnOptionsFallBackToTheDefaultPicturesAndSaySo) {
+    for (const char* option : {"--column", "--recording-view"}) {
+        SCOPED_TRACE(option);
+        const fs::path out = folder / option;
+        const auto result = design({out.string(), option});
+        EXPECT_EQ(result.exitCode, 0) << result.error;
+        EXPECT_NE(result.error.find("design: column and recording view pictures are not available yet"),
+                  std::string::npos);
+        EXPECT_EQ(linesOf(contents(out / "capture-log.txt")).front(), "home-light: qt render");
+        EXPECT_FALSE(fs::exists(out / "column-audio-card.png"));
+    }
 }
 
 TEST_F(DesignRun, theCommandIsHiddenFromTheHelp) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <system_error>
 
 #include "OrvelCore/Account/AccountMenu.hpp"
@@ -31,6 +32,9 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 #include "OrvelCore/Capture/AudioHealth.hpp"
+#include "OrvelCore/Dictation/DeliveryError.hpp"
+#include "OrvelCore/Dictation/DictationRecords.hpp"
+#include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Onboarding/OnboardingModel.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
@@ -93,6 +97,14 @@ std::optional<fs::path> writeSampleVideo(const fs::path& workspace) {
     }
 }
 
+// The offscreen platform says, at every fade step and raise, that it cannot do them; the
+// pictures do not need them, so those lines are dropped and every other message passes.
+QtMessageHandler formerHandler = nullptr;
+void quietOffscreenMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (formerHandler) formerHandler(type, context, message);
+}
+
 std::optional<Date> fixedNow() {
     const char* text = std::getenv("TOVRIN_DESIGN_NOW");
     if (!text || !*text) return std::nullopt;
@@ -131,8 +143,9 @@ struct DesignRun {
     std::unique_ptr<RecordingsWindow> recordings;
     SampleLibraryResult samples;
     std::optional<std::string> copiedID;
+    std::optional<std::string> voiceNoteID; // the sample voice note of the dictation pictures
     std::unique_ptr<CaptureTarget> target;
-    bool toldUnavailable = false;
+    std::set<std::string> told; // what was said to be not available yet, once a run
 
     QWidget* recordingsWidget() {
         auto* surface = recordings ? dynamic_cast<QtRecordingsWindow*>(recordings->surface()) : nullptr;
@@ -140,8 +153,7 @@ struct DesignRun {
     }
 
     void unavailable(std::string_view what) {
-        if (toldUnavailable) return;
-        toldUnavailable = true;
+        if (!told.insert(std::string(what)).second) return;
         Log::warning("design: " + std::string(what) + " pictures are not available yet");
     }
 };
@@ -443,6 +455,58 @@ SceneTask meetingWidgetsGroup(DesignRun& run) {
     if (QWidget* panel = panelWidget(indicator)) panel->hide();
 }
 
+// A finished dictation of the samples: three seconds, forty characters.
+DictationResult sampleDictation(DeliveryOutcome outcome, std::optional<std::string> noteID, std::string app) {
+    DictationResult result;
+    result.captureDuration = 3.0;
+    result.transcriptionTime = 0.4;
+    result.charCount = 40;
+    result.transcriber = TranscriberTimings{};
+    result.outcome = outcome;
+    result.noteID = std::move(noteID);
+    result.app = std::move(app);
+    return result;
+}
+
+SceneTask dictationGroup(DesignRun& run) {
+    QtIndicatorSurfaces surfaces;
+    RecordingIndicator indicator(RecordingIndicator::Placement::dictation, false,
+                                 {.mainQueue = run.queue, .clock = run.clock, .defaults = run.defaults,
+                                  .surfaces = surfaces.surfaces()});
+    indicator.dictationStarted();
+    indicator.setTarget("Slack", false, 0);
+    for (int n = 0; n < 40; ++n) {
+        const float level = n == 0 ? 0.02f : std::fabs(std::sin(static_cast<float>(n) / 3.0f)) * 0.2f + 0.02f;
+        run.queue.post([&indicator, level] { indicator.microphoneLevel(level); });
+        co_await run.timers.sleep(0.065);
+    }
+    co_await capturePanel(run, indicator, "pill-dictating", 0.8);
+    indicator.setTarget("File Manager", true, 0);
+    co_await capturePanel(run, indicator, "pill-dictating-note", 0.6);
+    indicator.setTarget("Notes", false, 0);
+    indicator.setHotkey(DictationTrigger(HotkeyKey::fn).displayName());
+    indicator.dictationLocked();
+    co_await capturePanel(run, indicator, "pill-hands-free", 0.6);
+    indicator.setTarget("Slack", false, 0);
+    indicator.dictationTranscribing();
+    co_await capturePanel(run, indicator, "pill-transcribing", 0.6);
+
+    const std::optional<std::string> note = run.voiceNoteID;
+    const std::pair<const char*, DictationResult> finished[] = {
+        {"pill-pasted", sampleDictation(DeliveryOutcome::pasted(), std::nullopt, "Slack")},
+        {"pill-saved", sampleDictation(DeliveryOutcome::savedAsNote(), note, "File Manager")},
+        {"pill-saved-asleep", sampleDictation(DeliveryOutcome::saved(SaveReason::asleep), note, "Mail")},
+        {"pill-saved-secure", sampleDictation(DeliveryOutcome::saved(SaveReason::secureField), note, "Mail")}};
+    for (const auto& [name, result] : finished) {
+        indicator.dictationFinished(result);
+        co_await capturePanel(run, indicator, name, 0.6);
+    }
+    indicator.showError(DeliveryError(DeliveryError::Case::focusChanged).what(), std::nullopt, 4);
+    co_await capturePanel(run, indicator, "pill-copied", 0.6);
+    indicator.hide();
+    run.unavailable("recording pill, dictations window and voice note");
+}
+
 SceneTask homeGroup(DesignRun& run, bool withRecording) {
     if (withRecording && run.copiedID) {
         run.recordings->show(*run.copiedID, std::nullopt, false);
@@ -462,17 +526,22 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     if (!window) co_return;
     window->setGeometry(80, 80, RecordingsWindow::width, RecordingsWindow::height);
 
+    // The long samples of the column and recording-view pictures are not written yet: those
+    // options fall back to the default pictures, as they do whenever the samples are missing.
     const DesignGroup group = selectDesignGroup(
         run.options, {.longSamples = false, .copiedRecording = run.copiedID.has_value()});
+    if ((group == DesignGroup::home || group == DesignGroup::copiedRecording) &&
+        (run.options.column || run.options.recordingView))
+        run.unavailable("column and recording view");
     switch (group) {
     case DesignGroup::home: co_await homeGroup(run, false); break;
     case DesignGroup::copiedRecording: co_await homeGroup(run, true); break;
     case DesignGroup::account: co_await accountGroup(run); break;
     case DesignGroup::meetingWidgets: co_await meetingWidgetsGroup(run); break;
+    case DesignGroup::dictation: co_await dictationGroup(run); break;
     case DesignGroup::agendaDays:
     case DesignGroup::agendaMotion:
     case DesignGroup::agenda:
-    case DesignGroup::dictation:
     case DesignGroup::column:
     case DesignGroup::recordingView: run.unavailable(designGroupName(group)); break;
     }
@@ -504,6 +573,7 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     static int argc = 1;
     static char name[] = "tovrin";
     static char* argv[] = {name, nullptr};
+    formerHandler = qInstallMessageHandler(quietOffscreenMessages);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -584,6 +654,7 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     AccountStore::setShared(formerAccount);
     run.reset();
     scratch->remove();
+    qInstallMessageHandler(formerHandler);
     return status;
 }
 
