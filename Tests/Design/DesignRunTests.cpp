@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
 
 namespace tovrin {
 namespace {
@@ -26,6 +27,17 @@ std::set<std::string> namesIn(const fs::path& folder) {
     if (!fs::is_directory(folder)) return names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
+}
+
+// The run's pictures `name`-light and -dark match their golden pictures pixel for pixel: the
+// clock, time zone and locale of the run are fixed.
+void expectGoldenPair(const fs::path& out, const std::string& name) {
+    for (const char* variant : {"-light", "-dark"}) {
+        SCOPED_TRACE(name + variant);
+        const QImage picture(QString::fromStdString((out / (name + variant + ".png")).string()));
+        ASSERT_FALSE(picture.isNull());
+        expectMatchesGolden(picture.convertToFormat(QImage::Format_ARGB32), "DesignSnapshot/" + name + variant);
+    }
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -114,6 +126,7 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
         EXPECT_EQ(dark.size(), size);
         EXPECT_NE(light, dark) << "the passes differ in appearance";
     }
+    expectGoldenPair(out, "home");
     expectSentinelsUntouched();
 }
 
@@ -147,6 +160,7 @@ TEST_F(DesignRun, theAccountGroupWinsOverEveryOtherOptionInBothPasses) {
         SCOPED_TRACE(picture);
         EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-dark.png")).string())).size(), size);
     }
+    expectGoldenPair(out, "welcome-setup-connected-top");
     expectSentinelsUntouched();
 }
 
@@ -172,6 +186,7 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
     // Offscreen no window is ever listed for recording.
     const Json probe = Json::parse(contents(out / "meeting-filter-probe.json"));
     EXPECT_EQ(probe, (Json{{"listed", false}, {"waitedMS", 0}, {"window", "recordings"}}));
+    expectGoldenPair(out, "widget-waveform-high");
     expectSentinelsUntouched();
 }
 
