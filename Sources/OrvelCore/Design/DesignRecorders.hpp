@@ -1,6 +1,9 @@
 #pragma once
 
+#include <unicode/uversion.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +12,16 @@
 
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/CalendarMeetingReminders.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
 #include "OrvelCore/Transcription/LiveSpeakers.hpp"
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
 
 namespace tovrin {
 
@@ -48,6 +59,34 @@ std::size_t runningSampleCount(const Json& samples);
 // The poses of the day flap's two cards (digit 0 on the left, digit 4 on the right) at each
 // time, in whole milliseconds, with motion on.
 Json flapPoseAngles(const std::vector<int>& milliseconds);
+
+// One more sample of a fade for the fade report: which edge, how far into that edge's fade
+// and into the scenario, and what the panel showed.
+struct FadeSample {
+    std::string edge;
+    double seconds = 0; // since this edge's fade began
+    double alpha = 0;
+    bool visible = false;
+    std::string mode;
+};
+void recordFadeSample(Json& timeline, const std::string& scenario, double scenarioStartUptime, double uptimeNow,
+                      const FadeSample& sample);
+
+// The sample calendar meeting n (0 to 3) `days` calendar days after `date`, an hour long.
+AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zone);
+
+// The team list the pictures show for the shared sample records, one teammate each.
+std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared);
+
+// Counts a start of the calendar entrance: the published start time is present.
+inline void countStarts(const std::optional<Date>& started, int& starts) {
+    if (started) ++starts;
+}
+
+// What the reminder's buttons do in the pictures: recording starts the pill (and is counted),
+// joining and dismissing do nothing.
+class RecordingIndicator;
+std::function<void()> fixtureRecordAction(MeetingReminderAction action, int& records, RecordingIndicator& indicator);
 
 // Fills in the settings every design picture shows, among them a team on an S3-compatible
 // bucket under a sample member name.
