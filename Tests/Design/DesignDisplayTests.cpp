@@ -107,7 +107,7 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--meeting-widgets"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    expectReadFromTheServer(out, 16);
+    expectReadFromTheServer(out, 76);
     EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
     const std::string probe = contents(out / "meeting-filter-probe.json");
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;

@@ -172,10 +172,18 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--meeting-widgets", "--agenda"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    std::set<std::string> expected{"capture-log.txt", "meeting-filter-probe.json"};
+    std::set<std::string> expected{"capture-log.txt", "meeting-filter-probe.json", "waveform-motion-light.json",
+                                   "waveform-motion-dark.json"};
     std::vector<std::string> expectedLog;
+    auto all = pictures;
+    for (int frame = 0; frame < 22; ++frame)
+        all.push_back("widget-waveform-frame-" + std::string(frame < 10 ? "0" : "") + std::to_string(frame));
+    for (const char* picture : {"widget-opening-meeting", "widget-call-offer", "widget-meeting", "widget-meeting-long",
+                                "widget-meeting-no-link", "widget-meeting-empty-title", "widget-meeting-now",
+                                "widget-meeting-started"})
+        all.push_back(picture);
     for (const char* variant : {"light", "dark"})
-        for (const auto& picture : pictures) {
+        for (const auto& picture : all) {
             expected.insert(picture + "-" + variant + ".png");
             expectedLog.push_back(picture + "-" + variant + ": qt render");
             EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-" + variant + ".png")).string())).size(),
@@ -187,6 +195,25 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
     const Json probe = Json::parse(contents(out / "meeting-filter-probe.json"));
     EXPECT_EQ(probe, (Json{{"listed", false}, {"waitedMS", 0}, {"window", "recordings"}}));
     expectGoldenPair(out, "widget-waveform-high");
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const std::string text = contents(out / ("waveform-motion-" + std::string(variant) + ".json"));
+        EXPECT_LT(text.find("\"frames\""), text.find("\"sampleInterval\""));
+        const Json report = Json::parse(text);
+        EXPECT_EQ(report.size(), 2u);
+        EXPECT_EQ(report.at("sampleInterval"), 0.06);
+        const Json& frames = report.at("frames");
+        ASSERT_EQ(frames.size(), 22u);
+        double before = 0;
+        for (int frame = 0; frame < 22; ++frame) {
+            EXPECT_EQ(frames[frame].size(), 2u);
+            EXPECT_EQ(frames[frame].at("frame"), frame);
+            const double elapsed = frames[frame].at("elapsed").get<double>();
+            EXPECT_GT(elapsed, before);
+            before = elapsed;
+        }
+        EXPECT_GE(frames[0].at("elapsed").get<double>(), 0.065);
+    }
     expectSentinelsUntouched();
 }
 

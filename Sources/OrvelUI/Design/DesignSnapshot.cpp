@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -36,7 +37,9 @@
 #include "OrvelCore/Dictation/DictationRecords.hpp"
 #include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelCore/Meetings/AgendaMeeting.hpp"
 #include "OrvelCore/Onboarding/OnboardingModel.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
@@ -451,7 +454,53 @@ SceneTask meetingWidgetsGroup(DesignRun& run) {
         for (int count = 0; count < 23; ++count) co_await feedWidgetLevels(run, indicator, state.level, state.level);
         co_await capturePanel(run, indicator, std::string("widget-waveform-") + state.name, 0.1);
     }
-    run.unavailable("meeting widget waveform frame, call, fade and motion");
+    // The waveform's motion frame by frame, with when each frame's picture was done.
+    indicator.showRecording("Microsoft Teams", true, true, false);
+    indicator.update(AudioHealth::ok, 754);
+    Json frames = Json::array();
+    const double start = secondsOf(run.clock.uptime());
+    for (int n = 0; n < 22; ++n) {
+        const float step = static_cast<float>(n);
+        co_await feedWidgetLevels(run, indicator, std::fabs(std::sin(step / 3.0f)) * 0.8f + 0.1f,
+                                  std::fabs(std::cos(step / 4.0f)) * 0.7f + 0.1f);
+        if (!panelWidget(indicator)) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "widget-waveform-frame-%02d", n);
+        co_await capturePanel(run, indicator, name, 0);
+        frames.push_back(Json{{"frame", n}, {"elapsed", secondsOf(run.clock.uptime()) - start}});
+    }
+    writeDesignReport(run.out, "waveform-motion-" + run.target->variant + ".json",
+                      Json{{"sampleInterval", 0.06}, {"frames", frames}});
+    // The meeting states: opening a meeting, the offer of a call, then six reminders.
+    indicator.showMeetingLaunch(localized("Opening meeting…"));
+    co_await capturePanel(run, indicator, "widget-opening-meeting", 0.25);
+    indicator.showOffer("Teams");
+    co_await capturePanel(run, indicator, "widget-call-offer", 0.25);
+    const Date now = run.clock.now();
+    AgendaMeeting base;
+    base.id = "widget-sample";
+    base.title = "Revisión de producto";
+    base.start = now + std::chrono::seconds(45);
+    base.end = now + std::chrono::seconds(1845);
+    base.calendar = "Kelvane";
+    base.joinURL = "https://teams.microsoft.com/l/meetup-join/preview";
+    std::vector<std::pair<std::string, AgendaMeeting>> reminders{{"meeting", base}};
+    reminders.emplace_back("meeting-long", base);
+    reminders.back().second.title = "Revisión de la visibilidad online de los filtros de formación y planificación de "
+                                    "las próximas entregas";
+    reminders.emplace_back("meeting-no-link", base);
+    reminders.back().second.joinURL.reset();
+    reminders.emplace_back("meeting-empty-title", base);
+    reminders.back().second.title.clear();
+    reminders.emplace_back("meeting-now", base);
+    reminders.back().second.start = run.clock.now() - std::chrono::seconds(5);
+    reminders.emplace_back("meeting-started", base);
+    reminders.back().second.start = run.clock.now() - std::chrono::seconds(125);
+    for (const auto& [name, meeting] : reminders) {
+        indicator.showMeetingReminder(meeting);
+        co_await capturePanel(run, indicator, "widget-" + name, 0.25);
+    }
+    run.unavailable("meeting widget fade and motion");
     if (QWidget* panel = panelWidget(indicator)) panel->hide();
 }
 
