@@ -254,7 +254,10 @@ TEST_F(DesignRun, aGivenRecordingIsShownFirstFromItsCopy) {
     const auto lines = linesOf(contents(out / "capture-log.txt"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "meeting-light: qt render");
-    EXPECT_EQ(lines.at(1), "home-light: qt render");
+    EXPECT_EQ(lines.at(1), "meeting-narrow-light: qt render");
+    EXPECT_EQ(lines.at(2), "home-light: qt render");
+    EXPECT_EQ(QImage(QString::fromStdString((out / "meeting-narrow-dark.png").string())).size(), QSize(859, 760));
+    EXPECT_EQ(QImage(QString::fromStdString((out / "home-dark.png").string())).size(), QSize(1120, 760));
     EXPECT_NE(result.error.find("--notes names no file"), std::string::npos) << result.error;
     EXPECT_EQ(contents(recording / "recording.json"), before);
     expectSentinelsUntouched();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <unicode/timezone.h>
@@ -559,8 +560,17 @@ SceneTask dictationGroup(DesignRun& run) {
 SceneTask homeGroup(DesignRun& run, bool withRecording) {
     if (withRecording && run.copiedID) {
         run.recordings->show(*run.copiedID, std::nullopt, false);
-        co_await captureWindow("meeting", run.recordingsWidget(), *run.target, 2.4);
-        run.recordings->model.show(RecordingsPlace::home);
+        QWidget* window = run.recordingsWidget();
+        co_await captureWindow("meeting", window, *run.target, 2.4);
+        // As tall as the screen, when there is a real one, then as narrow as the layout allows.
+        if (window && window->screen() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const QRect visible = window->screen()->availableGeometry();
+            window->setGeometry(80, visible.top(), RecordingsWindow::width, visible.height());
+            co_await captureWindow("meeting-tall", window, *run.target, 1.2);
+        }
+        if (window) window->setGeometry(80, 80, 859, RecordingsWindow::height);
+        co_await captureWindow("meeting-narrow", window, *run.target, 1.2);
+        if (window) window->setGeometry(80, 80, RecordingsWindow::width, RecordingsWindow::height);
     }
     run.recordings->model.show(RecordingsPlace::home);
     co_await captureWindow("home", run.recordingsWidget(), *run.target, 1.6);
