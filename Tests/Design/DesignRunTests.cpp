@@ -220,7 +220,10 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
 TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
     const std::vector<std::string> pictures{"pill-dictating", "pill-dictating-note", "pill-hands-free",
                                             "pill-transcribing", "pill-pasted", "pill-saved",
-                                            "pill-saved-asleep", "pill-saved-secure", "pill-copied"};
+                                            "pill-saved-asleep", "pill-saved-secure", "pill-copied",
+                                            "pill-recording", "pill-recording-dim", "pill-voice-note",
+                                            "pill-recording-silent", "pill-call-offer", "dictation-home",
+                                            "settings-dictation", "settings-general", "welcome"};
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--dictation", "--column"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
@@ -234,6 +237,8 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
         }
     EXPECT_EQ(namesIn(out), expected);
     EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    EXPECT_EQ(QImage(QString::fromStdString((out / "welcome-dark.png").string())).size(), QSize(420, 900));
+    EXPECT_EQ(QImage(QString::fromStdString((out / "dictation-home-dark.png").string())).size(), QSize(1120, 760));
     expectSentinelsUntouched();
 }
 

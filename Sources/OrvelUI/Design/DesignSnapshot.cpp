@@ -290,11 +290,11 @@ struct WelcomePicture {
 };
 
 WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, OnboardingStep step, int offset,
-                             int height) {
+                             int height, std::optional<Settings> settings = std::nullopt) {
     WelcomePicture picture;
     picture.account = AccountStore::preview(state);
     // Sample permissions: the pictures never ask the desktop for its own.
-    picture.model = std::make_unique<OnboardingModel>(run.store.current(), SpokenLanguage::preferredCodes(),
+    picture.model = std::make_unique<OnboardingModel>(settings.value_or(run.store.current()), SpokenLanguage::preferredCodes(),
                                                       OnboardingPermissions{true, true, true});
     picture.model->setStep(step);
     const LoginItemControl login = LoginItemControl::system();
@@ -505,6 +505,76 @@ SceneTask meetingWidgetsGroup(DesignRun& run) {
     if (QWidget* panel = panelWidget(indicator)) panel->hide();
 }
 
+// The recording pill as a dictating user sees it beside the dictation pill, then the
+// recordings window's home, two settings pages and the first-run setup with the fn key.
+SceneTask recordingPillScenes(DesignRun& run) {
+    QtIndicatorSurfaces surfaces;
+    RecordingIndicator indicator(RecordingIndicator::Placement::recording, false,
+                                 {.mainQueue = run.queue, .clock = run.clock, .defaults = run.defaults,
+                                  .surfaces = surfaces.surfaces()});
+    indicator.showRecording("Firefox", true, true, false);
+    indicator.update(AudioHealth::ok, 754);
+    for (int n = 0; n < 40; ++n) {
+        const float step = static_cast<float>(n);
+        const float microphone = n == 0 ? 0.02f : std::fabs(std::sin(step / 3.0f)) * 0.2f + 0.02f;
+        const float system = n == 0 ? 0.12f : std::fabs(std::cos(step / 4.0f)) * 0.1f + 0.02f;
+        co_await feedWidgetLevels(run, indicator, microphone, system);
+    }
+    co_await capturePanel(run, indicator, "pill-recording", 0.8);
+    co_await capturePanel(run, indicator, "pill-recording-dim", 0.9);
+    run.unavailable("live transcript panel");
+
+    indicator.showRecording("Built-in Microphone", true, false, true);
+    indicator.update(AudioHealth::ok, 42);
+    for (int n = 0; n < 30; ++n) {
+        const float level = n == 0 ? 0.05f : std::fabs(std::sin(static_cast<float>(n) / 2.0f)) * 0.25f + 0.05f;
+        run.queue.post([&indicator, level] { indicator.microphoneLevel(level); });
+        co_await run.timers.sleep(0.065);
+    }
+    co_await capturePanel(run, indicator, "pill-voice-note", 0.6);
+    indicator.showRecording("Firefox", true, false, false);
+    indicator.update(AudioHealth::silent, 95);
+    co_await capturePanel(run, indicator, "pill-recording-silent", 0.6);
+    indicator.hide();
+    indicator.showOffer("Teams");
+    co_await capturePanel(run, indicator, "pill-call-offer", 0.6);
+    indicator.hide();
+
+    run.recordings->model.show(RecordingsPlace::home);
+    co_await captureWindow("dictation-home", run.recordingsWidget(), *run.target, 1.6);
+    run.unavailable("dictations list and voice note");
+
+    auto account = AccountStore::preview(AccountStore::Preview::connected);
+    auto settings = settingsWindow(run, *account);
+    settings.controller->show();
+    if (settings.widget) {
+        settings.widget->move(120, 120);
+        for (const auto& [tab, name] : {std::pair<SettingsTab, const char*>{SettingsTab::dictation, "settings-dictation"},
+                                        {SettingsTab::general, "settings-general"}}) {
+            settings.controller->navigation().setTab(tab);
+            co_await captureWindow(name, settings.widget, *run.target, 1.4);
+        }
+        settings.widget->close();
+    }
+
+    // The first-run view shows the key the store holds, so the fn key is saved in the sample
+    // settings for this one picture and the former key put back after it.
+    const Settings before = run.store.current();
+    Settings firstRun = before;
+    firstRun.hotkey.key = HotkeyKey::fn;
+    firstRun.hotkey.chord.reset();
+    firstRun.hotkey.combo.reset();
+    run.store.save(firstRun);
+    {
+        auto welcome = welcomeWindow(run, AccountStore::Preview::disconnected, OnboardingStep::setup, 0, 900, firstRun);
+        co_await captureWindow("welcome", welcome.window.get(), *run.target, 1.0);
+        welcome.window->close();
+    }
+    Settings after = run.store.current();
+    after.hotkey = before.hotkey;
+    run.store.save(after);
+}
+
 // A finished dictation of the samples: three seconds, forty characters.
 DictationResult sampleDictation(DeliveryOutcome outcome, std::optional<std::string> noteID, std::string app) {
     DictationResult result;
@@ -554,7 +624,7 @@ SceneTask dictationGroup(DesignRun& run) {
     indicator.showError(DeliveryError(DeliveryError::Case::focusChanged).what(), std::nullopt, 4);
     co_await capturePanel(run, indicator, "pill-copied", 0.6);
     indicator.hide();
-    run.unavailable("recording pill, dictations window and voice note");
+    co_await recordingPillScenes(run);
 }
 
 SceneTask homeGroup(DesignRun& run, bool withRecording) {
