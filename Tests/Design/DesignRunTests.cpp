@@ -221,7 +221,7 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
     const std::vector<std::string> pictures{"pill-dictating", "pill-dictating-note", "pill-hands-free",
                                             "pill-transcribing", "pill-pasted", "pill-saved",
                                             "pill-saved-asleep", "pill-saved-secure", "pill-copied",
-                                            "pill-recording", "pill-recording-dim", "pill-voice-note",
+                                            "pill-recording", "pill-recording-dim", "pill-transcript", "pill-voice-note",
                                             "pill-recording-silent", "pill-call-offer", "dictation-home",
                                             "settings-dictation", "settings-general", "welcome"};
     const fs::path out = folder / "out";

@@ -41,6 +41,7 @@
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
 #include "OrvelCore/Onboarding/OnboardingModel.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
@@ -505,6 +506,18 @@ SceneTask meetingWidgetsGroup(DesignRun& run) {
     if (QWidget* panel = panelWidget(indicator)) panel->hide();
 }
 
+// A live transcription that hears nothing: the sample meeting's turns are set directly.
+class QuietLiveSession final : public LiveMeeting::Session {
+public:
+    std::vector<RecordingTranscript::Segment> segments() const override { return {}; }
+    double committedEnd() const override { return 0; }
+    const AudioTimeline& timeline() const override { return m_timeline; }
+    void setEager(bool) override {}
+
+private:
+    AudioTimeline m_timeline;
+};
+
 // The recording pill as a dictating user sees it beside the dictation pill, then the
 // recordings window's home, two settings pages and the first-run setup with the fn key.
 SceneTask recordingPillScenes(DesignRun& run) {
@@ -522,7 +535,26 @@ SceneTask recordingPillScenes(DesignRun& run) {
     }
     co_await capturePanel(run, indicator, "pill-recording", 0.8);
     co_await capturePanel(run, indicator, "pill-recording-dim", 0.9);
-    run.unavailable("live transcript panel");
+
+    // The live transcript beside the pill: a sample meeting in Spanish with a pending speaker.
+    using Who = LiveSpeakers::Who;
+    auto meeting = std::make_shared<LiveMeeting>(LiveMeeting::Services{run.queue, run.clock}, "design-sample",
+                                                 std::make_shared<QuietLiveSession>(), nullptr,
+                                                 std::vector<std::string>{});
+    const std::string colleagueA = "Lucía Ferrer";
+    const std::string colleagueB = "Tomás Ibarra";
+    meeting->showSample(
+        sampleTurns({{Who::other(colleagueA), "Vale, entonces el portal de clientes lo dejamos para la semana que viene."},
+                     {Who::me(), "Sí, yo acabo hoy la subida de propuestas y os la paso para que la probéis."},
+                     {Who::other(colleagueB), "Perfecto. Yo sigo con el admin, me falta la parte de permisos."},
+                     {Who::other(colleagueA), "¿Lo tendrías para el jueves? Así lo enseñamos en la demo."},
+                     {Who::me(), "Para el jueves seguro."}}),
+        Who::other(colleagueB), 2);
+    indicator.setLiveMeeting(meeting);
+    indicator.showTranscript();
+    if (auto* transcript = dynamic_cast<QWidget*>(indicator.transcriptPanel()))
+        co_await captureWindow("pill-transcript", transcript, *run.target, 1.0);
+    indicator.setLiveMeeting(nullptr);
 
     indicator.showRecording("Built-in Microphone", true, false, true);
     indicator.update(AudioHealth::ok, 42);
