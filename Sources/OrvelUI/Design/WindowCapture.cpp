@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "OrvelCore/Foundation/Log.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -100,12 +102,15 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
     co_await target.timers.sleep(wait);
     const std::string picture = name + "-" + target.variant;
     if (!guarded) {
+        Log::warning("design: " + picture + ".png was not written: its window closed");
         target.log.append(name, target.variant, "window closed");
         co_return;
     }
     const WindowPicture captured = captureImage(*guarded);
-    if (captured.png && writeDesignFile(target.out, picture + ".png",
-                                        std::string_view(captured.png->constData(), captured.png->size())))
+    if (!captured.png)
+        Log::warning("design: " + picture + ".png was not written: " + captured.way);
+    else if (writeDesignFile(target.out, picture + ".png",
+                             std::string_view(captured.png->constData(), captured.png->size())))
         ++target.written;
     target.log.append(name, target.variant, captured.way);
 }
