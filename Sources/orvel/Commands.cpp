@@ -1,5 +1,6 @@
 #include "orvel/Commands.hpp"
 
+#include "orvel/DesignSnapshotCommand.hpp"
 #include "orvel/DoctorCommand.hpp"
 #include "orvel/EvidenceCommandLine.hpp"
 #include "orvel/InstallCommand.hpp"
@@ -27,6 +28,7 @@ void addCommands(CommandTable& table) {
     DoctorCommand::add(table);
     ModelsCommand::add(table);
     InstallCommand::add(table);
+    DesignSnapshotCommand::add(table);
     MenuSnapshotCommand::add(table);
     NotesCommands::add(table);
 }

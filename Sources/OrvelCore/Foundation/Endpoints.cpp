@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,15 @@ CURLcode addTestAuthority(CURL*, void* sslContext, void* fileName) {
     return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
+std::atomic<bool> offlineSwitch{false};
+
+// Refuses every socket, so an offline transfer ends with "couldn't connect" and sends nothing.
+curl_socket_t refuseSocket(void*, curlsocktype, struct curl_sockaddr*) { return CURL_SOCKET_BAD; }
+
 } // namespace
+
+void setOffline(bool offline) { offlineSwitch = offline; }
+bool isOffline() { return offlineSwitch; }
 
 std::optional<URLParts> parse(std::string_view url) {
     std::unique_ptr<CURLU, CurlURLDeleter> handle(curl_url());
@@ -111,6 +120,7 @@ void configureTransfer(CURL* handle, const Paths::Environment& environment) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    if (offlineSwitch) curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &refuseSocket);
     if (auto file = environment("TOVRIN_TEST_CA"); file && !file->empty()) {
         // The handle keeps a pointer to the name until it is cleaned up, on whatever thread
         // runs it: the names live for the whole process.

@@ -45,5 +45,10 @@ std::string hostedService(const Paths::Environment& environment = Paths::process
 // certificates of the file named by TOVRIN_TEST_CA when it is set, and no redirects.
 void configureTransfer(CURL* handle, const Paths::Environment& environment = Paths::processEnvironment);
 
+// Offline: every transfer set up by `configureTransfer` fails before it connects (the design
+// pictures' runs, which must not reach any service). Off unless switched on; for the process.
+void setOffline(bool offline);
+bool isOffline();
+
 } // namespace Endpoints
 } // namespace tovrin

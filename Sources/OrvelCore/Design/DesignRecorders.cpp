@@ -1,0 +1,173 @@
+#include "OrvelCore/Design/DesignRecorders.hpp"
+
+#include <unicode/calendar.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <memory>
+
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+
+namespace tovrin {
+
+void CaptureLog::append(std::string_view picture, std::string_view variant, std::string_view way) {
+    std::string line(picture);
+    line += "-";
+    line += variant;
+    line += ": ";
+    line += way;
+    m_lines.push_back(std::move(line));
+}
+
+std::string CaptureLog::text() const {
+    std::string text;
+    for (std::size_t index = 0; index < m_lines.size(); ++index) {
+        if (index > 0) text += "\n";
+        text += m_lines[index];
+    }
+    return text;
+}
+
+bool writeDesignFile(const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
+    try {
+        writeFileAtomically(folder / name, bytes, 0644);
+        return true;
+    } catch (const std::exception& error) {
+        Log::warning("design: " + std::string(name) + " was not written: " + error.what());
+        return false;
+    }
+}
+
+bool writeDesignReport(const std::filesystem::path& folder, std::string_view name, const Json& report) {
+    JsonFormat format;
+    format.layout = JsonFormat::Layout::pretty;
+    return writeDesignFile(folder, name, writeJson(report, format));
+}
+
+std::vector<LiveTurn> sampleTurns(const std::vector<std::pair<LiveSpeakers::Who, std::string>>& lines) {
+    std::vector<LiveTurn> turns;
+    turns.reserve(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const double start = 600.0 + 14.0 * static_cast<double>(index);
+        turns.push_back({lines[index].first, start, start + 12.0, lines[index].second});
+    }
+    return turns;
+}
+
+Json motionSample(bool running, Date now, Date reference) {
+    const auto elapsed = std::chrono::duration<double>(now - reference).count();
+    return Json{{"ms", static_cast<std::int64_t>(std::trunc(elapsed * 1000.0))}, {"running", running}};
+}
+
+std::size_t runningSampleCount(const Json& samples) {
+    if (!samples.is_array()) return 0;
+    std::size_t count = 0;
+    for (const auto& sample : samples) {
+        if (!sample.is_object()) continue;
+        const auto running = sample.find("running");
+        if (running != sample.end() && running->is_boolean() && running->get<bool>()) ++count;
+    }
+    return count;
+}
+
+Json flapPoseAngles(const std::vector<int>& milliseconds) {
+    Json poses = Json::array();
+    for (const int ms : milliseconds) {
+        const double elapsed = static_cast<double>(ms) / 1000.0;
+        const auto left = CalendarDayFlap::phase(0, 0, elapsed, false);
+        const auto right = CalendarDayFlap::phase(4, 1, elapsed, false);
+        poses.push_back(Json{{"ms", ms},
+                             {"leftDegrees", left.degrees},
+                             {"leftUpper", left.upper},
+                             {"rightDegrees", right.degrees},
+                             {"rightUpper", right.upper}});
+    }
+    return poses;
+}
+
+void recordFadeSample(Json& timeline, const std::string& scenario, double scenarioStartUptime, double uptimeNow,
+                      const FadeSample& sample) {
+    if (!timeline.is_array()) timeline = Json::array();
+    timeline.push_back(Json{{"scenario", scenario},
+                            {"edge", sample.edge},
+                            {"edgeElapsedMS", sample.seconds * 1000.0},
+                            {"scenarioElapsedMS", (uptimeNow - scenarioStartUptime) * 1000.0},
+                            {"alpha", sample.alpha},
+                            {"visible", sample.visible},
+                            {"mode", sample.mode}});
+}
+
+AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zone) {
+    static const char* const titles[] = {"Quarterly review with Arvent Logistics", "Staff — week review",
+                                         "Seguimiento de proyectos", "Planificación del equipo"};
+    AgendaMeeting meeting;
+    meeting.id = "day-" + std::to_string(n);
+    meeting.title = titles[((n % 4) + 4) % 4];
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone.clone(), status));
+    meeting.start = date;
+    if (U_SUCCESS(status) && calendar) {
+        calendar->setTime(static_cast<UDate>(
+                              std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count()),
+                          status);
+        calendar->add(UCAL_DATE, days, status);
+        const UDate moved = calendar->getTime(status);
+        if (U_SUCCESS(status)) meeting.start = Date(std::chrono::milliseconds(static_cast<std::int64_t>(moved)));
+    }
+    meeting.end = meeting.start + std::chrono::seconds(3600);
+    meeting.calendar = "Kelvane";
+    meeting.joinURL = "https://teams.microsoft.com/l/meetup-join/19%3ameeting_sample%40thread.v2/0";
+    return meeting;
+}
+
+std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared) {
+    static const std::pair<const char*, const char*> members[] = {
+        {"Ana Ruiz", "ana-ruiz"}, {"Jonas Berg", "jonas-berg"}, {"Priya Natarajan", "priya-natarajan"}};
+    std::vector<SharedEntry> entries;
+    for (std::size_t index = 0; index < shared.size(); ++index) {
+        const RecordingInfo& record = shared[index];
+        const auto& [member, slug] = members[index % std::size(members)];
+        SharedEntry entry;
+        entry.recordingID = record.id;
+        entry.member = member;
+        entry.memberSlug = slug;
+        entry.title = record.title;
+        entry.createdAt = record.createdAt;
+        entry.duration = record.duration;
+        entry.folder = std::string("members/") + slug + "/" + record.id + "/";
+        entry.videoFile = record.videoFile;
+        entry.hasSummary = record.summary == RecordingInfo::Stage::done;
+        entry.hasTranscript = record.transcript == RecordingInfo::Stage::done;
+        entry.sharedAt = record.createdAt;
+        entry.source = record.source;
+        entry.sourceBundleID = record.sourceBundleID;
+        entry.kind = record.kind;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::function<void()> fixtureRecordAction(MeetingReminderAction action, int& records, RecordingIndicator& indicator) {
+    switch (action) {
+    case MeetingReminderAction::join:
+    case MeetingReminderAction::dismiss: return {};
+    case MeetingReminderAction::record:
+        return [&records, &indicator] {
+            ++records;
+            indicator.showRecording("Microsoft Teams", true, true, false);
+        };
+    }
+    return {};
+}
+
+void sampleSettings(Settings& settings) {
+    settings.team.endpoint = "https://s3.example-storage.net";
+    settings.team.region = "eu-central-1";
+    settings.team.bucket = "kelvane-recordings";
+    settings.team.memberName = std::string(sampleMemberName);
+}
+
+} // namespace tovrin

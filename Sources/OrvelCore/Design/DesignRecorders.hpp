@@ -1,0 +1,96 @@
+#pragma once
+
+#include <unicode/uversion.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/CalendarMeetingReminders.hpp"
+#include "OrvelCore/SettingsFile/Settings.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
+#include "OrvelCore/Transcription/LiveSpeakers.hpp"
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
+
+namespace tovrin {
+
+// The lines "<picture>-<variant>: <way>" of every capture of a run, in capture order.
+class CaptureLog {
+public:
+    static constexpr std::string_view fileName = "capture-log.txt";
+
+    void append(std::string line) { m_lines.push_back(std::move(line)); }
+    void append(std::string_view picture, std::string_view variant, std::string_view way);
+    const std::vector<std::string>& lines() const { return m_lines; }
+
+    // The lines joined by "\n", without a newline after the last.
+    std::string text() const;
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+// Writes `bytes` as `name` in `folder` atomically (a link at the name is replaced, never
+// followed). A failure is logged as "warning: design: …" and gives false.
+bool writeDesignFile(const std::filesystem::path& folder, std::string_view name, std::string_view bytes);
+
+// A report: pretty-printed, keys sorted.
+bool writeDesignReport(const std::filesystem::path& folder, std::string_view name, const Json& report);
+
+// The sample live transcript: line i from 600 + 14 i s to 612 + 14 i s.
+std::vector<LiveTurn> sampleTurns(const std::vector<std::pair<LiveSpeakers::Who, std::string>>& lines);
+
+// {"ms", "running"} for a motion report: milliseconds since `reference`, truncated.
+Json motionSample(bool running, Date now, Date reference);
+// The samples whose "running" is the Bool true.
+std::size_t runningSampleCount(const Json& samples);
+
+// The poses of the day flap's two cards (digit 0 on the left, digit 4 on the right) at each
+// time, in whole milliseconds, with motion on.
+Json flapPoseAngles(const std::vector<int>& milliseconds);
+
+// One more sample of a fade for the fade report: which edge, how far into that edge's fade
+// and into the scenario, and what the panel showed.
+struct FadeSample {
+    std::string edge;
+    double seconds = 0; // since this edge's fade began
+    double alpha = 0;
+    bool visible = false;
+    std::string mode;
+};
+void recordFadeSample(Json& timeline, const std::string& scenario, double scenarioStartUptime, double uptimeNow,
+                      const FadeSample& sample);
+
+// The sample calendar meeting n (0 to 3) `days` calendar days after `date`, an hour long.
+AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zone);
+
+// The team list the pictures show for the shared sample records, one teammate each.
+std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared);
+
+// Counts a start of the calendar entrance: the published start time is present.
+inline void countStarts(const std::optional<Date>& started, int& starts) {
+    if (started) ++starts;
+}
+
+// What the reminder's buttons do in the pictures: recording starts the pill (and is counted),
+// joining and dismissing do nothing.
+class RecordingIndicator;
+std::function<void()> fixtureRecordAction(MeetingReminderAction action, int& records, RecordingIndicator& indicator);
+
+// Fills in the settings every design picture shows, among them a team on an S3-compatible
+// bucket under a sample member name.
+void sampleSettings(Settings& settings);
+inline constexpr std::string_view sampleMemberName = "Marta Quiroga";
+
+} // namespace tovrin

@@ -1,0 +1,118 @@
+#include "OrvelUI/Design/WindowCapture.hpp"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+#include "OrvelCore/Foundation/Log.hpp"
+
+namespace tovrin {
+namespace {
+
+bool onX11Display() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+std::optional<QByteArray> encoded(const QPixmap& pixmap) {
+    if (pixmap.isNull()) return std::nullopt;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pixmap.save(&buffer, "PNG")) return std::nullopt;
+    return bytes;
+}
+
+// The picture at device pixel ratio 1, the size of the window's client area.
+QPixmap rendered(QWidget& window) {
+    QPixmap pixmap(window.size());
+    pixmap.setDevicePixelRatio(1);
+    pixmap.fill(Qt::transparent);
+    window.render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return pixmap;
+}
+
+bool isListed(const QWidget& window) {
+    return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+} // namespace
+
+WindowPicture captureImage(QWidget& window) {
+    if (onX11Display() && isListed(window)) {
+        if (QScreen* screen = window.screen()) {
+            const QPixmap grabbed = screen->grabWindow(window.winId());
+            if (auto png = encoded(grabbed)) return {std::move(png), "x11"};
+        }
+    }
+    if (auto png = encoded(rendered(window))) return {std::move(png), "qt render"};
+    return {std::nullopt, "qt render (no picture)"};
+}
+
+WindowPicture captureWindowGroup(QWidget& window) {
+    if (!window.isVisible()) return {std::nullopt, "window not listed"};
+    const QRect reach = window.frameGeometry().adjusted(-400, -400, 400, 400);
+    std::vector<QWidget*> members;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other->isVisible() && other->frameGeometry().intersects(reach)) members.push_back(other);
+    QRect united;
+    for (QWidget* member : members) united = united.united(member->geometry());
+    if (onX11Display() && isListed(window)) {
+        if (QScreen* screen = window.screen()) {
+            const QRect local = united.translated(-screen->geometry().topLeft());
+            const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
+            if (auto png = encoded(grabbed))
+                return {std::move(png), "x11, " + std::to_string(members.size()) + " windows"};
+        }
+    }
+    QPixmap composite(united.size());
+    composite.fill(Qt::transparent);
+    {
+        QPainter painter(&composite);
+        for (QWidget* member : members) painter.drawPixmap(member->geometry().topLeft() - united.topLeft(), rendered(*member));
+    }
+    auto png = encoded(composite);
+    return {std::move(png), onX11Display() ? "qt composite (the screen gave no picture)" : "qt composite (offscreen)"};
+}
+
+SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait) {
+    QPointer<QWidget> guarded(window);
+    if (guarded) {
+        guarded->show();
+        guarded->raise();
+        guarded->activateWindow();
+        if (QWidget* focused = guarded->focusWidget()) focused->clearFocus();
+        const QPoint pointer = QCursor::pos();
+        if (guarded->frameGeometry().contains(pointer)) {
+            if (QScreen* screen = guarded->screen()) {
+                const QRect visible = screen->availableGeometry();
+                QPoint place = guarded->pos();
+                // To the other side of the screen, 8 from its edge.
+                if (pointer.x() < visible.center().x())
+                    place.setX(visible.right() - 8 - guarded->frameGeometry().width());
+                else
+                    place.setX(visible.left() + 8);
+                guarded->move(place);
+            }
+        }
+    }
+    co_await target.timers.sleep(wait);
+    const std::string picture = name + "-" + target.variant;
+    if (!guarded) {
+        Log::warning("design: " + picture + ".png was not written: its window closed");
+        target.log.append(name, target.variant, "window closed");
+        co_return;
+    }
+    const WindowPicture captured = captureImage(*guarded);
+    if (!captured.png)
+        Log::warning("design: " + picture + ".png was not written: " + captured.way);
+    else if (writeDesignFile(target.out, picture + ".png",
+                             std::string_view(captured.png->constData(), captured.png->size())))
+        ++target.written;
+    target.log.append(name, target.variant, captured.way);
+}
+
+} // namespace tovrin

@@ -1,0 +1,117 @@
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string contents(const fs::path& file) {
+    std::ifstream stream(file);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A display of our own: Xvfb at 1920 × 1200 with openbox managing its windows and the pointer
+// in the top left corner, so that the pictures are read from a real X server.
+class DesignOnDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xdotool"})
+            if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps)";
+        fs::create_directories(folder / "xvfb");
+        fs::create_directories(folder / "openbox");
+        server = std::make_unique<BackgroundProcess>(
+            "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "2", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"},
+            BackgroundProcess::Environment{}, folder / "xvfb");
+        for (int attempt = 0; attempt < 100 && display.empty(); ++attempt) {
+            // The display number comes as a line of digits among Xvfb's other messages.
+            for (const auto& line : linesOf(server->error()))
+                if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit)) display = ":" + line;
+            if (display.empty()) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start: " << server->error();
+        environment = ChildProcess::homeIn(folder / "root");
+        environment["DISPLAY"] = display;
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        environment["TZ"] = "UTC";
+        environment["LANG"] = "en_US.UTF-8";
+        environment["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder / "no-bus").string();
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all);
+        manager = std::make_unique<BackgroundProcess>("/usr/bin/openbox", std::vector<std::string>{}, environment,
+                                                      folder / "openbox");
+        std::this_thread::sleep_for(500ms);
+        ChildProcess::run("/usr/bin/xdotool", {"mousemove", "0", "0"}, environment);
+    }
+
+    ChildProcess::Result design(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "design-snapshot");
+        return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, std::chrono::seconds(180));
+    }
+
+    // Every line of the log says the picture was read from the X server.
+    void expectReadFromTheServer(const fs::path& out, std::size_t pictures) {
+        const auto lines = linesOf(contents(out / "capture-log.txt"));
+        EXPECT_EQ(lines.size(), pictures);
+        for (const auto& line : lines) {
+            EXPECT_NE(line.find(": x11"), std::string::npos) << line;
+            const std::string name = line.substr(0, line.find(':')) + ".png";
+            EXPECT_FALSE(QImage(QString::fromStdString((out / name).string())).isNull()) << name;
+        }
+        EXPECT_TRUE(fs::is_empty(folder / "runtime")) << "the workspace was left behind";
+    }
+
+    TemporaryFolder folder;
+    std::unique_ptr<BackgroundProcess> server;
+    std::unique_ptr<BackgroundProcess> manager;
+    std::string display;
+    ChildProcess::Environment environment;
+};
+
+TEST_F(DesignOnDisplay, theDefaultPicturesAreReadFromTheServerAtTheirWindowsSizes) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    expectReadFromTheServer(out, 18);
+    EXPECT_EQ(QImage(QString::fromStdString((out / "home-light.png").string())).size(), QSize(1120, 760));
+    EXPECT_EQ(QImage(QString::fromStdString((out / "settings-general-dark.png").string())).size(), QSize(780, 532));
+}
+
+TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsTheWindowListed) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--meeting-widgets"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    expectReadFromTheServer(out, 76);
+    EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
+    const std::string probe = contents(out / "meeting-filter-probe.json");
+    EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;
+}
+
+} // namespace
+} // namespace tovrin

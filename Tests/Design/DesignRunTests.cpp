@@ -1,0 +1,347 @@
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "UI/GoldenImage.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const fs::path& file) {
+    std::ifstream stream(file);
+    return {std::istreambuf_iterator<char>(stream), {}};
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::is_directory(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The run's pictures `name`-light and -dark match their golden pictures pixel for pixel: the
+// clock, time zone and locale of the run are fixed.
+void expectGoldenPair(const fs::path& out, const std::string& name) {
+    for (const char* variant : {"-light", "-dark"}) {
+        SCOPED_TRACE(name + variant);
+        const QImage picture(QString::fromStdString((out / (name + variant + ".png")).string()));
+        ASSERT_FALSE(picture.isNull());
+        expectMatchesGolden(picture.convertToFormat(QImage::Format_ARGB32), "DesignSnapshot/" + name + variant);
+    }
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The pictures of one pass of the default group, in the order they are taken.
+const std::vector<std::string> defaultPictures{"home",           "settings-general", "settings-dictation",
+                                               "settings-recording", "settings-integrations", "account-hosted",
+                                               "account-bucket", "home-plans",      "team-storage"};
+
+// Runs the command offscreen in a home of its own, with sentinels where the user's settings,
+// user defaults and calendar tokens live; nothing of them may change.
+class DesignRun : public ::testing::Test {
+protected:
+    DesignRun() {
+        environment = ChildProcess::homeIn(folder / "root");
+        environment["QT_QPA_PLATFORM"] = "offscreen";
+        environment["TZ"] = "UTC";
+        environment["LANG"] = "en_US.UTF-8";
+        environment["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
+        environment["TOVRIN_DESIGN_NOW"] = "2026-06-10T15:00:00Z";
+        // No session bus: a keyring or portal call would fail instead of reaching the desktop's.
+        environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder / "no-bus").string();
+        fs::create_directories(folder / "runtime");
+        fs::permissions(folder / "runtime", fs::perms::owner_all);
+        const fs::path config = fs::path(environment["XDG_CONFIG_HOME"]) / "tovrin";
+        fs::create_directories(config);
+        sentinels = {config / "settings.json", config / "user-defaults.json", config / "calendar-accounts.json"};
+        for (const auto& file : sentinels) std::ofstream(file) << "{\"sentinel\": \"" << file.filename().string() << "\"}";
+    }
+
+    ChildProcess::Result design(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "design-snapshot");
+        return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, std::chrono::seconds(180));
+    }
+
+    void expectSentinelsUntouched() {
+        for (const auto& file : sentinels) {
+            SCOPED_TRACE(file.string());
+            EXPECT_EQ(contents(file), "{\"sentinel\": \"" + file.filename().string() + "\"}");
+        }
+        EXPECT_TRUE(namesIn(folder / "runtime").empty()) << "the workspace was left behind";
+        for (const auto& entry : fs::recursive_directory_iterator(folder / "root"))
+            EXPECT_EQ(entry.path().filename().string().rfind("tovrin-design-", 0), std::string::npos) << entry.path();
+    }
+
+    TemporaryFolder folder;
+    ChildProcess::Environment environment;
+    std::vector<fs::path> sentinels;
+};
+
+TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBehind) {
+    const fs::path out = folder / "out" / "nested";
+    const auto result = design({out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : defaultPictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    const std::string log = contents(out / "capture-log.txt");
+    EXPECT_EQ(linesOf(log), expectedLog);
+    EXPECT_NE(log.back(), '\n');
+
+    // Each picture is its window's size at pixel ratio 1.
+    const std::map<std::string, QSize> sizes{{"home", {1120, 760}}, {"settings-general", {780, 532}},
+                                             {"home-plans", {1120, 760}}};
+    for (const auto& [picture, size] : sizes) {
+        SCOPED_TRACE(picture);
+        const QImage light(QString::fromStdString((out / (picture + "-light.png")).string()));
+        EXPECT_EQ(light.size(), size);
+        const QImage dark(QString::fromStdString((out / (picture + "-dark.png")).string()));
+        EXPECT_EQ(dark.size(), size);
+        EXPECT_NE(light, dark) << "the passes differ in appearance";
+    }
+    expectGoldenPair(out, "home");
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theAccountGroupWinsOverEveryOtherOptionInBothPasses) {
+    std::vector<std::string> pictures{"welcome-returning-account", "account-menu-local", "account-menu-bucket"};
+    const char* states[] = {"disconnected", "loading", "connecting", "connected", "limited", "error", "unavailable"};
+    for (const char* state : states) pictures.push_back(std::string("settings-account-") + state);
+    for (const char* state : states) pictures.push_back(std::string("welcome-account-") + state);
+    for (const char* state : {"disconnected", "connected"})
+        for (const char* position : {"top", "bottom"})
+            pictures.push_back(std::string("welcome-setup-") + state + "-" + position);
+    ASSERT_EQ(pictures.size(), 21u);
+
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--account", "--meeting-widgets", "--dictation", "--agenda-days"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : pictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    const std::map<std::string, QSize> sizes{{"welcome-account-connected", {420, 900}},
+                                             {"welcome-setup-connected-top", {420, 688}},
+                                             {"welcome-returning-account", {420, 508}},
+                                             {"settings-account-error", {780, 532}}};
+    for (const auto& [picture, size] : sizes) {
+        SCOPED_TRACE(picture);
+        EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-dark.png")).string())).size(), size);
+    }
+    expectGoldenPair(out, "welcome-setup-connected-top");
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
+    const std::vector<std::string> pictures{"widget-recording",         "widget-waveform-normal-paired",
+                                            "widget-waveform-reduced-paired", "widget-recording-warning",
+                                            "widget-waveform-high",     "widget-waveform-silent",
+                                            "widget-waveform-mic-only", "widget-waveform-system-only"};
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--meeting-widgets", "--agenda"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    std::set<std::string> expected{"capture-log.txt", "meeting-filter-probe.json", "waveform-motion-light.json",
+                                   "waveform-motion-dark.json"};
+    std::vector<std::string> expectedLog;
+    auto all = pictures;
+    for (int frame = 0; frame < 22; ++frame)
+        all.push_back("widget-waveform-frame-" + std::string(frame < 10 ? "0" : "") + std::to_string(frame));
+    for (const char* picture : {"widget-opening-meeting", "widget-call-offer", "widget-meeting", "widget-meeting-long",
+                                "widget-meeting-no-link", "widget-meeting-empty-title", "widget-meeting-now",
+                                "widget-meeting-started"})
+        all.push_back(picture);
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : all) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+            EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-" + variant + ".png")).string())).size(),
+                      QSize(520, 72));
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    // Offscreen no window is ever listed for recording.
+    const Json probe = Json::parse(contents(out / "meeting-filter-probe.json"));
+    EXPECT_EQ(probe, (Json{{"listed", false}, {"waitedMS", 0}, {"window", "recordings"}}));
+    expectGoldenPair(out, "widget-waveform-high");
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const std::string text = contents(out / ("waveform-motion-" + std::string(variant) + ".json"));
+        EXPECT_LT(text.find("\"frames\""), text.find("\"sampleInterval\""));
+        const Json report = Json::parse(text);
+        EXPECT_EQ(report.size(), 2u);
+        EXPECT_EQ(report.at("sampleInterval"), 0.06);
+        const Json& frames = report.at("frames");
+        ASSERT_EQ(frames.size(), 22u);
+        double before = 0;
+        for (int frame = 0; frame < 22; ++frame) {
+            EXPECT_EQ(frames[frame].size(), 2u);
+            EXPECT_EQ(frames[frame].at("frame"), frame);
+            const double elapsed = frames[frame].at("elapsed").get<double>();
+            EXPECT_GT(elapsed, before);
+            before = elapsed;
+        }
+        EXPECT_GE(frames[0].at("elapsed").get<double>(), 0.065);
+    }
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
+    const std::vector<std::string> pictures{"pill-dictating", "pill-dictating-note", "pill-hands-free",
+                                            "pill-transcribing", "pill-pasted", "pill-saved",
+                                            "pill-saved-asleep", "pill-saved-secure", "pill-copied",
+                                            "pill-recording", "pill-recording-dim", "pill-transcript", "pill-voice-note",
+                                            "pill-recording-silent", "pill-call-offer", "dictation-home",
+                                            "settings-dictation", "settings-general", "welcome"};
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--dictation", "--column"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.error.find("This plugin does not support"), std::string::npos);
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& picture : pictures) {
+            expected.insert(picture + "-" + variant + ".png");
+            expectedLog.push_back(picture + "-" + variant + ": qt render");
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    EXPECT_EQ(QImage(QString::fromStdString((out / "welcome-dark.png").string())).size(), QSize(420, 900));
+    EXPECT_EQ(QImage(QString::fromStdString((out / "dictation-home-dark.png").string())).size(), QSize(1120, 760));
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, aGivenRecordingIsShownFirstFromItsCopy) {
+    const fs::path recording = folder / "Standup";
+    fs::create_directories(recording);
+    RecordingInfo info;
+    info.id = "Standup";
+    info.title = "Standup of the day";
+    info.shared = true;
+    std::ofstream(recording / "recording.json") << info.encoded();
+    const std::string before = contents(recording / "recording.json");
+
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--recording", recording.string(), "--notes",
+                                (folder / "missing.md").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "meeting-light: qt render");
+    EXPECT_EQ(lines.at(1), "meeting-narrow-light: qt render");
+    EXPECT_EQ(lines.at(2), "home-light: qt render");
+    EXPECT_EQ(QImage(QString::fromStdString((out / "meeting-narrow-dark.png").string())).size(), QSize(859, 760));
+    EXPECT_EQ(QImage(QString::fromStdString((out / "home-dark.png").string())).size(), QSize(1120, 760));
+    EXPECT_NE(result.error.find("--notes names no file"), std::string::npos) << result.error;
+    EXPECT_EQ(contents(recording / "recording.json"), before);
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
+    std::ofstream(folder / "a-file") << "not a folder";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"calendar service spelled otherwise", {"--calendar-auth", "Google"}, 64,
+         "calendar-auth must be google or outlook"},
+        {"a self-check", {"--trash-confirmation"}, 1, "design: --trash-confirmation is not available"},
+        {"a valid calendar service is a self-check too", {"--calendar-auth", "outlook"}, 1,
+         "design: --calendar-auth is not available"},
+        {"identity images", {"--meeting-identity-images", "faces"}, 1,
+         "design: --meeting-identity-images is not available"},
+        {"source lifetime", {"--source-lifetime"}, 1, "design: --source-lifetime is not available"},
+        {"calendar distribution", {"--calendar-distribution"}, 1, "design: --calendar-distribution is not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), (folder / "out").string());
+        const auto result = design(arguments);
+        EXPECT_EQ(result.exitCode, c.code);
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << result.error;
+        EXPECT_TRUE(namesIn(folder / "out").empty());
+    }
+    const auto intoFile = design({(folder / "a-file").string()});
+    EXPECT_EQ(intoFile.exitCode, 1);
+    EXPECT_NE(intoFile.error.find("warning: design: the output folder cannot be made"), std::string::npos);
+    EXPECT_EQ(contents(folder / "a-file"), "not a folder");
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
+    struct Case {
+        const char* option;
+        const char* group;
+    };
+    const Case cases[] = {{"--agenda", "agenda"},
+                          {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const fs::path out = folder / c.option;
+        const auto result = design({out.string(), c.option});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.error.find(std::string("design: ") + c.group + " pictures are not available yet"),
+                  std::string::npos)
+            << result.error;
+        EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt"}));
+    }
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theColumnOptionsFallBackToTheDefaultPicturesAndSaySo) {
+    for (const char* option : {"--column", "--recording-view"}) {
+        SCOPED_TRACE(option);
+        const fs::path out = folder / option;
+        const auto result = design({out.string(), option});
+        EXPECT_EQ(result.exitCode, 0) << result.error;
+        EXPECT_NE(result.error.find("design: column and recording view pictures are not available yet"),
+                  std::string::npos);
+        EXPECT_EQ(linesOf(contents(out / "capture-log.txt")).front(), "home-light: qt render");
+        EXPECT_FALSE(fs::exists(out / "column-audio-card.png"));
+    }
+}
+
+TEST_F(DesignRun, theCommandIsHiddenFromTheHelp) {
+    const auto help = ChildProcess::run(TOVRIN_EXECUTABLE, {"--help"}, environment);
+    EXPECT_EQ(help.output.find("design-snapshot"), std::string::npos);
+    const auto own = ChildProcess::run(TOVRIN_EXECUTABLE, {"design-snapshot", "--help"}, environment);
+    EXPECT_NE(own.output.find("Folder for the PNGs."), std::string::npos);
+}
+
+} // namespace
+} // namespace tovrin

@@ -1,0 +1,118 @@
+#include "OrvelCore/Design/DesignRecorders.hpp"
+
+#include <unicode/timezone.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "Support/FakeIndicatorPanel.hpp"
+#include "Support/ManualMainQueue.hpp"
+
+namespace tovrin {
+namespace {
+
+Date utc(const char* text) { return *parseISO8601(text); }
+
+TEST(SampleMeetings, theNthMeetingIsAnHourLongSoManyCalendarDaysLater) {
+    const std::unique_ptr<icu::TimeZone> berlin(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    struct Case {
+        int n;
+        int days;
+        const char* date;
+        const char* start;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, 0, "2026-06-10T08:00:00Z", "2026-06-10T08:00:00Z", "Quarterly review with Arvent Logistics"},
+        {1, 1, "2026-06-10T08:00:00Z", "2026-06-11T08:00:00Z", "Staff — week review"},
+        // Over the spring change a calendar day is 23 hours: the local time stays 10:00.
+        {2, 1, "2026-03-28T09:00:00Z", "2026-03-29T08:00:00Z", "Seguimiento de proyectos"},
+        {3, 3, "2026-10-23T08:00:00Z", "2026-10-26T09:00:00Z", "Planificación del equipo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        const AgendaMeeting meeting = sampleMeeting(c.n, c.days, utc(c.date), *berlin);
+        EXPECT_EQ(meeting.id, "day-" + std::to_string(c.n));
+        EXPECT_EQ(meeting.title, c.title);
+        EXPECT_EQ(iso8601String(meeting.start), c.start);
+        EXPECT_EQ(meeting.end - meeting.start, std::chrono::seconds(3600));
+        EXPECT_EQ(meeting.calendar, "Kelvane");
+        ASSERT_TRUE(meeting.joinURL);
+        EXPECT_TRUE(meeting.joinLink().has_value()) << "the sample link reads as a Teams meeting link";
+        EXPECT_FALSE(meeting.externalID);
+        EXPECT_TRUE(meeting.joinAliases.empty());
+        EXPECT_FALSE(meeting.identity);
+    }
+}
+
+TEST(SampleTeam, eachSharedRecordBecomesATeammatesEntry) {
+    RecordingInfo first, second;
+    first.id = "2026-06-10 09.30.00";
+    first.title = "Weekly product sync";
+    first.duration = 1845;
+    first.summary = RecordingInfo::Stage::done;
+    second.id = "2026-06-09 15.40.00";
+    second.title = "Checkout bug walkthrough";
+    second.transcript = RecordingInfo::Stage::done;
+    const auto entries = sampleTeamEntries({first, second});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].recordingID, first.id);
+    EXPECT_EQ(entries[0].title, "Weekly product sync");
+    EXPECT_EQ(entries[0].folder, "members/" + entries[0].memberSlug + "/" + first.id + "/");
+    EXPECT_TRUE(entries[0].hasSummary);
+    EXPECT_FALSE(entries[0].hasTranscript);
+    EXPECT_TRUE(entries[1].hasTranscript);
+    EXPECT_NE(entries[0].id(), entries[1].id());
+    EXPECT_TRUE(sampleTeamEntries({}).empty());
+}
+
+TEST(FadeSamples, eachSampleIsAppendedWithBothClocksInMilliseconds) {
+    Json timeline = Json::array();
+    recordFadeSample(timeline, "reminder", 10.0, 10.25, {"enter", 0.125, 0.5, true, "meeting"});
+    recordFadeSample(timeline, "reminder", 10.0, 10.5, {"exit", 0.0, 1.0, false, "recording"});
+    ASSERT_EQ(timeline.size(), 2u);
+    EXPECT_EQ(timeline[0], (Json{{"scenario", "reminder"},
+                                 {"edge", "enter"},
+                                 {"edgeElapsedMS", 125.0},
+                                 {"scenarioElapsedMS", 250.0},
+                                 {"alpha", 0.5},
+                                 {"visible", true},
+                                 {"mode", "meeting"}}));
+    EXPECT_EQ(timeline[1].at("scenarioElapsedMS"), 500.0);
+}
+
+TEST(StartCounts, onlyAPresentStartIsCounted) {
+    int starts = 0;
+    countStarts(std::nullopt, starts);
+    countStarts(Date{}, starts);
+    countStarts(utc("2026-06-10T08:00:00Z"), starts);
+    EXPECT_EQ(starts, 2);
+}
+
+TEST(ReminderFixture, onlyRecordingActsAndItStartsThePill) {
+    ManualMainQueue queue;
+    UserDefaults defaults;
+    FakeIndicatorSurfaces fakes;
+    fakes.layout.screenList = {{{0, 0, 1920, 1200}, {0, 0, 1920, 1200}}};
+    RecordingIndicator indicator(RecordingIndicator::Placement::recording, true,
+                                 {.mainQueue = queue, .clock = queue, .defaults = defaults, .surfaces = fakes.surfaces});
+    int records = 0;
+    EXPECT_FALSE(fixtureRecordAction(MeetingReminderAction::join, records, indicator));
+    EXPECT_FALSE(fixtureRecordAction(MeetingReminderAction::dismiss, records, indicator));
+    const auto record = fixtureRecordAction(MeetingReminderAction::record, records, indicator);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(records, 0) << "nothing happens before the button is pressed";
+    record();
+    record();
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(indicator.model.source, "Microsoft Teams");
+    EXPECT_TRUE(indicator.model.microphone);
+    EXPECT_TRUE(indicator.model.systemAudio);
+    EXPECT_TRUE(defaults.value(RecordingIndicator::originKey) == std::nullopt) << "a preview stores no place";
+}
+
+} // namespace
+} // namespace tovrin
