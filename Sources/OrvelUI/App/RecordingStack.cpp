@@ -8,6 +8,7 @@
 #include "OrvelCore/Recordings/RecordingsWiring.hpp"
 #include "OrvelCore/Evidence/EvidenceExports.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
 #include "OrvelUI/Handoff/HandoffPasteboard.hpp"
@@ -41,15 +42,19 @@
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
+#include "OrvelUI/Ask/AskView.hpp"
 #include "OrvelUI/Meetings/AgendaPanel.hpp"
 #include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/NoTeamView.hpp"
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
 #include "OrvelUI/Recordings/TaskListView.hpp"
 #include "OrvelUI/Team/TeamWindows.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
 #include "Platform/Linux/FFmpegAudioResampler.hpp"
+#include "Platform/Linux/PulseAudioFilePlayers.hpp"
 #include "Platform/Linux/QtTrash.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
@@ -195,6 +200,23 @@ struct RecordingStack::Parts {
                     return new CompactAgenda(model.agenda, model, parent);
                 };
                 screens.installUpdate = this->given.installUpdate;
+                screens.ask = [&model](QWidget* parent) { return new AskView(model, parent); };
+                screens.askBarDock = [&model, &queue](const AskBarDock& dock, QWidget* container) {
+                    return new AskBarDockView(dock, model, model.ask, queue, container);
+                };
+                screens.detail = [this, &model, &queue](const OpenRecording& opened, QWidget* parent) {
+                    return new RecordingDetailView(model, opened,
+                                                   RecordingDetailServices{.mainQueue = queue,
+                                                                           .renderQueue = posterQueue,
+                                                                           .reader = reader,
+                                                                           .players = mediaPlayers,
+                                                                           .pasteboard = &pasteboard,
+                                                                           .peaks = &peaks,
+                                                                           .workspace = &workspace,
+                                                                           .chooseExportTarget = {},
+                                                                           .ask = &model.ask},
+                                                   parent);
+                };
                 return std::make_unique<QtRecordingsWindow>(owner, queue, std::move(screens), &workspace);
             };
         recordings.applicationActive = [] {
@@ -351,6 +373,9 @@ struct RecordingStack::Parts {
             },
         .reader = {},
     }};
+    // The recordings window's players and poster pictures; they outlive its views.
+    PulseAudioFilePlayers mediaPlayers{reader, &given.mainQueue};
+    SerialQueue posterQueue{"poster rendering"};
     RecordingController controller;
     QObject activation; // the context of the activation connection; goes before the controller
     std::unique_ptr<TeamStorageWindow> teamStorage;

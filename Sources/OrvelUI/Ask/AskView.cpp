@@ -174,7 +174,7 @@ AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const
             header.detail = entry.header->detail();
             if (entry.header->meetingIdentity) header.meetingIdentity = MeetingIdentity::fromJson(*entry.header->meetingIdentity);
             header.open = [open] { open(std::nullopt); };
-            stack->addWidget(new ChangeSourceHeaderView(std::move(header), nullptr, this));
+            stack->addWidget(new ChangeSourceHeaderView(std::move(header), nullptr, nullptr, this));
         }
         stack->addWidget(new Hairline(this));
         ChangeRow row;
