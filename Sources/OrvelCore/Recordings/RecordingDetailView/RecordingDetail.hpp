@@ -158,6 +158,15 @@ public:
     // Saves an edited title. Returns a message for the user when the record could not be read
     // or written; then nothing changes on screen and nobody is told of a new title.
     std::optional<std::string> commitTitle();
+    // The teammates the notes or the transcript name, to offer sharing with: only for an own
+    // recording that is not shared and whose hint was not dismissed, with a team storage (or
+    // the design pictures' team), nothing processing and notes written. The candidates are
+    // `roster` and then the members of the team's shared recordings; `me` is left out.
+    std::vector<std::string> shareSuggestions(const std::vector<std::string>& roster, std::string_view me) const;
+    // Remembers in the record that the suggestion was turned down. Returns a message for the
+    // user when the record could not be read or written.
+    std::optional<std::string> dismissShareHint();
+
     // Stores the chosen note template and asks for new notes. Returns a message for the user
     // when the record could not be read or written; then no new notes are asked for.
     std::optional<std::string> pickTemplate(const std::optional<std::string>& name);
