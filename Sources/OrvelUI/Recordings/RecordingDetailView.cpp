@@ -439,6 +439,9 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     };
     // The toast sizes itself to its status first; then it is placed again.
     m_handoffChanged = model.handoff.changed.connect([this] { placeBottom(); });
+    // The dock raises its bar and fade on every change of the model; this runs after it, so
+    // the toast and the selection bar stay on top.
+    m_restack = model.changed.connect([this] { placeBottom(); });
     m_main->installEventFilter(this);
     m_narrow = !DetailLayout::isWide(width());
     load();
@@ -551,7 +554,9 @@ void RecordingDetailView::perform(const RecordingMenuItem& item) {
     } else if (item.type == Case::followUpEmail) {
         if (!record) return;
         model.show(RecordingsPlace::ask);
-        model.ask.ask(localized("Write a follow-up email"), record->id, false);
+        // Asked of the same conversation as the dock's questions.
+        AskModel& asked = m_services.ask ? *m_services.ask : model.ask;
+        asked.ask(localized("Write a follow-up email"), record->id, false);
     }
 }
 
@@ -657,8 +662,14 @@ void RecordingDetailView::updateBottomBar() {
             720, m_main);
         m_selectionBar->show();
     }
-    // The bar over picked tasks takes the ask bar's place; the fade stays behind it.
-    if (m_dock) m_dock->bar()->setVisible(!picking);
+    // The bar over picked tasks takes the ask bar's place, over a fade of its own (the dock
+    // raises its own fade whenever the model changes).
+    if (m_dock) {
+        m_dock->bar()->setVisible(!picking);
+        m_dock->fade()->setVisible(!picking);
+    }
+    if (picking && !m_selectionFade) m_selectionFade = new AskBarFade(m_main);
+    if (m_selectionFade) m_selectionFade->setVisible(picking);
     placeBottom();
 }
 
@@ -701,7 +712,12 @@ void RecordingDetailView::placeBottom() {
         // 40 each side, 20 below; the capsule's own shadow margin is part of the bar.
         const int barWidth = std::max(0, width - 2 * columnMargin);
         const int height = m_selectionBar->sizeHint().height();
-        m_selectionBar->setGeometry(columnMargin, m_main->height() - 20 - height, barWidth, height);
+        const int top = m_main->height() - 20 - height;
+        m_selectionBar->setGeometry(columnMargin, top, barWidth, height);
+        if (m_selectionFade) {
+            m_selectionFade->setGeometry(0, top - 36 + SelectionBar::shadowMargin, width, m_main->height() - top + 36);
+            m_selectionFade->raise();
+        }
         m_selectionBar->raise();
     }
     if (m_toast && m_toast->isVisible()) {

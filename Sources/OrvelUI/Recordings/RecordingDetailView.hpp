@@ -205,9 +205,11 @@ private:
     ShareButton* m_share = nullptr;
     std::optional<std::tuple<std::optional<bool>, std::optional<std::string>, RecordingMenus::Facts>> m_shareInputs;
     SelectionBar* m_selectionBar = nullptr;
+    QWidget* m_selectionFade = nullptr;
     std::vector<HandoffTask> m_selectionTasks;
     HandoffToast* m_toast = nullptr;
     Connection m_handoffChanged;
+    Connection m_restack;
     QVBoxLayout* m_suggestionSlot = nullptr;
     ShareSuggestionBar* m_suggestion = nullptr;
     std::vector<std::string> m_suggested;
