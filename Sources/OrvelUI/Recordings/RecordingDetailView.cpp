@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -382,7 +383,8 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
             m_detail.model().changed.emit();
         }
     };
-    column->addSpacing(24);
+    m_tabsGap = new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(m_tabsGap);
     column->addWidget(m_tabs, 0, Qt::AlignLeft);
     column->addSpacing(16);
     m_tabSlot = new QVBoxLayout;
@@ -567,9 +569,7 @@ void RecordingDetailView::copyPlainText(const std::string& text) {
 }
 
 std::optional<HandoffContext> RecordingDetailView::handoffContext() const {
-    const auto record = m_detail.info();
-    if (!record) return std::nullopt;
-    return m_detail.model().handoffContext(*record);
+    return m_detail.handoffContext();
 }
 
 void RecordingDetailView::rebuildShareButton() {
@@ -686,6 +686,9 @@ void RecordingDetailView::updateShareSuggestion() {
         m_suggestion = nullptr;
     }
     m_suggested = people;
+    // The suggestion brings the tabs a little closer to the title block.
+    m_tabsGap->changeSize(0, people.empty() ? 24 : 18, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_columnContent->layout()->invalidate();
     if (people.empty()) return;
     auto* holder = new QWidget(m_columnContent);
     auto* layout = new QHBoxLayout(holder);

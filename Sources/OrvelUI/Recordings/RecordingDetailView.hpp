@@ -31,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tovrin {
@@ -211,6 +212,7 @@ private:
     Connection m_handoffChanged;
     Connection m_restack;
     QVBoxLayout* m_suggestionSlot = nullptr;
+    QSpacerItem* m_tabsGap = nullptr;
     ShareSuggestionBar* m_suggestion = nullptr;
     std::vector<std::string> m_suggested;
     QPointer<QWidget> m_popover; // the open task popover

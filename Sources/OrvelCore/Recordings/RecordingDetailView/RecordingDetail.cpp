@@ -475,6 +475,27 @@ std::optional<std::string> RecordingDetail::commitTitle() {
     return std::nullopt;
 }
 
+std::optional<HandoffContext> RecordingDetail::handoffContext() const {
+    if (const auto record = info()) return m_model.handoffContext(*record);
+    const auto entry = sharedEntry();
+    if (!entry || !remoteSummary) return std::nullopt;
+    HandoffContext context;
+    context.id = entry->id();
+    context.title = entry->title;
+    context.date = entry->createdAt;
+    context.duration = entry->duration;
+    context.source = entry->source;
+    context.document = SummaryDocument::parse(*remoteSummary);
+    if (remoteTranscript) context.transcript = TranscriptDocument::paragraphs(*remoteTranscript);
+    context.team = true;
+    if (m_model.defaults) {
+        const auto sent = RecordingInfo::teamSentTasks(entry->id(), *m_model.defaults);
+        context.sent = HandoffContext::sentTargets(sent);
+        context.sentMoments = HandoffContext::sentMomentsFrom(sent);
+    }
+    return context;
+}
+
 std::vector<std::string> RecordingDetail::shareSuggestions(const std::vector<std::string>& roster,
                                                            std::string_view me) const {
     const auto record = info();

@@ -109,6 +109,11 @@ public:
     // the transcript is done.
     bool templatePickerEnabled() const;
 
+    // What a hand-off knows of the open recording: the model's context of an own recording;
+    // for a team recording the downloaded notes and transcript with the sends kept for it in
+    // the user defaults, none until the notes are downloaded.
+    std::optional<HandoffContext> handoffContext() const;
+
     // The ready question the ask dock offers, chosen by the kind of notes.
     std::optional<std::string> followUpSuggestion() const;
     // The ask dock of this recording (own recordings only; a team recording has none).
