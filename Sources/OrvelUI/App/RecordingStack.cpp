@@ -214,7 +214,9 @@ struct RecordingStack::Parts {
                                                                            .peaks = &peaks,
                                                                            .workspace = &workspace,
                                                                            .chooseExportTarget = {},
-                                                                           .ask = &model.ask},
+                                                                           .ask = &model.ask,
+                                                                           .settings = &this->given.store,
+                                                                           .keychain = &keychain},
                                                    parent);
                 };
                 return std::make_unique<QtRecordingsWindow>(owner, queue, std::move(screens), &workspace);
