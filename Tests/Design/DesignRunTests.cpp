@@ -305,21 +305,86 @@ TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
 
 TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
     struct Case {
-        const char* option;
+        std::vector<std::string> options;
         const char* group;
     };
-    const Case cases[] = {{"--agenda", "agenda"},
-                          {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"}};
+    // The agenda panel pictures are not taken when a later agenda group is asked for too.
+    const Case cases[] = {{{"--agenda-days"}, "agenda days"},
+                          {{"--agenda-motion"}, "agenda motion"},
+                          {{"--agenda", "--agenda-days"}, "agenda days"},
+                          {{"--agenda-motion", "--agenda"}, "agenda motion"}};
+    int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.option);
-        const fs::path out = folder / c.option;
-        const auto result = design({out.string(), c.option});
+        SCOPED_TRACE(c.options.front());
+        const fs::path out = folder / ("run-" + std::to_string(n++));
+        std::vector<std::string> arguments{out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = design(arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.error.find(std::string("design: ") + c.group + " pictures are not available yet"),
                   std::string::npos)
             << result.error;
         EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt"}));
     }
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theAgendaGroupPicturesTheHomesAgendaAndTheCalendarsPageInEachState) {
+    const std::vector<std::pair<std::string, QSize>> pictures{
+        {"agenda-wide", {1380, 850}},
+        {"agenda-footer", {1380, 480}},
+        {"agenda-narrow", {900, 760}},
+        {"agenda-narrow-expanded", {900, 760}},
+        {"agenda-narrow-three", {900, 760}},
+        {"agenda-minimum-expanded", {820, 760}},
+        {"agenda-disconnected", {1380, 850}},
+        {"agenda-denied", {1380, 850}},
+        {"agenda-empty", {1380, 850}},
+        {"calendar-settings", {780, 532}},
+        {"calendar-settings-disconnected", {780, 532}},
+        {"calendar-settings-connecting", {780, 532}},
+        {"calendar-settings-expired", {780, 532}},
+        {"calendar-settings-mac-denied", {780, 532}},
+        {"calendar-settings-apple-connected", {780, 532}},
+        {"calendar-settings-apple-connecting", {780, 532}}};
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--agenda"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& [picture, size] : pictures) {
+            const std::string name = picture + "-" + variant;
+            expected.insert(name + ".png");
+            expectedLog.push_back(name + ": qt render");
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+
+    // Each pose and state changes what the picture shows.
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    const std::pair<const char*, const char*> differing[] = {
+        {"agenda-narrow", "agenda-narrow-expanded"},
+        {"agenda-narrow-expanded", "agenda-narrow-three"},
+        {"agenda-wide", "agenda-disconnected"},
+        {"agenda-disconnected", "agenda-denied"},
+        {"agenda-denied", "agenda-empty"},
+        {"calendar-settings", "calendar-settings-disconnected"},
+        {"calendar-settings-disconnected", "calendar-settings-connecting"},
+        {"calendar-settings-connecting", "calendar-settings-expired"},
+        {"calendar-settings-expired", "calendar-settings-mac-denied"},
+        {"calendar-settings-mac-denied", "calendar-settings-apple-connected"},
+        {"calendar-settings-apple-connected", "calendar-settings-apple-connecting"}};
+    for (const auto& [first, second] : differing) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        EXPECT_NE(picture(first), picture(second));
+    }
+    expectGoldenPair(out, "agenda-wide");
     expectSentinelsUntouched();
 }
 

@@ -123,6 +123,33 @@ AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zon
     return meeting;
 }
 
+std::vector<AgendaMeeting> sampleAgendaMeetings(Date base) {
+    struct Row {
+        const char* id;
+        const char* title;
+        int start; // seconds after `base`
+        int end;
+        std::optional<std::string> link;
+    };
+    const Row rows[] = {
+        {"preview-1", "Follow-up with Arvent Logistics", 36000, 39600,
+         "https://teams.microsoft.com/l/meetup-join/19%3ameeting_followup%40thread.v2/0"},
+        {"preview-2", "Design review with Norwell Studio", 41400, 43200, "https://meet.google.com/kvn-prvw-rev"},
+        {"preview-3", "Daily team Kelvane", 131400, 135000, std::nullopt}};
+    std::vector<AgendaMeeting> meetings;
+    for (const auto& row : rows) {
+        AgendaMeeting meeting;
+        meeting.id = row.id;
+        meeting.title = row.title;
+        meeting.start = base + std::chrono::seconds(row.start);
+        meeting.end = base + std::chrono::seconds(row.end);
+        meeting.calendar = "Kelvane";
+        meeting.joinURL = row.link;
+        meetings.push_back(std::move(meeting));
+    }
+    return meetings;
+}
+
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared) {
     static const std::pair<const char*, const char*> members[] = {
         {"Ana Ruiz", "ana-ruiz"}, {"Jonas Berg", "jonas-berg"}, {"Priya Natarajan", "priya-natarajan"}};

@@ -75,6 +75,11 @@ void recordFadeSample(Json& timeline, const std::string& scenario, double scenar
 // The sample calendar meeting n (0 to 3) `days` calendar days after `date`, an hour long.
 AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zone);
 
+// The three meetings the agenda pictures show, on the calendar "Kelvane", timed from `base`
+// (the start of the day the pictures show): 10:00 to 11:00 and 11:30 to 12:00 with a Teams and a
+// Meet link, and 12:30 to 13:30 the next day without one.
+std::vector<AgendaMeeting> sampleAgendaMeetings(Date base);
+
 // The team list the pictures show for the shared sample records, one teammate each.
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared);
 

@@ -39,11 +39,18 @@
 #include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/MeetingAgenda.hpp"
 #include "OrvelCore/Onboarding/OnboardingModel.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/Ask/AskView.hpp"
+#include "OrvelUI/Meetings/AgendaPanel.hpp"
+#include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/NoTeamView.hpp"
+#include "OrvelUI/Recordings/TaskListView.hpp"
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
 #include "OrvelUI/Onboarding/OnboardingView.hpp"
 #include "OrvelUI/Design/WindowCapture.hpp"
@@ -679,6 +686,73 @@ SceneTask homeGroup(DesignRun& run, bool withRecording) {
     co_await settingsScenes(run);
 }
 
+// The home's agenda at four window sizes, expanded and showing more, then without meetings in
+// each of its three states; then the Calendars page of the settings window in each sample
+// connection state.
+SceneTask agendaPanelGroup(DesignRun& run) {
+    constexpr double wait = 1.2;
+    RecordingsModel& model = run.recordings->model;
+    QWidget* window = run.recordingsWidget();
+    const auto pose = [&model](bool expanded, int count) {
+        model.previewAgendaExpanded = expanded;
+        model.previewAgendaCount = count;
+        model.changed();
+    };
+    co_await captureWindow("agenda-wide", window, *run.target, wait);
+    if (window) window->setGeometry(40, 40, 1380, 480);
+    co_await captureWindow("agenda-footer", window, *run.target, wait);
+    if (window) window->setGeometry(80, 80, 900, 760);
+    co_await captureWindow("agenda-narrow", window, *run.target, wait);
+    pose(true, 2);
+    co_await captureWindow("agenda-narrow-expanded", window, *run.target, wait);
+    pose(true, 3);
+    co_await captureWindow("agenda-narrow-three", window, *run.target, wait);
+    pose(true, 2);
+    if (window) window->setGeometry(80, 80, 820, 760);
+    co_await captureWindow("agenda-minimum-expanded", window, *run.target, wait);
+    pose(false, 2);
+    if (window) window->setGeometry(40, 40, 1380, 850);
+    const std::tuple<const char*, bool, bool> empties[] = {
+        {"agenda-disconnected", false, false}, {"agenda-denied", false, true}, {"agenda-empty", true, false}};
+    for (const auto& [name, connected, denied] : empties) {
+        model.agenda.preview({}, connected, denied);
+        co_await captureWindow(name, window, *run.target, wait);
+    }
+
+    // The settings window keeps an account of its own, released with it.
+    auto account = AccountStore::preview(AccountStore::Preview::disconnected);
+    auto settings = settingsWindow(run, *account);
+    settings.controller->navigation().setPreviewLinear(true);
+    settings.controller->navigation().setTab(SettingsTab::calendars);
+    settings.controller->show();
+    if (!settings.widget) co_return;
+    co_await captureWindow("calendar-settings", settings.widget, *run.target, wait);
+    const std::pair<CalendarPanePreview, const char*> states[] = {
+        {CalendarPanePreview::disconnected, "disconnected"},
+        {CalendarPanePreview::connecting, "connecting"},
+        {CalendarPanePreview::expired, "expired"},
+        {CalendarPanePreview::macDenied, "mac-denied"},
+        {CalendarPanePreview::appleConnected, "apple-connected"},
+        {CalendarPanePreview::appleConnecting, "apple-connecting"}};
+    for (const auto& [preview, suffix] : states) {
+        settings.controller->navigation().setCalendarPreview(preview);
+        co_await captureWindow(std::string("calendar-settings-") + suffix, settings.widget, *run.target, wait);
+    }
+    settings.widget->hide();
+}
+
+// What every agenda group starts from: the home with three sample meetings, the window wide.
+SceneTask agendaGroup(DesignRun& run, DesignGroup group) {
+    run.recordings->model.show(RecordingsPlace::home);
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const std::int64_t daysAgo = group == DesignGroup::agenda ? 0 : -1;
+    const Date base = SampleData::sampleStart(*zone, run.clock.now(), daysAgo, 0, 0);
+    run.recordings->model.agenda.preview(sampleAgendaMeetings(base), true, false);
+    if (QWidget* window = run.recordingsWidget()) window->setGeometry(40, 40, 1380, 850);
+    if (group == DesignGroup::agenda) co_await agendaPanelGroup(run);
+    else run.unavailable(designGroupName(group));
+}
+
 SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     run.theme->appearance().setAppearanceOverride(appearance);
     run.target->variant = std::move(label);
@@ -702,7 +776,7 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     case DesignGroup::dictation: co_await dictationGroup(run); break;
     case DesignGroup::agendaDays:
     case DesignGroup::agendaMotion:
-    case DesignGroup::agenda:
+    case DesignGroup::agenda: co_await agendaGroup(run, group); break;
     case DesignGroup::column:
     case DesignGroup::recordingView: run.unavailable(designGroupName(group)); break;
     }
@@ -790,7 +864,20 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     run->recordings->model.defaults = &run->defaults;
     run->recordings->model.team = run->team.get();
     run->recordings->makeSurface = [&run](RecordingsWindow& owner) -> std::unique_ptr<RecordingsWindowSurface> {
-        return std::make_unique<QtRecordingsWindow>(owner, run->queue);
+        // The window's own pages and parts, as the program shows them; the detail page is left
+        // to its placeholder.
+        RecordingsModel& model = owner.model;
+        MainQueue& queue = run->queue;
+        RecordingsScreens screens;
+        screens.taskList = [&model, &queue](QWidget* parent) { return new TaskListView(model, queue, parent); };
+        screens.noTeam = [&model](QWidget* parent) { return new NoTeamView(model, parent); };
+        screens.agendaPanel = [&model](QWidget* parent) { return new AgendaPanel(model.agenda, model, parent); };
+        screens.compactAgenda = [&model](QWidget* parent) { return new CompactAgenda(model.agenda, model, parent); };
+        screens.ask = [&model](QWidget* parent) { return new AskView(model, parent); };
+        screens.askBarDock = [&model, &queue](const AskBarDock& dock, QWidget* container) {
+            return new AskBarDockView(dock, model, model.ask, queue, container);
+        };
+        return std::make_unique<QtRecordingsWindow>(owner, run->queue, std::move(screens), nullptr);
     };
 
     SceneTask loop = designLoop(*run);
