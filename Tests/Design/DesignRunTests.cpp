@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Recordings/RecordingsWindow.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
@@ -332,7 +333,8 @@ TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
 TEST_F(DesignRun, theAgendaGroupPicturesTheHomesAgendaAndTheCalendarsPageInEachState) {
     const std::vector<std::pair<std::string, QSize>> pictures{
         {"agenda-wide", {1380, 850}},
-        {"agenda-footer", {1380, 480}},
+        // Asked for 480 points, the window stops at its minimum height.
+        {"agenda-footer", {1380, RecordingsWindow::minimumHeight}},
         {"agenda-narrow", {900, 760}},
         {"agenda-narrow-expanded", {900, 760}},
         {"agenda-narrow-three", {900, 760}},
