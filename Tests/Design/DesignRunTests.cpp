@@ -310,10 +310,7 @@ TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
         const char* group;
     };
     // The agenda panel pictures are not taken when a later agenda group is asked for too.
-    const Case cases[] = {{{"--agenda-days"}, "agenda days"},
-                          {{"--agenda-motion"}, "agenda motion"},
-                          {{"--agenda", "--agenda-days"}, "agenda days"},
-                          {{"--agenda-motion", "--agenda"}, "agenda motion"}};
+    const Case cases[] = {{{"--agenda-motion"}, "agenda motion"}, {{"--agenda-motion", "--agenda"}, "agenda motion"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.front());
@@ -387,6 +384,55 @@ TEST_F(DesignRun, theAgendaGroupPicturesTheHomesAgendaAndTheCalendarsPageInEachS
         EXPECT_NE(picture(first), picture(second));
     }
     expectGoldenPair(out, "agenda-wide");
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theAllDaysGroupPicturesTheFlapsAndReportsTheirLiveEntrance) {
+    const std::vector<std::pair<std::string, QSize>> pictures{
+        {"all-days-start", {1380, 1150}},       {"all-days-mid", {1380, 1150}},
+        {"all-days-final", {1380, 1150}},       {"all-days-reduced", {1380, 1150}},
+        {"all-days-compact-collapsed", {820, 1100}}, {"all-days-compact-expanded", {820, 1100}},
+        {"all-days-live-mid", {1380, 1150}},    {"all-days-live-final", {1380, 1150}}};
+    const fs::path out = folder / "out";
+    // The agenda panel's own pictures give way to these.
+    const auto result = design({out.string(), "--agenda", "--agenda-days"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"}) {
+        expected.insert(std::string("all-days-") + variant + ".json");
+        for (const auto& [picture, size] : pictures) {
+            const std::string name = picture + "-" + variant;
+            expected.insert(name + ".png");
+            expectedLog.push_back(name + ": qt render");
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+        }
+    }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    // The flaps turn between the frozen moments; reduced motion shows the final digits at once.
+    EXPECT_NE(picture("all-days-start"), picture("all-days-mid"));
+    EXPECT_NE(picture("all-days-mid"), picture("all-days-final"));
+    EXPECT_EQ(picture("all-days-reduced"), picture("all-days-final"));
+    EXPECT_NE(picture("all-days-compact-collapsed"), picture("all-days-compact-expanded"));
+    EXPECT_EQ(picture("all-days-live-final"), picture("all-days-final")) << "the live entrance ends on the final digits";
+
+    // One live start a pass: the later plays, the refresh and the changed meetings start none.
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const Json report = Json::parse(contents(out / (std::string("all-days-") + variant + ".json")));
+        EXPECT_EQ(report["initialStarts"], 1);
+        EXPECT_EQ(report["refreshExtraStarts"], 0);
+        EXPECT_EQ(report["runningAfterFourHeaders"], true);
+        EXPECT_EQ(report["settledAfterCycle"], true);
+        EXPECT_EQ(report["dataChangeSettled"], true);
+    }
     expectSentinelsUntouched();
 }
 

@@ -79,6 +79,29 @@ TEST(SampleAgenda, theThreeMeetingsAreTimedFromTheDayTheyShow) {
     }
 }
 
+TEST(SampleAgenda, theAllDaysMeetingsFallOnFourDaysWithTheTeamMeetingSecond) {
+    const std::unique_ptr<icu::TimeZone> madrid(icu::TimeZone::createTimeZone("Europe/Madrid"));
+    struct Case {
+        const char* id;
+        const char* start; // 10:00 in Madrid is 09:00 UTC in November
+        bool joinable;
+    };
+    const Case cases[] = {{"day-0", "2026-11-04T09:00:00Z", true},  {"day-extra", "2026-11-04T11:30:00Z", false},
+                          {"day-1", "2026-11-06T09:00:00Z", true},  {"day-2", "2026-11-09T09:00:00Z", true},
+                          {"day-3", "2026-11-10T09:00:00Z", true}};
+    const auto meetings = allDaysMeetings(*madrid);
+    ASSERT_EQ(meetings.size(), std::size(cases));
+    for (std::size_t n = 0; n < meetings.size(); ++n) {
+        SCOPED_TRACE(cases[n].id);
+        EXPECT_EQ(meetings[n].id, cases[n].id);
+        EXPECT_EQ(iso8601String(meetings[n].start), cases[n].start);
+        EXPECT_EQ(meetings[n].end - meetings[n].start, std::chrono::seconds(3600));
+        EXPECT_EQ(meetings[n].calendar, "Kelvane");
+        EXPECT_EQ(meetings[n].joinLink().has_value(), cases[n].joinable);
+    }
+    EXPECT_EQ(meetings[1].title, "Daily team");
+}
+
 TEST(SampleTeam, eachSharedRecordBecomesATeammatesEntry) {
     RecordingInfo first, second;
     first.id = "2026-06-10 09.30.00";

@@ -741,6 +741,77 @@ SceneTask agendaPanelGroup(DesignRun& run) {
     settings.widget->hide();
 }
 
+// The agenda over four days: the day flaps held at three moments of their entrance, with
+// reduced motion and in the compact agenda; then the entrance played for real, with how often
+// it started and whether it ended when it should.
+SceneTask allDaysGroup(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    CalendarFlapEntrance& flap = model.calendarFlap;
+    QWidget* window = run.recordingsWidget();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    std::vector<AgendaMeeting> meetings = allDaysMeetings(*zone);
+    model.agenda.preview(meetings, true, false);
+    if (window) window->setGeometry(40, 40, 1380, 1150);
+
+    for (const auto& [label, seconds] : {std::pair<const char*, double>{"start", 0}, {"mid", 0.456}, {"final", 2.0}}) {
+        flap.setPreviewElapsed(seconds);
+        co_await captureWindow(std::string("all-days-") + label, window, *run.target, 0.25);
+    }
+    flap.setPreviewReducedMotion(true);
+    flap.setPreviewElapsed(0.456);
+    co_await captureWindow("all-days-reduced", window, *run.target, 0.2);
+    flap.setPreviewReducedMotion(false);
+    flap.setPreviewElapsed(2.0);
+    if (window) window->setGeometry(80, 80, 820, 1100);
+    co_await captureWindow("all-days-compact-collapsed", window, *run.target, 0.25);
+    model.previewAgendaExpanded = true;
+    model.previewAgendaCount = static_cast<int>(meetings.size());
+    model.changed();
+    co_await captureWindow("all-days-compact-expanded", window, *run.target, 0.25);
+
+    model.previewAgendaExpanded = false;
+    model.changed();
+    if (window) window->setGeometry(40, 40, 1380, 1150);
+    flap.setPreviewElapsed(std::nullopt);
+
+    AllDaysMeasurements measured;
+    int starts = 0;
+    bool current = true; // the value the entrance holds when subscribed is not a start
+    Connection counting = flap.subscribeStarted([&starts, &current](std::optional<Clock::WallTime> started) {
+        if (std::exchange(current, false)) return;
+        countStarts(started, starts);
+    });
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    flap.arm(run.recordings->flapWindow());
+    flap.play(false, true);
+    co_await run.timers.sleep(0.15);
+    for (int header = 0; header < 4; ++header) flap.play(false, true);
+    co_await run.timers.sleep(0.25);
+    measured.runningAfterFourHeaders = flap.started().has_value();
+    measured.activeAtMid = QGuiApplication::applicationState() == Qt::ApplicationActive && window &&
+                           QApplication::activeWindow() == window->window();
+    co_await captureWindow("all-days-live-mid", window, *run.target, 0);
+    co_await run.timers.sleep(0.65);
+    co_await captureWindow("all-days-live-final", window, *run.target, 0);
+    measured.settledAfterCycle = !flap.started().has_value();
+    measured.initialStarts = starts;
+
+    model.agenda.refresh(run.clock.now());
+    for (int header = 0; header < 4; ++header) flap.play(false, std::nullopt);
+    measured.refreshExtraStarts = starts - measured.initialStarts;
+    flap.arm(run.recordings->flapWindow());
+    co_await run.timers.sleep(0.12);
+    meetings.front().title = "Updated review";
+    model.agenda.preview(meetings, true, false);
+    measured.dataChangeSettled = !flap.started().has_value();
+    counting.reset();
+
+    writeDesignReport(run.out, "all-days-" + run.target->variant + ".json", allDaysReport(measured));
+}
+
 // What every agenda group starts from: the home with three sample meetings, the window wide.
 SceneTask agendaGroup(DesignRun& run, DesignGroup group) {
     run.recordings->model.show(RecordingsPlace::home);
@@ -750,6 +821,7 @@ SceneTask agendaGroup(DesignRun& run, DesignGroup group) {
     run.recordings->model.agenda.preview(sampleAgendaMeetings(base), true, false);
     if (QWidget* window = run.recordingsWidget()) window->setGeometry(40, 40, 1380, 850);
     if (group == DesignGroup::agenda) co_await agendaPanelGroup(run);
+    else if (group == DesignGroup::agendaDays) co_await allDaysGroup(run);
     else run.unavailable(designGroupName(group));
 }
 
