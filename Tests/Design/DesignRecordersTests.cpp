@@ -60,6 +60,39 @@ TEST(DesignFiles, aFailedWriteIsAWarningAndNoSuccess) {
     EXPECT_TRUE(log.contains("warning: design: home-light.png was not written"));
 }
 
+TEST(AllDaysReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
+    // Each case sets one measurement; only its key may change from the report of nothing measured.
+    struct Case {
+        const char* key;
+        void (*set)(AllDaysMeasurements&);
+        Json value;
+    };
+    const Case cases[] = {
+        {"activeAtMid", [](AllDaysMeasurements& m) { m.activeAtMid = true; }, true},
+        {"dataChangeSettled", [](AllDaysMeasurements& m) { m.dataChangeSettled = true; }, true},
+        {"runningAfterFourHeaders", [](AllDaysMeasurements& m) { m.runningAfterFourHeaders = true; }, true},
+        {"settledAfterCycle", [](AllDaysMeasurements& m) { m.settledAfterCycle = true; }, true},
+        {"initialStarts", [](AllDaysMeasurements& m) { m.initialStarts = 3; }, 3},
+        {"refreshExtraStarts", [](AllDaysMeasurements& m) { m.refreshExtraStarts = 2; }, 2},
+    };
+    const Json nothing = allDaysReport({});
+    const Json fixed{{"groupDay", Json::array({4, 6, 9, 10})},
+                     {"nominalMS", 900},
+                     {"panelGapPX", 1},
+                     {"presentationMode", "injected-active"},
+                     {"slotPX", 1}};
+    EXPECT_EQ(nothing.size(), fixed.size() + std::size(cases));
+    for (const auto& [key, value] : fixed.items()) EXPECT_EQ(nothing[key], value) << key;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        AllDaysMeasurements measured;
+        c.set(measured);
+        const Json report = allDaysReport(measured);
+        for (const auto& [key, value] : report.items())
+            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
+    }
+}
+
 TEST(SampleTurns, lineIStartsFourteenSecondsAfterTheOneBeforeAndLastsTwelve) {
     EXPECT_TRUE(sampleTurns({}).empty());
     const auto turns = sampleTurns({{Who::me(), "Shall we start?"},

@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Recordings/RecordingsWindow.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
@@ -305,20 +306,132 @@ TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
 
 TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
     struct Case {
-        const char* option;
+        std::vector<std::string> options;
         const char* group;
     };
-    const Case cases[] = {{"--agenda", "agenda"},
-                          {"--agenda-days", "agenda days"},         {"--agenda-motion", "agenda motion"}};
+    // The agenda panel pictures are not taken when a later agenda group is asked for too.
+    const Case cases[] = {{{"--agenda-motion"}, "agenda motion"}, {{"--agenda-motion", "--agenda"}, "agenda motion"}};
+    int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.option);
-        const fs::path out = folder / c.option;
-        const auto result = design({out.string(), c.option});
+        SCOPED_TRACE(c.options.front());
+        const fs::path out = folder / ("run-" + std::to_string(n++));
+        std::vector<std::string> arguments{out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = design(arguments);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.error.find(std::string("design: ") + c.group + " pictures are not available yet"),
                   std::string::npos)
             << result.error;
         EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt"}));
+    }
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theAgendaGroupPicturesTheHomesAgendaAndTheCalendarsPageInEachState) {
+    const std::vector<std::pair<std::string, QSize>> pictures{
+        {"agenda-wide", {1380, 850}},
+        // Asked for 480 points, the window stops at its minimum height.
+        {"agenda-footer", {1380, RecordingsWindow::minimumHeight}},
+        {"agenda-narrow", {900, 760}},
+        {"agenda-narrow-expanded", {900, 760}},
+        {"agenda-narrow-three", {900, 760}},
+        {"agenda-minimum-expanded", {820, 760}},
+        {"agenda-disconnected", {1380, 850}},
+        {"agenda-denied", {1380, 850}},
+        {"agenda-empty", {1380, 850}},
+        {"calendar-settings", {780, 532}},
+        {"calendar-settings-disconnected", {780, 532}},
+        {"calendar-settings-connecting", {780, 532}},
+        {"calendar-settings-expired", {780, 532}},
+        {"calendar-settings-mac-denied", {780, 532}},
+        {"calendar-settings-apple-connected", {780, 532}},
+        {"calendar-settings-apple-connecting", {780, 532}}};
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--agenda"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& [picture, size] : pictures) {
+            const std::string name = picture + "-" + variant;
+            expected.insert(name + ".png");
+            expectedLog.push_back(name + ": qt render");
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+        }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+
+    // Each pose and state changes what the picture shows.
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    const std::pair<const char*, const char*> differing[] = {
+        {"agenda-narrow", "agenda-narrow-expanded"},
+        {"agenda-narrow-expanded", "agenda-narrow-three"},
+        {"agenda-wide", "agenda-disconnected"},
+        {"agenda-disconnected", "agenda-denied"},
+        {"agenda-denied", "agenda-empty"},
+        {"calendar-settings", "calendar-settings-disconnected"},
+        {"calendar-settings-disconnected", "calendar-settings-connecting"},
+        {"calendar-settings-connecting", "calendar-settings-expired"},
+        {"calendar-settings-expired", "calendar-settings-mac-denied"},
+        {"calendar-settings-mac-denied", "calendar-settings-apple-connected"},
+        {"calendar-settings-apple-connected", "calendar-settings-apple-connecting"}};
+    for (const auto& [first, second] : differing) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        EXPECT_NE(picture(first), picture(second));
+    }
+    expectGoldenPair(out, "agenda-wide");
+    expectSentinelsUntouched();
+}
+
+TEST_F(DesignRun, theAllDaysGroupPicturesTheFlapsAndReportsTheirLiveEntrance) {
+    const std::vector<std::pair<std::string, QSize>> pictures{
+        {"all-days-start", {1380, 1150}},       {"all-days-mid", {1380, 1150}},
+        {"all-days-final", {1380, 1150}},       {"all-days-reduced", {1380, 1150}},
+        {"all-days-compact-collapsed", {820, 1100}}, {"all-days-compact-expanded", {820, 1100}},
+        {"all-days-live-mid", {1380, 1150}},    {"all-days-live-final", {1380, 1150}}};
+    const fs::path out = folder / "out";
+    // The agenda panel's own pictures give way to these.
+    const auto result = design({out.string(), "--agenda", "--agenda-days"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    std::vector<std::string> expectedLog;
+    for (const char* variant : {"light", "dark"}) {
+        expected.insert(std::string("all-days-") + variant + ".json");
+        for (const auto& [picture, size] : pictures) {
+            const std::string name = picture + "-" + variant;
+            expected.insert(name + ".png");
+            expectedLog.push_back(name + ": qt render");
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+        }
+    }
+    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    // The flaps turn between the frozen moments; reduced motion shows the final digits at once.
+    EXPECT_NE(picture("all-days-start"), picture("all-days-mid"));
+    EXPECT_NE(picture("all-days-mid"), picture("all-days-final"));
+    EXPECT_EQ(picture("all-days-reduced"), picture("all-days-final"));
+    EXPECT_NE(picture("all-days-compact-collapsed"), picture("all-days-compact-expanded"));
+    EXPECT_EQ(picture("all-days-live-final"), picture("all-days-final")) << "the live entrance ends on the final digits";
+
+    // One live start a pass: the later plays, the refresh and the changed meetings start none.
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const Json report = Json::parse(contents(out / (std::string("all-days-") + variant + ".json")));
+        EXPECT_EQ(report["initialStarts"], 1);
+        EXPECT_EQ(report["refreshExtraStarts"], 0);
+        EXPECT_EQ(report["runningAfterFourHeaders"], true);
+        EXPECT_EQ(report["settledAfterCycle"], true);
+        EXPECT_EQ(report["dataChangeSettled"], true);
     }
     expectSentinelsUntouched();
 }

@@ -48,6 +48,60 @@ TEST(SampleMeetings, theNthMeetingIsAnHourLongSoManyCalendarDaysLater) {
     }
 }
 
+TEST(SampleAgenda, theThreeMeetingsAreTimedFromTheDayTheyShow) {
+    struct Case {
+        const char* id;
+        const char* title;
+        const char* start;
+        const char* end;
+        bool joinable; // its link reads as a meeting link, so the agenda offers to join
+    };
+    const Case cases[] = {
+        {"preview-1", "Follow-up with Arvent Logistics", "2026-06-10T10:00:00Z", "2026-06-10T11:00:00Z", true},
+        {"preview-2", "Design review with Norwell Studio", "2026-06-10T11:30:00Z", "2026-06-10T12:00:00Z", true},
+        {"preview-3", "Daily team Kelvane", "2026-06-11T12:30:00Z", "2026-06-11T13:30:00Z", false},
+    };
+    const auto meetings = sampleAgendaMeetings(utc("2026-06-10T00:00:00Z"));
+    ASSERT_EQ(meetings.size(), std::size(cases));
+    for (std::size_t n = 0; n < meetings.size(); ++n) {
+        const Case& c = cases[n];
+        const AgendaMeeting& meeting = meetings[n];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(meeting.id, c.id);
+        EXPECT_EQ(meeting.title, c.title);
+        EXPECT_EQ(iso8601String(meeting.start), c.start);
+        EXPECT_EQ(iso8601String(meeting.end), c.end);
+        EXPECT_EQ(meeting.calendar, "Kelvane");
+        EXPECT_EQ(meeting.joinLink().has_value(), c.joinable);
+        EXPECT_FALSE(meeting.externalID);
+        EXPECT_TRUE(meeting.joinAliases.empty());
+        EXPECT_FALSE(meeting.identity);
+    }
+}
+
+TEST(SampleAgenda, theAllDaysMeetingsFallOnFourDaysWithTheTeamMeetingSecond) {
+    const std::unique_ptr<icu::TimeZone> madrid(icu::TimeZone::createTimeZone("Europe/Madrid"));
+    struct Case {
+        const char* id;
+        const char* start; // 10:00 in Madrid is 09:00 UTC in November
+        bool joinable;
+    };
+    const Case cases[] = {{"day-0", "2026-11-04T09:00:00Z", true},  {"day-extra", "2026-11-04T11:30:00Z", false},
+                          {"day-1", "2026-11-06T09:00:00Z", true},  {"day-2", "2026-11-09T09:00:00Z", true},
+                          {"day-3", "2026-11-10T09:00:00Z", true}};
+    const auto meetings = allDaysMeetings(*madrid);
+    ASSERT_EQ(meetings.size(), std::size(cases));
+    for (std::size_t n = 0; n < meetings.size(); ++n) {
+        SCOPED_TRACE(cases[n].id);
+        EXPECT_EQ(meetings[n].id, cases[n].id);
+        EXPECT_EQ(iso8601String(meetings[n].start), cases[n].start);
+        EXPECT_EQ(meetings[n].end - meetings[n].start, std::chrono::seconds(3600));
+        EXPECT_EQ(meetings[n].calendar, "Kelvane");
+        EXPECT_EQ(meetings[n].joinLink().has_value(), cases[n].joinable);
+    }
+    EXPECT_EQ(meetings[1].title, "Daily team");
+}
+
 TEST(SampleTeam, eachSharedRecordBecomesATeammatesEntry) {
     RecordingInfo first, second;
     first.id = "2026-06-10 09.30.00";

@@ -123,6 +123,70 @@ AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zon
     return meeting;
 }
 
+std::vector<AgendaMeeting> sampleAgendaMeetings(Date base) {
+    struct Row {
+        const char* id;
+        const char* title;
+        int start; // seconds after `base`
+        int end;
+        std::optional<std::string> link;
+    };
+    const Row rows[] = {
+        {"preview-1", "Follow-up with Arvent Logistics", 36000, 39600,
+         "https://teams.microsoft.com/l/meetup-join/19%3ameeting_followup%40thread.v2/0"},
+        {"preview-2", "Design review with Norwell Studio", 41400, 43200, "https://meet.google.com/kvn-prvw-rev"},
+        {"preview-3", "Daily team Kelvane", 131400, 135000, std::nullopt}};
+    std::vector<AgendaMeeting> meetings;
+    for (const auto& row : rows) {
+        AgendaMeeting meeting;
+        meeting.id = row.id;
+        meeting.title = row.title;
+        meeting.start = base + std::chrono::seconds(row.start);
+        meeting.end = base + std::chrono::seconds(row.end);
+        meeting.calendar = "Kelvane";
+        meeting.joinURL = row.link;
+        meetings.push_back(std::move(meeting));
+    }
+    return meetings;
+}
+
+std::vector<AgendaMeeting> allDaysMeetings(const icu::TimeZone& zone) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone.clone(), status));
+    Date anchor{};
+    if (U_SUCCESS(status) && calendar) {
+        calendar->clear();
+        calendar->set(2026, UCAL_NOVEMBER, 4, 10, 0, 0);
+        const UDate moment = calendar->getTime(status);
+        if (U_SUCCESS(status)) anchor = Date(std::chrono::milliseconds(static_cast<std::int64_t>(moment)));
+    }
+    std::vector<AgendaMeeting> meetings;
+    const int days[] = {0, 2, 5, 6};
+    for (int n = 0; n < 4; ++n) meetings.push_back(sampleMeeting(n, days[n], anchor, zone));
+    AgendaMeeting team;
+    team.id = "day-extra";
+    team.title = "Daily team";
+    team.start = anchor + std::chrono::seconds(9000);
+    team.end = anchor + std::chrono::seconds(12600);
+    team.calendar = "Kelvane";
+    meetings.insert(meetings.begin() + 1, std::move(team));
+    return meetings;
+}
+
+Json allDaysReport(const AllDaysMeasurements& measured) {
+    return Json{{"activeAtMid", measured.activeAtMid},
+                {"dataChangeSettled", measured.dataChangeSettled},
+                {"groupDay", Json::array({4, 6, 9, 10})},
+                {"initialStarts", measured.initialStarts},
+                {"nominalMS", 900},
+                {"panelGapPX", 1},
+                {"presentationMode", "injected-active"},
+                {"refreshExtraStarts", measured.refreshExtraStarts},
+                {"runningAfterFourHeaders", measured.runningAfterFourHeaders},
+                {"settledAfterCycle", measured.settledAfterCycle},
+                {"slotPX", 1}};
+}
+
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared) {
     static const std::pair<const char*, const char*> members[] = {
         {"Ana Ruiz", "ana-ruiz"}, {"Jonas Berg", "jonas-berg"}, {"Priya Natarajan", "priya-natarajan"}};

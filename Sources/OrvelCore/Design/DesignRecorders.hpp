@@ -75,6 +75,28 @@ void recordFadeSample(Json& timeline, const std::string& scenario, double scenar
 // The sample calendar meeting n (0 to 3) `days` calendar days after `date`, an hour long.
 AgendaMeeting sampleMeeting(int n, int days, Date date, const icu::TimeZone& zone);
 
+// The three meetings the agenda pictures show, on the calendar "Kelvane", timed from `base`
+// (the start of the day the pictures show): 10:00 to 11:00 and 11:30 to 12:00 with a Teams and a
+// Meet link, and 12:30 to 13:30 the next day without one.
+std::vector<AgendaMeeting> sampleAgendaMeetings(Date base);
+
+// The meetings of the all-days pictures: the sample meetings 0 to 3 on 0, 2, 5 and 6 calendar
+// days after 4 November 2026 at 10:00 in `zone`, with a team meeting at 12:30 on the first day
+// second in the list, so that the agenda shows four days and the first of them twice.
+std::vector<AgendaMeeting> allDaysMeetings(const icu::TimeZone& zone);
+
+// What the all-days pictures measured of the live entrance of the day flaps.
+struct AllDaysMeasurements {
+    bool activeAtMid = false;             // the application active, the recordings window key
+    bool dataChangeSettled = false;       // no entrance running right after the meetings changed
+    bool runningAfterFourHeaders = false; // the entrance running after the four later plays
+    bool settledAfterCycle = false;       // no entrance running after the live pictures
+    int initialStarts = 0;
+    int refreshExtraStarts = 0;
+};
+// The all-days report: the measurements and the layout's fixed figures.
+Json allDaysReport(const AllDaysMeasurements& measured);
+
 // The team list the pictures show for the shared sample records, one teammate each.
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared);
 

@@ -77,6 +77,8 @@ public:
     bool hasWindow() const { return m_surface != nullptr; }
     bool isVisible() const { return m_surface && m_surface->isVisible(); }
     RecordingsWindowSurface* surface() { return m_surface.get(); }
+    // The window as the calendar entrance remembers it: weakly, gone when the window is.
+    std::weak_ptr<const CalendarFlapEntrance::Window> flapWindow() const { return m_surface; }
     std::filesystem::path snapshotFile() const;
 
     RecordingsModel model;

@@ -39,11 +39,18 @@
 #include "OrvelCore/SettingsFile/DictationTrigger.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/MeetingAgenda.hpp"
 #include "OrvelCore/Onboarding/OnboardingModel.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/Ask/AskView.hpp"
+#include "OrvelUI/Meetings/AgendaPanel.hpp"
+#include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/NoTeamView.hpp"
+#include "OrvelUI/Recordings/TaskListView.hpp"
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
 #include "OrvelUI/Onboarding/OnboardingView.hpp"
 #include "OrvelUI/Design/WindowCapture.hpp"
@@ -679,6 +686,145 @@ SceneTask homeGroup(DesignRun& run, bool withRecording) {
     co_await settingsScenes(run);
 }
 
+// The home's agenda at four window sizes, expanded and showing more, then without meetings in
+// each of its three states; then the Calendars page of the settings window in each sample
+// connection state.
+SceneTask agendaPanelGroup(DesignRun& run) {
+    constexpr double wait = 1.2;
+    RecordingsModel& model = run.recordings->model;
+    QWidget* window = run.recordingsWidget();
+    const auto pose = [&model](bool expanded, int count) {
+        model.previewAgendaExpanded = expanded;
+        model.previewAgendaCount = count;
+        model.changed();
+    };
+    co_await captureWindow("agenda-wide", window, *run.target, wait);
+    if (window) window->setGeometry(40, 40, 1380, 480);
+    co_await captureWindow("agenda-footer", window, *run.target, wait);
+    if (window) window->setGeometry(80, 80, 900, 760);
+    co_await captureWindow("agenda-narrow", window, *run.target, wait);
+    pose(true, 2);
+    co_await captureWindow("agenda-narrow-expanded", window, *run.target, wait);
+    pose(true, 3);
+    co_await captureWindow("agenda-narrow-three", window, *run.target, wait);
+    pose(true, 2);
+    if (window) window->setGeometry(80, 80, 820, 760);
+    co_await captureWindow("agenda-minimum-expanded", window, *run.target, wait);
+    pose(false, 2);
+    if (window) window->setGeometry(40, 40, 1380, 850);
+    const std::tuple<const char*, bool, bool> empties[] = {
+        {"agenda-disconnected", false, false}, {"agenda-denied", false, true}, {"agenda-empty", true, false}};
+    for (const auto& [name, connected, denied] : empties) {
+        model.agenda.preview({}, connected, denied);
+        co_await captureWindow(name, window, *run.target, wait);
+    }
+
+    // The settings window keeps an account of its own, released with it.
+    auto account = AccountStore::preview(AccountStore::Preview::disconnected);
+    auto settings = settingsWindow(run, *account);
+    settings.controller->navigation().setPreviewLinear(true);
+    settings.controller->navigation().setTab(SettingsTab::calendars);
+    settings.controller->show();
+    if (!settings.widget) co_return;
+    co_await captureWindow("calendar-settings", settings.widget, *run.target, wait);
+    const std::pair<CalendarPanePreview, const char*> states[] = {
+        {CalendarPanePreview::disconnected, "disconnected"},
+        {CalendarPanePreview::connecting, "connecting"},
+        {CalendarPanePreview::expired, "expired"},
+        {CalendarPanePreview::macDenied, "mac-denied"},
+        {CalendarPanePreview::appleConnected, "apple-connected"},
+        {CalendarPanePreview::appleConnecting, "apple-connecting"}};
+    for (const auto& [preview, suffix] : states) {
+        settings.controller->navigation().setCalendarPreview(preview);
+        co_await captureWindow(std::string("calendar-settings-") + suffix, settings.widget, *run.target, wait);
+    }
+    settings.widget->hide();
+}
+
+// The agenda over four days: the day flaps held at three moments of their entrance, with
+// reduced motion and in the compact agenda; then the entrance played for real, with how often
+// it started and whether it ended when it should.
+SceneTask allDaysGroup(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    CalendarFlapEntrance& flap = model.calendarFlap;
+    QWidget* window = run.recordingsWidget();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    std::vector<AgendaMeeting> meetings = allDaysMeetings(*zone);
+    model.agenda.preview(meetings, true, false);
+    if (window) window->setGeometry(40, 40, 1380, 1150);
+
+    for (const auto& [label, seconds] : {std::pair<const char*, double>{"start", 0}, {"mid", 0.456}, {"final", 2.0}}) {
+        flap.setPreviewElapsed(seconds);
+        co_await captureWindow(std::string("all-days-") + label, window, *run.target, 0.25);
+    }
+    flap.setPreviewReducedMotion(true);
+    flap.setPreviewElapsed(0.456);
+    co_await captureWindow("all-days-reduced", window, *run.target, 0.2);
+    flap.setPreviewReducedMotion(false);
+    flap.setPreviewElapsed(2.0);
+    if (window) window->setGeometry(80, 80, 820, 1100);
+    co_await captureWindow("all-days-compact-collapsed", window, *run.target, 0.25);
+    model.previewAgendaExpanded = true;
+    model.previewAgendaCount = static_cast<int>(meetings.size());
+    model.changed();
+    co_await captureWindow("all-days-compact-expanded", window, *run.target, 0.25);
+
+    model.previewAgendaExpanded = false;
+    model.changed();
+    if (window) window->setGeometry(40, 40, 1380, 1150);
+    flap.setPreviewElapsed(std::nullopt);
+
+    AllDaysMeasurements measured;
+    int starts = 0;
+    bool current = true; // the value the entrance holds when subscribed is not a start
+    Connection counting = flap.subscribeStarted([&starts, &current](std::optional<Clock::WallTime> started) {
+        if (std::exchange(current, false)) return;
+        countStarts(started, starts);
+    });
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    flap.arm(run.recordings->flapWindow());
+    flap.play(false, true);
+    co_await run.timers.sleep(0.15);
+    for (int header = 0; header < 4; ++header) flap.play(false, true);
+    co_await run.timers.sleep(0.25);
+    measured.runningAfterFourHeaders = flap.started().has_value();
+    measured.activeAtMid = QGuiApplication::applicationState() == Qt::ApplicationActive && window &&
+                           QApplication::activeWindow() == window->window();
+    co_await captureWindow("all-days-live-mid", window, *run.target, 0);
+    co_await run.timers.sleep(0.65);
+    co_await captureWindow("all-days-live-final", window, *run.target, 0);
+    measured.settledAfterCycle = !flap.started().has_value();
+    measured.initialStarts = starts;
+
+    model.agenda.refresh(run.clock.now());
+    for (int header = 0; header < 4; ++header) flap.play(false, std::nullopt);
+    measured.refreshExtraStarts = starts - measured.initialStarts;
+    flap.arm(run.recordings->flapWindow());
+    co_await run.timers.sleep(0.12);
+    meetings.front().title = "Updated review";
+    model.agenda.preview(meetings, true, false);
+    measured.dataChangeSettled = !flap.started().has_value();
+    counting.reset();
+
+    writeDesignReport(run.out, "all-days-" + run.target->variant + ".json", allDaysReport(measured));
+}
+
+// What every agenda group starts from: the home with three sample meetings, the window wide.
+SceneTask agendaGroup(DesignRun& run, DesignGroup group) {
+    run.recordings->model.show(RecordingsPlace::home);
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const std::int64_t daysAgo = group == DesignGroup::agenda ? 0 : -1;
+    const Date base = SampleData::sampleStart(*zone, run.clock.now(), daysAgo, 0, 0);
+    run.recordings->model.agenda.preview(sampleAgendaMeetings(base), true, false);
+    if (QWidget* window = run.recordingsWidget()) window->setGeometry(40, 40, 1380, 850);
+    if (group == DesignGroup::agenda) co_await agendaPanelGroup(run);
+    else if (group == DesignGroup::agendaDays) co_await allDaysGroup(run);
+    else run.unavailable(designGroupName(group));
+}
+
 SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     run.theme->appearance().setAppearanceOverride(appearance);
     run.target->variant = std::move(label);
@@ -702,7 +848,7 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     case DesignGroup::dictation: co_await dictationGroup(run); break;
     case DesignGroup::agendaDays:
     case DesignGroup::agendaMotion:
-    case DesignGroup::agenda:
+    case DesignGroup::agenda: co_await agendaGroup(run, group); break;
     case DesignGroup::column:
     case DesignGroup::recordingView: run.unavailable(designGroupName(group)); break;
     }
@@ -790,7 +936,20 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     run->recordings->model.defaults = &run->defaults;
     run->recordings->model.team = run->team.get();
     run->recordings->makeSurface = [&run](RecordingsWindow& owner) -> std::unique_ptr<RecordingsWindowSurface> {
-        return std::make_unique<QtRecordingsWindow>(owner, run->queue);
+        // The window's own pages and parts, as the program shows them; the detail page is left
+        // to its placeholder.
+        RecordingsModel& model = owner.model;
+        MainQueue& queue = run->queue;
+        RecordingsScreens screens;
+        screens.taskList = [&model, &queue](QWidget* parent) { return new TaskListView(model, queue, parent); };
+        screens.noTeam = [&model](QWidget* parent) { return new NoTeamView(model, parent); };
+        screens.agendaPanel = [&model](QWidget* parent) { return new AgendaPanel(model.agenda, model, parent); };
+        screens.compactAgenda = [&model](QWidget* parent) { return new CompactAgenda(model.agenda, model, parent); };
+        screens.ask = [&model](QWidget* parent) { return new AskView(model, parent); };
+        screens.askBarDock = [&model, &queue](const AskBarDock& dock, QWidget* container) {
+            return new AskBarDockView(dock, model, model.ask, queue, container);
+        };
+        return std::make_unique<QtRecordingsWindow>(owner, run->queue, std::move(screens), nullptr);
     };
 
     SceneTask loop = designLoop(*run);
