@@ -50,4 +50,38 @@ bool pressButton(const std::string& name) {
     return done;
 }
 
+namespace {
+
+void describe(AtspiAccessible* node, int depth, std::string& out) {
+    if (depth > 24) return;
+    GError* error = nullptr;
+    gchar* label = atspi_accessible_get_name(node, &error);
+    if (error) g_clear_error(&error);
+    gchar* role = atspi_accessible_get_role_name(node, &error);
+    if (error) g_clear_error(&error);
+    if (label && *label) out += std::string(2 * depth, ' ') + (role ? role : "?") + " \"" + label + "\"\n";
+    g_free(label);
+    g_free(role);
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        if (error) g_clear_error(&error);
+        if (!child) continue;
+        describe(child, depth + 1, out);
+        g_object_unref(child);
+    }
+}
+
+} // namespace
+
+std::string describeDesktop() {
+    atspi_init();
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    std::string out;
+    describe(desktop, 0, out);
+    g_object_unref(desktop);
+    return out;
+}
+
 } // namespace tovrin

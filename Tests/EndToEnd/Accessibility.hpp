@@ -21,4 +21,8 @@ bool pressAccessible(AtspiAccessible* object);
 // Presses the push button named `name`; false when none shows.
 bool pressButton(const std::string& name);
 
+// The roles and names of every named object on the desktop, one a line and indented by depth,
+// for a failure message that shows what the screen reader would have found instead.
+std::string describeDesktop();
+
 } // namespace tovrin

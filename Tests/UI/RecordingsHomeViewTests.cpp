@@ -1,5 +1,7 @@
 #include "OrvelUI/Recordings/HomeViews.hpp"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -318,6 +320,24 @@ TEST_F(RecordingsHomeViews, theSidebarAndTheUpdateRows) {
     QApplication::processEvents();
     EXPECT_FALSE(sidebar.updateFooter()->isVisible()) << "no update, no row";
     UpdateStatus::setShared(nullptr);
+}
+
+TEST_F(RecordingsHomeViews, aScreenReaderTogglesASidebarPlaceOpen) {
+    fill();
+    model.place = RecordingsPlace::home;
+    Sidebar sidebar(model, team, {}, nullptr);
+    SidebarItem* ask = nullptr;
+    for (auto* item : sidebar.items())
+        if (item->entry().place == RecordingsPlace::ask) ask = item;
+    ASSERT_TRUE(ask);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(ask);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QApplication::processEvents();
+    EXPECT_EQ(model.place, RecordingsPlace::ask);
+    sidebar.refresh(); // as the window does on the model's change
+    for (auto* item : sidebar.items())
+        EXPECT_EQ(item->isChecked(), item->entry().place == RecordingsPlace::ask) << item->text().toStdString();
 }
 
 TEST_F(RecordingsHomeViews, theSearchFieldEditsTheModelsSearch) {

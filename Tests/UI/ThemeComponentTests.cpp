@@ -1,5 +1,7 @@
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -67,6 +69,39 @@ TEST_F(ThemeComponents, tabsKeepTheirPlacesWhenTheSelectionMoves) {
     click(tabs.buttons()[1], {3, 3});
     EXPECT_EQ(asked, "b");
     EXPECT_EQ(tabs.selection(), "c");
+}
+
+// What a screen reader does to a checkable button: its action is a toggle, not a press.
+void toggleAsAScreenReaderDoes(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST_F(ThemeComponents, aScreenReadersToggleOfATabAsksForItAsAClickDoes) {
+    UnderlineTabs tabs({"a", "b"}, [](const std::string& tab) { return tab == "a" ? "Notes" : "Transcript"; }, nullptr);
+    tabs.setSelection("a");
+    std::vector<std::string> asked;
+    tabs.onSelect = [&](const std::string& tab) { asked.push_back(tab); };
+    struct Case {
+        const char* what;
+        std::size_t button;
+        std::vector<std::string> asked;
+    };
+    for (const Case& step : {Case{"the other tab is asked for", 1, {"b"}},
+                             Case{"the selected tab is asked for again", 0, {"a"}}}) {
+        SCOPED_TRACE(step.what);
+        asked.clear();
+        toggleAsAScreenReaderDoes(tabs.buttons()[step.button]);
+        EXPECT_EQ(asked, step.asked);
+        EXPECT_EQ(tabs.selection(), "a") << "the owner decides";
+        EXPECT_TRUE(tabs.buttons()[0]->isChecked());
+        EXPECT_FALSE(tabs.buttons()[1]->isChecked());
+    }
+    asked.clear();
+    click(tabs.buttons()[1], {3, 3});
+    EXPECT_EQ(asked, std::vector<std::string>{"b"}) << "a click still asks once";
 }
 
 TEST_F(ThemeComponents, aTimeMarkIsClickableOnlyWithAnAction) {

@@ -133,6 +133,7 @@ SidebarItem::SidebarItem(HomeScreens::SidebarEntry entry, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setCheckable(true);
     setEntry(std::move(entry));
+    clickWhenToggled(*this, [this] { return m_entry.selected; });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
 }
 

@@ -55,6 +55,7 @@ public:
         , m_count(QString::number(count)) {
         setCheckable(true);
         setChecked(selected);
+        clickWhenToggled(*this, [selected] { return selected; });
         setText(m_title);
         setAccessibleName(m_title + " " + m_count);
         setCursor(Qt::PointingHandCursor);

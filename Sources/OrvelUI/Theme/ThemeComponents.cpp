@@ -130,6 +130,7 @@ UnderlineTabs::UnderlineTabs(std::vector<std::string> tabs, std::function<std::s
             if (onSelect) onSelect(tab);
             else setSelection(tab);
         });
+        clickWhenToggled(*button, [this, tab] { return m_selection == tab; });
         row->addWidget(button);
         m_buttons.push_back(button);
     }

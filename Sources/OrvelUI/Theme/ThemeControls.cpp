@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -193,6 +194,18 @@ void ScrollFooterFade::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0.85, themeColor(m_background));
     gradient.setColorAt(1, themeColor(m_background));
     painter.fillRect(rect(), gradient);
+}
+
+void clickWhenToggled(QAbstractButton& button, std::function<bool()> selected) {
+    QObject::connect(&button, &QAbstractButton::toggled, &button, [&button, selected = std::move(selected)](bool checked) {
+        const bool shown = selected();
+        if (checked == shown) return; // the owner showing its selection
+        {
+            const QSignalBlocker quiet(button);
+            button.setChecked(shown);
+        }
+        Q_EMIT button.clicked(shown);
+    });
 }
 
 void applyOverlayScroller(QAbstractScrollArea* area, bool showsIndicators) {

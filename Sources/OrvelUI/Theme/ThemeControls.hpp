@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <functional>
+
 #include "OrvelCore/Theme/Animation.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 
@@ -127,6 +129,12 @@ private:
     DynamicColor m_background;
     QAbstractScrollArea* m_area;
 };
+
+// For a checkable button whose checked state shows its owner's selection (a tab, a sidebar
+// place) and whose clicks never check it themselves. A screen reader toggles such a button
+// rather than clicking it: the toggle is taken back to what `selected` says and the button
+// reports a click, so the owner chooses as it does for the mouse.
+void clickWhenToggled(QAbstractButton& button, std::function<bool()> selected);
 
 // The scroll bars of `area`: shown only while needed, or never when indicators are hidden
 // (the content still scrolls). Nothing happens for no area.
