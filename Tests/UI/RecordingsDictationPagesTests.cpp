@@ -167,9 +167,15 @@ TEST_F(WindowDictationPages, myDictationsListsTheHistoryAndFollowsItsChanges) {
     entries.insert(entries.begin(), Entry{.id = "C", .date = day + 14h + 50min, .text = "Book the dentist.",
                                           .kept = Kept::copied, .app = "Firefox"});
     history.save(entries);
-    if (history.onChange) history.onChange();
+    history.onChange(); // as the dictation keeper announces what it stored
     settle();
     EXPECT_EQ(rowIDs(), (std::vector<std::string>{"C", "A", "B"}));
+
+    // A row's delete removes it from the history and the list at once.
+    row("A")->model().perform(DictationRowModel::MenuItem::Action::remove);
+    settle();
+    EXPECT_EQ(rowIDs(), (std::vector<std::string>{"C", "B"}));
+    EXPECT_EQ(history.load().size(), 2u);
 
     // The window's search filters the list.
     owner.model.search = "garage";
