@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Ask/AskModel.hpp"
 #include "OrvelCore/Ask/AskSuggestions.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -25,20 +26,11 @@
 namespace {
 
 using namespace tovrin;
+using bench::bestOfFive;
 using namespace std::chrono_literals;
 
 constexpr int recordingCount = 1000;
 constexpr int recentCount = 20;
-
-double bestOfFive(const std::function<void()>& run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto started = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
-    return best;
-}
 
 std::string paragraphText(int seed, std::size_t length) {
     std::string text;

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <string>
 
+#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Dictations/DictationAudio.hpp"
 #include "OrvelCore/Dictations/DictationKeeper.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -29,17 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tovrin;
-
-double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        setUp();
-        const auto started = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
-    return best;
-}
+using bench::bestOfFive;
 
 class NoPasteboard final : public Pasteboard {
 public:

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iostream>
 
+#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
 #include "OrvelUI/Dictations/DictationsView.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
@@ -24,17 +25,8 @@
 namespace {
 
 using namespace tovrin;
+using bench::bestOfFive;
 using namespace std::chrono;
-
-double bestOfFive(const std::function<void()>& run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto started = steady_clock::now();
-        run();
-        best = std::min(best, duration<double, std::milli>(steady_clock::now() - started).count());
-    }
-    return best;
-}
 
 class NoPasteboard final : public Pasteboard {
 public:

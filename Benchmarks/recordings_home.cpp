@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
@@ -45,39 +46,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tovrin;
+using bench::bestOfFive;
+using bench::runQuietly;
 
 constexpr double frame = 1000.0 / 60;
-
-double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        if (setUp) setUp();
-        const auto started = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best,
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
-    return best;
-}
-
-double runQuietly(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::cerr << "cannot start " << arguments[0] << "\n";
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-}
 
 class IdleQueue final : public MainQueue {
 public:
@@ -168,8 +140,7 @@ int main(int argc, char** argv) {
         draw);
     std::vector<std::string> cat{"cat"};
     cat.insert(cat.end(), files.begin(), files.end());
-    double catTime = 1e300;
-    for (int round = 0; round < 5; ++round) catTime = std::min(catTime, runQuietly(cat));
+    const double catTime = bestOfFive([&] { runQuietly(cat); });
 
     fresh();
     std::size_t rows = 0;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
@@ -36,37 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tovrin;
-
-double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        if (setUp) setUp();
-        const auto started = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best,
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
-    return best;
-}
-
-// Runs a program with its output thrown away and waits for it.
-void runQuietly(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        std::cerr << "cannot start " << arguments[0] << "\n";
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(child, &status, 0);
-}
+using bench::bestOfFive;
+using bench::runQuietly;
 
 class IdleQueue final : public MainQueue {
 public:

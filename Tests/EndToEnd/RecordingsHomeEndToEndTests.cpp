@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -46,6 +47,25 @@ protected:
         waitFor([&] { return (found = findOnDesktop(role, name)) != nullptr; }, 10s);
         return found;
     }
+
+    // The open recording's More menu holds "Move to Trash".
+    // It is the menu's last item: the keyboard picks it as a user does, once the menu's window
+    // shows (menus are not on the accessibility bus).
+    bool chooseMoveToTrash() {
+        const auto shownWindows = [this] {
+            const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", ""},
+                                                 environment, 5s);
+            return std::count(found.output.begin(), found.output.end(), '\n');
+        };
+        const auto before = shownWindows();
+        if (!waitFor([] { return pressButton("More"); }, 10s)) return false;
+        if (!waitFor([&] { return shownWindows() > before; }, 10s)) return false;
+        std::this_thread::sleep_for(200ms); // the menu takes the keyboard as it shows
+        Keyboard keyboard;
+        keyboard.tap(XK_Up);
+        keyboard.tap(XK_Return);
+        return waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s);
+    }
 };
 
 TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves) {
@@ -69,10 +89,12 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
 
     ASSERT_TRUE(pressAccessible(weekly)) << "a click opens the recording";
     g_object_unref(weekly);
-    ASSERT_TRUE(find(ATSPI_ROLE_PUSH_BUTTON, "Move to Trash")) << daemon.error();
+    AtspiAccessible* opened = find(ATSPI_ROLE_PUSH_BUTTON, "More");
+    ASSERT_TRUE(opened) << "the recording's detail shows\n" << daemon.error();
+    g_object_unref(opened);
 
     // Cancel keeps the recording.
-    ASSERT_TRUE(pressButton("Move to Trash"));
+    ASSERT_TRUE(chooseMoveToTrash());
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s))
         << "the confirmation asks first";
     ASSERT_TRUE(pressButton("Cancel"));
@@ -80,7 +102,7 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-02 10.00.00"));
 
     // "Move to Trash" in the alert moves the folder into the desktop's Trash of the test home.
-    ASSERT_TRUE(pressButton("Move to Trash"));
+    ASSERT_TRUE(chooseMoveToTrash());
     AtspiAccessible* cancel = nullptr;
     ASSERT_TRUE(waitFor([&] { return (cancel = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel")) != nullptr; }, 10s));
     // The alert's own "Move to Trash" is the button beside its Cancel.
@@ -135,8 +157,7 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
     g_object_unref(budget);
     for (const unsigned long key : {XK_Return, XK_Escape}) {
         SCOPED_TRACE(key == XK_Return ? "Return" : "Escape");
-        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Move to Trash") != nullptr; }, 10s));
-        ASSERT_TRUE(pressButton("Move to Trash"));
+        ASSERT_TRUE(chooseMoveToTrash());
         ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s));
         std::this_thread::sleep_for(300ms);
         keyboard.tap(key);

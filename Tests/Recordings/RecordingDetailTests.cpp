@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 
 namespace tovrin {
@@ -211,6 +212,29 @@ TEST_F(RecordingDetailTest, notesFailureAndEngineLines) {
         info.summaryEngine = "codex";
     });
     EXPECT_FALSE(openMine("t").engineLabel()) << "only finished notes name their writer";
+}
+
+TEST_F(RecordingDetailTest, aTeamRecordingHandsOffOnlyOnceItsNotesAreDownloaded) {
+    model.team = &team;
+    UserDefaults defaults;
+    model.defaults = &defaults;
+    team.entries.push_back(entry("ana", "rec1", "Design review", "Ana"));
+    RecordingDetail detail(model, OpenRecording::ofTeam("ana/rec1"));
+    EXPECT_FALSE(detail.handoffContext()) << "nothing to hand off before the notes arrive";
+
+    RecordingInfo::SentTask linear{.target = "Linear", .title = "ENG-1"};
+    RecordingInfo::SentTask server{.target = "Tracker", .title = "T-2", .targetID = "mcp:tracker"};
+    RecordingInfo::addTeamSentTask("ana/rec1", {{"Fix the login", linear}, {"Fix the login", server}}, defaults);
+    detail.remoteSummary = "## Tasks\n\n- Fix the login [0:42]\n";
+    const auto context = detail.handoffContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->id, "ana/rec1");
+    EXPECT_EQ(context->title, "Design review");
+    EXPECT_TRUE(context->team);
+    EXPECT_TRUE(context->transcript.empty()) << "no transcript was downloaded";
+    ASSERT_EQ(context->tasks().size(), 1u);
+    EXPECT_EQ(context->sent.at("Fix the login"), (std::set<std::string>{"linear", "mcp:tracker"}))
+        << "a send without a target id counts under its target's name, Linear as \"linear\"";
 }
 
 TEST_F(RecordingDetailTest, aTeamRecordingShowsRemoteStages) {

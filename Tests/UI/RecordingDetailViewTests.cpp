@@ -16,7 +16,13 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include <cmath>
+#include "OrvelUI/Handoff/HandoffToast.hpp"
+#include "OrvelUI/Handoff/SelectionBar.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
+#include "OrvelUI/Handoff/ShareButton.hpp"
+#include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
@@ -27,6 +33,8 @@
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/FakePasteboard.hpp"
+#include "Support/FakeTeamListing.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "UI/AskBarTestModels.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -135,7 +143,9 @@ protected:
                                                                                       suggested.push_back(name);
                                                                                       return exportTarget;
                                                                                   },
-                                                                                  ask.get()});
+                                                                                  ask.get(),
+                                                                                  withHandoff ? &settings : nullptr,
+                                                                                  withHandoff ? &keychain : nullptr});
         view->resize(width, height);
         view->show();
         settle();
@@ -176,7 +186,25 @@ protected:
     std::shared_ptr<AskModel> ask = quietAskModel(folder / "ask", queue, engineQuestions);
     std::vector<std::string> suggested;
     std::optional<fs::path> exportTarget;
+    // Whether the view is given what the hand-off menus read (the share button and the rest).
+    bool withHandoff = false;
+    MemoryKeychain keychain;
 };
+
+std::vector<ChangeRowView*> taskRows(QWidget& view) {
+    std::vector<ChangeRowView*> rows;
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    return rows;
+}
+
+void click(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, modifiers);
+    QApplication::sendEvent(target, &release);
+}
 
 std::map<QString, bool> menuEntries(QMenu& menu) {
     std::map<QString, bool> entries;
@@ -465,6 +493,142 @@ TEST_F(RecordingDetailViews, backAndTitleEdits) {
 
     view->backButton()->click();
     EXPECT_FALSE(model.opened) << "back shows the home view again";
+}
+
+TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesTheDock) {
+    std::vector<std::string> copied;
+    model.handoff.copyText = [&](const std::string& text) { copied.push_back(text); };
+    withHandoff = true;
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 1000);
+    EXPECT_FALSE(view->selectionBar()) << "nothing picked, the ask dock is shown";
+    ASSERT_TRUE(view->askDock());
+    EXPECT_TRUE(view->askDock()->bar()->isVisible());
+
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    click(rows[1]->text(), Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(view->selectionBar()) << "a Ctrl+click picks the task and brings the bar";
+    EXPECT_FALSE(view->askDock()->bar()->isVisible());
+    EXPECT_TRUE(view->selectionBar()->isVisible());
+    expectPictures(*view, "detail-selection-bar");
+
+    // The bar sends exactly the picked tasks, in notes order, whatever order they were picked in.
+    click(taskRows(*view)[0]->text(), Qt::ControlModifier);
+    settle();
+    ASSERT_TRUE(view->selectionBar());
+    const auto context = model.handoffContext(*view->detail().info());
+    ASSERT_TRUE(context);
+    model.handoff.setLast(HandoffAction::of(HandoffAction::Kind::copyPrompt));
+    view->selectionBar()->sendMenu()->performMain();
+    settle();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied.back(), Handoff::agentPrompt(*context, context->tasks(), false));
+    EXPECT_TRUE(view->handoffToast()->isVisible()) << "the send reports itself in the toast";
+    EXPECT_GT(view->handoffToast()->y(), 0);
+
+    // Clearing ends the picking and brings the dock back.
+    view->selectionBar()->clearButton()->click();
+    settle();
+    EXPECT_FALSE(view->detail().selecting);
+    EXPECT_FALSE(view->selectionBar());
+    EXPECT_TRUE(view->askDock()->bar()->isVisible());
+}
+
+TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
+    withHandoff = true;
+    add("done", {});
+    write("done", "summary.md", notes);
+    auto view = open("done", 1000);
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    click(rows[0]->text());
+    settle();
+    ASSERT_TRUE(view->taskPopover()) << "a plain click on a task opens its popover";
+    EXPECT_TRUE(view->taskPopover()->isVisible());
+    EXPECT_FALSE(view->detail().selecting) << "a plain click picks nothing";
+    EXPECT_EQ(TaskPopover::excerpt(HandoffTask{.text = "Update the release checklist", .time = 190},
+                                   *model.handoffContext(*view->detail().info()))
+                  .size(),
+              0u)
+        << "this recording has no transcript to quote";
+    view->taskPopover()->close();
+
+    // Notes still being written give nothing to hand off: the row opens no popover.
+    add("busy", [](RecordingInfo& info) { info.summary = Stage::running; });
+    write("busy", "summary.md", notes);
+    auto busy = open("busy", 1000);
+    for (ChangeRowView* row : taskRows(*busy)) click(row->text());
+    settle();
+    EXPECT_FALSE(busy->taskPopover());
+}
+
+TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
+    std::vector<std::pair<std::string, bool>> shares;
+    model.onShare = [&](const std::string& id, bool share) { shares.emplace_back(id, share); };
+    withHandoff = true;
+    add("own", {});
+    write("own", "summary.md", notes);
+    write("own", "transcript.md", transcript);
+    auto view = open("own", 1000);
+    ASSERT_TRUE(view->shareButton());
+    view->shareButton()->primaryAction();
+    EXPECT_EQ(shares, (std::vector<std::pair<std::string, bool>>{{"own", true}}));
+
+    view->perform(RecordingMenuItem(RecordingMenuItem::Case::copyTranscript));
+    ASSERT_TRUE(pasteboard.snapshot());
+    EXPECT_EQ(pasteboard.snapshot()->items.at(0),
+              (std::vector<PasteboardRepresentation>{{"text/plain", transcript}}))
+        << "the transcript as plain text only";
+    ASSERT_TRUE(model.handoff.status());
+    EXPECT_EQ(model.handoff.status()->text, "Transcript copied");
+
+    view->perform(RecordingMenuItem(RecordingMenuItem::Case::followUpEmail));
+    settle();
+    EXPECT_EQ(model.place, RecordingsPlace::ask);
+    ASSERT_EQ(ask->turns().size(), 1u);
+    EXPECT_EQ(ask->turns()[0].question, "Write a follow-up email");
+    EXPECT_EQ(ask->turns()[0].scope, "own") << "about this recording only";
+
+    // Without the hand-off's settings the header keeps only the More menu.
+    withHandoff = false;
+    auto plain = open("own", 1000);
+    EXPECT_FALSE(plain->shareButton());
+    EXPECT_TRUE(plain->moreButton());
+}
+
+TEST_F(RecordingDetailViews, theNotesNamingATeammateSuggestSharingUntilDismissed) {
+    ListingTeamSync team;
+    team.storage = true;
+    SharedEntry teammate;
+    teammate.member = "Ana";
+    teammate.memberSlug = "ana";
+    teammate.recordingID = "other";
+    team.entries = {teammate};
+    model.team = &team;
+    withHandoff = true;
+    add("named", {});
+    write("named", "summary.md", notes);
+    auto view = open("named", 1000);
+    ASSERT_TRUE(view->shareSuggestionBar()) << "the notes name Ana, a member of the team";
+    expectPictures(*view, "detail-share-suggestion");
+
+    view->shareSuggestionBar()->dismissButton()->click();
+    settle();
+    EXPECT_FALSE(view->shareSuggestionBar());
+    ASSERT_TRUE(view->detail().info());
+    EXPECT_TRUE(view->detail().info()->shareHintDismissed) << "the dismissal is kept in the record";
+
+    // Already shared, or without a team storage: no suggestion.
+    add("shared", [](RecordingInfo& info) { info.shared = true; });
+    write("shared", "summary.md", notes);
+    EXPECT_FALSE(open("shared", 1000)->shareSuggestionBar());
+    team.storage = false;
+    add("alone", {});
+    write("alone", "summary.md", notes);
+    EXPECT_FALSE(open("alone", 1000)->shareSuggestionBar());
 }
 
 } // namespace

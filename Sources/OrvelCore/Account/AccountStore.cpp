@@ -345,6 +345,8 @@ void AccountStore::request(std::string path, std::optional<std::string> token, s
         } catch (...) {
             result = Result<Json>::failure(std::current_exception());
         }
+        // A store that went meanwhile may have taken its queue with it: post only while it is here.
+        if (!alive.lock()) return;
         queue.post([alive, completion = std::move(completion), result = std::move(result)]() mutable {
             if (alive.lock()) completion(std::move(result));
         });

@@ -141,15 +141,8 @@ void AsanaRows::connect() {
         m_mainQueue.post([this, alive, token, me = std::move(me), error]() mutable {
             if (!*alive) return;
             m_checking = false;
-            if (!error) {
-                try {
-                    TaskTokens::save(m_keychain, token, TaskTarget::asana); // only a token Asana accepted
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            }
-            if (error) {
-                m_error = tokenErrorMessage(error, "Asana");
+            if (auto failure = keepCheckedToken(m_keychain, token, TaskTarget::asana, error, "Asana")) {
+                m_error = std::move(failure);
                 changed.emit();
                 return;
             }

@@ -7,6 +7,19 @@
 
 namespace tovrin {
 
+std::optional<std::string> keepCheckedToken(Keychain& keychain, const std::string& token, TaskTarget target,
+                                            std::exception_ptr error, std::string_view service) {
+    if (!error) {
+        try {
+            TaskTokens::save(keychain, token, target); // only a token its service accepted
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (!error) return std::nullopt;
+    return tokenErrorMessage(error, service);
+}
+
 std::string keyringSaveMessage(const std::exception_ptr& error) {
     return localizedFormat("Couldn\u2019t save the token in the keyring: %@", {exceptionDescription(error)});
 }

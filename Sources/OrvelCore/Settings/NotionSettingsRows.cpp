@@ -130,15 +130,8 @@ void NotionRows::connect() {
         m_mainQueue.post([this, alive, token, workspace, error]() mutable {
             if (!*alive) return;
             m_checking = false;
-            if (!error) {
-                try {
-                    TaskTokens::save(m_keychain, token, TaskTarget::notion); // only a secret Notion accepted
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            }
-            if (error) {
-                m_error = tokenErrorMessage(error, "Notion");
+            if (auto failure = keepCheckedToken(m_keychain, token, TaskTarget::notion, error, "Notion")) {
+                m_error = std::move(failure);
                 changed.emit();
                 return;
             }

@@ -216,7 +216,9 @@ struct RecordingStack::Parts {
                                                                            .peaks = &peaks,
                                                                            .workspace = &workspace,
                                                                            .chooseExportTarget = {},
-                                                                           .ask = &model.ask},
+                                                                           .ask = &model.ask,
+                                                                           .settings = &this->given.store,
+                                                                           .keychain = &keychain},
                                                    parent);
                 };
                 provideDictationScreens(

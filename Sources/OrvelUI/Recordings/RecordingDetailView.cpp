@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QHBoxLayout>
+#include <QCursor>
 #include <QKeySequence>
 #include <QLabel>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -33,6 +35,12 @@
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
 #include "OrvelCore/Platform/Pasteboard.hpp"
+#include "OrvelCore/Recordings/ShareSuggestions.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Handoff/HandoffToast.hpp"
+#include "OrvelUI/Handoff/SelectionBar.hpp"
+#include "OrvelUI/Handoff/ShareButton.hpp"
+#include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Notes/RtfWriter.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
@@ -360,6 +368,9 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     m_notice = text("", smallText, Theme::accent, m_columnContent);
     m_notice->hide();
     column->addWidget(m_notice);
+    m_suggestionSlot = new QVBoxLayout;
+    m_suggestionSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_suggestionSlot);
     m_mediaRowSlot = new QVBoxLayout;
     m_mediaRowSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_mediaRowSlot);
@@ -372,7 +383,8 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
             m_detail.model().changed.emit();
         }
     };
-    column->addSpacing(24);
+    m_tabsGap = new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addSpacerItem(m_tabsGap);
     column->addWidget(m_tabs, 0, Qt::AlignLeft);
     column->addSpacing(16);
     m_tabSlot = new QVBoxLayout;
@@ -423,6 +435,16 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
         if (auto dock = m_detail.askDock([this] { copyForEmail(); }))
             m_dock = std::make_unique<AskBarDockView>(*dock, model, *services.ask, services.mainQueue, m_main);
     }
+    m_toast = new HandoffToast(model.handoff, m_main);
+    m_toast->openURL = [workspace = services.workspace](const std::string& url) {
+        if (workspace) workspace->openURL(url);
+    };
+    // The toast sizes itself to its status first; then it is placed again.
+    m_handoffChanged = model.handoff.changed.connect([this] { placeBottom(); });
+    // The dock raises its bar and fade on every change of the model; this runs after it, so
+    // the toast and the selection bar stay on top.
+    m_restack = model.changed.connect([this] { placeBottom(); });
+    m_main->installEventFilter(this);
     m_narrow = !DetailLayout::isWide(width());
     load();
     refresh();
@@ -444,7 +466,11 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
     connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
     m_back = back;
-    QWidget* trailing = nullptr;
+    auto* trailing = new QWidget(this);
+    m_trailing = new QHBoxLayout(trailing);
+    m_trailing->setContentsMargins(0, 0, 0, 0);
+    m_trailing->setSpacing(8);
+    rebuildShareButton();
     if (m_detail.info()) {
         auto* more = new SymbolButton({{QStringLiteral("ellipsis"), 14}}, localizedText("More"), this);
         more->setToolTip(localizedText("More"));
@@ -453,7 +479,7 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
             if (auto menu = buildMoreMenu()) menu->exec(more->mapToGlobal(QPoint(0, more->height() + 4)));
         });
         m_more = more;
-        trailing = more;
+        m_trailing->addWidget(more);
     }
     root->addWidget(new TopBar(back, trailing, this));
 }
@@ -522,7 +548,219 @@ void RecordingDetailView::perform(const RecordingMenuItem& item) {
         if (record && model.onRedo) model.onRedo(record->id);
     } else if (item.type == Case::trash) {
         if (record) model.requestTrash({record->id});
+    } else if (item.type == Case::copyTranscript) {
+        const auto transcript = m_detail.transcriptMarkdown();
+        if (!transcript) return;
+        copyPlainText(*transcript);
+        model.handoff.show(localized("Transcript copied"));
+    } else if (item.type == Case::followUpEmail) {
+        if (!record) return;
+        model.show(RecordingsPlace::ask);
+        // Asked of the same conversation as the dock's questions.
+        AskModel& asked = m_services.ask ? *m_services.ask : model.ask;
+        asked.ask(localized("Write a follow-up email"), record->id, false);
     }
+}
+
+void RecordingDetailView::copyPlainText(const std::string& text) {
+    PasteboardSnapshot snapshot;
+    snapshot.items.push_back({{"text/plain", text}});
+    if (m_services.pasteboard) m_services.pasteboard->restore(snapshot);
+}
+
+std::optional<HandoffContext> RecordingDetailView::handoffContext() const {
+    return m_detail.handoffContext();
+}
+
+void RecordingDetailView::rebuildShareButton() {
+    if (!m_trailing || !offersHandoff()) return;
+    RecordingsModel& model = m_detail.model();
+    const auto record = m_detail.info();
+    const auto step = m_detail.processingStep();
+    const bool saving = step == RecordingLive::Step::saving;
+    const bool ownRecording = record.has_value();
+    if (!ownRecording && !m_detail.sharedEntry()) {
+        if (m_share) {
+            m_share->hide();
+            m_share->deleteLater();
+            m_share = nullptr;
+        }
+        m_shareInputs.reset();
+        return;
+    }
+    const std::optional<bool> shared =
+        ownRecording && !saving ? std::optional(model.isShared(*record)) : std::nullopt;
+    const std::optional<std::string> primaryTitle =
+        ownRecording && step ? std::optional<std::string>("Share recording") : std::nullopt;
+    const RecordingMenus::Facts facts = DetailActions::menuFacts(m_detail);
+    const auto inputs = std::tuple(shared, primaryTitle, facts);
+    // The button holds what it was made with; it is made again only when that changes.
+    if (m_share && m_shareInputs == inputs) return;
+    m_shareInputs = inputs;
+
+    ShareButton::Options options;
+    options.context = [this] { return handoffContext(); };
+    options.openIntegrations = [&model] {
+        if (model.onOpenIntegrations) model.onOpenIntegrations();
+    };
+    if (shared) {
+        options.sharing = ShareButton::Sharing{*shared, [&model, id = record->id](bool share) {
+                                                   if (model.onShare) model.onShare(id, share);
+                                               }};
+    }
+    options.primaryTitle = primaryTitle;
+    options.menuOnly = !ownRecording;
+    options.facts = facts;
+    options.perform = [this](const RecordingMenuItem& item) { perform(item); };
+    options.isDisabled = [this](const RecordingMenuItem& item) {
+        return DetailActions::isDisabled(item, DetailActions::availability(m_detail, false, false));
+    };
+    if (ownRecording) {
+        options.teamLink = [this]() -> std::optional<std::string> {
+            const auto current = m_detail.info();
+            TeamSync* team = m_detail.model().team;
+            if (!current || !team) return std::nullopt;
+            return DetailActions::teamLink(team->memberSlug(), current->id);
+        };
+    } else {
+        options.teamLink = [] { return std::optional<std::string>(); };
+    }
+    options.copyText = [this](const std::string& text) { copyPlainText(text); };
+
+    auto* button = new ShareButton(model.handoff, *m_services.settings, *m_services.keychain, std::move(options),
+                                   m_trailing->parentWidget());
+    if (m_share) {
+        m_trailing->replaceWidget(m_share, button);
+        m_share->hide();
+        m_share->deleteLater();
+    } else {
+        m_trailing->insertWidget(0, button);
+    }
+    m_share = button;
+}
+
+void RecordingDetailView::updateBottomBar() {
+    RecordingsModel& model = m_detail.model();
+    const bool picking = m_detail.selecting && m_detail.info() && offersHandoff();
+    const auto tasks = picking ? m_detail.selectedTasks() : std::vector<HandoffTask>{};
+    if (m_selectionBar && (!picking || tasks != m_selectionTasks)) {
+        m_selectionBar->hide();
+        m_selectionBar->deleteLater();
+        m_selectionBar = nullptr;
+    }
+    if (picking && !m_selectionBar) {
+        m_selectionTasks = tasks;
+        m_selectionBar = new SelectionBar(
+            model.handoff, *m_services.settings, *m_services.keychain, [this] { return handoffContext(); }, tasks,
+            [&model] {
+                if (model.onOpenIntegrations) model.onOpenIntegrations();
+            },
+            [this] {
+                m_detail.clearSelection();
+                refresh();
+            },
+            720, m_main);
+        m_selectionBar->show();
+    }
+    // The bar over picked tasks takes the ask bar's place, over a fade of its own (the dock
+    // raises its own fade whenever the model changes).
+    if (m_dock) {
+        m_dock->bar()->setVisible(!picking);
+        m_dock->fade()->setVisible(!picking);
+    }
+    if (picking && !m_selectionFade) m_selectionFade = new AskBarFade(m_main);
+    if (m_selectionFade) m_selectionFade->setVisible(picking);
+    placeBottom();
+}
+
+void RecordingDetailView::updateShareSuggestion() {
+    std::vector<std::string> people;
+    if (offersHandoff()) {
+        const TeamSettings& team = m_services.settings->current().team;
+        const auto me = team.effectiveMemberName(std::nullopt);
+        people = m_detail.shareSuggestions({}, me.value_or(""));
+    }
+    if (m_suggestion && people == m_suggested) return;
+    if (m_suggestion) {
+        clear(m_suggestionSlot);
+        m_suggestion = nullptr;
+    }
+    m_suggested = people;
+    // The suggestion brings the tabs a little closer to the title block.
+    m_tabsGap->changeSize(0, people.empty() ? 24 : 18, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_columnContent->layout()->invalidate();
+    if (people.empty()) return;
+    auto* holder = new QWidget(m_columnContent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 14, 0, 0);
+    RecordingsModel& model = m_detail.model();
+    m_suggestion = new ShareSuggestionBar(
+        people,
+        [&model, id = m_detail.info()->id] {
+            if (model.onShare) model.onShare(id, true);
+        },
+        [this] {
+            showNotice(m_detail.dismissShareHint());
+        },
+        holder);
+    layout->addWidget(m_suggestion, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    m_suggestionSlot->addWidget(holder);
+}
+
+void RecordingDetailView::placeBottom() {
+    if (!m_main) return;
+    const int width = m_main->width();
+    if (m_selectionBar) {
+        // 40 each side, 20 below; the capsule's own shadow margin is part of the bar.
+        const int barWidth = std::max(0, width - 2 * columnMargin);
+        const int height = m_selectionBar->sizeHint().height();
+        const int top = m_main->height() - 20 - height;
+        m_selectionBar->setGeometry(columnMargin, top, barWidth, height);
+        if (m_selectionFade) {
+            m_selectionFade->setGeometry(0, top - 36 + SelectionBar::shadowMargin, width, m_main->height() - top + 36);
+            m_selectionFade->raise();
+        }
+        m_selectionBar->raise();
+    }
+    if (m_toast && m_toast->isVisible()) {
+        const QSize size = m_toast->sizeHint();
+        const int room = std::min(static_cast<int>(DetailLayout::columnWidth), std::max(0, width - 2 * columnMargin));
+        const int shown = std::min(size.width(), room);
+        m_toast->setGeometry((width - shown) / 2, m_main->height() - 84 - size.height(), shown, size.height());
+        m_toast->raise();
+    }
+}
+
+bool RecordingDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_main && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) placeBottom();
+    return QWidget::eventFilter(watched, event);
+}
+
+TaskPopover* RecordingDetailView::taskPopover() const {
+    return static_cast<TaskPopover*>(m_popover.data());
+}
+
+TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task, QPoint at) {
+    if (!offersHandoff()) return nullptr;
+    const auto context = handoffContext();
+    if (!context) return nullptr;
+    RecordingsModel& model = m_detail.model();
+    if (m_popover) m_popover->close();
+    TaskPopover::Actions actions;
+    actions.openIntegrations = [&model] {
+        if (model.onOpenIntegrations) model.onOpenIntegrations();
+    };
+    actions.seek = [this](double seconds) { seek(seconds); };
+    auto* popover = new TaskPopover(task, *context, std::nullopt, model.handoff, *m_services.settings,
+                                    *m_services.keychain, m_services.mainQueue, std::move(actions), this);
+    popover->setWindowFlags(Qt::Popup);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->adjustSize();
+    popover->move(at.isNull() ? mapToGlobal(QPoint(width() / 2 - popover->width() / 2, height() / 3)) : at);
+    popover->show();
+    m_popover = popover;
+    return popover;
 }
 
 void RecordingDetailView::copyForEmail() {
@@ -627,6 +865,9 @@ void RecordingDetailView::refresh() {
         m_titleField->setText(qtText(m_detail.title));
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
     m_subtitle->setText(qtText(facts().metaLine()));
+    rebuildShareButton();
+    updateShareSuggestion();
+    updateBottomBar();
 
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     m_notesViews.clear();
@@ -1018,6 +1259,19 @@ ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const 
             row.caption = sentTasksLabel(sent->second);
     }
     if (!row.caption) row.caption = item.byline();
+    if (offersHandoff() && handoffContext()) {
+        row.open = [this, text = item.text, time = item.time] {
+            const auto context = handoffContext();
+            if (!context) return;
+            // The context's own task carries the section's kind and the done mark.
+            for (const HandoffTask& task : context->tasks()) {
+                if (task.text == text && task.time == time) {
+                    openTaskPopover(task, QCursor::pos());
+                    return;
+                }
+            }
+        };
+    }
     return row;
 }
 

@@ -8,8 +8,13 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Handoff/HandoffTask.hpp"
+#include "OrvelCore/Recordings/RecordingMenus.hpp"
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
@@ -21,16 +26,25 @@
 #include "OrvelUI/Recordings/VideoTimelineView.hpp"
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace tovrin {
 
 class AskBarDockView;
 class AskModel;
+class HandoffToast;
+class Keychain;
+class SelectionBar;
+class SettingsStore;
+class ShareButton;
+class ShareSuggestionBar;
+class TaskPopover;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -54,6 +68,10 @@ struct RecordingDetailServices {
     // Without one a save dialog asks.
     std::function<std::optional<std::filesystem::path>(const std::string& suggestedName)> chooseExportTarget;
     AskModel* ask = nullptr; // takes the questions of the ask dock; none shows no dock
+    // What the hand-off menus read (task systems, agents, keys); without both the view offers
+    // no share button, selection bar or task popover.
+    const SettingsStore* settings = nullptr;
+    Keychain* keychain = nullptr;
 };
 
 // One open recording: the way back, its title, the player beside the notes in a wide window
@@ -84,6 +102,16 @@ public:
     // Copies the notes as an e-mail would carry them: HTML, RTF made of it, and plain text.
     void copyForEmail();
     AskBarDockView* askDock() const { return m_dock.get(); }
+    // The hand-off controls: the header's share button, the bar over picked tasks (while
+    // picking), the status toast and the bar proposing to share with the people named.
+    ShareButton* shareButton() const { return m_share; }
+    SelectionBar* selectionBar() const { return m_selectionBar; }
+    HandoffToast* handoffToast() const { return m_toast; }
+    ShareSuggestionBar* shareSuggestionBar() const { return m_suggestion; }
+    // Opens the popover of one task; none when the notes give nothing to hand off.
+    TaskPopover* openTaskPopover(const HandoffTask& task, QPoint at = {});
+    TaskPopover* taskPopover() const;
+    std::optional<HandoffContext> handoffContext() const;
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
     VideoTimelineView* timeline() const { return m_timeline; }
@@ -102,8 +130,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool offersHandoff() const { return m_services.settings && m_services.keychain; }
+    void rebuildShareButton();
+    void updateBottomBar();
+    void updateShareSuggestion();
+    void placeBottom();
+    void copyPlainText(const std::string& text);
     void load();
     void loadWaveform();
     void followRecord();
@@ -167,6 +202,20 @@ private:
     Connection m_playerChanged;
     QWidget* m_main = nullptr;
     std::unique_ptr<AskBarDockView> m_dock;
+    QHBoxLayout* m_trailing = nullptr;
+    ShareButton* m_share = nullptr;
+    std::optional<std::tuple<std::optional<bool>, std::optional<std::string>, RecordingMenus::Facts>> m_shareInputs;
+    SelectionBar* m_selectionBar = nullptr;
+    QWidget* m_selectionFade = nullptr;
+    std::vector<HandoffTask> m_selectionTasks;
+    HandoffToast* m_toast = nullptr;
+    Connection m_handoffChanged;
+    Connection m_restack;
+    QVBoxLayout* m_suggestionSlot = nullptr;
+    QSpacerItem* m_tabsGap = nullptr;
+    ShareSuggestionBar* m_suggestion = nullptr;
+    std::vector<std::string> m_suggested;
+    QPointer<QWidget> m_popover; // the open task popover
     Connection m_modelChanged;
     Connection m_liveChanged;
     bool m_refreshQueued = false;

@@ -50,19 +50,8 @@ void AsanaRowsView::rebuild() {
     if (!m_rows.connected()) {
         const auto [control, layout] = stack();
         // The start of a personal access token, as Asana makes them.
-        auto* field = SettingsField::secure(qtText(m_rows.key()), QStringLiteral("2/1208\u2026"), 150, control);
-        field->setObjectName("asanaKey");
-        QuietButton* connectButton = inkButton(m_rows.connectTitle(), control);
-        connectButton->setEnabled(m_rows.canPressConnect());
-        connect(field, &QLineEdit::textEdited, connectButton, [this, connectButton](const QString& text) {
-            m_rows.setKey(text.toStdString());
-            connectButton->setEnabled(m_rows.canPressConnect());
-        });
-        connect(field, &QLineEdit::returnPressed, this, [this] { m_rows.connect(); });
-        connect(connectButton, &QAbstractButton::clicked, this, [this] { m_rows.connect(); });
-        layout->addWidget(field);
-        layout->addWidget(connectButton);
-        layout->addWidget(new TokenLink(std::string(TokenPages::asana), m_workspace, control));
+        addTokenConnection(m_rows, layout, control, QStringLiteral("2/1208\u2026"), QStringLiteral("asanaKey"),
+                           std::string(TokenPages::asana), m_workspace);
         column->addWidget(new PillRow("Asana", m_rows.detail(), control, m_content));
     } else {
         auto* disconnectButton = inkButton("Disconnect", m_content);

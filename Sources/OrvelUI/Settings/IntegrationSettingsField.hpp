@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QWidget>
 #include <optional>
 #include <string>
 
+#include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 
 namespace tovrin {
 
@@ -35,6 +39,28 @@ class TokenLink : public QuietButton {
 public:
     TokenLink(std::string url, Workspace* workspace, QWidget* parent);
 };
+
+// The way to connect a service with a token, into `layout`: a secure field, the Connect button
+// (enabled while `rows` can connect; Return or a click connects) and the link to the page that
+// makes tokens. `Rows` offers key, setKey, connectTitle, canPressConnect and connect.
+template <class Rows>
+void addTokenConnection(Rows& rows, QHBoxLayout* layout, QWidget* control, const QString& prompt,
+                        const QString& objectName, std::string tokenPage, Workspace* workspace) {
+    auto* field = SettingsField::secure(qtText(rows.key()), prompt, 150, control);
+    field->setObjectName(objectName);
+    auto* connectButton =
+        new QuietButton(localizedText(rows.connectTitle()), QuietButton::Border::bordered, Theme::ink, control);
+    connectButton->setEnabled(rows.canPressConnect());
+    QObject::connect(field, &QLineEdit::textEdited, connectButton, [&rows, connectButton](const QString& text) {
+        rows.setKey(text.toStdString());
+        connectButton->setEnabled(rows.canPressConnect());
+    });
+    QObject::connect(field, &QLineEdit::returnPressed, control, [&rows] { rows.connect(); });
+    QObject::connect(connectButton, &QAbstractButton::clicked, control, [&rows] { rows.connect(); });
+    layout->addWidget(field);
+    layout->addWidget(connectButton);
+    layout->addWidget(new TokenLink(std::move(tokenPage), workspace, control));
+}
 
 // The 108-point, right-aligned label of a form row.
 QWidget* formLabel(const std::string& key, QWidget* parent, int width = 108);

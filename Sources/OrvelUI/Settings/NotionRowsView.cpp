@@ -61,19 +61,8 @@ void NotionRowsView::rebuild() {
     layout->setSpacing(8);
     if (!m_rows.connected()) {
         // Notion's internal integration secrets begin so.
-        auto* field = SettingsField::secure(qtText(m_rows.key()), QStringLiteral("ntn_\u2026"), 150, control);
-        field->setObjectName("notionKey");
-        QuietButton* connectButton = inkButton(m_rows.connectTitle(), control);
-        connectButton->setEnabled(m_rows.canPressConnect());
-        connect(field, &QLineEdit::textEdited, connectButton, [this, connectButton](const QString& text) {
-            m_rows.setKey(text.toStdString());
-            connectButton->setEnabled(m_rows.canPressConnect());
-        });
-        connect(field, &QLineEdit::returnPressed, this, [this] { m_rows.connect(); });
-        connect(connectButton, &QAbstractButton::clicked, this, [this] { m_rows.connect(); });
-        layout->addWidget(field);
-        layout->addWidget(connectButton);
-        layout->addWidget(new TokenLink(std::string(TokenPages::notion), m_workspace, control));
+        addTokenConnection(m_rows, layout, control, QStringLiteral("ntn_\u2026"), QStringLiteral("notionKey"),
+                           std::string(TokenPages::notion), m_workspace);
         column->addWidget(new PillRow("Notion", m_rows.detail(), control, m_content));
     } else {
         auto* disconnectButton = inkButton("Disconnect", m_content);

@@ -14,6 +14,7 @@
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Recordings/ShareSuggestions.hpp"
 #include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
@@ -471,6 +472,49 @@ std::optional<std::string> RecordingDetail::commitTitle() {
     const std::string id = record->id;
     m_model.reload();
     if (m_model.onTitleChanged) m_model.onTitleChanged(id);
+    return std::nullopt;
+}
+
+std::optional<HandoffContext> RecordingDetail::handoffContext() const {
+    if (const auto record = info()) return m_model.handoffContext(*record);
+    const auto entry = sharedEntry();
+    if (!entry || !remoteSummary) return std::nullopt;
+    HandoffContext context;
+    context.id = entry->id();
+    context.title = entry->title;
+    context.date = entry->createdAt;
+    context.duration = entry->duration;
+    context.source = entry->source;
+    context.document = SummaryDocument::parse(*remoteSummary);
+    if (remoteTranscript) context.transcript = TranscriptDocument::paragraphs(*remoteTranscript);
+    context.team = true;
+    if (m_model.defaults) {
+        const auto sent = RecordingInfo::teamSentTasks(entry->id(), *m_model.defaults);
+        context.sent = HandoffContext::sentTargets(sent);
+        context.sentMoments = HandoffContext::sentMomentsFrom(sent);
+    }
+    return context;
+}
+
+std::vector<std::string> RecordingDetail::shareSuggestions(const std::vector<std::string>& roster,
+                                                           std::string_view me) const {
+    const auto record = info();
+    if (!record || !m_model.team) return {};
+    if (!m_model.team->previewing() && !m_model.team->hasStorage()) return {};
+    if (record->shareHintDismissed || m_model.isShared(*record) || processingStep()) return {};
+    const auto notes = summaryMarkdown();
+    if (!notes) return {};
+    const std::string searched = *notes + "\n" + transcriptMarkdown().value_or("");
+    std::vector<std::string> candidates = roster;
+    for (const SharedEntry& entry : m_model.team->shared()) candidates.push_back(entry.member);
+    return tovrin::shareSuggestions(searched, candidates, me);
+}
+
+std::optional<std::string> RecordingDetail::dismissShareHint() {
+    if (!info()) return std::nullopt;
+    if (!updateRecord([](RecordingInfo& stored) { stored.shareHintDismissed = true; }))
+        return localized("The recording could not be saved.");
+    m_model.reload();
     return std::nullopt;
 }
 

@@ -109,6 +109,11 @@ public:
     // the transcript is done.
     bool templatePickerEnabled() const;
 
+    // What a hand-off knows of the open recording: the model's context of an own recording;
+    // for a team recording the downloaded notes and transcript with the sends kept for it in
+    // the user defaults, none until the notes are downloaded.
+    std::optional<HandoffContext> handoffContext() const;
+
     // The ready question the ask dock offers, chosen by the kind of notes.
     std::optional<std::string> followUpSuggestion() const;
     // The ask dock of this recording (own recordings only; a team recording has none).
@@ -158,6 +163,15 @@ public:
     // Saves an edited title. Returns a message for the user when the record could not be read
     // or written; then nothing changes on screen and nobody is told of a new title.
     std::optional<std::string> commitTitle();
+    // The teammates the notes or the transcript name, to offer sharing with: only for an own
+    // recording that is not shared and whose hint was not dismissed, with a team storage (or
+    // the design pictures' team), nothing processing and notes written. The candidates are
+    // `roster` and then the members of the team's shared recordings; `me` is left out.
+    std::vector<std::string> shareSuggestions(const std::vector<std::string>& roster, std::string_view me) const;
+    // Remembers in the record that the suggestion was turned down. Returns a message for the
+    // user when the record could not be read or written.
+    std::optional<std::string> dismissShareHint();
+
     // Stores the chosen note template and asks for new notes. Returns a message for the user
     // when the record could not be read or written; then no new notes are asked for.
     std::optional<std::string> pickTemplate(const std::optional<std::string>& name);

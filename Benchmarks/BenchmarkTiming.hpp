@@ -1,0 +1,59 @@
+#pragma once
+
+// The timing the benchmarks share, and running the peer programs they are compared with.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tovrin::bench {
+
+// The best of five runs of `run`, in milliseconds; `setUp`, when given, runs untimed before each.
+inline double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        if (setUp) setUp();
+        const auto started = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    return best;
+}
+
+inline double bestOfFive(const std::function<void()>& run) {
+    return bestOfFive({}, run);
+}
+
+// Runs a program with its output thrown away and waits for it; a program that cannot start
+// ends the benchmark.
+inline void runQuietly(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        std::cerr << "cannot start " << arguments[0] << "\n";
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+} // namespace tovrin::bench
