@@ -81,11 +81,6 @@ std::filesystem::path folderOf(Folder folder) {
     return Paths::Layout::folder(Paths::Layout::current(), folder);
 }
 
-// The parts of the start-up order that later builds add, named once at start-up.
-constexpr const char* partsNotInThisBuild =
-    "start-up: not part of this build: the windows of the dictation history and voice notes (the recordings "
-    "window does not host them yet)";
-
 const char* sessionEventName(SessionWatcher::Event event) {
     switch (event) {
     case SessionWatcher::Event::willSleep: return "sleep";
@@ -144,7 +139,6 @@ int DaemonStartup::run() {
 
 void DaemonStartup::start() {
     // The application is an accessory (tray) application: on Linux nothing to switch.
-    Log::info(partsNotInThisBuild);
     startCapture();
     startDictationKey();
     startUpdates();

@@ -28,6 +28,7 @@
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Recording/GlobalShortcutRegistrar.hpp"
 #include "OrvelCore/Recording/MediaReaderProbe.hpp"
+#include "OrvelCore/Recordings/PlayerController.hpp"
 #include "OrvelCore/Recording/ProcessorPipeline.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
@@ -46,6 +47,7 @@
 #include "OrvelUI/Meetings/AgendaPanel.hpp"
 #include "OrvelUI/Meetings/CompactAgenda.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/DictationScreens.hpp"
 #include "OrvelUI/Recordings/NoTeamView.hpp"
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
@@ -219,6 +221,20 @@ struct RecordingStack::Parts {
                                                                            .keychain = &keychain},
                                                    parent);
                 };
+                provideDictationScreens(
+                    screens, model,
+                    DictationScreenServices{.mainQueue = queue,
+                                            .audio = dictationAudio,
+                                            .pasteboard = pasteboard,
+                                            .workspace = workspace,
+                                            .makePlayer =
+                                                [this, &queue](const std::filesystem::path& file) {
+                                                    auto player = std::make_unique<MediaPlayerController>(
+                                                        queue, posterQueue, reader, mediaPlayers);
+                                                    player->setUrl(file);
+                                                    return player;
+                                                },
+                                            .peaks = &peaks});
                 return std::make_unique<QtRecordingsWindow>(owner, queue, std::move(screens), &workspace);
             };
         recordings.applicationActive = [] {
@@ -377,6 +393,8 @@ struct RecordingStack::Parts {
     }};
     // The recordings window's players and poster pictures; they outlive its views.
     PulseAudioFilePlayers mediaPlayers{reader, &given.mainQueue};
+    // The one player of the dictation list's kept audio.
+    DictationAudioPlayer dictationAudio{mediaPlayers, given.mainQueue};
     SerialQueue posterQueue{"poster rendering"};
     RecordingController controller;
     QObject activation; // the context of the activation connection; goes before the controller
