@@ -157,14 +157,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     for (const SettingsTab tab : allSettingsTabs) {
         auto* item = new SidebarItem(tab, tab == m_navigation.tab(), m_sidebar);
         connect(item, &QAbstractButton::clicked, this, [this, tab] { m_navigation.setTab(tab); });
-        // An assistive tool toggles a tab rather than clicking it: on chooses the tab, and the
-        // shown tab cannot be toggled off.
-        connect(item, &QAbstractButton::toggled, this, [this, item, tab](bool on) {
-            if (on)
-                m_navigation.setTab(tab);
-            else if (tab == m_navigation.tab())
-                item->setChecked(true);
-        });
+        clickWhenToggled(*item, [this, tab] { return m_navigation.tab() == tab; });
         sidebarColumn->addWidget(item);
     }
     sidebarColumn->addStretch(1);
