@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 #include <atspi/atspi.h>
 
+#include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
@@ -60,35 +61,6 @@ AtspiAccessible* findNamed(const std::string& name, const std::vector<AtspiRole>
         if (found) return found;
     }
     return nullptr;
-}
-
-void dumpNames(AtspiAccessible* node, int depth, std::string& out) {
-    if (depth > 30) return;
-    GError* error = nullptr;
-    gchar* role = atspi_accessible_get_role_name(node, &error);
-    gchar* label = atspi_accessible_get_name(node, &error);
-    if (label && *label) out += std::string(role ? role : "?") + ":" + label + "\n";
-    g_free(role);
-    g_free(label);
-    if (error) g_clear_error(&error);
-    const int count = atspi_accessible_get_child_count(node, &error);
-    if (error) g_clear_error(&error);
-    for (int index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        if (error) g_clear_error(&error);
-        if (!child) continue;
-        dumpNames(child, depth + 1, out);
-        g_object_unref(child);
-    }
-}
-
-std::string desktopNames() {
-    atspi_init();
-    AtspiAccessible* desktop = atspi_get_desktop(0);
-    std::string out;
-    dumpNames(desktop, 0, out);
-    g_object_unref(desktop);
-    return out;
 }
 
 // Runs the first action of the control named `name` once it shows; false when it never does.
@@ -239,7 +211,7 @@ TEST_F(SettingsWindowEndToEnd, recordAudioIsRecordedFromTheKeysAndGrabbed) {
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.isServing());
     auto daemon = startWithSettingsOpen(watcher);
-    ASSERT_TRUE(activate("Off")) << "no Record Audio shortcut on the General page\n" << desktopNames();
+    ASSERT_TRUE(activate("Off")) << "no Record Audio shortcut on the General page\n" << describeDesktop();
     std::this_thread::sleep_for(300ms);
     DictationDesktop::Keyboard keyboard;
     for (const KeySym held : {XK_Control_L, XK_Alt_L, XK_Super_L}) keyboard.press(held);
@@ -306,8 +278,8 @@ TEST_F(SettingsWindowEndToEnd, resetWritesTheDefaultsAndLeavesNoServerSecretInTh
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.isServing());
     auto daemon = startWithSettingsOpen(watcher);
-    ASSERT_TRUE(activate("Reset\u2026")) << desktopNames();
-    ASSERT_TRUE(activate("Reset")) << "no confirmation with a Reset button\n" << desktopNames();
+    ASSERT_TRUE(activate("Reset\u2026")) << describeDesktop();
+    ASSERT_TRUE(activate("Reset")) << "no confirmation with a Reset button\n" << describeDesktop();
     EXPECT_TRUE(waitFor([&] { return SettingsStore(settingsFile()).current().integrations.mcpServers.empty(); }))
         << daemon->error();
     const Settings after = SettingsStore(settingsFile()).current();
