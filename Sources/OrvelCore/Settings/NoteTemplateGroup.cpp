@@ -1,6 +1,7 @@
 #include "OrvelCore/Settings/NoteTemplateGroup.hpp"
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 namespace tovrin::NoteTemplateGroup {
@@ -54,13 +55,6 @@ std::string detail(const RecordingSettings& recording, NoteTemplate::ID id) {
 std::string editTitle(const RecordingSettings& recording, NoteTemplate::ID id) {
     if (id == NoteTemplate::ID::custom && !isSelectable(recording, id)) return localized("Write…");
     return localized("Edit…");
-}
-
-std::string trimmed(const std::string& text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 void save(SettingsStore& store, NoteTemplate::ID id, const std::string& text) {

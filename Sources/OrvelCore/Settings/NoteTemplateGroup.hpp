@@ -36,8 +36,6 @@ std::string detail(const RecordingSettings& recording, NoteTemplate::ID id);
 // "Write…" for a Custom template without instructions, else "Edit…".
 std::string editTitle(const RecordingSettings& recording, NoteTemplate::ID id);
 
-// White space and line ends removed at both ends.
-std::string trimmed(const std::string& text);
 // Stores the editor's text (trimmed first): the built-in text, or an empty Custom one, drops
 // the entry. A default template left without instructions falls back to "auto".
 void save(SettingsStore& store, NoteTemplate::ID id, const std::string& text);

@@ -12,6 +12,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
+#include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Settings/EngineGroups.hpp"
 #include "OrvelCore/Settings/NoteTemplateGroup.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -149,7 +150,7 @@ TemplateEditorSheet::TemplateEditorSheet(const std::string& name, const std::str
     connect(saveButton, &QAbstractButton::clicked, this, [this, save = std::move(save)] {
         const std::string typed = m_text->toPlainText().toStdString();
         accept();
-        if (save) save(NoteTemplateGroup::trimmed(typed));
+        if (save) save(trimmed(typed));
     });
     bar->addWidget(saveButton);
     column->addLayout(bar);
