@@ -1,0 +1,158 @@
+#pragma once
+
+// What the design scenes share: the run and the windows more than one group of pictures uses.
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <system_error>
+
+#include "OrvelCore/Account/AccountMenu.hpp"
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Account/AppAccess.hpp"
+#include "OrvelCore/Design/DesignOptions.hpp"
+#include "OrvelCore/Design/DesignRecorders.hpp"
+#include "OrvelCore/Design/RecordingCopy.hpp"
+#include "OrvelCore/Design/SampleData.hpp"
+#include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/ScratchFolder.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Platform/MemoryKeychain.hpp"
+#include "OrvelCore/Recordings/RecordingsWindow.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Settings/SettingsWindow.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Team/TeamSyncModel.hpp"
+#include "OrvelCore/Capture/AudioHealth.hpp"
+#include "OrvelCore/Dictation/DeliveryError.hpp"
+#include "OrvelCore/Dictation/DictationRecords.hpp"
+#include "OrvelCore/SettingsFile/DictationTrigger.hpp"
+#include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelCore/Meetings/AgendaMeeting.hpp"
+#include "OrvelCore/Meetings/MeetingAgenda.hpp"
+#include "OrvelCore/Onboarding/OnboardingModel.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Transcription/LiveMeeting.hpp"
+#include "OrvelCore/Transcription/SpokenLanguage.hpp"
+#include "OrvelUI/Account/AccountPopoverView.hpp"
+#include "OrvelUI/Ask/AskView.hpp"
+#include "OrvelUI/Meetings/AgendaPanel.hpp"
+#include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/NoTeamView.hpp"
+#include "OrvelUI/Recordings/TaskListView.hpp"
+#include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
+#include "OrvelUI/Onboarding/OnboardingView.hpp"
+#include "OrvelUI/Design/WindowCapture.hpp"
+#include "OrvelUI/Recordings/RecordingsWindowView.hpp"
+#include "OrvelUI/Settings/SettingsWindowView.hpp"
+#include "OrvelUI/Team/TeamWindows.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "Platform/Linux/FFmpegMediaWriter.hpp"
+#include "Platform/Linux/QtMainQueue.hpp"
+#include "Platform/Linux/X11ScreenSource.hpp"
+
+namespace tovrin::design {
+
+namespace fs = std::filesystem;
+
+// The loop's wall clock: TOVRIN_DESIGN_NOW (an ISO-8601 moment) holds it still, so that the
+// pictures come out the same from run to run.
+class DesignClock final : public Clock {
+public:
+    explicit DesignClock(std::optional<Date> fixed) : m_fixed(fixed) {}
+    WallTime now() const override { return m_fixed ? *m_fixed : std::chrono::system_clock::now(); }
+    Uptime uptime() const override { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+private:
+    std::optional<Date> m_fixed;
+};
+
+// Everything the scenes share, made once before the first pass.
+struct DesignRun {
+    DesignRun(const DesignOptions& options, fs::path out, fs::path workspace, std::optional<Date> now)
+        : options(options)
+        , out(std::move(out))
+        , workspace(std::move(workspace))
+        , clock(now)
+        , timers(queue)
+        , store(this->workspace / "settings.json")
+        , library{this->workspace / "recordings"} {}
+
+    const DesignOptions& options;
+    fs::path out;
+    fs::path workspace;
+    QtMainQueue queue;
+    DesignClock clock;
+    SceneTimers timers;
+    CaptureLog log;
+    UserDefaults defaults; // in memory
+    MemoryKeychain keychain;
+    OpenAppAccess access;
+    SettingsStore store;
+    RecordingLibrary library;
+    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected);
+    std::unique_ptr<ThemeEnvironment> theme;
+    std::unique_ptr<TeamSyncModel> team;
+    std::unique_ptr<RecordingLive> live;
+    std::unique_ptr<RecordingsWindow> recordings;
+    SampleLibraryResult samples;
+    std::optional<std::string> copiedID;
+    std::optional<std::string> voiceNoteID; // the sample voice note of the dictation pictures
+    std::unique_ptr<CaptureTarget> target;
+    std::set<std::string> told; // what was said to be not available yet, once a run
+
+    QWidget* recordingsWidget() {
+        auto* surface = recordings ? dynamic_cast<QtRecordingsWindow*>(recordings->surface()) : nullptr;
+        return surface ? &surface->view() : nullptr;
+    }
+
+    void unavailable(std::string_view what) {
+        if (!told.insert(std::string(what)).second) return;
+        Log::warning("design: " + std::string(what) + " pictures are not available yet");
+    }
+};
+
+// A window of its own for one picture: the view at the top left of the screen, the window
+// sized to what the view needs (at least `width` × `height`).
+std::unique_ptr<QWidget> pictureWindow(QWidget* content, int width, int height);
+
+// The settings window on one tab, with `account` as its account; none when it was not made.
+struct SettingsPicture {
+    std::unique_ptr<SettingsWindow> controller;
+    SettingsWindowWidget* widget = nullptr;
+};
+
+SettingsPicture settingsWindow(DesignRun& run, AccountStore& account);
+
+// The first-run view in a window of `width` × `height`.
+struct WelcomePicture {
+    std::unique_ptr<AccountStore> account;
+    std::unique_ptr<OnboardingModel> model;
+    std::unique_ptr<QWidget> window;
+};
+
+WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, OnboardingStep step, int offset,
+                             int height, std::optional<Settings> settings = std::nullopt);
+
+// The groups of pictures, each in its own file.
+SceneTask settingsScenes(DesignRun& run);
+SceneTask accountGroup(DesignRun& run);
+SceneTask meetingWidgetsGroup(DesignRun& run);
+SceneTask dictationGroup(DesignRun& run);
+SceneTask agendaGroup(DesignRun& run, DesignGroup group);
+
+} // namespace tovrin::design
