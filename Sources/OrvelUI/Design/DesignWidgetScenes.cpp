@@ -27,8 +27,9 @@ SceneTask probeMeetingFilter(DesignRun& run, QWidget* window) {
                       Json{{"listed", listed}, {"waitedMS", waitedMS}, {"window", "recordings"}});
 }
 
-// One feed of the pill's meters, then a pause longer than the meters' interval, so that every
-// feed adds one bar to each level list.
+// One feed of the pill's meters, then a pause longer than the meters' interval. The meters time
+// their levels by the scene clock, so every feed adds one bar to each level list however late
+// a loaded machine runs the feeds.
 SceneTask feedWidgetLevels(DesignRun& run, RecordingIndicator& indicator, float microphone, float system) {
     run.queue.post([&indicator, microphone] { indicator.microphoneLevel(microphone); });
     run.queue.post([&indicator, system] { indicator.systemLevel(system); });
