@@ -128,6 +128,7 @@ TEST_F(TeamRecordingDetailViews, showsTheDownloadedDocumentsAndStreamsTheMedia) 
     EXPECT_EQ(view->shownNotesState(), NotesColumnState::stageNote) << "the notes are still downloading";
     EXPECT_FALSE(view->player().hasMedia());
     EXPECT_EQ(model.pendingSeek, 40.0) << "the seek waits for the media address";
+    expectPictures(*view, "detail-team-recording-loading");
 
     team.answerAll();
     settle();
