@@ -154,7 +154,10 @@ TEST_F(TeamMediaEndToEnd, aRecordingSharedToABucketShowsItsNotesAndStreamsFromTh
         RecordingDetailView view(model, opened, RecordingDetailServices{queue, renderQueue, reader, players, nullptr, &peaks});
         view.resize(1000, 720);
         view.show();
-        queue.runUntil([&] { return view.shownNotesState() == NotesColumnState::notes && view.player().hasMedia(); });
+        queue.runUntil([&] {
+            return view.shownNotesState() == NotesColumnState::notes && view.player().poster().has_value();
+        });
+        EXPECT_EQ(view.player().poster()->width, 320) << "the poster is read from the stream";
         EXPECT_EQ(view.detail().summaryMarkdown(), notes);
         ASSERT_TRUE(view.player().stream());
         EXPECT_TRUE(view.player().stream()->starts_with(server.endpoint() + "/team/"));
