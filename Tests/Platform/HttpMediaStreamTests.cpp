@@ -14,6 +14,7 @@ extern "C" {
 #include <sstream>
 #include <thread>
 
+#include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
@@ -275,6 +276,27 @@ TEST(StreamingMediaPlayer, aStreamThatCannotBeOpenedLeavesItPausedAndSaysSo) {
     EXPECT_EQ(player->status(), PlaybackStatus::paused);
     EXPECT_TRUE(log.contains("cannot play the streamed media"));
     EXPECT_FALSE(log.contains("s3cr3t"));
+}
+
+TEST(FFmpegMediaReader, readsAStreamsPictureAtAMomentAndRefusesClearTextAddresses) {
+    TemporaryFolder folder;
+    MediaServer server(contents(makeSilentClip(folder.path(), 2)));
+    FFmpegMediaReader reader;
+    std::vector<std::pair<double, int>> read;
+    const double times[] = {1.0, 1.5};
+    reader.readStreamPictures(server.url(), times, 1.0 / 30,
+                              [&](double at, const MediaReader::Picture& picture) { read.emplace_back(at, picture.width); });
+    EXPECT_EQ(read, (std::vector<std::pair<double, int>>{{1.0, 320}, {1.5, 320}}));
+
+    for (const std::string refused : {"http://s3.example.com/media.mp4", "file:///etc/hostname"}) {
+        SCOPED_TRACE(refused);
+        try {
+            reader.readStreamPictures(refused, times, 1.0 / 30, [](double, const MediaReader::Picture&) {});
+            ADD_FAILURE() << "read a picture from an address it must refuse";
+        } catch (const MediaReaderError& error) {
+            EXPECT_EQ(error.errorCase(), MediaReaderError::Case::cannotOpen);
+        }
+    }
 }
 
 TEST(FFmpegMediaPlayer, aStreamCutMidWayPausesWhereItStoppedAndResumesFromThere) {

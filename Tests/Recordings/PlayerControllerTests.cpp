@@ -331,11 +331,15 @@ TEST_F(PlayerControllerTest, playsAStreamWhenThereIsNoFileAndKeepsItsAddressOutO
     players.streamable.insert(address);
     controller.setStream(address);
     EXPECT_TRUE(controller.hasMedia());
-    // No poster is read from a stream: its pictures come once it plays.
-    controller.preparePoster();
-    settle();
-    EXPECT_FALSE(controller.poster());
-    EXPECT_EQ(changes, 0);
+    // A reader that does not stream gives no poster, and says so without the address.
+    {
+        LogCapture log;
+        controller.preparePoster();
+        settle();
+        EXPECT_FALSE(controller.poster());
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_FALSE(log.contains("Signature"));
+    }
     controller.play(12.0);
     ASSERT_TRUE(controller.hasPlayer());
     EXPECT_EQ(players.streams, std::vector<std::string>{address});

@@ -84,6 +84,17 @@ public:
     // picture is skipped. A file without video gives nothing.
     virtual void readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
                               const PictureHandler& onPicture) = 0;
+
+    // The same for MPEG-4 media read from the address `url` (https, or http to this computer).
+    // Readers that do not stream fail with cannotOpen.
+    virtual void readStreamPictures(const std::string& url, std::span<const double> times, double tolerance,
+                                    const PictureHandler& onPicture) {
+        (void)url;
+        (void)times;
+        (void)tolerance;
+        (void)onPicture;
+        throw MediaReaderError(MediaReaderError::Case::cannotOpen, "this reader does not stream");
+    }
 };
 
 } // namespace tovrin

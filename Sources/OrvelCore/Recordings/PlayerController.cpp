@@ -34,7 +34,8 @@ MediaReader::Picture fittedPoster(const MediaReader::Picture& picture, int maxim
 } // namespace
 
 struct MediaPlayerController::Rendering {
-    std::filesystem::path url;
+    std::optional<std::filesystem::path> url;
+    std::optional<std::string> stream; // when there is no file
     double requested = 0;
     double frameTime = 0;
     std::optional<MediaReader::Picture> picture;
@@ -80,30 +81,47 @@ double MediaPlayerController::posterFrameTime(std::optional<double> length, doub
 }
 
 void MediaPlayerController::preparePoster() {
-    if (!m_url || m_player) return;
+    if (!hasMedia() || m_player) return;
     m_time = m_posterTime;
     m_poster.reset();
     changed.emit();
 
-    Rendering rendering{.url = *m_url, .requested = m_posterTime};
+    Rendering rendering{.url = m_url, .stream = m_url ? std::nullopt : m_stream, .requested = m_posterTime};
     std::weak_ptr<MediaPlayerController*> weak = m_self;
     MainQueue& mainQueue = m_mainQueue;
     MediaReader& reader = m_reader;
     m_renderQueue.post([rendering, weak, &mainQueue, &reader]() mutable {
+        if (!rendering.url) {
+            // A stream is not probed: the picture is looked for where it was asked for.
+            rendering.frameTime = rendering.requested;
+            try {
+                const double times[] = {rendering.frameTime};
+                reader.readStreamPictures(*rendering.stream, times, posterTolerance,
+                                          [&](double, const MediaReader::Picture& picture) {
+                                              rendering.picture = fittedPoster(picture, posterMaximumSide);
+                                          });
+            } catch (const MediaReaderError& error) {
+                Log::warning(std::string("no poster for the shared media: ") + error.what());
+            }
+            mainQueue.post([rendering = std::move(rendering), weak] {
+                if (const auto self = weak.lock()) (*self)->applyRendering(rendering);
+            });
+            return;
+        }
         std::optional<double> length = rendering.requested;
         try {
-            length = reader.probe(rendering.url).duration;
+            length = reader.probe(*rendering.url).duration;
         } catch (const MediaReaderError&) {
             // Taken as the requested time; a file that cannot be read at all says so below.
         }
         rendering.frameTime = posterFrameTime(length, rendering.requested);
         try {
             const double times[] = {rendering.frameTime};
-            reader.readPictures(rendering.url, times, posterTolerance, [&](double, const MediaReader::Picture& picture) {
+            reader.readPictures(*rendering.url, times, posterTolerance, [&](double, const MediaReader::Picture& picture) {
                 rendering.picture = fittedPoster(picture, posterMaximumSide);
             });
         } catch (const MediaReaderError& error) {
-            Log::warning("no poster for " + rendering.url.filename().string() + ": " + error.what());
+            Log::warning("no poster for " + rendering.url->filename().string() + ": " + error.what());
         }
         mainQueue.post([rendering = std::move(rendering), weak] {
             if (const auto self = weak.lock()) (*self)->applyRendering(rendering);
@@ -120,7 +138,8 @@ void MediaPlayerController::applyRendering(const Rendering& rendering) {
         m_time = rendering.frameTime;
         moved = true;
     }
-    const bool current = !m_player && m_posterTime == rendering.frameTime && m_url == rendering.url;
+    const bool current = !m_player && m_posterTime == rendering.frameTime && m_url == rendering.url &&
+                         (m_url || m_stream == rendering.stream);
     if (current && rendering.picture) {
         m_poster = rendering.picture;
         moved = true;

@@ -37,7 +37,7 @@ public:
     const std::optional<std::filesystem::path>& url() const { return m_url; }
     void setUrl(std::optional<std::filesystem::path> url) { m_url = std::move(url); }
     // A teammate's media, played from its address as it streams in; a local file takes
-    // precedence. It has no poster: the pictures come once it plays.
+    // precedence. Its poster is read from the stream at the poster time.
     const std::optional<std::string>& stream() const { return m_stream; }
     void setStream(std::optional<std::string> address) { m_stream = std::move(address); }
     // Whether there is anything to play: a file or a stream.

@@ -22,6 +22,7 @@ extern "C" {
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "Platform/Linux/FFmpegHandles.hpp"
+#include "Platform/Linux/StreamedMedia.hpp"
 
 namespace tovrin {
 namespace {
@@ -64,57 +65,6 @@ FormatPointer openLocalMPEG4(const std::filesystem::path& file) {
     FormatPointer format(context);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) {
         Log::warning("cannot play " + file.filename().string() + ": its tracks cannot be read");
-        return nullptr;
-    }
-    return format;
-}
-
-// libav's custom I/O over a media input; the context is freed after the format that reads it.
-struct StreamIO {
-    std::unique_ptr<MediaInput> input;
-    AVIOContext* context = nullptr;
-
-    ~StreamIO() {
-        if (context == nullptr) return;
-        av_freep(&context->buffer);
-        avio_context_free(&context);
-    }
-
-    static int readPacket(void* opaque, std::uint8_t* buffer, int size) {
-        return static_cast<StreamIO*>(opaque)->input->read(buffer, size);
-    }
-    static std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
-        return static_cast<StreamIO*>(opaque)->input->seek(offset, whence);
-    }
-};
-
-constexpr int streamBufferSize = 64 * 1024;
-
-// The MPEG-4 demuxer over the input, and nothing else: no protocol may be opened from inside
-// the media (a reference to another file or address finds none allowed).
-FormatPointer openStreamedMPEG4(StreamIO& io) {
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(streamBufferSize));
-    if (buffer == nullptr) return nullptr;
-    io.context = avio_alloc_context(buffer, streamBufferSize, 0, &io, &StreamIO::readPacket, nullptr, &StreamIO::seekTo);
-    if (io.context == nullptr) {
-        av_free(buffer);
-        return nullptr;
-    }
-    AVFormatContext* context = avformat_alloc_context();
-    if (context == nullptr) return nullptr;
-    context->pb = io.context;
-    context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    context->format_whitelist = av_strdup("mov,mp4,m4a");
-    context->protocol_whitelist = av_strdup("none");
-    const std::string name = io.input->name();
-    const int opened = avformat_open_input(&context, name.c_str(), av_find_input_format("mov"), nullptr);
-    if (opened < 0) {
-        Log::warning("cannot play " + name + ": " + errorText(opened));
-        return nullptr;
-    }
-    FormatPointer format(context);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
-        Log::warning("cannot play " + name + ": its tracks cannot be read");
         return nullptr;
     }
     return format;

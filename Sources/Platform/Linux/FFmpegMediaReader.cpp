@@ -1,6 +1,7 @@
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -19,6 +20,8 @@ extern "C" {
 }
 
 #include "Platform/Linux/FFmpegHandles.hpp"
+#include "Platform/Linux/HttpMediaStream.hpp"
+#include "Platform/Linux/StreamedMedia.hpp"
 
 namespace tovrin {
 namespace {
@@ -300,10 +303,12 @@ MediaReader::Picture turned(const MediaReader::Picture& picture, int degrees) {
 
 } // namespace
 
-void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
-                                     const PictureHandler& onPicture) {
-    if (times.empty()) return;
-    const FormatPointer format = open(file, true);
+namespace {
+
+// The pictures of an opened file or stream at `times`, as `readPictures` describes them.
+void readPicturesOf(const FormatPointer& format, std::span<const double> times, double tolerance,
+                    const MediaReader::PictureHandler& onPicture) {
+    using Picture = MediaReader::Picture;
     const std::vector<int> video = streamsOf(*format, AVMEDIA_TYPE_VIDEO);
     if (video.empty()) return;
     const int streamIndex = video.front();
@@ -375,6 +380,29 @@ void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::spa
         if (packet->stream_index == streamIndex) decode(*codec, packet.get(), *frame, handle);
         av_packet_unref(packet.get());
     }
+}
+
+} // namespace
+
+void FFmpegMediaReader::readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
+                                     const PictureHandler& onPicture) {
+    if (times.empty()) return;
+    readPicturesOf(open(file, true), times, tolerance, onPicture);
+}
+
+void FFmpegMediaReader::readStreamPictures(const std::string& url, std::span<const double> times, double tolerance,
+                                           const PictureHandler& onPicture) {
+    if (times.empty()) return;
+    std::string problem;
+    auto input = HttpMediaInput::make(url, std::make_shared<std::atomic<bool>>(false), problem);
+    if (!input) throw MediaReaderError(Case::cannotOpen, "cannot stream the media: " + problem);
+    const std::string name = input->name();
+    StreamIO io;
+    io.input = std::move(input);
+    FormatPointer format = openStreamedMPEG4(io);
+    if (!format) throw MediaReaderError(Case::cannotOpen, "cannot open " + name);
+    readPicturesOf(format, times, tolerance, onPicture);
+    format.reset(); // before the I/O it reads through
 }
 
 MediaReader::Decoded FFmpegMediaReader::decodeAll(const std::filesystem::path& file, std::stop_token stop) {

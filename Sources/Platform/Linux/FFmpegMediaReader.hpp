@@ -17,6 +17,8 @@ public:
                    const AudioBuffer& onBuffer) override;
     void readPictures(const std::filesystem::path& file, std::span<const double> times, double tolerance,
                       const PictureHandler& onPicture) override;
+    void readStreamPictures(const std::string& url, std::span<const double> times, double tolerance,
+                            const PictureHandler& onPicture) override;
 };
 
 } // namespace tovrin

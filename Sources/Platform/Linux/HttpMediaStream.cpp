@@ -1,9 +1,13 @@
 #include "Platform/Linux/HttpMediaStream.hpp"
 
+#include "Platform/Linux/StreamedMedia.hpp"
+
 #include <curl/curl.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavformat/avio.h>
+#include <libavutil/mem.h>
 #include <libavutil/error.h>
 }
 
@@ -214,6 +218,54 @@ std::int64_t HttpMediaInput::seek(std::int64_t offset, int whence) {
     if (target < 0) return -1;
     m_position = target;
     return target;
+}
+
+StreamIO::~StreamIO() {
+    if (context == nullptr) return;
+    av_freep(&context->buffer);
+    avio_context_free(&context);
+}
+
+namespace {
+
+int readStreamPacket(void* opaque, std::uint8_t* buffer, int size) {
+    return static_cast<StreamIO*>(opaque)->input->read(buffer, size);
+}
+
+std::int64_t seekStream(void* opaque, std::int64_t offset, int whence) {
+    return static_cast<StreamIO*>(opaque)->input->seek(offset, whence);
+}
+
+constexpr int streamBufferSize = 64 * 1024;
+
+} // namespace
+
+FFmpeg::FormatPointer openStreamedMPEG4(StreamIO& io) {
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(streamBufferSize));
+    if (buffer == nullptr) return nullptr;
+    io.context = avio_alloc_context(buffer, streamBufferSize, 0, &io, &readStreamPacket, nullptr, &seekStream);
+    if (io.context == nullptr) {
+        av_free(buffer);
+        return nullptr;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) return nullptr;
+    context->pb = io.context;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->format_whitelist = av_strdup("mov,mp4,m4a");
+    context->protocol_whitelist = av_strdup("none");
+    const std::string name = io.input->name();
+    const int opened = avformat_open_input(&context, name.c_str(), av_find_input_format("mov"), nullptr);
+    if (opened < 0) {
+        Log::warning("cannot play " + name + ": " + FFmpeg::errorText(opened));
+        return nullptr;
+    }
+    FFmpeg::FormatPointer format(context);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+        Log::warning("cannot play " + name + ": its tracks cannot be read");
+        return nullptr;
+    }
+    return format;
 }
 
 namespace {
