@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -24,10 +25,12 @@
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeMediaPlayers.hpp"
 #include "Support/FakeMediaReader.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -96,6 +99,39 @@ int countOf(QWidget& parent) {
     return count;
 }
 
+// Cards are small real pictures (so the popover can show them), GIFs a few marked bytes; any
+// card can be made to fail.
+class PictureEvidenceRenderer final : public EvidenceRenderer {
+public:
+    std::string card(const fs::path&, const Caption& caption, const std::optional<CursorTrack>&) override {
+        if (failOn && *failOn == caption.text) throw RenderError(RenderError::Case::noFrame);
+        QImage image(210, 200, QImage::Format_ARGB32);
+        image.fill(QColor(40, 90, 160));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png.toStdString();
+    }
+    std::string audioCard(const AudioPeaks&, const Caption& caption) override { return "audio " + caption.text; }
+    std::string gif(const fs::path&, const Caption& caption, const std::optional<CursorTrack>&) override {
+        return "GIF89a " + caption.text;
+    }
+
+    std::optional<std::string> failOn;
+};
+
+// The user's answer to the save dialog: a file, or none to cancel.
+class AnsweringSavePanel final : public EvidenceSavePanel {
+public:
+    void choose(const std::string& suggestedName, std::function<void(fs::path)> chosen) override {
+        suggested.push_back(suggestedName);
+        if (answer) chosen(*answer);
+    }
+    std::optional<fs::path> answer;
+    std::vector<std::string> suggested;
+};
+
 class RecordingDetailViews : public ThemeSheetTest {
 protected:
     RecordingDetailViews() {
@@ -145,7 +181,12 @@ protected:
                                                                                   },
                                                                                   ask.get(),
                                                                                   withHandoff ? &settings : nullptr,
-                                                                                  withHandoff ? &keychain : nullptr});
+                                                                                  withHandoff ? &keychain : nullptr,
+                                                                                  withEvidence ? &evidenceTools : nullptr,
+                                                                                  &savePanel,
+                                                                                  [this](std::function<void()> task) {
+                                                                                      evidenceWork.push_back(std::move(task));
+                                                                                  }});
         view->resize(width, height);
         view->show();
         settle();
@@ -189,6 +230,24 @@ protected:
     // Whether the view is given what the hand-off menus read (the share button and the rest).
     bool withHandoff = false;
     MemoryKeychain keychain;
+    // Whether the view can draw evidence; its drawing waits in `evidenceWork` until the test runs it.
+    bool withEvidence = false;
+    PictureEvidenceRenderer evidenceRenderer;
+    EvidenceTools evidenceTools{.renderer = evidenceRenderer,
+                                .mainQueue = queue,
+                                .peaks = [](const fs::path&, std::function<void(std::optional<AudioPeaks>)> answer) {
+                                    answer(std::nullopt);
+                                },
+                                .scratchParent = folder / "scratch"};
+    AnsweringSavePanel savePanel;
+    std::vector<std::function<void()>> evidenceWork;
+
+    void finishEvidenceWork() {
+        auto work = std::move(evidenceWork);
+        evidenceWork.clear();
+        for (auto& task : work) task();
+        settle();
+    }
 };
 
 std::vector<ChangeRowView*> taskRows(QWidget& view) {
@@ -629,6 +688,181 @@ TEST_F(RecordingDetailViews, theNotesNamingATeammateSuggestSharingUntilDismissed
     add("alone", {});
     write("alone", "summary.md", notes);
     EXPECT_FALSE(open("alone", 1000)->shareSuggestionBar());
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+QAction* exportEntry(MomentCardView& card, const QString& title) {
+    if (!card.exportMenu() || !card.exportMenu()->menu()) return nullptr;
+    return menuEntry(*card.exportMenu()->menu(), title);
+}
+
+TEST_F(RecordingDetailViews, theMomentCardCopiesAndSavesTheEvidenceOfTheMomentInFocus) {
+    withEvidence = true;
+    add("evidence", {});
+    write("evidence", "summary.md", notes);
+    auto view = open("evidence", 1000);
+    MomentCardView* card = view->momentCard();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(view->sideScroll()->widget()->isAncestorOf(card)) << "in the side column of a wide window";
+    EXPECT_EQ(card->item().text, "Update the release checklist") << "the first task's moment before any focus";
+    EXPECT_EQ(card->item().number, 3);
+    ASSERT_TRUE(exportEntry(*card, "Save GIF\u2026")) << "a screen recording offers a GIF";
+
+    card->copyButton()->click();
+    EXPECT_EQ(view->evidence()->busy, (std::set<int>{3}));
+    EXPECT_FALSE(card->copyButton()->isEnabled());
+    EXPECT_FALSE(card->exportMenu()->isEnabled());
+    EXPECT_TRUE(card->showsSpinner());
+    EXPECT_EQ(card->statusText(), "Making the evidence\u2026");
+    card->copyButton()->click();
+    EXPECT_EQ(evidenceWork.size(), 1u) << "one action at a time per moment";
+    finishEvidenceWork();
+    ASSERT_EQ(pasteboard.contents.items.size(), 1u);
+    ASSERT_EQ(pasteboard.contents.items[0].size(), 1u);
+    EXPECT_EQ(pasteboard.contents.items[0][0].type, "image/png");
+    EXPECT_EQ(pasteboard.contents.items[0][0].data.substr(1, 3), "PNG");
+    EXPECT_TRUE(card->copyButton()->isEnabled());
+    EXPECT_FALSE(card->showsSpinner());
+    EXPECT_EQ(card->statusText(), "Card copied");
+    queue.advanceBy(MomentCardView::statusFade);
+    EXPECT_DOUBLE_EQ(card->statusOpacity(), 1);
+    expectPictures(*view, "detail-moment-card");
+
+    // The message clears itself, and the line fades out.
+    queue.advanceBy(EvidenceController::messageLife - MomentCardView::statusFade);
+    EXPECT_EQ(card->statusText(), "Card copied");
+    queue.advanceBy(MomentCardView::statusFade / 2);
+    EXPECT_EQ(card->statusText(), "Card copied") << "the last words stay while the line fades out";
+    EXPECT_GT(card->statusOpacity(), 0);
+    EXPECT_LT(card->statusOpacity(), 1);
+    queue.advanceBy(MomentCardView::statusFade);
+    EXPECT_EQ(card->statusText(), "");
+
+    // Saving asks where, under the moment's own name; a cancelled dialog does nothing.
+    exportEntry(*card, "Save PNG\u2026")->trigger();
+    EXPECT_EQ(savePanel.suggested, (std::vector<std::string>{card->item().fileName("png")}));
+    EXPECT_TRUE(evidenceWork.empty());
+    EXPECT_TRUE(view->evidence()->busy.empty());
+    const struct {
+        const char* entry;
+        const char* file;
+        std::string starts;
+        std::string message;
+    } saves[] = {{"Save PNG\u2026", "card.png", "\x89PNG", "Card saved"}, {"Save GIF\u2026", "moment.gif", "GIF89a", "GIF saved"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.entry);
+        savePanel.answer = folder / save.file;
+        exportEntry(*card, save.entry)->trigger();
+        finishEvidenceWork();
+        std::ifstream written(folder / save.file, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(data.substr(0, save.starts.size()), save.starts);
+        EXPECT_EQ(card->statusText(), qtText(save.message));
+    }
+}
+
+TEST_F(RecordingDetailViews, theMomentCardFollowsTheFocusWhileAnotherMomentIsBeingMade) {
+    withEvidence = true;
+    add("focus", {});
+    write("focus", "summary.md", notes);
+    auto view = open("focus", 1000);
+    MomentCardView* card = view->momentCard();
+    ASSERT_TRUE(card);
+    card->copyButton()->click();
+    ASSERT_TRUE(view->timeline());
+    view->timeline()->timeline().activateMarker(1);
+    settle();
+    card = view->momentCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->item().number, 4) << "the timeline's click focused the task at 4:02";
+    EXPECT_TRUE(card->copyButton()->isEnabled()) << "only the moment being made waits";
+    EXPECT_FALSE(card->showsSpinner());
+    queue.advanceBy(MomentCardView::statusFade);
+    EXPECT_EQ(card->statusText(), "");
+    finishEvidenceWork();
+    EXPECT_EQ(card->statusText(), "Card copied") << "the controller's message shows under the moment in focus";
+    EXPECT_FALSE(card->showsSpinner());
+}
+
+TEST_F(RecordingDetailViews, theMomentCardIsShownOnlyWithAMomentAndTheToolsToDrawIt) {
+    add("plain", {});
+    write("plain", "summary.md", notes);
+    add("untimed", {});
+    write("untimed", "summary.md", "## Tasks\n\n- Update the release checklist\n");
+    add("voice", [](RecordingInfo& info) {
+        info.kind = RecordingInfo::Kind::audio;
+        info.width = 0;
+        info.height = 0;
+    });
+    write("voice", "summary.md", notes);
+    const struct {
+        const char* name;
+        const char* id;
+        bool evidence;
+        int width;
+        bool card;
+    } cases[] = {
+        {"no evidence tools", "plain", false, 1000, false},
+        {"no timed items", "untimed", true, 1000, false},
+        {"narrow window", "plain", true, 859, true},
+        {"audio recording", "voice", true, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withEvidence = c.evidence;
+        auto view = open(c.id, c.width);
+        EXPECT_EQ(view->momentCard() != nullptr, c.card);
+        if (!view->momentCard()) continue;
+        EXPECT_NE(view->sideScroll()->widget()->isAncestorOf(view->momentCard()), view->isNarrow())
+            << "beside the facts under the title of a narrow window";
+        if (std::string(c.id) == "voice") {
+            EXPECT_FALSE(view->momentCard()->exportMenu()->menu()) << "no GIF of an audio recording: a single save button";
+            view->momentCard()->exportMenu()->button()->click();
+            EXPECT_EQ(savePanel.suggested.back(), view->momentCard()->item().fileName("png"));
+        }
+    }
+}
+
+TEST_F(RecordingDetailViews, theTaskPopoverShowsTheCardOfItsMomentOrItsFailure) {
+    withHandoff = true;
+    withEvidence = true;
+    evidenceRenderer.failOn = "Send the beta invite to the design partners";
+    add("cards", {});
+    write("cards", "summary.md", notes);
+    auto view = open("cards", 1000);
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+
+    click(rows[0]->text());
+    settle();
+    TaskPopover* popover = view->taskPopover();
+    ASSERT_TRUE(popover);
+    queue.runUntil([&] { return popover->card() || popover->cardFailed(); });
+    ASSERT_TRUE(popover->card());
+    EXPECT_EQ(popover->card()->size(), QSize(210, 200));
+    QAbstractButton* copy = nullptr;
+    for (auto* button : popover->findChildren<QAbstractButton*>())
+        if (button->text() == "Copy Image") copy = button;
+    ASSERT_TRUE(copy);
+    copy->click();
+    finishEvidenceWork();
+    ASSERT_EQ(pasteboard.contents.items.size(), 1u);
+    EXPECT_EQ(pasteboard.contents.items[0][0].type, "image/png");
+    popover->close();
+    settle();
+
+    click(rows[1]->text());
+    settle();
+    popover = view->taskPopover();
+    ASSERT_TRUE(popover);
+    queue.runUntil([&] { return popover->card() || popover->cardFailed(); });
+    EXPECT_TRUE(popover->cardFailed());
+    EXPECT_FALSE(popover->card());
 }
 
 } // namespace

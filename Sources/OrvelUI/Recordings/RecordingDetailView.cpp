@@ -43,7 +43,10 @@
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Notes/RtfWriter.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/MomentCard.hpp"
+#include "OrvelUI/Evidence/QtEvidenceSavePanel.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
@@ -422,6 +425,16 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     });
     body->addWidget(m_side, 0);
 
+    if (services.evidence) {
+        EvidenceSavePanel* panel = services.savePanel;
+        if (!panel) {
+            m_ownSavePanel = std::make_unique<QtEvidenceSavePanel>();
+            panel = m_ownSavePanel.get();
+        }
+        m_evidence = std::make_unique<EvidenceController>(services.mainQueue, *panel, services.evidenceWork);
+        m_evidenceChanged = m_evidence->changed.connect([this] { updateMomentCard(); });
+    }
+
     m_modelChanged = model.changed.connect([this] { refresh(); });
     m_playerChanged = m_player->changed.connect([this] { playerChanged(); });
     m_liveChanged = model.live.changed.connect([this] { refresh(); });
@@ -752,7 +765,9 @@ TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task, QPoin
         if (model.onOpenIntegrations) model.onOpenIntegrations();
     };
     actions.seek = [this](double seconds) { seek(seconds); };
-    auto* popover = new TaskPopover(task, *context, std::nullopt, model.handoff, *m_services.settings,
+    if (m_evidence && m_services.pasteboard) actions.copyCard = [this](const EvidenceItem& item) { copyEvidence(item); };
+    if (m_evidence) actions.saveEvidence = [this](const EvidenceItem& item, bool gif) { saveEvidence(item, gif); };
+    auto* popover = new TaskPopover(task, *context, evidenceExporter(), model.handoff, *m_services.settings,
                                     *m_services.keychain, m_services.mainQueue, std::move(actions), this);
     popover->setWindowFlags(Qt::Popup);
     popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -872,6 +887,7 @@ void RecordingDetailView::refresh() {
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     m_notesViews.clear();
     m_timeline = nullptr;
+    m_momentCard = nullptr;
     clear(m_mediaRowSlot);
     clear(m_tabSlot);
     clear(m_sideSlot);
@@ -884,7 +900,12 @@ void RecordingDetailView::refresh() {
         QWidget* media = mediaArea(row);
         media->setFixedWidth(static_cast<int>(DetailLayout::narrowMediaWidth(m_detail.isAudio(), m_detail.aspect())));
         layout->addWidget(media, 0, Qt::AlignTop);
-        layout->addWidget(factsBlock(row), 1, Qt::AlignTop);
+        auto* beside = new QWidget(row);
+        auto* besideLayout = stack(beside, 16);
+        besideLayout->addWidget(factsBlock(beside));
+        if (QWidget* card = buildMomentCard(beside)) besideLayout->addWidget(card);
+        besideLayout->addStretch(1);
+        layout->addWidget(beside, 1, Qt::AlignTop);
         m_mediaRowSlot->addWidget(row);
     }
     m_tabSlot->addWidget(model.tab == DetailTab::summary ? notesColumn(m_columnContent) : transcriptColumn(m_columnContent));
@@ -908,6 +929,10 @@ void RecordingDetailView::refresh() {
             m_sideSlot->addSpacing(16);
         }
         m_sideSlot->addWidget(sideCards(sidePage));
+        if (QWidget* card = buildMomentCard(sidePage)) {
+            m_sideSlot->addSpacing(20);
+            m_sideSlot->addWidget(card);
+        }
         m_sideSlot->addSpacing(20);
         m_sideSlot->addWidget(factsBlock(sidePage));
         m_sideSlot->addStretch(1);
@@ -1244,6 +1269,51 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
     return cards;
 }
 
+std::optional<EvidenceExporter> RecordingDetailView::evidenceExporter() const {
+    const auto record = m_detail.info();
+    if (!record || !m_services.evidence) return std::nullopt;
+    return EvidenceExporter(m_detail.model().library, *record, *m_services.evidence);
+}
+
+QWidget* RecordingDetailView::buildMomentCard(QWidget* parent) {
+    const auto moment = m_detail.posterMoment();
+    if (!moment || !m_evidence || !m_detail.info()) return nullptr;
+    MomentCardView::Actions actions;
+    actions.play = [this](double seconds) { m_player->play(seconds); };
+    if (m_services.pasteboard) actions.copy = [this](const EvidenceItem& item) { copyEvidence(item); };
+    actions.save = [this](const EvidenceItem& item, bool gif) { saveEvidence(item, gif); };
+    auto* card = new MomentCardView(*moment, MomentCard::of(*moment, m_evidence->busy, m_evidence->message, m_detail.isAudio()),
+                                    std::move(actions), parent);
+    m_momentCard = card;
+    return card;
+}
+
+void RecordingDetailView::updateMomentCard() {
+    if (!m_momentCard || !m_evidence) return;
+    const auto moment = m_detail.posterMoment();
+    if (!moment) return;
+    m_momentCard->setMoment(*moment, MomentCard::of(*moment, m_evidence->busy, m_evidence->message, m_detail.isAudio()));
+}
+
+void RecordingDetailView::copyEvidence(const EvidenceItem& item) {
+    const auto exporter = evidenceExporter();
+    if (!exporter || !m_evidence || !m_services.pasteboard) return;
+    m_evidence->perform(item, EvidenceController::copyCard(item, *exporter, *m_services.pasteboard));
+}
+
+void RecordingDetailView::saveEvidence(const EvidenceItem& item, bool gif) {
+    const auto exporter = evidenceExporter();
+    if (!exporter || !m_evidence) return;
+    if (gif && m_detail.isAudio()) return;
+    const std::string name = item.fileName(gif ? "gif" : "png");
+    m_evidence->chooseDestination(name, [this, alive = std::weak_ptr<bool>(m_alive), item, gif,
+                                         exporter = *exporter](std::filesystem::path chosen) {
+        if (alive.expired() || !m_evidence) return;
+        m_evidence->perform(item, gif ? EvidenceController::saveGIF(item, exporter, std::move(chosen))
+                                      : EvidenceController::saveCard(item, exporter, std::move(chosen)));
+    });
+}
+
 ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
     ChangeRow row;
     row.text = item.text;
@@ -1294,6 +1364,7 @@ void RecordingDetailView::updateFocus() {
     const std::optional<std::string> text = focused ? std::optional(focused->text) : std::nullopt;
     for (auto& [view, blocks] : m_notesViews)
         if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
+    updateMomentCard();
     const auto moment = m_detail.posterMoment();
     if (moment && moment->time != m_shownMoment) {
         m_shownMoment = moment->time;

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "OrvelCore/Evidence/EvidenceController.hpp"
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Handoff/HandoffTask.hpp"
@@ -23,6 +25,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/VideoTimelineView.hpp"
 
 class QAbstractButton;
@@ -72,6 +75,13 @@ struct RecordingDetailServices {
     // no share button, selection bar or task popover.
     const SettingsStore* settings = nullptr;
     Keychain* keychain = nullptr;
+    // What draws the evidence of a moment (its card and GIF); without it the view offers no
+    // moment card and the task popover shows no card.
+    const EvidenceTools* evidence = nullptr;
+    // Where a saved card or GIF goes; the desktop's save dialog without one.
+    EvidenceSavePanel* savePanel = nullptr;
+    // Where evidence is drawn and encoded; a thread of its own per action without one.
+    EvidenceController::Background evidenceWork;
 };
 
 // One open recording: the way back, its title, the player beside the notes in a wide window
@@ -115,6 +125,12 @@ public:
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
     VideoTimelineView* timeline() const { return m_timeline; }
+    // The evidence of the moment in focus (none without one, for a team recording or without
+    // the evidence tools), and the controller that makes it.
+    MomentCardView* momentCard() const { return m_momentCard; }
+    EvidenceController* evidence() const { return m_evidence.get(); }
+    // The exporter of the own recording's evidence; none for a team recording.
+    std::optional<EvidenceExporter> evidenceExporter() const;
 
     bool isRoomy() const { return m_roomy; }
     bool sideScrolled() const { return m_sideScrolled; }
@@ -156,6 +172,10 @@ private:
     QWidget* summaryBody(const std::string& markdown, QWidget* parent);
     QWidget* sideCards(QWidget* parent);
     QWidget* writerLine(QWidget* parent);
+    QWidget* buildMomentCard(QWidget* parent);
+    void updateMomentCard();
+    void copyEvidence(const EvidenceItem& item);
+    void saveEvidence(const EvidenceItem& item, bool gif);
     ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
     void placeFade();
@@ -198,6 +218,10 @@ private:
     // The notes texts on screen with the blocks they show, whose highlight follows the focus.
     std::vector<std::pair<QPointer<NotesTextView>, std::vector<NoteBlock>>> m_notesViews;
     QPointer<VideoTimelineView> m_timeline;
+    std::unique_ptr<EvidenceSavePanel> m_ownSavePanel;
+    std::unique_ptr<EvidenceController> m_evidence;
+    Connection m_evidenceChanged;
+    QPointer<MomentCardView> m_momentCard;
     std::optional<double> m_shownMoment;
     Connection m_playerChanged;
     QWidget* m_main = nullptr;
