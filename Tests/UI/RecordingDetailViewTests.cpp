@@ -26,6 +26,7 @@
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
+#include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
@@ -863,6 +864,108 @@ TEST_F(RecordingDetailViews, theTaskPopoverShowsTheCardOfItsMomentOrItsFailure) 
     queue.runUntil([&] { return popover->card() || popover->cardFailed(); });
     EXPECT_TRUE(popover->cardFailed());
     EXPECT_FALSE(popover->card());
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+const std::string cardNotes = R"(The release slips by a week.
+
+## Tasks
+
+- Update the release checklist [0:10]
+- Send the beta invite [0:20]
+- Book the review room [0:30]
+- Write the changelog [0:40]
+- Tell support [0:50]
+
+## Steps
+
+1. Freeze the branch [1:00]
+2. None
+3. Tag the build
+
+## Decisions
+
+- Keep the pricing page as it is [5:30]
+)";
+
+SideCardView* sideCard(QWidget& view, const QString& title) {
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* card = dynamic_cast<SideCardView*>(child); card && card->titleButton()->text() == title) return card;
+    return nullptr;
+}
+
+TEST_F(RecordingDetailViews, sideCardsCollapseFromTwoItemsOnAndKeepTheirHeader) {
+    add("cards", {});
+    write("cards", "summary.md", cardNotes);
+    auto view = open("cards", 1000, 900);
+    SideCardView* tasks = sideCard(*view, "Tasks");
+    ASSERT_TRUE(tasks);
+    EXPECT_EQ(tasks->titleButton()->accessibleName(), "Tasks, 5");
+    EXPECT_EQ(tasks->titleButton()->accessibleDescription(), "Hide");
+    EXPECT_EQ(taskRows(*view).size(), 5u);
+    const auto selectShown = [&] {
+        for (auto* button : view->findChildren<QAbstractButton*>())
+            if (button->text() == "Select" && button->isVisibleTo(view.get())) return true;
+        return false;
+    };
+    EXPECT_TRUE(selectShown());
+
+    // Numbered rows keep the item's own number when a placeholder is dropped.
+    SideCardView* steps = sideCard(*view, "Steps");
+    ASSERT_TRUE(steps);
+    std::vector<QString> markers;
+    for (QWidget* child : steps->findChildren<QWidget*>()) {
+        if (!dynamic_cast<SideRowView*>(child)) continue;
+        for (auto* label : child->findChildren<QLabel*>())
+            if (label->text().endsWith('.')) markers.push_back(label->text());
+    }
+    EXPECT_EQ(markers, (std::vector<QString>{"1.", "3."}));
+
+    click(tasks->titleButton());
+    settle();
+    tasks = sideCard(*view, "Tasks");
+    ASSERT_TRUE(tasks);
+    EXPECT_TRUE(tasks->collapsed());
+    EXPECT_FALSE(tasks->body());
+    EXPECT_EQ(tasks->titleButton()->accessibleDescription(), "Show");
+    EXPECT_TRUE(taskRows(*view).empty()) << "a collapsed card shows its header only";
+    EXPECT_FALSE(selectShown()) << "nor its accessory";
+    expectPictures(*view, "detail-cards-collapsed");
+
+    // A card of one item has no count and its title does nothing.
+    SideCardView* decisions = sideCard(*view, "Decisions");
+    ASSERT_TRUE(decisions);
+    EXPECT_EQ(decisions->titleButton()->accessibleName(), "Decisions");
+    click(decisions->titleButton());
+    settle();
+    decisions = sideCard(*view, "Decisions");
+    ASSERT_TRUE(decisions);
+    EXPECT_FALSE(decisions->collapsed());
+
+    click(sideCard(*view, "Tasks")->titleButton());
+    settle();
+    EXPECT_EQ(taskRows(*view).size(), 5u) << "a second click expands it again";
+}
+
+TEST_F(RecordingDetailViews, theVisibilityLineNamesWhoSeesTheRecording) {
+    add("private", {});
+    add("shared", [](RecordingInfo& info) { info.shared = true; });
+    const struct {
+        const char* id;
+        QString words;
+    } cases[] = {{"private", "Only me"}, {"shared", "Team"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto view = open(c.id, 1000);
+        auto* label = view->findChild<QLabel*>("visibility");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), c.words);
+    }
 }
 
 } // namespace

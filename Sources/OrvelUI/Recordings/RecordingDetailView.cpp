@@ -51,7 +51,9 @@
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
@@ -98,44 +100,6 @@ void clear(QLayout* layout) {
     }
 }
 
-// A card of the side column: its title and count, then its rows.
-class SideCard final : public QWidget {
-public:
-    SideCard(const std::string& title, int count, QWidget* parent)
-        : QWidget(parent) {
-        auto* layout = stack(this, 0);
-        layout->setContentsMargins(14, 10, 14, 6);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(6);
-        header->addWidget(text(title, Theme::subheading, Theme::ink, this));
-        if (count > 0) header->addWidget(text(std::to_string(count), Theme::caption, Theme::tertiaryInk, this));
-        header->addStretch(1);
-        m_header = header;
-        layout->addLayout(header);
-        m_rows = new QVBoxLayout;
-        m_rows->setSpacing(0);
-        layout->addLayout(m_rows);
-    }
-
-    void addRow(QWidget* row) { m_rows->addWidget(row); }
-    void addAccessory(QWidget* accessory) { m_header->addWidget(accessory); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(path, themeColor(Theme::surface));
-        painter.setPen(QPen(themeColor(Theme::hairline), 1));
-        painter.drawPath(path);
-    }
-
-private:
-    QVBoxLayout* m_rows;
-    QHBoxLayout* m_header;
-};
-
 // A task row that a Ctrl+click picks for sending together with others; while tasks are being
 // picked, a pick box stands before it.
 class PickableRow final : public QWidget {
@@ -175,29 +139,6 @@ protected:
 private:
     std::function<void()> m_pick;
 };
-
-// One row of a card: the time of its moment (or its number) and its text.
-QWidget* cardRow(const std::optional<std::string>& marker, const std::string& shown, std::optional<double> time,
-                 std::function<void(double)> seek, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 7, 0, 7);
-    layout->setSpacing(10);
-    auto* lead = new QWidget(row);
-    lead->setFixedWidth(40);
-    auto* leadLayout = stack(lead, 0);
-    if (time) {
-        leadLayout->addWidget(new TimeMark(*time, [seek, at = *time] { seek(at); }, lead), 0, Qt::AlignLeft | Qt::AlignTop);
-    } else if (marker) {
-        leadLayout->addWidget(text(*marker, Theme::caption, Theme::secondaryInk, lead), 0, Qt::AlignLeft | Qt::AlignTop);
-    }
-    leadLayout->addStretch(1);
-    layout->addWidget(lead, 0, Qt::AlignTop);
-    auto* body = text(shown, Theme::body, Theme::ink, row);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(body, 1);
-    return row;
-}
 
 // Holds a notes text so that its letters, not its insets, line up with the column's edge: the
 // text reaches 8 points past either side and 3 points above and below.
@@ -288,6 +229,34 @@ protected:
         gradient.setColorAt(1, colour);
         painter.fillRect(rect(), gradient);
     }
+};
+
+// A symbol of the recordings window drawn at a text's size, in a colour of the theme.
+class InlineSymbol final : public QWidget {
+public:
+    InlineSymbol(std::string name, double size, DynamicColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_size(size)
+        , m_colour(colour) {
+        const int side = static_cast<int>(std::ceil(size)) + 2;
+        setFixedSize(side, side);
+        setAccessibleName(QString()); // the word beside it says the same
+        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+        paintRecordingsSymbol(painter, m_name, box, themeColor(m_colour));
+    }
+
+private:
+    std::string m_name;
+    double m_size;
+    DynamicColor m_colour;
 };
 
 // A column whose content is at most `width` wide, from the leading edge.
@@ -966,9 +935,12 @@ QWidget* RecordingDetailView::factsBlock(QWidget* parent) {
     auto* visibility = new QHBoxLayout;
     visibility->setSpacing(5);
     visibility->addWidget(text(localized("Visible to"), smallText, Theme::secondaryInk, block));
-    visibility->addWidget(text(localized(shown.shared ? "Team" : "Only me"), FontStyle{12, FontStyle::Weight::medium,
-                                                                                      FontStyle::Design::standard},
-                               shown.shared ? Theme::success : Theme::ink, block));
+    visibility->addSpacing(1);
+    const DynamicColor tone = shown.shared ? Theme::accent : Theme::ink;
+    visibility->addWidget(new InlineSymbol(shown.shared ? "person.2.fill" : "lock", 9, tone, block), 0, Qt::AlignVCenter);
+    auto* who = text(localized(shown.shared ? "Team" : "Only me"), smallText, tone, block);
+    who->setObjectName(QStringLiteral("visibility"));
+    visibility->addWidget(who);
     visibility->addStretch(1);
     layout->addLayout(visibility);
     return block;
@@ -1220,12 +1192,23 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
     const auto seekTo = [this](double seconds) { seek(seconds); };
     const auto tasks = SummaryBody::taskSectionIndices(sections);
     const auto record = m_detail.info();
+    const auto focused = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
     for (std::size_t index = 0; index < sections.size(); ++index) {
         const auto& section = sections[index];
         if (!SummaryBody::isCardSection(sections, index) || !hasRealItems(section)) continue;
         int count = 0;
         for (const auto& item : section.items) count += SummaryDocument::isPlaceholder(item.text) ? 0 : 1;
-        auto* card = new SideCard(SummaryBody::cardTitle(section), count, cards);
+        const bool collapsed = m_detail.collapsedCards.contains(index);
+        auto* card = new SideCardView(SummaryBody::cardTitle(section), count, collapsed,
+                                      [this, index, collapsed] {
+                                          if (collapsed) m_detail.collapsedCards.erase(index);
+                                          else m_detail.collapsedCards.insert(index);
+                                          // Rebuilt on the next turn: the click is still being delivered.
+                                          m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+                                              if (!alive.expired()) refresh();
+                                          });
+                                      },
+                                      cards);
         const bool firstTaskCard = !tasks.empty() && index == *tasks.begin();
         if (firstTaskCard && record && SummaryDocument::taskSections(sections).size() >= 2) {
             const bool picking = m_detail.selecting;
@@ -1262,7 +1245,8 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
             }
             const std::optional<std::string> marker =
                 section.numbered ? std::optional(std::to_string(item + 1) + ".") : std::nullopt;
-            card->addRow(cardRow(marker, entry.text, entry.time, seekTo, card));
+            const bool current = focused && focused->text == entry.text && entry.time && *entry.time == focused->time;
+            card->addRow(new SideRowView(marker, entry.text, entry.time, current, seekTo, card));
         }
         layout->addWidget(card);
     }
