@@ -22,6 +22,7 @@
 #include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
@@ -597,6 +598,21 @@ TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesThe
     EXPECT_TRUE(view->askDock()->bar()->isVisible());
 }
 
+void hover(QWidget* target, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), target->mapToGlobal(QPointF(4, 4)));
+        QApplication::sendEvent(target, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(target, &leave);
+    }
+}
+
+void deleteClosed() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     withHandoff = true;
     add("done", {});
@@ -606,23 +622,76 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     ASSERT_EQ(rows.size(), 2u);
     click(rows[0]->text());
     settle();
-    ASSERT_TRUE(view->taskPopover()) << "a plain click on a task opens its popover";
-    EXPECT_TRUE(view->taskPopover()->isVisible());
+    EXPECT_FALSE(view->taskPopover()) << "a plain click on the text opens nothing";
     EXPECT_FALSE(view->detail().selecting) << "a plain click picks nothing";
+
+    TaskPopoverButton* button = view->handoffButton("Update the release checklist");
+    ASSERT_TRUE(button) << "the row's hand-off button";
+    EXPECT_FALSE(button->isVisibleTo(view.get())) << "shown only while the pointer is over the row";
+    hover(button->parentWidget(), true);
+    EXPECT_TRUE(button->isVisibleTo(view.get()));
+    EXPECT_GE(button->x() + button->width(), button->parentWidget()->width() - 1) << "at the row's trailing edge";
+    EXPECT_EQ(button->y(), 4);
+    button->click();
+    settle();
+    ASSERT_TRUE(view->taskPopover()) << "the button opens the task's popover";
+    EXPECT_TRUE(view->taskPopover()->isVisible());
     EXPECT_EQ(TaskPopover::excerpt(HandoffTask{.text = "Update the release checklist", .time = 190},
                                    *model.handoffContext(*view->detail().info()))
                   .size(),
               0u)
         << "this recording has no transcript to quote";
-    view->taskPopover()->close();
 
-    // Notes still being written give nothing to hand off: the row opens no popover.
+    // A change of the model builds the rows again; the popover opens again beside the new row.
+    model.changed.emit();
+    settle();
+    deleteClosed();
+    button = view->handoffButton("Update the release checklist");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->popover());
+    EXPECT_TRUE(view->taskPopover() && view->taskPopover()->isVisible());
+    EXPECT_TRUE(button->isVisibleTo(view.get())) << "an open popover keeps its button shown";
+    button->click();
+    settle();
+    deleteClosed();
+    EXPECT_FALSE(button->popover());
+    EXPECT_FALSE(view->taskPopover());
+    hover(button->parentWidget(), false);
+    EXPECT_FALSE(button->isVisibleTo(view.get()));
+
+    // While picking tasks there is no hand-off button.
+    view->detail().selecting = true;
+    view->refresh();
+    settle();
+    EXPECT_FALSE(view->handoffButton("Update the release checklist"));
+
+    // Notes still being written give nothing to hand off: the row has no button.
     add("busy", [](RecordingInfo& info) { info.summary = Stage::running; });
     write("busy", "summary.md", notes);
     auto busy = open("busy", 1000);
     for (ChangeRowView* row : taskRows(*busy)) click(row->text());
     settle();
+    EXPECT_FALSE(busy->handoffButton("Update the release checklist"));
     EXPECT_FALSE(busy->taskPopover());
+}
+
+TEST_F(RecordingDetailViews, theDesignPicturesTaskOpensItsPopoverOnce) {
+    withHandoff = true;
+    add("preview", {});
+    write("preview", "summary.md", notes);
+    model.previewPopover = "Send the beta invite to the design partners";
+    auto view = open("preview", 1000);
+    settle();
+    ASSERT_TRUE(view->taskPopover());
+    TaskPopoverButton* button = view->handoffButton("Send the beta invite to the design partners");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->popover());
+    button->popover()->close();
+    settle();
+    deleteClosed();
+    model.changed.emit();
+    settle();
+    EXPECT_FALSE(view->taskPopover()) << "closed, it does not open again while the task stays named";
 }
 
 TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
@@ -839,13 +908,17 @@ TEST_F(RecordingDetailViews, theTaskPopoverShowsTheCardOfItsMomentOrItsFailure) 
     const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
 
-    click(rows[0]->text());
+    ASSERT_TRUE(view->handoffButton("Update the release checklist"));
+    view->handoffButton("Update the release checklist")->click();
     settle();
     TaskPopover* popover = view->taskPopover();
     ASSERT_TRUE(popover);
     queue.runUntil([&] { return popover->card() || popover->cardFailed(); });
     ASSERT_TRUE(popover->card());
     EXPECT_EQ(popover->card()->size(), QSize(210, 200));
+    hover(view->handoffButton("Update the release checklist")->parentWidget(), true);
+    expectPictures(*view, "detail-task-handoff-button");
+    expectGoldenInBothAppearances(*view->handoffButton("Update the release checklist")->popover(), "detail-task-popover-card");
     QAbstractButton* copy = nullptr;
     for (auto* button : popover->findChildren<QAbstractButton*>())
         if (button->text() == "Copy Image") copy = button;
@@ -854,10 +927,12 @@ TEST_F(RecordingDetailViews, theTaskPopoverShowsTheCardOfItsMomentOrItsFailure) 
     finishEvidenceWork();
     ASSERT_EQ(pasteboard.contents.items.size(), 1u);
     EXPECT_EQ(pasteboard.contents.items[0][0].type, "image/png");
-    popover->close();
+    view->handoffButton("Update the release checklist")->click();
     settle();
+    deleteClosed();
 
-    click(rows[1]->text());
+    ASSERT_TRUE(view->handoffButton("Send the beta invite to the design partners"));
+    view->handoffButton("Send the beta invite to the design partners")->click();
     settle();
     popover = view->taskPopover();
     ASSERT_TRUE(popover);

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -41,6 +42,7 @@
 #include "OrvelUI/Handoff/SelectionBar.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Notes/RtfWriter.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/MomentCard.hpp"
@@ -101,10 +103,13 @@ void clear(QLayout* layout) {
 }
 
 // A task row that a Ctrl+click picks for sending together with others; while tasks are being
-// picked, a pick box stands before it.
+// picked, a pick box stands before it. Outside picking, a row with something to hand off has
+// the round hand-off button at its top trailing corner, shown while the pointer is over the
+// row or its popover is open.
 class PickableRow final : public QWidget {
 public:
-    PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick, QWidget* parent)
+    PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick,
+                std::optional<TaskPopoverButton::Presented> presented, std::function<QWidget*()> popover, QWidget* parent)
         : QWidget(parent)
         , m_pick(std::move(pick)) {
         auto* layout = new QHBoxLayout(this);
@@ -125,6 +130,26 @@ public:
         layout->addWidget(row, 1);
         row->installEventFilter(this);
         for (QWidget* child : row->findChildren<QWidget*>()) child->installEventFilter(this);
+        if (!selecting && presented && popover) {
+            // Room for the button beside the text.
+            layout->setContentsMargins(0, 0, handoffRoom, 0);
+            m_open = presented->get;
+            const auto set = presented->set;
+            presented->set = [this, set](bool value) {
+                if (set) set(value);
+                showButton();
+            };
+            m_button = new TaskPopoverButton(*presented, std::move(popover), this);
+            showButton();
+        }
+    }
+
+    TaskPopoverButton* handoffButton() const { return m_button; }
+    // Opens or closes the popover to match its flag.
+    void syncPopover() {
+        if (!m_button) return;
+        m_button->sync();
+        showButton();
     }
 
 protected:
@@ -135,9 +160,32 @@ protected:
         m_pick();
         return true;
     }
+    void resizeEvent(QResizeEvent*) override {
+        if (m_button) m_button->move(width() - TaskPopoverButton::side, 4);
+    }
+    void enterEvent(QEnterEvent*) override {
+        m_hovering = true;
+        showButton();
+    }
+    void leaveEvent(QEvent*) override {
+        m_hovering = false;
+        showButton();
+    }
 
 private:
+    static constexpr int handoffRoom = 22;
+
+    void showButton() {
+        if (!m_button) return;
+        const bool open = m_button->popover() != nullptr || (m_open && m_open());
+        m_button->setVisible(m_hovering || open);
+        if (m_button->isVisible()) m_button->raise();
+    }
+
     std::function<void()> m_pick;
+    TaskPopoverButton* m_button = nullptr;
+    std::function<bool()> m_open;
+    bool m_hovering = false;
 };
 
 // Holds a notes text so that its letters, not its insets, line up with the column's edge: the
@@ -723,12 +771,11 @@ TaskPopover* RecordingDetailView::taskPopover() const {
     return static_cast<TaskPopover*>(m_popover.data());
 }
 
-TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task, QPoint at) {
+QWidget* RecordingDetailView::makeTaskPopover(const HandoffTask& task) {
     if (!offersHandoff()) return nullptr;
     const auto context = handoffContext();
     if (!context) return nullptr;
     RecordingsModel& model = m_detail.model();
-    if (m_popover) m_popover->close();
     TaskPopover::Actions actions;
     actions.openIntegrations = [&model] {
         if (model.onOpenIntegrations) model.onOpenIntegrations();
@@ -737,14 +784,52 @@ TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task, QPoin
     if (m_evidence && m_services.pasteboard) actions.copyCard = [this](const EvidenceItem& item) { copyEvidence(item); };
     if (m_evidence) actions.saveEvidence = [this](const EvidenceItem& item, bool gif) { saveEvidence(item, gif); };
     auto* popover = new TaskPopover(task, *context, evidenceExporter(), model.handoff, *m_services.settings,
-                                    *m_services.keychain, m_services.mainQueue, std::move(actions), this);
-    popover->setWindowFlags(Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->adjustSize();
-    popover->move(at.isNull() ? mapToGlobal(QPoint(width() / 2 - popover->width() / 2, height() / 3)) : at);
-    popover->show();
+                                    *m_services.keychain, m_services.mainQueue, std::move(actions));
     m_popover = popover;
     return popover;
+}
+
+TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task) {
+    const std::string key = HandoffContext::momentKey(task.text, task.time);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        auto* row = dynamic_cast<PickableRow*>(child);
+        if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(key)) continue;
+        m_popoverTask = key;
+        row->syncPopover();
+        return taskPopover();
+    }
+    return nullptr;
+}
+
+TaskPopoverButton* RecordingDetailView::handoffButton(const std::string& taskText) const {
+    for (QWidget* child : findChildren<QWidget*>()) {
+        auto* row = dynamic_cast<PickableRow*>(child);
+        if (row && row->handoffButton() && row->property("taskText").toString() == qtText(taskText)) return row->handoffButton();
+    }
+    return nullptr;
+}
+
+void RecordingDetailView::reopenTaskPopover(std::optional<std::string> key) {
+    // The rows were built again: the open popover went with its row, so the new row opens it
+    // again once it is laid out. A task named by the design pictures opens once by itself.
+    const auto& wanted = m_detail.model().previewPopover;
+    if (!key && wanted && m_autoOpened != wanted) {
+        m_autoOpened = wanted;
+        if (const auto context = handoffContext())
+            for (const HandoffTask& task : context->tasks())
+                if (task.text == *wanted) key = HandoffContext::momentKey(task.text, task.time);
+    }
+    if (!key) return;
+    m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), key] {
+        if (alive.expired()) return;
+        for (QWidget* child : findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<PickableRow*>(child);
+            if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(*key)) continue;
+            m_popoverTask = key;
+            row->syncPopover();
+            return;
+        }
+    });
 }
 
 void RecordingDetailView::copyForEmail() {
@@ -857,6 +942,8 @@ void RecordingDetailView::refresh() {
     m_notesViews.clear();
     m_timeline = nullptr;
     m_momentCard = nullptr;
+    // The rows are built anew with their popover closed; reopenTaskPopover opens it again.
+    std::optional<std::string> openTask = std::exchange(m_popoverTask, std::nullopt);
     clear(m_mediaRowSlot);
     clear(m_tabSlot);
     clear(m_sideSlot);
@@ -908,6 +995,7 @@ void RecordingDetailView::refresh() {
     }
     placeFade();
     applyPreviewScrolls();
+    reopenTaskPopover(openTask);
 }
 
 DetailFacts RecordingDetailView::facts() const {
@@ -1235,12 +1323,33 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
                     continue;
                 }
                 const std::string key = HandoffContext::momentKey(entry.text, entry.time);
-                card->addRow(new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
-                                             [this, key] {
-                                                 m_detail.toggleTask(key);
-                                                 refresh();
-                                             },
-                                             card));
+                std::optional<TaskPopoverButton::Presented> presented;
+                std::function<QWidget*()> popover;
+                if (offersHandoff() && handoffContext()) {
+                    presented = TaskPopoverButton::Presented{
+                        [this, key] { return m_popoverTask == key; },
+                        [this, key](bool open) {
+                            if (open) m_popoverTask = key;
+                            else if (m_popoverTask == key) m_popoverTask.reset();
+                        }};
+                    popover = [this, text = entry.text, time = entry.time]() -> QWidget* {
+                        const auto context = handoffContext();
+                        if (!context) return nullptr;
+                        // The context's own task carries the section's kind and the done mark.
+                        for (const HandoffTask& task : context->tasks())
+                            if (task.text == text && task.time == time) return makeTaskPopover(task);
+                        return nullptr;
+                    };
+                }
+                auto* pickable = new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
+                                                 [this, key] {
+                                                     m_detail.toggleTask(key);
+                                                     refresh();
+                                                 },
+                                                 presented, popover, card);
+                pickable->setProperty("taskKey", qtText(key));
+                pickable->setProperty("taskText", qtText(entry.text));
+                card->addRow(pickable);
                 continue;
             }
             const std::optional<std::string> marker =
@@ -1313,19 +1422,6 @@ ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const 
             row.caption = sentTasksLabel(sent->second);
     }
     if (!row.caption) row.caption = item.byline();
-    if (offersHandoff() && handoffContext()) {
-        row.open = [this, text = item.text, time = item.time] {
-            const auto context = handoffContext();
-            if (!context) return;
-            // The context's own task carries the section's kind and the done mark.
-            for (const HandoffTask& task : context->tasks()) {
-                if (task.text == text && task.time == time) {
-                    openTaskPopover(task, QCursor::pos());
-                    return;
-                }
-            }
-        };
-    }
     return row;
 }
 

@@ -48,6 +48,7 @@ class SettingsStore;
 class ShareButton;
 class ShareSuggestionBar;
 class TaskPopover;
+class TaskPopoverButton;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -118,9 +119,12 @@ public:
     SelectionBar* selectionBar() const { return m_selectionBar; }
     HandoffToast* handoffToast() const { return m_toast; }
     ShareSuggestionBar* shareSuggestionBar() const { return m_suggestion; }
-    // Opens the popover of one task; none when the notes give nothing to hand off.
-    TaskPopover* openTaskPopover(const HandoffTask& task, QPoint at = {});
+    // Opens the popover of one task beside its row's hand-off button; none when the notes
+    // give nothing to hand off or the task has no row.
+    TaskPopover* openTaskPopover(const HandoffTask& task);
+    // The open task popover, and the hand-off button of the row of a task (none while picking).
     TaskPopover* taskPopover() const;
+    TaskPopoverButton* handoffButton(const std::string& taskText) const;
     std::optional<HandoffContext> handoffContext() const;
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
@@ -154,6 +158,8 @@ private:
     void updateBottomBar();
     void updateShareSuggestion();
     void placeBottom();
+    QWidget* makeTaskPopover(const HandoffTask& task);
+    void reopenTaskPopover(std::optional<std::string> key);
     void copyPlainText(const std::string& text);
     void load();
     void loadWaveform();
@@ -240,6 +246,8 @@ private:
     ShareSuggestionBar* m_suggestion = nullptr;
     std::vector<std::string> m_suggested;
     QPointer<QWidget> m_popover; // the open task popover
+    std::optional<std::string> m_popoverTask; // the key of the task whose popover is open
+    std::optional<std::string> m_autoOpened;  // the design pictures' task whose popover opened
     Connection m_modelChanged;
     Connection m_liveChanged;
     bool m_refreshQueued = false;
