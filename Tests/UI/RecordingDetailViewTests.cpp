@@ -1045,3 +1045,39 @@ TEST_F(RecordingDetailViews, theVisibilityLineNamesWhoSeesTheRecording) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailViews, theTopEdgeFadeEasesInAndOutWithTheSideScrollUnlessMotionIsReduced) {
+    add("fade", {});
+    write("fade", "summary.md", notes);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        theme->appearance().setReduceMotionOverride(reduced);
+        auto view = open("fade", 900, 560);
+        ASSERT_TRUE(view->isRoomy());
+        QScrollBar* bar = view->sideScroll()->verticalScrollBar();
+        bar->setRange(0, 100);
+        bar->setValue(3);
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 1) << "at once";
+        } else {
+            EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 0);
+            EXPECT_TRUE(view->mediaFade()->isVisible());
+            queue.advanceBy(std::chrono::milliseconds(75));
+            EXPECT_GT(view->mediaFadeOpacity(), 0.5) << "eased out: more than half way at half time";
+            EXPECT_LT(view->mediaFadeOpacity(), 1);
+            queue.advanceBy(std::chrono::milliseconds(80));
+            EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 1);
+        }
+        bar->setValue(0);
+        if (!reduced) queue.advanceBy(std::chrono::milliseconds(155));
+        EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 0);
+        EXPECT_FALSE(view->mediaFade()->isVisible());
+    }
+    theme->appearance().setReduceMotionOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace tovrin

@@ -31,6 +31,7 @@
 #include "OrvelCore/Recordings/NotesContent.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
+#include "OrvelCore/Theme/Animation.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -256,19 +257,47 @@ private:
 };
 
 // The top edge of the side column once its content has moved under the fixed player: the page
-// colour fading out downwards. It takes no clicks and is not there for screen readers.
+// colour fading out downwards. It comes and goes in 0.15 s (at once with reduced motion), takes
+// no clicks and is not there for screen readers.
 class MediaFade final : public QWidget {
 public:
+    static constexpr std::chrono::milliseconds change{150};
+
     explicit MediaFade(QWidget* parent)
-        : QWidget(parent) {
+        : QWidget(parent)
+        , m_change(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock()) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedHeight(32);
         setAccessibleName(QString());
+        hide();
+    }
+
+    double opacity() const { return m_opacity; }
+
+    void setShown(bool shown) {
+        if (shown == m_shown) return;
+        m_shown = shown;
+        const double from = m_opacity;
+        const double to = shown ? 1 : 0;
+        const auto apply = [this](double opacity) {
+            m_opacity = opacity;
+            setVisible(m_shown || m_opacity > 0);
+            update();
+        };
+        if (ThemeEnvironment::current().reduceMotion()) {
+            m_change.stop();
+            apply(to);
+            return;
+        }
+        apply(from);
+        m_change.start(change, Easing::easeOut, Animation::Repeat::once,
+                       [apply, from, to](double value) { apply(from + (to - from) * value); });
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setOpacity(m_opacity);
         QLinearGradient gradient(0, 0, 0, height());
         QColor colour = themeColor(Theme::page);
         gradient.setColorAt(0, colour);
@@ -277,6 +306,11 @@ protected:
         gradient.setColorAt(1, colour);
         painter.fillRect(rect(), gradient);
     }
+
+private:
+    Animation m_change;
+    double m_opacity = 0;
+    bool m_shown = false;
 };
 
 // A symbol of the recordings window drawn at a text's size, in a colour of the theme.
@@ -433,7 +467,6 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     sidePage->setAutoFillBackground(false);
     sideLayout->addWidget(m_sideScroll, 1);
     m_fade = new MediaFade(m_side);
-    m_fade->hide();
     connect(m_sideScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
         const bool scrolled = DetailLayout::isScrolled(offset);
         if (scrolled == m_sideScrolled) return;
@@ -1476,11 +1509,17 @@ void RecordingDetailView::playerChanged() {
 }
 
 void RecordingDetailView::placeFade() {
-    const bool shown = !m_narrow && m_roomy && m_sideScrolled;
-    m_fade->setVisible(shown);
-    if (!shown) return;
-    m_fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
-    m_fade->raise();
+    auto* fade = static_cast<MediaFade*>(m_fade);
+    const bool roomy = !m_narrow && m_roomy;
+    if (roomy) {
+        fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
+        fade->raise();
+    }
+    fade->setShown(roomy && m_sideScrolled);
+}
+
+double RecordingDetailView::mediaFadeOpacity() const {
+    return static_cast<MediaFade*>(m_fade)->opacity();
 }
 
 void RecordingDetailView::applyPreviewScrolls() {

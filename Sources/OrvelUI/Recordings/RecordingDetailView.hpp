@@ -142,6 +142,8 @@ public:
     QScrollArea* notesScroll() const { return m_scroll; }
     // The layer over the top of the side column that shows content has moved under the player.
     QWidget* mediaFade() const { return m_fade; }
+    // How much of it shows: it fades in and out as the column scrolls.
+    double mediaFadeOpacity() const;
 
     // Builds the content again from the model (also run on every change of it).
     void refresh();
