@@ -1081,3 +1081,27 @@ TEST_F(RecordingDetailViews, theTopEdgeFadeEasesInAndOutWithTheSideScrollUnlessM
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailViews, theSideRowOfTheMomentInFocusIsTinted) {
+    add("tint", {});
+    write("tint", "summary.md", notes);
+    auto view = open("tint", 1000);
+    const auto tinted = [&] {
+        std::vector<std::string> texts;
+        for (QWidget* child : view->findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<SideRowView*>(child); row && row->highlighted()) texts.push_back(row->text());
+        return texts;
+    };
+    EXPECT_TRUE(tinted().empty()) << "nothing is in focus yet";
+    // The decision at 5:30 is the fifth timed item of the notes.
+    view->detail().focus = 5;
+    view->refresh();
+    settle();
+    EXPECT_EQ(tinted(), std::vector<std::string>{"Keep the pricing page as it is"});
+}
+
+} // namespace
+} // namespace tovrin

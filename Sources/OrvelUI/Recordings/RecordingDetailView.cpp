@@ -1477,6 +1477,13 @@ void RecordingDetailView::updateFocus() {
     const std::optional<std::string> text = focused ? std::optional(focused->text) : std::nullopt;
     for (auto& [view, blocks] : m_notesViews)
         if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
+    for (QWidget* child : m_side->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<SideRowView*>(child))
+            row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
+    if (m_narrow)
+        for (QWidget* child : m_columnContent->findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<SideRowView*>(child))
+                row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
     updateMomentCard();
     const auto moment = m_detail.posterMoment();
     if (moment && moment->time != m_shownMoment) {

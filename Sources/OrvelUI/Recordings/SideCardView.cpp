@@ -177,7 +177,9 @@ void SideCardView::paintEvent(QPaintEvent*) {
 SideRowView::SideRowView(std::optional<std::string> marker, const std::string& text, std::optional<double> time,
                          bool highlighted, std::function<void(double)> seek, QWidget* parent)
     : QWidget(parent)
-    , m_highlighted(highlighted) {
+    , m_highlighted(highlighted)
+    , m_text(text)
+    , m_time(time) {
     auto* layout = new QHBoxLayout(this);
     // The row reaches 6 points past the text on either side, where its tint shows.
     layout->setContentsMargins(rowOutset, 7, rowOutset, 7);

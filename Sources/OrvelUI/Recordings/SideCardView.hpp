@@ -50,12 +50,22 @@ public:
                 std::function<void(double)> seek, QWidget* parent = nullptr);
 
     bool highlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted) {
+        if (highlighted == m_highlighted) return;
+        m_highlighted = highlighted;
+        update();
+    }
+    // The item shown, for following the moment in focus.
+    const std::string& text() const { return m_text; }
+    const std::optional<double>& time() const { return m_time; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_highlighted;
+    std::string m_text;
+    std::optional<double> m_time;
 };
 
 } // namespace tovrin
