@@ -890,6 +890,7 @@ TEST_F(RecordingDetailViews, theMomentCardIsShownOnlyWithAMomentAndTheToolsToDra
         if (!view->momentCard()) continue;
         EXPECT_NE(view->sideScroll()->widget()->isAncestorOf(view->momentCard()), view->isNarrow())
             << "beside the facts under the title of a narrow window";
+        if (view->isNarrow()) expectPictures(*view, "detail-moment-card-narrow");
         if (std::string(c.id) == "voice") {
             EXPECT_FALSE(view->momentCard()->exportMenu()->menu()) << "no GIF of an audio recording: a single save button";
             view->momentCard()->exportMenu()->button()->click();
