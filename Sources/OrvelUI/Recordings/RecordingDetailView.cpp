@@ -112,10 +112,12 @@ public:
     PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick,
                 std::optional<TaskPopoverButton::Presented> presented, std::function<QWidget*()> popover, QWidget* parent)
         : QWidget(parent)
-        , m_pick(std::move(pick)) {
+        , m_pick(std::move(pick))
+        , m_picked(selecting && picked) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
+        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
         if (selecting) {
             // The box sits on the row's first line, beside its done mark.
             auto* holder = new QWidget(this);
@@ -146,6 +148,18 @@ public:
     }
 
     TaskPopoverButton* handoffButton() const { return m_button; }
+    // The task is the moment in focus.
+    void setFocused(bool focused) {
+        if (focused == m_focused) return;
+        m_focused = focused;
+        update();
+    }
+    // What the row is tinted with: picked, else in focus or with its popover open, else none.
+    std::optional<DynamicColor> tint() const {
+        if (m_picked) return Theme::selectedFill;
+        if (m_focused || (m_button && m_button->popover())) return Theme::hoverFill;
+        return std::nullopt;
+    }
     // Opens or closes the popover to match its flag.
     void syncPopover() {
         if (!m_button) return;
@@ -164,6 +178,15 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (m_button) m_button->move(width() - TaskPopoverButton::side, 4);
     }
+    void paintEvent(QPaintEvent*) override {
+        const auto colour = tint();
+        if (!colour) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(shape, themeColor(*colour));
+    }
     void enterEvent(QEnterEvent*) override {
         m_hovering = true;
         showButton();
@@ -181,12 +204,15 @@ private:
         const bool open = m_button->popover() != nullptr || (m_open && m_open());
         m_button->setVisible(m_hovering || open);
         if (m_button->isVisible()) m_button->raise();
+        update();
     }
 
     std::function<void()> m_pick;
     TaskPopoverButton* m_button = nullptr;
     std::function<bool()> m_open;
     bool m_hovering = false;
+    bool m_picked = false;
+    bool m_focused = false;
 };
 
 // Holds a notes text so that its letters, not its insets, line up with the column's edge: the
@@ -1382,6 +1408,7 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
                                                  presented, popover, card);
                 pickable->setProperty("taskKey", qtText(key));
                 pickable->setProperty("taskText", qtText(entry.text));
+                pickable->setFocused(focused && entry.time && focused->text == entry.text && focused->time == *entry.time);
                 card->addRow(pickable);
                 continue;
             }
@@ -1477,6 +1504,11 @@ void RecordingDetailView::updateFocus() {
     const std::optional<std::string> text = focused ? std::optional(focused->text) : std::nullopt;
     for (auto& [view, blocks] : m_notesViews)
         if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
+    const QString focusedKey = focused ? qtText(HandoffContext::momentKey(focused->text, focused->time)) : QString();
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* task = dynamic_cast<PickableRow*>(child))
+            task->setFocused(focused && task->property("taskKey").toString() == focusedKey);
+    }
     for (QWidget* child : m_side->findChildren<QWidget*>())
         if (auto* row = dynamic_cast<SideRowView*>(child))
             row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
