@@ -72,7 +72,7 @@ TEST_F(HandoffToastViews, buttonsOpenTheLinkAndTheSettingsAndNoStatusHidesIt) {
     clickNearRight();
     EXPECT_EQ(reconnects, 1);
 
-    queue.advanceBy(std::chrono::seconds(6));
+    queue.advanceBy(std::chrono::seconds(6) + HandoffToast::change); // the status clears, then it fades out
     EXPECT_FALSE(toast.isVisibleTo(nullptr));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,13 +22,17 @@
 #include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/MomentCardView.hpp"
+#include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeMediaPlayers.hpp"
 #include "Support/FakeMediaReader.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -96,6 +101,39 @@ int countOf(QWidget& parent) {
     return count;
 }
 
+// Cards are small real pictures (so the popover can show them), GIFs a few marked bytes; any
+// card can be made to fail.
+class PictureEvidenceRenderer final : public EvidenceRenderer {
+public:
+    std::string card(const fs::path&, const Caption& caption, const std::optional<CursorTrack>&) override {
+        if (failOn && *failOn == caption.text) throw RenderError(RenderError::Case::noFrame);
+        QImage image(210, 200, QImage::Format_ARGB32);
+        image.fill(QColor(40, 90, 160));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png.toStdString();
+    }
+    std::string audioCard(const AudioPeaks&, const Caption& caption) override { return "audio " + caption.text; }
+    std::string gif(const fs::path&, const Caption& caption, const std::optional<CursorTrack>&) override {
+        return "GIF89a " + caption.text;
+    }
+
+    std::optional<std::string> failOn;
+};
+
+// The user's answer to the save dialog: a file, or none to cancel.
+class AnsweringSavePanel final : public EvidenceSavePanel {
+public:
+    void choose(const std::string& suggestedName, std::function<void(fs::path)> chosen) override {
+        suggested.push_back(suggestedName);
+        if (answer) chosen(*answer);
+    }
+    std::optional<fs::path> answer;
+    std::vector<std::string> suggested;
+};
+
 class RecordingDetailViews : public ThemeSheetTest {
 protected:
     RecordingDetailViews() {
@@ -145,7 +183,12 @@ protected:
                                                                                   },
                                                                                   ask.get(),
                                                                                   withHandoff ? &settings : nullptr,
-                                                                                  withHandoff ? &keychain : nullptr});
+                                                                                  withHandoff ? &keychain : nullptr,
+                                                                                  withEvidence ? &evidenceTools : nullptr,
+                                                                                  &savePanel,
+                                                                                  [this](std::function<void()> task) {
+                                                                                      evidenceWork.push_back(std::move(task));
+                                                                                  }});
         view->resize(width, height);
         view->show();
         settle();
@@ -189,6 +232,24 @@ protected:
     // Whether the view is given what the hand-off menus read (the share button and the rest).
     bool withHandoff = false;
     MemoryKeychain keychain;
+    // Whether the view can draw evidence; its drawing waits in `evidenceWork` until the test runs it.
+    bool withEvidence = false;
+    PictureEvidenceRenderer evidenceRenderer;
+    EvidenceTools evidenceTools{.renderer = evidenceRenderer,
+                                .mainQueue = queue,
+                                .peaks = [](const fs::path&, std::function<void(std::optional<AudioPeaks>)> answer) {
+                                    answer(std::nullopt);
+                                },
+                                .scratchParent = folder / "scratch"};
+    AnsweringSavePanel savePanel;
+    std::vector<std::function<void()>> evidenceWork;
+
+    void finishEvidenceWork() {
+        auto work = std::move(evidenceWork);
+        evidenceWork.clear();
+        for (auto& task : work) task();
+        settle();
+    }
 };
 
 std::vector<ChangeRowView*> taskRows(QWidget& view) {
@@ -537,6 +598,21 @@ TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesThe
     EXPECT_TRUE(view->askDock()->bar()->isVisible());
 }
 
+void hover(QWidget* target, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), target->mapToGlobal(QPointF(4, 4)));
+        QApplication::sendEvent(target, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(target, &leave);
+    }
+}
+
+void deleteClosed() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     withHandoff = true;
     add("done", {});
@@ -546,23 +622,76 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     ASSERT_EQ(rows.size(), 2u);
     click(rows[0]->text());
     settle();
-    ASSERT_TRUE(view->taskPopover()) << "a plain click on a task opens its popover";
-    EXPECT_TRUE(view->taskPopover()->isVisible());
+    EXPECT_FALSE(view->taskPopover()) << "a plain click on the text opens nothing";
     EXPECT_FALSE(view->detail().selecting) << "a plain click picks nothing";
+
+    TaskPopoverButton* button = view->handoffButton("Update the release checklist");
+    ASSERT_TRUE(button) << "the row's hand-off button";
+    EXPECT_FALSE(button->isVisibleTo(view.get())) << "shown only while the pointer is over the row";
+    hover(button->parentWidget(), true);
+    EXPECT_TRUE(button->isVisibleTo(view.get()));
+    EXPECT_GE(button->x() + button->width(), button->parentWidget()->width() - 1) << "at the row's trailing edge";
+    EXPECT_EQ(button->y(), 4);
+    button->click();
+    settle();
+    ASSERT_TRUE(view->taskPopover()) << "the button opens the task's popover";
+    EXPECT_TRUE(view->taskPopover()->isVisible());
     EXPECT_EQ(TaskPopover::excerpt(HandoffTask{.text = "Update the release checklist", .time = 190},
                                    *model.handoffContext(*view->detail().info()))
                   .size(),
               0u)
         << "this recording has no transcript to quote";
-    view->taskPopover()->close();
 
-    // Notes still being written give nothing to hand off: the row opens no popover.
+    // A change of the model builds the rows again; the popover opens again beside the new row.
+    model.changed.emit();
+    settle();
+    deleteClosed();
+    button = view->handoffButton("Update the release checklist");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->popover());
+    EXPECT_TRUE(view->taskPopover() && view->taskPopover()->isVisible());
+    EXPECT_TRUE(button->isVisibleTo(view.get())) << "an open popover keeps its button shown";
+    button->click();
+    settle();
+    deleteClosed();
+    EXPECT_FALSE(button->popover());
+    EXPECT_FALSE(view->taskPopover());
+    hover(button->parentWidget(), false);
+    EXPECT_FALSE(button->isVisibleTo(view.get()));
+
+    // While picking tasks there is no hand-off button.
+    view->detail().selecting = true;
+    view->refresh();
+    settle();
+    EXPECT_FALSE(view->handoffButton("Update the release checklist"));
+
+    // Notes still being written give nothing to hand off: the row has no button.
     add("busy", [](RecordingInfo& info) { info.summary = Stage::running; });
     write("busy", "summary.md", notes);
     auto busy = open("busy", 1000);
     for (ChangeRowView* row : taskRows(*busy)) click(row->text());
     settle();
+    EXPECT_FALSE(busy->handoffButton("Update the release checklist"));
     EXPECT_FALSE(busy->taskPopover());
+}
+
+TEST_F(RecordingDetailViews, theDesignPicturesTaskOpensItsPopoverOnce) {
+    withHandoff = true;
+    add("preview", {});
+    write("preview", "summary.md", notes);
+    model.previewPopover = "Send the beta invite to the design partners";
+    auto view = open("preview", 1000);
+    settle();
+    ASSERT_TRUE(view->taskPopover());
+    TaskPopoverButton* button = view->handoffButton("Send the beta invite to the design partners");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->popover());
+    button->popover()->close();
+    settle();
+    deleteClosed();
+    model.changed.emit();
+    settle();
+    EXPECT_FALSE(view->taskPopover()) << "closed, it does not open again while the task stays named";
 }
 
 TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
@@ -629,6 +758,350 @@ TEST_F(RecordingDetailViews, theNotesNamingATeammateSuggestSharingUntilDismissed
     add("alone", {});
     write("alone", "summary.md", notes);
     EXPECT_FALSE(open("alone", 1000)->shareSuggestionBar());
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+QAction* exportEntry(MomentCardView& card, const QString& title) {
+    if (!card.exportMenu() || !card.exportMenu()->menu()) return nullptr;
+    return menuEntry(*card.exportMenu()->menu(), title);
+}
+
+TEST_F(RecordingDetailViews, theMomentCardCopiesAndSavesTheEvidenceOfTheMomentInFocus) {
+    withEvidence = true;
+    add("evidence", {});
+    write("evidence", "summary.md", notes);
+    auto view = open("evidence", 1000);
+    MomentCardView* card = view->momentCard();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(view->sideScroll()->widget()->isAncestorOf(card)) << "in the side column of a wide window";
+    EXPECT_EQ(card->item().text, "Update the release checklist") << "the first task's moment before any focus";
+    EXPECT_EQ(card->item().number, 3);
+    ASSERT_TRUE(exportEntry(*card, "Save GIF\u2026")) << "a screen recording offers a GIF";
+
+    card->copyButton()->click();
+    EXPECT_EQ(view->evidence()->busy, (std::set<int>{3}));
+    EXPECT_FALSE(card->copyButton()->isEnabled());
+    EXPECT_FALSE(card->exportMenu()->isEnabled());
+    EXPECT_TRUE(card->showsSpinner());
+    EXPECT_EQ(card->statusText(), "Making the evidence\u2026");
+    card->copyButton()->click();
+    EXPECT_EQ(evidenceWork.size(), 1u) << "one action at a time per moment";
+    finishEvidenceWork();
+    ASSERT_EQ(pasteboard.contents.items.size(), 1u);
+    ASSERT_EQ(pasteboard.contents.items[0].size(), 1u);
+    EXPECT_EQ(pasteboard.contents.items[0][0].type, "image/png");
+    EXPECT_EQ(pasteboard.contents.items[0][0].data.substr(1, 3), "PNG");
+    EXPECT_TRUE(card->copyButton()->isEnabled());
+    EXPECT_FALSE(card->showsSpinner());
+    EXPECT_EQ(card->statusText(), "Card copied");
+    queue.advanceBy(MomentCardView::statusFade);
+    EXPECT_DOUBLE_EQ(card->statusOpacity(), 1);
+    expectPictures(*view, "detail-moment-card");
+
+    // The message clears itself, and the line fades out.
+    queue.advanceBy(EvidenceController::messageLife - MomentCardView::statusFade);
+    EXPECT_EQ(card->statusText(), "Card copied");
+    queue.advanceBy(MomentCardView::statusFade / 2);
+    EXPECT_EQ(card->statusText(), "Card copied") << "the last words stay while the line fades out";
+    EXPECT_GT(card->statusOpacity(), 0);
+    EXPECT_LT(card->statusOpacity(), 1);
+    queue.advanceBy(MomentCardView::statusFade);
+    EXPECT_EQ(card->statusText(), "");
+
+    // Saving asks where, under the moment's own name; a cancelled dialog does nothing.
+    exportEntry(*card, "Save PNG\u2026")->trigger();
+    EXPECT_EQ(savePanel.suggested, (std::vector<std::string>{card->item().fileName("png")}));
+    EXPECT_TRUE(evidenceWork.empty());
+    EXPECT_TRUE(view->evidence()->busy.empty());
+    const struct {
+        const char* entry;
+        const char* file;
+        std::string starts;
+        std::string message;
+    } saves[] = {{"Save PNG\u2026", "card.png", "\x89PNG", "Card saved"}, {"Save GIF\u2026", "moment.gif", "GIF89a", "GIF saved"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.entry);
+        savePanel.answer = folder / save.file;
+        exportEntry(*card, save.entry)->trigger();
+        finishEvidenceWork();
+        std::ifstream written(folder / save.file, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(data.substr(0, save.starts.size()), save.starts);
+        EXPECT_EQ(card->statusText(), qtText(save.message));
+    }
+}
+
+TEST_F(RecordingDetailViews, theMomentCardFollowsTheFocusWhileAnotherMomentIsBeingMade) {
+    withEvidence = true;
+    add("focus", {});
+    write("focus", "summary.md", notes);
+    auto view = open("focus", 1000);
+    MomentCardView* card = view->momentCard();
+    ASSERT_TRUE(card);
+    card->copyButton()->click();
+    ASSERT_TRUE(view->timeline());
+    view->timeline()->timeline().activateMarker(1);
+    settle();
+    card = view->momentCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->item().number, 4) << "the timeline's click focused the task at 4:02";
+    EXPECT_TRUE(card->copyButton()->isEnabled()) << "only the moment being made waits";
+    EXPECT_FALSE(card->showsSpinner());
+    queue.advanceBy(MomentCardView::statusFade);
+    EXPECT_EQ(card->statusText(), "");
+    finishEvidenceWork();
+    EXPECT_EQ(card->statusText(), "Card copied") << "the controller's message shows under the moment in focus";
+    EXPECT_FALSE(card->showsSpinner());
+}
+
+TEST_F(RecordingDetailViews, theMomentCardIsShownOnlyWithAMomentAndTheToolsToDrawIt) {
+    add("plain", {});
+    write("plain", "summary.md", notes);
+    add("untimed", {});
+    write("untimed", "summary.md", "## Tasks\n\n- Update the release checklist\n");
+    add("voice", [](RecordingInfo& info) {
+        info.kind = RecordingInfo::Kind::audio;
+        info.width = 0;
+        info.height = 0;
+    });
+    write("voice", "summary.md", notes);
+    const struct {
+        const char* name;
+        const char* id;
+        bool evidence;
+        int width;
+        bool card;
+    } cases[] = {
+        {"no evidence tools", "plain", false, 1000, false},
+        {"no timed items", "untimed", true, 1000, false},
+        {"narrow window", "plain", true, 859, true},
+        {"audio recording", "voice", true, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        withEvidence = c.evidence;
+        auto view = open(c.id, c.width);
+        EXPECT_EQ(view->momentCard() != nullptr, c.card);
+        if (!view->momentCard()) continue;
+        EXPECT_NE(view->sideScroll()->widget()->isAncestorOf(view->momentCard()), view->isNarrow())
+            << "beside the facts under the title of a narrow window";
+        if (view->isNarrow()) expectPictures(*view, "detail-moment-card-narrow");
+        if (std::string(c.id) == "voice") {
+            EXPECT_FALSE(view->momentCard()->exportMenu()->menu()) << "no GIF of an audio recording: a single save button";
+            view->momentCard()->exportMenu()->button()->click();
+            EXPECT_EQ(savePanel.suggested.back(), view->momentCard()->item().fileName("png"));
+        }
+    }
+}
+
+TEST_F(RecordingDetailViews, theTaskPopoverShowsTheCardOfItsMomentOrItsFailure) {
+    withHandoff = true;
+    withEvidence = true;
+    evidenceRenderer.failOn = "Send the beta invite to the design partners";
+    add("cards", {});
+    write("cards", "summary.md", notes);
+    auto view = open("cards", 1000);
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+
+    ASSERT_TRUE(view->handoffButton("Update the release checklist"));
+    view->handoffButton("Update the release checklist")->click();
+    settle();
+    TaskPopover* popover = view->taskPopover();
+    ASSERT_TRUE(popover);
+    queue.runUntil([&] { return popover->card() || popover->cardFailed(); });
+    ASSERT_TRUE(popover->card());
+    EXPECT_EQ(popover->card()->size(), QSize(210, 200));
+    hover(view->handoffButton("Update the release checklist")->parentWidget(), true);
+    expectPictures(*view, "detail-task-handoff-button");
+    expectGoldenInBothAppearances(*view->handoffButton("Update the release checklist")->popover(), "detail-task-popover-card");
+    QAbstractButton* copy = nullptr;
+    for (auto* button : popover->findChildren<QAbstractButton*>())
+        if (button->text() == "Copy Image") copy = button;
+    ASSERT_TRUE(copy);
+    copy->click();
+    finishEvidenceWork();
+    ASSERT_EQ(pasteboard.contents.items.size(), 1u);
+    EXPECT_EQ(pasteboard.contents.items[0][0].type, "image/png");
+    view->handoffButton("Update the release checklist")->click();
+    settle();
+    deleteClosed();
+
+    ASSERT_TRUE(view->handoffButton("Send the beta invite to the design partners"));
+    view->handoffButton("Send the beta invite to the design partners")->click();
+    settle();
+    popover = view->taskPopover();
+    ASSERT_TRUE(popover);
+    queue.runUntil([&] { return popover->card() || popover->cardFailed(); });
+    EXPECT_TRUE(popover->cardFailed());
+    EXPECT_FALSE(popover->card());
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+const std::string cardNotes = R"(The release slips by a week.
+
+## Tasks
+
+- Update the release checklist [0:10]
+- Send the beta invite [0:20]
+- Book the review room [0:30]
+- Write the changelog [0:40]
+- Tell support [0:50]
+
+## Steps
+
+1. Freeze the branch [1:00]
+2. None
+3. Tag the build
+
+## Decisions
+
+- Keep the pricing page as it is [5:30]
+)";
+
+SideCardView* sideCard(QWidget& view, const QString& title) {
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* card = dynamic_cast<SideCardView*>(child); card && card->titleButton()->text() == title) return card;
+    return nullptr;
+}
+
+TEST_F(RecordingDetailViews, sideCardsCollapseFromTwoItemsOnAndKeepTheirHeader) {
+    add("cards", {});
+    write("cards", "summary.md", cardNotes);
+    auto view = open("cards", 1000, 900);
+    SideCardView* tasks = sideCard(*view, "Tasks");
+    ASSERT_TRUE(tasks);
+    EXPECT_EQ(tasks->titleButton()->accessibleName(), "Tasks, 5");
+    EXPECT_EQ(tasks->titleButton()->accessibleDescription(), "Hide");
+    EXPECT_EQ(taskRows(*view).size(), 5u);
+    const auto selectShown = [&] {
+        for (auto* button : view->findChildren<QAbstractButton*>())
+            if (button->text() == "Select" && button->isVisibleTo(view.get())) return true;
+        return false;
+    };
+    EXPECT_TRUE(selectShown());
+
+    // Numbered rows keep the item's own number when a placeholder is dropped.
+    SideCardView* steps = sideCard(*view, "Steps");
+    ASSERT_TRUE(steps);
+    std::vector<QString> markers;
+    for (QWidget* child : steps->findChildren<QWidget*>()) {
+        if (!dynamic_cast<SideRowView*>(child)) continue;
+        for (auto* label : child->findChildren<QLabel*>())
+            if (label->text().endsWith('.')) markers.push_back(label->text());
+    }
+    EXPECT_EQ(markers, (std::vector<QString>{"1.", "3."}));
+
+    click(tasks->titleButton());
+    settle();
+    tasks = sideCard(*view, "Tasks");
+    ASSERT_TRUE(tasks);
+    EXPECT_TRUE(tasks->collapsed());
+    EXPECT_FALSE(tasks->body());
+    EXPECT_EQ(tasks->titleButton()->accessibleDescription(), "Show");
+    EXPECT_TRUE(taskRows(*view).empty()) << "a collapsed card shows its header only";
+    EXPECT_FALSE(selectShown()) << "nor its accessory";
+    expectPictures(*view, "detail-cards-collapsed");
+
+    // A card of one item has no count and its title does nothing.
+    SideCardView* decisions = sideCard(*view, "Decisions");
+    ASSERT_TRUE(decisions);
+    EXPECT_EQ(decisions->titleButton()->accessibleName(), "Decisions");
+    click(decisions->titleButton());
+    settle();
+    decisions = sideCard(*view, "Decisions");
+    ASSERT_TRUE(decisions);
+    EXPECT_FALSE(decisions->collapsed());
+
+    click(sideCard(*view, "Tasks")->titleButton());
+    settle();
+    EXPECT_EQ(taskRows(*view).size(), 5u) << "a second click expands it again";
+}
+
+TEST_F(RecordingDetailViews, theVisibilityLineNamesWhoSeesTheRecording) {
+    add("private", {});
+    add("shared", [](RecordingInfo& info) { info.shared = true; });
+    const struct {
+        const char* id;
+        QString words;
+    } cases[] = {{"private", "Only me"}, {"shared", "Team"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto view = open(c.id, 1000);
+        auto* label = view->findChild<QLabel*>("visibility");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), c.words);
+    }
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailViews, theTopEdgeFadeEasesInAndOutWithTheSideScrollUnlessMotionIsReduced) {
+    add("fade", {});
+    write("fade", "summary.md", notes);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        theme->appearance().setReduceMotionOverride(reduced);
+        auto view = open("fade", 900, 560);
+        ASSERT_TRUE(view->isRoomy());
+        QScrollBar* bar = view->sideScroll()->verticalScrollBar();
+        bar->setRange(0, 100);
+        bar->setValue(3);
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 1) << "at once";
+        } else {
+            EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 0);
+            EXPECT_TRUE(view->mediaFade()->isVisible());
+            queue.advanceBy(std::chrono::milliseconds(75));
+            EXPECT_GT(view->mediaFadeOpacity(), 0.5) << "eased out: more than half way at half time";
+            EXPECT_LT(view->mediaFadeOpacity(), 1);
+            queue.advanceBy(std::chrono::milliseconds(80));
+            EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 1);
+        }
+        bar->setValue(0);
+        if (!reduced) queue.advanceBy(std::chrono::milliseconds(155));
+        EXPECT_DOUBLE_EQ(view->mediaFadeOpacity(), 0);
+        EXPECT_FALSE(view->mediaFade()->isVisible());
+    }
+    theme->appearance().setReduceMotionOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(RecordingDetailViews, theSideRowOfTheMomentInFocusIsTinted) {
+    add("tint", {});
+    write("tint", "summary.md", notes);
+    auto view = open("tint", 1000);
+    const auto tinted = [&] {
+        std::vector<std::string> texts;
+        for (QWidget* child : view->findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<SideRowView*>(child); row && row->highlighted()) texts.push_back(row->text());
+        return texts;
+    };
+    EXPECT_TRUE(tinted().empty()) << "nothing is in focus yet";
+    // The decision at 5:30 is the fifth timed item of the notes.
+    view->detail().focus = 5;
+    view->refresh();
+    settle();
+    EXPECT_EQ(tinted(), std::vector<std::string>{"Keep the pricing page as it is"});
 }
 
 } // namespace

@@ -218,7 +218,8 @@ struct RecordingStack::Parts {
                                                                            .chooseExportTarget = {},
                                                                            .ask = &model.ask,
                                                                            .settings = &this->given.store,
-                                                                           .keychain = &keychain},
+                                                                           .keychain = &keychain,
+                                                                           .evidence = &evidenceTools},
                                                    parent);
                 };
                 provideDictationScreens(

@@ -51,29 +51,59 @@ QStringList lines(const QString& text, double width) {
 
 HandoffToast::HandoffToast(HandoffController& controller, QWidget* parent)
     : QWidget(parent)
-    , m_controller(controller) {
+    , m_controller(controller)
+    , m_change(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_changed = m_controller.changed.connect([this] { refresh(); });
+    m_changed = m_controller.changed.connect([this] { refresh(true); });
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
-    refresh();
+    refresh(false);
 }
 
-void HandoffToast::refresh() {
-    setVisible(m_controller.status().has_value());
-    setAccessibleName(m_controller.status() ? qtText(m_controller.status()->text) : QString());
+void HandoffToast::refresh(bool animated) {
+    const auto& status = m_controller.status();
+    if (status) m_shown = status;
+    setAccessibleName(status ? qtText(status->text) : QString());
     updateGeometry();
     adjustSize();
+    update();
+    if (!m_shown) {
+        hide();
+        return;
+    }
+    const double to = status ? 1 : 0;
+    // Already there, or on its way: a new text of a shown status only changes the words.
+    if (m_change.running() ? m_target == to : m_presence == to) return;
+    m_target = to;
+    if (!animated || ThemeEnvironment::current().reduceMotion()) {
+        m_change.stop();
+        setPresence(to);
+        return;
+    }
+    const double from = m_presence;
+    setPresence(from);
+    m_change.start(change, Easing::easeOut, Animation::Repeat::once,
+                   [this, from, to](double value) { setPresence(from + (to - from) * value); });
+}
+
+void HandoffToast::setPresence(double presence) {
+    m_presence = presence;
+    if (m_presence <= 0 && !m_controller.status()) {
+        m_shown.reset();
+        hide();
+        return;
+    }
+    show();
     update();
 }
 
 bool HandoffToast::showsReconnect() const {
-    return m_controller.status() && m_controller.status()->settings && m_controller.openIntegrations;
+    return m_shown && m_shown->settings && m_controller.openIntegrations;
 }
 
 HandoffToast::Layout HandoffToast::layout() const {
     Layout parts;
-    const auto& status = m_controller.status();
+    const auto& status = m_shown;
     if (!status) return parts;
     const QFontMetricsF text(textFont());
     const QFontMetricsF button(buttonFont());
@@ -112,11 +142,14 @@ QSize HandoffToast::sizeHint() const {
 }
 
 void HandoffToast::paintEvent(QPaintEvent*) {
-    const auto& status = m_controller.status();
+    const auto& status = m_shown;
     if (!status) return;
     const Layout parts = layout();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Coming in, it rises into place from the bottom edge of its room.
+    painter.setOpacity(m_presence);
+    painter.translate(0, (1 - m_presence) * shadowMargin);
 
     // A soft shadow below the capsule: rings of fading black, dropped 4 points.
     for (int ring = 12; ring >= 1; --ring) {

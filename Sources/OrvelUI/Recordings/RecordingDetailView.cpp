@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -31,6 +32,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/TeamDocuments.hpp"
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
+#include "OrvelCore/Theme/Animation.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -42,14 +44,20 @@
 #include "OrvelUI/Handoff/SelectionBar.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Notes/RtfWriter.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/MomentCard.hpp"
+#include "OrvelUI/Evidence/QtEvidenceSavePanel.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
@@ -96,54 +104,21 @@ void clear(QLayout* layout) {
     }
 }
 
-// A card of the side column: its title and count, then its rows.
-class SideCard final : public QWidget {
-public:
-    SideCard(const std::string& title, int count, QWidget* parent)
-        : QWidget(parent) {
-        auto* layout = stack(this, 0);
-        layout->setContentsMargins(14, 10, 14, 6);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(6);
-        header->addWidget(text(title, Theme::subheading, Theme::ink, this));
-        if (count > 0) header->addWidget(text(std::to_string(count), Theme::caption, Theme::tertiaryInk, this));
-        header->addStretch(1);
-        m_header = header;
-        layout->addLayout(header);
-        m_rows = new QVBoxLayout;
-        m_rows->setSpacing(0);
-        layout->addLayout(m_rows);
-    }
-
-    void addRow(QWidget* row) { m_rows->addWidget(row); }
-    void addAccessory(QWidget* accessory) { m_header->addWidget(accessory); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(path, themeColor(Theme::surface));
-        painter.setPen(QPen(themeColor(Theme::hairline), 1));
-        painter.drawPath(path);
-    }
-
-private:
-    QVBoxLayout* m_rows;
-    QHBoxLayout* m_header;
-};
-
 // A task row that a Ctrl+click picks for sending together with others; while tasks are being
-// picked, a pick box stands before it.
+// picked, a pick box stands before it. Outside picking, a row with something to hand off has
+// the round hand-off button at its top trailing corner, shown while the pointer is over the
+// row or its popover is open.
 class PickableRow final : public QWidget {
 public:
-    PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick, QWidget* parent)
+    PickableRow(QWidget* row, bool selecting, bool picked, std::function<void()> pick,
+                std::optional<TaskPopoverButton::Presented> presented, std::function<QWidget*()> popover, QWidget* parent)
         : QWidget(parent)
-        , m_pick(std::move(pick)) {
+        , m_pick(std::move(pick))
+        , m_picked(selecting && picked) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
+        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
         if (selecting) {
             // The box sits on the row's first line, beside its done mark.
             auto* holder = new QWidget(this);
@@ -159,6 +134,38 @@ public:
         layout->addWidget(row, 1);
         row->installEventFilter(this);
         for (QWidget* child : row->findChildren<QWidget*>()) child->installEventFilter(this);
+        if (!selecting && presented && popover) {
+            // Room for the button beside the text.
+            layout->setContentsMargins(0, 0, handoffRoom, 0);
+            m_open = presented->get;
+            const auto set = presented->set;
+            presented->set = [this, set](bool value) {
+                if (set) set(value);
+                showButton();
+            };
+            m_button = new TaskPopoverButton(*presented, std::move(popover), this);
+            showButton();
+        }
+    }
+
+    TaskPopoverButton* handoffButton() const { return m_button; }
+    // The task is the moment in focus.
+    void setFocused(bool focused) {
+        if (focused == m_focused) return;
+        m_focused = focused;
+        update();
+    }
+    // What the row is tinted with: picked, else in focus or with its popover open, else none.
+    std::optional<DynamicColor> tint() const {
+        if (m_picked) return Theme::selectedFill;
+        if (m_focused || (m_button && m_button->popover())) return Theme::hoverFill;
+        return std::nullopt;
+    }
+    // Opens or closes the popover to match its flag.
+    void syncPopover() {
+        if (!m_button) return;
+        m_button->sync();
+        showButton();
     }
 
 protected:
@@ -169,33 +176,45 @@ protected:
         m_pick();
         return true;
     }
+    void resizeEvent(QResizeEvent*) override {
+        if (m_button) m_button->move(width() - TaskPopoverButton::side, 4);
+    }
+    void paintEvent(QPaintEvent*) override {
+        const auto colour = tint();
+        if (!colour) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(shape, themeColor(*colour));
+    }
+    void enterEvent(QEnterEvent*) override {
+        m_hovering = true;
+        showButton();
+    }
+    void leaveEvent(QEvent*) override {
+        m_hovering = false;
+        showButton();
+    }
 
 private:
-    std::function<void()> m_pick;
-};
+    static constexpr int handoffRoom = 22;
 
-// One row of a card: the time of its moment (or its number) and its text.
-QWidget* cardRow(const std::optional<std::string>& marker, const std::string& shown, std::optional<double> time,
-                 std::function<void(double)> seek, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 7, 0, 7);
-    layout->setSpacing(10);
-    auto* lead = new QWidget(row);
-    lead->setFixedWidth(40);
-    auto* leadLayout = stack(lead, 0);
-    if (time) {
-        leadLayout->addWidget(new TimeMark(*time, [seek, at = *time] { seek(at); }, lead), 0, Qt::AlignLeft | Qt::AlignTop);
-    } else if (marker) {
-        leadLayout->addWidget(text(*marker, Theme::caption, Theme::secondaryInk, lead), 0, Qt::AlignLeft | Qt::AlignTop);
+    void showButton() {
+        if (!m_button) return;
+        const bool open = m_button->popover() != nullptr || (m_open && m_open());
+        m_button->setVisible(m_hovering || open);
+        if (m_button->isVisible()) m_button->raise();
+        update();
     }
-    leadLayout->addStretch(1);
-    layout->addWidget(lead, 0, Qt::AlignTop);
-    auto* body = text(shown, Theme::body, Theme::ink, row);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(body, 1);
-    return row;
-}
+
+    std::function<void()> m_pick;
+    TaskPopoverButton* m_button = nullptr;
+    std::function<bool()> m_open;
+    bool m_hovering = false;
+    bool m_picked = false;
+    bool m_focused = false;
+};
 
 // Holds a notes text so that its letters, not its insets, line up with the column's edge: the
 // text reaches 8 points past either side and 3 points above and below.
@@ -265,19 +284,47 @@ private:
 };
 
 // The top edge of the side column once its content has moved under the fixed player: the page
-// colour fading out downwards. It takes no clicks and is not there for screen readers.
+// colour fading out downwards. It comes and goes in 0.15 s (at once with reduced motion), takes
+// no clicks and is not there for screen readers.
 class MediaFade final : public QWidget {
 public:
+    static constexpr std::chrono::milliseconds change{150};
+
     explicit MediaFade(QWidget* parent)
-        : QWidget(parent) {
+        : QWidget(parent)
+        , m_change(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock()) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedHeight(32);
         setAccessibleName(QString());
+        hide();
+    }
+
+    double opacity() const { return m_opacity; }
+
+    void setShown(bool shown) {
+        if (shown == m_shown) return;
+        m_shown = shown;
+        const double from = m_opacity;
+        const double to = shown ? 1 : 0;
+        const auto apply = [this](double opacity) {
+            m_opacity = opacity;
+            setVisible(m_shown || m_opacity > 0);
+            update();
+        };
+        if (ThemeEnvironment::current().reduceMotion()) {
+            m_change.stop();
+            apply(to);
+            return;
+        }
+        apply(from);
+        m_change.start(change, Easing::easeOut, Animation::Repeat::once,
+                       [apply, from, to](double value) { apply(from + (to - from) * value); });
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setOpacity(m_opacity);
         QLinearGradient gradient(0, 0, 0, height());
         QColor colour = themeColor(Theme::page);
         gradient.setColorAt(0, colour);
@@ -286,6 +333,39 @@ protected:
         gradient.setColorAt(1, colour);
         painter.fillRect(rect(), gradient);
     }
+
+private:
+    Animation m_change;
+    double m_opacity = 0;
+    bool m_shown = false;
+};
+
+// A symbol of the recordings window drawn at a text's size, in a colour of the theme.
+class InlineSymbol final : public QWidget {
+public:
+    InlineSymbol(std::string name, double size, DynamicColor colour, QWidget* parent)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_size(size)
+        , m_colour(colour) {
+        const int side = static_cast<int>(std::ceil(size)) + 2;
+        setFixedSize(side, side);
+        setAccessibleName(QString()); // the word beside it says the same
+        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - m_size) / 2, (height() - m_size) / 2, m_size, m_size);
+        paintRecordingsSymbol(painter, m_name, box, themeColor(m_colour));
+    }
+
+private:
+    std::string m_name;
+    double m_size;
+    DynamicColor m_colour;
 };
 
 // A column whose content is at most `width` wide, from the leading edge.
@@ -414,7 +494,6 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     sidePage->setAutoFillBackground(false);
     sideLayout->addWidget(m_sideScroll, 1);
     m_fade = new MediaFade(m_side);
-    m_fade->hide();
     connect(m_sideScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
         const bool scrolled = DetailLayout::isScrolled(offset);
         if (scrolled == m_sideScrolled) return;
@@ -429,6 +508,16 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
             TeamDocuments::Hooks{.media = [this](std::optional<std::string> address) { takeTeamMedia(std::move(address)); },
                                  .changed = [this] { refresh(); }});
     }
+    if (services.evidence) {
+        EvidenceSavePanel* panel = services.savePanel;
+        if (!panel) {
+            m_ownSavePanel = std::make_unique<QtEvidenceSavePanel>();
+            panel = m_ownSavePanel.get();
+        }
+        m_evidence = std::make_unique<EvidenceController>(services.mainQueue, *panel, services.evidenceWork);
+        m_evidenceChanged = m_evidence->changed.connect([this] { updateMomentCard(); });
+    }
+
     m_modelChanged = model.changed.connect([this] { refresh(); });
     m_playerChanged = m_player->changed.connect([this] { playerChanged(); });
     m_liveChanged = model.live.changed.connect([this] { refresh(); });
@@ -776,26 +865,65 @@ TaskPopover* RecordingDetailView::taskPopover() const {
     return static_cast<TaskPopover*>(m_popover.data());
 }
 
-TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task, QPoint at) {
+QWidget* RecordingDetailView::makeTaskPopover(const HandoffTask& task) {
     if (!offersHandoff()) return nullptr;
     const auto context = handoffContext();
     if (!context) return nullptr;
     RecordingsModel& model = m_detail.model();
-    if (m_popover) m_popover->close();
     TaskPopover::Actions actions;
     actions.openIntegrations = [&model] {
         if (model.onOpenIntegrations) model.onOpenIntegrations();
     };
     actions.seek = [this](double seconds) { seek(seconds); };
-    auto* popover = new TaskPopover(task, *context, std::nullopt, model.handoff, *m_services.settings,
-                                    *m_services.keychain, m_services.mainQueue, std::move(actions), this);
-    popover->setWindowFlags(Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->adjustSize();
-    popover->move(at.isNull() ? mapToGlobal(QPoint(width() / 2 - popover->width() / 2, height() / 3)) : at);
-    popover->show();
+    if (m_evidence && m_services.pasteboard) actions.copyCard = [this](const EvidenceItem& item) { copyEvidence(item); };
+    if (m_evidence) actions.saveEvidence = [this](const EvidenceItem& item, bool gif) { saveEvidence(item, gif); };
+    auto* popover = new TaskPopover(task, *context, evidenceExporter(), model.handoff, *m_services.settings,
+                                    *m_services.keychain, m_services.mainQueue, std::move(actions));
     m_popover = popover;
     return popover;
+}
+
+TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task) {
+    const std::string key = HandoffContext::momentKey(task.text, task.time);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        auto* row = dynamic_cast<PickableRow*>(child);
+        if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(key)) continue;
+        m_popoverTask = key;
+        row->syncPopover();
+        return taskPopover();
+    }
+    return nullptr;
+}
+
+TaskPopoverButton* RecordingDetailView::handoffButton(const std::string& taskText) const {
+    for (QWidget* child : findChildren<QWidget*>()) {
+        auto* row = dynamic_cast<PickableRow*>(child);
+        if (row && row->handoffButton() && row->property("taskText").toString() == qtText(taskText)) return row->handoffButton();
+    }
+    return nullptr;
+}
+
+void RecordingDetailView::reopenTaskPopover(std::optional<std::string> key) {
+    // The rows were built again: the open popover went with its row, so the new row opens it
+    // again once it is laid out. A task named by the design pictures opens once by itself.
+    const auto& wanted = m_detail.model().previewPopover;
+    if (!key && wanted && m_autoOpened != wanted) {
+        m_autoOpened = wanted;
+        if (const auto context = handoffContext())
+            for (const HandoffTask& task : context->tasks())
+                if (task.text == *wanted) key = HandoffContext::momentKey(task.text, task.time);
+    }
+    if (!key) return;
+    m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), key] {
+        if (alive.expired()) return;
+        for (QWidget* child : findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<PickableRow*>(child);
+            if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(*key)) continue;
+            m_popoverTask = key;
+            row->syncPopover();
+            return;
+        }
+    });
 }
 
 void RecordingDetailView::copyForEmail() {
@@ -908,6 +1036,9 @@ void RecordingDetailView::refresh() {
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     m_notesViews.clear();
     m_timeline = nullptr;
+    m_momentCard = nullptr;
+    // The rows are built anew with their popover closed; reopenTaskPopover opens it again.
+    std::optional<std::string> openTask = std::exchange(m_popoverTask, std::nullopt);
     clear(m_mediaRowSlot);
     clear(m_tabSlot);
     clear(m_sideSlot);
@@ -920,7 +1051,12 @@ void RecordingDetailView::refresh() {
         QWidget* media = mediaArea(row);
         media->setFixedWidth(static_cast<int>(DetailLayout::narrowMediaWidth(m_detail.isAudio(), m_detail.aspect())));
         layout->addWidget(media, 0, Qt::AlignTop);
-        layout->addWidget(factsBlock(row), 1, Qt::AlignTop);
+        auto* beside = new QWidget(row);
+        auto* besideLayout = stack(beside, 16);
+        besideLayout->addWidget(factsBlock(beside));
+        if (QWidget* card = buildMomentCard(beside)) besideLayout->addWidget(card);
+        besideLayout->addStretch(1);
+        layout->addWidget(beside, 1, Qt::AlignTop);
         m_mediaRowSlot->addWidget(row);
     }
     m_tabSlot->addWidget(model.tab == DetailTab::summary ? notesColumn(m_columnContent) : transcriptColumn(m_columnContent));
@@ -944,12 +1080,17 @@ void RecordingDetailView::refresh() {
             m_sideSlot->addSpacing(16);
         }
         m_sideSlot->addWidget(sideCards(sidePage));
+        if (QWidget* card = buildMomentCard(sidePage)) {
+            m_sideSlot->addSpacing(20);
+            m_sideSlot->addWidget(card);
+        }
         m_sideSlot->addSpacing(20);
         m_sideSlot->addWidget(factsBlock(sidePage));
         m_sideSlot->addStretch(1);
     }
     placeFade();
     applyPreviewScrolls();
+    reopenTaskPopover(openTask);
 }
 
 DetailFacts RecordingDetailView::facts() const {
@@ -977,9 +1118,12 @@ QWidget* RecordingDetailView::factsBlock(QWidget* parent) {
     auto* visibility = new QHBoxLayout;
     visibility->setSpacing(5);
     visibility->addWidget(text(localized("Visible to"), smallText, Theme::secondaryInk, block));
-    visibility->addWidget(text(localized(shown.shared ? "Team" : "Only me"), FontStyle{12, FontStyle::Weight::medium,
-                                                                                      FontStyle::Design::standard},
-                               shown.shared ? Theme::success : Theme::ink, block));
+    visibility->addSpacing(1);
+    const DynamicColor tone = shown.shared ? Theme::accent : Theme::ink;
+    visibility->addWidget(new InlineSymbol(shown.shared ? "person.2.fill" : "lock", 9, tone, block), 0, Qt::AlignVCenter);
+    auto* who = text(localized(shown.shared ? "Team" : "Only me"), smallText, tone, block);
+    who->setObjectName(QStringLiteral("visibility"));
+    visibility->addWidget(who);
     visibility->addStretch(1);
     layout->addLayout(visibility);
     return block;
@@ -1231,12 +1375,23 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
     const auto seekTo = [this](double seconds) { seek(seconds); };
     const auto tasks = SummaryBody::taskSectionIndices(sections);
     const auto record = m_detail.info();
+    const auto focused = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
     for (std::size_t index = 0; index < sections.size(); ++index) {
         const auto& section = sections[index];
         if (!SummaryBody::isCardSection(sections, index) || !hasRealItems(section)) continue;
         int count = 0;
         for (const auto& item : section.items) count += SummaryDocument::isPlaceholder(item.text) ? 0 : 1;
-        auto* card = new SideCard(SummaryBody::cardTitle(section), count, cards);
+        const bool collapsed = m_detail.collapsedCards.contains(index);
+        auto* card = new SideCardView(SummaryBody::cardTitle(section), count, collapsed,
+                                      [this, index, collapsed] {
+                                          if (collapsed) m_detail.collapsedCards.erase(index);
+                                          else m_detail.collapsedCards.insert(index);
+                                          // Rebuilt on the next turn: the click is still being delivered.
+                                          m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+                                              if (!alive.expired()) refresh();
+                                          });
+                                      },
+                                      cards);
         const bool firstTaskCard = !tasks.empty() && index == *tasks.begin();
         if (firstTaskCard && record && SummaryDocument::taskSections(sections).size() >= 2) {
             const bool picking = m_detail.selecting;
@@ -1263,21 +1418,89 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
                     continue;
                 }
                 const std::string key = HandoffContext::momentKey(entry.text, entry.time);
-                card->addRow(new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
-                                             [this, key] {
-                                                 m_detail.toggleTask(key);
-                                                 refresh();
-                                             },
-                                             card));
+                std::optional<TaskPopoverButton::Presented> presented;
+                std::function<QWidget*()> popover;
+                if (offersHandoff() && handoffContext()) {
+                    presented = TaskPopoverButton::Presented{
+                        [this, key] { return m_popoverTask == key; },
+                        [this, key](bool open) {
+                            if (open) m_popoverTask = key;
+                            else if (m_popoverTask == key) m_popoverTask.reset();
+                        }};
+                    popover = [this, text = entry.text, time = entry.time]() -> QWidget* {
+                        const auto context = handoffContext();
+                        if (!context) return nullptr;
+                        // The context's own task carries the section's kind and the done mark.
+                        for (const HandoffTask& task : context->tasks())
+                            if (task.text == text && task.time == time) return makeTaskPopover(task);
+                        return nullptr;
+                    };
+                }
+                auto* pickable = new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
+                                                 [this, key] {
+                                                     m_detail.toggleTask(key);
+                                                     refresh();
+                                                 },
+                                                 presented, popover, card);
+                pickable->setProperty("taskKey", qtText(key));
+                pickable->setProperty("taskText", qtText(entry.text));
+                pickable->setFocused(focused && entry.time && focused->text == entry.text && focused->time == *entry.time);
+                card->addRow(pickable);
                 continue;
             }
             const std::optional<std::string> marker =
                 section.numbered ? std::optional(std::to_string(item + 1) + ".") : std::nullopt;
-            card->addRow(cardRow(marker, entry.text, entry.time, seekTo, card));
+            const bool current = focused && focused->text == entry.text && entry.time && *entry.time == focused->time;
+            card->addRow(new SideRowView(marker, entry.text, entry.time, current, seekTo, card));
         }
         layout->addWidget(card);
     }
     return cards;
+}
+
+std::optional<EvidenceExporter> RecordingDetailView::evidenceExporter() const {
+    const auto record = m_detail.info();
+    if (!record || !m_services.evidence) return std::nullopt;
+    return EvidenceExporter(m_detail.model().library, *record, *m_services.evidence);
+}
+
+QWidget* RecordingDetailView::buildMomentCard(QWidget* parent) {
+    const auto moment = m_detail.posterMoment();
+    if (!moment || !m_evidence || !m_detail.info()) return nullptr;
+    MomentCardView::Actions actions;
+    actions.play = [this](double seconds) { m_player->play(seconds); };
+    if (m_services.pasteboard) actions.copy = [this](const EvidenceItem& item) { copyEvidence(item); };
+    actions.save = [this](const EvidenceItem& item, bool gif) { saveEvidence(item, gif); };
+    auto* card = new MomentCardView(*moment, MomentCard::of(*moment, m_evidence->busy, m_evidence->message, m_detail.isAudio()),
+                                    std::move(actions), parent);
+    m_momentCard = card;
+    return card;
+}
+
+void RecordingDetailView::updateMomentCard() {
+    if (!m_momentCard || !m_evidence) return;
+    const auto moment = m_detail.posterMoment();
+    if (!moment) return;
+    m_momentCard->setMoment(*moment, MomentCard::of(*moment, m_evidence->busy, m_evidence->message, m_detail.isAudio()));
+}
+
+void RecordingDetailView::copyEvidence(const EvidenceItem& item) {
+    const auto exporter = evidenceExporter();
+    if (!exporter || !m_evidence || !m_services.pasteboard) return;
+    m_evidence->perform(item, EvidenceController::copyCard(item, *exporter, *m_services.pasteboard));
+}
+
+void RecordingDetailView::saveEvidence(const EvidenceItem& item, bool gif) {
+    const auto exporter = evidenceExporter();
+    if (!exporter || !m_evidence) return;
+    if (gif && m_detail.isAudio()) return;
+    const std::string name = item.fileName(gif ? "gif" : "png");
+    m_evidence->chooseDestination(name, [this, alive = std::weak_ptr<bool>(m_alive), item, gif,
+                                         exporter = *exporter](std::filesystem::path chosen) {
+        if (alive.expired() || !m_evidence) return;
+        m_evidence->perform(item, gif ? EvidenceController::saveGIF(item, exporter, std::move(chosen))
+                                      : EvidenceController::saveCard(item, exporter, std::move(chosen)));
+    });
 }
 
 ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
@@ -1295,19 +1518,6 @@ ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const 
             row.caption = sentTasksLabel(sent->second);
     }
     if (!row.caption) row.caption = item.byline();
-    if (offersHandoff() && handoffContext()) {
-        row.open = [this, text = item.text, time = item.time] {
-            const auto context = handoffContext();
-            if (!context) return;
-            // The context's own task carries the section's kind and the done mark.
-            for (const HandoffTask& task : context->tasks()) {
-                if (task.text == text && task.time == time) {
-                    openTaskPopover(task, QCursor::pos());
-                    return;
-                }
-            }
-        };
-    }
     return row;
 }
 
@@ -1330,6 +1540,19 @@ void RecordingDetailView::updateFocus() {
     const std::optional<std::string> text = focused ? std::optional(focused->text) : std::nullopt;
     for (auto& [view, blocks] : m_notesViews)
         if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
+    const QString focusedKey = focused ? qtText(HandoffContext::momentKey(focused->text, focused->time)) : QString();
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* task = dynamic_cast<PickableRow*>(child))
+            task->setFocused(focused && task->property("taskKey").toString() == focusedKey);
+    }
+    for (QWidget* child : m_side->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<SideRowView*>(child))
+            row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
+    if (m_narrow)
+        for (QWidget* child : m_columnContent->findChildren<QWidget*>())
+            if (auto* row = dynamic_cast<SideRowView*>(child))
+                row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
+    updateMomentCard();
     const auto moment = m_detail.posterMoment();
     if (moment && moment->time != m_shownMoment) {
         m_shownMoment = moment->time;
@@ -1361,11 +1584,17 @@ void RecordingDetailView::playerChanged() {
 }
 
 void RecordingDetailView::placeFade() {
-    const bool shown = !m_narrow && m_roomy && m_sideScrolled;
-    m_fade->setVisible(shown);
-    if (!shown) return;
-    m_fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
-    m_fade->raise();
+    auto* fade = static_cast<MediaFade*>(m_fade);
+    const bool roomy = !m_narrow && m_roomy;
+    if (roomy) {
+        fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
+        fade->raise();
+    }
+    fade->setShown(roomy && m_sideScrolled);
+}
+
+double RecordingDetailView::mediaFadeOpacity() const {
+    return static_cast<MediaFade*>(m_fade)->opacity();
 }
 
 void RecordingDetailView::applyPreviewScrolls() {

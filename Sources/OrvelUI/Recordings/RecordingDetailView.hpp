@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "OrvelCore/Evidence/EvidenceController.hpp"
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
 #include "OrvelCore/Handoff/HandoffTask.hpp"
@@ -23,6 +25,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/VideoTimelineView.hpp"
 
 class QAbstractButton;
@@ -46,6 +49,7 @@ class ShareButton;
 class ShareSuggestionBar;
 class TaskPopover;
 class TeamDocuments;
+class TaskPopoverButton;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -73,6 +77,13 @@ struct RecordingDetailServices {
     // no share button, selection bar or task popover.
     const SettingsStore* settings = nullptr;
     Keychain* keychain = nullptr;
+    // What draws the evidence of a moment (its card and GIF); without it the view offers no
+    // moment card and the task popover shows no card.
+    const EvidenceTools* evidence = nullptr;
+    // Where a saved card or GIF goes; the desktop's save dialog without one.
+    EvidenceSavePanel* savePanel = nullptr;
+    // Where evidence is drawn and encoded; a thread of its own per action without one.
+    EvidenceController::Background evidenceWork;
 };
 
 // One open recording: the way back, its title, the player beside the notes in a wide window
@@ -109,13 +120,22 @@ public:
     SelectionBar* selectionBar() const { return m_selectionBar; }
     HandoffToast* handoffToast() const { return m_toast; }
     ShareSuggestionBar* shareSuggestionBar() const { return m_suggestion; }
-    // Opens the popover of one task; none when the notes give nothing to hand off.
-    TaskPopover* openTaskPopover(const HandoffTask& task, QPoint at = {});
+    // Opens the popover of one task beside its row's hand-off button; none when the notes
+    // give nothing to hand off or the task has no row.
+    TaskPopover* openTaskPopover(const HandoffTask& task);
+    // The open task popover, and the hand-off button of the row of a task (none while picking).
     TaskPopover* taskPopover() const;
+    TaskPopoverButton* handoffButton(const std::string& taskText) const;
     std::optional<HandoffContext> handoffContext() const;
     QLineEdit* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
     VideoTimelineView* timeline() const { return m_timeline; }
+    // The evidence of the moment in focus (none without one, for a team recording or without
+    // the evidence tools), and the controller that makes it.
+    MomentCardView* momentCard() const { return m_momentCard; }
+    EvidenceController* evidence() const { return m_evidence.get(); }
+    // The exporter of the own recording's evidence; none for a team recording.
+    std::optional<EvidenceExporter> evidenceExporter() const;
 
     bool isRoomy() const { return m_roomy; }
     bool sideScrolled() const { return m_sideScrolled; }
@@ -123,6 +143,8 @@ public:
     QScrollArea* notesScroll() const { return m_scroll; }
     // The layer over the top of the side column that shows content has moved under the player.
     QWidget* mediaFade() const { return m_fade; }
+    // How much of it shows: it fades in and out as the column scrolls.
+    double mediaFadeOpacity() const;
 
     // Builds the content again from the model (also run on every change of it).
     void refresh();
@@ -139,6 +161,8 @@ private:
     void updateBottomBar();
     void updateShareSuggestion();
     void placeBottom();
+    QWidget* makeTaskPopover(const HandoffTask& task);
+    void reopenTaskPopover(std::optional<std::string> key);
     void copyPlainText(const std::string& text);
     void load();
     void takeTeamMedia(std::optional<std::string> address);
@@ -159,6 +183,10 @@ private:
     QWidget* summaryBody(const std::string& markdown, QWidget* parent);
     QWidget* sideCards(QWidget* parent);
     QWidget* writerLine(QWidget* parent);
+    QWidget* buildMomentCard(QWidget* parent);
+    void updateMomentCard();
+    void copyEvidence(const EvidenceItem& item);
+    void saveEvidence(const EvidenceItem& item, bool gif);
     ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
     void placeFade();
@@ -202,6 +230,10 @@ private:
     // The notes texts on screen with the blocks they show, whose highlight follows the focus.
     std::vector<std::pair<QPointer<NotesTextView>, std::vector<NoteBlock>>> m_notesViews;
     QPointer<VideoTimelineView> m_timeline;
+    std::unique_ptr<EvidenceSavePanel> m_ownSavePanel;
+    std::unique_ptr<EvidenceController> m_evidence;
+    Connection m_evidenceChanged;
+    QPointer<MomentCardView> m_momentCard;
     std::optional<double> m_shownMoment;
     Connection m_playerChanged;
     QWidget* m_main = nullptr;
@@ -221,6 +253,8 @@ private:
     std::vector<std::string> m_suggested;
     std::optional<std::vector<std::string>> m_roster; // the team's member names, once listed
     QPointer<QWidget> m_popover; // the open task popover
+    std::optional<std::string> m_popoverTask; // the key of the task whose popover is open
+    std::optional<std::string> m_autoOpened;  // the design pictures' task whose popover opened
     Connection m_modelChanged;
     Connection m_liveChanged;
     bool m_refreshQueued = false;

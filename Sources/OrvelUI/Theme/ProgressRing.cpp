@@ -16,11 +16,17 @@ ProgressRing::ProgressRing(Size size, QWidget* parent)
 
 void ProgressRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paint(painter, rect());
+}
+
+void ProgressRing::paint(QPainter& painter, const QRectF& box) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const double stroke = width() >= 16 ? 2 : 1.5;
+    const double stroke = box.width() >= 16 ? 2 : 1.5;
     painter.setPen(QPen(themeColor(Theme::secondaryInk), stroke, Qt::SolidLine, Qt::RoundCap));
-    const QRectF ring = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
+    const QRectF ring = box.adjusted(stroke, stroke, -stroke, -stroke);
     painter.drawArc(ring, 90 * 16, -270 * 16);
+    painter.restore();
 }
 
 } // namespace tovrin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
 
 namespace tovrin {
@@ -10,6 +11,8 @@ class ProgressRing final : public QWidget {
 public:
     enum class Size { mini, small };
     explicit ProgressRing(Size size, QWidget* parent = nullptr);
+    // Draws the ring into `box` with the painter as it is (so its opacity applies).
+    static void paint(QPainter& painter, const QRectF& box);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

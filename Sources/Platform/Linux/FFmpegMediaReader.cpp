@@ -345,12 +345,36 @@ void readPicturesOf(const FormatPointer& format, std::span<const double> times, 
     double decodedUpTo = -std::numeric_limits<double>::infinity();
     bool ended = false;
     constexpr double seekAhead = 5.0;
+    // The picture shown at a time is the last one that starts at or before it; only when
+    // none within the tolerance does is the first one after it taken. So a picture that
+    // starts before the time is held until the next one shows whether it is the one.
+    constexpr double sameTime = 1e-6;
+    std::optional<Picture> held;
+    double heldTime = 0;
+    // The held picture, for each wanted time it is the last start before and near.
+    const auto handOutHeld = [&](double before) {
+        while (held && wanted < times.size() && times[wanted] + sameTime < before &&
+               heldTime >= times[wanted] - tolerance) {
+            onPicture(times[wanted], *held);
+            ++wanted;
+        }
+    };
     const auto handle = [&](const AVFrame& decoded) {
         const std::optional<double> time = frameTime(decoded, stream.time_base);
         if (!time) return;
         decodedUpTo = *time;
+        handOutHeld(*time);
+        if (wanted >= times.size() || *time < times[wanted] - tolerance) return;
         bool converted = false;
         while (wanted < times.size() && *time >= times[wanted] - tolerance) {
+            if (*time <= times[wanted] + sameTime) {
+                // Starts at or before the wanted time: the best so far, kept until the next
+                // picture shows whether it is the one.
+                toPicture(decoded);
+                held = picture;
+                heldTime = *time;
+                return;
+            }
             if (*time <= times[wanted] + tolerance) {
                 if (!converted) toPicture(decoded);
                 converted = true;
@@ -374,6 +398,8 @@ void readPicturesOf(const FormatPointer& format, std::span<const double> times, 
         }
         if (!nextPacket(*format, *packet)) {
             decode(*codec, nullptr, *frame, handle);
+            // The last picture of the file is shown from its start to the end.
+            handOutHeld(std::numeric_limits<double>::infinity());
             ended = true;
             break;
         }

@@ -152,6 +152,8 @@ public:
     std::optional<std::string> remoteSummary;
     std::optional<std::string> remoteTranscript;
     bool remoteLoading = false;
+    // The side cards shown with their header only, by section index; new for each opened recording.
+    std::set<std::size_t> collapsedCards;
     std::set<OpenRecording> expandedDetails;
     bool detailsExpanded() const { return expandedDetails.contains(m_opened); }
     void setDetailsExpanded(bool expanded);

@@ -1,0 +1,228 @@
+// The detail screen of a recording on the desktop of scripts/test-env: its pictures come from
+// FFmpeg and its sound goes to the test session's speaker, and "Show in File Manager" asks the
+// file manager on the session bus.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "EndToEnd/DictationDesktop.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+#include "Platform/Linux/PulseAudioFilePlayers.hpp"
+#include "Platform/Linux/QtWorkspace.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/FakeFileManager.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+namespace tovrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int videoWidth = 320;
+constexpr int videoHeight = 180;
+
+// The number of a picture of the fixture: its red tells the frame within ten (in steps of
+// 25), its green the tens (in steps of 8); the colours of the middle pixel are read.
+int frameNumber(const MediaReader::Picture& picture) {
+    const std::size_t middle = (static_cast<std::size_t>(picture.height / 2) * picture.width + picture.width / 2) * 4;
+    const int red = picture.pixels.at(middle);
+    const int green = picture.pixels.at(middle + 1);
+    return static_cast<int>(std::lround(green / 8.0)) * 10 + static_cast<int>(std::lround(red / 25.0));
+}
+
+class RecordingDetailDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto why = DictationDesktop::missing()) GTEST_SKIP() << *why;
+        if (!std::getenv("TOVRIN_TEST_PULSE")) GTEST_SKIP() << "needs the PulseAudio server of scripts/test-env";
+        // The application of one test, gone when the test ends: the theme's fonts must not
+        // outlive it into the exit handlers.
+        if (!qApp) {
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            application = std::make_unique<QApplication>(argc, argv);
+        }
+        theme = std::make_unique<ThemeEnvironment>(queue, queue);
+        fs::create_directories(library.folder("talk"));
+        makeVideo(library.file("talk", "talk.mp4"));
+        RecordingInfo info;
+        info.id = "talk";
+        info.createdAt = Date(std::chrono::seconds(1'749'990'000));
+        info.duration = 10;
+        info.width = videoWidth;
+        info.height = videoHeight;
+        info.hasMicrophone = true;
+        info.title = "Numbered frames";
+        info.videoFile = "talk.mp4";
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        library.save(info);
+        std::ofstream(library.file("talk", "summary.md"))
+            << "The pictures count up.\n\n## Tasks\n\n- Check the fourth second [0:04]\n- Check the seventh [0:07]\n";
+        model.reload();
+        model.opened = OpenRecording::mine("talk");
+    }
+
+    void TearDown() override {
+        view.reset();
+        theme.reset();
+    }
+
+    // Gone after everything else of the test.
+    static inline int argc = 1;
+    static inline char name[] = "EndToEndTests";
+    static inline char* argv[] = {name, nullptr};
+
+    // Ten seconds at 30 pictures a second, each numbered by its colour, with a tone, as H.264
+    // and AAC.
+    static void makeVideo(const fs::path& file) {
+        const auto made = ChildProcess::run(
+            "/usr/bin/ffmpeg",
+            {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+             "color=c=black:size=320x180:rate=30:duration=10,format=rgb24,"
+             "geq=r='mod(N\\,10)*25':g='floor(N/10)*8':b='128'",
+             "-f", "lavfi", "-i", "sine=frequency=440:duration=10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "60",
+             "-c:a", "aac", "-shortest", file.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+    }
+
+    // The picture FFmpeg itself decodes as the one on screen at `seconds`. Its -ss gives the
+    // first picture that starts at or after a time; the one on screen is the last that started
+    // at or before it, so the time is taken back to the start of its picture (30 a second).
+    static MediaReader::Picture decodedAt(const fs::path& file, double seconds) {
+        seconds = std::floor(seconds * 30 + 1e-6) / 30;
+        const auto decoded = ChildProcess::run("/usr/bin/ffmpeg",
+                                               {"-nostdin", "-loglevel", "error", "-ss", std::to_string(seconds), "-i",
+                                                file.string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+        EXPECT_EQ(decoded.exitCode, 0) << decoded.error;
+        MediaReader::Picture picture{.width = videoWidth, .height = videoHeight};
+        picture.pixels.assign(decoded.output.begin(), decoded.output.end());
+        EXPECT_EQ(picture.pixels.size(), static_cast<std::size_t>(videoWidth) * videoHeight * 4);
+        return picture;
+    }
+
+    void open() {
+        view = std::make_unique<RecordingDetailView>(
+            model, OpenRecording::mine("talk"),
+            RecordingDetailServices{.mainQueue = queue, .renderQueue = renderQueue, .reader = reader, .players = players,
+                                    .workspace = &workspace});
+        view->resize(1000, 720);
+        view->show();
+        settle();
+    }
+
+    void settle() {
+        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
+        queue.runPending();
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<QApplication> application;
+    TemporaryFolder folder;
+    ManualMainQueue queue;
+    std::unique_ptr<ThemeEnvironment> theme;
+    RecordingLibrary library{folder / "Recordings"};
+    SettingsStore settings{folder / "settings.json"};
+    RecordingLive live{queue};
+    RecordingsModel model{library, settings, live, queue, queue};
+    FFmpegMediaReader reader;
+    PulseAudioFilePlayers players{reader, &queue};
+    SerialQueue renderQueue{"poster rendering"};
+    QtWorkspace workspace;
+    std::unique_ptr<RecordingDetailView> view;
+};
+
+TEST_F(RecordingDetailDesktop, thePosterAndATimelineClickShowThePicturesFFmpegDecodesThere) {
+    open();
+    const fs::path video = library.file("talk", "talk.mp4");
+    ASSERT_TRUE(view->player().poster());
+    EXPECT_EQ(view->player().posterTime(), 4) << "the still shows the first task's moment";
+    const int posterNumber = frameNumber(*view->player().poster());
+    EXPECT_EQ(posterNumber, frameNumber(decodedAt(video, 4)));
+    EXPECT_EQ(posterNumber, 120);
+
+    // A click on the track, away from the task marks, plays from the time under it. The first
+    // picture after that seek is kept as it arrives.
+    ASSERT_TRUE(view->timeline());
+    VideoTimelineView& timeline = *view->timeline();
+    std::optional<MediaReader::Picture> first;
+    const std::uint64_t before = view->player().frameCount();
+    const Connection catching = view->player().changed.connect([&] {
+        if (!first && view->player().frameCount() > before && view->player().frame()) first = view->player().frame();
+    });
+    const QPointF at(timeline.width() * 0.6, timeline.height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, timeline.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&timeline, &event);
+    }
+    ASSERT_TRUE(view->player().hasPlayer()) << "the click started the player";
+    const double clicked = view->player().time();
+    EXPECT_GT(clicked, 4.5);
+    EXPECT_LT(clicked, 7.5);
+    queue.runUntil([&] { return first.has_value(); });
+    view->player().pausePlayer();
+    view->player().setPlaying(false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, videoWidth);
+    EXPECT_EQ(frameNumber(*first), frameNumber(decodedAt(video, clicked))) << "at " << clicked << " s";
+}
+
+TEST_F(RecordingDetailDesktop, aStillIsThePictureOnScreenAtItsTime) {
+    const fs::path video = library.file("talk", "talk.mp4");
+    const struct {
+        double time;
+        int frame;
+    } cases[] = {
+        {1.0, 30},      // on the start of a picture
+        {4.0, 120},     // the tolerance reaches back to 119, which is no longer on screen
+        {4.01, 120},    // between two starts
+        {4.02, 120},    // a second time near the first still gets the picture before both
+        {6.03125, 180}, // just before the next start
+        {9.99, 299},    // the last picture, shown to the end of the file
+    };
+    std::vector<double> times;
+    for (const auto& c : cases) times.push_back(c.time);
+    std::map<double, int> read;
+    reader.readPictures(video, times, MediaPlayerController::posterTolerance,
+                        [&](double time, const MediaReader::Picture& picture) { read[time] = frameNumber(picture); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        ASSERT_TRUE(read.contains(c.time));
+        EXPECT_EQ(read[c.time], c.frame);
+        EXPECT_EQ(frameNumber(decodedAt(video, c.time)), c.frame) << "as FFmpeg decodes the picture on screen then";
+    }
+}
+
+TEST_F(RecordingDetailDesktop, showInFileManagerHandsTheMediaFileToTheFileManager) {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "needs the session bus of scripts/test-env";
+    FakeFileManager fileManager;
+    if (!fileManager.available()) GTEST_SKIP() << "another file manager holds org.freedesktop.FileManager1 on this bus";
+    open();
+    const auto menu = view->buildMoreMenu();
+    ASSERT_TRUE(menu);
+    QAction* reveal = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Show in File Manager") reveal = action;
+    ASSERT_TRUE(reveal);
+    reveal->trigger();
+    settle();
+    const std::string uri = "file://" + library.file("talk", "talk.mp4").string();
+    EXPECT_EQ(fileManager.calls(), (std::vector<std::string>{"ShowItems " + uri}));
+}
+
+} // namespace
+} // namespace tovrin
