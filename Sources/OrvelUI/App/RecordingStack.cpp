@@ -202,7 +202,7 @@ struct RecordingStack::Parts {
                     return new CompactAgenda(model.agenda, model, parent);
                 };
                 screens.installUpdate = this->given.installUpdate;
-                screens.ask = [&model](QWidget* parent) { return new AskView(model, parent); };
+                screens.ask = [this, &model](QWidget* parent) { return new AskView(model, &workspace, parent); };
                 screens.askBarDock = [&model, &queue](const AskBarDock& dock, QWidget* container) {
                     return new AskBarDockView(dock, model, model.ask, queue, container);
                 };
