@@ -125,7 +125,7 @@ void SendMenuItems::performAction(const HandoffAction& action) {
     if (!context) return;
     const auto made = context();
     if (!made) return;
-    m_handoff.perform(action, *made, only, recordingFolder);
+    m_handoff.perform(action, *made, only, recordingFolder, exporter);
 }
 
 void SendMenuItems::run(const RecordingMenuItem& item) {

@@ -251,6 +251,9 @@ struct RecordingStack::Parts {
             chosen(chooseAgentFolder(agent == Handoff::Agent::claude ? HandoffAgent::claude : HandoffAgent::codex, nullptr));
         };
         recordings.model.handoff.copyImage = [this](const std::string& png) { EvidenceExporter::copyImage(pasteboard, png); };
+        recordings.model.handoff.copyFiles = [this](const std::vector<std::filesystem::path>& files) {
+            pasteboard.restore(Handoff::cardFilesItem(files));
+        };
         recordings.model.handoff.askForSaveFile = [](const std::string& name,
                                                      std::function<void(std::optional<std::filesystem::path>)> chosen) {
             const QString file = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(name));
