@@ -234,5 +234,38 @@ TEST_F(EvidenceSendsTest, aTaskSystemDraftCarriesTheCardsPNG) {
         << "a task system's card is not kept beside the recording";
 }
 
+// A command-line agent gets a card for every timed task, written before its script runs and
+// named in its prompt; a task whose card cannot be made goes without one.
+TEST_F(EvidenceSendsTest, aCommandLineAgentsPromptNamesTheCardsJustMade) {
+    std::vector<std::filesystem::path> scripts;
+    std::vector<std::string> copiedTexts;
+    controller.scratchParent = fixture.temporary / "scratch";
+    controller.openTerminal = [&](const std::filesystem::path& script) { scripts.push_back(script); };
+    controller.copyText = [&](const std::string& text) { copiedTexts.push_back(text); };
+    const auto made = exporter();
+    const auto folder = fixture.library.folder("r");
+    fixture.renderer.failOn = "card Slow start";
+    const std::vector<HandoffTask> tasks{timed("Ship it", 4), timed("Not in the notes", 5), timed("Slow start", 9)};
+
+    controller.launchAgent(Handoff::Agent::claude, fixture.temporary.path().string(), context, tasks, folder, made);
+    EXPECT_TRUE(scripts.empty()) << "the script waits for the cards";
+    finish();
+    ASSERT_EQ(scripts.size(), 1u);
+    std::vector<std::filesystem::path> prompts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "handoff")) prompts.push_back(entry.path());
+    ASSERT_EQ(prompts.size(), 1u);
+    const std::string prompt = contents(prompts[0]);
+    const auto shipIt = made.evidenceFolder() / made.items().at(1).fileName("png");
+    EXPECT_NE(prompt.find("Ship it [0:04]\n   Screenshot of that moment: " + shipIt.string() + "\n"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("Screenshot of that moment:"), prompt.rfind("Screenshot of that moment:")) << "one card only";
+    EXPECT_EQ(contents(shipIt), "PNG Ship it");
+
+    controller.copyAgentCommand(Handoff::Agent::codex, context, tasks, folder, made);
+    fixture.queue.runUntil([&] { return !copiedTexts.empty(); });
+    ASSERT_EQ(copiedTexts.size(), 1u);
+    EXPECT_TRUE(copiedTexts[0].starts_with("codex \"$(cat '")) << copiedTexts[0];
+    EXPECT_EQ(controller.status()->text, "Codex command copied");
+}
+
 } // namespace
 } // namespace tovrin

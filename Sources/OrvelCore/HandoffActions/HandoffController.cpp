@@ -293,53 +293,97 @@ std::filesystem::path HandoffController::writeAgentPrompt(const HandoffContext& 
 
 void HandoffController::agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                                           const std::optional<std::vector<HandoffTask>>& tasks,
-                                          const std::optional<std::filesystem::path>& recordingFolder) {
+                                          const std::optional<std::filesystem::path>& recordingFolder,
+                                          const std::optional<EvidenceExporter>& exporter) {
     if (saveAgentFolder) saveAgentFolder(folder);
-    launchAgent(agent, folder, context, tasks, recordingFolder);
+    launchAgent(agent, folder, context, tasks, recordingFolder, exporter);
+}
+
+void HandoffController::withAgentMaterial(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                                          const std::optional<EvidenceExporter>& exporter,
+                                          std::function<void(const HandoffContext&, const std::optional<std::vector<HandoffTask>>&)> then) {
+    std::vector<HandoffTask> timed;
+    if (exporter) {
+        for (const HandoffTask& task : tasksToSend(context, tasks))
+            if (task.time) timed.push_back(task);
+    }
+    if (timed.empty()) {
+        then(context, tasks);
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    auto shared = std::make_shared<EvidenceExporter>(*exporter);
+    makeCards(m_mainQueue, shared, timed, true,
+              [alive, timed, context = HandoffContext(context), tasks = std::optional<std::vector<HandoffTask>>(tasks),
+               then = std::move(then)](std::vector<MadeCard> made) mutable {
+                  const auto living = alive.lock();
+                  if (!living || !*living) return;
+                  for (const MadeCard& card : made) context.evidence[timed[card.task].text] = card.file;
+                  if (tasks) {
+                      for (HandoffTask& task : *tasks) {
+                          const auto found = context.evidence.find(task.text);
+                          task.evidence = found == context.evidence.end() ? std::nullopt : std::optional(found->second);
+                      }
+                  }
+                  then(context, tasks);
+              });
 }
 
 void HandoffController::launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                                     const std::optional<std::vector<HandoffTask>>& tasks,
-                                    const std::optional<std::filesystem::path>& recordingFolder) {
+                                    const std::optional<std::filesystem::path>& recordingFolder,
+                                    const std::optional<EvidenceExporter>& exporter) {
     const std::string name(AgentHandoff::displayName(agent));
     if (!AgentHandoff::isUsableFolder(folder)) {
         if (!askForFolder) return;
         std::weak_ptr<bool> alive = m_alive;
-        askForFolder(agent, [this, alive, agent, context, tasks, recordingFolder](std::optional<std::string> chosen) {
+        std::shared_ptr<EvidenceExporter> kept = exporter ? std::make_shared<EvidenceExporter>(*exporter) : nullptr;
+        askForFolder(agent, [this, alive, agent, context, tasks, recordingFolder, kept](std::optional<std::string> chosen) {
             const auto living = alive.lock();
             // A cancelled panel changes nothing, not even the status.
             if (!living || !*living || !chosen) return;
-            agentFolderChosen(agent, *chosen, context, tasks, recordingFolder);
+            std::optional<EvidenceExporter> given;
+            if (kept) given.emplace(*kept);
+            agentFolderChosen(agent, *chosen, context, tasks, recordingFolder, given);
         });
         return;
     }
     showWorking(localizedFormat("Opening %@\u2026", {name}));
-    try {
-        const std::filesystem::path prompt = writeAgentPrompt(context, tasks, recordingFolder);
-        const std::filesystem::path script =
-            scratch().writeFile(AgentHandoff::scriptName(agent, randomUUID()), Handoff::launchScript(agent, prompt, folder), 0700);
-        if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
-        openTerminal(script);
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    std::filesystem::path shown(folder);
-    if (!shown.has_filename()) shown = shown.parent_path();
-    show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+    withAgentMaterial(context, tasks, exporter,
+                      [this, agent, folder, name, recordingFolder](const HandoffContext& material,
+                                                                   const std::optional<std::vector<HandoffTask>>& chosen) {
+                          try {
+                              const std::filesystem::path prompt = writeAgentPrompt(material, chosen, recordingFolder);
+                              const std::filesystem::path script = scratch().writeFile(
+                                  AgentHandoff::scriptName(agent, randomUUID()), Handoff::launchScript(agent, prompt, folder), 0700);
+                              if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
+                              openTerminal(script);
+                          } catch (...) {
+                              fail(std::current_exception());
+                              return;
+                          }
+                          std::filesystem::path shown(folder);
+                          if (!shown.has_filename()) shown = shown.parent_path();
+                          show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+                      });
 }
 
 void HandoffController::copyAgentCommand(Handoff::Agent agent, const HandoffContext& context,
                                          const std::optional<std::vector<HandoffTask>>& tasks,
-                                         const std::optional<std::filesystem::path>& recordingFolder) {
-    try {
-        const std::filesystem::path prompt = writeAgentPrompt(context, tasks, recordingFolder);
-        if (copyText) copyText(AgentHandoff::copiedCommand(agent, prompt));
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    show(localizedFormat("%@ command copied", {std::string(AgentHandoff::displayName(agent))}));
+                                         const std::optional<std::filesystem::path>& recordingFolder,
+                                         const std::optional<EvidenceExporter>& exporter) {
+    withAgentMaterial(context, tasks, exporter,
+                      [this, agent, recordingFolder](const HandoffContext& material,
+                                                     const std::optional<std::vector<HandoffTask>>& chosen) {
+                          try {
+                              const std::filesystem::path prompt = writeAgentPrompt(material, chosen, recordingFolder);
+                              if (copyText) copyText(AgentHandoff::copiedCommand(agent, prompt));
+                          } catch (...) {
+                              fail(std::current_exception());
+                              return;
+                          }
+                          show(localizedFormat("%@ command copied", {std::string(AgentHandoff::displayName(agent))}));
+                      });
 }
 
 void HandoffController::sendToMCP(const std::string& id, const HandoffContext& context,
@@ -507,10 +551,10 @@ void HandoffController::perform(const HandoffAction& action, const HandoffContex
     case Kind::claude: openWebAgent(false, context, tasks, exporter); break;
     case Kind::chatGPT: openWebAgent(true, context, tasks, exporter); break;
     case Kind::claudeCode:
-        launchAgent(Handoff::Agent::claude, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder);
+        launchAgent(Handoff::Agent::claude, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder, exporter);
         break;
     case Kind::codex:
-        launchAgent(Handoff::Agent::codex, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder);
+        launchAgent(Handoff::Agent::codex, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder, exporter);
         break;
     }
 }

@@ -84,16 +84,21 @@ public:
     // new file in the recording's "handoff" folder (or, without a recording folder, in the
     // hand-off's private scratch folder), the launch script beside the scratch folder's other
     // files, owner-only and executable, and the terminal runs it. A folder that is no
-    // directory asks for another one through `askForFolder`.
+    // directory asks for another one through `askForFolder`. With an exporter, the card of
+    // every timed task is written into the recording's evidence folder first and named in
+    // the prompt.
     void launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
-                     const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder);
+                     const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder,
+                     const std::optional<EvidenceExporter>& exporter = std::nullopt);
     // A folder chosen in the panel: kept in the settings, then the agent starts there.
     void agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                            const std::optional<std::vector<HandoffTask>>& tasks,
-                           const std::optional<std::filesystem::path>& recordingFolder);
+                           const std::optional<std::filesystem::path>& recordingFolder,
+                           const std::optional<EvidenceExporter>& exporter = std::nullopt);
     // Writes the prompt file as `launchAgent` does and copies the command that starts the agent on it.
     void copyAgentCommand(Handoff::Agent agent, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
-                          const std::optional<std::filesystem::path>& recordingFolder);
+                          const std::optional<std::filesystem::path>& recordingFolder,
+                          const std::optional<EvidenceExporter>& exporter = std::nullopt);
 
     // Creates the tasks to send through the create tool of the configured MCP server `id`;
     // a server that is no longer configured does nothing.
@@ -185,6 +190,11 @@ private:
     void setStatus(std::optional<Status> status);
     void sendNext(std::shared_ptr<Run> run);
     void endRun(std::optional<std::exception_ptr> error, const std::shared_ptr<Run>& run);
+    // Makes the cards of the timed tasks (with an exporter) and hands the context and task
+    // list that name them to `then`; at once when there are none to make.
+    void withAgentMaterial(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                           const std::optional<EvidenceExporter>& exporter,
+                           std::function<void(const HandoffContext&, const std::optional<std::vector<HandoffTask>>&)> then);
     void copyWebEvidence(std::vector<HandoffTask> timed, const EvidenceExporter& exporter, const std::string& agent);
     void createMCPItems(const MCPServerConfig& server, const HandoffContext& context, const std::vector<HandoffTask>& unsent,
                         const std::string& key, std::vector<MCPTaskValues> values);
