@@ -187,6 +187,31 @@ TEST_F(AskSuggestionsTest, earlyChangesWaitForTheEndOfTheIntervalUnlessForced) {
     answer(2, "What was the third thing?");
 }
 
+TEST_F(AskSuggestionsTest, showingThePageRefreshesAtOnceOnceTheShowingIsOver) {
+    dictate("First thing to remember", start - 1h);
+    model->refresh(queue.now(), false);
+    answer(0, "What was the first thing?");
+
+    queue.advanceBy(200s);
+    dictate("Second thing to remember", queue.now());
+    model->pageShown();
+    EXPECT_EQ(runs.size(), 1u) << "nothing runs while the page is being shown";
+    queue.runPending();
+    ASSERT_EQ(runs.size(), 2u) << "changed material is asked about within the interval";
+    answer(1, "What was the second thing?");
+    EXPECT_EQ(AskSuggestions::load(file)->written, start + 200s) << "the run counts from the clock's time";
+
+    model->pageShown();
+    queue.runPending();
+    EXPECT_EQ(runs.size(), 2u) << "unchanged material is not asked about again";
+
+    dictate("Third thing to remember", queue.now());
+    model->pageShown();
+    model.reset();
+    queue.runPending();
+    EXPECT_EQ(runs.size(), 2u) << "a page shown as the model went asks nothing";
+}
+
 TEST_F(AskSuggestionsTest, aClockSetBackLengthensTheWait) {
     dictate("Something to remember", start - 1h);
     model->refresh(queue.now(), false);

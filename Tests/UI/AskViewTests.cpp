@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTextCursor>
@@ -16,6 +18,7 @@
 #include "OrvelUI/Ask/CitedTextView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "Support/FakeRecordingServices.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -211,6 +214,36 @@ TEST_F(AskViews, citationsOpenTheCitedMomentAndSourceRowsTheRecording) {
     const auto texts = all<CitedTextView>(page);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->links(), (std::vector<std::string>{"tovrin-cite://2/65", "tovrin-cite://1/5"}));
+}
+
+// The sources of a rich answer are rows like the lists' own: the application's icon, the title
+// and the lists' second line; a list answer's headers show the icons too.
+TEST_F(AskViews, sourceRowsShowTheListsSecondLineAndTheApplicationsIcon) {
+    RecordingInfo design = *library.load("design");
+    design.source = "Zoom";
+    design.sourceBundleID = "us.zoom.xos";
+    library.save(design);
+    QImage blue(32, 32, QImage::Format_ARGB32);
+    blue.fill(QColor(0x2D, 0x8C, 0xFF));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "PNG");
+    FakeWorkspace workspace;
+    workspace.icons["us.zoom.xos"] = png.toStdString();
+
+    RecordingsModel& recordings = makeModel();
+    AskView page(recordings, &workspace);
+    recordings.ask.ask("When do we ship?");
+    replies.back()(SummaryEngine::Answer{"On Friday [R1 0:05] and [R2 0:05].", SummaryEngine::claude, std::nullopt});
+    settle();
+    std::vector<std::pair<QString, QString>> rows;
+    for (QAbstractButton* button : all<QAbstractButton>(page))
+        if (!button->accessibleDescription().isEmpty()) rows.emplace_back(button->accessibleName(), button->accessibleDescription());
+    EXPECT_EQ(rows, (std::vector<std::pair<QString, QString>>{{"Design review with Ana", "Me · Zoom · 25:00"},
+                                                               {"Weekly planning", "Me · Full screen · 25:00"}}));
+    expectPage(page, "sources");
+    EXPECT_NE(std::find(workspace.iconAsks.begin(), workspace.iconAsks.end(), "us.zoom.xos"), workspace.iconAsks.end());
 }
 
 TEST_F(AskViews, listRowsTickTheirTaskAndHeadersOpenTheirRecording) {

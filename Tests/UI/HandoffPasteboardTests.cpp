@@ -1,5 +1,7 @@
 #include "OrvelUI/Handoff/HandoffPasteboard.hpp"
 
+#include "OrvelCore/Foundation/Files.hpp"
+#include "Support/TemporaryFolder.hpp"
 #include "UI/ThemeSheet.hpp"
 
 namespace tovrin {
@@ -39,6 +41,28 @@ TEST_F(HandoffPasteboard, theEmailItemHoldsHTMLRichTextAndPlainTextInThatOrder) 
     const auto notes = Handoff::emailItem("x", "<p>Send the <b>deck</b></p>");
     EXPECT_EQ(types(notes), (std::vector<std::string>{"text/html", "text/rtf", "text/plain"}));
     EXPECT_NE(notes.items[0][1].data.find("deck"), std::string::npos);
+}
+
+TEST_F(HandoffPasteboard, cardFilesGoAsAddressesAndASingleCardAsItsPictureToo) {
+    TemporaryFolder folder;
+    const auto first = folder / "evidence" / "01 Ship it, now.png";
+    const auto second = folder / "evidence" / "02 Crash.png";
+    std::filesystem::create_directories(first.parent_path());
+    writeFileAtomically(first, "PNG one");
+    writeFileAtomically(second, "PNG two");
+    const std::string firstURI = "file://" + (folder / "evidence").string() + "/01%20Ship%20it,%20now.png";
+    const std::string secondURI = "file://" + (folder / "evidence").string() + "/02%20Crash.png";
+
+    const auto two = Handoff::cardFilesItem({first, second});
+    ASSERT_EQ(two.items.size(), 1u);
+    EXPECT_EQ(two.items[0], (std::vector<PasteboardRepresentation>{
+                                {"text/uri-list", firstURI + "\r\n" + secondURI + "\r\n"},
+                                {"x-special/gnome-copied-files", "copy\n" + firstURI + "\n" + secondURI},
+                                {"text/plain", first.string() + "\n" + second.string()}}));
+
+    const auto one = Handoff::cardFilesItem({first});
+    EXPECT_EQ(types(one), (std::vector<std::string>{"text/uri-list", "x-special/gnome-copied-files", "image/png", "text/plain"}));
+    EXPECT_EQ(one.items[0][2].data, "PNG one");
 }
 
 } // namespace

@@ -375,3 +375,27 @@ TEST_F(RecordingsWindowTest, theWindowListsTheRecordingsAndMovesTheOpenOneToTheT
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// The suggested questions are brought up to date each time the Ask page comes up.
+TEST_F(RecordingsWindowTest, showingTheAskPageRefreshesTheSuggestions) {
+    queue.setNow(today);
+    add("r1", [](RecordingInfo& info) { info.title = "Budget sync"; }, "ana=Ana");
+    int written = 0;
+    owner.model.suggestionWriter = [&](const std::string&, auto) { ++written; };
+    owner.show(std::nullopt, std::nullopt, false);
+    queue.runPending();
+    EXPECT_EQ(written, 0) << "the home page asks for nothing";
+
+    owner.model.place = RecordingsPlace::ask;
+    owner.model.changed.emit();
+    QApplication::processEvents();
+    queue.runPending();
+    EXPECT_EQ(written, 1);
+    EXPECT_TRUE(owner.model.suggestions.writing());
+}
+
+} // namespace
+} // namespace tovrin

@@ -214,6 +214,13 @@ void AskSuggestions::refresh(Date now, bool force) {
     start(now, std::move(fingerprint), found.size(), engineInput(found));
 }
 
+void AskSuggestions::pageShown() {
+    m_mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (alive.expired()) return;
+        refresh(m_clock.now(), true);
+    });
+}
+
 void AskSuggestions::start(Date now, std::string fingerprint, std::size_t itemCount, std::string input) {
     if (canRun && !canRun()) return;
     if (!m_writer) return;

@@ -67,6 +67,9 @@ public:
 
     // Decides whether to ask the engines now, later or not at all.
     void refresh(Date now, bool force);
+    // The Ask page was shown: a forced refresh at the clock's time, on the main queue once
+    // the showing is over. Material that is unchanged is still never asked about again.
+    void pageShown();
 
     const std::vector<std::string>& questions() const { return m_questions; }
     bool writing() const { return m_writing; }

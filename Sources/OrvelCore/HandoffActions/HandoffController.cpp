@@ -3,6 +3,7 @@
 #include <cmath>
 #include <thread>
 
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"
@@ -43,6 +44,44 @@ bool asksToReconnect(const std::exception_ptr& error) {
 bool isWebAddress(std::string_view url) {
     const std::string lower = asciiLowercased(url.substr(0, 8));
     return lower.starts_with("https://") || lower.starts_with("http://");
+}
+
+// The card of one task of a list: its PNG and, when it was kept, the file in the recording's
+// evidence folder.
+struct MadeCard {
+    std::size_t task = 0;
+    std::string png;
+    std::string name;
+    std::filesystem::path file;
+};
+
+// Draws the cards of `tasks` one after another on a worker thread (drawing blocks, and an
+// audio card waits for the main queue to hand it the waveform), writing each into the
+// evidence folder when `keep`, then hands them, in task order, to `done` on the main queue.
+// A task without an item, or whose card cannot be drawn or written, gets none; nothing is
+// reported for it.
+void makeCards(MainQueue& queue, std::shared_ptr<const EvidenceExporter> exporter, std::vector<HandoffTask> tasks, bool keep,
+               std::function<void(std::vector<MadeCard>)> done) {
+    std::thread([&queue, exporter = std::move(exporter), tasks = std::move(tasks), keep, done = std::move(done)]() mutable {
+        std::vector<MadeCard> made;
+        try {
+            const std::vector<EvidenceItem> items = exporter->items();
+            for (std::size_t index = 0; index < tasks.size(); ++index) {
+                const auto item = EvidenceItem::matching(tasks[index].text, tasks[index].time, items);
+                if (!item) continue;
+                try {
+                    MadeCard card{index, exporter->card(item->text, item->time), item->fileName("png"), {}};
+                    if (keep) card.file = exporter->write(card.png, card.name);
+                    made.push_back(std::move(card));
+                } catch (const std::exception& error) {
+                    Log::info(std::string("handoff: no card for a task: ") + error.what());
+                }
+            }
+        } catch (const std::exception& error) {
+            Log::info(std::string("handoff: no cards: ") + error.what());
+        }
+        queue.post([made = std::move(made), done = std::move(done)]() mutable { done(std::move(made)); });
+    }).detach();
 }
 
 } // namespace
@@ -254,57 +293,102 @@ std::filesystem::path HandoffController::writeAgentPrompt(const HandoffContext& 
 
 void HandoffController::agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                                           const std::optional<std::vector<HandoffTask>>& tasks,
-                                          const std::optional<std::filesystem::path>& recordingFolder) {
+                                          const std::optional<std::filesystem::path>& recordingFolder,
+                                          const std::optional<EvidenceExporter>& exporter) {
     if (saveAgentFolder) saveAgentFolder(folder);
-    launchAgent(agent, folder, context, tasks, recordingFolder);
+    launchAgent(agent, folder, context, tasks, recordingFolder, exporter);
+}
+
+void HandoffController::withAgentMaterial(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                                          const std::optional<EvidenceExporter>& exporter,
+                                          std::function<void(const HandoffContext&, const std::optional<std::vector<HandoffTask>>&)> then) {
+    std::vector<HandoffTask> timed;
+    if (exporter) {
+        for (const HandoffTask& task : tasksToSend(context, tasks))
+            if (task.time) timed.push_back(task);
+    }
+    if (timed.empty()) {
+        then(context, tasks);
+        return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    auto shared = std::make_shared<EvidenceExporter>(*exporter);
+    makeCards(m_mainQueue, shared, timed, true,
+              [alive, timed, context = HandoffContext(context), tasks = std::optional<std::vector<HandoffTask>>(tasks),
+               then = std::move(then)](std::vector<MadeCard> made) mutable {
+                  const auto living = alive.lock();
+                  if (!living || !*living) return;
+                  for (const MadeCard& card : made) context.evidence[timed[card.task].text] = card.file;
+                  if (tasks) {
+                      for (HandoffTask& task : *tasks) {
+                          const auto found = context.evidence.find(task.text);
+                          task.evidence = found == context.evidence.end() ? std::nullopt : std::optional(found->second);
+                      }
+                  }
+                  then(context, tasks);
+              });
 }
 
 void HandoffController::launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                                     const std::optional<std::vector<HandoffTask>>& tasks,
-                                    const std::optional<std::filesystem::path>& recordingFolder) {
+                                    const std::optional<std::filesystem::path>& recordingFolder,
+                                    const std::optional<EvidenceExporter>& exporter) {
     const std::string name(AgentHandoff::displayName(agent));
     if (!AgentHandoff::isUsableFolder(folder)) {
         if (!askForFolder) return;
         std::weak_ptr<bool> alive = m_alive;
-        askForFolder(agent, [this, alive, agent, context, tasks, recordingFolder](std::optional<std::string> chosen) {
+        std::shared_ptr<EvidenceExporter> kept = exporter ? std::make_shared<EvidenceExporter>(*exporter) : nullptr;
+        askForFolder(agent, [this, alive, agent, context, tasks, recordingFolder, kept](std::optional<std::string> chosen) {
             const auto living = alive.lock();
             // A cancelled panel changes nothing, not even the status.
             if (!living || !*living || !chosen) return;
-            agentFolderChosen(agent, *chosen, context, tasks, recordingFolder);
+            std::optional<EvidenceExporter> given;
+            if (kept) given.emplace(*kept);
+            agentFolderChosen(agent, *chosen, context, tasks, recordingFolder, given);
         });
         return;
     }
     showWorking(localizedFormat("Opening %@\u2026", {name}));
-    try {
-        const std::filesystem::path prompt = writeAgentPrompt(context, tasks, recordingFolder);
-        const std::filesystem::path script =
-            scratch().writeFile(AgentHandoff::scriptName(agent, randomUUID()), Handoff::launchScript(agent, prompt, folder), 0700);
-        if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
-        openTerminal(script);
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    std::filesystem::path shown(folder);
-    if (!shown.has_filename()) shown = shown.parent_path();
-    show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+    withAgentMaterial(context, tasks, exporter,
+                      [this, agent, folder, name, recordingFolder](const HandoffContext& material,
+                                                                   const std::optional<std::vector<HandoffTask>>& chosen) {
+                          try {
+                              const std::filesystem::path prompt = writeAgentPrompt(material, chosen, recordingFolder);
+                              const std::filesystem::path script = scratch().writeFile(
+                                  AgentHandoff::scriptName(agent, randomUUID()), Handoff::launchScript(agent, prompt, folder), 0700);
+                              if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
+                              openTerminal(script);
+                          } catch (...) {
+                              fail(std::current_exception());
+                              return;
+                          }
+                          std::filesystem::path shown(folder);
+                          if (!shown.has_filename()) shown = shown.parent_path();
+                          show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+                      });
 }
 
 void HandoffController::copyAgentCommand(Handoff::Agent agent, const HandoffContext& context,
                                          const std::optional<std::vector<HandoffTask>>& tasks,
-                                         const std::optional<std::filesystem::path>& recordingFolder) {
-    try {
-        const std::filesystem::path prompt = writeAgentPrompt(context, tasks, recordingFolder);
-        if (copyText) copyText(AgentHandoff::copiedCommand(agent, prompt));
-    } catch (...) {
-        fail(std::current_exception());
-        return;
-    }
-    show(localizedFormat("%@ command copied", {std::string(AgentHandoff::displayName(agent))}));
+                                         const std::optional<std::filesystem::path>& recordingFolder,
+                                         const std::optional<EvidenceExporter>& exporter) {
+    withAgentMaterial(context, tasks, exporter,
+                      [this, agent, recordingFolder](const HandoffContext& material,
+                                                     const std::optional<std::vector<HandoffTask>>& chosen) {
+                          try {
+                              const std::filesystem::path prompt = writeAgentPrompt(material, chosen, recordingFolder);
+                              if (copyText) copyText(AgentHandoff::copiedCommand(agent, prompt));
+                          } catch (...) {
+                              fail(std::current_exception());
+                              return;
+                          }
+                          show(localizedFormat("%@ command copied", {std::string(AgentHandoff::displayName(agent))}));
+                      });
 }
 
 void HandoffController::sendToMCP(const std::string& id, const HandoffContext& context,
-                                  const std::optional<std::vector<HandoffTask>>& tasks) {
+                                  const std::optional<std::vector<HandoffTask>>& tasks,
+                                  const std::optional<EvidenceExporter>& exporter) {
     std::optional<MCPServerConfig> server;
     for (const MCPServerConfig& candidate : mcpServers ? mcpServers() : std::vector<MCPServerConfig>{}) {
         if (candidate.id == id) {
@@ -339,11 +423,32 @@ void HandoffController::sendToMCP(const std::string& id, const HandoffContext& c
         value.recording = context.title;
         values.push_back(std::move(value));
     }
+    const std::weak_ptr<bool> alive = m_alive;
+    if (exporter) {
+        // Every card is made before the first item is created.
+        makeCards(m_mainQueue, std::make_shared<EvidenceExporter>(*exporter), unsent, true,
+                  [this, alive, server = *server, context, unsent, key, values = std::move(values)](std::vector<MadeCard> made) mutable {
+                      const auto living = alive.lock();
+                      if (!living || !*living) return;
+                      for (const MadeCard& card : made) {
+                          values[card.task].evidence = card.file;
+                          values[card.task].evidencePNG = readFile(card.file);
+                      }
+                      createMCPItems(server, context, unsent, key, std::move(values));
+                  });
+        return;
+    }
+    createMCPItems(*server, context, unsent, key, std::move(values));
+}
+
+void HandoffController::createMCPItems(const MCPServerConfig& server, const HandoffContext& context,
+                                       const std::vector<HandoffTask>& unsent, const std::string& key,
+                                       std::vector<MCPTaskValues> values) {
     auto created = std::make_shared<std::vector<CreatedTask>>();
     const std::weak_ptr<bool> alive = m_alive;
-    const std::string name = server->name;
+    const std::string name = server.name;
     createOverMCP(
-        *server, std::move(values),
+        server, std::move(values),
         [this, alive, context, unsent, key, name, created](std::size_t index, CreatedTask task) {
             if (alive.expired() || index >= unsent.size()) return;
             if (task.url && !isWebAddress(*task.url)) task.url.reset();
@@ -425,13 +530,14 @@ void HandoffController::copyMarkdownWithTranscript(const HandoffContext& context
 
 void HandoffController::perform(const HandoffAction& action, const HandoffContext& context,
                                 const std::optional<std::vector<HandoffTask>>& tasks,
-                                const std::optional<std::filesystem::path>& recordingFolder) {
+                                const std::optional<std::filesystem::path>& recordingFolder,
+                                const std::optional<EvidenceExporter>& exporter) {
     using Kind = HandoffAction::Kind;
     if ((action.kind == Kind::task || action.kind == Kind::mcp) && m_sending) return;
     setLast(action);
     switch (action.kind) {
-    case Kind::task: sendTasks(action.target, context, tasks); break;
-    case Kind::mcp: sendToMCP(action.server, context, tasks); break;
+    case Kind::task: sendTasks(action.target, context, tasks, exporter ? cardMaker(*exporter) : CardMaker{}); break;
+    case Kind::mcp: sendToMCP(action.server, context, tasks, exporter); break;
     case Kind::copyEmail:
         if (copyEmailTexts) copyEmailTexts(Handoff::email(context, tasks));
         show(localized("Copied for email"));
@@ -442,13 +548,13 @@ void HandoffController::perform(const HandoffAction& action, const HandoffContex
         break;
     case Kind::copyPrompt: copyPrompt(context, tasks); break;
     case Kind::email: sendEmail(context, tasks); break;
-    case Kind::claude: openWebAgent(false, context, tasks); break;
-    case Kind::chatGPT: openWebAgent(true, context, tasks); break;
+    case Kind::claude: openWebAgent(false, context, tasks, exporter); break;
+    case Kind::chatGPT: openWebAgent(true, context, tasks, exporter); break;
     case Kind::claudeCode:
-        launchAgent(Handoff::Agent::claude, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder);
+        launchAgent(Handoff::Agent::claude, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder, exporter);
         break;
     case Kind::codex:
-        launchAgent(Handoff::Agent::codex, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder);
+        launchAgent(Handoff::Agent::codex, agentFolder ? agentFolder() : std::string(), context, tasks, recordingFolder, exporter);
         break;
     }
 }
@@ -459,7 +565,8 @@ void HandoffController::copyPrompt(const HandoffContext& context, const std::opt
 }
 
 void HandoffController::openWebAgent(bool chatGPT, const HandoffContext& context,
-                                     const std::optional<std::vector<HandoffTask>>& tasks) {
+                                     const std::optional<std::vector<HandoffTask>>& tasks,
+                                     const std::optional<EvidenceExporter>& exporter) {
     const std::string name = chatGPT ? "ChatGPT" : "Claude";
     const std::string_view base = chatGPT ? chatGPTWebPage : claudeWebPage;
     const std::string prompt = Handoff::agentPrompt(context, tasks, false);
@@ -472,11 +579,46 @@ void HandoffController::openWebAgent(bool chatGPT, const HandoffContext& context
         return false;
     };
     if (fits) {
-        open(url);
+        if (!open(url) || !exporter) return;
+        std::vector<HandoffTask> timed;
+        for (const HandoffTask& task : tasksToSend(context, tasks))
+            if (task.time && timed.size() < webCardLimit) timed.push_back(task);
+        if (!timed.empty()) copyWebEvidence(std::move(timed), *exporter, name);
         return;
     }
     if (copyText) copyText(prompt);
     if (open(std::string(base))) show(localizedFormat("Too long for a link: paste the prompt into %@", {name}));
+}
+
+void HandoffController::copyWebEvidence(std::vector<HandoffTask> timed, const EvidenceExporter& exporter,
+                                        const std::string& agent) {
+    showWorking(localized("Making the evidence\u2026"));
+    const std::weak_ptr<bool> alive = m_alive;
+    makeCards(m_mainQueue, std::make_shared<EvidenceExporter>(exporter), std::move(timed), true,
+              [this, alive, agent](std::vector<MadeCard> made) {
+                  const auto living = alive.lock();
+                  if (!living || !*living) return;
+                  if (made.empty()) {
+                      setStatus(std::nullopt);
+                      return;
+                  }
+                  std::vector<std::filesystem::path> files;
+                  for (const MadeCard& card : made) files.push_back(card.file);
+                  if (copyFiles) copyFiles(files);
+                  if (files.size() == 1) show(localizedFormat("Evidence copied: paste it into %@", {agent}));
+                  else show(localizedFormat("%d cards copied: paste them into %@", {std::to_string(files.size()), agent}));
+              });
+}
+
+HandoffController::CardMaker HandoffController::cardMaker(const EvidenceExporter& exporter) {
+    auto shared = std::make_shared<EvidenceExporter>(exporter);
+    MainQueue& queue = m_mainQueue;
+    return [&queue, shared](const HandoffTask& task, std::function<void(std::optional<TaskDraft::Evidence>)> done) {
+        makeCards(queue, shared, {task}, false, [done = std::move(done)](std::vector<MadeCard> made) {
+            if (made.empty()) return done(std::nullopt);
+            done(TaskDraft::Evidence{std::move(made.front().png), std::move(made.front().name)});
+        });
+    };
 }
 
 void HandoffController::sendEmail(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks) {

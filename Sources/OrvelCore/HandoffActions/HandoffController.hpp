@@ -84,20 +84,28 @@ public:
     // new file in the recording's "handoff" folder (or, without a recording folder, in the
     // hand-off's private scratch folder), the launch script beside the scratch folder's other
     // files, owner-only and executable, and the terminal runs it. A folder that is no
-    // directory asks for another one through `askForFolder`.
+    // directory asks for another one through `askForFolder`. With an exporter, the card of
+    // every timed task is written into the recording's evidence folder first and named in
+    // the prompt.
     void launchAgent(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
-                     const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder);
+                     const std::optional<std::vector<HandoffTask>>& tasks, const std::optional<std::filesystem::path>& recordingFolder,
+                     const std::optional<EvidenceExporter>& exporter = std::nullopt);
     // A folder chosen in the panel: kept in the settings, then the agent starts there.
     void agentFolderChosen(Handoff::Agent agent, const std::string& folder, const HandoffContext& context,
                            const std::optional<std::vector<HandoffTask>>& tasks,
-                           const std::optional<std::filesystem::path>& recordingFolder);
+                           const std::optional<std::filesystem::path>& recordingFolder,
+                           const std::optional<EvidenceExporter>& exporter = std::nullopt);
     // Writes the prompt file as `launchAgent` does and copies the command that starts the agent on it.
     void copyAgentCommand(Handoff::Agent agent, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
-                          const std::optional<std::filesystem::path>& recordingFolder);
+                          const std::optional<std::filesystem::path>& recordingFolder,
+                          const std::optional<EvidenceExporter>& exporter = std::nullopt);
 
     // Creates the tasks to send through the create tool of the configured MCP server `id`;
     // a server that is no longer configured does nothing.
-    void sendToMCP(const std::string& id, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+    // With an exporter, the card of every task with a timed item goes with it: written into
+    // the recording's evidence folder before the first item is created.
+    void sendToMCP(const std::string& id, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                   const std::optional<EvidenceExporter>& exporter = std::nullopt);
 
     static constexpr std::string_view lastKey = "handoff.last";
     static constexpr std::string_view claudeWebPage = "https://claude.ai/new";
@@ -108,9 +116,11 @@ public:
     void setLast(HandoffAction action);
 
     // Performs one action on the recording (the chosen tasks, or the whole notes without
-    // them). Task and MCP actions are ignored while a send runs.
+    // them). Task and MCP actions are ignored while a send runs. With the recording's
+    // exporter, web agents, task systems and MCP servers get the tasks' evidence cards.
     void perform(const HandoffAction& action, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
-                 const std::optional<std::filesystem::path>& recordingFolder = std::nullopt);
+                 const std::optional<std::filesystem::path>& recordingFolder = std::nullopt,
+                 const std::optional<EvidenceExporter>& exporter = std::nullopt);
     // The whole notes and the transcript after them on the pasteboard as Markdown; the last
     // action stays as it was.
     void copyMarkdownWithTranscript(const HandoffContext& context);
@@ -122,8 +132,13 @@ public:
     // The prompt on the pasteboard as plain text.
     void copyPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
     // The web agent's page with the prompt in its address; a prompt too long for an address
-    // goes to the pasteboard and the bare page opens.
-    void openWebAgent(bool chatGPT, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
+    // goes to the pasteboard and the bare page opens. With an exporter, once the page is
+    // open, the cards of the first six timed tasks go to the pasteboard as files.
+    void openWebAgent(bool chatGPT, const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                      const std::optional<EvidenceExporter>& exporter = std::nullopt);
+    static constexpr std::size_t webCardLimit = 6;
+    // The card maker of a task-system send: each task's card drawn off the main thread.
+    CardMaker cardMaker(const EvidenceExporter& exporter);
     // A new e-mail of the notes through a mailto address.
     void sendEmail(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks);
 
@@ -152,6 +167,8 @@ public:
         askForSaveFile;
     // A PNG on the pasteboard as one picture.
     std::function<void(const std::string& png)> copyImage;
+    // Card files on the pasteboard, one file address each.
+    std::function<void(const std::vector<std::filesystem::path>& files)> copyFiles;
     // Keeps a chosen agent folder in the settings.
     std::function<void(const std::string& folder)> saveAgentFolder;
     std::function<Date()> now = [] { return std::chrono::system_clock::now(); };
@@ -173,6 +190,14 @@ private:
     void setStatus(std::optional<Status> status);
     void sendNext(std::shared_ptr<Run> run);
     void endRun(std::optional<std::exception_ptr> error, const std::shared_ptr<Run>& run);
+    // Makes the cards of the timed tasks (with an exporter) and hands the context and task
+    // list that name them to `then`; at once when there are none to make.
+    void withAgentMaterial(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
+                           const std::optional<EvidenceExporter>& exporter,
+                           std::function<void(const HandoffContext&, const std::optional<std::vector<HandoffTask>>&)> then);
+    void copyWebEvidence(std::vector<HandoffTask> timed, const EvidenceExporter& exporter, const std::string& agent);
+    void createMCPItems(const MCPServerConfig& server, const HandoffContext& context, const std::vector<HandoffTask>& unsent,
+                        const std::string& key, std::vector<MCPTaskValues> values);
     std::filesystem::path writeAgentPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks,
                                            const std::optional<std::filesystem::path>& recordingFolder);
     const ScratchFolder& scratch();

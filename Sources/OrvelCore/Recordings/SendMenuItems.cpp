@@ -125,7 +125,7 @@ void SendMenuItems::performAction(const HandoffAction& action) {
     if (!context) return;
     const auto made = context();
     if (!made) return;
-    m_handoff.perform(action, *made, only, recordingFolder);
+    m_handoff.perform(action, *made, only, recordingFolder, exporter);
 }
 
 void SendMenuItems::run(const RecordingMenuItem& item) {
@@ -166,7 +166,7 @@ void SendMenuItems::openInFolder(HandoffAgent agent) {
     if (!chooseFolder) return;
     chooseFolder(agent, [this, agent, made = *made, tasks = only, folder = recordingFolder](std::optional<std::string> chosen) {
         if (!chosen) return;
-        m_handoff.agentFolderChosen(handoffAgent(agent), *chosen, made, tasks, folder);
+        m_handoff.agentFolderChosen(handoffAgent(agent), *chosen, made, tasks, folder, exporter);
     });
 }
 
@@ -174,7 +174,7 @@ void SendMenuItems::copyCommand(HandoffAgent agent) {
     if (!context) return;
     const auto made = context();
     if (!made) return;
-    m_handoff.copyAgentCommand(handoffAgent(agent), *made, only, recordingFolder);
+    m_handoff.copyAgentCommand(handoffAgent(agent), *made, only, recordingFolder, exporter);
 }
 
 } // namespace tovrin

@@ -50,6 +50,8 @@ public:
     ContextSource context;
     std::optional<std::vector<HandoffTask>> only; // the tasks; none for the whole recording
     std::optional<std::filesystem::path> recordingFolder;
+    // The recording's evidence exporter; with it the sends carry the tasks' cards.
+    std::optional<EvidenceExporter> exporter;
     std::function<void()> openIntegrations;
     bool shortcuts = false;
     RecordingMenus::Facts facts;

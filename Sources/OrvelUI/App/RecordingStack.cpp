@@ -202,7 +202,7 @@ struct RecordingStack::Parts {
                     return new CompactAgenda(model.agenda, model, parent);
                 };
                 screens.installUpdate = this->given.installUpdate;
-                screens.ask = [&model](QWidget* parent) { return new AskView(model, parent); };
+                screens.ask = [this, &model](QWidget* parent) { return new AskView(model, &workspace, parent); };
                 screens.askBarDock = [&model, &queue](const AskBarDock& dock, QWidget* container) {
                     return new AskBarDockView(dock, model, model.ask, queue, container);
                 };
@@ -252,6 +252,9 @@ struct RecordingStack::Parts {
             chosen(chooseAgentFolder(agent == Handoff::Agent::claude ? HandoffAgent::claude : HandoffAgent::codex, nullptr));
         };
         recordings.model.handoff.copyImage = [this](const std::string& png) { EvidenceExporter::copyImage(pasteboard, png); };
+        recordings.model.handoff.copyFiles = [this](const std::vector<std::filesystem::path>& files) {
+            pasteboard.restore(Handoff::cardFilesItem(files));
+        };
         recordings.model.handoff.askForSaveFile = [](const std::string& name,
                                                      std::function<void(std::optional<std::filesystem::path>)> chosen) {
             const QString file = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(name));

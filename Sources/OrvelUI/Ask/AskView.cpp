@@ -11,6 +11,7 @@
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelUI/Ask/CitedTextView.hpp"
 #include "OrvelCore/Recordings/NotesContent.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/HistoryItem.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
@@ -55,23 +56,29 @@ private:
     DynamicColor m_colour;
 };
 
-// A row of the sources list: the recording's icon, title and kind, and its day; a click
-// opens it. The icon takes no clicks, so the whole row is the button.
+// A row of the sources list: the recording's icon, its title over the list rows' second
+// line, and its day; a click opens it. The icon takes no clicks, so the whole row is the
+// button.
 class SourceRow final : public ThemedButton {
 public:
     static constexpr int height = 52;
     static constexpr int iconSize = 28;
     static constexpr int gap = 12;
 
-    SourceRow(const RecordingInfo& recording, std::function<void()> open, QWidget* parent)
+    static constexpr int lineGap = 2;
+
+    SourceRow(const RecordingInfo& recording, Workspace* workspace, std::function<void()> open, QWidget* parent)
         : ThemedButton(parent)
+        , m_subtitle(qtText(HistoryItem(recording).subtitle()))
         , m_day(qtText(dayLabel(recording.createdAt))) {
         setText(qtText(recording.displayTitle()));
+        setAccessibleName(text());
+        setAccessibleDescription(m_subtitle);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(height);
         auto* icon = new SourceIcon(recording.sourceBundleID, iconSize, recording.kind == RecordingInfo::Kind::audio,
-                                    recording.kind == RecordingInfo::Kind::voiceNote, nullptr, this);
+                                    recording.kind == RecordingInfo::Kind::voiceNote, workspace, this);
         icon->setGeometry(0, (height - iconSize) / 2, iconSize, iconSize);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] { open(); });
@@ -79,6 +86,7 @@ public:
     }
 
     QSize sizeHint() const override { return {400, height}; }
+    const QString& subtitle() const { return m_subtitle; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -91,15 +99,25 @@ protected:
         painter.setPen(themeColor(Theme::secondaryInk));
         painter.drawText(QRectF(area.right() - dayWidth, 0, dayWidth, area.height()), Qt::AlignVCenter | Qt::AlignRight, m_day);
         const QFont title = themeFont(rowTitleFont);
+        const QFont subtitle = themeFont(captionFont);
+        const QFontMetricsF titleMetrics(title);
+        const QFontMetricsF subtitleMetrics(subtitle);
         const double left = iconSize + gap;
-        const double titleWidth = std::max(0.0, area.width() - left - dayWidth - gap);
+        const double textWidth = std::max(0.0, area.width() - left - dayWidth - gap);
+        // The two lines together, centred in the row.
+        const double top = (area.height() - titleMetrics.height() - lineGap - subtitleMetrics.height()) / 2;
         painter.setFont(title);
         painter.setPen(themeColor(Theme::ink));
-        painter.drawText(QRectF(left, 0, titleWidth, area.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(title).elidedText(text(), Qt::ElideRight, titleWidth));
+        painter.drawText(QRectF(left, top, textWidth, titleMetrics.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         titleMetrics.elidedText(text(), Qt::ElideRight, textWidth));
+        painter.setFont(subtitle);
+        painter.setPen(themeColor(Theme::secondaryInk));
+        painter.drawText(QRectF(left, top + titleMetrics.height() + lineGap, textWidth, subtitleMetrics.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth));
     }
 
 private:
+    QString m_subtitle;
     QString m_day;
 };
 
@@ -145,7 +163,7 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
 // Answer list -------------------------------------------------------------------------------
 
 AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const std::vector<AskAnswer::AnswerLine>& lines,
-                       std::function<void(const std::string& link)> cite, QWidget* parent)
+                       std::function<void(const std::string& link)> cite, Workspace* workspace, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +192,7 @@ AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const
             header.detail = entry.header->detail();
             if (entry.header->meetingIdentity) header.meetingIdentity = MeetingIdentity::fromJson(*entry.header->meetingIdentity);
             header.open = [open] { open(std::nullopt); };
-            stack->addWidget(new ChangeSourceHeaderView(std::move(header), nullptr, nullptr, this));
+            stack->addWidget(new ChangeSourceHeaderView(std::move(header), nullptr, workspace, this));
         }
         stack->addWidget(new Hairline(this));
         ChangeRow row;
@@ -201,7 +219,8 @@ AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const
 
 // Turns -------------------------------------------------------------------------------------
 
-TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::function<void()> retry, QWidget* parent)
+TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::function<void()> retry, Workspace* workspace,
+                   QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +244,7 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
         const auto lines = AskAnswer::answerLines(*turn.answer);
         const bool list = std::any_of(lines.begin(), lines.end(), [](const AskAnswer::AnswerLine& line) { return line.isItem; });
         if (list) {
-            stack->addWidget(new AnswerList(model, turn, lines, cite, this));
+            stack->addWidget(new AnswerList(model, turn, lines, cite, workspace, this));
         } else {
             stack->addWidget(new CitedTextView(AskAnswer::citedText(*turn.answer), cite, this));
             const auto cited = AskPage::citedRecordings(*turn.answer, turn, model.recordings);
@@ -239,7 +258,7 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
                 for (const RecordingInfo& recording : cited) {
                     const std::string id = recording.id;
                     sourceStack->addWidget(
-                        new SourceRow(recording, [&model, id] { model.open(id, false, std::nullopt); }, sources));
+                        new SourceRow(recording, workspace, [&model, id] { model.open(id, false, std::nullopt); }, sources));
                 }
                 stack->addWidget(sources);
             }
@@ -274,8 +293,12 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
 // The page ----------------------------------------------------------------------------------
 
 AskView::AskView(RecordingsModel& model, QWidget* parent)
+    : AskView(model, nullptr, parent) {}
+
+AskView::AskView(RecordingsModel& model, Workspace* workspace, QWidget* parent)
     : QWidget(parent)
-    , m_model(model) {
+    , m_model(model)
+    , m_workspace(workspace) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -411,7 +434,7 @@ void AskView::fillTurns(QVBoxLayout* column) {
             [this, question = turn.question, scope = turn.scope, team = turn.includesTeam] {
                 m_model.ask.ask(question, scope, team);
             },
-            m_column));
+            m_workspace, m_column));
     }
 }
 

@@ -18,6 +18,7 @@ namespace tovrin {
 
 class AskBarDockView;
 class QuietButton;
+class Workspace;
 
 // One suggested question: a 44-point row, the whole of it clickable, its arrow darkening
 // while the pointer is over it.
@@ -37,7 +38,7 @@ class AnswerList final : public QWidget {
     Q_OBJECT
 public:
     AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const std::vector<AskAnswer::AnswerLine>& lines,
-               std::function<void(const std::string& link)> cite, QWidget* parent);
+               std::function<void(const std::string& link)> cite, Workspace* workspace, QWidget* parent);
 };
 
 // One question with its scope, its answer (or the reading line, or the failure and a retry),
@@ -45,7 +46,8 @@ public:
 class TurnView final : public QWidget {
     Q_OBJECT
 public:
-    TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::function<void()> retry, QWidget* parent);
+    TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::function<void()> retry, Workspace* workspace,
+             QWidget* parent);
 };
 
 // The Ask page of the recordings window: the empty state with its suggested questions, or
@@ -58,6 +60,9 @@ public:
     static constexpr int sideInset = 40;
     static constexpr int bottomMargin = 130;
 
+    // `workspace` finds the icons of the applications the sources were recorded in; without
+    // one a tile stands for each.
+    AskView(RecordingsModel& model, Workspace* workspace, QWidget* parent = nullptr);
     explicit AskView(RecordingsModel& model, QWidget* parent = nullptr);
     ~AskView() override;
 
@@ -75,6 +80,7 @@ private:
     void askQuestion(const std::string& question);
 
     RecordingsModel& m_model;
+    Workspace* m_workspace = nullptr;
     QuietButton* m_clear;
     AskBarDockView* m_dock = nullptr;
     QScrollArea* m_scroll;

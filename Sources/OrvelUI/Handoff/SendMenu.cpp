@@ -235,7 +235,7 @@ void SendMenu::performMain() {
     if (!m_items->context) return;
     const auto context = m_items->context();
     if (!context) return;
-    m_handoff.perform(mainAction(), *context, m_items->only, m_items->recordingFolder);
+    m_handoff.perform(mainAction(), *context, m_items->only, m_items->recordingFolder, m_items->exporter);
 }
 
 void SendMenu::mouseReleaseEvent(QMouseEvent* event) {

@@ -199,9 +199,10 @@ TaskPopover::TaskPopover(HandoffTask task, HandoffContext context, std::optional
     stack->addSpacing(14);
     stack->addWidget(new Hairline(this));
     stack->addSpacing(12);
-    stack->addWidget(new SendMenu(handoff, settings, keychain, [context] { return std::optional(context); },
-                                  std::vector<HandoffTask>{task}, actions.openIntegrations, this),
-                     0, Qt::AlignLeft);
+    auto* send = new SendMenu(handoff, settings, keychain, [context] { return std::optional(context); },
+                              std::vector<HandoffTask>{task}, actions.openIntegrations, this);
+    if (exporter) send->items().exporter.emplace(*exporter);
+    stack->addWidget(send, 0, Qt::AlignLeft);
 }
 
 } // namespace tovrin

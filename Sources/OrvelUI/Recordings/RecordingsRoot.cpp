@@ -142,6 +142,7 @@ void RecordingsRoot::showScreen() {
         next = new SpaceView(m_model, m_team, RecordingSpace::sharedWithMe, m_workspace, m_screens, m_main);
         break;
     case Screen::ask:
+        m_model.suggestions.pageShown();
         if (m_screens.ask) next = m_screens.ask(m_main);
         if (!next) next = recordingsPlaceholderScreen("Ask", m_main);
         break;
