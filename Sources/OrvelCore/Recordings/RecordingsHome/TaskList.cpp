@@ -20,6 +20,7 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                                              const RecordingLibrary& library, SearchTextCache& texts,
                                              ParsedNotes* parsed) {
     std::vector<TaskEntry> entries;
+    const SearchTextCache::Pass pass(texts, library.root.native());
     for (const RecordingInfo& record : recordings) {
         if (record.summary != RecordingInfo::Stage::done) continue;
         std::filesystem::path file;
@@ -141,13 +142,15 @@ void TaskList::toggleShowsAll() {
 
 TaskList::Content TaskList::content() const {
     Content content;
-    const auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
+    auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
     content.counts = counts(all);
     content.showsControls = !all.empty();
     const bool done = showsDone();
+    // Each entry carries its recording: the visible ones are moved, not copied, at every redraw.
     std::vector<TaskEntry> visible;
-    for (const TaskEntry& entry : all) {
-        if (entry.done == done || m_lingering.contains(entry.key())) visible.push_back(entry);
+    for (TaskEntry& entry : all) {
+        if (entry.done == done || (!m_lingering.empty() && m_lingering.contains(entry.key())))
+            visible.push_back(std::move(entry));
     }
     if (visible.empty()) {
         if (all.empty())
