@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Support/ChildProcess.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -93,6 +94,41 @@ TEST(FFmpegMediaPlayer, aVideoWithoutSoundIsPacedByTheClockToItsEnd) {
     EXPECT_GT(pictures, 30);
     EXPECT_GT(last, 1.7);
     EXPECT_EQ(player->status(), PlaybackStatus::paused);
+}
+
+// Played from the start to its end, a clip shows each of its pictures, the last ones too
+// (decoded ahead of the clock when the file runs out), and none after the end is reported.
+TEST(FFmpegMediaPlayer, playedToItsEndAClipShowsEveryPicture) {
+    setenv("TOVRIN_PLAYBACK_LOG", "1", 1);
+    for (const bool withSound : {false, true}) {
+        SCOPED_TRACE(withSound ? "with sound" : "without sound");
+        if (withSound && !std::getenv("TOVRIN_TEST_PULSE")) {
+            unsetenv("TOVRIN_PLAYBACK_LOG");
+            GTEST_SKIP() << "the clip with sound needs the PulseAudio server of scripts/test-env";
+        }
+        TemporaryFolder folder;
+        const fs::path clip = makeClip(folder.path(), "clip.mp4", withSound, 2);
+        ManualMainQueue queue;
+        queue.realTimeLimit = std::chrono::milliseconds(20000);
+        LogCapture log;
+        auto player = openFFmpegMediaPlayer(clip, queue);
+        ASSERT_NE(player, nullptr);
+        bool ended = false;
+        int pictures = 0;
+        int afterTheEnd = 0;
+        player->onEnd = [&] { ended = true; };
+        player->onFrame = [&](const MediaReader::Picture&) { ++(ended ? afterTheEnd : pictures); };
+        player->play();
+        queue.runUntil([&] { return ended; });
+        queue.runPending();
+        EXPECT_EQ(pictures, 60);
+        EXPECT_EQ(afterTheEnd, 0);
+        EXPECT_FALSE(log.contains("media playback: dropped")) << "a picture was dropped";
+        int shown = 0;
+        for (const std::string& line : log.lines()) shown += line.starts_with("media playback: showed") ? 1 : 0;
+        EXPECT_EQ(shown, pictures) << "each picture shown is logged";
+    }
+    unsetenv("TOVRIN_PLAYBACK_LOG");
 }
 
 TEST(FFmpegMediaPlayer, opensOnlyLocalMPEG4Files) {
