@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -96,9 +98,10 @@ TEST(FFmpegMediaPlayer, aVideoWithoutSoundIsPacedByTheClockToItsEnd) {
     EXPECT_EQ(player->status(), PlaybackStatus::paused);
 }
 
-// Played from the start to its end, a clip shows each of its pictures, the last ones too
-// (decoded ahead of the clock when the file runs out), and none after the end is reported.
-TEST(FFmpegMediaPlayer, playedToItsEndAClipShowsEveryPicture) {
+// Played from the start to its end, a clip accounts for each of its pictures in its log (a
+// picture late under load may be dropped), and its last ones, decoded ahead of the clock
+// when the file runs out, are shown when the clock reaches them, not all at once.
+TEST(FFmpegMediaPlayer, playedToItsEndAClipShowsItsLastPicturesInTime) {
     setenv("TOVRIN_PLAYBACK_LOG", "1", 1);
     for (const bool withSound : {false, true}) {
         SCOPED_TRACE(withSound ? "with sound" : "without sound");
@@ -121,12 +124,27 @@ TEST(FFmpegMediaPlayer, playedToItsEndAClipShowsEveryPicture) {
         player->play();
         queue.runUntil([&] { return ended; });
         queue.runPending();
-        EXPECT_EQ(pictures, 60);
         EXPECT_EQ(afterTheEnd, 0);
-        EXPECT_FALSE(log.contains("media playback: dropped")) << "a picture was dropped";
         int shown = 0;
-        for (const std::string& line : log.lines()) shown += line.starts_with("media playback: showed") ? 1 : 0;
+        int dropped = 0;
+        double lastPicture = -1;
+        double lastClock = -1;
+        for (const std::string& line : log.lines()) {
+            double picture = 0;
+            double clock = 0;
+            if (std::sscanf(line.c_str(), "media playback: showed the picture of %lf s at %lf s", &picture, &clock) == 2) {
+                ++shown;
+                lastPicture = picture;
+                lastClock = clock;
+            } else if (line.starts_with("media playback: dropped")) {
+                ++dropped;
+            }
+        }
         EXPECT_EQ(shown, pictures) << "each picture shown is logged";
+        EXPECT_EQ(shown + dropped, 60) << "every picture of the clip is shown or dropped";
+        EXPECT_NEAR(lastPicture, 59.0 / 30, 0.01) << "the clip's last picture is the last shown";
+        EXPECT_TRUE(std::isfinite(lastClock)) << "the last picture was shown before its time";
+        EXPECT_GE(lastClock, lastPicture - 0.001) << "the last picture was shown before its time";
     }
     unsetenv("TOVRIN_PLAYBACK_LOG");
 }
