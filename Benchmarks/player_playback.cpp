@@ -1,10 +1,19 @@
 // Plays ten seconds of 1080p30 H.264 with AAC through the recordings' media player (FFmpeg
 // decoding, pictures converted to RGBA, sound into PulseAudio) and compares the CPU time it
-// took with `ffplay -autoexit` playing the same file. Run it under scripts/test-env.
+// took with `ffplay -autoexit` playing the same file. The player logs each picture it shows or
+// drops with where the sound's clock stood (TOVRIN_PLAYBACK_LOG); the benchmark counts the
+// dropped ones and how far the shown ones were from the sound. Run it under scripts/test-env.
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Foundation/Log.hpp"
 
 #include "Platform/Linux/FFmpegMediaPlayer.hpp"
 #include "Support/ChildProcess.hpp"
@@ -36,6 +45,22 @@ int main() {
         std::fprintf(stderr, "cannot make the video: %s\n", made.error.c_str());
         return 1;
     }
+    setenv("TOVRIN_PLAYBACK_LOG", "1", 1);
+    std::mutex linesLock;
+    std::vector<double> distances; // shown pictures: the clock less the picture's time, in ms
+    int dropped = 0;
+    Log::setWriter([&](std::string_view line) {
+        double picture = 0;
+        double clock = 0;
+        const std::string text(line);
+        std::lock_guard lock(linesLock);
+        if (std::sscanf(text.c_str(), "media playback: showed the picture of %lf s at %lf s", &picture, &clock) == 2)
+            distances.push_back((clock - picture) * 1000);
+        else if (text.starts_with("media playback: dropped"))
+            ++dropped;
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
+    });
     const double before = cpuOf(RUSAGE_SELF);
     ManualMainQueue queue;
     queue.realTimeLimit = std::chrono::milliseconds(60000);
@@ -49,6 +74,18 @@ int main() {
     queue.runUntil([&] { return ended; });
     const double ours = cpuOf(RUSAGE_SELF) - before;
     std::printf("media player: %.2f s CPU for 10 s of 1080p30 (%d pictures shown)\n", ours, pictures);
+    {
+        std::lock_guard lock(linesLock);
+        std::vector<double> sorted = distances;
+        std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+        const auto beyond = std::count_if(sorted.begin(), sorted.end(), [](double d) { return std::abs(d) > 45; });
+        std::printf("as the player logged them: %zu shown, %d dropped (goal 0); distance to the sound clock "
+                    "median %.1f ms, 99th %.1f ms, furthest %.1f ms; %ld beyond 45 ms (goal 0)\n",
+                    sorted.size(), dropped, sorted.empty() ? 0.0 : sorted[sorted.size() / 2],
+                    sorted.empty() ? 0.0 : sorted[sorted.size() * 99 / 100], sorted.empty() ? 0.0 : sorted.back(),
+                    static_cast<long>(beyond));
+    }
+    Log::setWriter({});
 
     if (!std::filesystem::exists("/usr/bin/ffplay")) {
         std::printf("ffplay is not installed: no comparison\n");

@@ -1,16 +1,19 @@
 // Times the recordings window's home over 500 recordings (5 KB notes, 60 KB transcripts),
 // drawn offscreen, in one run:
 //
-//   warm redraw      the recent list (`homeItems`) and the home redrawn with its visible rows,
-//                    the library's texts already read once
+//   warm redraw      the recent list (`homeItems`), the task list (`gatherTasks` and its rows,
+//                    as a change of the model redraws them) and the home redrawn with its
+//                    visible rows, the library's texts already read once
 //   search keystroke one more character typed into the search, or taken back: the list filtered
 //                    through every recording's notes and transcript, and the home redrawn with
 //                    its rows made anew (all 500, or none)
-//   cold first draw  a fresh model's first search draw, which reads every summary.md and
+//   cold first draw  a fresh model's first home, tasks and rows, which reads every summary.md,
+//                    beside `cat` of the same summary.md files (whole process)
+//   cold search draw a fresh model's first search draw, which reads every summary.md and
 //                    transcript.md, beside `cat` of the same files (whole process)
 //
 // Each prints milliseconds (the best of five runs) beside the 16.7 ms of one 60 Hz frame, and
-// the cold draw's ratio to `cat`.
+// the cold draws' ratios to `cat`.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,10 +38,12 @@
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
 #include "OrvelUI/Recordings/HomeViews.hpp"
+#include "OrvelUI/Recordings/TaskListView.hpp"
 
 extern char** environ;
 
@@ -88,9 +93,16 @@ std::vector<std::string> makeLibrary(const fs::path& root) {
         info.transcript = RecordingInfo::Stage::done;
         info.summary = RecordingInfo::Stage::done;
         info.videoFile = info.id + ".mp4";
+        info.doneChanges = {"The list jumps when scrolled"};
         fs::create_directories(root / info.id);
         library.save(info);
-        std::ofstream(root / info.id / "summary.md") << "# Notes\n" << words(random, 5 * 1024);
+        // About 5 KB of notes: a summary, six tasks with times and owners, two bugs.
+        std::string notes = "## Summary <!-- summary -->\n" + words(random, 4200) + "\n\n## Tasks <!-- tasks -->\n";
+        for (int task = 0; task < 6; ++task)
+            notes += "- Follow up on item " + std::to_string(task) + " of meeting " + std::to_string(i) + " [" +
+                     std::to_string(task + 1) + ":0" + std::to_string(task) + "] <!-- owner: Ana; due: Friday -->\n";
+        notes += "\n## Bugs <!-- bugs -->\n- The export fails on the second click\n- The list jumps when scrolled\n";
+        std::ofstream(root / info.id / "summary.md") << notes;
         std::ofstream(root / info.id / "transcript.md") << words(random, 60 * 1024);
         files.push_back((root / info.id / "summary.md").string());
         files.push_back((root / info.id / "transcript.md").string());
@@ -111,18 +123,26 @@ int main(int argc, char** argv) {
     RecordingLive live(clock);
     IdleQueue queue;
     NoTeamSync team;
-    const RecordingsScreens screens;
-
     std::unique_ptr<RecordingsModel> model;
     std::unique_ptr<HomeView> home;
-    auto fresh = [&] {
+    RecordingsScreens screens;
+    screens.taskList = [&](QWidget* parent) { return new TaskListView(*model, queue, parent); };
+    auto freshModel = [&] {
         home.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         model = std::make_unique<RecordingsModel>(RecordingLibrary(root), settings, live, queue, clock);
         model->reload();
+    };
+    auto firstDraw = [&] {
         home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
         home->setFixedSize(1120, 760);
         home->show();
         application.processEvents();
+        (void)home->grab();
+    };
+    auto fresh = [&] {
+        freshModel();
+        firstDraw();
     };
     auto draw = [&] {
         home->refresh();
@@ -130,6 +150,18 @@ int main(int argc, char** argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // and drops the replaced ones
         (void)home->grab();
     };
+    // A change of the model: the task list gathers its tasks again and makes its rows, the
+    // home lists its recordings again.
+    auto redraw = [&] {
+        model->changed.emit();
+        draw();
+    };
+
+    // Cold: a fresh model's first home, which reads every summary.md for its tasks.
+    const double coldHome = bestOfFive(freshModel, firstDraw);
+    std::vector<std::string> catNotes{"cat"};
+    for (std::size_t i = 0; i < files.size(); i += 2) catNotes.push_back(files[i]);
+    const double catNotesTime = bestOfFive([&] { runQuietly(catNotes); });
 
     // Cold: a fresh model's first draw with a search that reads every file.
     const double cold = bestOfFive(
@@ -145,7 +177,7 @@ int main(int argc, char** argv) {
     fresh();
     std::size_t rows = 0;
     const double items = bestOfFive({}, [&] { rows = HomeLists::homeItems(*model, team).size(); });
-    const double warm = bestOfFive({}, draw);
+    const double warm = bestOfFive({}, redraw);
     model->search = "revie";
     draw(); // the texts are read once
     // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
@@ -154,16 +186,27 @@ int main(int argc, char** argv) {
     const double search = bestOfFive([&] { model->search = typed[keystroke++ % 6]; }, draw);
 
     if (std::getenv("TOVRIN_BENCH_PARTS")) {
+        model->search.clear(); // the home with its task list again
+        draw();
         const double refreshOnly = bestOfFive({}, [&] { home->refresh(); });
         const double layout = bestOfFive([&] { home->refresh(); }, [&] { application.processEvents(); });
         const double grab = bestOfFive({}, [&] { (void)home->grab(); });
-        std::cout << "parts: refresh " << refreshOnly << " events " << layout << " grab " << grab << "\n";
+        TaskList tasks(*model, queue);
+        const double content = bestOfFive({}, [&] { (void)tasks.content(); });
+        const double taskRows = bestOfFive({}, [&] { model->changed.emit(); });
+        const double relayout = bestOfFive([&] { model->changed.emit(); }, [&] { application.processEvents(); });
+        std::cout << "parts: refresh " << refreshOnly << " events " << layout << " grab " << grab
+                  << "; the task list's content " << content << ", its rows made " << taskRows
+                  << ", the home laid out again after them " << relayout << "\n";
     }
     std::cout << "recent list (" << rows << " rows)    " << items << " ms\n";
     std::cout << "warm home redraw            " << warm << " ms   (one 60 Hz frame: " << frame << " ms)\n";
     std::cout << "search keystroke            " << search << " ms   (one 60 Hz frame: " << frame << " ms)\n";
-    std::cout << "cold first draw             " << cold << " ms\n";
+    std::cout << "cold first draw             " << coldHome << " ms\n";
+    std::cout << "cat of its summary.md files " << catNotesTime << " ms\n";
+    std::cout << "cold first draw / cat       " << coldHome / catNotesTime << "\n";
+    std::cout << "cold search draw            " << cold << " ms\n";
     std::cout << "cat of the same files       " << catTime << " ms\n";
-    std::cout << "cold draw / cat             " << cold / catTime << "\n";
+    std::cout << "cold search draw / cat      " << cold / catTime << "\n";
     return 0;
 }

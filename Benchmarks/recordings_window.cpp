@@ -2,8 +2,10 @@
 // is measured against, in one run:
 //
 //   recordings_window search    matchesSearch over 500 recordings with 50 KB transcripts and
-//                               a query that matches nothing: the first pass, a repeat, and
-//                               `grep -rilF` of the query over the same files (whole process)
+//                               a query that matches nothing: the first pass, a repeat (both
+//                               in a search pass, as the home lists them; the repeat also
+//                               without one), and `grep -rilF` of the query over the same
+//                               files (whole process)
 //   recordings_window reload    reload over 5,000 recordings, and `cat` of their
 //                               recording.json files (whole process)
 //
@@ -102,7 +104,13 @@ int search() {
         model->search = query;
     };
     int matched = 0;
+    // As the home lists it: one loop inside a search pass.
     auto pass = [&] {
+        const auto scope = model->searchPass();
+        for (const auto& info : model->recordings)
+            matched += model->matchesSearch(info) ? 1 : 0;
+    };
+    auto passWithoutScope = [&] {
         for (const auto& info : model->recordings)
             matched += model->matchesSearch(info) ? 1 : 0;
     };
@@ -110,9 +118,12 @@ int search() {
     const double grep = bestOfFive({}, [&] { runQuietly({"grep", "-rilF", query, root.string()}); });
     const double first = bestOfFive(fresh, pass);
     const double repeat = bestOfFive({}, pass);
+    const double repeatWhole = bestOfFive({}, passWithoutScope);
     std::cout << "grep -rilF (whole process)   " << grep << " ms\n"
               << "matchesSearch, first pass    " << first << " ms (" << first / grep << "x grep)\n"
-              << "matchesSearch, repeat        " << repeat << " ms (" << repeat / grep << "x grep)\n";
+              << "matchesSearch, repeat        " << repeat << " ms (" << repeat / grep << "x grep)\n"
+              << "  the repeat outside a pass  " << repeatWhole << " ms (" << repeatWhole / grep
+              << "x grep; every path walked whole)\n";
     if (matched != 0) std::cerr << "unexpected matches: " << matched << "\n";
     return 0;
 }

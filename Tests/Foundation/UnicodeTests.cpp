@@ -34,6 +34,29 @@ TEST(Unicode, foldingRemovesCaseAndAccentsWhileLowerCasingKeepsCaseFoldedLetters
     EXPECT_EQ(Unicode::capitalizedWords("hAUTE\ncouture  paris"), "Haute\nCouture  Paris");
 }
 
+// Plain ASCII takes a quicker road than other text; both must give what the Unicode rules give,
+// wherever the first character outside ASCII stands.
+TEST(Unicode, lowerCasesAndComposesASCIIAndOtherTextAlike) {
+    struct Case {
+        std::string text;
+        std::string lowered;
+        std::string composed;
+    };
+    const std::vector<Case> cases{
+        {"", "", ""},
+        {"Owner: ANA @[`{ 09 \x01\x7f", "owner: ana @[`{ 09 \x01\x7f", "Owner: ANA @[`{ 09 \x01\x7f"},
+        {std::string("A\0Z", 3), std::string("a\0z", 3), std::string("A\0Z", 3)},
+        {"ÉMILE", "émile", "ÉMILE"},
+        {"Emile E\xCC\x81", "emile e\xCC\x81", "Emile \xC3\x89"}, // the accent last, after seven ASCII bytes
+        {"NEXT STEPS\xCC\x81", "next steps\xCC\x81", "NEXT STEP\xC5\x9A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Unicode::lowercased(c.text), c.lowered);
+        EXPECT_EQ(Unicode::composed(c.text), c.composed);
+    }
+}
+
 TEST(Unicode, charactersAreUserPerceivedCharacters) {
     const std::string flag = "\xF0\x9F\x87\xAA\xF0\x9F\x87\xB8"; // two regional indicators: one character
     const std::string accented = "e\xCC\x81";

@@ -136,6 +136,8 @@ TEST(SummaryDocument, recognisesListItems) {
         {"- dash", "dash", false},       {"* star", "star", false},   {"• dot", "dot", false},
         {"3. three", "three", true},     {"٣. three", "three", true}, {"3) three", std::nullopt, false},
         {"+ plus", std::nullopt, false}, {"-", std::nullopt, false},  {"3.three", std::nullopt, false},
+        {"12. twelve", "twelve", true},  {"1٣. mixed", "mixed", true}, {"12", std::nullopt, false},
+        {"", std::nullopt, false},       {"Étape. one", std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

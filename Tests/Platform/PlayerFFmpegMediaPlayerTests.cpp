@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
 #include "Support/ChildProcess.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -93,6 +96,57 @@ TEST(FFmpegMediaPlayer, aVideoWithoutSoundIsPacedByTheClockToItsEnd) {
     EXPECT_GT(pictures, 30);
     EXPECT_GT(last, 1.7);
     EXPECT_EQ(player->status(), PlaybackStatus::paused);
+}
+
+// Played from the start to its end, a clip accounts for each of its pictures in its log (a
+// picture late under load may be dropped), and its last ones, decoded ahead of the clock
+// when the file runs out, are shown when the clock reaches them, not all at once.
+TEST(FFmpegMediaPlayer, playedToItsEndAClipShowsItsLastPicturesInTime) {
+    setenv("TOVRIN_PLAYBACK_LOG", "1", 1);
+    for (const bool withSound : {false, true}) {
+        SCOPED_TRACE(withSound ? "with sound" : "without sound");
+        if (withSound && !std::getenv("TOVRIN_TEST_PULSE")) {
+            unsetenv("TOVRIN_PLAYBACK_LOG");
+            GTEST_SKIP() << "the clip with sound needs the PulseAudio server of scripts/test-env";
+        }
+        TemporaryFolder folder;
+        const fs::path clip = makeClip(folder.path(), "clip.mp4", withSound, 2);
+        ManualMainQueue queue;
+        queue.realTimeLimit = std::chrono::milliseconds(20000);
+        LogCapture log;
+        auto player = openFFmpegMediaPlayer(clip, queue);
+        ASSERT_NE(player, nullptr);
+        bool ended = false;
+        int pictures = 0;
+        int afterTheEnd = 0;
+        player->onEnd = [&] { ended = true; };
+        player->onFrame = [&](const MediaReader::Picture&) { ++(ended ? afterTheEnd : pictures); };
+        player->play();
+        queue.runUntil([&] { return ended; });
+        queue.runPending();
+        EXPECT_EQ(afterTheEnd, 0);
+        int shown = 0;
+        int dropped = 0;
+        double lastPicture = -1;
+        double lastClock = -1;
+        for (const std::string& line : log.lines()) {
+            double picture = 0;
+            double clock = 0;
+            if (std::sscanf(line.c_str(), "media playback: showed the picture of %lf s at %lf s", &picture, &clock) == 2) {
+                ++shown;
+                lastPicture = picture;
+                lastClock = clock;
+            } else if (line.starts_with("media playback: dropped")) {
+                ++dropped;
+            }
+        }
+        EXPECT_EQ(shown, pictures) << "each picture shown is logged";
+        EXPECT_EQ(shown + dropped, 60) << "every picture of the clip is shown or dropped";
+        EXPECT_NEAR(lastPicture, 59.0 / 30, 0.01) << "the clip's last picture is the last shown";
+        EXPECT_TRUE(std::isfinite(lastClock)) << "the last picture was shown before its time";
+        EXPECT_GE(lastClock, lastPicture - 0.001) << "the last picture was shown before its time";
+    }
+    unsetenv("TOVRIN_PLAYBACK_LOG");
 }
 
 TEST(FFmpegMediaPlayer, opensOnlyLocalMPEG4Files) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "OrvelCore/Dictations/DictationHistory.hpp"
@@ -9,6 +10,7 @@
 #include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 #include "Support/LogCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
 namespace {
@@ -76,6 +78,101 @@ TEST_F(RecordingsModelTest, searchAnswersAsReadingTheFilesAgainAfterTheyChange) 
     EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
     std::filesystem::remove(library.root / "r1" / "transcript.md");
     EXPECT_FALSE(model.matchesSearch(model.recordings[0]));
+}
+
+// A search pass looks the files up from a descriptor of the library taken when it began; what
+// it answers must still equal reading each file at the time it is asked for.
+TEST_F(RecordingsModelTest, aSearchPassAnswersAsReadingTheFilesAgain) {
+    struct Case {
+        std::string name;
+        std::function<void()> change; // made while the pass is open, after a first answer
+        bool matches;
+    };
+    const auto transcript = library.root / "r1" / "transcript.md";
+    const std::vector<Case> cases{
+        {"unchanged", [] {}, true},
+        {"rewritten with the same size",
+         [&] {
+             const auto before = modified("r1", "transcript.md");
+             writeFile("r1", "transcript.md", "gamma");
+             std::filesystem::last_write_time(transcript, before + 1ns);
+         },
+         false},
+        {"removed", [&] { std::filesystem::remove(transcript); }, false},
+        {"replaced by a folder", [&] {
+             std::filesystem::remove(transcript);
+             std::filesystem::create_directory(transcript);
+         },
+         false},
+        {"replaced by a link to a match elsewhere", [&] {
+             std::ofstream(folder / "elsewhere.md") << "alpha";
+             std::filesystem::remove(transcript);
+             std::filesystem::create_symlink(folder / "elsewhere.md", transcript);
+         },
+         true},
+    };
+    addRecording("r1");
+    model.reload();
+    model.search = "alpha";
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(transcript);
+        writeFile("r1", "transcript.md", "alpha");
+        const auto pass = model.searchPass();
+        EXPECT_TRUE(model.matchesSearch(model.recordings[0])) << c.name;
+        c.change();
+        EXPECT_EQ(model.matchesSearch(model.recordings[0]), c.matches) << c.name;
+    }
+}
+
+TEST_F(RecordingsModelTest, aSearchPassAfterTheLibraryIsReplacedReadsTheNewOne) {
+    addRecording("r1");
+    writeFile("r1", "transcript.md", "alpha");
+    model.reload();
+    model.search = "alpha";
+    {
+        const auto pass = model.searchPass();
+        EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
+    }
+    // The same names, size and time in a new folder put where the library was.
+    const auto stamp = modified("r1", "transcript.md");
+    std::filesystem::rename(library.root, folder / "Old");
+    std::filesystem::create_directories(library.root / "r1");
+    std::ofstream(library.root / "r1" / "transcript.md") << "gamma";
+    std::filesystem::last_write_time(library.root / "r1" / "transcript.md", stamp);
+    for (const bool inPass : {true, false}) {
+        std::optional<SearchTextCache::Pass> pass;
+        if (inPass) pass.emplace(model.searchTexts(), library.root.native());
+        EXPECT_FALSE(model.matchesSearch(model.recordings[0])) << (inPass ? "in a pass" : "outside");
+    }
+    // A pass over a library that is gone answers from the whole paths.
+    std::filesystem::remove_all(library.root);
+    std::optional<SearchTextCache::Pass> pass;
+    pass.emplace(model.searchTexts(), library.root.native());
+    std::filesystem::rename(folder / "Old", library.root);
+    EXPECT_TRUE(model.matchesSearch(model.recordings[0]));
+}
+
+// Only files under the pass's folder are looked up from it: a folder whose name merely starts
+// the same, a nested pass over another folder, and a folder given with a trailing "/".
+TEST(SearchTextCachePass, looksUpFromItsFolderOnlyWhatLiesUnderIt) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "lib" / "a");
+    std::filesystem::create_directories(folder / "lib2");
+    std::ofstream(folder / "lib" / "a" / "x.md") << "Inside";
+    std::ofstream(folder / "lib2" / "x.md") << "Beside";
+    const std::string lib = (folder / "lib").native();
+    const std::string inside = lib + "/a/x.md";
+    const std::string beside = (folder / "lib2" / "x.md").native();
+    for (const std::string& given : {lib, lib + "/", lib + "//"}) {
+        SearchTextCache cache;
+        const SearchTextCache::Pass pass(cache, given);
+        const SearchTextCache::Pass nested(cache, (folder / "lib2").native());
+        ASSERT_NE(cache.text(inside), nullptr) << given;
+        EXPECT_EQ(*cache.text(inside), "inside") << given;
+        ASSERT_NE(cache.text(beside), nullptr) << given;
+        EXPECT_EQ(*cache.text(beside), "beside") << given;
+        EXPECT_EQ(cache.text(lib + "/a/missing.md"), nullptr) << given;
+    }
 }
 
 // The lower-casing goes a word at a time: every byte at every place in and past a word, the

@@ -104,6 +104,11 @@ std::vector<int32_t> boundaries(const icu::UnicodeString& text) {
     return result;
 }
 
+bool isASCII(std::string_view text) {
+    return ByteScan::find(text, 0, ByteScan::hasHighByte, [](unsigned char byte) { return byte >= 0x80; }) ==
+           text.size();
+}
+
 // The text without its non-spacing marks.
 icu::UnicodeString withoutMarks(const icu::UnicodeString& text) {
     icu::UnicodeString result;
@@ -253,6 +258,13 @@ bool isNumber(char32_t character) {
 }
 
 std::string lowercased(std::string_view text) {
+    if (isASCII(text)) {
+        // The root locale lowers only "A" to "Z" in ASCII; ICU costs a round trip through UTF-16.
+        std::string lowered(text);
+        for (char& byte : lowered)
+            if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+        return lowered;
+    }
     icu::UnicodeString unicode = toICU(text);
     unicode.toLower(icu::Locale::getRoot());
     return fromICU(unicode);
@@ -288,6 +300,7 @@ bool equalIgnoringCase(std::string_view left, std::string_view right) {
 }
 
 std::string composed(std::string_view text) {
+    if (isASCII(text)) return std::string(text); // ASCII is its own composed form
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* composing = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);

@@ -239,13 +239,20 @@ std::optional<SummaryDocument::ListItem> SummaryDocument::listItem(std::string_v
     for (const std::string_view bullet : {std::string_view("- "), std::string_view("* "), std::string_view("• ")}) {
         if (trimmedLine.starts_with(bullet)) return ListItem{std::string(trimmedLine.substr(bullet.size())), false};
     }
-    std::size_t numberEnd = 0; // in UTF-16 units
-    for (const char32_t character : Unicode::codePoints(trimmedLine)) {
-        if (!Unicode::isNumber(character)) break;
-        numberEnd += character > 0xFFFF ? 2 : 1;
+    // Most lines start with a letter, and a paragraph runs to kilobytes: the line is decoded
+    // only when a character outside ASCII could belong to its number.
+    std::size_t offset = 0;
+    while (offset < trimmedLine.size() && trimmedLine[offset] >= '0' && trimmedLine[offset] <= '9')
+        ++offset;
+    if (offset < trimmedLine.size() && static_cast<unsigned char>(trimmedLine[offset]) >= 0x80) {
+        std::size_t numberEnd = 0; // in UTF-16 units
+        for (const char32_t character : Unicode::codePoints(trimmedLine)) {
+            if (!Unicode::isNumber(character)) break;
+            numberEnd += character > 0xFFFF ? 2 : 1;
+        }
+        offset = Unicode::utf8Offset(trimmedLine, numberEnd);
     }
-    if (numberEnd == 0) return std::nullopt;
-    const std::size_t offset = Unicode::utf8Offset(trimmedLine, numberEnd);
+    if (offset == 0) return std::nullopt;
     if (trimmedLine.substr(offset).starts_with(". "))
         return ListItem{std::string(trimmedLine.substr(offset + 2)), true};
     return std::nullopt;

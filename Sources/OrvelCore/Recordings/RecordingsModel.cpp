@@ -255,16 +255,20 @@ void RecordingsModel::show(RecordingsPlace where) {
 }
 
 bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
-    const std::string query = searchLowercased(trimmedSpacesAndTabs(search));
+    if (m_searchLoweredFrom != search) {
+        m_searchLowered = searchLowercased(trimmedSpacesAndTabs(search));
+        m_searchLoweredFrom = search;
+    }
+    const std::string& query = m_searchLowered;
     if (query.empty()) return true;
     if (searchLowercased(info.displayTitle()).find(query) != std::string::npos) return true;
     if (info.source && searchLowercased(*info.source).find(query) != std::string::npos) return true;
-    std::string file;
-    try {
-        file = library.folder(info.id).native();
-    } catch (const std::exception&) {
-        return false; // an id that names no folder has no files
-    }
+    // The folder's path as `RecordingLibrary::folder` makes it, without building a `path`:
+    // this runs for every recording at each keystroke.
+    if (!Paths::isSingleComponent(info.id)) return false; // an id that names no folder has no files
+    std::string file = library.root.native();
+    if (!file.empty() && file.back() != '/') file += '/';
+    file += info.id;
     const std::size_t folderLength = file.size();
     file += "/summary.md";
     if (m_texts.contains(file, query).value_or(false)) return true;

@@ -176,6 +176,9 @@ public:
     void show(RecordingsPlace where);
 
     bool matchesSearch(const RecordingInfo& info);
+    // Opened around a loop of `matchesSearch` over the recordings, it spares each file's check
+    // the walk down to the library (see `SearchTextCache::Pass`).
+    SearchTextCache::Pass searchPass() { return SearchTextCache::Pass(m_texts, library.root.native()); }
     bool matchesSearch(const SharedEntry& entry) const;
     bool isUnfinished(const std::string& id) const;
     void toggleDone(const std::string& id, const std::string& key);
@@ -216,6 +219,10 @@ private:
 
     MainQueue& m_mainQueue;
     SearchTextCache m_texts;
+    // The search as last lower-cased, and what it was made from: the same search is asked
+    // for every recording of a list.
+    std::string m_searchLowered;
+    std::optional<std::string> m_searchLoweredFrom;
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
 

@@ -54,6 +54,34 @@ std::string searchLowercased(std::string_view text) {
     return lowered;
 }
 
+SearchTextCache::Pass::Pass(SearchTextCache& cache, const std::string& folder) {
+    if (cache.m_inPass) return;
+    m_cache = &cache;
+    cache.m_inPass = true;
+    std::string trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    if (trimmed.empty() || trimmed == "/") return;
+    cache.m_passDescriptor = ::open(trimmed.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (cache.m_passDescriptor >= 0) cache.m_passFolder = std::move(trimmed);
+}
+
+SearchTextCache::Pass::~Pass() {
+    if (!m_cache) return;
+    if (m_cache->m_passDescriptor >= 0) ::close(m_cache->m_passDescriptor);
+    m_cache->m_passDescriptor = -1;
+    m_cache->m_passFolder.clear();
+    m_cache->m_inPass = false;
+}
+
+SearchTextCache::Location SearchTextCache::locate(const std::string& file) const {
+    const std::size_t length = m_passFolder.size();
+    if (m_passDescriptor >= 0 && file.size() > length + 1 && file[length] == '/' &&
+        file.compare(0, length, m_passFolder) == 0)
+        return {m_passDescriptor, file.c_str() + length + 1};
+    return {AT_FDCWD, file.c_str()};
+}
+
 SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal) {
     auto stampOf = [](const struct stat& info) {
         return Stamp{info.st_dev, info.st_ino, info.st_size,
@@ -61,7 +89,8 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wan
     };
     struct stat info {};
     const std::string& key = file;
-    if (::stat(key.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const Location location = locate(file);
+    if (::fstatat(location.directory, location.name, &info, 0) != 0 || !S_ISREG(info.st_mode)) {
         m_entries.erase(key);
         return nullptr;
     }
@@ -75,7 +104,7 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wan
 
     // Read through one descriptor, and stamp the text with what that descriptor saw before
     // and after the read: a file replaced or written meanwhile is read again next time.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = ::openat(location.directory, location.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return &cached;
     struct stat before {};
     if (::fstat(descriptor, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > largestText) {

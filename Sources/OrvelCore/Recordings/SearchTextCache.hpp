@@ -18,6 +18,25 @@ namespace tovrin {
 // an unchanged library reads nothing. Main thread only.
 class SearchTextCache {
 public:
+    // While a pass is open, the files under `folder` are looked up from a descriptor of the
+    // folder taken when the pass began, so the kernel walks only the part of each path below
+    // it: a search asks for two files of every recording at each keystroke, and walking the
+    // library's own path again for each costs as much as the rest of the check. Each answer
+    // still equals reading its file when it is asked for, with the folder as it stood when
+    // the pass began; a pass is meant to last one loop over a list, on the main thread. A
+    // pass opened inside another does nothing; a folder that cannot be opened leaves every
+    // path looked up whole.
+    class Pass {
+    public:
+        Pass(SearchTextCache& cache, const std::string& folder);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        SearchTextCache* m_cache = nullptr; // none when another pass was open
+    };
+
     // The lower-cased text of `file`; none when it is missing, unreadable or not UTF-8.
     // Files are named by their paths' native strings: a search asks for a thousand files at
     // each keystroke, and building a `path` for each costs more than the lookup.
@@ -53,12 +72,21 @@ private:
         bool lastAnswer = false;
     };
 
+    // Where `file` is looked up from: the open pass's folder when the file lies under it.
+    struct Location {
+        int directory;
+        const char* name;
+    };
+    Location locate(const std::string& file) const;
     Entry* entry(const std::string& file, bool wantsOriginal = false);
     // The entry with its lower-cased text made.
     Entry* lowered(const std::string& file);
 
     std::unordered_map<std::string, Entry> m_entries;
     std::uint64_t m_reads = 0;
+    bool m_inPass = false;
+    int m_passDescriptor = -1;
+    std::string m_passFolder; // without a trailing "/"
 };
 
 // Lower case by the Unicode rules, with a quick path for ASCII text.

@@ -4,6 +4,8 @@
 #include <pulse/simple.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -201,6 +203,23 @@ private:
             if (read < 0) {
                 if (m_audio) decode(*m_audio, nullptr, *frame, true);
                 if (m_video) decode(*m_video, nullptr, *frame, false);
+                // The pictures decoded ahead of the clock are shown at their times while the
+                // sound plays out. A pause or seek meanwhile, or a clock that stands still
+                // (the sound ended before the pictures), shows the last one at once.
+                double lastClock = clock();
+                auto lastMoved = std::chrono::steady_clock::now();
+                while (!m_pictures.empty() && !stop.stop_requested() && wantsToPlay()) {
+                    const double now = clock();
+                    if (now > lastClock) {
+                        lastClock = now;
+                        lastMoved = std::chrono::steady_clock::now();
+                    } else if (std::chrono::steady_clock::now() - lastMoved > std::chrono::milliseconds(200)) {
+                        break;
+                    }
+                    const double wait = m_pictures.front().first - now;
+                    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(wait, 0.005)));
+                    advanceClock();
+                }
                 deliverPictures(std::numeric_limits<double>::infinity());
                 if (m_stream) pa_simple_drain(m_stream.get(), nullptr);
                 ended = true;
@@ -394,15 +413,33 @@ private:
 
     void deliverPictures(double now) {
         std::optional<MediaReader::Picture> due;
+        double dueStamp = 0;
         while (!m_pictures.empty() && m_pictures.front().first <= now) {
+            if (due && m_logsPictures) logPicture("dropped", dueStamp, now);
             due = std::move(m_pictures.front().second);
+            dueStamp = m_pictures.front().first;
             m_pictures.pop_front();
         }
         if (!due) return;
         m_pictureShown = true;
-        postToMain([picture = std::move(*due)](FFmpegMediaPlayer& player) {
+        const auto handed = std::chrono::steady_clock::now();
+        postToMain([picture = std::move(*due), dueStamp, now, handed](FFmpegMediaPlayer& player) {
             if (player.onFrame) player.onFrame(picture);
+            // The clock has gone on while the picture waited for the main thread.
+            if (player.m_logsPictures)
+                logPicture("showed", dueStamp,
+                           now + std::chrono::duration<double>(std::chrono::steady_clock::now() - handed).count());
         });
+    }
+
+    // With TOVRIN_PLAYBACK_LOG set, a line for each picture shown or dropped and where the
+    // clock (the sound's, when there is sound) stood then, for measuring how well pictures
+    // keep to the sound.
+    static void logPicture(const char* what, double stamp, double clock) {
+        char line[96];
+        std::snprintf(line, sizeof line, "media playback: %s the picture of %.3f s at %.3f s of the clock", what, stamp,
+                      clock);
+        Log::info(line);
     }
 
     std::unique_ptr<StreamIO> m_io; // before the format, which reads through it
@@ -423,6 +460,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_clockStarted;
     double m_nextTick = tickInterval;
     bool m_pictureShown = false;
+    const bool m_logsPictures = std::getenv("TOVRIN_PLAYBACK_LOG") != nullptr;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -10,8 +10,11 @@ namespace tovrin::HomeLists {
 
 std::vector<HistoryItem> homeItems(RecordingsModel& model, const TeamSync& team) {
     std::vector<HistoryItem> items;
-    for (const auto& info : model.recordings)
-        if (model.matchesSearch(info)) items.emplace_back(info, model.isShared(info));
+    {
+        const auto pass = model.searchPass();
+        for (const auto& info : model.recordings)
+            if (model.matchesSearch(info)) items.emplace_back(info, model.isShared(info));
+    }
     const std::string own = team.memberSlug();
     for (const auto& entry : team.shared())
         if (entry.memberSlug != own && model.matchesSearch(entry)) items.emplace_back(entry);
@@ -22,11 +25,13 @@ std::vector<HistoryItem> spaceItems(RecordingsModel& model, const TeamSync& team
     std::vector<HistoryItem> items;
     const std::string own = team.memberSlug();
     switch (space) {
-    case RecordingSpace::mine:
+    case RecordingSpace::mine: {
+        const auto pass = model.searchPass();
         for (const auto& info : model.recordings)
             if (info.kind != RecordingInfo::Kind::voiceNote && model.matchesSearch(info))
                 items.emplace_back(info, model.isShared(info));
         break;
+    }
     case RecordingSpace::team:
         for (const auto& entry : team.shared()) {
             if (!model.matchesSearch(entry)) continue;

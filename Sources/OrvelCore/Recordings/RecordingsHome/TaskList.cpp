@@ -19,41 +19,55 @@ std::string TaskEntry::key() const { return recording.id + "|" + text; }
 std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& recordings,
                                              const RecordingLibrary& library, SearchTextCache& texts,
                                              ParsedNotes* parsed) {
+    // The items of each recording first, then the entries in one allocation: each entry
+    // carries a copy of its recording, and a growing list would copy them all again.
+    std::vector<std::pair<const RecordingInfo*, TaskItems>> freshItems;
+    std::vector<std::pair<const RecordingInfo*, const TaskItems*>> found;
+    std::size_t count = 0;
+    {
+        const SearchTextCache::Pass pass(texts, library.root.native());
+        if (!parsed) freshItems.reserve(recordings.size());
+        for (const RecordingInfo& record : recordings) {
+            if (record.summary != RecordingInfo::Stage::done) continue;
+            std::filesystem::path file;
+            try {
+                file = library.folder(record.id) / "summary.md";
+            } catch (const std::exception&) {
+                continue; // an id that names no single folder has no notes to read
+            }
+            std::uint64_t version = 0;
+            const std::string* notes = texts.originalText(file, &version);
+            if (!notes) {
+                if (parsed) parsed->byFile.erase(file.native());
+                continue;
+            }
+            const TaskItems* items = nullptr;
+            if (parsed) {
+                auto& kept = parsed->byFile[file.native()];
+                if (kept.first != version || version == 0)
+                    kept = {version, SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections)};
+                items = &kept.second;
+            } else {
+                freshItems.emplace_back(&record,
+                                        SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections));
+                items = &freshItems.back().second;
+            }
+            found.emplace_back(&record, items);
+            count += items->size();
+        }
+    }
     std::vector<TaskEntry> entries;
-    for (const RecordingInfo& record : recordings) {
-        if (record.summary != RecordingInfo::Stage::done) continue;
-        std::filesystem::path file;
-        try {
-            file = library.folder(record.id) / "summary.md";
-        } catch (const std::exception&) {
-            continue; // an id that names no single folder has no notes to read
-        }
-        std::uint64_t version = 0;
-        const std::string* notes = texts.originalText(file, &version);
-        if (!notes) {
-            if (parsed) parsed->byFile.erase(file.native());
-            continue;
-        }
-        TaskItems fresh;
-        const TaskItems* items = nullptr;
-        if (parsed) {
-            auto& kept = parsed->byFile[file.native()];
-            if (kept.first != version || version == 0) kept = {version, SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections)};
-            items = &kept.second;
-        } else {
-            fresh = SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections);
-            items = &fresh;
-        }
+    entries.reserve(count);
+    for (const auto& [record, items] : found) {
         for (const auto& [item, kind] : *items) {
-            TaskEntry entry;
+            TaskEntry& entry = entries.emplace_back();
             entry.text = item.text;
             entry.time = item.time;
             entry.kind = kind;
-            entry.done = std::find(record.doneChanges.begin(), record.doneChanges.end(), item.text) !=
-                         record.doneChanges.end();
-            entry.recording = record;
+            entry.done = std::find(record->doneChanges.begin(), record->doneChanges.end(), item.text) !=
+                         record->doneChanges.end();
+            entry.recording = *record;
             entry.assignment = item.byline();
-            entries.push_back(std::move(entry));
         }
     }
     return entries;
@@ -141,13 +155,16 @@ void TaskList::toggleShowsAll() {
 
 TaskList::Content TaskList::content() const {
     Content content;
-    const auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
+    auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
     content.counts = counts(all);
     content.showsControls = !all.empty();
     const bool done = showsDone();
+    // Each entry carries its recording: the visible ones are moved, not copied, at every redraw.
     std::vector<TaskEntry> visible;
-    for (const TaskEntry& entry : all) {
-        if (entry.done == done || m_lingering.contains(entry.key())) visible.push_back(entry);
+    visible.reserve(all.size());
+    for (TaskEntry& entry : all) {
+        if (entry.done == done || (!m_lingering.empty() && m_lingering.contains(entry.key())))
+            visible.push_back(std::move(entry));
     }
     if (visible.empty()) {
         if (all.empty())
