@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "OrvelCore/App/UpdateStatus.hpp"
@@ -209,6 +211,71 @@ TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {
     EXPECT_EQ(home.emptyMessage()->hint(), "Ctrl+Alt+Super+R records from any app");
     EXPECT_TRUE(home.showsTasks()) << "the tasks stay without recordings";
     EXPECT_FALSE(home.showsHeading());
+}
+
+TEST_F(RecordingsHomeViews, aLongHistoryHasRowWidgetsOnlyInAndNearTheShownPart) {
+    // Five hundred recordings three hours apart: about eight a day over two months.
+    for (int index = 0; index < 500; ++index)
+        add("r" + std::to_string(index), "Recording " + std::to_string(index), std::chrono::minutes(180 * index));
+    model.reload();
+    const auto screens = standIns();
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(900, 700);
+    home.show();
+    QApplication::processEvents();
+    HistoryList* list = home.list();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->items().size(), 500u);
+    EXPECT_GT(list->dayHeaders().size(), 60) << "every day keeps its header, made or not";
+    auto* area = home.findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 500 * HistoryRow::rowHeight) << "the page is as tall as every row and header";
+
+    // The rows made are one unbroken run of the list that covers what shows.
+    auto expectRowsCoverTheViewport = [&] {
+        const auto& rows = list->rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LT(rows.size(), 60u) << "only the rows near the visible part have widgets";
+        const auto first = std::find_if(list->items().begin(), list->items().end(),
+                                        [&](const HistoryItem& item) { return item.id == rows.front()->item().id; });
+        ASSERT_NE(first, list->items().end());
+        const auto offset = static_cast<std::size_t>(first - list->items().begin());
+        QWidget* viewport = area->viewport();
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            EXPECT_EQ(rows[index]->item().id, list->items()[offset + index].id);
+            EXPECT_EQ(rows[index]->accessibleName(), qtText(list->items()[offset + index].title));
+        }
+        const int topShown = rows.front()->mapTo(viewport, QPoint(0, 0)).y();
+        const int bottomShown = rows.back()->mapTo(viewport, QPoint(0, HistoryRow::rowHeight)).y();
+        EXPECT_TRUE(topShown <= 0 || offset == 0) << topShown;
+        EXPECT_TRUE(bottomShown >= viewport->height() || offset + rows.size() == 500) << bottomShown;
+    };
+    expectRowsCoverTheViewport();
+    EXPECT_EQ(list->rows().front()->item().id.id, "r0");
+
+    for (const int value : {bar->maximum() / 2, bar->maximum(), bar->maximum() / 3, 0}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        QApplication::processEvents();
+        expectRowsCoverTheViewport();
+    }
+    EXPECT_EQ(list->rows().front()->item().id.id, "r0");
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(list->rows().back()->item().id.id, "r499");
+    expectGoldenInBothAppearances(home, "recordings-home-scrolled-to-the-end");
+
+    // A row asked for by its place scrolls into view, and a click on it opens its recording.
+    HistoryRow* row = list->showRow(250);
+    ASSERT_TRUE(row);
+    QApplication::processEvents();
+    EXPECT_EQ(row->item().id.id, "r250");
+    EXPECT_TRUE(area->viewport()->rect().contains(row->mapTo(area->viewport(), row->rect().center())));
+    row->click();
+    ASSERT_TRUE(model.opened);
+    EXPECT_EQ(model.opened->id, "r250");
+    EXPECT_EQ(list->showRow(500), nullptr);
 }
 
 TEST_F(RecordingsHomeViews, theSpacesInEachOfTheirStates) {
