@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -18,6 +19,7 @@
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Account/PlanPill.hpp"
+#include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
@@ -276,6 +278,60 @@ TEST_F(RecordingsHomeViews, aLongHistoryHasRowWidgetsOnlyInAndNearTheShownPart) 
     ASSERT_TRUE(model.opened);
     EXPECT_EQ(model.opened->id, "r250");
     EXPECT_EQ(list->showRow(500), nullptr);
+}
+
+TEST_F(RecordingsHomeViews, theHandoffsStatusFloatsOverTheAskBarUntilItClears) {
+    fill();
+    const auto screens = standIns();
+    auto expectPlacedOnTop = [](HomeView& home) {
+        HandoffToast* toast = home.handoffToast();
+        ASSERT_TRUE(toast->isVisible());
+        QWidget* main = toast->parentWidget();
+        EXPECT_EQ(toast->geometry().bottom() + 1, main->height() - 84);
+        EXPECT_LE(std::abs(toast->geometry().center().x() - main->width() / 2), 1);
+        QWidget* front = nullptr;
+        for (QObject* child : main->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisible()) front = widget;
+        EXPECT_EQ(front, toast) << "in front of the list and the Ask bar, not " << (front ? typeid(*front).name() : "");
+    };
+
+    // A status reported while the home shows (a task sent from its list).
+    {
+        HomeView home(model, team, &workspace, screens, nullptr);
+        home.setFixedSize(900, 700);
+        home.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(home.handoffToast()->isVisible());
+        model.handoff.show("Sent \u201CSend the budget to Ana\u201D to Linear", "https://linear.app/acme/issue/ACM-12");
+        QApplication::processEvents();
+        expectPlacedOnTop(home);
+        model.changed.emit();
+        QApplication::processEvents();
+        expectPlacedOnTop(home);
+        expectGoldenInBothAppearances(home, "recordings-home-handoff-toast");
+
+        HandoffToast* toast = home.handoffToast();
+        const QPoint open(toast->width() - 30 - 10, toast->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, open, toast->mapToGlobal(open), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, open, toast->mapToGlobal(open), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(toast, &press);
+        QApplication::sendEvent(toast, &release);
+        EXPECT_EQ(workspace.opened, (std::vector<std::string>{"https://linear.app/acme/issue/ACM-12"}));
+
+        queue.advanceBy(HandoffController::longStatus);
+        QApplication::processEvents();
+        EXPECT_FALSE(toast->isVisible()) << "the status clears itself";
+    }
+
+    // A status still showing when the home comes back (sent from a recording's page).
+    model.handoff.show("Prompt copied");
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(1100, 700);
+    home.show();
+    QApplication::processEvents();
+    expectPlacedOnTop(home);
 }
 
 TEST_F(RecordingsHomeViews, theSpacesInEachOfTheirStates) {

@@ -18,6 +18,7 @@ class QVBoxLayout;
 
 namespace tovrin {
 
+class HandoffToast;
 class HistoryList;
 class ListTopBar;
 class PageColumn;
@@ -78,13 +79,16 @@ public:
     bool showsCompactAgenda() const { return m_compactAgenda != nullptr; }
     bool showsTasks() const { return m_tasks != nullptr; }
     bool showsHeading() const { return m_heading != nullptr; }
+    HandoffToast* handoffToast() const { return m_toast; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildSections();
+    void placeToast();
 
     RecordingsModel& m_model;
     TeamSync& m_team;
@@ -96,6 +100,9 @@ private:
     QWidget* m_main;
     QWidget* m_content = nullptr;
     QObject* m_dock = nullptr;
+    HandoffToast* m_toast = nullptr;
+    Connection m_handoffChanged;
+    Connection m_restack;
     QWidget* m_agendaPanel = nullptr;
     QWidget* m_agendaLine = nullptr;
     QWidget* m_compactAgenda = nullptr;
