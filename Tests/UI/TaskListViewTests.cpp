@@ -76,6 +76,38 @@ protected:
     Date base = Date(std::chrono::seconds(1'750'000'000)); // Sun 15 Jun 2025, 15:06 UTC
 };
 
+TEST_F(TaskListViews, theFilterTabsKeepTheirPlacesAsTheCountsChange) {
+    // Counts of as many digits: 11 and 18 pending, 10 and 17 completed; the tabs take the same room.
+    std::optional<QRect> pending;
+    std::optional<QRect> completed;
+    for (const int open : {11, 18}) {
+        SCOPED_TRACE(open);
+        std::string markdown = "## Tasks <!-- tasks -->\n";
+        for (int index = 0; index < open; ++index) markdown += "- Open task " + std::to_string(index) + "\n";
+        for (int index = 0; index < open - 1; ++index) markdown += "- Done task " + std::to_string(index) + "\n";
+        notes("sync", "Weekly product sync", base, markdown, [open](RecordingInfo& info) {
+            for (int index = 0; index < open - 1; ++index) info.doneChanges.push_back("Done task " + std::to_string(index));
+        });
+        model.reload();
+        ThemeSheet sheet(900);
+        auto* view = sized(new TaskListView(model, queue), 640);
+        sheet.add("tabs", view);
+        sheet.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(view->pendingTab() && view->completedTab());
+        EXPECT_TRUE(view->pendingTab()->accessibleName().endsWith(QString::number(open)));
+        EXPECT_TRUE(view->completedTab()->accessibleName().endsWith(QString::number(open - 1)));
+        const QRect shownPending = view->pendingTab()->geometry();
+        const QRect shownCompleted = view->completedTab()->geometry();
+        if (pending) {
+            EXPECT_EQ(shownPending, *pending);
+            EXPECT_EQ(shownCompleted, *completed);
+        }
+        pending = shownPending;
+        completed = shownCompleted;
+    }
+}
+
 TEST_F(TaskListViews, collapsed) {
     sample();
     ThemeSheet sheet(900);

@@ -15,6 +15,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -63,8 +64,8 @@ public:
     }
     QSize sizeHint() const override {
         const QFontMetricsF title(themeFont(isChecked() ? tabSelectedFont : tabFont));
-        const QFontMetricsF count(countFont());
-        return {static_cast<int>(std::ceil(title.horizontalAdvance(m_title) + 4 + count.horizontalAdvance(m_count))), 28};
+        return {static_cast<int>(std::ceil(title.horizontalAdvance(m_title) + 4 + TabularDigits::width(countFont(), m_count))),
+                28};
     }
 
 protected:
@@ -81,13 +82,13 @@ protected:
         painter.drawText(QPointF(0, baseline), m_title);
         painter.setFont(countFont());
         painter.setPen(themeColor(Theme::secondaryInk));
-        painter.drawText(QPointF(metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
+        TabularDigits::draw(painter, QPointF(metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
         if (selected) painter.fillRect(QRectF(0, height() - 1.5 - 2, width(), 1.5), themeColor(Theme::ink));
     }
 
 private:
-    // The Qt of these systems cannot ask a face for its tabular figures, so the count is drawn
-    // in the tab's own face.
+    // The count's digits are drawn in equal cells, so that a count going from 9 to 10 or from
+    // 11 to 18 moves nothing but itself.
     static QFont countFont() { return themeFont(tabFont); }
 
     QString m_title;
