@@ -18,6 +18,7 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -229,8 +230,12 @@ void HistoryRow::paintEvent(QPaintEvent*) {
 
     painter.setFont(lineFont);
     painter.setPen(themeColor(Theme::secondaryInk));
-    painter.drawText(QRectF(timeRight - 64, 0, 64, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     qtText(timeOfDayLabel(m_item.date)));
+    // The time's digits take equal cells, so the times of a day's rows line up at their ends.
+    const QString time = qtText(timeOfDayLabel(m_item.date));
+    TabularDigits::draw(painter,
+                        QPointF(timeRight - TabularDigits::width(lineFont, time),
+                                (rowHeight - lineHeight) / 2 + lineMetrics.ascent()),
+                        time);
 }
 
 HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>& items, Workspace* workspace,
