@@ -257,6 +257,27 @@ TEST_F(TaskListViews, theRowsControlsShowOverTheRowOrWhileItsPopoverIsOpen) {
     EXPECT_FALSE(row->showsControls()) << "closed, with the pointer away";
 }
 
+TEST_F(TaskListViews, twoTasksOfTheSameTextKeepTheirOwnPopover) {
+    notes("sync", "Weekly product sync", base, "## Tasks <!-- tasks -->\n- Call Ana [1:00]\n- Call Ana [9:00]\n");
+    model.reload();
+    MemoryKeychain keychain;
+    TaskListView view(model, queue);
+    view.keychain = &keychain;
+    view.setFixedWidth(640);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 2u);
+    ASSERT_EQ(view.rows()[0]->entry().key(), view.rows()[1]->entry().key());
+    view.rows()[1]->popoverButton()->click();
+    QApplication::processEvents();
+    EXPECT_NE(view.rows()[1]->popoverButton()->popover(), nullptr);
+    EXPECT_EQ(view.rows()[0]->popoverButton()->popover(), nullptr);
+    EXPECT_FALSE(view.rows()[0]->showsControls());
+    EXPECT_TRUE(view.rows()[1]->showsControls());
+    view.rows()[1]->popoverButton()->popover()->close();
+    QCoreApplication::sendPostedEvents();
+}
+
 TEST_F(TaskListViews, theSendMenuCarriesOnlyItsRowsTask) {
     sample();
     std::vector<std::string> copied;

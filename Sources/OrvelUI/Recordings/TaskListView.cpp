@@ -228,8 +228,7 @@ QWidget* padded(QWidget* content, int top = 0) {
 
 HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWidget* parent)
     : QWidget(parent)
-    , m_entry(std::move(entry))
-    , m_presented(controls.presented) {
+    , m_entry(std::move(entry)) {
     setAttribute(Qt::WA_Hover);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
@@ -237,8 +236,9 @@ HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWid
     m_row = new ChangeRowView(std::move(row), this);
     line->addWidget(m_row, 1);
     // The controls show while the popover is open too, so the flag's changes redraw them.
-    TaskPopoverButton::Presented presented{controls.presented, [this, set = controls.present](bool value) {
-                                               if (set) set(value);
+    TaskPopoverButton::Presented presented{[this] { return m_showsPopover; },
+                                           [this](bool value) {
+                                               m_showsPopover = value;
                                                follow();
                                            }};
     m_popover = new TaskPopoverButton(std::move(presented), std::move(controls.popover), this);
@@ -251,7 +251,7 @@ HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWid
     follow();
 }
 
-bool HomeTaskRow::showsControls() const { return m_hovering || (m_presented && m_presented()); }
+bool HomeTaskRow::showsControls() const { return m_hovering || m_showsPopover; }
 
 void HomeTaskRow::follow() {
     // The controls keep their place while hidden, so the text never moves.
@@ -420,8 +420,6 @@ void TaskListView::follow() {
     m_shown = content;
     m_leaving->stop(); // rows still fading go with the old rows
     clear();
-    // A popover belongs to its row: the rows made again start closed.
-    m_presenting.clear();
     auto add = [this](QWidget* part) {
         m_column->addWidget(part);
         m_parts.push_back(part);
@@ -487,11 +485,6 @@ void TaskListView::follow() {
         for (const auto& entry : group.entries) {
             add(padded(new Hairline(nullptr)));
             HomeTaskRow::Controls controls;
-            controls.presented = [this, key = entry.key()] { return m_presenting.contains(key); };
-            controls.present = [this, key = entry.key()](bool shown) {
-                if (shown) m_presenting.insert(key);
-                else m_presenting.erase(key);
-            };
             controls.popover = [this, entry] { return taskPopover(entry); };
             controls.send = [this, entry](QWidget* anchor) {
                 auto menu = sendMenu(entry);

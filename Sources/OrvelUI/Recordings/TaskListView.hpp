@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,6 @@ struct EvidenceTools;
 class HomeTaskRow final : public QWidget {
 public:
     struct Controls {
-        // Whether the task's popover is open; the list keeps it, so it outlives a redraw.
-        std::function<bool()> presented;
-        std::function<void(bool)> present;
         // The popover's content; none keeps the popover closed.
         std::function<QWidget*()> popover;
         // Opens the send menu under `anchor`.
@@ -60,7 +56,9 @@ private:
     void follow();
 
     TaskEntry m_entry;
-    std::function<bool()> m_presented;
+    // Whether the popover is open; the row's own, so that two tasks of the same text keep
+    // their own.
+    bool m_showsPopover = false;
     ChangeRowView* m_row;
     TaskPopoverButton* m_popover;
     QAbstractButton* m_send;
@@ -113,8 +111,6 @@ private:
     std::unique_ptr<TaskList> m_list;
     // What the rows were last built from: the same again keeps them (and an open popover).
     std::optional<TaskList::Content> m_shown;
-    // The keys of the tasks whose popover is open.
-    std::set<std::string> m_presenting;
     // The items of the send menu opened last; its actions may still be running.
     std::unique_ptr<SendMenuItems> m_sendItems;
     QVBoxLayout* m_column;
