@@ -61,8 +61,14 @@ protected:
             return std::count(found.output.begin(), found.output.end(), '\n');
         };
         const auto before = shownWindows();
-        if (!waitFor([] { return pressButton("More"); }, 10s)) return false;
-        if (!waitFor([&] { return shownWindows() > before; }, 10s)) return false;
+        // A press that comes while the page that was just opened is still being put together
+        // may open nothing: it is tried again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            if (!waitFor([] { return pressButton("More"); }, 10s)) return false;
+            opened = waitFor([&] { return shownWindows() > before; }, 4s);
+        }
+        if (!opened) return false;
         std::this_thread::sleep_for(200ms); // the menu takes the keyboard as it shows
         Keyboard keyboard;
         keyboard.tap(XK_Up);
