@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -305,6 +306,16 @@ TEST_F(RecordingsHomeViews, theHandoffsStatusFloatsOverTheAskBarUntilItClears) {
         model.handoff.show("Sent \u201CSend the budget to Ana\u201D to Linear", "https://linear.app/acme/issue/ACM-12");
         QApplication::processEvents();
         expectPlacedOnTop(home);
+        // It fades in over 0.2 s, easing out: most of the way by half the time.
+        auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(home.handoffToast()->graphicsEffect());
+        ASSERT_TRUE(fade);
+        EXPECT_LT(fade->opacity(), 0.1);
+        queue.advanceBy(100ms);
+        EXPECT_GT(fade->opacity(), 0.6);
+        EXPECT_LT(fade->opacity(), 1.0);
+        queue.advanceBy(100ms);
+        EXPECT_EQ(fade->opacity(), 1.0);
+        EXPECT_FALSE(fade->isEnabled()) << "drawn straight once whole";
         model.changed.emit();
         QApplication::processEvents();
         expectPlacedOnTop(home);

@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/HomeViews.hpp"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -140,7 +141,15 @@ HomeView::HomeView(RecordingsModel& model, TeamSync& team, Workspace* workspace,
         if (workspace) workspace->openURL(url);
     };
     // The toast sizes itself to each status first; then it is placed again.
-    m_handoffChanged = model.handoff.changed.connect([this] { placeToast(); });
+    m_toastStatus = model.handoff.status();
+    auto& theme = ThemeEnvironment::current();
+    m_toastFade = std::make_unique<Animation>(theme.mainQueue(), theme.clock());
+    m_handoffChanged = model.handoff.changed.connect([this] {
+        placeToast();
+        if (m_model.handoff.status() == m_toastStatus) return;
+        m_toastStatus = m_model.handoff.status();
+        if (m_toastStatus) fadeInToast();
+    });
     m_restack = model.changed.connect([this] { placeToast(); });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh();
@@ -151,6 +160,23 @@ bool HomeView::eventFilter(QObject* watched, QEvent* event) {
                               event->type() == QEvent::LayoutRequest))
         placeToast();
     return QWidget::eventFilter(watched, event);
+}
+
+void HomeView::fadeInToast() {
+    m_toastFade->stop();
+    if (ThemeEnvironment::current().reduceMotion()) {
+        m_toast->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* opacity = new QGraphicsOpacityEffect(m_toast);
+    opacity->setOpacity(0);
+    m_toast->setGraphicsEffect(opacity); // the toast owns it and drops the one before
+    m_toastFade->start(std::chrono::milliseconds(200), Easing::easeOut, Animation::Repeat::once,
+                       [opacity](double value) {
+                           opacity->setOpacity(value);
+                           // Drawn straight again once whole.
+                           if (value >= 1) opacity->setEnabled(false);
+                       });
 }
 
 void HomeView::placeToast() {

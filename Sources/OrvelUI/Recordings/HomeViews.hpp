@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "OrvelCore/Recordings/RecordingsHome/AskBar.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Theme/Animation.hpp"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -89,6 +91,7 @@ protected:
 private:
     void rebuildSections();
     void placeToast();
+    void fadeInToast();
 
     RecordingsModel& m_model;
     TeamSync& m_team;
@@ -101,6 +104,9 @@ private:
     QWidget* m_content = nullptr;
     QObject* m_dock = nullptr;
     HandoffToast* m_toast = nullptr;
+    // Each new status fades in.
+    std::optional<HandoffController::Status> m_toastStatus;
+    std::unique_ptr<Animation> m_toastFade;
     Connection m_handoffChanged;
     Connection m_restack;
     QWidget* m_agendaPanel = nullptr;
