@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -16,6 +17,8 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
 using tovrin::DictationDesktop::Keyboard;
@@ -58,13 +61,29 @@ protected:
             return std::count(found.output.begin(), found.output.end(), '\n');
         };
         const auto before = shownWindows();
-        if (!waitFor([] { return pressButton("More"); }, 10s)) return false;
-        if (!waitFor([&] { return shownWindows() > before; }, 10s)) return false;
+        // A press that comes while the page that was just opened is still being put together
+        // may open nothing: it is tried again.
+        bool opened = false;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            if (!waitFor([] { return pressButton("More"); }, 10s)) return false;
+            opened = waitFor([&] { return shownWindows() > before; }, 4s);
+        }
+        if (!opened) return false;
         std::this_thread::sleep_for(200ms); // the menu takes the keyboard as it shows
         Keyboard keyboard;
         keyboard.tap(XK_Up);
         keyboard.tap(XK_Return);
         return waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s);
+    }
+
+    // `tovrin team …` in the home `on`, with `input` on its standard input.
+    static ChildProcess::Result team(const ChildProcess::Environment& on, const std::vector<std::string>& arguments,
+                                     const std::string& input = "") {
+        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        auto withInput = on;
+        withInput["TEAM_INPUT"] = input;
+        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
     }
 };
 
@@ -165,6 +184,68 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
             << "the key closes the alert";
         EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-01 09.00.00"));
     }
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(RecordingsHomeEndToEnd, aTeammatesSharedRecordingIsARowOfTheHomeAndOfTheTeamSpace) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    const std::vector<std::string> storage{"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                                           S3rverProcess::accessKey, "--name"};
+    auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
+        auto arguments = storage;
+        arguments.push_back(name);
+        return team(on, arguments, std::string(S3rverProcess::secretKey) + "\n");
+    };
+
+    // A teammate, in a home of their own, shares a recording to the team's bucket.
+    TemporaryFolder teammateFolder;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - 2h, RecordingInfo::Kind::screen);
+    shared.title = "Pricing questions";
+    shared.duration = 95;
+    theirs.save(shared);
+    std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
+    const auto theirSetup = setup(teammate, "Ben Ode");
+    ASSERT_EQ(theirSetup.exitCode, 0) << theirSetup.error;
+    const auto uploaded = team(teammate, {"share", shared.id});
+    ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
+
+    // This computer's own recording stays unshared.
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+    const auto mySetup = setup(environment, "Ann Lee");
+    ASSERT_EQ(mySetup.exitCode, 0) << mySetup.error;
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+
+    AtspiAccessible* row = find(ATSPI_ROLE_PUSH_BUTTON, "Pricing questions");
+    ASSERT_TRUE(row) << "the home lists the teammate's recording among its own\n" << daemon.error();
+    g_object_unref(row);
+    AtspiAccessible* own = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    EXPECT_TRUE(own);
+    if (own) g_object_unref(own);
+
+    AtspiAccessible* place = find(ATSPI_ROLE_CHECK_BOX, "Team");
+    ASSERT_TRUE(place) << "the sidebar's Team";
+    ASSERT_TRUE(pressAccessible(place));
+    g_object_unref(place);
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync") == nullptr; }, 10s))
+        << "the team space holds only what was shared";
+    row = find(ATSPI_ROLE_PUSH_BUTTON, "Pricing questions");
+    ASSERT_TRUE(row) << "the team space lists the shared recording\n" << daemon.error();
+    g_object_unref(row);
+
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }

@@ -3,12 +3,16 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "OrvelCore/App/UpdateStatus.hpp"
@@ -16,6 +20,7 @@
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Account/PlanPill.hpp"
+#include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
@@ -209,6 +214,135 @@ TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {
     EXPECT_EQ(home.emptyMessage()->hint(), "Ctrl+Alt+Super+R records from any app");
     EXPECT_TRUE(home.showsTasks()) << "the tasks stay without recordings";
     EXPECT_FALSE(home.showsHeading());
+}
+
+TEST_F(RecordingsHomeViews, aLongHistoryHasRowWidgetsOnlyInAndNearTheShownPart) {
+    // Five hundred recordings three hours apart: about eight a day over two months.
+    for (int index = 0; index < 500; ++index)
+        add("r" + std::to_string(index), "Recording " + std::to_string(index), std::chrono::minutes(180 * index));
+    model.reload();
+    const auto screens = standIns();
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(900, 700);
+    home.show();
+    QApplication::processEvents();
+    HistoryList* list = home.list();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->items().size(), 500u);
+    EXPECT_GT(list->dayHeaders().size(), 60) << "every day keeps its header, made or not";
+    auto* area = home.findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 500 * HistoryRow::rowHeight) << "the page is as tall as every row and header";
+
+    // The rows made are one unbroken run of the list that covers what shows.
+    auto expectRowsCoverTheViewport = [&] {
+        const auto& rows = list->rows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LT(rows.size(), 60u) << "only the rows near the visible part have widgets";
+        const auto first = std::find_if(list->items().begin(), list->items().end(),
+                                        [&](const HistoryItem& item) { return item.id == rows.front()->item().id; });
+        ASSERT_NE(first, list->items().end());
+        const auto offset = static_cast<std::size_t>(first - list->items().begin());
+        QWidget* viewport = area->viewport();
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            EXPECT_EQ(rows[index]->item().id, list->items()[offset + index].id);
+            EXPECT_EQ(rows[index]->accessibleName(), qtText(list->items()[offset + index].title));
+        }
+        const int topShown = rows.front()->mapTo(viewport, QPoint(0, 0)).y();
+        const int bottomShown = rows.back()->mapTo(viewport, QPoint(0, HistoryRow::rowHeight)).y();
+        EXPECT_TRUE(topShown <= 0 || offset == 0) << topShown;
+        EXPECT_TRUE(bottomShown >= viewport->height() || offset + rows.size() == 500) << bottomShown;
+    };
+    expectRowsCoverTheViewport();
+    EXPECT_EQ(list->rows().front()->item().id.id, "r0");
+
+    for (const int value : {bar->maximum() / 2, bar->maximum(), bar->maximum() / 3, 0}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        QApplication::processEvents();
+        expectRowsCoverTheViewport();
+    }
+    EXPECT_EQ(list->rows().front()->item().id.id, "r0");
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(list->rows().back()->item().id.id, "r499");
+    expectGoldenInBothAppearances(home, "recordings-home-scrolled-to-the-end");
+
+    // A row asked for by its place scrolls into view, and a click on it opens its recording.
+    HistoryRow* row = list->showRow(250);
+    ASSERT_TRUE(row);
+    QApplication::processEvents();
+    EXPECT_EQ(row->item().id.id, "r250");
+    EXPECT_TRUE(area->viewport()->rect().contains(row->mapTo(area->viewport(), row->rect().center())));
+    row->click();
+    ASSERT_TRUE(model.opened);
+    EXPECT_EQ(model.opened->id, "r250");
+    EXPECT_EQ(list->showRow(500), nullptr);
+}
+
+TEST_F(RecordingsHomeViews, theHandoffsStatusFloatsOverTheAskBarUntilItClears) {
+    fill();
+    const auto screens = standIns();
+    auto expectPlacedOnTop = [](HomeView& home) {
+        HandoffToast* toast = home.handoffToast();
+        ASSERT_TRUE(toast->isVisible());
+        QWidget* main = toast->parentWidget();
+        EXPECT_EQ(toast->geometry().bottom() + 1, main->height() - 84);
+        EXPECT_LE(std::abs(toast->geometry().center().x() - main->width() / 2), 1);
+        QWidget* front = nullptr;
+        for (QObject* child : main->children())
+            if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisible()) front = widget;
+        EXPECT_EQ(front, toast) << "in front of the list and the Ask bar, not " << (front ? typeid(*front).name() : "");
+    };
+
+    // A status reported while the home shows (a task sent from its list).
+    {
+        HomeView home(model, team, &workspace, screens, nullptr);
+        home.setFixedSize(900, 700);
+        home.show();
+        QApplication::processEvents();
+        EXPECT_FALSE(home.handoffToast()->isVisible());
+        model.handoff.show("Sent \u201CSend the budget to Ana\u201D to Linear", "https://linear.app/acme/issue/ACM-12");
+        QApplication::processEvents();
+        expectPlacedOnTop(home);
+        // It fades in over 0.2 s, easing out: most of the way by half the time.
+        auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(home.handoffToast()->graphicsEffect());
+        ASSERT_TRUE(fade);
+        EXPECT_LT(fade->opacity(), 0.1);
+        queue.advanceBy(100ms);
+        EXPECT_GT(fade->opacity(), 0.6);
+        EXPECT_LT(fade->opacity(), 1.0);
+        queue.advanceBy(100ms);
+        EXPECT_EQ(fade->opacity(), 1.0);
+        EXPECT_FALSE(fade->isEnabled()) << "drawn straight once whole";
+        model.changed.emit();
+        QApplication::processEvents();
+        expectPlacedOnTop(home);
+        expectGoldenInBothAppearances(home, "recordings-home-handoff-toast");
+
+        HandoffToast* toast = home.handoffToast();
+        const QPoint open(toast->width() - 30 - 10, toast->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, open, toast->mapToGlobal(open), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, open, toast->mapToGlobal(open), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(toast, &press);
+        QApplication::sendEvent(toast, &release);
+        EXPECT_EQ(workspace.opened, (std::vector<std::string>{"https://linear.app/acme/issue/ACM-12"}));
+
+        queue.advanceBy(HandoffController::longStatus);
+        QApplication::processEvents();
+        EXPECT_FALSE(toast->isVisible()) << "the status clears itself";
+    }
+
+    // A status still showing when the home comes back (sent from a recording's page).
+    model.handoff.show("Prompt copied");
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(1100, 700);
+    home.show();
+    QApplication::processEvents();
+    expectPlacedOnTop(home);
 }
 
 TEST_F(RecordingsHomeViews, theSpacesInEachOfTheirStates) {

@@ -12,8 +12,11 @@
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -75,6 +78,38 @@ protected:
     RecordingsModel model{library, settings, live, queue, queue};
     Date base = Date(std::chrono::seconds(1'750'000'000)); // Sun 15 Jun 2025, 15:06 UTC
 };
+
+TEST_F(TaskListViews, theFilterTabsKeepTheirPlacesAsTheCountsChange) {
+    // Counts of as many digits: 11 and 18 pending, 10 and 17 completed; the tabs take the same room.
+    std::optional<QRect> pending;
+    std::optional<QRect> completed;
+    for (const int open : {11, 18}) {
+        SCOPED_TRACE(open);
+        std::string markdown = "## Tasks <!-- tasks -->\n";
+        for (int index = 0; index < open; ++index) markdown += "- Open task " + std::to_string(index) + "\n";
+        for (int index = 0; index < open - 1; ++index) markdown += "- Done task " + std::to_string(index) + "\n";
+        notes("sync", "Weekly product sync", base, markdown, [open](RecordingInfo& info) {
+            for (int index = 0; index < open - 1; ++index) info.doneChanges.push_back("Done task " + std::to_string(index));
+        });
+        model.reload();
+        ThemeSheet sheet(900);
+        auto* view = sized(new TaskListView(model, queue), 640);
+        sheet.add("tabs", view);
+        sheet.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(view->pendingTab() && view->completedTab());
+        EXPECT_TRUE(view->pendingTab()->accessibleName().endsWith(QString::number(open)));
+        EXPECT_TRUE(view->completedTab()->accessibleName().endsWith(QString::number(open - 1)));
+        const QRect shownPending = view->pendingTab()->geometry();
+        const QRect shownCompleted = view->completedTab()->geometry();
+        if (pending) {
+            EXPECT_EQ(shownPending, *pending);
+            EXPECT_EQ(shownCompleted, *completed);
+        }
+        pending = shownPending;
+        completed = shownCompleted;
+    }
+}
 
 TEST_F(TaskListViews, collapsed) {
     sample();
@@ -179,24 +214,98 @@ TEST_F(TaskListViews, tickingARowKeepsItForOneAndAHalfSeconds) {
     EXPECT_EQ(view.rows()[0]->entry().text, "Book the room for the beta review");
 }
 
-TEST_F(TaskListViews, theSendButtonShowsOnlyOverItsRowAndHandsTheTaskOn) {
+TEST_F(TaskListViews, theRowsControlsShowOverTheRowOrWhileItsPopoverIsOpen) {
     sample();
-    std::vector<std::string> sent;
     TaskListView view(model, queue);
-    view.onSend = [&](const TaskEntry& entry, QWidget*) { sent.push_back(entry.text); };
     view.setFixedWidth(640);
     view.show();
+    QApplication::processEvents();
     HomeTaskRow* row = view.rows()[0];
     EXPECT_FALSE(row->showsControls());
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->showsControls());
+    EXPECT_TRUE(row->sendButton()->isVisible());
+    EXPECT_TRUE(row->popoverButton()->isVisible());
+    EXPECT_LT(row->popoverButton()->geometry().right(), row->sendButton()->geometry().left());
     EXPECT_EQ(row->sendButton()->toolTip(), "Send this task");
-    row->sendButton()->click();
-    EXPECT_EQ(sent, (std::vector<std::string>{"Send the revised launch plan to the docs team"}));
+
+    // Without the keyring there is nothing to send with: no popover, no menu.
+    row->popoverButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(row->popoverButton()->popover(), nullptr);
+    EXPECT_EQ(view.sendMenu(row->entry()), nullptr);
+
+    MemoryKeychain keychain;
+    view.keychain = &keychain;
+    row->popoverButton()->click();
+    QApplication::processEvents();
+    ASSERT_NE(row->popoverButton()->popover(), nullptr);
+    EXPECT_NE(row->popoverButton()->popover()->findChild<TaskPopover*>(), nullptr);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(row, &leave);
-    EXPECT_FALSE(row->showsControls());
+    EXPECT_TRUE(row->showsControls()) << "the open popover keeps its button in view";
+
+    // A change of the model that leaves the tasks as they were keeps the row and its popover.
+    model.changed.emit();
+    QApplication::processEvents();
+    ASSERT_EQ(view.rows()[0], row);
+    EXPECT_NE(row->popoverButton()->popover(), nullptr);
+
+    row->popoverButton()->popover()->close();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(row->showsControls()) << "closed, with the pointer away";
+}
+
+TEST_F(TaskListViews, twoTasksOfTheSameTextKeepTheirOwnPopover) {
+    notes("sync", "Weekly product sync", base, "## Tasks <!-- tasks -->\n- Call Ana [1:00]\n- Call Ana [9:00]\n");
+    model.reload();
+    MemoryKeychain keychain;
+    TaskListView view(model, queue);
+    view.keychain = &keychain;
+    view.setFixedWidth(640);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 2u);
+    ASSERT_EQ(view.rows()[0]->entry().key(), view.rows()[1]->entry().key());
+    view.rows()[1]->popoverButton()->click();
+    QApplication::processEvents();
+    EXPECT_NE(view.rows()[1]->popoverButton()->popover(), nullptr);
+    EXPECT_EQ(view.rows()[0]->popoverButton()->popover(), nullptr);
+    EXPECT_FALSE(view.rows()[0]->showsControls());
+    EXPECT_TRUE(view.rows()[1]->showsControls());
+    view.rows()[1]->popoverButton()->popover()->close();
+    QCoreApplication::sendPostedEvents();
+}
+
+TEST_F(TaskListViews, theSendMenuCarriesOnlyItsRowsTask) {
+    sample();
+    std::vector<std::string> copied;
+    model.handoff.copyText = [&](const std::string& text) { copied.push_back(text); };
+    MemoryKeychain keychain;
+    TaskListView view(model, queue);
+    view.keychain = &keychain;
+    view.setFixedWidth(640);
+    view.show();
+    QApplication::processEvents();
+    ASSERT_GE(view.rows().size(), 2u);
+    const TaskEntry& second = view.rows()[1]->entry();
+    auto menu = view.sendMenu(second);
+    ASSERT_TRUE(menu);
+    QAction* prompt = nullptr;
+    std::function<void(QMenu*)> find = [&](QMenu* in) {
+        for (QAction* action : in->actions()) {
+            if (action->text().startsWith("Copy as Prompt")) prompt = action;
+            if (action->menu()) find(action->menu());
+        }
+    };
+    find(menu.get());
+    ASSERT_NE(prompt, nullptr);
+    prompt->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_NE(copied[0].find(second.text), std::string::npos);
+    EXPECT_EQ(copied[0].find(view.rows()[0]->entry().text), std::string::npos) << "the other tasks stay out";
 }
 
 } // namespace

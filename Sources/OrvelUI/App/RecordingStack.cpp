@@ -191,8 +191,14 @@ struct RecordingStack::Parts {
                                           shortcutStatus.audioTaken};
                 };
                 RecordingsModel& model = owner.model;
-                screens.taskList = [&model, &queue](QWidget* parent) {
-                    return new TaskListView(model, queue, parent);
+                screens.taskList = [this, &model, &queue](QWidget* parent) {
+                    auto* tasks = new TaskListView(model, queue, parent);
+                    // A task's popover and send menu reach the task systems through the keyring.
+                    tasks->keychain = &keychain;
+                    tasks->evidenceTools = &evidenceTools;
+                    tasks->workspace = &workspace;
+                    tasks->rebuild();
+                    return tasks;
                 };
                 screens.noTeam = [&model](QWidget* parent) { return new NoTeamView(model, parent); };
                 screens.agendaPanel = [&model](QWidget* parent) {

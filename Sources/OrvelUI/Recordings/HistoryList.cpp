@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -15,6 +18,7 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -226,37 +230,177 @@ void HistoryRow::paintEvent(QPaintEvent*) {
 
     painter.setFont(lineFont);
     painter.setPen(themeColor(Theme::secondaryInk));
-    painter.drawText(QRectF(timeRight - 64, 0, 64, rowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     qtText(timeOfDayLabel(m_item.date)));
+    // The time's digits take equal cells, so the times of a day's rows line up at their ends.
+    const QString time = qtText(timeOfDayLabel(m_item.date));
+    TabularDigits::draw(painter,
+                        QPointF(timeRight - TabularDigits::width(lineFont, time),
+                                (rowHeight - lineHeight) / 2 + lineMetrics.ascent()),
+                        time);
 }
 
 HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>& items, Workspace* workspace,
                          QWidget* parent, int firstHeaderSpace)
-    : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    : QWidget(parent)
+    , m_model(model)
+    , m_workspace(workspace) {
+    // Every header is one line of the same font: one measured label gives their height.
+    const int headerLine = ThemeText(QStringLiteral("M"), {12, FontStyle::Weight::medium}, Theme::secondaryInk, nullptr,
+                                     Qt::PlainText)
+                               .sizeHint()
+                               .height();
+    int top = 0;
     for (const auto& day : groupedByDay(items)) {
-        auto* box = new QWidget(this);
-        auto* boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(outset, m_headers.empty() ? firstHeaderSpace : 28, 0, 4);
-        auto* header = new ThemeText(qtText(dayLabel(day.day)), {12, FontStyle::Weight::medium}, Theme::secondaryInk,
-                                     box, Qt::PlainText);
-        boxLayout->addWidget(header);
-        column->addWidget(box);
-        m_headers.push_back(header);
+        Entry header;
+        header.header = qtText(dayLabel(day.day));
+        header.headerSpace = m_entries.empty() ? firstHeaderSpace : 28;
+        header.top = top;
+        header.height = header.headerSpace + headerLine + 4;
+        top += header.height;
+        m_entries.push_back(header);
         for (const auto& item : day.items) {
-            auto* row = new HistoryRow(model, item, workspace, this);
-            column->addWidget(row);
-            m_rows.push_back(row);
+            Entry row;
+            row.item = m_items.size();
+            row.top = top;
+            row.height = HistoryRow::rowHeight;
+            top += row.height;
+            m_entries.push_back(row);
+            m_items.push_back(item);
         }
     }
+    setFixedHeight(top);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    watchScrolling();
+    fill();
 }
 
 QStringList HistoryList::dayHeaders() const {
     QStringList headers;
-    for (auto* header : m_headers) headers << static_cast<QLabel*>(header)->text();
+    for (const auto& entry : m_entries)
+        if (!entry.item) headers << entry.header;
     return headers;
+}
+
+QWidget* HistoryList::make(const Entry& entry) {
+    if (entry.item) return new HistoryRow(m_model, m_items[*entry.item], m_workspace, this);
+    auto* box = new QWidget(this);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(outset, entry.headerSpace, 0, 4);
+    boxLayout->addWidget(new ThemeText(entry.header, {12, FontStyle::Weight::medium}, Theme::secondaryInk, box,
+                                       Qt::PlainText));
+    return box;
+}
+
+void HistoryList::watchScrolling() {
+    QScrollArea* area = nullptr;
+    std::vector<QWidget*> between;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* found = qobject_cast<QScrollArea*>(up)) {
+            area = found;
+            break;
+        }
+        between.push_back(up);
+    }
+    if (area == m_area && between == m_watched) return;
+    for (QWidget* widget : m_watched) widget->removeEventFilter(this);
+    if (m_area) m_area->viewport()->removeEventFilter(this);
+    m_area = area;
+    m_watched.clear();
+    if (!m_area) return;
+    // Scrolling moves the scroll area's widget; the sections above the list move it within
+    // its page; the viewport's size sets how much shows.
+    for (QWidget* widget : between) {
+        if (widget == m_area->viewport()) break;
+        widget->installEventFilter(this);
+        m_watched.push_back(widget);
+    }
+    m_area->viewport()->installEventFilter(this);
+}
+
+bool HistoryList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) fill();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const auto& entry : m_entries)
+        if (entry.widget) entry.widget->setGeometry(0, entry.top, width(), entry.height);
+    fill();
+}
+
+void HistoryList::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    fill();
+}
+
+void HistoryList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchScrolling();
+    fill();
+}
+
+void HistoryList::fill() {
+    // The span of the list's own coordinates worth widgets: what shows, and as much again
+    // above and below so that a scroll of a screen or less meets rows already made. Until the
+    // list is placed and shown, the first two screens.
+    int first = 0;
+    int last = height();
+    if (m_area) {
+        QWidget* viewport = m_area->viewport();
+        const int screen = std::max(viewport->height(), 600);
+        if (isVisible() && viewport->isAncestorOf(this)) {
+            const int shownTop = -mapTo(viewport, QPoint(0, 0)).y();
+            first = shownTop - screen;
+            last = shownTop + viewport->height() + screen;
+        } else {
+            bool made = false;
+            for (const auto& entry : m_entries) made = made || entry.widget;
+            if (made) return;
+            last = 2 * screen;
+        }
+    }
+    bool changed = false;
+    for (auto& entry : m_entries) {
+        const bool wanted = entry.top + entry.height > first && entry.top < last;
+        if (wanted && !entry.widget) {
+            entry.widget = make(entry);
+            entry.widget->setGeometry(0, entry.top, width(), entry.height);
+            entry.widget->show();
+            changed = true;
+        } else if (!wanted && entry.widget) {
+            // Not deleted at once: the row may be the one whose event is being delivered.
+            entry.widget->hide();
+            entry.widget->deleteLater();
+            entry.widget = nullptr;
+            changed = true;
+        }
+    }
+    if (changed) collectRows();
+}
+
+void HistoryList::collectRows() {
+    m_rows.clear();
+    for (const auto& entry : m_entries)
+        if (entry.item && entry.widget) m_rows.push_back(static_cast<HistoryRow*>(entry.widget));
+}
+
+HistoryRow* HistoryList::showRow(std::size_t index) {
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& entry) { return entry.item == index; });
+    if (found == m_entries.end()) return nullptr;
+    if (m_area && m_area->widget() && m_area->widget()->isAncestorOf(this)) {
+        const QPoint middle = mapTo(m_area->widget(), QPoint(0, found->top + found->height / 2));
+        m_area->ensureVisible(middle.x(), middle.y(), 0, found->height);
+    }
+    fill();
+    if (!found->widget) {
+        // Not placed yet (the list was never shown): make the row where it belongs.
+        found->widget = make(*found);
+        found->widget->setGeometry(0, found->top, width(), found->height);
+        found->widget->show();
+        collectRows();
+    }
+    return static_cast<HistoryRow*>(found->widget);
 }
 
 } // namespace tovrin

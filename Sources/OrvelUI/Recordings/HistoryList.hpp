@@ -4,11 +4,13 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "OrvelCore/Recordings/RecordingsHome/HistoryItem.hpp"
 
 class QMenu;
+class QScrollArea;
 
 namespace tovrin {
 
@@ -52,7 +54,10 @@ private:
     bool m_hovering = false;
 };
 
-// The recordings under one header per local day, newest day first.
+// The recordings under one header per local day, newest day first. The list knows the place
+// of every header and row but makes widgets only for those in and near the part of the
+// enclosing scroll area that shows it, so a long history costs what a screenful does; the
+// others are made as scrolling brings them near and dropped as it takes them away.
 class HistoryList final : public QWidget {
 public:
     static constexpr int outset = 8;
@@ -61,12 +66,45 @@ public:
     HistoryList(RecordingsModel& model, const std::vector<HistoryItem>& items, Workspace* workspace,
                 QWidget* parent = nullptr, int firstHeaderSpace = 28);
 
+    // Every listed item, in the order shown.
+    const std::vector<HistoryItem>& items() const { return m_items; }
+    // The rows that have widgets now, in the order shown.
     const std::vector<HistoryRow*>& rows() const { return m_rows; }
+    // The header of every day listed, made or not.
     QStringList dayHeaders() const;
+    // Scrolls the enclosing scroll area until the item's row shows and returns the row; null
+    // for an index past the end.
+    HistoryRow* showRow(std::size_t index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    struct Entry {
+        int top = 0;
+        int height = 0;
+        // A row's item, or none for a day header.
+        std::optional<std::size_t> item;
+        QString header;
+        int headerSpace = 0;
+        QWidget* widget = nullptr;
+    };
+    void watchScrolling();
+    // Makes the widgets the visible span wants and drops the rest.
+    void fill();
+    QWidget* make(const Entry& entry);
+    void collectRows();
+
+    RecordingsModel& m_model;
+    Workspace* m_workspace;
+    std::vector<HistoryItem> m_items;
+    std::vector<Entry> m_entries;
     std::vector<HistoryRow*> m_rows;
-    std::vector<QWidget*> m_headers;
+    QScrollArea* m_area = nullptr;
+    std::vector<QWidget*> m_watched;
 };
 
 } // namespace tovrin

@@ -1,5 +1,7 @@
 #include "OrvelUI/Recordings/HomeViews.hpp"
 
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -7,10 +9,12 @@
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeScreens.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
 #include "OrvelUI/Capture/CaptureViews.hpp"
 #include "OrvelUI/Dictations/PageColumn.hpp"
+#include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -127,9 +131,61 @@ HomeView::HomeView(RecordingsModel& model, TeamSync& team, Workspace* workspace,
     m_scroll = pageScrollArea(m_column, m_main);
     mainColumn->addWidget(m_scroll, 1);
     row->addWidget(m_main, 1);
+    // Installed before the dock's own filter, so this one runs after it: the dock raises its bar
+    // as it places it, and the toast goes in front of it again.
+    m_main->installEventFilter(this);
     if (screens.askBarDock) m_dock = screens.askBarDock(AskBarDock::home(), m_main);
+    // The hand-off's status (a task sent from the list) floats over the Ask bar.
+    m_toast = new HandoffToast(model.handoff, m_main);
+    m_toast->openURL = [workspace](const std::string& url) {
+        if (workspace) workspace->openURL(url);
+    };
+    // The toast sizes itself to each status first; then it is placed again.
+    m_toastStatus = model.handoff.status();
+    auto& theme = ThemeEnvironment::current();
+    m_toastFade = std::make_unique<Animation>(theme.mainQueue(), theme.clock());
+    m_handoffChanged = model.handoff.changed.connect([this] {
+        placeToast();
+        if (m_model.handoff.status() == m_toastStatus) return;
+        m_toastStatus = m_model.handoff.status();
+        if (m_toastStatus) fadeInToast();
+    });
+    m_restack = model.changed.connect([this] { placeToast(); });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh();
+}
+
+bool HomeView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_main && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                              event->type() == QEvent::LayoutRequest))
+        placeToast();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeView::fadeInToast() {
+    m_toastFade->stop();
+    if (ThemeEnvironment::current().reduceMotion()) {
+        m_toast->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* opacity = new QGraphicsOpacityEffect(m_toast);
+    opacity->setOpacity(0);
+    m_toast->setGraphicsEffect(opacity); // the toast owns it and drops the one before
+    m_toastFade->start(std::chrono::milliseconds(200), Easing::easeOut, Animation::Repeat::once,
+                       [opacity](double value) {
+                           opacity->setOpacity(value);
+                           // Drawn straight again once whole.
+                           if (value >= 1) opacity->setEnabled(false);
+                       });
+}
+
+void HomeView::placeToast() {
+    if (!m_toast || !m_toast->isVisible()) return;
+    const QSize size = m_toast->sizeHint();
+    const int room = std::max(0, m_main->width() - 2 * PageColumn::sideSpace);
+    const int shown = std::min(size.width(), room);
+    m_toast->setGeometry((m_main->width() - shown) / 2, m_main->height() - 84 - size.height(), shown, size.height());
+    m_toast->raise();
 }
 
 void HomeView::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,12 +13,14 @@
 #include "OrvelCore/Recordings/RecordingsHome/AskBar.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Theme/Animation.hpp"
 
 class QScrollArea;
 class QVBoxLayout;
 
 namespace tovrin {
 
+class HandoffToast;
 class HistoryList;
 class ListTopBar;
 class PageColumn;
@@ -78,13 +81,17 @@ public:
     bool showsCompactAgenda() const { return m_compactAgenda != nullptr; }
     bool showsTasks() const { return m_tasks != nullptr; }
     bool showsHeading() const { return m_heading != nullptr; }
+    HandoffToast* handoffToast() const { return m_toast; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildSections();
+    void placeToast();
+    void fadeInToast();
 
     RecordingsModel& m_model;
     TeamSync& m_team;
@@ -96,6 +103,12 @@ private:
     QWidget* m_main;
     QWidget* m_content = nullptr;
     QObject* m_dock = nullptr;
+    HandoffToast* m_toast = nullptr;
+    // Each new status fades in.
+    std::optional<HandoffController::Status> m_toastStatus;
+    std::unique_ptr<Animation> m_toastFade;
+    Connection m_handoffChanged;
+    Connection m_restack;
     QWidget* m_agendaPanel = nullptr;
     QWidget* m_agendaLine = nullptr;
     QWidget* m_compactAgenda = nullptr;

@@ -174,13 +174,14 @@ std::optional<QRect> RecordingsWindowView::savedFrame() const {
 std::vector<QString> RecordingsWindowView::rowTitles() const {
     std::vector<QString> titles;
     if (auto* list = m_root->visibleList())
-        for (auto* row : list->rows()) titles.push_back(row->text());
+        for (const auto& item : list->items()) titles.push_back(qtText(item.title));
     return titles;
 }
 
 void RecordingsWindowView::clickRow(std::size_t index) {
     auto* list = m_root->visibleList();
-    if (list && index < list->rows().size()) list->rows()[index]->click();
+    if (!list) return;
+    if (auto* row = list->showRow(index)) row->click();
 }
 
 void RecordingsWindowView::clickTrash() {

@@ -15,6 +15,7 @@
 #include "OrvelUI/Account/PlanPill.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -171,11 +172,12 @@ void SidebarItem::paintEvent(QPaintEvent*) {
     if (m_entry.count && *m_entry.count > 0) {
         const QFont font = themeFont(12, FontStyle::Weight::regular);
         const QString count = QString::number(*m_entry.count);
-        const double advance = QFontMetricsF(font).horizontalAdvance(count);
+        // Digits in equal cells: the counts of the places line up at their ends.
+        const double advance = TabularDigits::width(font, count);
+        const QFontMetricsF metrics(font);
         painter.setFont(font);
         painter.setPen(themeColor(Theme::secondaryInk));
-        painter.drawText(QRectF(right - advance - 1, 0, advance + 1, height()), Qt::AlignRight | Qt::AlignVCenter,
-                         count);
+        TabularDigits::draw(painter, QPointF(right - advance, (height() - metrics.height()) / 2 + metrics.ascent()), count);
         right -= advance + 4;
     }
     const QFont font = themeFont(13, selected ? FontStyle::Weight::semibold : FontStyle::Weight::regular);

@@ -12,9 +12,16 @@
 
 #include <cmath>
 
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
+#include "OrvelCore/Recordings/SendMenuItems.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
+#include "OrvelUI/Handoff/TaskPopover.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp" // the popover button's header needs its popover whole
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -63,8 +70,8 @@ public:
     }
     QSize sizeHint() const override {
         const QFontMetricsF title(themeFont(isChecked() ? tabSelectedFont : tabFont));
-        const QFontMetricsF count(countFont());
-        return {static_cast<int>(std::ceil(title.horizontalAdvance(m_title) + 4 + count.horizontalAdvance(m_count))), 28};
+        return {static_cast<int>(std::ceil(title.horizontalAdvance(m_title) + 4 + TabularDigits::width(countFont(), m_count))),
+                28};
     }
 
 protected:
@@ -81,13 +88,13 @@ protected:
         painter.drawText(QPointF(0, baseline), m_title);
         painter.setFont(countFont());
         painter.setPen(themeColor(Theme::secondaryInk));
-        painter.drawText(QPointF(metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
+        TabularDigits::draw(painter, QPointF(metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
         if (selected) painter.fillRect(QRectF(0, height() - 1.5 - 2, width(), 1.5), themeColor(Theme::ink));
     }
 
 private:
-    // The Qt of these systems cannot ask a face for its tabular figures, so the count is drawn
-    // in the tab's own face.
+    // The count's digits are drawn in equal cells, so that a count going from 9 to 10 or from
+    // 11 to 18 moves nothing but itself.
     static QFont countFont() { return themeFont(tabFont); }
 
     QString m_title;
@@ -219,8 +226,7 @@ QWidget* padded(QWidget* content, int top = 0) {
 
 // Row ---------------------------------------------------------------------------------------
 
-HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, std::function<void(const TaskEntry&, QWidget*)> send,
-                         QWidget* parent)
+HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWidget* parent)
     : QWidget(parent)
     , m_entry(std::move(entry)) {
     setAttribute(Qt::WA_Hover);
@@ -229,20 +235,29 @@ HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, std::function<void(cons
     line->setSpacing(6);
     m_row = new ChangeRowView(std::move(row), this);
     line->addWidget(m_row, 1);
+    // The controls show while the popover is open too, so the flag's changes redraw them.
+    TaskPopoverButton::Presented presented{[this] { return m_showsPopover; },
+                                           [this](bool value) {
+                                               m_showsPopover = value;
+                                               follow();
+                                           }};
+    m_popover = new TaskPopoverButton(std::move(presented), std::move(controls.popover), this);
     m_send = new SendButton(this);
-    line->addSpacing(sendSide);
-    connect(m_send, &QAbstractButton::clicked, this, [this, send = std::move(send)] {
-        if (send) send(m_entry, m_send);
+    line->addSpacing(sendSide + 6 + sendSide);
+    connect(m_send, &QAbstractButton::clicked, this, [this, send = std::move(controls.send)] {
+        if (send) send(m_send);
     });
     setAccessibleName(qtText(m_entry.text));
     follow();
 }
 
-bool HomeTaskRow::showsControls() const { return m_hovering; }
+bool HomeTaskRow::showsControls() const { return m_hovering || m_showsPopover; }
 
 void HomeTaskRow::follow() {
     // The controls keep their place while hidden, so the text never moves.
-    m_send->setVisible(showsControls());
+    const bool shown = showsControls();
+    m_popover->setVisible(shown);
+    m_send->setVisible(shown);
 }
 
 void HomeTaskRow::enterEvent(QEnterEvent* event) {
@@ -264,6 +279,7 @@ void HomeTaskRow::resizeEvent(QResizeEvent* event) {
     const int baseline = static_cast<int>(ChangeRow::verticalPadding) + text.ascent();
     const int centre = baseline - 4;
     m_send->move(width() - sendSide, centre - sendSide / 2);
+    m_popover->move(width() - sendSide - 6 - TaskPopoverButton::side, centre - TaskPopoverButton::side / 2);
 }
 
 // List --------------------------------------------------------------------------------------
@@ -271,12 +287,13 @@ void HomeTaskRow::resizeEvent(QResizeEvent* event) {
 TaskListView::TaskListView(RecordingsModel& model, MainQueue& mainQueue, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
+    , m_mainQueue(mainQueue)
     , m_list(std::make_unique<TaskList>(model, mainQueue)) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_modelChanged = m_model.changed.connect([this] { rebuild(); });
-    m_listChanged = m_list->changed.connect([this] { rebuild(); });
+    m_modelChanged = m_model.changed.connect([this] { follow(); });
+    m_listChanged = m_list->changed.connect([this] { follow(); });
     auto& theme = ThemeEnvironment::current();
     m_leaving = std::make_unique<Animation>(theme.mainQueue(), theme.clock());
     m_list->onLeave = [this](const std::string& key, std::function<void()> finished) {
@@ -293,6 +310,9 @@ void TaskListView::fadeOut(const std::string& key, std::function<void()> finishe
         row->setGraphicsEffect(effect);
         fading.push_back(effect);
     }
+    // Faded rows must be made again even when the tasks come out the same (a second tick
+    // brought the task back while it lingered).
+    m_shown.reset();
     if (fading.empty() || ThemeEnvironment::current().reduceMotion()) {
         finished();
         return;
@@ -339,10 +359,67 @@ std::unique_ptr<QMenu> TaskListView::groupMenu() {
     return menu;
 }
 
+namespace {
+
+HandoffTask handoffTask(const TaskEntry& entry) {
+    HandoffTask task;
+    task.text = entry.text;
+    task.time = entry.time;
+    task.kind = entry.kind;
+    task.done = entry.done;
+    task.assignment = entry.assignment;
+    return task;
+}
+
+} // namespace
+
+QWidget* TaskListView::taskPopover(const TaskEntry& entry) {
+    if (!keychain) return nullptr;
+    const auto context = m_model.handoffContext(entry.recording);
+    if (!context) return nullptr;
+    RecordingsModel* model = &m_model;
+    TaskPopover::Actions actions;
+    actions.openIntegrations = [model] {
+        if (model->onOpenIntegrations) model->onOpenIntegrations();
+    };
+    actions.seek = [model, id = entry.recording.id](double seconds) { model->open(id, false, seconds); };
+    std::optional<EvidenceExporter> exporter;
+    if (evidenceTools) exporter.emplace(m_model.library, entry.recording, *evidenceTools);
+    return new TaskPopover(handoffTask(entry), *context, std::move(exporter), m_model.handoff, m_model.settings,
+                           *keychain, m_mainQueue, std::move(actions));
+}
+
+std::unique_ptr<QMenu> TaskListView::sendMenu(const TaskEntry& entry) {
+    if (!keychain) return nullptr;
+    RecordingsModel* model = &m_model;
+    m_sendItems = std::make_unique<SendMenuItems>(m_model.handoff, m_model.settings, *keychain);
+    m_sendItems->context = [model, record = entry.recording] { return model->handoffContext(record); };
+    m_sendItems->only = std::vector<HandoffTask>{handoffTask(entry)};
+    m_sendItems->recordingFolder = m_model.library.root / entry.recording.id;
+    m_sendItems->openIntegrations = [model] {
+        if (model->onOpenIntegrations) model->onOpenIntegrations();
+    };
+    m_sendItems->facts = RecordingMenus::Facts{.mine = true, .shared = std::nullopt, .audio = false, .followUp = false};
+    m_sendItems->chooseFolder = [this](HandoffAgent agent, std::function<void(std::optional<std::string>)> done) {
+        done(chooseAgentFolder(agent, this));
+    };
+    std::unique_ptr<QMenu> menu(makeSendMenu(*m_sendItems, nullptr));
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
 void TaskListView::rebuild() {
+    m_shown.reset();
+    follow();
+}
+
+void TaskListView::follow() {
+    const auto content = m_list->content();
+    // The same tasks in the same state keep their rows, with their hover and open popover.
+    if (m_shown == content) return;
+    m_shown = content;
     m_leaving->stop(); // rows still fading go with the old rows
     clear();
-    const auto content = m_list->content();
     auto add = [this](QWidget* part) {
         m_column->addWidget(part);
         m_parts.push_back(part);
@@ -407,11 +484,13 @@ void TaskListView::rebuild() {
         }
         for (const auto& entry : group.entries) {
             add(padded(new Hairline(nullptr)));
-            auto* row = new HomeTaskRow(entry, m_list->row(entry),
-                                        [this](const TaskEntry& task, QWidget* anchor) {
-                                            if (onSend) onSend(task, anchor);
-                                        },
-                                        nullptr);
+            HomeTaskRow::Controls controls;
+            controls.popover = [this, entry] { return taskPopover(entry); };
+            controls.send = [this, entry](QWidget* anchor) {
+                auto menu = sendMenu(entry);
+                if (menu) menu->exec(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+            };
+            auto* row = new HomeTaskRow(entry, m_list->row(entry), std::move(controls), nullptr);
             m_rows.push_back(row);
             add(row);
         }

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -17,18 +19,29 @@ class QVBoxLayout;
 namespace tovrin {
 
 class ChangeRowView;
+class Keychain;
 class MeetingImageStore;
+class SendMenuItems;
+class TaskPopoverButton;
 class Workspace;
+struct EvidenceTools;
 
-// One task of the home list: its change row, and beside it the send button, shown only while
-// the pointer is over the row.
+// One task of the home list: its change row, and beside it the button of the task's popover
+// and the send button, shown while the pointer is over the row or the popover is open.
 class HomeTaskRow final : public QWidget {
 public:
-    HomeTaskRow(TaskEntry entry, ChangeRow row, std::function<void(const TaskEntry&, QWidget* anchor)> send,
-                QWidget* parent);
+    struct Controls {
+        // The popover's content; none keeps the popover closed.
+        std::function<QWidget*()> popover;
+        // Opens the send menu under `anchor`.
+        std::function<void(QWidget* anchor)> send;
+    };
+
+    HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWidget* parent);
 
     const TaskEntry& entry() const { return m_entry; }
     ChangeRowView* changeRow() const { return m_row; }
+    TaskPopoverButton* popoverButton() const { return m_popover; }
     QAbstractButton* sendButton() const { return m_send; }
     bool hovering() const { return m_hovering; }
     // Whether the trailing controls are drawn now.
@@ -43,7 +56,11 @@ private:
     void follow();
 
     TaskEntry m_entry;
+    // Whether the popover is open; the row's own, so that two tasks of the same text keep
+    // their own.
+    bool m_showsPopover = false;
     ChangeRowView* m_row;
+    TaskPopoverButton* m_popover;
     QAbstractButton* m_send;
     bool m_hovering = false;
 };
@@ -58,8 +75,10 @@ public:
     ~TaskListView() override;
 
     TaskList& list() { return *m_list; }
-    // Sends one task on; the send button does nothing until it is set.
-    std::function<void(const TaskEntry&, QWidget* anchor)> onSend;
+    // The keyring of the task systems' tokens: without it a task has no popover and no send
+    // menu. The evidence tools make the popover's card; without them it has none.
+    Keychain* keychain = nullptr;
+    const EvidenceTools* evidenceTools = nullptr;
     // The stores the source headers' badges and icons come from; either may be absent.
     MeetingImageStore* images = nullptr;
     Workspace* workspace = nullptr;
@@ -73,15 +92,27 @@ public:
     QString emptyMessage() const;
     // The grouping menu as it opens.
     std::unique_ptr<QMenu> groupMenu();
+    // The send menu of one task as it opens; none without the keyring.
+    std::unique_ptr<QMenu> sendMenu(const TaskEntry& entry);
+    // The popover's view of one task; none without the keyring or a hand-off context.
+    QWidget* taskPopover(const TaskEntry& entry);
 
+    // Makes every part again (after `images` or `workspace` was set).
     void rebuild();
 
 private:
+    // Makes the parts again when what they show changed.
+    void follow();
     void clear();
     void fadeOut(const std::string& key, std::function<void()> finished);
 
     RecordingsModel& m_model;
+    MainQueue& m_mainQueue;
     std::unique_ptr<TaskList> m_list;
+    // What the rows were last built from: the same again keeps them (and an open popover).
+    std::optional<TaskList::Content> m_shown;
+    // The items of the send menu opened last; its actions may still be running.
+    std::unique_ptr<SendMenuItems> m_sendItems;
     QVBoxLayout* m_column;
     QAbstractButton* m_pending = nullptr;
     QAbstractButton* m_completed = nullptr;

@@ -105,6 +105,7 @@ public:
     struct ShowAll {
         std::size_t more = 0; // the visible tasks the collapse leaves out
         bool expanded = false;
+        bool operator==(const ShowAll&) const = default;
     };
     struct Content {
         Counts counts;
@@ -112,6 +113,7 @@ public:
         std::optional<std::string> emptyMessage; // localised
         std::vector<Group> groups;
         std::optional<ShowAll> showAll;
+        bool operator==(const Content&) const = default;
     };
     Content content() const;
     // The tabs' and the show-all button's texts, localised.
