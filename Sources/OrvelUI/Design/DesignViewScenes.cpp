@@ -1,0 +1,312 @@
+#include "OrvelUI/Design/DesignRun.hpp"
+
+#include <QScrollArea>
+#include <QTextCursor>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "OrvelCore/Design/LongSamples.hpp"
+#include "OrvelCore/Design/SceneSamples.hpp"
+#include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
+#include "OrvelCore/Evidence/EvidenceExporter.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/Recordings/PlayerController.hpp"
+#include "OrvelCore/Theme/AudioPeaksStore.hpp"
+#include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
+#include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Recordings/DictationScreens.hpp"
+#include "OrvelUI/Recordings/RecordingDetailView.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
+
+namespace tovrin::design {
+namespace {
+
+// The pictures play nothing: no sound reaches the desktop while they are taken.
+class SilentPlayers final : public AudioPlayers {
+public:
+    std::unique_ptr<AudioPlayer> open(const std::filesystem::path&) override { return nullptr; }
+};
+
+// Nothing a picture shows may open a browser, a folder or the clipboard of the desktop.
+class InertWorkspace final : public Workspace {
+public:
+    bool openURL(const std::string&) override { return false; }
+    void reveal(const std::filesystem::path&) override {}
+    bool isInstalled(const std::string&) override { return false; }
+    void copyText(const std::string&) override {}
+    void copyFile(const std::filesystem::path&) override {}
+};
+
+class InertPasteboard final : public Pasteboard {
+public:
+    std::int64_t changeCount() const override { return 0; }
+    std::optional<PasteboardSnapshot> snapshot() override { return std::nullopt; }
+    void restore(const PasteboardSnapshot&) override {}
+    void write(std::string_view, std::span<const PasteboardMarker>) override {}
+};
+
+} // namespace
+
+// What the recordings window's detail and dictation pages read, play and copy with.
+struct DesignViewServices {
+    explicit DesignViewServices(MainQueue& queue) : peaks(queue, reader), dictationAudio(players, queue) {}
+
+    FFmpegMediaReader reader;
+    SilentPlayers players;
+    SerialQueue posterQueue{"design posters"};
+    AudioPeaksStore peaks;
+    InertWorkspace workspace;
+    InertPasteboard pasteboard;
+    DictationAudioPlayer dictationAudio;
+};
+
+std::shared_ptr<DesignViewServices> makeViewServices(DesignRun& run) {
+    return std::make_shared<DesignViewServices>(run.queue);
+}
+
+void provideViewScreens(DesignRun& run, RecordingsModel& model, RecordingsScreens& screens) {
+    DesignViewServices& services = *run.views;
+    MainQueue& queue = run.queue;
+    screens.detail = [&run, &services, &model, &queue](const OpenRecording& opened, QWidget* parent) {
+        return new RecordingDetailView(model, opened,
+                                       RecordingDetailServices{.mainQueue = queue,
+                                                               .renderQueue = services.posterQueue,
+                                                               .reader = services.reader,
+                                                               .players = services.players,
+                                                               .pasteboard = &services.pasteboard,
+                                                               .peaks = &services.peaks,
+                                                               .workspace = &services.workspace,
+                                                               .chooseExportTarget = {},
+                                                               .ask = &model.ask,
+                                                               .settings = &run.store,
+                                                               .keychain = &run.keychain},
+                                       parent);
+    };
+    provideDictationScreens(
+        screens, model,
+        DictationScreenServices{.mainQueue = queue,
+                                .audio = services.dictationAudio,
+                                .pasteboard = services.pasteboard,
+                                .workspace = services.workspace,
+                                .makePlayer =
+                                    [&services, &queue](const std::filesystem::path& file) {
+                                        auto player = std::make_unique<MediaPlayerController>(
+                                            queue, services.posterQueue, services.reader, services.players);
+                                        player->setUrl(file);
+                                        return player;
+                                    },
+                                .peaks = &services.peaks});
+}
+
+std::optional<fs::path> writeSampleAudio(const fs::path& workspace, const std::string& name, int seconds) {
+    const fs::path file = workspace / name;
+    try {
+        FFmpegMediaWriterFactory factory;
+        MediaWriterSettings settings;
+        settings.file = file;
+        settings.container = MediaContainer::m4a;
+        constexpr int rate = 16000;
+        settings.audio.push_back(AudioTrackSettings{.format = {.sampleRate = rate, .channels = 1}, .bitRate = 24000});
+        auto writer = factory.create(settings);
+        // A voice-like tone whose loudness rises and falls like speech, so that the waveforms
+        // have something to draw.
+        std::vector<float> second(rate);
+        for (int s = 0; s < seconds; ++s) {
+            for (int i = 0; i < rate; ++i) {
+                const double t = s + static_cast<double>(i) / rate;
+                const double words = std::fabs(std::sin(t * 2.3)) * (0.55 + 0.45 * std::sin(t * 0.7));
+                const double pause = std::fmod(t, 4.0) > 3.4 ? 0.08 : 1.0;
+                second[i] = static_cast<float>(0.5 * words * pause * std::sin(2 * M_PI * 180 * t));
+            }
+            writer->writeAudio(0, second, s);
+        }
+        writer->finish();
+        return file;
+    } catch (const std::exception& error) {
+        Log::warning(std::string("design: the sample audio was not made: ") + error.what());
+        return std::nullopt;
+    }
+}
+
+void writeViewSamples(DesignRun& run, const std::optional<fs::path>& video, const std::optional<fs::path>& audio) {
+    if (!run.options.column && !run.options.recordingView) return;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    const LongSampleMedia media{video, audio};
+    run.longSamples = writeLongSamples(run.library, media, run.clock.now(), *zone);
+    if (!run.longSamples) {
+        Log::warning("design: the long samples were not written; the default pictures are taken instead");
+        return;
+    }
+    if (run.options.recordingView) writeRelatedSamples(run.library, media, run.clock.now(), *zone);
+}
+
+void seedDesignDictations(DesignRun& run) {
+    if (!run.options.dictation) return;
+    run.dictations = std::make_unique<DictationHistory>(run.workspace / "dictations.json",
+                                                        run.workspace / "dictation-audio",
+                                                        [] { return HistoryRetention::month; },
+                                                        [&run] { return run.clock.now(); });
+    const auto noteAudio = writeSampleAudio(run.workspace, "voice-note.m4a", 21);
+    run.voiceNoteID = seedDictations(run.library, *run.dictations, run.clock.now(), noteAudio);
+    if (noteAudio) removeDesignItem(*noteAudio);
+    RecordingsModel& model = run.recordings->model;
+    model.now = [&run] { return run.clock.now(); };
+    model.dictationHistory = run.dictations.get();
+    model.attachDictationHistory();
+}
+
+SceneTask evidenceCard(DesignRun& run) {
+    if (!run.longSamples) co_return;
+    std::optional<RecordingInfo> record;
+    try {
+        std::ifstream stream(run.library.file(run.longSamples->audioID, "recording.json"));
+        const std::string text{std::istreambuf_iterator<char>(stream), {}};
+        record = RecordingInfo::decode(text);
+    } catch (const std::exception& error) {
+        Log::warning(std::string("design: no evidence card: the audio sample's record cannot be read: ") + error.what());
+        co_return;
+    }
+
+    DesignViewServices& services = *run.views;
+    QtEvidenceRenderer renderer(services.reader);
+    EvidenceTools tools{.renderer = renderer,
+                        .mainQueue = run.queue,
+                        .peaks = [&services](const fs::path& file, std::function<void(std::optional<AudioPeaks>)> answer) {
+                            services.peaks.peaks(file, std::move(answer));
+                        },
+                        .scratchParent = run.workspace};
+    const EvidenceExporter exporter(run.library, *record, tools);
+    const auto item = evidenceCardItem(LongSampleData::audioNotes(), exporter.items());
+    if (!item) {
+        Log::warning("design: no evidence card: the audio sample's first task is not among its items");
+        co_return;
+    }
+    // An audio card waits for the main queue to hand it the waveform, so it is drawn on a
+    // thread of its own while the scene sleeps.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto png = std::make_shared<std::string>();
+    auto failure = std::make_shared<std::string>();
+    std::thread drawing([&exporter, item = *item, done, png, failure] {
+        try {
+            *png = exporter.card(item.text, item.time);
+        } catch (const std::exception& error) {
+            *failure = error.what();
+        }
+        done->store(true);
+    });
+    while (!done->load()) co_await run.timers.sleep(0.02);
+    drawing.join();
+    if (png->empty()) {
+        Log::warning("design: no evidence card: " + *failure);
+        co_return;
+    }
+    writeDesignFile(run.out, "column-audio-card.png", *png);
+}
+
+namespace {
+
+// The first notes text of the window, searched depth first.
+NotesTextView* findNotesTextView(QObject* root) {
+    if (!root) return nullptr;
+    if (auto* notes = qobject_cast<NotesTextView*>(root)) return notes;
+    for (QObject* child : root->children())
+        if (auto* found = findNotesTextView(child)) return found;
+    return nullptr;
+}
+
+constexpr QRect standardFrame{80, 80, RecordingsWindow::width, RecordingsWindow::height};
+constexpr QRect wideFrame{20, 20, 1680, 850};
+// One point short of the layout's switch, so that the narrow layout shows.
+constexpr QRect narrowFrame{80, 80, 859, RecordingsWindow::height};
+
+void setFrame(QWidget* window, const QRect& frame) {
+    if (!window) return;
+    window->setGeometry(frame);
+    window->repaint();
+}
+
+void openSample(RecordingsModel& model, const std::string& id) {
+    model.open(id, false, std::nullopt);
+    model.tab = DetailTab::summary;
+    model.changed();
+}
+
+} // namespace
+
+SceneTask recordingViewGroup(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    QWidget* window = run.recordingsWidget();
+    const std::pair<std::string, std::string> pairs[] = {{"rv-audio", run.longSamples->audioID},
+                                                         {"rv-screen", run.longSamples->screenID}};
+    // The notes open in full, so that there is a fourth block to hover and an end to scroll to.
+    model.previewSummaryDetailsExpanded = true;
+    for (const auto& [name, id] : pairs) {
+        openSample(model, id);
+        setFrame(window, wideFrame);
+        co_await captureWindow(name + "-wide", window, *run.target, 2.0);
+        setFrame(window, standardFrame);
+        co_await captureWindow(name, window, *run.target, 2.4);
+
+        if (NotesTextView* notes = findNotesTextView(window)) notes->setHovered(3);
+        co_await captureWindow(name + "-hover", window, *run.target, 0.6);
+
+        if (NotesTextView* notes = findNotesTextView(window)) notes->setHovered(std::nullopt);
+        if (NotesTextView* notes = findNotesTextView(window)) {
+            notes->setFocus();
+            notes->selectAll();
+        }
+        co_await captureWindow(name + "-select", window, *run.target, 0.6);
+
+        if (NotesTextView* notes = findNotesTextView(window)) {
+            QTextCursor cursor = notes->textCursor();
+            cursor.setPosition(0);
+            notes->setTextCursor(cursor);
+        }
+        if (window && window->focusWidget()) window->focusWidget()->clearFocus();
+        model.previewNotesEnd = true;
+        model.changed();
+        co_await captureWindow(name + "-end", window, *run.target, 1.6);
+
+        model.previewNotesEnd = false;
+        model.opened.reset();
+        model.changed();
+    }
+    openSample(model, run.longSamples->audioID);
+    setFrame(window, narrowFrame);
+    co_await captureWindow("rv-audio-narrow", window, *run.target, 1.6);
+    setFrame(window, standardFrame);
+    model.opened.reset();
+    model.previewSummaryDetailsExpanded = false;
+    model.changed();
+}
+
+SceneTask columnGroup(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    QWidget* window = run.recordingsWidget();
+    const auto scrollSide = [&model](std::optional<double> offset) {
+        model.previewSideScroll = offset;
+        model.changed();
+    };
+    openSample(model, run.longSamples->audioID);
+    co_await captureWindow("column-audio", window, *run.target, 2.4);
+    scrollSide(260);
+    co_await captureWindow("column-audio-scrolled", window, *run.target, 1.2);
+    scrollSide(std::nullopt);
+    setFrame(window, narrowFrame);
+    co_await captureWindow("column-audio-narrow", window, *run.target, 1.2);
+
+    setFrame(window, standardFrame);
+    model.opened.reset();
+    model.changed();
+    openSample(model, run.longSamples->screenID);
+    co_await captureWindow("column-long", window, *run.target, 2.4);
+    scrollSide(420);
+    co_await captureWindow("column-long-scrolled", window, *run.target, 1.2);
+    model.previewSideScroll.reset();
+    model.opened.reset();
+    model.changed();
+}
+
+} // namespace tovrin::design
