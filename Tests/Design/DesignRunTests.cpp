@@ -437,16 +437,72 @@ TEST_F(DesignRun, theAllDaysGroupPicturesTheFlapsAndReportsTheirLiveEntrance) {
     expectSentinelsUntouched();
 }
 
-TEST_F(DesignRun, theColumnOptionsFallBackToTheDefaultPicturesAndSaySo) {
-    for (const char* option : {"--column", "--recording-view"}) {
-        SCOPED_TRACE(option);
-        const fs::path out = folder / option;
-        const auto result = design({out.string(), option});
-        EXPECT_EQ(result.exitCode, 0) << result.error;
-        EXPECT_NE(result.error.find("design: column and recording view pictures are not available yet"),
-                  std::string::npos);
-        EXPECT_EQ(linesOf(contents(out / "capture-log.txt")).front(), "home-light: qt render");
-        EXPECT_FALSE(fs::exists(out / "column-audio-card.png"));
+TEST_F(DesignRun, theLongSampleGroupsOpenTheAudioAndScreenSamplesAndDrawTheEvidenceCard) {
+    const QSize wide{1680, 850}, standard{1120, 760}, narrow{859, 760};
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::pair<std::string, QSize>> pictures;
+    };
+    const Case cases[] = {
+        {"column",
+         {"--column"},
+         {{"column-audio", standard},
+          {"column-audio-scrolled", standard},
+          {"column-audio-narrow", narrow},
+          {"column-long", standard},
+          {"column-long-scrolled", standard}}},
+        // With both options only the recording view runs.
+        {"recording view",
+         {"--column", "--recording-view"},
+         {{"rv-audio-wide", wide},
+          {"rv-audio", standard},
+          {"rv-audio-hover", standard},
+          {"rv-audio-select", standard},
+          {"rv-audio-end", standard},
+          {"rv-screen-wide", wide},
+          {"rv-screen", standard},
+          {"rv-screen-hover", standard},
+          {"rv-screen-select", standard},
+          {"rv-screen-end", standard},
+          {"rv-audio-narrow", narrow}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = folder / c.name;
+        std::vector<std::string> arguments{out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = design(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.error;
+
+        std::set<std::string> expected{"capture-log.txt", "column-audio-card.png"};
+        std::vector<std::string> expectedLog;
+        for (const char* variant : {"light", "dark"})
+            for (const auto& [picture, size] : c.pictures) {
+                const std::string name = picture + "-" + variant;
+                expected.insert(name + ".png");
+                expectedLog.push_back(name + ": qt render");
+                SCOPED_TRACE(name);
+                EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+            }
+        EXPECT_EQ(namesIn(out), expected);
+        EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+        const QImage card(QString::fromStdString((out / "column-audio-card.png").string()));
+        EXPECT_FALSE(card.isNull());
+        EXPECT_GT(card.width(), card.height()) << "a card is wider than tall";
+
+        const auto picture = [&out](const std::string& name) {
+            return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+        };
+        // The audio and the screen sample are different recordings; the selection shows.
+        if (c.pictures.size() == 11) {
+            EXPECT_NE(picture("rv-audio"), picture("rv-screen"));
+            EXPECT_NE(picture("rv-audio"), picture("rv-audio-select"));
+            EXPECT_NE(picture("rv-screen"), picture("rv-screen-select"));
+        } else {
+            EXPECT_NE(picture("column-audio"), picture("column-long"));
+        }
+        expectSentinelsUntouched();
     }
 }
 

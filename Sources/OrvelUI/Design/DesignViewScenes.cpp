@@ -227,6 +227,12 @@ void setFrame(QWidget* window, const QRect& frame) {
     window->repaint();
 }
 
+// Runs the layouts the last change asked for, nested ones included, so that a pose the detail
+// view applies on the next turn measures the new content rather than the old.
+void layOut() {
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void openSample(RecordingsModel& model, const std::string& id) {
     model.open(id, false, std::nullopt);
     model.tab = DetailTab::summary;
@@ -265,8 +271,10 @@ SceneTask recordingViewGroup(DesignRun& run) {
             notes->setTextCursor(cursor);
         }
         if (window && window->focusWidget()) window->focusWidget()->clearFocus();
+        layOut();
         model.previewNotesEnd = true;
         model.changed();
+        layOut();
         co_await captureWindow(name + "-end", window, *run.target, 1.6);
 
         model.previewNotesEnd = false;
@@ -286,8 +294,10 @@ SceneTask columnGroup(DesignRun& run) {
     RecordingsModel& model = run.recordings->model;
     QWidget* window = run.recordingsWidget();
     const auto scrollSide = [&model](std::optional<double> offset) {
+        layOut();
         model.previewSideScroll = offset;
         model.changed();
+        layOut();
     };
     openSample(model, run.longSamples->audioID);
     co_await captureWindow("column-audio", window, *run.target, 2.4);
