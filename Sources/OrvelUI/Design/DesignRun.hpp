@@ -179,5 +179,8 @@ SceneTask dictationGroup(DesignRun& run);
 SceneTask agendaGroup(DesignRun& run, DesignGroup group);
 SceneTask columnGroup(DesignRun& run);
 SceneTask recordingViewGroup(DesignRun& run);
+// From the focused ask bar of the home to the team place: the detail view of the featured
+// sample, a recording being processed, and the Ask place with its sample conversation.
+SceneTask detailScenes(DesignRun& run);
 
 } // namespace tovrin::design

@@ -70,6 +70,8 @@ SceneTask homeGroup(DesignRun& run, bool withRecording) {
     }
     run.recordings->model.show(RecordingsPlace::home);
     co_await captureWindow("home", run.recordingsWidget(), *run.target, 1.6);
+    co_await detailScenes(run);
+    run.recordings->model.ask.clear();
     co_await settingsScenes(run);
 }
 

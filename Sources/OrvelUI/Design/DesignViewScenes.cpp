@@ -16,6 +16,7 @@
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Evidence/QtEvidenceRenderer.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
+#include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Recordings/DictationScreens.hpp"
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
@@ -317,6 +318,133 @@ SceneTask columnGroup(DesignRun& run) {
     model.previewSideScroll.reset();
     model.opened.reset();
     model.changed();
+}
+
+namespace {
+
+// The task popover of the open recording's task `text`, as the view opens it from the task's
+// row; none when the view offers no hand-off for it.
+TaskPopover* openPopover(QWidget* window, const std::string& text) {
+    // Each opened recording has a view of its own: the one shown is the open recording's.
+    RecordingDetailView* detail = nullptr;
+    if (window)
+        for (auto* view : window->findChildren<RecordingDetailView*>())
+            if (view->isVisible()) detail = view;
+    if (!detail) {
+        Log::warning("design: no detail view is shown for the task popover");
+        return nullptr;
+    }
+    if (TaskPopover* open = detail->taskPopover()) return open;
+    const auto context = detail->handoffContext();
+    if (!context) {
+        Log::warning("design: the open recording offers no hand-off for the task popover");
+        return nullptr;
+    }
+    for (const HandoffTask& task : context->tasks())
+        if (task.text == text) return detail->openTaskPopover(task);
+    Log::warning("design: the task of the popover is not among the open recording's tasks");
+    return nullptr;
+}
+
+void reopen(RecordingsModel& model, const std::string& id) {
+    model.reload();
+    model.open(id, false, std::nullopt);
+}
+
+} // namespace
+
+SceneTask detailScenes(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    QWidget* window = run.recordingsWidget();
+
+    ++model.askFocus;
+    model.changed();
+    co_await captureWindow("home-focus", window, *run.target, 0.6);
+
+    if (window && window->focusWidget()) window->focusWidget()->clearFocus();
+    openSample(model, run.samples.featuredID);
+    co_await captureWindow("detail-summary", window, *run.target, 1.8);
+    model.tab = DetailTab::transcript;
+    model.changed();
+    co_await captureWindow("detail-transcript", window, *run.target, 1.2);
+    model.tab = DetailTab::summary;
+    model.previewSelection = std::set<std::string>{std::string(selectedTaskA), std::string(selectedTaskB)};
+    model.changed();
+    co_await captureWindow("detail-select", window, *run.target, 1.0);
+
+    model.previewSelection = std::set<std::string>{};
+    model.previewPopover = std::string(popoverTask);
+    model.changed();
+    QPointer<TaskPopover> popover = openPopover(window, std::string(popoverTask));
+    co_await run.timers.sleep(3);
+    {
+        const std::string name = "detail-popover-" + run.target->variant;
+        WindowPicture picture = window ? captureWindowGroup(*window) : WindowPicture{std::nullopt, "window not listed"};
+        if (picture.png && writeDesignFile(run.out, name + ".png",
+                                           std::string_view(picture.png->constData(), picture.png->size())))
+            ++run.target->written;
+        run.log.append(name + ": " + picture.way);
+    }
+    model.previewPopover.reset();
+    model.changed();
+    if (popover) popover->close();
+
+    // A recording being processed: transcribing, writing its notes, then failed with and
+    // without the engine's notice. It is deleted again, so that later pictures do not list it.
+    std::optional<RecordingInfo> processing;
+    try {
+        processing = ProcessingSample::create(run.library, run.clock.now());
+    } catch (const std::exception& error) {
+        Log::warning(std::string("design: the processing sample was not made: ") + error.what());
+    }
+    if (processing) {
+        const std::string id = processing->id;
+        const auto save = [&run, &processing] {
+            try {
+                run.library.save(*processing);
+            } catch (const std::exception&) {
+            }
+        };
+        save();
+        reopen(model, id);
+        model.tab = DetailTab::summary;
+        model.changed();
+        const std::string notes = ProcessingSample::partialNotes();
+        run.live->begin(id, RecordingLive::Step::transcribing);
+        run.live->setEarlyNotes(notes, id);
+        run.live->addSegments(ProcessingSample::segments(), id);
+        co_await captureWindow("detail-transcribing", window, *run.target, 1.2);
+
+        run.live->begin(id, RecordingLive::Step::summarizing);
+        run.live->setSummary(notes, id);
+        co_await captureWindow("detail-writing", window, *run.target, 1.2);
+
+        run.live->end(id);
+        processing->summary = RecordingInfo::Stage::failed;
+        processing->summaryFailureCode = std::string(ProcessingSample::failureCode);
+        processing->summaryFailure = std::string(ProcessingSample::failureNotice);
+        save();
+        reopen(model, id);
+        co_await captureWindow("detail-summary-limit", window, *run.target, 0.8);
+
+        processing->summaryFailureCode.reset();
+        processing->summaryFailure.reset();
+        save();
+        reopen(model, id);
+        co_await captureWindow("detail-summary-failed", window, *run.target, 0.8);
+
+        try {
+            removeDesignItem(run.library.folder(id));
+        } catch (const std::exception&) {
+        }
+        model.reload();
+    }
+
+    model.show(RecordingsPlace::ask);
+    model.ask.replaceTurns(sampleAskTurn(askSources(run.samples.transcribedIDs)));
+    co_await captureWindow("ask", window, *run.target, 1.2);
+    model.show(RecordingsPlace::team);
+    co_await captureWindow("team", window, *run.target, 1.2);
 }
 
 } // namespace tovrin::design
