@@ -175,6 +175,7 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
         .session = nullptr,
         .copyText = {}});
     run->team->setPreviewing(true);
+    run->team->setPreviewShared(sampleTeamEntries(sharedSamples(run->library.all())));
     run->live = std::make_unique<RecordingLive>(run->clock);
     run->views = makeViewServices(*run);
     run->recordings = std::make_unique<RecordingsWindow>(RecordingsWindow::Services{.mainQueue = run->queue,
