@@ -54,9 +54,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // The pictures of one pass of the default group, in the order they are taken.
-const std::vector<std::string> defaultPictures{"home",           "settings-general", "settings-dictation",
-                                               "settings-recording", "settings-integrations", "account-hosted",
-                                               "account-bucket", "home-plans",      "team-storage"};
+const std::vector<std::string> defaultPictures{
+    "home",          "home-focus",           "detail-summary",        "detail-transcript", "detail-select",
+    "detail-popover", "detail-transcribing", "detail-writing",        "detail-summary-limit",
+    "detail-summary-failed", "ask",          "team",                  "settings-general",  "settings-dictation",
+    "settings-recording", "settings-integrations", "account-hosted",   "account-bucket",    "home-plans",
+    "team-storage"};
 
 // Runs the command offscreen in a home of its own, with sentinels where the user's settings,
 // user defaults and calendar tokens live; nothing of them may change.
@@ -104,21 +107,26 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
     const auto result = design({out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.error;
 
+    ASSERT_EQ(defaultPictures.size(), 20u);
     std::set<std::string> expected{"capture-log.txt"};
     std::vector<std::string> expectedLog;
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : defaultPictures) {
             expected.insert(picture + "-" + variant + ".png");
-            expectedLog.push_back(picture + "-" + variant + ": qt render");
+            // The popover is a window of its own, drawn together with the recordings window.
+            expectedLog.push_back(picture + "-" + variant +
+                                  (picture == "detail-popover" ? ": qt composite (offscreen)" : ": qt render"));
         }
-    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(namesIn(out), expected) << "exactly the named files, nothing else";
     const std::string log = contents(out / "capture-log.txt");
     EXPECT_EQ(linesOf(log), expectedLog);
     EXPECT_NE(log.back(), '\n');
 
     // Each picture is its window's size at pixel ratio 1.
-    const std::map<std::string, QSize> sizes{{"home", {1120, 760}}, {"settings-general", {780, 532}},
-                                             {"home-plans", {1120, 760}}};
+    const std::map<std::string, QSize> sizes{{"home", {1120, 760}},           {"settings-general", {780, 532}},
+                                             {"home-plans", {1120, 760}},     {"detail-summary", {1120, 760}},
+                                             {"detail-popover", {1120, 760}}, {"ask", {1120, 760}},
+                                             {"team", {1120, 760}}};
     for (const auto& [picture, size] : sizes) {
         SCOPED_TRACE(picture);
         const QImage light(QString::fromStdString((out / (picture + "-light.png")).string()));
@@ -126,6 +134,15 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
         const QImage dark(QString::fromStdString((out / (picture + "-dark.png")).string()));
         EXPECT_EQ(dark.size(), size);
         EXPECT_NE(light, dark) << "the passes differ in appearance";
+    }
+    // Each state shows something of its own: the focused bar, the other tab, the picked tasks,
+    // the popover, each processing step and failure.
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    for (std::size_t index = 1; index < 12; ++index) {
+        SCOPED_TRACE(defaultPictures[index - 1] + " / " + defaultPictures[index]);
+        EXPECT_NE(picture(defaultPictures[index - 1]), picture(defaultPictures[index]));
     }
     expectGoldenPair(out, "home");
     expectSentinelsUntouched();

@@ -357,8 +357,12 @@ SceneTask detailScenes(DesignRun& run) {
     RecordingsModel& model = run.recordings->model;
     QWidget* window = run.recordingsWidget();
 
-    ++model.askFocus;
-    model.changed();
+    // The bar takes the focus on the next turn, after the capture has brought the window
+    // forward without a focused control, as a focus request of the running program would.
+    run.queue.post([&model] {
+        ++model.askFocus;
+        model.changed();
+    });
     co_await captureWindow("home-focus", window, *run.target, 0.6);
 
     if (window && window->focusWidget()) window->focusWidget()->clearFocus();
