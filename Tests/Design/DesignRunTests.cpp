@@ -242,12 +242,14 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
                                             "pill-saved-asleep", "pill-saved-secure", "pill-copied",
                                             "pill-recording", "pill-recording-dim", "pill-transcript", "pill-voice-note",
                                             "pill-recording-silent", "pill-call-offer", "dictation-home",
-                                            "settings-dictation", "settings-general", "welcome"};
+                                            "dictations", "voice-note", "settings-dictation", "settings-general",
+                                            "welcome"};
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--dictation", "--column"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
     EXPECT_EQ(result.error.find("This plugin does not support"), std::string::npos);
-    std::set<std::string> expected{"capture-log.txt"};
+    // --column still makes the long samples and their evidence card, though its pictures give way.
+    std::set<std::string> expected{"capture-log.txt", "column-audio-card.png"};
     std::vector<std::string> expectedLog;
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : pictures) {
@@ -257,7 +259,16 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
     EXPECT_EQ(namesIn(out), expected);
     EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
     EXPECT_EQ(QImage(QString::fromStdString((out / "welcome-dark.png").string())).size(), QSize(420, 900));
-    EXPECT_EQ(QImage(QString::fromStdString((out / "dictation-home-dark.png").string())).size(), QSize(1120, 760));
+    for (const char* picture : {"dictation-home", "dictations", "voice-note"})
+        EXPECT_EQ(QImage(QString::fromStdString((out / (std::string(picture) + "-dark.png")).string())).size(),
+                  QSize(1120, 760));
+    ASSERT_EQ(pictures.size(), 21u);
+    // The seeded dictations and the voice note are pages of their own.
+    const auto light = [&out](const char* name) {
+        return QImage(QString::fromStdString((out / (std::string(name) + "-light.png")).string()));
+    };
+    EXPECT_NE(light("dictation-home"), light("dictations"));
+    EXPECT_NE(light("dictations"), light("voice-note"));
     expectSentinelsUntouched();
 }
 

@@ -182,5 +182,7 @@ SceneTask recordingViewGroup(DesignRun& run);
 // From the focused ask bar of the home to the team place: the detail view of the featured
 // sample, a recording being processed, and the Ask place with its sample conversation.
 SceneTask detailScenes(DesignRun& run);
+// The recordings window on the seeded dictations, then on the sample voice note.
+SceneTask dictationPages(DesignRun& run);
 
 } // namespace tovrin::design

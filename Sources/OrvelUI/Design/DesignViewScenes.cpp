@@ -353,6 +353,18 @@ void reopen(RecordingsModel& model, const std::string& id) {
 
 } // namespace
 
+SceneTask dictationPages(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    QWidget* window = run.recordingsWidget();
+    model.show(RecordingsPlace::dictations);
+    co_await captureWindow("dictations", window, *run.target, 1.4);
+    if (!run.voiceNoteID) co_return;
+    model.open(*run.voiceNoteID, false, std::nullopt);
+    co_await captureWindow("voice-note", window, *run.target, 1.8);
+    model.opened.reset();
+    model.changed();
+}
+
 SceneTask detailScenes(DesignRun& run) {
     RecordingsModel& model = run.recordings->model;
     QWidget* window = run.recordingsWidget();
