@@ -525,8 +525,11 @@ TEST_F(DesignRun, theLongSampleGroupsOpenTheAudioAndScreenSamplesAndDrawTheEvide
         // The audio and the screen sample are different recordings; the selection shows.
         if (c.pictures.size() == 11) {
             EXPECT_NE(picture("rv-audio"), picture("rv-screen"));
-            EXPECT_NE(picture("rv-audio"), picture("rv-audio-select"));
-            EXPECT_NE(picture("rv-screen"), picture("rv-screen-select"));
+            for (const char* sample : {"rv-audio", "rv-screen"})
+                for (const char* pose : {"-hover", "-select"}) {
+                    SCOPED_TRACE(std::string(sample) + pose);
+                    EXPECT_NE(picture(sample), picture(std::string(sample) + pose));
+                }
         } else {
             EXPECT_NE(picture("column-audio"), picture("column-long"));
         }

@@ -208,13 +208,32 @@ SceneTask evidenceCard(DesignRun& run) {
 
 namespace {
 
-// The first notes text of the window, searched depth first.
-NotesTextView* findNotesTextView(QObject* root) {
-    if (!root) return nullptr;
-    if (auto* notes = qobject_cast<NotesTextView*>(root)) return notes;
-    for (QObject* child : root->children())
-        if (auto* found = findNotesTextView(child)) return found;
-    return nullptr;
+// The notes texts of the window, depth first: the detail view shows the lead of the notes
+// and the rest under "View details" in texts of their own, which together are the notes.
+void collectNotesTextViews(QObject* root, std::vector<NotesTextView*>& found) {
+    if (!root) return;
+    if (auto* notes = qobject_cast<NotesTextView*>(root)) {
+        found.push_back(notes);
+        return;
+    }
+    for (QObject* child : root->children()) collectNotesTextViews(child, found);
+}
+
+std::vector<NotesTextView*> notesTextViews(QWidget* window) {
+    std::vector<NotesTextView*> found;
+    collectNotesTextViews(window, found);
+    return found;
+}
+
+// Hovers block `index` of the notes counted over all their texts; none clears every hover.
+void hoverNotesBlock(QWidget* window, std::optional<int> index) {
+    int first = 0;
+    for (NotesTextView* notes : notesTextViews(window)) {
+        const int count = static_cast<int>(notes->blocks().size());
+        const bool holds = index && *index >= first && *index < first + count;
+        notes->setHovered(holds ? std::optional<int>(*index - first) : std::nullopt);
+        first += count;
+    }
 }
 
 constexpr QRect standardFrame{80, 80, RecordingsWindow::width, RecordingsWindow::height};
@@ -256,17 +275,17 @@ SceneTask recordingViewGroup(DesignRun& run) {
         setFrame(window, standardFrame);
         co_await captureWindow(name, window, *run.target, 2.4);
 
-        if (NotesTextView* notes = findNotesTextView(window)) notes->setHovered(3);
+        // The fourth block of the notes.
+        hoverNotesBlock(window, 3);
         co_await captureWindow(name + "-hover", window, *run.target, 0.6);
 
-        if (NotesTextView* notes = findNotesTextView(window)) notes->setHovered(std::nullopt);
-        if (NotesTextView* notes = findNotesTextView(window)) {
-            notes->setFocus();
-            notes->selectAll();
-        }
+        hoverNotesBlock(window, std::nullopt);
+        const auto texts = notesTextViews(window);
+        if (!texts.empty()) texts.front()->setFocus();
+        for (NotesTextView* notes : texts) notes->selectAll();
         co_await captureWindow(name + "-select", window, *run.target, 0.6);
 
-        if (NotesTextView* notes = findNotesTextView(window)) {
+        for (NotesTextView* notes : notesTextViews(window)) {
             QTextCursor cursor = notes->textCursor();
             cursor.setPosition(0);
             notes->setTextCursor(cursor);
