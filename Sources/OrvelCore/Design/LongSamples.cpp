@@ -84,8 +84,17 @@ std::string screenNotes() {
                   "Nobody can tell which seats next month's bill counts."},
         {"Refunds", "Refunded invoices keep their paid stamp in the PDF, and the refund shows only as a line "
                     "in the payment history."}};
+    // One bullet a sentence, so that the hover of the recording view has bullets to land on.
     for (const auto& [title, text] : pages) {
-        notes += std::string("### ") + title + "\n" + text + "\n\n";
+        notes += std::string("### ") + title + "\n";
+        std::string_view rest(text);
+        while (!rest.empty()) {
+            const auto end = rest.find(". ");
+            const std::string_view sentence = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+            notes += "- " + std::string(sentence) + "\n";
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+        }
+        notes += "\n";
     }
     notes += "## Decisions\n"
              "- Tax details become optional until the first invoice is issued [6:40]\n"
