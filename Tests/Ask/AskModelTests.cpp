@@ -156,7 +156,9 @@ TEST_F(AskModelTest, teamRecordingsFollowOwnOnesAndAreReadOneAfterAnother) {
         team.ownSlug = "me";
         team.shared = {entry("ana", "a1", true, true), entry("me", "m1", true, true), entry("bo", "b1", false, false),
                        entry("bo", "b2", false, true)};
-        team.read = [&](const std::string& key, std::function<void(std::optional<std::string>)> done) {
+        team.read = [&](const SharedEntry& shared, const std::string& file,
+                        std::function<void(std::optional<std::string>)> done) {
+            const std::string key = shared.folder + file;
             reads.push_back(key);
             answers.push_back([key, done] { done(key.ends_with("summary.md") ? std::optional<std::string>("team notes") : std::nullopt); });
         };

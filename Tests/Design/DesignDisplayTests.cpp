@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "OrvelCore/Foundation/Json.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -75,13 +76,15 @@ protected:
         return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, std::chrono::seconds(180));
     }
 
-    // Every line of the log says the picture was read from the X server.
+    // Every capture line of the log says the picture was read from the X server.
     void expectReadFromTheServer(const fs::path& out, std::size_t pictures) {
-        const auto lines = linesOf(contents(out / "capture-log.txt"));
+        auto lines = linesOf(contents(out / "capture-log.txt"));
+        std::erase_if(lines, [](const std::string& line) { return line.rfind("entrance settled after ", 0) == 0; });
         EXPECT_EQ(lines.size(), pictures);
         for (const auto& line : lines) {
             EXPECT_NE(line.find(": x11"), std::string::npos) << line;
-            const std::string name = line.substr(0, line.find(':')) + ".png";
+            std::string name = line.substr(0, line.find(':'));
+            if (!name.ends_with(".png")) name += ".png";
             EXPECT_FALSE(QImage(QString::fromStdString((out / name).string())).isNull()) << name;
         }
         EXPECT_TRUE(fs::is_empty(folder / "runtime")) << "the workspace was left behind";
@@ -110,10 +113,32 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--meeting-widgets"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    expectReadFromTheServer(out, 76);
+    expectReadFromTheServer(out, 2 * 46);
     EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
     const std::string probe = contents(out / "meeting-filter-probe.json");
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;
+}
+
+TEST_F(DesignOnDisplay, theLiveDayFlapStartsOnceAPassAndEndsWithTheHiddenWindow) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--agenda-motion"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    expectReadFromTheServer(out, 2 * 69);
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    for (const auto& line : lines)
+        if (line.rfind("entrance settled after ", 0) == 0) {
+            EXPECT_TRUE(line.ends_with(" ms: true")) << line;
+        }
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const Json report = Json::parse(contents(out / (std::string("motion-") + variant + ".json")));
+        EXPECT_EQ(report["initialStarts"], 1) << report.dump();
+        EXPECT_EQ(report["refreshFocusReconstructNewStarts"], 0);
+        EXPECT_EQ(report["reopenNewStarts"], 1) << "showing the closed window again plays once";
+        EXPECT_EQ(report["reducedMotionNewStarts"], 0);
+        EXPECT_EQ(report["backgroundSettled"], true);
+    }
+    EXPECT_EQ(QImage(QString::fromStdString((out / "flap-compact-900ms-dark.png").string())).size(), QSize(820, 760));
 }
 
 } // namespace

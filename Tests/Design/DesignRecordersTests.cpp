@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+
+#include <unicode/timezone.h>
 
 #include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
 #include "Support/LogCapture.hpp"
@@ -149,6 +152,180 @@ TEST(FlapPoses, eachTimeGivesBothCardsAtThatWholeMillisecond) {
     // Settled, both cards lie flat.
     EXPECT_EQ(poses.back().at("leftDegrees").get<double>(), 0);
     EXPECT_EQ(poses.back().at("rightDegrees").get<double>(), 0);
+}
+
+TEST(WidgetMotionReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
+    struct Case {
+        const char* key;
+        void (*set)(WidgetMotionMeasurements&);
+        Json value;
+    };
+    const Case cases[] = {
+        {"fixtureRecordActions", [](WidgetMotionMeasurements& m) { m.fixtureRecordActions = 2; }, 2},
+        {"frames", [](WidgetMotionMeasurements& m) { m.frames = Json::array({Json{{"phase", "enter"}}}); },
+         Json::array({Json{{"phase", "enter"}}})},
+        {"runtimeTimeline", [](WidgetMotionMeasurements& m) { m.timeline = Json::array({Json{{"edge", "exit"}}}); },
+         Json::array({Json{{"edge", "exit"}}})},
+        {"singlePanelReused", [](WidgetMotionMeasurements& m) { m.singlePanelReused = true; }, true},
+        {"immediateReducedVisible", [](WidgetMotionMeasurements& m) { m.immediateReducedVisible = true; }, true},
+        {"immediateReducedHidden", [](WidgetMotionMeasurements& m) { m.immediateReducedHidden = true; }, true},
+    };
+    const Json nothing = widgetMotionReport({});
+    const Json fixed{{"acceptanceIsSynthetic", true},
+                     {"camera", "native-fixed"},
+                     {"captureNote", "Single-window captures show native content independently of NSWindow opacity. "
+                                     "Frame names are sample indices; actual timing and window alpha are recorded "
+                                     "here, not inferred from bitmap opacity."},
+                     {"cursor", "none"},
+                     {"durationMS", 120},
+                     {"oneShot", true},
+                     {"panelPT", Json::array({520, 72})},
+                     {"radiusPT", 22},
+                     {"recordingPT", Json::array({320, 44})},
+                     {"reminderPT", Json::array({480, 44})},
+                     {"runtimeSamplingTargetMS", 8}};
+    EXPECT_EQ(nothing.size(), 17u);
+    EXPECT_EQ(nothing.size(), fixed.size() + std::size(cases));
+    for (const auto& [key, value] : fixed.items()) EXPECT_EQ(nothing[key], value) << key;
+    // Nothing sampled is written as empty lists, not left out.
+    EXPECT_EQ(nothing["frames"], Json::array());
+    EXPECT_EQ(nothing["runtimeTimeline"], Json::array());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        WidgetMotionMeasurements measured;
+        c.set(measured);
+        const Json report = widgetMotionReport(measured);
+        for (const auto& [key, value] : report.items())
+            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
+    }
+}
+
+TEST(FlapMotionReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
+    struct Case {
+        const char* key;
+        void (*set)(FlapMotionMeasurements&);
+        Json value;
+    };
+    const Json someSamples = Json::array({Json{{"ms", 3}, {"running", true}}, Json{{"ms", 905}, {"running", false}}});
+    const Case cases[] = {
+        {"backgroundSettled", [](FlapMotionMeasurements& m) { m.backgroundSettled = true; }, true},
+        {"initialStarts", [](FlapMotionMeasurements& m) { m.initialStarts = 1; }, 1},
+        {"refreshFocusReconstructNewStarts", [](FlapMotionMeasurements& m) { m.refreshFocusReconstructNewStarts = 2; },
+         2},
+        {"reopenNewStarts", [](FlapMotionMeasurements& m) { m.reopenNewStarts = 3; }, 3},
+        {"reducedMotionNewStarts", [](FlapMotionMeasurements& m) { m.reducedMotionNewStarts = 4; }, 4},
+        {"transitions",
+         [](FlapMotionMeasurements& m) {
+             m.transitions = Json::array({Json{{"ms", 3}, {"running", true}}, Json{{"ms", 905}, {"running", false}}});
+         },
+         someSamples},
+    };
+    const Json nothing = flapMotionReport({}, 1);
+    const Json fixed{{"compactNumberFontPT", 20},
+                     {"compactPanelPT", Json::array({18, 36})},
+                     {"contactCropOccupancy", 0.6857142857142857},
+                     {"cycleDurationsMS", Json::array({Json::array({270, 280, 270}), Json::array({280, 270, 270})})},
+                     {"labelFontPT", 12},
+                     {"maxSeatDegrees", 2},
+                     {"maxSeatMS", 56},
+                     {"nominalMS", 900},
+                     {"outerEdgeCount", 1},
+                     {"panelGapPX", 1},
+                     {"posesMS", Json::array({0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650, 700,
+                                              750, 800, 850, 900})},
+                     {"releaseMS", Json::array({24, 68})},
+                     {"slotPX", 1},
+                     {"wideNumberFontPT", 28},
+                     {"widePanelPT", Json::array({24, 48})}};
+    // What depends on the display's scale, and the poses.
+    const std::set<std::string> derived{"compactTilePT", "panelGapPT", "renderPoseAngles", "wideTilePT"};
+    EXPECT_EQ(nothing.size(), 25u);
+    EXPECT_EQ(nothing.size(), fixed.size() + derived.size() + std::size(cases));
+    for (const auto& [key, value] : fixed.items()) EXPECT_EQ(nothing[key], value) << key;
+    EXPECT_EQ(nothing["transitions"], Json::array()) << "an empty log is written, not left out";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        FlapMotionMeasurements measured;
+        c.set(measured);
+        const Json report = flapMotionReport(measured, 1);
+        for (const auto& [key, value] : report.items())
+            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
+    }
+}
+
+TEST(FlapMotionReport, theGapBetweenTheCardsIsOneDevicePixel) {
+    struct Case {
+        double scale;
+        double gap;
+        Json wide;
+        Json compact;
+    };
+    const Case cases[] = {{1, 1, Json::array({49.0, 48}), Json::array({37.0, 36})},
+                          {2, 0.5, Json::array({48.5, 48}), Json::array({36.5, 36})},
+                          {1.25, 0.8, Json::array({48.8, 48}), Json::array({36.8, 36})}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const Json report = flapMotionReport({}, c.scale);
+        EXPECT_DOUBLE_EQ(report["panelGapPT"].get<double>(), c.gap);
+        for (int side = 0; side < 2; ++side) {
+            EXPECT_DOUBLE_EQ(report["wideTilePT"][side].get<double>(), c.wide[side].get<double>());
+            EXPECT_DOUBLE_EQ(report["compactTilePT"][side].get<double>(), c.compact[side].get<double>());
+        }
+    }
+}
+
+TEST(FlapMotionReport, thePosesAreThoseOfTheFlapAtEachPoseTimeWhateverHappenedLive) {
+    FlapMotionMeasurements busy;
+    busy.initialStarts = 5;
+    busy.transitions = Json::array({Json{{"ms", 1}, {"running", true}}});
+    const Json poses = flapMotionReport(busy, 2)["renderPoseAngles"];
+    ASSERT_EQ(poses, flapPoseAngles(flapPoseMS()));
+    ASSERT_EQ(poses.size(), 25u);
+    // Before the right card's release and long after the end a side lies flat.
+    struct Case {
+        std::size_t index;
+        int ms;
+        bool leftFlat;
+        bool rightFlat;
+    };
+    for (const Case c : {Case{0, 24, false, true}, Case{1, 68, false, false}, Case{24, 2000, true, true}}) {
+        SCOPED_TRACE(c.ms);
+        const Json& pose = poses[c.index];
+        EXPECT_EQ(pose["ms"], c.ms);
+        if (c.leftFlat) {
+            EXPECT_EQ(pose["leftDegrees"], 0.0);
+            EXPECT_EQ(pose["leftUpper"], false);
+        }
+        if (c.rightFlat) {
+            EXPECT_EQ(pose["rightDegrees"], 0.0);
+            EXPECT_EQ(pose["rightUpper"], false);
+        } else {
+            EXPECT_EQ(pose["rightUpper"], true) << "a released card turns its upper half first";
+        }
+    }
+}
+
+TEST(FlapDayMeeting, isTenOClockOnItsDayInTheZoneGiven) {
+    struct Case {
+        const char* zone;
+        int day;
+        std::int64_t start; // seconds since 1970
+    };
+    const Case cases[] = {{"UTC", 1, 1798797600},
+                          {"UTC", 31, 1801389600},
+                          {"America/New_York", 10, 1799593200},
+                          {"Asia/Tokyo", 1, 1798765200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.day));
+        const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(c.zone));
+        const AgendaMeeting meeting = flapDayMeeting("day-" + std::to_string(c.day), c.day, *zone);
+        EXPECT_EQ(meeting.id, "day-" + std::to_string(c.day));
+        EXPECT_EQ(meeting.title, "Planning");
+        EXPECT_EQ(meeting.calendar, "Kelvane");
+        EXPECT_FALSE(meeting.joinURL);
+        EXPECT_EQ(meeting.start, Date(std::chrono::seconds(c.start)));
+        EXPECT_EQ(meeting.end - meeting.start, std::chrono::seconds(3600));
+    }
 }
 
 TEST(SampleSettings, theTeamIsABucketUnderTheSampleName) {

@@ -190,30 +190,52 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--meeting-widgets", "--agenda"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    std::set<std::string> expected{"capture-log.txt", "meeting-filter-probe.json", "waveform-motion-light.json",
-                                   "waveform-motion-dark.json"};
+    std::set<std::string> expected{"capture-log.txt",           "meeting-filter-probe.json",
+                                   "waveform-motion-light.json", "waveform-motion-dark.json",
+                                   "widget-motion-light.json",   "widget-motion-dark.json"};
     std::vector<std::string> expectedLog;
     auto all = pictures;
     for (int frame = 0; frame < 22; ++frame)
         all.push_back("widget-waveform-frame-" + std::string(frame < 10 ? "0" : "") + std::to_string(frame));
     for (const char* picture : {"widget-opening-meeting", "widget-call-offer", "widget-meeting", "widget-meeting-long",
                                 "widget-meeting-no-link", "widget-meeting-empty-title", "widget-meeting-now",
-                                "widget-meeting-started"})
+                                "widget-meeting-started", "widget-meeting-reduced"})
         all.push_back(picture);
-    for (const char* variant : {"light", "dark"})
+    std::vector<std::string> logPrefixes;
+    for (const char* variant : {"light", "dark"}) {
         for (const auto& picture : all) {
             expected.insert(picture + "-" + variant + ".png");
-            expectedLog.push_back(picture + "-" + variant + ": qt render");
+            logPrefixes.push_back(picture + "-" + variant + ": qt render");
             EXPECT_EQ(QImage(QString::fromStdString((out / (picture + "-" + variant + ".png")).string())).size(),
                       QSize(520, 72));
         }
+        // The enter samples name their file themselves and say when their alpha was read.
+        for (int sample = 0; sample < 6; ++sample) {
+            const std::string name = "widget-enter-sample-" + std::to_string(sample) + "-" + variant + ".png";
+            expected.insert(name);
+            logPrefixes.push_back(name + ": qt render, alpha sampled at ");
+            EXPECT_EQ(QImage(QString::fromStdString((out / name).string())).size(), QSize(520, 72));
+        }
+        expected.insert(std::string("widget-settings-") + variant + ".png");
+        logPrefixes.push_back(std::string("widget-settings-") + variant + ": qt render");
+    }
+    EXPECT_EQ(expected.size(), 2u * 46u + 6u);
     EXPECT_EQ(namesIn(out), expected);
-    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    ASSERT_EQ(lines.size(), logPrefixes.size());
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+        EXPECT_EQ(lines[line].rfind(logPrefixes[line], 0), 0u) << lines[line];
+        if (lines[line].find("alpha sampled at") != std::string::npos) {
+            EXPECT_EQ(lines[line].substr(lines[line].size() - 2), "ms") << lines[line];
+        }
+    }
+    EXPECT_EQ(QImage(QString::fromStdString((out / "widget-settings-light.png").string())).size(), QSize(780, 532));
     // Offscreen no window is ever listed for recording.
     const Json probe = Json::parse(contents(out / "meeting-filter-probe.json"));
     EXPECT_EQ(probe, (Json{{"listed", false}, {"waitedMS", 0}, {"window", "recordings"}}));
-    // The waveform pictures are not compared pixel for pixel: the pill samples its levels on a
-    // timer of its own, so under load a picture holds one bar more or less of the fed level.
+    // The pill's meters follow the scene's clock, so the fed levels make the same bars however
+    // loaded the machine is.
+    expectGoldenPair(out, "widget-waveform-high");
     for (const char* variant : {"light", "dark"}) {
         SCOPED_TRACE(variant);
         const std::string text = contents(out / ("waveform-motion-" + std::string(variant) + ".json"));
@@ -232,6 +254,76 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
             before = elapsed;
         }
         EXPECT_GE(frames[0].at("elapsed").get<double>(), 0.065);
+    }
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const std::string text = contents(out / ("widget-motion-" + std::string(variant) + ".json"));
+        const Json report = Json::parse(text);
+        ASSERT_EQ(report.size(), 17u);
+        std::size_t before = 0;
+        for (const auto& [key, value] : report.items()) {
+            const auto at = text.find("\"" + key + "\"");
+            EXPECT_GT(at, before) << key << " is out of order";
+            before = at;
+        }
+        // Both acceptances ran the prepared recording; with reduced motion the one panel was up
+        // and gone at once.
+        EXPECT_EQ(report["fixtureRecordActions"], 2);
+        EXPECT_EQ(report["singlePanelReused"], true);
+        EXPECT_EQ(report["immediateReducedVisible"], true);
+        EXPECT_EQ(report["immediateReducedHidden"], true);
+
+        const Json& frames = report["frames"];
+        ASSERT_EQ(frames.size(), 10u);
+        const int requested[] = {0, 30, 60, 90, 120, 180, 0, 60, 120, 180};
+        double alpha = 0;
+        for (int index = 0; index < 10; ++index) {
+            SCOPED_TRACE(index);
+            const Json& frame = frames[index];
+            const bool entering = index < 6;
+            EXPECT_EQ(frame["phase"], entering ? "enter" : "exit");
+            EXPECT_EQ(frame[entering ? "requestedMS" : "targetMS"], requested[index]);
+            // Truncated to whole milliseconds, a sample on time may read one less.
+            EXPECT_GE(frame["elapsedMS"].get<int>(), requested[index] - 1) << "a sample is never early";
+            const double now = frame["alpha"].get<double>();
+            if (index == 6) alpha = 1;
+            if (entering) {
+                EXPECT_GE(now, alpha) << "fading in, the alpha only rises";
+            } else {
+                EXPECT_LE(now, alpha) << "fading out, the alpha only falls";
+            }
+            alpha = now;
+            if (entering) {
+                EXPECT_EQ(frame["capture"], "widget-enter-sample-" + std::to_string(index) + "-" + variant + ".png");
+            }
+        }
+        // How far the fades got by each sample depends on how busy the machine was; the pill
+        // starts from nothing and ends gone all the same.
+        EXPECT_EQ(frames[0]["alpha"], 0.0);
+
+        // The timeline follows the scenarios in order, each step under the scenario it ran in.
+        const std::vector<std::string> order{"entry", "exit", "prepare-acceptance", "acceptance",
+                                             "reduced-exit", "reduced-entry", "reduced-acceptance",
+                                             "reduced-final-exit"};
+        std::size_t scenario = 0;
+        bool recordingFadedIn = false;
+        for (const Json& step : report["runtimeTimeline"]) {
+            ASSERT_EQ(step.size(), 7u);
+            const auto at = std::find(order.begin(), order.end(), step["scenario"].get<std::string>());
+            ASSERT_NE(at, order.end()) << step.dump();
+            EXPECT_GE(static_cast<std::size_t>(at - order.begin()), scenario) << step.dump();
+            scenario = static_cast<std::size_t>(at - order.begin());
+            if (step["scenario"] == "acceptance" && step["mode"] == "recording" && step["edge"] == "enter")
+                recordingFadedIn = true;
+        }
+        EXPECT_EQ(order[scenario], "reduced-final-exit");
+        // With reduced motion the pill settles within the call: up for the entry, gone after.
+        std::map<std::string, Json> lastOf;
+        for (const Json& step : report["runtimeTimeline"]) lastOf[step["scenario"].get<std::string>()] = step;
+        EXPECT_EQ(lastOf["reduced-entry"]["alpha"], 1.0);
+        EXPECT_EQ(lastOf["reduced-entry"]["visible"], true);
+        EXPECT_EQ(lastOf["reduced-final-exit"]["visible"], false);
+        EXPECT_TRUE(recordingFadedIn) << "the accepted reminder turns into the recording pill";
     }
     expectSentinelsUntouched();
 }
@@ -333,26 +425,110 @@ TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
     expectSentinelsUntouched();
 }
 
-TEST_F(DesignRun, groupsWhoseWindowsAreNotBuiltSaySoAndFail) {
-    struct Case {
-        std::vector<std::string> options;
-        const char* group;
-    };
-    // The agenda panel pictures are not taken when a later agenda group is asked for too.
-    const Case cases[] = {{{"--agenda-motion"}, "agenda motion"}, {{"--agenda-motion", "--agenda"}, "agenda motion"}};
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.options.front());
-        const fs::path out = folder / ("run-" + std::to_string(n++));
-        std::vector<std::string> arguments{out.string()};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        const auto result = design(arguments);
-        EXPECT_EQ(result.exitCode, 1);
-        EXPECT_NE(result.error.find(std::string("design: ") + c.group + " pictures are not available yet"),
-                  std::string::npos)
-            << result.error;
-        EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt"}));
+// The day flap pictures of one pass in the order they are taken, with their window's size.
+std::vector<std::pair<std::string, QSize>> flapPictures() {
+    const QSize wide(1380, 850);
+    const QSize compact(820, 760);
+    std::vector<std::pair<std::string, QSize>> pictures{{"flap-ready", wide}};
+    for (int ms = 0; ms <= 900; ms += 50) pictures.push_back({"flap-" + std::to_string(ms) + "ms", wide});
+    for (int ms : {24, 68, 132, 180, 240, 294, 322, 348, 350, 378, 406, 456, 518, 574, 618, 682, 726, 790, 834, 844,
+                   848, 862, 876, 888, 2000})
+        pictures.push_back({"flap-" + std::to_string(ms) + "ms", wide});
+    pictures.push_back({"flap-reduced", wide});
+    pictures.push_back({"flap-compact-collapsed", compact});
+    for (int ms : {68, 132, 180, 294, 348, 406, 456, 618, 682, 726, 834, 888, 900})
+        pictures.push_back({"flap-compact-" + std::to_string(ms) + "ms", compact});
+    for (const char* name : {"flap-compact-expanded", "flap-new-year", "flap-day-10", "flap-day-31"})
+        pictures.push_back({name, compact});
+    for (const char* name : {"flap-tomorrow", "flap-live-settled", "flap-refresh-settled", "flap-reopened-settled",
+                             "flap-reduced-opening"})
+        pictures.push_back({name, wide});
+    return pictures;
+}
+
+TEST_F(DesignRun, theFlapMotionGroupHoldsEachMomentThenCountsTheLiveStarts) {
+    const auto pictures = flapPictures();
+    ASSERT_EQ(pictures.size(), 69u);
+    const fs::path out = folder / "out";
+    // The agenda panel's own pictures give way to these.
+    const auto result = design({out.string(), "--agenda-motion", "--agenda"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+
+    std::set<std::string> expected{"capture-log.txt"};
+    for (const char* variant : {"light", "dark"}) {
+        expected.insert(std::string("motion-") + variant + ".json");
+        for (const auto& [picture, size] : pictures) {
+            const std::string name = picture + "-" + variant;
+            expected.insert(name + ".png");
+            SCOPED_TRACE(name);
+            EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+        }
     }
+    EXPECT_EQ(expected.size(), 2u * 68u + 3u) << "flap-350ms is taken twice a pass, into one file";
+    EXPECT_EQ(namesIn(out), expected);
+
+    // Every capture has its line, and the settle line sits after the first live picture's.
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    ASSERT_EQ(lines.size(), 2u * 70u);
+    std::size_t line = 0;
+    for (const char* variant : {"light", "dark"})
+        for (const auto& [picture, size] : pictures) {
+            EXPECT_EQ(lines[line++], picture + "-" + variant + ": qt render");
+            if (picture != "flap-live-settled") continue;
+            const std::string settle = lines[line++];
+            SCOPED_TRACE(settle);
+            EXPECT_EQ(settle.rfind("entrance settled after ", 0), 0u);
+            const auto colon = settle.find(" ms: ");
+            ASSERT_NE(colon, std::string::npos);
+            EXPECT_GE(std::stoi(settle.substr(23, colon - 23)), 1250) << "the wait and the capture are in it";
+            EXPECT_EQ(settle.substr(colon + 5), "true");
+        }
+
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    const std::pair<const char*, const char*> differing[] = {
+        {"flap-ready", "flap-100ms"},           {"flap-100ms", "flap-456ms"},
+        {"flap-456ms", "flap-2000ms"},          {"flap-compact-collapsed", "flap-compact-expanded"},
+        {"flap-compact-132ms", "flap-compact-collapsed"}, {"flap-new-year", "flap-day-10"},
+        {"flap-day-10", "flap-day-31"},         {"flap-2000ms", "flap-tomorrow"}};
+    for (const auto& [first, second] : differing) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        EXPECT_NE(picture(first), picture(second));
+    }
+    // Reduced motion rests on the day at once; a settled live entrance ends on it too.
+    EXPECT_EQ(picture("flap-reduced"), picture("flap-2000ms"));
+    EXPECT_EQ(picture("flap-900ms"), picture("flap-2000ms"));
+    EXPECT_EQ(picture("flap-live-settled"), picture("flap-tomorrow"));
+    EXPECT_EQ(picture("flap-reopened-settled"), picture("flap-tomorrow"));
+
+    for (const char* variant : {"light", "dark"}) {
+        SCOPED_TRACE(variant);
+        const std::string text = contents(out / (std::string("motion-") + variant + ".json"));
+        const Json report = Json::parse(text);
+        ASSERT_EQ(report.size(), 25u);
+        std::size_t before = 0;
+        for (const auto& [key, value] : report.items()) {
+            const auto at = text.find("\"" + key + "\"");
+            EXPECT_GT(at, before) << key << " is out of order";
+            before = at;
+        }
+        EXPECT_EQ(report["panelGapPT"], 1.0);
+        EXPECT_EQ(report["renderPoseAngles"].size(), 25u);
+        EXPECT_GE(report["reopenNewStarts"].get<int>(), report["refreshFocusReconstructNewStarts"].get<int>());
+        int previous = 0;
+        int running = 0;
+        for (const Json& sample : report["transitions"]) {
+            EXPECT_GE(sample["ms"].get<int>(), previous) << "samples are in the order taken";
+            previous = sample["ms"].get<int>();
+            running += sample["running"].get<bool>() ? 1 : 0;
+        }
+        // The start of the entrance armed just before the window was hidden is counted by none.
+        EXPECT_GE(running, report["initialStarts"].get<int>() + report["reopenNewStarts"].get<int>() +
+                               report["reducedMotionNewStarts"].get<int>());
+        EXPECT_EQ(report["reducedMotionNewStarts"], 0) << "reduced motion turns nothing";
+    }
+    expectGoldenPair(out, "flap-350ms");
     expectSentinelsUntouched();
 }
 
@@ -451,6 +627,8 @@ TEST_F(DesignRun, theAllDaysGroupPicturesTheFlapsAndReportsTheirLiveEntrance) {
     EXPECT_EQ(picture("all-days-reduced"), picture("all-days-final"));
     EXPECT_NE(picture("all-days-compact-collapsed"), picture("all-days-compact-expanded"));
     EXPECT_EQ(picture("all-days-live-final"), picture("all-days-final")) << "the live entrance ends on the final digits";
+    // The run's wall clock stands still; the live cards turn all the same.
+    EXPECT_NE(picture("all-days-live-mid"), picture("all-days-start"));
 
     // One live start a pass: the later plays, the refresh and the changed meetings start none.
     for (const char* variant : {"light", "dark"}) {

@@ -64,6 +64,32 @@ TEST(SceneTask, aCancelledSleepCountsAsFinished) {
     EXPECT_TRUE(finished);
 }
 
+TEST(SceneTask, theSceneClockFollowsTheScriptNotHowLateTheScenesWoke) {
+    ManualMainQueue queue;
+    queue.advanceBy(40s); // the machine has been up a while
+    SceneTimers timers(queue);
+    const SceneClock clock(queue, timers);
+    const auto origin = clock.uptime();
+    std::vector<std::string> trace;
+    SceneTask task = script(timers, trace);
+    task.start([] {});
+
+    // Woken 0.7 s late in all, the script has still slept 1.5 s.
+    queue.advanceBy(1700ms);
+    EXPECT_TRUE(task.done());
+    EXPECT_EQ(timers.sceneTime(), 1500ms);
+    EXPECT_EQ(clock.uptime() - origin, 1500ms);
+    EXPECT_EQ(clock.now(), queue.now()) << "wall time is the run's own";
+
+    // A cancelled sleep moves the time as if it had ended.
+    std::vector<std::string> second;
+    SceneTask again = script(timers, second);
+    again.start([] {});
+    timers.cancelAll();
+    queue.runPending();
+    EXPECT_EQ(timers.sceneTime(), 2500ms);
+}
+
 SceneTask failing(SceneTimers& timers) {
     co_await timers.sleep(0.1);
     throw std::runtime_error("the window went away");

@@ -134,6 +134,45 @@ TEST_F(CalendarFlapEntranceTest, anArmedEntrancePlaysOnceForItsDuration) {
     EXPECT_TRUE(entrance.started()) << "a new arming plays again";
 }
 
+// Wall time that moves only when told, over the queue's uptime.
+class WallHeldClock final : public Clock {
+public:
+    explicit WallHeldClock(const ManualMainQueue& queue) : m_queue(queue) {}
+    WallTime now() const override { return wall; }
+    Uptime uptime() const override { return m_queue.uptime(); }
+    WallTime wall = WallTime(std::chrono::hours(500000));
+
+private:
+    const ManualMainQueue& m_queue;
+};
+
+TEST(CalendarFlapEntranceClock, theRunningEntranceIsMeasuredByUptimeWhateverTheWallClockDoes) {
+    struct Case {
+        const char* name;
+        std::chrono::system_clock::duration wallMove; // applied halfway through
+    };
+    const Case cases[] = {{"held still", {}}, {"set back an hour", -std::chrono::hours(1)},
+                          {"set forward a day", std::chrono::hours(24)}};
+    for (const auto& c : cases) {
+        ManualMainQueue queue;
+        WallHeldClock clock(queue);
+        CalendarFlapEntrance entrance({queue, clock, {}});
+        EXPECT_FALSE(entrance.runningSeconds()) << c.name << ": nothing runs before a play";
+        entrance.arm(std::make_shared<FakeWindow>());
+        entrance.play(false, true);
+        ASSERT_TRUE(entrance.runningSeconds()) << c.name;
+        EXPECT_EQ(*entrance.runningSeconds(), 0.0) << c.name;
+        EXPECT_EQ(entrance.started(), clock.wall) << c.name << ": the start is still published as a date";
+
+        queue.advanceBy(456ms);
+        clock.wall += c.wallMove;
+        ASSERT_TRUE(entrance.runningSeconds()) << c.name;
+        EXPECT_NEAR(*entrance.runningSeconds(), 0.456, 1e-9) << c.name;
+        queue.advanceBy(444ms);
+        EXPECT_FALSE(entrance.runningSeconds()) << c.name << ": ended after its duration";
+    }
+}
+
 TEST_F(CalendarFlapEntranceTest, whatKeepsAnArmedEntranceFromStarting) {
     struct Case {
         const char* name;

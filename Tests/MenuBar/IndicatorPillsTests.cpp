@@ -388,6 +388,27 @@ TEST(PillTween, stepsEvery8MillisecondsAndTurnsBackFromWhereItIs) {
     EXPECT_EQ(changes, settled); // a finished animation stops stepping
 }
 
+TEST(PillTween, askingAgainForTheTargetItHeadsToKeepsItsPace) {
+    // A pill asks for its tint on every refresh, as often as its levels come.
+    ManualMainQueue queue;
+    PillTween tween(queue, queue, 1);
+    tween.animate(0, 0.25, PillTween::Curve::easeInOut);
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        queue.advanceBy(60ms);
+        tween.animate(0, 0.25, PillTween::Curve::easeInOut);
+    }
+    queue.advanceBy(20ms); // its first step after 250 ms
+    EXPECT_EQ(tween.value(), 0) << "the move ends 0.25 s after it began, refreshes or not";
+    // A jump to the target a move heads to is still immediate.
+    tween.animate(1, 0.25, PillTween::Curve::easeInOut);
+    queue.advanceBy(8ms);
+    tween.jump(1);
+    EXPECT_EQ(tween.value(), 1);
+    const double held = tween.value();
+    queue.advanceBy(300ms);
+    EXPECT_EQ(tween.value(), held);
+}
+
 TEST(PillTween, curvesRunFromZeroToOneAndAJumpIsImmediate) {
     for (const auto curve : {PillTween::Curve::easeOut, PillTween::Curve::easeInOut}) {
         EXPECT_EQ(PillTween::eased(curve, 0), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -222,6 +223,46 @@ TEST_F(RecordingIndicatorTest, levelsReachTheWindowsThroughTheMainQueue) {
     indicator->showRecording("Screen", true, true, false);
     EXPECT_EQ(indicator->model.microphoneLevels, IndicatorModel::emptyLevels) << "a new recording starts empty";
     EXPECT_EQ(indicator->model.microphoneMeter, IndicatorModel::Meter{});
+}
+
+// A clock that stands still until told.
+struct HeldClock final : Clock {
+    WallTime now() const override { return WallTime{}; }
+    Uptime uptime() const override { return at; }
+    Uptime at = std::chrono::hours(1);
+};
+
+TEST_F(RecordingIndicatorTest, aLevelClockAloneDecidesWhenTheMetersTakeALevel) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds queueStep; // between feeds, on the indicator's clock
+        std::chrono::milliseconds levelStep; // between feeds, on the level clock
+        int bars;                            // levels taken from four feeds
+    };
+    const Case cases[] = {
+        {"the level clock moves on while the queue hardly does", 10ms, 65ms, 4},
+        {"the queue moves on while the level clock stands", 65ms, 0ms, 1},
+        {"both move past the meters' interval", 65ms, 61ms, 4},
+    };
+    for (const auto& c : cases) {
+        HeldClock levels;
+        RecordingIndicator indicator(Placement::recording, true,
+                                     {.mainQueue = queue, .clock = queue, .defaults = defaults,
+                                      .surfaces = fakes.surfaces, .levelClock = &levels});
+        indicator.showRecording("Screen", true, true, false);
+        for (int feed = 0; feed < 4; ++feed) {
+            indicator.microphoneLevel(1.0F);
+            indicator.systemLevel(1.0F);
+            queue.runPending();
+            queue.advanceBy(c.queueStep);
+            levels.at += c.levelStep;
+        }
+        const auto taken = [](const IndicatorModel::Levels& list) {
+            return std::count(list.begin(), list.end(), 1.0F);
+        };
+        EXPECT_EQ(taken(indicator.model.microphoneLevels), c.bars) << c.name;
+        EXPECT_EQ(taken(indicator.model.systemLevels), c.bars) << c.name;
+    }
 }
 
 TEST_F(RecordingIndicatorTest, copyingTheNoteShowsCopiedAndHidesSoon) {

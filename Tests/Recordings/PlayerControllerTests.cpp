@@ -326,6 +326,47 @@ TEST_F(PlayerControllerTest, aFileThatCannotBeOpenedForPlayingIsLoggedAndLeavesI
     EXPECT_TRUE(log.contains("missing.mp4"));
 }
 
+TEST_F(PlayerControllerTest, playsAStreamWhenThereIsNoFileAndKeepsItsAddressOutOfTheLog) {
+    const std::string address = "https://bucket.example.com/members/bob/r/recording.mp4?X-Amz-Signature=abc";
+    players.streamable.insert(address);
+    controller.setStream(address);
+    EXPECT_TRUE(controller.hasMedia());
+    // No poster is read from a stream: its pictures come once it plays.
+    controller.preparePoster();
+    settle();
+    EXPECT_FALSE(controller.poster());
+    EXPECT_EQ(changes, 0);
+    controller.play(12.0);
+    ASSERT_TRUE(controller.hasPlayer());
+    EXPECT_EQ(players.streams, std::vector<std::string>{address});
+    EXPECT_EQ(players.opened, 0);
+    EXPECT_EQ(players.last->seeks, (std::vector<Seek>{{12.0, true}}));
+    EXPECT_TRUE(controller.playing());
+    // The stream broke off: the player pauses, and the next tick says so.
+    players.last->currentStatus = PlaybackStatus::paused;
+    players.last->tick(30.0);
+    EXPECT_FALSE(controller.playing());
+    EXPECT_EQ(controller.time(), 30.0);
+
+    MediaPlayerController refused{mainQueue, renderQueue, reader, players};
+    refused.setStream("https://bucket.example.com/gone.mp4?X-Amz-Signature=secret");
+    LogCapture log;
+    refused.play(std::nullopt);
+    EXPECT_FALSE(refused.hasPlayer());
+    EXPECT_FALSE(refused.playing());
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_FALSE(log.contains("secret"));
+
+    // A local file, when there is one, is played rather than the stream.
+    const std::size_t streamsBefore = players.streams.size();
+    MediaPlayerController both{mainQueue, renderQueue, reader, players};
+    both.setUrl(video);
+    both.setStream(address);
+    both.play(std::nullopt);
+    EXPECT_EQ(players.opened, 1);
+    EXPECT_EQ(players.streams.size(), streamsBefore);
+}
+
 TEST(PlayerSurfaceAspectTest, comesFromTheRecordsSizeOrFallsBackToOnePointSix) {
     const struct {
         std::optional<int> width;

@@ -57,7 +57,17 @@ public:
         return player;
     }
 
+    std::unique_ptr<MediaPlayer> openStream(const std::string& url) override {
+        streams.push_back(url);
+        if (!streamable.contains(url)) return nullptr;
+        auto player = std::make_unique<Player>();
+        last = player.get();
+        return player;
+    }
+
     std::set<std::filesystem::path> playable;
+    std::set<std::string> streamable;
+    std::vector<std::string> streams; // the addresses asked for, in order
     int opened = 0;
     Player* last = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,35 @@ public:
     std::string memberSlug() const override { return slug; }
     Signal<>* sharedChanged() override { return &listChanged; }
 
+    // The reads of shared texts and media addresses wait in `answers` until the test runs
+    // them; `texts` holds what each "<member>/<recording>/<file>" reads as, `media` the address.
+    void sharedText(const SharedEntry& entry, const std::string& file, Completion<std::string> completion) override {
+        const std::string key = entry.id() + "/" + file;
+        asked.push_back("text " + key);
+        answers.push_back([this, key, completion] {
+            const auto found = texts.find(key);
+            if (found == texts.end())
+                return completion(Result<std::string>::failure(std::make_exception_ptr(std::runtime_error("HTTP 404"))));
+            completion(Result<std::string>::success(found->second));
+        });
+    }
+    void mediaURL(const SharedEntry& entry, Completion<std::string> completion) override {
+        asked.push_back("media " + entry.id());
+        answers.push_back([this, completion] {
+            if (!media)
+                return completion(Result<std::string>::failure(std::make_exception_ptr(std::runtime_error("refused"))));
+            completion(Result<std::string>::success(*media));
+        });
+    }
+    // Runs the waiting answers, and those they lead to, until none is left.
+    void answerAll() {
+        while (!answers.empty()) {
+            auto answer = std::move(answers.front());
+            answers.pop_front();
+            answer();
+        }
+    }
+
     // Replaces the list, as a refresh that found other entries does.
     void setEntries(std::vector<SharedEntry> list) {
         entries = std::move(list);
@@ -74,6 +104,10 @@ public:
     std::map<std::string, std::string> identities; // recording id → identity it was shared under
     std::string slug = "me";
     Signal<> listChanged;
+    std::map<std::string, std::string> texts;
+    std::optional<std::string> media;
+    std::vector<std::string> asked;
+    std::deque<std::function<void()>> answers;
 };
 
 } // namespace tovrin

@@ -75,7 +75,7 @@ public:
     }
     void presignedURL(const std::string& key, Completion<std::string> completion) override {
         calls.push_back("presign " + key);
-        m_queue.post([key, completion] { completion(Result<std::string>::success("https://signed/" + key)); });
+        m_queue.post([this, key, completion] { completion(Result<std::string>::success(signedBase + key)); });
     }
 
     // Lets the held operations on `key` go on.
@@ -91,6 +91,7 @@ public:
     std::set<std::string> failing;
     std::set<std::string> held;
     int maxConcurrentGets = 0;
+    std::string signedBase = "https://signed/"; // what presigned addresses begin with
 
 private:
     void run(const std::string& key, std::function<void()> succeed, Completion<void> fail) {

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "OrvelCore/Team/HostedTeamClient.hpp"
+#include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/TeamKeychain.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 #include "Support/MemoryKeychain.hpp"
@@ -82,11 +83,18 @@ TEST_F(TeamSyncHostedTests, sharesAndListsThroughTheService) {
     ASSERT_EQ(model.shared().size(), 1u);
     EXPECT_EQ(model.shared()[0].title, "Standup");
 
-    std::optional<std::optional<std::string>> link;
-    model.mediaURL(model.shared()[0], [&](std::optional<std::string> url) { link = url; });
+    std::optional<Result<std::string>> link;
+    model.mediaURL(model.shared()[0], [&](Result<std::string> url) { link = std::move(url); });
     queue.runUntil([&] { return link.has_value(); });
-    ASSERT_TRUE(*link);
+    ASSERT_TRUE(link->ok());
     EXPECT_TRUE(link->value().starts_with(service.baseURL() + "/blob/"));
+
+    // The shared texts come back through the service's signed reads.
+    std::optional<Result<std::string>> transcript;
+    model.sharedText(model.shared()[0], "transcript.md", [&](Result<std::string> text) { transcript = std::move(text); });
+    queue.runUntil([&] { return transcript.has_value(); });
+    ASSERT_TRUE(transcript->ok()) << storageErrorText(transcript->error());
+    EXPECT_EQ(transcript->value(), objects.at(folderKey + "transcript.md"));
 
     // A session the service no longer takes is reported by the refresh, and the list stays.
     service.answer("/api/team/list", 401, "");

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Team/S3Client.hpp"
 #include "Support/FakeTeamStorage.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
@@ -441,6 +442,134 @@ TEST_F(TeamSyncModelTests, mattersOnlyForChangesOfWhereAndAsWhom) {
     library.save(shared);
     model.stampIdentity(hosted);
     EXPECT_EQ(library.load(other)->uploadTarget, std::nullopt);
+}
+
+// A teammate's entry as a refresh would have read it.
+SharedEntry teammateEntry() {
+    SharedEntry entry;
+    entry.recordingID = "2025-03-14 09.26.53";
+    entry.member = "Bob";
+    entry.memberSlug = "bob";
+    entry.title = "Review";
+    entry.folder = "members/bob/2025-03-14 09.26.53/";
+    entry.videoFile = "recording.mp4";
+    entry.hasSummary = true;
+    entry.hasTranscript = true;
+    return entry;
+}
+
+TEST_F(TeamSyncModelTests, readsASharedTextAfreshAndOnlyAsUTF8) {
+    const SharedEntry entry = teammateEntry();
+    const std::string summaryKey = entry.folder + "summary.md";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string file;
+        std::optional<std::string> expected; // none: the read fails
+    };
+    const Case cases[] = {
+        {"stored notes", [&] { storage->objects[summaryKey] = "# Notes\n\u00e9t\u00e9"; }, "summary.md",
+         "# Notes\n\u00e9t\u00e9"},
+        {"stored transcript", [&] { storage->objects[entry.folder + "transcript.md"] = "**[0:00]** Hi"; },
+         "transcript.md", "**[0:00]** Hi"},
+        {"missing object", [] {}, "summary.md", std::nullopt},
+        {"bytes that are not UTF-8", [&] { storage->objects[summaryKey] = "caf\xe9"; }, "summary.md", std::nullopt},
+        {"refused download", [&] {
+             storage->objects[summaryKey] = "fine";
+             storage->failing.insert(summaryKey);
+         }, "summary.md", std::nullopt},
+        {"a name outside the share", [&] { storage->objects[entry.folder + "recording.json"] = "{}"; },
+         "recording.json", std::nullopt},
+        {"a name climbing out of the folder", [&] { storage->objects["members/bob/secret.md"] = "x"; },
+         "../secret.md", std::nullopt},
+        {"no storage", [&] {
+             storage->objects[summaryKey] = "fine";
+             configure([](TeamSettings& team) { team.bucket.clear(); });
+         }, "summary.md", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage->objects.clear();
+        storage->failing.clear();
+        storage->calls.clear();
+        configure([](TeamSettings& team) { team.bucket = "team"; });
+        c.arrange();
+        std::optional<Result<std::string>> answer;
+        model.sharedText(entry, c.file, [&](Result<std::string> text) { answer = std::move(text); });
+        EXPECT_FALSE(answer) << "answered inside the call";
+        queue.runUntil([&] { return answer.has_value(); });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->ok(), c.expected.has_value());
+        if (c.expected && answer->ok()) {
+            EXPECT_EQ(answer->value(), *c.expected);
+        }
+        if (!c.expected) {
+            EXPECT_FALSE(storageErrorText(answer->error()).empty());
+        }
+        if (c.file.find('/') != std::string::npos || c.file == "recording.json") {
+            EXPECT_TRUE(callsStartingWith("get").empty());
+        }
+    }
+
+    // Nothing is kept between reads: a changed object is read as it is now.
+    configure([](TeamSettings& team) { team.bucket = "team"; });
+    storage->objects[summaryKey] = "first";
+    std::vector<std::string> texts;
+    for (int read = 0; read < 2; ++read) {
+        model.sharedText(entry, "summary.md", [&](Result<std::string> text) { texts.push_back(text.value()); });
+        queue.runUntil([&] { return texts.size() == static_cast<std::size_t>(read + 1); });
+        storage->objects[summaryKey] = "second";
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(TeamSyncModelTests, givesTheMediaAddressOfAShareOnlyOverAnEncryptedConnection) {
+    SharedEntry entry = teammateEntry();
+    entry.recordingID = "r1"; // the fake signs keys as they stand, unencoded
+    entry.folder = "members/bob/r1/";
+    struct Case {
+        const char* name;
+        std::string signedBase;
+        bool configured;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"https storage", "https://signed/", true, "https://signed/members/bob/r1/recording.mp4"},
+        {"http on this computer", "http://127.0.0.1:4568/", true, "http://127.0.0.1:4568/members/bob/r1/recording.mp4"},
+        {"http elsewhere", "http://s3.example.com/", true, std::nullopt},
+        {"no storage", "https://signed/", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage->signedBase = c.signedBase;
+        configure([&](TeamSettings& team) { team.bucket = c.configured ? "team" : ""; });
+        std::optional<Result<std::string>> answer;
+        model.mediaURL(entry, [&](Result<std::string> url) { answer = std::move(url); });
+        EXPECT_FALSE(answer) << "answered inside the call";
+        queue.runUntil([&] { return answer.has_value(); });
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->ok(), c.expected.has_value());
+        if (c.expected) {
+            EXPECT_EQ(answer->value(), *c.expected);
+        }
+    }
+}
+
+TEST_F(TeamSyncModelTests, dropsTheAnswersOfReadsThatOutliveTheModel) {
+    const SharedEntry entry = teammateEntry();
+    storage->objects[entry.folder + "summary.md"] = "notes";
+    int answers = 0;
+    {
+        TeamSyncModel shortLived{TeamSyncModel::Services{
+            queue, queue, store, library, keychain,
+            [this](const TeamSettings&, const TeamKeychain::Keys&) -> std::shared_ptr<TeamStorage> { return storage; },
+            nullptr, nullptr}};
+        shortLived.sharedText(entry, "summary.md", [&](Result<std::string>) { ++answers; });
+        shortLived.mediaURL(entry, [&](Result<std::string>) { ++answers; });
+    }
+    queue.runPending();
+    queue.runPending();
+    EXPECT_EQ(answers, 0);
 }
 
 } // namespace

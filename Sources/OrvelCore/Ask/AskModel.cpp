@@ -186,13 +186,13 @@ void AskModel::readTeam(std::shared_ptr<Pending> pending, std::size_t index) {
     };
     const auto readTranscript = [pending, entry, source, next]() {
         if (!entry.hasTranscript || !pending->team->read) return next();
-        pending->team->read(entry.folder + "transcript.md", [source, next](std::optional<std::string> text) {
+        pending->team->read(entry, "transcript.md", [source, next](std::optional<std::string> text) {
             source->transcript = std::move(text);
             next();
         });
     };
     if (!entry.hasSummary || !pending->team->read) return readTranscript();
-    pending->team->read(entry.folder + "summary.md", [source, readTranscript](std::optional<std::string> text) {
+    pending->team->read(entry, "summary.md", [source, readTranscript](std::optional<std::string> text) {
         source->summary = std::move(text);
         readTranscript();
     });

@@ -47,9 +47,11 @@ public:
     struct Team {
         std::vector<SharedEntry> shared; // newest first
         std::string ownSlug;             // this computer's member, whose entries are left out
-        // Reads one key of the team storage as text; none without storage, on an error or for
-        // bytes that are not UTF-8. Completes on the main queue.
-        std::function<void(const std::string& key, std::function<void(std::optional<std::string>)>)> read;
+        // Reads one text file ("summary.md", "transcript.md") of a shared recording; none
+        // without storage, on an error or for bytes that are not UTF-8. Completes on the main queue.
+        std::function<void(const SharedEntry& entry, const std::string& file,
+                           std::function<void(std::optional<std::string>)>)>
+            read;
     };
 
     // Asks the engines (the notes engines' ask run with the plan of the current settings);

@@ -187,6 +187,88 @@ Json allDaysReport(const AllDaysMeasurements& measured) {
                 {"slotPX", 1}};
 }
 
+std::vector<int> flapEveryFiftyMS() {
+    std::vector<int> times;
+    for (int ms = 0; ms <= 900; ms += 50) times.push_back(ms);
+    return times;
+}
+
+std::vector<int> flapPoseMS() {
+    return {24,  68,  132, 180, 240, 294, 322, 348, 350, 378, 406, 456, 518,
+            574, 618, 682, 726, 790, 834, 844, 848, 862, 876, 888, 2000};
+}
+
+std::vector<int> flapCompactMS() { return {68, 132, 180, 294, 348, 406, 456, 618, 682, 726, 834, 888, 900}; }
+
+AgendaMeeting flapDayMeeting(std::string id, int day, const icu::TimeZone& zone) {
+    AgendaMeeting meeting;
+    meeting.id = std::move(id);
+    meeting.title = "Planning";
+    meeting.calendar = "Kelvane";
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(zone.clone(), status));
+    if (U_SUCCESS(status) && calendar) {
+        calendar->clear();
+        calendar->set(2027, UCAL_JANUARY, day, 10, 0, 0);
+        const UDate moment = calendar->getTime(status);
+        if (U_SUCCESS(status)) meeting.start = Date(std::chrono::milliseconds(static_cast<std::int64_t>(moment)));
+    }
+    meeting.end = meeting.start + std::chrono::seconds(3600);
+    return meeting;
+}
+
+Json flapMotionReport(const FlapMotionMeasurements& measured, double scale) {
+    const double gap = scale > 0 ? 1.0 / scale : 1.0;
+    Json poses = Json::array();
+    for (int ms : flapEveryFiftyMS()) poses.push_back(ms);
+    return Json{{"backgroundSettled", measured.backgroundSettled},
+                {"compactNumberFontPT", 20},
+                {"compactPanelPT", Json::array({18, 36})},
+                {"compactTilePT", Json::array({36 + gap, 36})},
+                {"contactCropOccupancy", 24.0 / 35.0},
+                {"cycleDurationsMS", Json::array({Json::array({270, 280, 270}), Json::array({280, 270, 270})})},
+                {"initialStarts", measured.initialStarts},
+                {"labelFontPT", 12},
+                {"maxSeatDegrees", 2},
+                {"maxSeatMS", 56},
+                {"nominalMS", 900},
+                {"outerEdgeCount", 1},
+                {"panelGapPT", gap},
+                {"panelGapPX", 1},
+                {"posesMS", poses},
+                {"reducedMotionNewStarts", measured.reducedMotionNewStarts},
+                {"refreshFocusReconstructNewStarts", measured.refreshFocusReconstructNewStarts},
+                {"releaseMS", Json::array({24, 68})},
+                {"renderPoseAngles", flapPoseAngles(flapPoseMS())},
+                {"reopenNewStarts", measured.reopenNewStarts},
+                {"slotPX", 1},
+                {"transitions", measured.transitions.is_array() ? measured.transitions : Json::array()},
+                {"wideNumberFontPT", 28},
+                {"widePanelPT", Json::array({24, 48})},
+                {"wideTilePT", Json::array({48 + gap, 48})}};
+}
+
+Json widgetMotionReport(const WidgetMotionMeasurements& measured) {
+    const auto list = [](const Json& value) { return value.is_array() ? value : Json::array(); };
+    return Json{{"acceptanceIsSynthetic", true},
+                {"camera", "native-fixed"},
+                {"captureNote", widgetCaptureNote},
+                {"cursor", "none"},
+                {"durationMS", 120},
+                {"fixtureRecordActions", measured.fixtureRecordActions},
+                {"frames", list(measured.frames)},
+                {"immediateReducedHidden", measured.immediateReducedHidden},
+                {"immediateReducedVisible", measured.immediateReducedVisible},
+                {"oneShot", true},
+                {"panelPT", Json::array({520, 72})},
+                {"radiusPT", 22},
+                {"recordingPT", Json::array({320, 44})},
+                {"reminderPT", Json::array({480, 44})},
+                {"runtimeSamplingTargetMS", 8},
+                {"runtimeTimeline", list(measured.timeline)},
+                {"singlePanelReused", measured.singlePanelReused}};
+}
+
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared) {
     static const std::pair<const char*, const char*> members[] = {
         {"Ana Ruiz", "ana-ruiz"}, {"Jonas Berg", "jonas-berg"}, {"Priya Natarajan", "priya-natarajan"}};

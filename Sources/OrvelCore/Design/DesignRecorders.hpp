@@ -97,6 +97,49 @@ struct AllDaysMeasurements {
 // The all-days report: the measurements and the layout's fixed figures.
 Json allDaysReport(const AllDaysMeasurements& measured);
 
+// The moments, in whole milliseconds of the entrance, at which the day flap pictures hold it:
+// every 50 ms from 0 to 900, then the poses worth a look (a card's release, a stage's edges
+// and its settling, and long after the end) in the wide layout; a shorter list in the compact.
+std::vector<int> flapEveryFiftyMS();
+std::vector<int> flapPoseMS();
+std::vector<int> flapCompactMS();
+
+// The one meeting of a day flap picture: "Planning" at 10:00 on `day` January 2027 in `zone`,
+// an hour long, on the calendar "Kelvane", with no link.
+AgendaMeeting flapDayMeeting(std::string id, int day, const icu::TimeZone& zone);
+
+// What the day flap pictures measured of the live entrance: the starts each step added and
+// whether an entrance armed just before the window was hidden had ended with it.
+struct FlapMotionMeasurements {
+    bool backgroundSettled = false;
+    int initialStarts = 0;
+    int refreshFocusReconstructNewStarts = 0;
+    int reopenNewStarts = 0;
+    int reducedMotionNewStarts = 0;
+    Json transitions = Json::array(); // the {"ms", "running"} samples, in the order taken
+};
+// The flap motion report: the measurements, the poses of the two cards and the flap's fixed
+// figures; `scale` is the window's device pixels per point (the gap between the cards is one
+// device pixel).
+Json flapMotionReport(const FlapMotionMeasurements& measured, double scale);
+
+// What the meeting widget's fade pictures measured: the alpha sampled while the reminder
+// faded in and out, every fade step the pill reported, and how the pill behaved at once with
+// reduced motion.
+struct WidgetMotionMeasurements {
+    Json frames = Json::array();   // the enter samples, then the exit samples
+    Json timeline = Json::array(); // one entry a fade step, in the order reported
+    int fixtureRecordActions = 0;
+    bool singlePanelReused = false;
+    bool immediateReducedVisible = false;
+    bool immediateReducedHidden = false;
+};
+// The widget motion report: the measurements beside the pill's fixed figures.
+Json widgetMotionReport(const WidgetMotionMeasurements& measured);
+inline constexpr std::string_view widgetCaptureNote =
+    "Single-window captures show native content independently of NSWindow opacity. Frame names are sample "
+    "indices; actual timing and window alpha are recorded here, not inferred from bitmap opacity.";
+
 // The team list the pictures show for the shared sample records, one teammate each.
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared);
 

@@ -11,10 +11,16 @@ void SceneTimers::arm(std::chrono::nanoseconds delay, std::coroutine_handle<> sc
         const auto it = std::ranges::find(m_pending, order, &Pending::order);
         if (it == m_pending.end()) return;
         const auto resumed = it->scene;
+        reach(it->due);
         m_pending.erase(it);
         resumed.resume();
     });
-    m_pending.push_back({timer, scene, order});
+    m_pending.push_back({timer, scene, order, sceneTime() + delay});
+}
+
+void SceneTimers::reach(std::chrono::nanoseconds due) {
+    // Sleeps of several scenes overlap: the time only goes forward.
+    if (due > sceneTime()) m_sceneTime.store(due.count());
 }
 
 void SceneTimers::cancelAll() {
@@ -22,8 +28,10 @@ void SceneTimers::cancelAll() {
     m_pending.clear();
     for (const auto& sleep : pending) {
         m_mainQueue.cancel(sleep.timer);
-        m_mainQueue.post([life = m_life, scene = sleep.scene] {
-            if (*life) scene.resume();
+        m_mainQueue.post([this, life = m_life, scene = sleep.scene, due = sleep.due] {
+            if (!*life) return;
+            reach(due);
+            scene.resume();
         });
     }
 }

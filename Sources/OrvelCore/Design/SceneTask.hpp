@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 
 namespace tovrin {
@@ -114,19 +117,44 @@ public:
 
     std::size_t pending() const { return m_pending.size(); }
 
+    // The time the scenes have slept, as their script tells it: a sleep that ends, early or
+    // late, moves it to the moment it was armed at plus its delay, so what is timed by it
+    // does not depend on how late a loaded machine wakes the scenes. Read from any thread.
+    std::chrono::nanoseconds sceneTime() const { return std::chrono::nanoseconds(m_sceneTime.load()); }
+
 private:
     struct Pending {
         MainQueue::TimerID timer = 0;
         std::coroutine_handle<> scene;
         std::uint64_t order = 0;
+        std::chrono::nanoseconds due{0}; // the scene time when the sleep ends
     };
 
     void arm(std::chrono::nanoseconds delay, std::coroutine_handle<> scene);
+    void reach(std::chrono::nanoseconds due);
 
     MainQueue& m_mainQueue;
     std::uint64_t m_nextOrder = 0;
     std::vector<Pending> m_pending;
+    std::atomic<std::int64_t> m_sceneTime{0};
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
+};
+
+// A clock for what the scenes time by their script: its uptime is `timers`' scene time from
+// the moment it was made, its wall time `wall`'s.
+class SceneClock final : public Clock {
+public:
+    SceneClock(const Clock& wall, const SceneTimers& timers)
+        : m_wall(wall), m_timers(timers), m_origin(wall.uptime() - timers.sceneTime()) {}
+    WallTime now() const override { return m_wall.now(); }
+    Uptime uptime() const override {
+        return m_origin + std::chrono::duration_cast<Uptime>(m_timers.sceneTime());
+    }
+
+private:
+    const Clock& m_wall;
+    const SceneTimers& m_timers;
+    Uptime m_origin;
 };
 
 } // namespace tovrin

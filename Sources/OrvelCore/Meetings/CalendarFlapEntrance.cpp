@@ -38,11 +38,17 @@ void CalendarFlapEntrance::play(bool reduceMotion, std::optional<bool> windowSho
     if (reduceMotion) return;
     const bool shown = windowShown ? *windowShown : rememberedWindowShown();
     if (!shown) return;
+    m_startedUptime = m_environment.clock.uptime();
     setStarted(m_environment.clock.now());
     m_finish = m_environment.mainQueue.after(duration, [this] {
         m_finish.reset();
         cancel();
     });
+}
+
+std::optional<double> CalendarFlapEntrance::runningSeconds() const {
+    if (!m_started) return std::nullopt;
+    return secondsOf(m_environment.clock.uptime() - m_startedUptime);
 }
 
 bool CalendarFlapEntrance::rememberedWindowShown() const {

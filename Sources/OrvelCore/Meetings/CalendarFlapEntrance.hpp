@@ -47,6 +47,9 @@ public:
 
     int epoch() const { return m_epoch; }
     std::optional<Clock::WallTime> started() const { return m_started; }
+    // How far the running entrance is, in seconds; none when none runs. Measured by the
+    // clock's uptime, so that a wall clock held still or set back does not stop the cards.
+    std::optional<double> runningSeconds() const;
     bool pending() const { return m_pending; }
     bool consumed() const { return m_consumed; }
     std::optional<double> previewElapsed() const { return m_previewElapsed; }
@@ -93,6 +96,7 @@ private:
     Environment m_environment;
     int m_epoch = 0;
     std::optional<Clock::WallTime> m_started;
+    Clock::Uptime m_startedUptime{};
     bool m_pending = true;
     bool m_consumed = false;
     std::optional<double> m_previewElapsed;

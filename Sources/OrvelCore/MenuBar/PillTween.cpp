@@ -23,6 +23,10 @@ double PillTween::eased(Curve curve, double progress) {
 }
 
 void PillTween::animate(double target, double seconds, Curve curve) {
+    // Asked again for the target it is heading to, the running tween goes on: a pill asks on
+    // every refresh, and with levels coming every 60 ms each restart would ease in anew and
+    // hold the value short of its target for as long as they come.
+    if (m_timer && target == m_to && seconds > 0) return;
     stop();
     m_from = m_value;
     m_to = target;

@@ -21,7 +21,8 @@ public:
 
     double value() const { return m_value; }
     double target() const { return m_to; }
-    // Moves to `target` over `seconds` from the value shown now; 0 seconds jumps.
+    // Moves to `target` over `seconds` from the value shown now; 0 seconds jumps. Asked for the
+    // target a running move already heads to, that move goes on unchanged.
     void animate(double target, double seconds, Curve curve);
     void jump(double target) { animate(target, 0, Curve::easeOut); }
 

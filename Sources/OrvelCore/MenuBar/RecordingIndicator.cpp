@@ -60,6 +60,7 @@ RecordingIndicator::RecordingIndicator(Placement placement, bool preview, Enviro
     , m_preview(preview)
     , m_mainQueue(environment.mainQueue)
     , m_clock(environment.clock)
+    , m_levelClock(environment.levelClock)
     , m_defaults(environment.defaults)
     , m_surfaces(environment.surfaces) {
     if (m_surfaces.appearance)
@@ -153,7 +154,7 @@ void RecordingIndicator::microphoneLevel(float sample) {
 
 void RecordingIndicator::systemLevel(float sample) {
     m_mainQueue.post(weakly([this, sample] {
-        if (const auto level = model.systemMeter.update(sample, uptime())) {
+        if (const auto level = model.systemMeter.update(sample, levelUptime())) {
             IndicatorModel::push(model.systemLevels, *level);
             model.changed.emit();
         }
@@ -173,7 +174,7 @@ void RecordingIndicator::feedMicrophone(float sample) {
         model.slowStart = false;
         changed = true;
     }
-    if (const auto level = model.microphoneMeter.update(sample, uptime())) {
+    if (const auto level = model.microphoneMeter.update(sample, levelUptime())) {
         IndicatorModel::push(model.microphoneLevels, *level);
         changed = true;
     }

@@ -34,6 +34,10 @@ public:
         Clock& clock;
         UserDefaults& defaults;
         IndicatorSurfaces& surfaces;
+        // When the meters' levels are taken; the indicator's clock when none. A design run
+        // gives its scene clock, so that a picture holds the bars its script fed whatever the
+        // machine's load.
+        const Clock* levelClock = nullptr;
     };
 
     struct NoticeActions {
@@ -181,12 +185,14 @@ private:
     void feedMicrophone(float sample);
     void showFailure(const std::exception_ptr& error);
     double uptime() const { return secondsOf(m_clock.uptime()); }
+    double levelUptime() const { return secondsOf((m_levelClock ? *m_levelClock : m_clock).uptime()); }
     std::function<void()> weakly(std::function<void()> work);
 
     Placement m_placement;
     bool m_preview;
     MainQueue& m_mainQueue;
     Clock& m_clock;
+    const Clock* m_levelClock;
     UserDefaults& m_defaults;
     IndicatorSurfaces& m_surfaces;
     std::unique_ptr<IndicatorPanel> m_panel;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "OrvelCore/Platform/MediaReader.hpp"
 
@@ -56,6 +57,13 @@ public:
     // players do not play media with a position.
     virtual std::unique_ptr<MediaPlayer> openMedia(const std::filesystem::path& file) {
         (void)file;
+        return nullptr;
+    }
+    // Opens media read from the address `url` while it plays; none when the address is not
+    // https (or http to this computer) or these players do not stream. The player waits
+    // (status waiting) while the first bytes come.
+    virtual std::unique_ptr<MediaPlayer> openStream(const std::string& url) {
+        (void)url;
         return nullptr;
     }
 };

@@ -129,12 +129,13 @@ void MediaPlayerController::applyRendering(const Rendering& rendering) {
 }
 
 void MediaPlayerController::play(std::optional<double> seconds) {
-    if (!m_url) return;
+    if (!hasMedia()) return;
     bool created = false;
     if (!m_player) {
-        std::unique_ptr<MediaPlayer> player = m_players.openMedia(*m_url);
+        std::unique_ptr<MediaPlayer> player = m_url ? m_players.openMedia(*m_url) : m_players.openStream(*m_stream);
         if (!player) {
-            Log::warning("Cannot play " + m_url->filename().string());
+            // The address of a stream is a credential of its own: it stays out of the log.
+            Log::warning("Cannot play " + (m_url ? m_url->filename().string() : std::string("the shared media")));
             return;
         }
         player->onTick = [this](double position) { onTick(position); };

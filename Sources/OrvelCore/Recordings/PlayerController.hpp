@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "OrvelCore/Platform/AudioPlayer.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
@@ -35,6 +36,12 @@ public:
 
     const std::optional<std::filesystem::path>& url() const { return m_url; }
     void setUrl(std::optional<std::filesystem::path> url) { m_url = std::move(url); }
+    // A teammate's media, played from its address as it streams in; a local file takes
+    // precedence. It has no poster: the pictures come once it plays.
+    const std::optional<std::string>& stream() const { return m_stream; }
+    void setStream(std::optional<std::string> address) { m_stream = std::move(address); }
+    // Whether there is anything to play: a file or a stream.
+    bool hasMedia() const { return m_url || m_stream; }
 
     // The poster frame, once rendered; none while it renders and when none could be made.
     const std::optional<MediaReader::Picture>& poster() const { return m_poster; }
@@ -79,6 +86,7 @@ private:
     double m_time = 0;
     bool m_playing = false;
     std::optional<std::filesystem::path> m_url;
+    std::optional<std::string> m_stream;
     double m_posterTime = 1.0;
     // Renderings hold it weakly: once it is gone, what they bring back is dropped.
     std::shared_ptr<MediaPlayerController*> m_self;

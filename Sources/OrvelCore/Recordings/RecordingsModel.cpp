@@ -83,15 +83,21 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
     handoff.openIntegrations = [this, life] {
         if (life.lock() && onOpenIntegrations) onOpenIntegrations();
     };
-    // The team's shared recordings, while a team storage is set up; their texts are read
-    // through the team's storage once it offers reading.
+    // The team's shared recordings, while a team storage is set up, with their texts read
+    // from the team storage; a text that cannot be read is left out of the question.
     ask.team = [this, life]() -> std::optional<AskModel::Team> {
         if (!life.lock() || !team || !team->hasStorage()) return std::nullopt;
-        return AskModel::Team{.shared = team->shared(),
-                              .ownSlug = team->memberSlug(),
-                              .read = [](const std::string&, std::function<void(std::optional<std::string>)> done) {
-                                  done(std::nullopt);
-                              }};
+        TeamSync* sync = team;
+        return AskModel::Team{
+            .shared = team->shared(),
+            .ownSlug = team->memberSlug(),
+            .read = [sync, life](const SharedEntry& entry, const std::string& file,
+                                 std::function<void(std::optional<std::string>)> done) {
+                if (!life.lock()) return done(std::nullopt);
+                sync->sharedText(entry, file, [done = std::move(done)](Result<std::string> text) {
+                    done(text ? std::optional(std::move(text).value()) : std::nullopt);
+                });
+            }};
     };
 }
 

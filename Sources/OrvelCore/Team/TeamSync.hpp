@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Team/SharedEntry.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
@@ -57,6 +59,24 @@ public:
     virtual std::string memberSlug() const { return {}; }
     // Announces a change of the shared list; none when the list never changes.
     virtual Signal<>* sharedChanged() { return nullptr; }
+
+    // A text file of a teammate's shared recording ("summary.md", "transcript.md"), downloaded
+    // afresh on every call; fails without a team storage, when the download fails and for
+    // bytes that are not UTF-8.
+    virtual void sharedText(const SharedEntry& entry, const std::string& file, Completion<std::string> completion) {
+        (void)entry;
+        (void)file;
+        completion(Result<std::string>::failure(noTeamStorage()));
+    }
+    // A time-limited address from which the media of a shared recording is read with plain
+    // GET requests; fails without a team storage or when the storage gives none.
+    virtual void mediaURL(const SharedEntry& entry, Completion<std::string> completion) {
+        (void)entry;
+        completion(Result<std::string>::failure(noTeamStorage()));
+    }
+    static std::exception_ptr noTeamStorage() {
+        return std::make_exception_ptr(std::runtime_error("No team storage is set up."));
+    }
 
     // The coalescing of upload resumptions: a resumption runs while `resuming`, and
     // `resumeAgain` asks it for one more round.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -252,22 +253,37 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         }));
 }
 
-void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file,
-                               std::function<void(std::optional<std::string>)> completion) {
+void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file, Completion<std::string> completion) {
+    auto answer = [this, completion](Result<std::string> text) {
+        m_services.queue.post(alive([completion, text = std::move(text)] { completion(text); }));
+    };
     const auto store = storage();
-    if (!store) return completion(std::nullopt);
-    store->get(entry.folder + file, alive([completion](Result<std::string> body) {
-        if (!body || !Unicode::isValidUTF8(body.value())) return completion(std::nullopt);
-        completion(body.value());
+    if (!store) return answer(Result<std::string>::failure(noTeamStorage()));
+    // Only the two texts a share carries: the name is joined to the key as it stands.
+    if (file != "summary.md" && file != "transcript.md")
+        return answer(Result<std::string>::failure(
+            std::make_exception_ptr(std::invalid_argument("No shared text is called " + file + "."))));
+    store->get(entry.folder + file, alive([answer, file](Result<std::string> body) {
+        if (body && !Unicode::isValidUTF8(body.value()))
+            return answer(Result<std::string>::failure(
+                std::make_exception_ptr(std::runtime_error("The shared " + file + " is not UTF-8 text."))));
+        answer(std::move(body));
     }));
 }
 
-void TeamSyncModel::mediaURL(const SharedEntry& entry, std::function<void(std::optional<std::string>)> completion) {
+void TeamSyncModel::mediaURL(const SharedEntry& entry, Completion<std::string> completion) {
+    auto answer = [this, completion](Result<std::string> url) {
+        m_services.queue.post(alive([completion, url = std::move(url)] { completion(url); }));
+    };
     const auto store = storage();
-    if (!store) return completion(std::nullopt);
-    store->presignedURL(entry.folder + entry.videoFile, alive([completion](Result<std::string> url) {
-        if (!url) return completion(std::nullopt);
-        completion(url.value());
+    if (!store) return answer(Result<std::string>::failure(noTeamStorage()));
+    store->presignedURL(entry.folder + entry.videoFile, alive([answer](Result<std::string> url) {
+        // The address is handed to a player that sends no credentials of its own: it must
+        // keep them on an encrypted connection.
+        if (url && !Endpoints::isPermitted(url.value()))
+            return answer(Result<std::string>::failure(
+                std::make_exception_ptr(std::runtime_error("The media address must use https."))));
+        answer(std::move(url));
     }));
 }
 

@@ -98,9 +98,9 @@ public:
     void putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> storage, const std::string& folder,
                    Completion<void> completion);
     void stampIdentity(const TeamSettings& team);
-    void sharedText(const SharedEntry& entry, const std::string& file,
-                    std::function<void(std::optional<std::string>)> completion);
-    void mediaURL(const SharedEntry& entry, std::function<void(std::optional<std::string>)> completion);
+    // Both answer through the main queue, never inside the call, and not after the model is gone.
+    void sharedText(const SharedEntry& entry, const std::string& file, Completion<std::string> completion) override;
+    void mediaURL(const SharedEntry& entry, Completion<std::string> completion) override;
 
     // Set by previews: a previewing model never refreshes.
     void setPreviewing(bool previewing) { m_previewing = previewing; }

@@ -128,6 +128,116 @@ SceneTask allDaysGroup(DesignRun& run) {
     writeDesignReport(run.out, "all-days-" + run.target->variant + ".json", allDaysReport(measured));
 }
 
+// The day flap held at each moment of its entrance, wide and compact, with reduced motion and
+// for a few dates; then the entrance let run for real while the agenda is refreshed and the
+// window closed, hidden and shown again, counting how often it starts.
+SceneTask flapMotionGroup(DesignRun& run) {
+    RecordingsModel& model = run.recordings->model;
+    CalendarFlapEntrance& flap = model.calendarFlap;
+    QWidget* window = run.recordingsWidget();
+    const auto frame = [window](int x, int y, int width, int height) {
+        if (!window) return;
+        window->setGeometry(x, y, width, height);
+        window->repaint();
+    };
+    const auto held = [&flap](int ms) { flap.setPreviewElapsed(ms / 1000.0); };
+
+    flap.setPreviewElapsed(0.0);
+    co_await captureWindow("flap-ready", window, *run.target, 0.4);
+    std::vector<int> wide = flapEveryFiftyMS();
+    for (int ms : flapPoseMS()) wide.push_back(ms);
+    for (int ms : wide) {
+        held(ms);
+        co_await captureWindow("flap-" + std::to_string(ms) + "ms", window, *run.target, 0.08);
+    }
+    flap.setPreviewReducedMotion(true);
+    flap.setPreviewElapsed(0.365);
+    co_await captureWindow("flap-reduced", window, *run.target, 0.15);
+
+    flap.setPreviewReducedMotion(false);
+    flap.setPreviewElapsed(2.0);
+    frame(80, 80, 820, 760);
+    co_await captureWindow("flap-compact-collapsed", window, *run.target, 0.2);
+    for (int ms : flapCompactMS()) {
+        held(ms);
+        co_await captureWindow("flap-compact-" + std::to_string(ms) + "ms", window, *run.target, 0.08);
+    }
+    flap.setPreviewElapsed(2.0);
+    model.previewAgendaExpanded = true;
+    model.changed();
+    co_await captureWindow("flap-compact-expanded", window, *run.target, 0.2);
+
+    model.previewAgendaExpanded = false;
+    model.changed();
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    model.agenda.preview({flapDayMeeting("new-year", 1, *zone)}, true, false);
+    co_await captureWindow("flap-new-year", window, *run.target, 0.2);
+    for (int day : {10, 31}) {
+        model.agenda.preview({flapDayMeeting("day-" + std::to_string(day), day, *zone)}, true, false);
+        co_await captureWindow("flap-day-" + std::to_string(day), window, *run.target, 0.2);
+    }
+    // Tomorrow's two meetings of the common three (the third falls on the day after).
+    std::vector<AgendaMeeting> tomorrow = sampleAgendaMeetings(SampleData::sampleStart(*zone, run.clock.now(), -1, 0, 0));
+    tomorrow.resize(2);
+    model.agenda.preview(tomorrow, true, false);
+    frame(40, 40, 1380, 850);
+    co_await captureWindow("flap-tomorrow", window, *run.target, 0.2);
+
+    // The live entrance. Its samples are timed by uptime: a wall clock held still for stable
+    // pictures would give every sample the same moment.
+    const auto moment = [&run] { return Date(std::chrono::duration_cast<Date::duration>(run.clock.uptime())); };
+    flap.setPreviewElapsed(std::nullopt);
+    const Date liveStart = moment();
+    FlapMotionMeasurements measured;
+    bool subscribing = true; // the value the entrance holds when subscribed is not a sample
+    Connection sampling = flap.subscribeStarted([&](std::optional<Clock::WallTime> started) {
+        if (std::exchange(subscribing, false)) return;
+        measured.transitions.push_back(motionSample(started.has_value(), moment(), liveStart));
+    });
+    const auto starts = [&measured] { return static_cast<int>(runningSampleCount(measured.transitions)); };
+
+    flap.arm(run.recordings->flapWindow());
+    co_await captureWindow("flap-live-settled", window, *run.target, 1.25);
+    const auto settledAfter = std::chrono::duration_cast<std::chrono::milliseconds>(moment() - liveStart).count();
+    run.log.append("entrance settled after " + std::to_string(settledAfter) +
+                   " ms: " + (flap.started() ? "false" : "true"));
+    model.agenda.preview(tomorrow, true, false);
+    co_await captureWindow("flap-refresh-settled", window, *run.target, 0.2);
+    measured.initialStarts = starts();
+
+    model.agenda.refresh(run.clock.now());
+    flap.play(false, std::nullopt);
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    co_await run.timers.sleep(0.1);
+    measured.refreshFocusReconstructNewStarts = starts() - measured.initialStarts;
+
+    // Closing only hides the window; showing it again arms the entrance anew.
+    if (window) window->close();
+    run.recordings->show(std::nullopt, std::nullopt, false);
+    co_await captureWindow("flap-reopened-settled", window, *run.target, 1.1);
+    measured.reopenNewStarts = starts() - measured.initialStarts;
+
+    flap.arm(run.recordings->flapWindow());
+    co_await run.timers.sleep(0.18);
+    if (window) window->hide();
+    co_await run.timers.sleep(0.02);
+    measured.backgroundSettled = !flap.started().has_value();
+    const int beforeReduced = starts();
+
+    flap.setPreviewReducedMotion(true);
+    run.recordings->show(std::nullopt, std::nullopt, false);
+    co_await captureWindow("flap-reduced-opening", window, *run.target, 0.04);
+    measured.reducedMotionNewStarts = starts() - beforeReduced;
+    sampling.reset();
+
+    const double scale = window ? window->devicePixelRatioF() : 1.0;
+    writeDesignReport(run.out, "motion-" + run.target->variant + ".json", flapMotionReport(measured, scale));
+    flap.setPreviewReducedMotion(false);
+}
+
 // What every agenda group starts from: the home with three sample meetings, the window wide.
 SceneTask agendaGroup(DesignRun& run, DesignGroup group) {
     run.recordings->model.show(RecordingsPlace::home);
@@ -138,7 +248,7 @@ SceneTask agendaGroup(DesignRun& run, DesignGroup group) {
     if (QWidget* window = run.recordingsWidget()) window->setGeometry(40, 40, 1380, 850);
     if (group == DesignGroup::agenda) co_await agendaPanelGroup(run);
     else if (group == DesignGroup::agendaDays) co_await allDaysGroup(run);
-    else run.unavailable(designGroupName(group));
+    else co_await flapMotionGroup(run);
 }
 
 } // namespace tovrin::design

@@ -93,6 +93,7 @@ struct DesignRun {
         , workspace(std::move(workspace))
         , clock(now)
         , timers(queue)
+        , sceneClock(clock, timers)
         , store(this->workspace / "settings.json")
         , library{this->workspace / "recordings"} {}
 
@@ -102,6 +103,7 @@ struct DesignRun {
     QtMainQueue queue;
     DesignClock clock;
     SceneTimers timers;
+    SceneClock sceneClock; // what the pills' meters time their levels by
     CaptureLog log;
     UserDefaults defaults; // in memory
     MemoryKeychain keychain;

@@ -27,8 +27,9 @@ SceneTask probeMeetingFilter(DesignRun& run, QWidget* window) {
                       Json{{"listed", listed}, {"waitedMS", waitedMS}, {"window", "recordings"}});
 }
 
-// One feed of the pill's meters, then a pause longer than the meters' interval, so that every
-// feed adds one bar to each level list.
+// One feed of the pill's meters, then a pause longer than the meters' interval. The meters time
+// their levels by the scene clock, so every feed adds one bar to each level list however late
+// a loaded machine runs the feeds.
 SceneTask feedWidgetLevels(DesignRun& run, RecordingIndicator& indicator, float microphone, float system) {
     run.queue.post([&indicator, microphone] { indicator.microphoneLevel(microphone); });
     run.queue.post([&indicator, system] { indicator.systemLevel(system); });
@@ -42,13 +43,129 @@ SceneTask capturePanel(DesignRun& run, RecordingIndicator& indicator, std::strin
     if (QWidget* panel = panelWidget(indicator)) co_await captureWindow(std::move(name), panel, *run.target, wait);
 }
 
+// The reminder fading in and out: its alpha sampled at fixed moments (with a picture of each
+// moment while it comes in), every fade step the pill reports through four scenarios, then the
+// same pill with reduced motion, which must settle at once. Closes with the settings window on
+// its calendars page.
+SceneTask widgetFadeScenes(DesignRun& run, RecordingIndicator& indicator, const AgendaMeeting& meeting) {
+    // Times are taken by uptime: the wall clock may be held still for stable pictures.
+    const auto seconds = [&run] { return secondsOf(run.clock.uptime()); };
+    const auto ms = [](double value) { return static_cast<std::int64_t>(std::trunc(value * 1000.0)); };
+
+    indicator.showMeetingReminder(meeting);
+    co_await capturePanel(run, indicator, "widget-meeting-reduced", 0);
+
+    indicator.hide();
+    indicator.previewReducedMotion = false;
+    indicator.applyPreviewMotion();
+    WidgetMotionMeasurements measured;
+    indicator.showMeetingReminder(meeting);
+    IndicatorPanel* const reference = indicator.panel();
+    QWidget* const referenceWidget = panelWidget(indicator);
+    const bool sampling = reference && referenceWidget;
+    if (sampling) {
+        const double enterStart = seconds();
+        int index = 0;
+        for (double at : {0.0, 0.03, 0.06, 0.09, 0.12, 0.18}) {
+            if (const double left = at - (seconds() - enterStart); left > 0) co_await run.timers.sleep(left);
+            const double elapsed = seconds() - enterStart;
+            const std::string name =
+                "widget-enter-sample-" + std::to_string(index++) + "-" + run.target->variant + ".png";
+            measured.frames.push_back(Json{{"phase", "enter"},
+                                           {"requestedMS", ms(at)},
+                                           {"elapsedMS", ms(elapsed)},
+                                           {"alpha", reference->alpha()},
+                                           {"capture", name}});
+            // The picture shows the pill whatever its alpha: the sample says how far it was.
+            const WindowPicture picture = captureImage(*referenceWidget);
+            if (picture.png && writeDesignFile(run.out, name, std::string_view(picture.png->constData(),
+                                                                                 static_cast<std::size_t>(picture.png->size()))))
+                ++run.target->written;
+            run.log.append(name + ": " + picture.way + ", alpha sampled at " + std::to_string(ms(elapsed)) + "ms");
+        }
+
+        indicator.hide();
+        const double exitStart = seconds();
+        for (double at : {0.0, 0.06, 0.12, 0.18}) {
+            if (const double left = at - (seconds() - exitStart); left > 0) co_await run.timers.sleep(left);
+            measured.frames.push_back(Json{{"phase", "exit"},
+                                           {"targetMS", ms(at)},
+                                           {"elapsedMS", ms(seconds() - exitStart)},
+                                           {"alpha", reference->alpha()},
+                                           {"visible", reference->isVisible()}});
+        }
+        indicator.previewReducedMotion = true;
+        indicator.applyPreviewMotion();
+        indicator.hide();
+        indicator.previewReducedMotion = false;
+        indicator.applyPreviewMotion();
+
+        // Every fade step from here on lands in the timeline, with the scenario it belongs to.
+        std::string scenario = "entry";
+        double scenarioStart = seconds();
+        indicator.previewFadeSample = [&](const std::string& edge, double elapsed, double alpha, bool visible,
+                                          const std::string& mode) {
+            recordFadeSample(measured.timeline, scenario, scenarioStart, seconds(),
+                             {.edge = edge, .seconds = elapsed, .alpha = alpha, .visible = visible, .mode = mode});
+        };
+        const auto begin = [&](const char* label) {
+            scenario = label;
+            scenarioStart = seconds();
+        };
+        indicator.showMeetingReminder(meeting);
+        co_await run.timers.sleep(0.18);
+        begin("exit");
+        indicator.hide();
+        co_await run.timers.sleep(0.18);
+        begin("prepare-acceptance");
+        indicator.showMeetingReminder(meeting);
+        co_await run.timers.sleep(0.18);
+        int records = 0;
+        indicator.prepareMeetingReminderAction = [&records, &indicator](MeetingReminderAction action) {
+            return fixtureRecordAction(action, records, indicator);
+        };
+        begin("acceptance");
+        indicator.acceptMeetingReminder(MeetingReminderAction::record);
+        co_await run.timers.sleep(0.3);
+
+        // With reduced motion nothing waits: the pill is up or gone the moment it is told.
+        begin("reduced-exit");
+        indicator.previewReducedMotion = true;
+        indicator.applyPreviewMotion();
+        indicator.hide();
+        begin("reduced-entry");
+        indicator.showMeetingReminder(meeting);
+        begin("reduced-acceptance");
+        indicator.acceptMeetingReminder(MeetingReminderAction::record);
+        measured.singlePanelReused = indicator.panel() == reference;
+        measured.immediateReducedVisible = reference->isVisible() && reference->alpha() == 1.0;
+        begin("reduced-final-exit");
+        indicator.hide();
+        measured.immediateReducedHidden = !reference->isVisible();
+        indicator.previewFadeSample = nullptr;
+        indicator.prepareMeetingReminderAction = nullptr;
+        measured.fixtureRecordActions = records;
+        writeDesignReport(run.out, "widget-motion-" + run.target->variant + ".json", widgetMotionReport(measured));
+    }
+
+    auto account = AccountStore::preview(AccountStore::Preview::disconnected);
+    auto settings = settingsWindow(run, *account);
+    settings.controller->navigation().setPreviewLinear(true);
+    settings.controller->show();
+    if (!settings.widget) co_return;
+    settings.controller->navigation().setTab(SettingsTab::calendars);
+    if (QLayout* layout = settings.widget->layout()) layout->activate();
+    co_await captureWindow("widget-settings", settings.widget, *run.target, 0.4);
+    settings.widget->close();
+}
+
 SceneTask meetingWidgetsGroup(DesignRun& run) {
     if (run.target->variant == "light") co_await probeMeetingFilter(run, run.recordingsWidget());
 
     QtIndicatorSurfaces surfaces;
     RecordingIndicator indicator(RecordingIndicator::Placement::recording, true,
                                  {.mainQueue = run.queue, .clock = run.clock, .defaults = run.defaults,
-                                  .surfaces = surfaces.surfaces()});
+                                  .surfaces = surfaces.surfaces(), .levelClock = &run.sceneClock});
     indicator.previewReducedMotion = true;
     indicator.applyPreviewMotion();
     indicator.showRecording("Microsoft Teams", true, true, false);
@@ -132,7 +249,7 @@ SceneTask meetingWidgetsGroup(DesignRun& run) {
         indicator.showMeetingReminder(meeting);
         co_await capturePanel(run, indicator, "widget-" + name, 0.25);
     }
-    run.unavailable("meeting widget fade and motion");
+    co_await widgetFadeScenes(run, indicator, base);
     if (QWidget* panel = panelWidget(indicator)) panel->hide();
 }
 
@@ -154,7 +271,7 @@ SceneTask recordingPillScenes(DesignRun& run) {
     QtIndicatorSurfaces surfaces;
     RecordingIndicator indicator(RecordingIndicator::Placement::recording, false,
                                  {.mainQueue = run.queue, .clock = run.clock, .defaults = run.defaults,
-                                  .surfaces = surfaces.surfaces()});
+                                  .surfaces = surfaces.surfaces(), .levelClock = &run.sceneClock});
     indicator.showRecording("Firefox", true, true, false);
     indicator.update(AudioHealth::ok, 754);
     for (int n = 0; n < 40; ++n) {
@@ -254,7 +371,7 @@ SceneTask dictationGroup(DesignRun& run) {
     QtIndicatorSurfaces surfaces;
     RecordingIndicator indicator(RecordingIndicator::Placement::dictation, false,
                                  {.mainQueue = run.queue, .clock = run.clock, .defaults = run.defaults,
-                                  .surfaces = surfaces.surfaces()});
+                                  .surfaces = surfaces.surfaces(), .levelClock = &run.sceneClock});
     indicator.dictationStarted();
     indicator.setTarget("Slack", false, 0);
     for (int n = 0; n < 40; ++n) {

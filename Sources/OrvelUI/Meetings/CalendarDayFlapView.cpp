@@ -86,8 +86,7 @@ void CalendarDayFlapView::stopTicking() {
 
 std::optional<double> CalendarDayFlapView::shownElapsed() const {
     if (const auto frozen = m_entrance.previewElapsed()) return frozen;
-    if (const auto started = m_entrance.started())
-        return secondsOf(ThemeEnvironment::current().clock().now() - *started);
+    if (const auto running = m_entrance.runningSeconds()) return running;
     if (m_entrance.pending()) return 0.0; // armed and about to play: the cards wait blank
     return std::nullopt;
 }

@@ -29,6 +29,7 @@
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Recordings/NotesContent.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/TeamDocuments.hpp"
 #include "OrvelCore/Recordings/TranscriptBody.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
@@ -422,6 +423,12 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     });
     body->addWidget(m_side, 0);
 
+    if (m_detail.opened().team && model.team) {
+        m_teamDocuments = std::make_unique<TeamDocuments>(
+            m_detail, *model.team,
+            TeamDocuments::Hooks{.media = [this](std::optional<std::string> address) { takeTeamMedia(std::move(address)); },
+                                 .changed = [this] { refresh(); }});
+    }
     m_modelChanged = model.changed.connect([this] { refresh(); });
     m_playerChanged = m_player->changed.connect([this] { playerChanged(); });
     m_liveChanged = model.live.changed.connect([this] { refresh(); });
@@ -502,7 +509,10 @@ void RecordingDetailView::load() {
             m_player->play(model.pendingSeek);
             model.pendingSeek.reset();
         }
+    } else if (m_teamDocuments) {
+        m_teamDocuments->follow();
     }
+    loadRoster();
     if (m_titleField) m_titleField->setText(qtText(m_detail.title));
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
 }
@@ -524,6 +534,29 @@ std::unique_ptr<QMenu> RecordingDetailView::buildMoreMenu() {
         }
     }
     return menu;
+}
+
+void RecordingDetailView::loadRoster() {
+    // The team's members, for the people the share suggestion may name; a teammate's
+    // recording is shared already and suggests nobody.
+    RecordingsModel& model = m_detail.model();
+    if (m_detail.opened().team || !model.onListMembers) return;
+    model.onListMembers([this, alive = std::weak_ptr<bool>(m_alive)](std::optional<std::vector<std::string>> names) {
+        if (alive.expired()) return;
+        m_roster = std::move(names);
+        updateShareSuggestion();
+    });
+}
+
+void RecordingDetailView::takeTeamMedia(std::optional<std::string> address) {
+    m_player->setStream(std::move(address));
+    m_player->preparePoster();
+    RecordingsModel& model = m_detail.model();
+    if (model.pendingSeek && model.opened == m_detail.opened() && m_player->hasMedia()) {
+        m_player->play(model.pendingSeek);
+        model.pendingSeek.reset();
+    }
+    refresh();
 }
 
 void RecordingDetailView::perform(const RecordingMenuItem& item) {
@@ -553,6 +586,8 @@ void RecordingDetailView::perform(const RecordingMenuItem& item) {
         if (!transcript) return;
         copyPlainText(*transcript);
         model.handoff.show(localized("Transcript copied"));
+    } else if (item.type == Case::copyMediaLink) {
+        if (m_teamDocuments) m_teamDocuments->copyMediaLink([this](const std::string& address) { copyPlainText(address); });
     } else if (item.type == Case::followUpEmail) {
         if (!record) return;
         model.show(RecordingsPlace::ask);
@@ -678,7 +713,7 @@ void RecordingDetailView::updateShareSuggestion() {
     if (offersHandoff()) {
         const TeamSettings& team = m_services.settings->current().team;
         const auto me = team.effectiveMemberName(std::nullopt);
-        people = m_detail.shareSuggestions({}, me.value_or(""));
+        people = m_detail.shareSuggestions(m_roster.value_or(std::vector<std::string>{}), me.value_or(""));
     }
     if (m_suggestion && people == m_suggested) return;
     if (m_suggestion) {
@@ -806,7 +841,7 @@ void RecordingDetailView::followRecord() {
     if (model.previewSummaryDetailsExpanded) m_detail.setDetailsExpanded(true);
     // A seek asked for while this recording is open; one for another recording is left to it.
     const bool shown = model.opened && *model.opened == m_detail.opened();
-    if (model.pendingSeek && shown && m_player->url()) {
+    if (model.pendingSeek && shown && m_player->hasMedia()) {
         m_detail.setDetailsExpanded(true);
         const double seconds = *model.pendingSeek;
         model.pendingSeek.reset();
@@ -859,6 +894,7 @@ void RecordingDetailView::refresh() {
     RecordingsModel& model = m_detail.model();
     // The window is about to show something else; nothing of this recording is rebuilt.
     if (model.opened != m_detail.opened()) return;
+    if (m_teamDocuments) m_teamDocuments->follow();
     m_detail.followDisplayTitle();
     followRecord();
     if (m_titleField && !m_titleField->hasFocus() && m_titleField->text().toStdString() != m_detail.title)

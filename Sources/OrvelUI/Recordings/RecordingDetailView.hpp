@@ -45,6 +45,7 @@ class SettingsStore;
 class ShareButton;
 class ShareSuggestionBar;
 class TaskPopover;
+class TeamDocuments;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -140,6 +141,8 @@ private:
     void placeBottom();
     void copyPlainText(const std::string& text);
     void load();
+    void takeTeamMedia(std::optional<std::string> address);
+    void loadRoster();
     void loadWaveform();
     void followRecord();
     void recolour();
@@ -168,6 +171,7 @@ private:
     RecordingDetailServices m_services;
     RecordingDetail m_detail;
     std::unique_ptr<MediaPlayerController> m_player;
+    std::unique_ptr<TeamDocuments> m_teamDocuments; // a teammate's recording only
     bool m_narrow = false;
     std::optional<AudioPeaks> m_waveform;
     double m_lastDuration = 0;
@@ -215,6 +219,7 @@ private:
     QSpacerItem* m_tabsGap = nullptr;
     ShareSuggestionBar* m_suggestion = nullptr;
     std::vector<std::string> m_suggested;
+    std::optional<std::vector<std::string>> m_roster; // the team's member names, once listed
     QPointer<QWidget> m_popover; // the open task popover
     Connection m_modelChanged;
     Connection m_liveChanged;

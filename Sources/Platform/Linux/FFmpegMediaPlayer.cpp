@@ -69,6 +69,57 @@ FormatPointer openLocalMPEG4(const std::filesystem::path& file) {
     return format;
 }
 
+// libav's custom I/O over a media input; the context is freed after the format that reads it.
+struct StreamIO {
+    std::unique_ptr<MediaInput> input;
+    AVIOContext* context = nullptr;
+
+    ~StreamIO() {
+        if (context == nullptr) return;
+        av_freep(&context->buffer);
+        avio_context_free(&context);
+    }
+
+    static int readPacket(void* opaque, std::uint8_t* buffer, int size) {
+        return static_cast<StreamIO*>(opaque)->input->read(buffer, size);
+    }
+    static std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+        return static_cast<StreamIO*>(opaque)->input->seek(offset, whence);
+    }
+};
+
+constexpr int streamBufferSize = 64 * 1024;
+
+// The MPEG-4 demuxer over the input, and nothing else: no protocol may be opened from inside
+// the media (a reference to another file or address finds none allowed).
+FormatPointer openStreamedMPEG4(StreamIO& io) {
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(streamBufferSize));
+    if (buffer == nullptr) return nullptr;
+    io.context = avio_alloc_context(buffer, streamBufferSize, 0, &io, &StreamIO::readPacket, nullptr, &StreamIO::seekTo);
+    if (io.context == nullptr) {
+        av_free(buffer);
+        return nullptr;
+    }
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) return nullptr;
+    context->pb = io.context;
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->format_whitelist = av_strdup("mov,mp4,m4a");
+    context->protocol_whitelist = av_strdup("none");
+    const std::string name = io.input->name();
+    const int opened = avformat_open_input(&context, name.c_str(), av_find_input_format("mov"), nullptr);
+    if (opened < 0) {
+        Log::warning("cannot play " + name + ": " + errorText(opened));
+        return nullptr;
+    }
+    FormatPointer format(context);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) {
+        Log::warning("cannot play " + name + ": its tracks cannot be read");
+        return nullptr;
+    }
+    return format;
+}
+
 CodecPointer decoderOf(const AVStream& stream) {
     const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
     if (codec == nullptr) return nullptr;
@@ -87,8 +138,9 @@ double stampOf(const AVFrame& frame, AVRational base) {
 
 class FFmpegMediaPlayer final : public MediaPlayer {
 public:
-    FFmpegMediaPlayer(FormatPointer format, MainQueue& mainQueue)
-        : m_format(std::move(format))
+    FFmpegMediaPlayer(FormatPointer format, MainQueue& mainQueue, std::unique_ptr<StreamIO> io = nullptr)
+        : m_io(std::move(io))
+        , m_format(std::move(format))
         , m_mainQueue(mainQueue)
         , m_self(std::make_shared<FFmpegMediaPlayer*>(this)) {
         const int audio = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -103,6 +155,7 @@ public:
     }
 
     ~FFmpegMediaPlayer() override {
+        if (m_io) m_io->input->cancel();
         m_thread.request_stop();
         m_wake.notify_all();
         m_thread.join();
@@ -114,6 +167,9 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_wantPlaying) return;
         m_wantPlaying = true;
+        // After a failed read the media is read again from where it stopped.
+        if (m_resumeAt && !m_seekTarget) m_seekTarget = *m_resumeAt;
+        m_resumeAt.reset();
         m_status = PlaybackStatus::waiting;
         m_wake.notify_all();
     }
@@ -127,6 +183,7 @@ public:
 
     void seek(double seconds, bool exact) override {
         std::lock_guard lock(m_mutex);
+        m_resumeAt.reset();
         m_seekTarget = std::max(0.0, seconds);
         m_seekExact = exact;
         m_position = *m_seekTarget;
@@ -182,7 +239,16 @@ private:
                 finish();
                 continue;
             }
-            if (av_read_frame(m_format.get(), packet.get()) < 0) {
+            const std::uint64_t failures = m_io ? m_io->input->failures() : 0;
+            const int read = av_read_frame(m_format.get(), packet.get());
+            // The demuxer hands out what it got of a packet whose bytes stopped coming: a
+            // failed input stops playback whatever the read returned.
+            if (m_io && m_io->input->failures() != failures) {
+                if (read >= 0) av_packet_unref(packet.get());
+                interrupt();
+                continue;
+            }
+            if (read < 0) {
                 if (m_audio) decode(*m_audio, nullptr, *frame, true);
                 if (m_video) decode(*m_video, nullptr, *frame, false);
                 deliverPictures(std::numeric_limits<double>::infinity());
@@ -221,8 +287,32 @@ private:
         });
     }
 
+    // The media could not be read on: playback pauses where it got to, and the owner hears of it
+    // through a tick (the status is paused by then).
+    void interrupt() {
+        silence();
+        double position = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_wantPlaying = false;
+            m_status = PlaybackStatus::paused;
+            m_resumeAt = m_position;
+            position = m_position;
+        }
+        if (!m_interruptionLogged) Log::warning("playback of " + m_io->input->name() + " paused: the media stopped coming");
+        m_interruptionLogged = true;
+        postToMain([position](FFmpegMediaPlayer& player) {
+            if (player.onTick) player.onTick(position);
+        });
+    }
+
     void applySeek(double target, bool exact) {
         const auto stamp = static_cast<int64_t>(target * AV_TIME_BASE);
+        // A failed read is remembered by libav's I/O context: a seek gives the input a new try.
+        if (m_io && m_format->pb != nullptr) {
+            m_format->pb->error = 0;
+            m_format->pb->eof_reached = 0;
+        }
         av_seek_frame(m_format.get(), -1, stamp, AVSEEK_FLAG_BACKWARD);
         if (m_audio) avcodec_flush_buffers(m_audio.get());
         if (m_video) avcodec_flush_buffers(m_video.get());
@@ -365,6 +455,7 @@ private:
         });
     }
 
+    std::unique_ptr<StreamIO> m_io; // before the format, which reads through it
     FormatPointer m_format;
     MainQueue& m_mainQueue;
     CodecPointer m_audio;
@@ -387,6 +478,8 @@ private:
     std::condition_variable m_wake;
     bool m_wantPlaying = false;
     std::optional<double> m_seekTarget;
+    std::optional<double> m_resumeAt; // where a failed read stopped playback
+    bool m_interruptionLogged = false;
     bool m_seekExact = true;
     double m_position = 0;
     PlaybackStatus m_status = PlaybackStatus::paused;
@@ -403,6 +496,21 @@ std::unique_ptr<MediaPlayer> openFFmpegMediaPlayer(const std::filesystem::path& 
     auto player = std::make_unique<FFmpegMediaPlayer>(std::move(format), mainQueue);
     if (!player->playable()) {
         Log::warning("cannot play " + file.filename().string() + ": no track to decode");
+        return nullptr;
+    }
+    return player;
+}
+
+std::unique_ptr<MediaPlayer> openFFmpegMediaPlayer(std::unique_ptr<MediaInput> input, MainQueue& mainQueue) {
+    if (!input) return nullptr;
+    auto io = std::make_unique<StreamIO>();
+    io->input = std::move(input);
+    FormatPointer format = openStreamedMPEG4(*io);
+    if (!format) return nullptr;
+    const std::string name = io->input->name();
+    auto player = std::make_unique<FFmpegMediaPlayer>(std::move(format), mainQueue, std::move(io));
+    if (!player->playable()) {
+        Log::warning("cannot play " + name + ": no track to decode");
         return nullptr;
     }
     return player;

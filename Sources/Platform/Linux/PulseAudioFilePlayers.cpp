@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "Platform/Linux/FFmpegMediaPlayer.hpp"
+#include "Platform/Linux/HttpMediaStream.hpp"
 
 namespace tovrin {
 namespace {
@@ -89,6 +90,11 @@ std::unique_ptr<AudioPlayer> PulseAudioFilePlayers::open(const std::filesystem::
 std::unique_ptr<MediaPlayer> PulseAudioFilePlayers::openMedia(const std::filesystem::path& file) {
     if (m_mainQueue == nullptr) return nullptr;
     return openFFmpegMediaPlayer(file, *m_mainQueue);
+}
+
+std::unique_ptr<MediaPlayer> PulseAudioFilePlayers::openStream(const std::string& url) {
+    if (m_mainQueue == nullptr) return nullptr;
+    return openStreamingMediaPlayer(url, *m_mainQueue);
 }
 
 } // namespace tovrin

@@ -18,6 +18,7 @@ public:
         , m_mainQueue(mainQueue) {}
     std::unique_ptr<AudioPlayer> open(const std::filesystem::path& file) override;
     std::unique_ptr<MediaPlayer> openMedia(const std::filesystem::path& file) override;
+    std::unique_ptr<MediaPlayer> openStream(const std::string& url) override;
 
     static constexpr int playbackRate = 48000;
 
