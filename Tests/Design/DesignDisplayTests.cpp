@@ -101,9 +101,12 @@ TEST_F(DesignOnDisplay, theDefaultPicturesAreReadFromTheServerAtTheirWindowsSize
     const fs::path out = folder / "out";
     const auto result = design({out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    expectReadFromTheServer(out, 18);
+    expectReadFromTheServer(out, 40);
     EXPECT_EQ(QImage(QString::fromStdString((out / "home-light.png").string())).size(), QSize(1120, 760));
     EXPECT_EQ(QImage(QString::fromStdString((out / "settings-general-dark.png").string())).size(), QSize(780, 532));
+    // The task popover is a window of its own, read from the server with the recordings window.
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "detail-popover-light: x11, 2 windows"), lines.end());
 }
 
 TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsTheWindowListed) {

@@ -54,9 +54,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // The pictures of one pass of the default group, in the order they are taken.
-const std::vector<std::string> defaultPictures{"home",           "settings-general", "settings-dictation",
-                                               "settings-recording", "settings-integrations", "account-hosted",
-                                               "account-bucket", "home-plans",      "team-storage"};
+const std::vector<std::string> defaultPictures{
+    "home",          "home-focus",           "detail-summary",        "detail-transcript", "detail-select",
+    "detail-popover", "detail-transcribing", "detail-writing",        "detail-summary-limit",
+    "detail-summary-failed", "ask",          "team",                  "settings-general",  "settings-dictation",
+    "settings-recording", "settings-integrations", "account-hosted",   "account-bucket",    "home-plans",
+    "team-storage"};
 
 // Runs the command offscreen in a home of its own, with sentinels where the user's settings,
 // user defaults and calendar tokens live; nothing of them may change.
@@ -104,21 +107,26 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
     const auto result = design({out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.error;
 
+    ASSERT_EQ(defaultPictures.size(), 20u);
     std::set<std::string> expected{"capture-log.txt"};
     std::vector<std::string> expectedLog;
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : defaultPictures) {
             expected.insert(picture + "-" + variant + ".png");
-            expectedLog.push_back(picture + "-" + variant + ": qt render");
+            // The popover is a window of its own, drawn together with the recordings window.
+            expectedLog.push_back(picture + "-" + variant +
+                                  (picture == "detail-popover" ? ": qt composite (offscreen)" : ": qt render"));
         }
-    EXPECT_EQ(namesIn(out), expected);
+    EXPECT_EQ(namesIn(out), expected) << "exactly the named files, nothing else";
     const std::string log = contents(out / "capture-log.txt");
     EXPECT_EQ(linesOf(log), expectedLog);
     EXPECT_NE(log.back(), '\n');
 
     // Each picture is its window's size at pixel ratio 1.
-    const std::map<std::string, QSize> sizes{{"home", {1120, 760}}, {"settings-general", {780, 532}},
-                                             {"home-plans", {1120, 760}}};
+    const std::map<std::string, QSize> sizes{{"home", {1120, 760}},           {"settings-general", {780, 532}},
+                                             {"home-plans", {1120, 760}},     {"detail-summary", {1120, 760}},
+                                             {"detail-popover", {1120, 760}}, {"ask", {1120, 760}},
+                                             {"team", {1120, 760}}};
     for (const auto& [picture, size] : sizes) {
         SCOPED_TRACE(picture);
         const QImage light(QString::fromStdString((out / (picture + "-light.png")).string()));
@@ -126,6 +134,15 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
         const QImage dark(QString::fromStdString((out / (picture + "-dark.png")).string()));
         EXPECT_EQ(dark.size(), size);
         EXPECT_NE(light, dark) << "the passes differ in appearance";
+    }
+    // Each state shows something of its own: the focused bar, the other tab, the picked tasks,
+    // the popover, each processing step and failure.
+    const auto picture = [&out](const std::string& name) {
+        return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+    };
+    for (std::size_t index = 1; index < 12; ++index) {
+        SCOPED_TRACE(defaultPictures[index - 1] + " / " + defaultPictures[index]);
+        EXPECT_NE(picture(defaultPictures[index - 1]), picture(defaultPictures[index]));
     }
     expectGoldenPair(out, "home");
     expectSentinelsUntouched();
@@ -317,12 +334,14 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
                                             "pill-saved-asleep", "pill-saved-secure", "pill-copied",
                                             "pill-recording", "pill-recording-dim", "pill-transcript", "pill-voice-note",
                                             "pill-recording-silent", "pill-call-offer", "dictation-home",
-                                            "settings-dictation", "settings-general", "welcome"};
+                                            "dictations", "voice-note", "settings-dictation", "settings-general",
+                                            "welcome"};
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--dictation", "--column"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
     EXPECT_EQ(result.error.find("This plugin does not support"), std::string::npos);
-    std::set<std::string> expected{"capture-log.txt"};
+    // --column still makes the long samples and their evidence card, though its pictures give way.
+    std::set<std::string> expected{"capture-log.txt", "column-audio-card.png"};
     std::vector<std::string> expectedLog;
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : pictures) {
@@ -332,7 +351,16 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
     EXPECT_EQ(namesIn(out), expected);
     EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
     EXPECT_EQ(QImage(QString::fromStdString((out / "welcome-dark.png").string())).size(), QSize(420, 900));
-    EXPECT_EQ(QImage(QString::fromStdString((out / "dictation-home-dark.png").string())).size(), QSize(1120, 760));
+    for (const char* picture : {"dictation-home", "dictations", "voice-note"})
+        EXPECT_EQ(QImage(QString::fromStdString((out / (std::string(picture) + "-dark.png")).string())).size(),
+                  QSize(1120, 760));
+    ASSERT_EQ(pictures.size(), 21u);
+    // The seeded dictations and the voice note are pages of their own.
+    const auto light = [&out](const char* name) {
+        return QImage(QString::fromStdString((out / (std::string(name) + "-light.png")).string()));
+    };
+    EXPECT_NE(light("dictation-home"), light("dictations"));
+    EXPECT_NE(light("dictations"), light("voice-note"));
     expectSentinelsUntouched();
 }
 
@@ -615,16 +643,75 @@ TEST_F(DesignRun, theAllDaysGroupPicturesTheFlapsAndReportsTheirLiveEntrance) {
     expectSentinelsUntouched();
 }
 
-TEST_F(DesignRun, theColumnOptionsFallBackToTheDefaultPicturesAndSaySo) {
-    for (const char* option : {"--column", "--recording-view"}) {
-        SCOPED_TRACE(option);
-        const fs::path out = folder / option;
-        const auto result = design({out.string(), option});
-        EXPECT_EQ(result.exitCode, 0) << result.error;
-        EXPECT_NE(result.error.find("design: column and recording view pictures are not available yet"),
-                  std::string::npos);
-        EXPECT_EQ(linesOf(contents(out / "capture-log.txt")).front(), "home-light: qt render");
-        EXPECT_FALSE(fs::exists(out / "column-audio-card.png"));
+TEST_F(DesignRun, theLongSampleGroupsOpenTheAudioAndScreenSamplesAndDrawTheEvidenceCard) {
+    const QSize wide{1680, 850}, standard{1120, 760}, narrow{859, 760};
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::pair<std::string, QSize>> pictures;
+    };
+    const Case cases[] = {
+        {"column",
+         {"--column"},
+         {{"column-audio", standard},
+          {"column-audio-scrolled", standard},
+          {"column-audio-narrow", narrow},
+          {"column-long", standard},
+          {"column-long-scrolled", standard}}},
+        // With both options only the recording view runs.
+        {"recording view",
+         {"--column", "--recording-view"},
+         {{"rv-audio-wide", wide},
+          {"rv-audio", standard},
+          {"rv-audio-hover", standard},
+          {"rv-audio-select", standard},
+          {"rv-audio-end", standard},
+          {"rv-screen-wide", wide},
+          {"rv-screen", standard},
+          {"rv-screen-hover", standard},
+          {"rv-screen-select", standard},
+          {"rv-screen-end", standard},
+          {"rv-audio-narrow", narrow}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = folder / c.name;
+        std::vector<std::string> arguments{out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const auto result = design(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.error;
+
+        std::set<std::string> expected{"capture-log.txt", "column-audio-card.png"};
+        std::vector<std::string> expectedLog;
+        for (const char* variant : {"light", "dark"})
+            for (const auto& [picture, size] : c.pictures) {
+                const std::string name = picture + "-" + variant;
+                expected.insert(name + ".png");
+                expectedLog.push_back(name + ": qt render");
+                SCOPED_TRACE(name);
+                EXPECT_EQ(QImage(QString::fromStdString((out / (name + ".png")).string())).size(), size);
+            }
+        EXPECT_EQ(namesIn(out), expected);
+        EXPECT_EQ(linesOf(contents(out / "capture-log.txt")), expectedLog);
+        const QImage card(QString::fromStdString((out / "column-audio-card.png").string()));
+        EXPECT_FALSE(card.isNull());
+        EXPECT_GT(card.width(), card.height()) << "a card is wider than tall";
+
+        const auto picture = [&out](const std::string& name) {
+            return QImage(QString::fromStdString((out / (name + "-light.png")).string()));
+        };
+        // The audio and the screen sample are different recordings; the selection shows.
+        if (c.pictures.size() == 11) {
+            EXPECT_NE(picture("rv-audio"), picture("rv-screen"));
+            for (const char* sample : {"rv-audio", "rv-screen"})
+                for (const char* pose : {"-hover", "-select"}) {
+                    SCOPED_TRACE(std::string(sample) + pose);
+                    EXPECT_NE(picture(sample), picture(std::string(sample) + pose));
+                }
+        } else {
+            EXPECT_NE(picture("column-audio"), picture("column-long"));
+        }
+        expectSentinelsUntouched();
     }
 }
 

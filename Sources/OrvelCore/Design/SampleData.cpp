@@ -53,12 +53,12 @@ std::vector<Sample> samples() {
                     .summary = Stage::done,
                     .summaryText = "# Sign-up form review\n\n"
                                    "## Summary\n"
-                                   "We walked through the new sign-up flow and cut the fields that slow people "
-                                   "down.\n\n"
+                                   "We walked through the new onboarding flow, from sign-up to the first project, "
+                                   "and cut what slows people down.\n\n"
                                    "## Tasks\n"
                                    "1. " + std::string(featuredTask) + " [0:58]\n"
-                                   "2. Move the terms checkbox under the password [3:21]\n"
-                                   "3. Check the error colours in dark mode [7:45]\n\n"
+                                   "2. Move the team invite to after the first project [3:21]\n"
+                                   "3. Raise the contrast of the Continue button on the welcome step [7:45]\n\n"
                                    "## Bugs\n"
                                    "1. The country list scrolls past its end [5:02]\n\n"
                                    "## Decisions\n"
@@ -68,9 +68,9 @@ std::vector<Sample> samples() {
                     .transcriptText = "# Sign-up form review\n\n"
                                       "**[0:58]** Nobody fills in the phone field; let's take it out.\n\n"
                                       "**[2:10]** The e-mail address goes first.\n\n"
-                                      "**[3:21]** The terms checkbox belongs under the password.\n\n"
+                                      "**[3:21]** Inviting the team can wait until the first project exists.\n\n"
                                       "**[5:02]** Look, the country list scrolls past its end.\n\n"
-                                      "**[7:45]** And the error colours need a look in dark mode.\n"});
+                                      "**[7:45]** And the Continue button on the welcome step is hard to see.\n"});
     list.push_back({.daysAgo = 1,
                     .hour = 15,
                     .minute = 40,

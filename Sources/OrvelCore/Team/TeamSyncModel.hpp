@@ -104,6 +104,11 @@ public:
 
     // Set by previews: a previewing model never refreshes.
     void setPreviewing(bool previewing) { m_previewing = previewing; }
+    // The shared list a preview shows in place of the team storage's; announced by `changed`.
+    void setPreviewShared(std::vector<SharedEntry> entries) {
+        m_shared = std::move(entries);
+        changed();
+    }
     // A storage that takes precedence while a team is configured; nothing in the program sets it.
     std::shared_ptr<TeamStorage> storageOverride;
 

@@ -23,6 +23,8 @@
 #include "OrvelCore/Account/AppAccess.hpp"
 #include "OrvelCore/Design/DesignOptions.hpp"
 #include "OrvelCore/Design/DesignRecorders.hpp"
+#include "OrvelCore/Design/LongSamples.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Design/RecordingCopy.hpp"
 #include "OrvelCore/Design/SampleData.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
@@ -69,6 +71,8 @@ namespace tovrin::design {
 
 namespace fs = std::filesystem;
 
+struct DesignViewServices;
+
 // The loop's wall clock: TOVRIN_DESIGN_NOW (an ISO-8601 moment) holds it still, so that the
 // pictures come out the same from run to run.
 class DesignClock final : public Clock {
@@ -114,6 +118,9 @@ struct DesignRun {
     SampleLibraryResult samples;
     std::optional<std::string> copiedID;
     std::optional<std::string> voiceNoteID; // the sample voice note of the dictation pictures
+    std::optional<LongSamples> longSamples;  // only for the column and recording-view pictures
+    std::unique_ptr<DictationHistory> dictations; // only for the dictation pictures
+    std::shared_ptr<DesignViewServices> views;    // what the detail and dictation pages use
     std::unique_ptr<CaptureTarget> target;
     std::set<std::string> told; // what was said to be not available yet, once a run
 
@@ -150,11 +157,34 @@ struct WelcomePicture {
 WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, OnboardingStep step, int offset,
                              int height, std::optional<Settings> settings = std::nullopt);
 
+// The recordings window's detail and dictation pages, over the run's readers and inert
+// stand-ins for the desktop (no sound, no browser, no clipboard).
+std::shared_ptr<DesignViewServices> makeViewServices(DesignRun& run);
+void provideViewScreens(DesignRun& run, RecordingsModel& model, RecordingsScreens& screens);
+
+// `seconds` of a speech-like sound in the audio file `name` of the workspace; none when it
+// could not be written.
+std::optional<fs::path> writeSampleAudio(const fs::path& workspace, const std::string& name, int seconds);
+// The long samples (and, for the recording view, their relatives) when those pictures are
+// asked for.
+void writeViewSamples(DesignRun& run, const std::optional<fs::path>& video, const std::optional<fs::path>& audio);
+// The sample dictation history and voice note when the dictation pictures are asked for.
+void seedDesignDictations(DesignRun& run);
+// "column-audio-card.png": the evidence card of the audio sample's first task.
+SceneTask evidenceCard(DesignRun& run);
+
 // The groups of pictures, each in its own file.
 SceneTask settingsScenes(DesignRun& run);
 SceneTask accountGroup(DesignRun& run);
 SceneTask meetingWidgetsGroup(DesignRun& run);
 SceneTask dictationGroup(DesignRun& run);
 SceneTask agendaGroup(DesignRun& run, DesignGroup group);
+SceneTask columnGroup(DesignRun& run);
+SceneTask recordingViewGroup(DesignRun& run);
+// From the focused ask bar of the home to the team place: the detail view of the featured
+// sample, a recording being processed, and the Ask place with its sample conversation.
+SceneTask detailScenes(DesignRun& run);
+// The recordings window on the seeded dictations, then on the sample voice note.
+SceneTask dictationPages(DesignRun& run);
 
 } // namespace tovrin::design

@@ -70,6 +70,8 @@ SceneTask homeGroup(DesignRun& run, bool withRecording) {
     }
     run.recordings->model.show(RecordingsPlace::home);
     co_await captureWindow("home", run.recordingsWidget(), *run.target, 1.6);
+    co_await detailScenes(run);
+    run.recordings->model.ask.clear();
     co_await settingsScenes(run);
 }
 
@@ -81,13 +83,8 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     if (!window) co_return;
     window->setGeometry(80, 80, RecordingsWindow::width, RecordingsWindow::height);
 
-    // The long samples of the column and recording-view pictures are not written yet: those
-    // options fall back to the default pictures, as they do whenever the samples are missing.
     const DesignGroup group = selectDesignGroup(
-        run.options, {.longSamples = false, .copiedRecording = run.copiedID.has_value()});
-    if ((group == DesignGroup::home || group == DesignGroup::copiedRecording) &&
-        (run.options.column || run.options.recordingView))
-        run.unavailable("column and recording view");
+        run.options, {.longSamples = run.longSamples.has_value(), .copiedRecording = run.copiedID.has_value()});
     switch (group) {
     case DesignGroup::home: co_await homeGroup(run, false); break;
     case DesignGroup::copiedRecording: co_await homeGroup(run, true); break;
@@ -97,12 +94,13 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     case DesignGroup::agendaDays:
     case DesignGroup::agendaMotion:
     case DesignGroup::agenda: co_await agendaGroup(run, group); break;
-    case DesignGroup::column:
-    case DesignGroup::recordingView: run.unavailable(designGroupName(group)); break;
+    case DesignGroup::column: co_await columnGroup(run); break;
+    case DesignGroup::recordingView: co_await recordingViewGroup(run); break;
     }
 }
 
 SceneTask designLoop(DesignRun& run) {
+    co_await evidenceCard(run);
     co_await pass(run, Appearance::light, "light");
     co_await pass(run, Appearance::dark, "dark");
 }
@@ -152,8 +150,13 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     run->store.save(settings);
 
     const auto video = writeSampleVideo(run->workspace);
+    const auto audio = options.column || options.recordingView
+                           ? writeSampleAudio(run->workspace, "sample-audio.m4a",
+                                              static_cast<int>(LongSampleData::audioDuration))
+                           : std::nullopt;
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     run->samples = writeSampleLibrary(run->library, video, run->clock.now(), *zone);
+    writeViewSamples(*run, video, audio);
     if (video) removeDesignItem(*video);
     if (options.recording) {
         const auto copied = copyRecordingIntoLibrary(*options.recording, run->library, options.notes);
@@ -172,7 +175,9 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
         .session = nullptr,
         .copyText = {}});
     run->team->setPreviewing(true);
+    run->team->setPreviewShared(sampleTeamEntries(sharedSamples(run->library.all())));
     run->live = std::make_unique<RecordingLive>(run->clock);
+    run->views = makeViewServices(*run);
     run->recordings = std::make_unique<RecordingsWindow>(RecordingsWindow::Services{.mainQueue = run->queue,
                                                                                     .clock = run->clock,
                                                                                     .access = run->access,
@@ -184,11 +189,11 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     run->recordings->model.defaults = &run->defaults;
     run->recordings->model.team = run->team.get();
     run->recordings->makeSurface = [&run](RecordingsWindow& owner) -> std::unique_ptr<RecordingsWindowSurface> {
-        // The window's own pages and parts, as the program shows them; the detail page is left
-        // to its placeholder.
+        // The window's own pages and parts, as the program shows them.
         RecordingsModel& model = owner.model;
         MainQueue& queue = run->queue;
         RecordingsScreens screens;
+        provideViewScreens(*run, model, screens);
         screens.taskList = [&model, &queue](QWidget* parent) { return new TaskListView(model, queue, parent); };
         screens.noTeam = [&model](QWidget* parent) { return new NoTeamView(model, parent); };
         screens.agendaPanel = [&model](QWidget* parent) { return new AgendaPanel(model.agenda, model, parent); };
@@ -199,6 +204,8 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
         };
         return std::make_unique<QtRecordingsWindow>(owner, run->queue, std::move(screens), nullptr);
     };
+    seedDesignDictations(*run);
+    if (audio) removeDesignItem(*audio);
 
     SceneTask loop = designLoop(*run);
     bool finished = false;

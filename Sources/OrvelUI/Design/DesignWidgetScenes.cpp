@@ -321,7 +321,7 @@ SceneTask recordingPillScenes(DesignRun& run) {
 
     run.recordings->model.show(RecordingsPlace::home);
     co_await captureWindow("dictation-home", run.recordingsWidget(), *run.target, 1.6);
-    run.unavailable("dictations list and voice note");
+    co_await dictationPages(run);
 
     auto account = AccountStore::preview(AccountStore::Preview::connected);
     auto settings = settingsWindow(run, *account);

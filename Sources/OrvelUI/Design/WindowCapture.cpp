@@ -1,5 +1,7 @@
 #include "OrvelUI/Design/WindowCapture.hpp"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
@@ -58,6 +60,8 @@ WindowPicture captureWindowGroup(QWidget& window) {
     std::vector<QWidget*> members;
     for (QWidget* other : QApplication::topLevelWidgets())
         if (other->isVisible() && other->frameGeometry().intersects(reach)) members.push_back(other);
+    // The window first, so that its popups and menus are drawn over it.
+    std::stable_partition(members.begin(), members.end(), [&window](QWidget* member) { return member == &window; });
     QRect united;
     for (QWidget* member : members) united = united.united(member->geometry());
     if (onX11Display() && isListed(window)) {
