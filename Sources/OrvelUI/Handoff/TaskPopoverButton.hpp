@@ -4,11 +4,10 @@
 
 #include <functional>
 
+#include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 
 namespace tovrin {
-
-class AnchoredPopover;
 
 // The small round button beside a task that opens a popover next to itself. Whether the
 // popover is open is a flag its owner keeps (a row shows its button while hovered or while

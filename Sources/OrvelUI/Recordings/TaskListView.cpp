@@ -18,7 +18,6 @@
 #include "OrvelCore/Recordings/SendMenuItems.hpp"
 #include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
-#include "OrvelUI/Theme/ThemeComponents.hpp" // the popover button's header needs its popover whole
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Theme/TabularDigits.hpp"
