@@ -100,6 +100,7 @@ std::filesystem::path RecordingsModel::defaultSuggestionsFile() {
 }
 
 RecordingsModel::~RecordingsModel() {
+    m_replies.close();
     m_life.reset();
 }
 
@@ -450,10 +451,9 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
         } catch (const std::exception&) {
             continue; // listed ids are folder names; nothing else is handed to the Trash
         }
-        recycle({folder}, [life = std::weak_ptr<bool>(m_life), &queue = m_mainQueue, this,
-                           info](std::optional<std::string> error) {
-            queue.post([life, this, info, moved = !error.has_value(), error] {
-                if (life.expired()) return;
+        // The completion may come on a worker thread after the model (and its queue) went.
+        recycle({folder}, [replies = m_replies.pass(), this, info](std::optional<std::string> error) {
+            replies.post([this, info, moved = !error.has_value(), error] {
                 if (error) Log::warning("recordings: could not move " + info.id + " to the Trash: " + *error);
                 finishRecycling(info, moved);
             });

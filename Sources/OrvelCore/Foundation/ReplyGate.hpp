@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "OrvelCore/Foundation/MainQueue.hpp"
+
+namespace tovrin {
+
+// Lets a detached worker thread hand its answer to the main queue only while the object
+// that started it still exists. The owner holds the gate, and the gate closes when the owner
+// goes (or when told to); a worker holds a `Pass`. A post through a closed gate does nothing,
+// and a task posted while it was open is dropped if the gate closed before the task ran.
+//
+// Checking and posting happen under one lock that closing takes too, so an owner that goes
+// while a worker is posting waits for that post, and no post starts after it: the queue may
+// go right after its owner. `queue` must outlive the gate.
+class ReplyGate {
+    struct State {
+        std::recursive_mutex mutex; // a queue that runs a task inside `post` locks it again
+        MainQueue* queue = nullptr; // none once closed
+    };
+
+public:
+    explicit ReplyGate(MainQueue& queue);
+    ~ReplyGate();
+    ReplyGate(const ReplyGate&) = delete;
+    ReplyGate& operator=(const ReplyGate&) = delete;
+
+    // From now on every pass posts nothing, and tasks already posted do not run.
+    void close();
+
+    MainQueue& queue() const { return m_queue; }
+
+    // What a worker keeps; copies freely, outlives the gate harmlessly; any thread.
+    class Pass {
+    public:
+        // Posts `task` unless the gate has closed; false when it has.
+        bool post(MainQueue::Task task) const;
+        bool open() const;
+
+    private:
+        friend class ReplyGate;
+        explicit Pass(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        std::shared_ptr<State> m_state;
+    };
+    Pass pass() const { return Pass(m_state); }
+
+private:
+    MainQueue& m_queue;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace tovrin
