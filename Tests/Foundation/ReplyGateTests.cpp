@@ -16,15 +16,15 @@ namespace {
 TEST(ReplyGate, postsWhileOpenAndDropsWhatComesOrRunsAfterItCloses) {
     ManualMainQueue queue;
     std::vector<std::string> ran;
-    std::optional<ReplyGate> gate(std::in_place, queue);
+    std::optional<ReplyGate> gate(std::in_place);
     const ReplyGate::Pass pass = gate->pass();
 
-    EXPECT_TRUE(pass.post([&] { ran.push_back("while open"); }));
+    EXPECT_TRUE(pass.post(queue, [&] { ran.push_back("while open"); }));
     queue.runPending();
-    EXPECT_TRUE(pass.post([&] { ran.push_back("posted, then the owner went"); }));
+    EXPECT_TRUE(pass.post(queue, [&] { ran.push_back("posted, then the owner went"); }));
     gate.reset();
     EXPECT_FALSE(pass.open()) << "a pass outlives its gate";
-    EXPECT_FALSE(pass.post([&] { ran.push_back("after the owner went"); }));
+    EXPECT_FALSE(pass.post(queue, [&] { ran.push_back("after the owner went"); }));
     EXPECT_EQ(queue.pendingTaskCount(), 1u);
     queue.runPending();
     EXPECT_EQ(ran, std::vector<std::string>{"while open"});
@@ -43,13 +43,13 @@ public:
 
 TEST(ReplyGate, aQueueThatRunsTasksAtOnceNeitherDeadlocksNorRunsAfterClosing) {
     RunAtOnceQueue queue;
-    ReplyGate gate(queue);
+    ReplyGate gate;
     int ran = 0;
-    EXPECT_TRUE(gate.pass().post([&] {
+    EXPECT_TRUE(gate.pass().post(queue, [&] {
         ++ran;
         gate.close(); // the owner going from inside its own answer
     }));
-    EXPECT_FALSE(gate.pass().post([&] { ++ran; }));
+    EXPECT_FALSE(gate.pass().post(queue, [&] { ++ran; }));
     EXPECT_EQ(ran, 1);
 }
 
@@ -58,14 +58,14 @@ TEST(ReplyGate, aQueueThatRunsTasksAtOnceNeitherDeadlocksNorRunsAfterClosing) {
 TEST(ReplyGate, noPostStartsOnceCloseHasReturned) {
     ManualMainQueue inner;
     RetiringQueue queue(inner);
-    auto gate = std::make_unique<ReplyGate>(queue);
+    auto gate = std::make_unique<ReplyGate>();
     std::atomic<bool> stop{false};
     std::atomic<int> posting{0};
     std::vector<std::thread> workers;
     for (int index = 0; index < 4; ++index) {
-        workers.emplace_back([pass = gate->pass(), &stop, &posting] {
+        workers.emplace_back([pass = gate->pass(), &queue, &stop, &posting] {
             while (!stop) {
-                pass.post([] {});
+                pass.post(queue, [] {});
                 ++posting;
             }
         });

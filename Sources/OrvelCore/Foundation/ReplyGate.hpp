@@ -8,21 +8,21 @@
 namespace tovrin {
 
 // Lets a detached worker thread hand its answer to the main queue only while the object
-// that started it still exists. The owner holds the gate, and the gate closes when the owner
-// goes (or when told to); a worker holds a `Pass`. A post through a closed gate does nothing,
-// and a task posted while it was open is dropped if the gate closed before the task ran.
+// that started it still exists. The owner holds the gate, which closes when the owner goes
+// (or when told to); a worker holds a `Pass`. A post through a closed gate does nothing, and
+// a task posted while it was open is dropped if the gate closed before the task ran.
 //
 // Checking and posting happen under one lock that closing takes too, so an owner that goes
-// while a worker is posting waits for that post, and no post starts after it: the queue may
-// go right after its owner. `queue` must outlive the gate.
+// while a worker is posting waits for that post, and no post starts once it has gone: the
+// queue may go right after the owner. The queue a pass posts to must outlive the gate.
 class ReplyGate {
     struct State {
         std::recursive_mutex mutex; // a queue that runs a task inside `post` locks it again
-        MainQueue* queue = nullptr; // none once closed
+        bool open = true;
     };
 
 public:
-    explicit ReplyGate(MainQueue& queue);
+    ReplyGate() = default;
     ~ReplyGate();
     ReplyGate(const ReplyGate&) = delete;
     ReplyGate& operator=(const ReplyGate&) = delete;
@@ -30,13 +30,11 @@ public:
     // From now on every pass posts nothing, and tasks already posted do not run.
     void close();
 
-    MainQueue& queue() const { return m_queue; }
-
-    // What a worker keeps; copies freely, outlives the gate harmlessly; any thread.
+    // What a worker keeps; copies freely and outlives the gate harmlessly. Any thread.
     class Pass {
     public:
-        // Posts `task` unless the gate has closed; false when it has.
-        bool post(MainQueue::Task task) const;
+        // Posts `task` to `queue` unless the gate has closed; false when it has.
+        bool post(MainQueue& queue, MainQueue::Task task) const;
         bool open() const;
 
     private:
@@ -47,8 +45,7 @@ public:
     Pass pass() const { return Pass(m_state); }
 
 private:
-    MainQueue& m_queue;
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace tovrin

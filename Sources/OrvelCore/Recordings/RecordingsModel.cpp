@@ -452,8 +452,9 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
             continue; // listed ids are folder names; nothing else is handed to the Trash
         }
         // The completion may come on a worker thread after the model (and its queue) went.
-        recycle({folder}, [replies = m_replies.pass(), this, info](std::optional<std::string> error) {
-            replies.post([this, info, moved = !error.has_value(), error] {
+        recycle({folder}, [replies = m_replies.pass(), &queue = m_mainQueue, this,
+                           info](std::optional<std::string> error) {
+            replies.post(queue, [this, info, moved = !error.has_value(), error] {
                 if (error) Log::warning("recordings: could not move " + info.id + " to the Trash: " + *error);
                 finishRecycling(info, moved);
             });

@@ -217,7 +217,7 @@ private:
 
     MainQueue& m_mainQueue;
     // The moves to the Trash answer through it: a model that went posts nothing more.
-    ReplyGate m_replies{m_mainQueue};
+    ReplyGate m_replies;
     SearchTextCache m_texts;
     std::shared_ptr<bool> m_life = std::make_shared<bool>(true);
 };
