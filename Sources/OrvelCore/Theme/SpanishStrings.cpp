@@ -670,7 +670,7 @@ std::string_view spanishStringsFile() {
 "Group by app" = "Agrupar por app";
 
 /* Settings */
-"A personal access token" = "Un token de acceso personal";
+"A personal access token" = "Token de acceso personal";
 "Choose a Project" = "Elige un proyecto";
 "Connected" = "Conectado";
 "No Section" = "Sin sección";
@@ -758,7 +758,7 @@ std::string_view spanishStringsFile() {
 "Install…" = "Instalar…";
 "Sign In…" = "Iniciar sesión…";
 "This page is not part of this build yet." = "Esta página aún no forma parte de esta versión.";
-"An internal integration’s secret" = "El secreto de una integración interna";
+"An internal integration’s secret" = "Secreto de integración interna";
 "Choose a Database" = "Elige una base de datos";
 "Database" = "Base de datos";
 "Share a database with your integration in Notion: ••• › Connections" = "Comparte una base de datos con tu integración en Notion: ••• › Connections";
@@ -868,6 +868,113 @@ std::string_view spanishStringsFile() {
 "%@ is busy: try again in a minute" = "%@ está ocupado: vuelve a intentarlo en un minuto";
 "%@ refused the token: reconnect it in Settings" = "%@ rechazó el token: vuelve a conectarlo en Ajustes";
 "The tool didn’t answer" = "La herramienta no respondió";
+
+/* Navigation, the agenda's notices and the Ask bar's suggestions */
+"Home" = "Inicio";
+"Spaces" = "Espacios";
+"Sum up the week" = "Resume la semana";
+"List what’s undecided" = "Lista lo que queda por decidir";
+"What did the team ask for?" = "¿Qué pidió el equipo?";
+"No calendar connected" = "Ningún calendario conectado";
+"Connect Google or Outlook to see your meetings here and record them in one click." = "Conecta Google u Outlook para ver aquí tus reuniones y grabarlas con un clic.";
+"Connect Calendar" = "Conectar calendario";
+"Calendar access is off" = "El acceso al calendario está desactivado";
+"The calendars on this computer could not be read. Connect Google or Outlook instead." = "No se pudieron leer los calendarios de este ordenador. Conecta Google u Outlook.";
+"Calendar Settings" = "Ajustes del calendario";
+"No upcoming meetings" = "No hay reuniones próximas";
+"Nothing on your calendars for the next seven days." = "Nada en tus calendarios para los próximos siete días.";
+"Calendars on this computer" = "Calendarios de este ordenador";
+
+/* Settings pages: navigation, groups and rows */
+"General" = "General";
+"Account" = "Cuenta";
+"Calendars" = "Calendarios";
+"Integrations" = "Integraciones";
+"Shortcuts" = "Atajos";
+"Hold to talk" = "Mantén para hablar";
+"Press the key twice, once more to stop" = "Pulsa la tecla dos veces, y otra más para parar";
+"Starts and stops a recording" = "Empieza y detiene una grabación";
+"Choose what to record first" = "Elige antes qué grabar";
+"Off: from the menus only" = "Desactivado: solo desde los menús";
+"Starts with your computer, in the tray" = "Se inicia con el ordenador, en la bandeja";
+"Settings file" = "Archivo de ajustes";
+"Defaults" = "Valores predeterminados";
+"Every setting as installed" = "Todos los ajustes como al instalar";
+"Summary and tasks" = "Resumen y tareas";
+"From the transcript and visual context" = "De la transcripción y el contexto visual";
+"Note templates" = "Plantillas de notas";
+"Template" = "Plantilla";
+"What new notes follow" = "Lo que siguen las notas nuevas";
+"For summaries and Ask" = "Para resúmenes y Preguntar";
+"Reasoning effort" = "Esfuerzo de razonamiento";
+"More is slower and more thorough" = "Más es más lento y más minucioso";
+"While dictating" = "Al dictar";
+"When nothing is focused" = "Cuando no hay nada enfocado";
+"Where the words go without a text field" = "Adónde van las palabras sin un campo de texto";
+"History" = "Historial";
+"How long dictation text is kept" = "Cuánto tiempo se guarda el texto dictado";
+"Keep audio" = "Guardar audio";
+"To listen again, on this computer only" = "Para volver a escucharlo, solo en este ordenador";
+"Transcription" = "Transcripción";
+"Language" = "Idioma";
+"Text" = "Texto";
+"Dictionary" = "Diccionario";
+"Your words and what they replace" = "Tus palabras y lo que sustituyen";
+"Text cleanup" = "Limpieza del texto";
+"Filler words and punctuation" = "Muletillas y puntuación";
+"Save as a Voice Note" = "Guardar como nota de voz";
+"Paste Anyway" = "Pegar igualmente";
+"Fastest" = "La más rápida";
+"Fast" = "Rápida";
+"More accurate, slower" = "Más precisa, más lenta";
+"Most accurate" = "La más precisa";
+"English" = "Inglés";
+"Multilingual" = "Multilingüe";
+"As Spoken (on this device)" = "Tal como se dice (en este dispositivo)";
+"Disconnect" = "Desconectar";
+"Creates" = "Crea";
+"Project and section" = "Proyecto y sección";
+"Any MCP server with a tool that creates tasks" = "Cualquier servidor MCP con una herramienta que cree tareas";
+"MCP servers" = "Servidores MCP";
+"Choose…" = "Elegir…";
+"Where Claude Code and Codex open from a recording" = "Dónde se abren Claude Code y Codex desde una grabación";
+"Site" = "Sitio";
+"API token" = "Token de API";
+"Project and issue type" = "Proyecto y tipo de incidencia";
+"Command" = "Comando";
+"Connects by" = "Se conecta por";
+"Arguments" = "Argumentos";
+"Header" = "Cabecera";
+"Task link" = "Enlace de la tarea";
+"Tool" = "Herramienta";
+"Description" = "Descripción";
+"Status" = "Estado";
+"Link" = "Enlace";
+"Fields…" = "Campos…";
+
+/* Calendars */
+"Not connected" = "Sin conectar";
+"Complete sign-in in your browser" = "Termina de iniciar sesión en tu navegador";
+"Sign in again to keep reading" = "Vuelve a iniciar sesión para seguir leyendo";
+"Not available on this computer" = "No disponible en este ordenador";
+"Reading the calendars on this computer" = "Leyendo los calendarios de este ordenador";
+"Connected · read only" = "Conectado · solo lectura";
+
+/* Recordings */
+"Share recording" = "Compartir grabación";
+"By Recording" = "Por grabación";
+"By Date" = "Por fecha";
+"Template: pick another to write the notes again" = "Plantilla: elige otra para volver a escribir las notas";
+"Open the recording" = "Abrir la grabación";
+
+/* First run and the account menu */
+"Keyboard access" = "Acceso al teclado";
+"Hold it to dictate into any application." = "Mantenla para dictar en cualquier aplicación.";
+"Spoken languages" = "Idiomas hablados";
+"Start Tovrin in the tray when you log in." = "Inicia Tovrin en la bandeja al iniciar sesión.";
+"Tovrin Account…" = "Cuenta de Tovrin…";
+"Manage Team…" = "Gestionar el equipo…";
+"Plan and Billing…" = "Plan y facturación…";
 )strings";
 }
 
