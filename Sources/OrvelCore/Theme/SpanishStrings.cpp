@@ -58,7 +58,7 @@ std::string_view spanishStringsFile() {
 "Recordings…" = "Grabaciones…";
 "Recent Recordings" = "Grabaciones recientes";
 "Recent Dictations" = "Dictados recientes";
-"Password field: not pasted" = "Campo de contraseña: no pegado";
+"Password field: not pasted" = "Contraseña: sin pegar";
 "Show in File Manager" = "Mostrar en el gestor de archivos";
 "Copy" = "Copiar";
 "Show" = "Mostrar";
@@ -975,6 +975,44 @@ std::string_view spanishStringsFile() {
 "Tovrin Account…" = "Cuenta de Tovrin…";
 "Manage Team…" = "Gestionar el equipo…";
 "Plan and Billing…" = "Plan y facturación…";
+
+/* The recording and dictation pills, the live transcript */
+"Mic silent" = "Micro en silencio";
+"Recording (in progress)" = "Grabando (en curso)";
+"Check your mic" = "Revisa el micrófono";
+"Live transcript · click to keep it open" = "Transcripción en directo · haz clic para fijarla";
+"Mic above the line, system audio below." = "Micrófono sobre la línea, audio del sistema debajo.";
+"Mic level" = "Nivel del micrófono";
+"Stop recording  %@" = "Detener grabación  %@";
+"Stop recording" = "Detener grabación";
+"Recording in progress" = "Grabación en curso";
+"Hide live transcript" = "Ocultar la transcripción en directo";
+"Show live transcript" = "Mostrar la transcripción en directo";
+"Saved as a voice note" = "Guardado como nota de voz";
+"Saved to My dictations" = "Guardado en Mis dictados";
+"Waiting for the mic…" = "Esperando al micrófono…";
+"Dictating hands-free" = "Manos libres";
+"Dictating" = "Dictando";
+"Nothing to paste into" = "No hay dónde pegar";
+"Start talking when this says Dictating" = "Habla cuando aquí ponga Dictando";
+"Press %@ to finish" = "Pulsa %@ para terminar";
+"Saves as a voice note" = "Se guarda como nota de voz";
+"Into %@" = "En %@";
+"Into the focused field" = "En el campo activo";
+"Stop and transcribe" = "Detener y transcribir";
+"Stop dictating" = "Dejar de dictar";
+"Others" = "Otros";
+"Someone is speaking" = "Alguien está hablando";
+"Export" = "Exportar";
+"No items with a time to export" = "No hay elementos con tiempo que exportar";
+"Couldn’t make the zip" = "No se pudo crear el zip";
+"An audio recording has cards, not GIFs" = "Una grabación de audio tiene tarjetas, no GIF";
+"Live transcript" = "Transcripción en directo";
+"Notes up to date" = "Notas al día";
+"Latest" = "Lo último";
+"Jump to the latest line" = "Ir a la última línea";
+"Lines appear here as they’re transcribed." = "Las líneas aparecen aquí a medida que se transcriben.";
+"Notes are written as the meeting goes on, so they are ready when it ends." = "Las notas se escriben durante la reunión, así que están listas al terminar.";
 )strings";
 }
 
