@@ -475,6 +475,8 @@ std::string_view spanishStringsFile() {
 "Link copied" = "Enlace copiado";
 "Share with %@" = "Compartir con %@";
 "Evidence card: %@" = "Tarjeta de evidencias: %@";
+"Evidence, what was said, and Send" = "Evidencias, lo que se dijo y Enviar";
+"Show the task’s evidence" = "Mostrar las evidencias de la tarea";
 
 /* Meetings and the agenda */
 "%d more" = "%d más";
