@@ -15,6 +15,7 @@
 #include "OrvelCore/Commands/SpeakersCommand.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Processing/LiveNotesWriter.hpp"
@@ -85,8 +86,12 @@ struct NotesProgram {
     SummaryEngine::Services services = SummaryEngine::Services::make(queue, clock, host, account, readiness);
     FFmpegVideoFrameSource video;
     TesseractTextRecognizer text;
+    ReplyGate replies; // workers that finish after the command answer post nothing
 
-    ~NotesProgram() { settleBackgroundWork(queue); }
+    ~NotesProgram() {
+        replies.close();
+        settleBackgroundWork(queue);
+    }
 
     // Turns the main queue until the operation is done, then prints its text or throws its error.
     void print(const std::function<void(Completion<std::string>)>& start) {
@@ -103,7 +108,8 @@ void addNotes(CommandTable& table) {
                               CommandTable::Visibility::hidden, [options] {
                                   NotesProgram program;
                                   const auto box = NotesCommand::settings(configFolder() / "settings.json");
-                                  const NotesCommand::Context context{program.services, {program.video, program.text}};
+                                  const NotesCommand::Context context{program.services, {program.video, program.text},
+                                                                      program.replies.pass()};
                                   program.print([&](Completion<std::string> done) {
                                       NotesCommand::run(context, *options, box, {}, std::move(done));
                                   });
@@ -183,9 +189,10 @@ void addSpeakers(CommandTable& table) {
                       const SpeakersCommand::Tools tools{media, diarization, speech, program.text};
                       program.print([&](Completion<std::string> done) {
                           if (options->tiles)
-                              return TilesCommand::run(program.queue, tools, options->recording, std::move(done));
-                          SpeakersCommand::run(program.queue, tools, options->recording, options->language, team,
-                                               std::move(done));
+                              return TilesCommand::run(program.queue, program.replies.pass(), tools,
+                                                       options->recording, std::move(done));
+                          SpeakersCommand::run(program.queue, program.replies.pass(), tools, options->recording,
+                                               options->language, team, std::move(done));
                       });
                   });
     command.add_option("recording", options->recording, "A recording's folder.")

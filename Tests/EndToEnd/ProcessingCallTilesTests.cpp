@@ -127,7 +127,8 @@ TEST_F(ProcessingCallTiles, readsOneReadingPerSecondOfACallVideo) {
     WhisperSpeechEngine speech;
     const SpeakersCommand::Tools tools{media, diarization, speech, recognizer};
     std::optional<Result<std::string>> report;
-    TilesCommand::run(queue, tools, (folder / "call").string(),
+    ReplyGate replies;
+    TilesCommand::run(queue, replies.pass(), tools, (folder / "call").string(),
                       [&](Result<std::string> text) { report = std::move(text); });
     queue.runUntil([&] { return report.has_value(); });
     ASSERT_TRUE(report->ok());
@@ -143,7 +144,7 @@ TEST_F(ProcessingCallTiles, readsOneReadingPerSecondOfACallVideo) {
     record.videoFile = "missing.mp4";
     RecordingLibrary{folder.path()}.save(record);
     std::optional<Result<std::string>> relabelled;
-    SpeakersCommand::run(queue, tools, (folder / "call").string(), std::nullopt, {},
+    SpeakersCommand::run(queue, replies.pass(), tools, (folder / "call").string(), std::nullopt, {},
                          [&](Result<std::string> text) { relabelled = std::move(text); });
     queue.runUntil([&] { return relabelled.has_value(); });
     EXPECT_FALSE(relabelled->ok());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <regex>
 
@@ -9,6 +10,7 @@
 #include "OrvelCore/Account/IncludedAIError.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/RetiringQueue.hpp"
 #include "Support/ScriptedAIService.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -464,6 +466,34 @@ TEST(IncludedAIClientHTTP, plain_http_is_accepted_on_the_loopback_address) {
     queue.runUntil([&] { return result.has_value(); });
     ASSERT_TRUE(result->ok()) << errorCode(result->error());
     EXPECT_EQ(result->value().text, "ok");
+}
+
+TEST(IncludedAIClientLifetime, aReplyThatEndsAfterTheAccountWentPostsNothing) {
+    TemporaryFolder folder;
+    ScriptedAIService service(folder.path(), ScriptedAIService::Scheme::http);
+    ManualMainQueue queue;
+    RetiringQueue mainQueue(queue);
+    auto account = std::make_unique<AccountStore>(AccountStore::Options{.preview = true, .serviceBase = service.baseURL()});
+    account->setSessionToken("tovrin_session_test_token");
+    service.acceptToken("tovrin_session_test_token");
+    service.play({200, "text/event-stream", {ScriptedAIService::event(R"({"type":"delta","text":"a"})")}, {},
+                  ScriptedAIService::Reply::End::stall});
+    std::atomic<bool> texted{false};
+    WorkerRelease worker;
+    IncludedAIClient::stream(
+        {mainQueue, *account, queue}, "p", "i", "summary",
+        [&](const std::string&) {
+            texted = true;
+            queue.post([] {}); // wakes the wait below
+        },
+        {}, [token = worker.token()](Result<Reply>) {});
+    queue.runUntil([&] { return texted.load(); });
+
+    account.reset();
+    mainQueue.retire();
+    service.release(); // the reply ends, cut off, and the request answers
+    ASSERT_TRUE(worker.waitForRelease());
+    EXPECT_EQ(mainQueue.postsAfterRetiring(), 0);
 }
 
 } // namespace

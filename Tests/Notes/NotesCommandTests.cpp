@@ -37,7 +37,7 @@ protected:
     Result<std::string> run(NotesCommand::Options options) {
         if (options.transcript.empty()) options.transcript = (recording / "transcript.md").string();
         std::optional<Result<std::string>> outcome;
-        NotesCommand::run({services, {video, recognizer}}, std::move(options), box, {},
+        NotesCommand::run({services, {video, recognizer}, replies.pass()}, std::move(options), box, {},
                           [&](Result<std::string> result) { outcome = std::move(result); });
         queue.runUntil([&] { return outcome.has_value(); });
         return std::move(*outcome);
@@ -47,6 +47,7 @@ protected:
 
     std::filesystem::path recording = folder / "recording";
     NotesCommand::RecordingSettingsBox box;
+    ReplyGate replies;
     FakeVideoFrameSource video;
     FakeTextRecognizer recognizer;
 };

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <stop_token>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/FakeTextRecognizer.hpp"
 #include "Support/FakeVideoFrameSource.hpp"
 #include "Support/LogCapture.hpp"
+#include "Support/RetiringQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -214,6 +217,31 @@ TEST_F(VisualContextReading, stopsQuietlyWhenCancelled) {
     EXPECT_TRUE(read(stop.get_token()).empty());
     EXPECT_TRUE(log.lines().empty());
     EXPECT_FALSE(std::filesystem::exists(cache));
+}
+
+TEST_F(VisualContextReading, aReadingThatEndsAfterItsOwnerWentPostsNothing) {
+    ManualMainQueue queue;
+    RetiringQueue mainQueue(queue);
+    std::promise<void> started;
+    std::atomic<bool> told{false};
+    std::promise<void> letGo;
+    const std::shared_future<void> released = letGo.get_future().share();
+    video.duration = 60;
+    video.beforeEach = [&, released](double) {
+        if (!told.exchange(true)) started.set_value();
+        released.wait();
+    };
+    WorkerRelease worker;
+    auto owner = std::make_unique<ReplyGate>();
+    VideoVisualContext::read(mainQueue, owner->pass(), {video, recognizer}, media, std::nullopt, {},
+                             [token = worker.token()](std::vector<Frame>) {});
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    owner.reset();
+    mainQueue.retire();
+    letGo.set_value();
+    ASSERT_TRUE(worker.waitForRelease());
+    EXPECT_EQ(mainQueue.postsAfterRetiring(), 0);
 }
 
 } // namespace

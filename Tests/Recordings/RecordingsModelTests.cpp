@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 #include "Support/LogCapture.hpp"
+#include "Support/RetiringQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -843,6 +845,44 @@ TEST_F(RecordingsDictationsTest, theDefaultRecycleMovesOffTheMainThreadAndAnswer
         EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_EQ(model.recordings[0].id, "stuck");
     EXPECT_EQ(ids(history.load()), std::vector<std::string>{"d2"}) << "the failed move keeps its entry";
+}
+
+// A trash that holds its move until the test lets it go, then tells it has let go itself.
+class HeldTrash final : public Trash {
+public:
+    explicit HeldTrash(std::shared_ptr<void> release) : m_release(std::move(release)) {}
+    std::optional<std::string> moveToTrash(const std::filesystem::path&) override {
+        started.set_value();
+        letGo.get_future().wait();
+        return std::nullopt;
+    }
+    std::promise<void> started;
+    std::promise<void> letGo;
+
+private:
+    std::shared_ptr<void> m_release;
+};
+
+TEST_F(RecordingsModelTest, aMoveToTheTrashThatEndsAfterTheModelWentPostsNothing) {
+    RetiringQueue mainQueue(queue);
+    WorkerRelease worker;
+    auto trash = std::make_shared<HeldTrash>(worker.token());
+    auto started = trash->started.get_future();
+    auto gone = std::make_unique<RecordingsModel>(library, settings, live, mainQueue, queue,
+                                                  folder / "ask-suggestions.json");
+    gone->recycle = RecordingsModel::trashRecycle(trash);
+    addRecording("a");
+    gone->reload();
+    gone->requestTrash({"a"});
+    gone->performTrash(*gone->trashRequest);
+    ASSERT_EQ(started.wait_for(30s), std::future_status::ready);
+
+    gone.reset();
+    mainQueue.retire();
+    trash->letGo.set_value();
+    trash.reset();
+    ASSERT_TRUE(worker.waitForRelease());
+    EXPECT_EQ(mainQueue.postsAfterRetiring(), 0);
 }
 
 } // namespace

@@ -154,6 +154,7 @@ AccountStore::AccountStore(Options options)
 }
 
 AccountStore::~AccountStore() {
+    m_replies.close();
     if (m_browserTimeout && m_options.queue) m_options.queue->cancel(*m_browserTimeout);
     if (sharedStore == this) sharedStore = nullptr;
 }
@@ -338,16 +339,16 @@ void AccountStore::request(std::string path, std::optional<std::string> token, s
     MainQueue& queue = *m_options.queue;
     std::thread([&queue, address, token = std::move(token), body = std::move(body),
                  environment = m_options.environment, completion = std::move(completion),
-                 alive = std::weak_ptr(m_alive)]() mutable {
+                 alive = std::weak_ptr(m_alive), replies = m_replies.pass()]() mutable {
         auto result = Result<Json>::failure(nullptr);
         try {
             result = perform(address, token, body, environment);
         } catch (...) {
             result = Result<Json>::failure(std::current_exception());
         }
-        // A store that went meanwhile may have taken its queue with it: post only while it is here.
-        if (!alive.lock()) return;
-        queue.post([alive, completion = std::move(completion), result = std::move(result)]() mutable {
+        // A store that went meanwhile may have taken its queue with it: the gate posts only
+        // while it is here, and holds it from going while it posts.
+        replies.post(queue, [alive, completion = std::move(completion), result = std::move(result)]() mutable {
             if (alive.lock()) completion(std::move(result));
         });
     }).detach();

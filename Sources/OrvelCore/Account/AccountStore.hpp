@@ -16,6 +16,7 @@
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Foundation/URLComponents.hpp"
@@ -76,6 +77,10 @@ public:
     // The base address that requests append their paths to; none when this build has no
     // service, or its address is neither https nor a loopback http address.
     const std::optional<std::string>& serviceBase() const { return m_serviceBase; }
+
+    // For work on other threads done on the account's behalf: posts through it stop once
+    // the store has gone.
+    ReplyGate::Pass replies() const { return m_replies.pass(); }
 
     bool isPreview() const { return m_options.preview; }
     // False for a build without a hosted service: nothing is sent and sign-in is not offered.
@@ -205,6 +210,7 @@ private:
     std::optional<BrowserAttempt> m_browserAttempt;
     std::optional<MainQueue::TimerID> m_browserTimeout;
     std::shared_ptr<AccountStore*> m_alive;
+    ReplyGate m_replies;
 };
 
 } // namespace tovrin

@@ -28,12 +28,13 @@ void fail(MainQueue& queue, Completion<std::string> completion, std::exception_p
     });
 }
 
-// Runs `work` on a thread of its own and hands its outcome to `completion` on the main queue.
+// Runs `work` on a thread of its own and hands its outcome to `completion` on the main queue,
+// unless the owner of `replies` went meanwhile (and may have taken the queue with it).
 template <class T>
-void inBackground(MainQueue& queue, std::function<T()> work, Completion<T> completion) {
-    std::thread([&queue, work = std::move(work), completion = std::move(completion)]() mutable {
+void inBackground(MainQueue& queue, const ReplyGate::Pass& replies, std::function<T()> work, Completion<T> completion) {
+    std::thread([&queue, replies, work = std::move(work), completion = std::move(completion)]() mutable {
         auto outcome = std::make_shared<Result<T>>(Result<T>::capture(work));
-        queue.post([outcome, completion = std::move(completion)] { completion(std::move(*outcome)); });
+        replies.post(queue, [outcome, completion = std::move(completion)] { completion(std::move(*outcome)); });
     }).detach();
 }
 
@@ -58,7 +59,7 @@ std::pair<RecordingInfo, std::filesystem::path> SpeakersCommand::recordAndMedia(
     return {std::move(info), std::move(media)};
 }
 
-void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& recording,
+void SpeakersCommand::run(MainQueue& queue, ReplyGate::Pass replies, Tools tools, const std::string& recording,
                           const std::optional<std::string>& language, TeamSettingsBox team,
                           Completion<std::string> completion) {
     struct Run {
@@ -85,7 +86,7 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
             run->transcriber->unload(
                 [run, outcome = std::move(outcome)](Result<void>) mutable { run->completion(std::move(outcome)); });
         };
-        const auto label = [&queue, tools, run, team, finish](Result<RecordingTranscript> transcript) {
+        const auto label = [&queue, replies, tools, run, team, finish](Result<RecordingTranscript> transcript) {
             if (!transcript.ok()) return finish(Result<std::string>::failure(transcript.error()));
             run->input.transcript = std::move(transcript.value());
             run->input.media = run->media;
@@ -94,7 +95,7 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
             run->input.callApplication = MeetingApp::meetingName(run->info);
             run->input.ownNames = SpeakerIdentification::ownNames(team.value);
             inBackground<std::string>(
-                queue,
+                queue, replies,
                 [tools, run] {
                     Diarizer diarizer(tools.diarization);
                     const SpeakerIdentification speakers(
@@ -110,7 +111,7 @@ void SpeakersCommand::run(MainQueue& queue, Tools tools, const std::string& reco
                 finish);
         };
         inBackground<std::vector<float>>(
-            queue, [&reader = tools.media, media = run->media] { return RecordingAudio(reader).samples(media); },
+            queue, replies, [&reader = tools.media, media = run->media] { return RecordingAudio(reader).samples(media); },
             [run, context, label, finish](Result<std::vector<float>> samples) {
                 if (!samples.ok()) return finish(Result<std::string>::failure(samples.error()));
                 const auto started = std::chrono::steady_clock::now();
@@ -164,7 +165,7 @@ std::string TilesCommand::report(const std::vector<FrameReading>& readings, cons
     return text;
 }
 
-void TilesCommand::run(MainQueue& queue, SpeakersCommand::Tools tools, const std::string& recording,
+void TilesCommand::run(MainQueue& queue, ReplyGate::Pass replies, SpeakersCommand::Tools tools, const std::string& recording,
                        Completion<std::string> completion) {
     try {
         const auto [info, media] = SpeakersCommand::recordAndMedia(std::filesystem::absolute(recording));
@@ -172,7 +173,7 @@ void TilesCommand::run(MainQueue& queue, SpeakersCommand::Tools tools, const std
             throw std::runtime_error("The media file " + media.string() + " is missing.");
         const std::string callName = MeetingApp::meetingName(info).value_or("none");
         inBackground<std::string>(
-            queue,
+            queue, replies,
             [tools, media = media, callName] {
                 const auto started = std::chrono::steady_clock::now();
                 const auto readings = FrameReading::unifyNames(MeetingFrames::readings(tools.media, media, tools.text));

@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Transcription/FrameReading.hpp"
@@ -45,7 +46,8 @@ std::pair<RecordingInfo, std::filesystem::path> recordAndMedia(const std::filesy
 // The recording transcribed again with "whisper-large-v3-turbo" in `language` (else the
 // record's), labelled by the pipeline's speaker pass and rendered as transcript.md. Nothing in
 // the folder changes; the model is released before the completion runs on the main queue.
-void run(MainQueue& queue, Tools tools, const std::string& recording, const std::optional<std::string>& language,
+// Work still running on its own threads once the owner of `replies` has gone posts nothing.
+void run(MainQueue& queue, ReplyGate::Pass replies, Tools tools, const std::string& recording, const std::optional<std::string>& language,
          TeamSettingsBox team, Completion<std::string> completion);
 
 } // namespace SpeakersCommand
@@ -58,8 +60,9 @@ namespace TilesCommand {
 std::string report(const std::vector<FrameReading>& readings, const std::vector<std::string>& people, double seconds,
                    const std::string& callName);
 
-// The report of the recording's call tiles, read from its video one frame per second.
-void run(MainQueue& queue, SpeakersCommand::Tools tools, const std::string& recording,
+// The report of the recording's call tiles, read from its video one frame per second, on a
+// thread that posts nothing once the owner of `replies` has gone.
+void run(MainQueue& queue, ReplyGate::Pass replies, SpeakersCommand::Tools tools, const std::string& recording,
          Completion<std::string> completion);
 
 } // namespace TilesCommand

@@ -17,6 +17,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
@@ -37,6 +38,9 @@ struct RequestState {
     std::string token;
     std::function<void(const std::string&)> onText;
     std::stop_token stop;
+    // What the request posts goes through the account's gate: the account (and the queue)
+    // may have gone by the time the reply ends.
+    ReplyGate::Pass replies;
 
     std::string text;
     Clock::Uptime start{};
@@ -69,7 +73,8 @@ std::optional<Reply> handleEvent(RequestState& state, std::string_view data) {
     if (event.type == "done") {
         if (event.usage) {
             // Only while the account still holds the token this request went out with.
-            state.services.queue.post([&account = state.services.account, token = state.token, usage = *event.usage] {
+            state.replies.post(state.services.queue, [&account = state.services.account, token = state.token,
+                                                      usage = *event.usage] {
                 if (account.sessionToken() == token) account.setUsage(usage);
             });
         }
@@ -240,8 +245,8 @@ Result<Reply> perform(RequestState& state, const std::string& base, const std::s
         }
     }
     if (state.status == 401) {
-        state.services.queue.post(
-            [&account = state.services.account, token = state.token] { expireSession(account, token); });
+        state.replies.post(state.services.queue,
+                           [&account = state.services.account, token = state.token] { expireSession(account, token); });
     }
     return Result<Reply>::failure(
         std::make_exception_ptr(IncludedAIError::fromResponse(state.status, state.errorBody)));
@@ -267,7 +272,8 @@ void request(const Services& services, std::string prompt, std::string input, st
         }
         const auto base = services.account.serviceBase();
         if (!base) return completion(Result<Reply>::failure(std::make_exception_ptr(unavailable())));
-        auto state = std::make_shared<RequestState>(RequestState{services, *token, std::move(onText), std::move(stop)});
+        auto state = std::make_shared<RequestState>(
+            RequestState{services, *token, std::move(onText), std::move(stop), services.account.replies()});
         std::thread([state, base = *base, kind = std::move(kind), prompt = std::move(prompt), input = std::move(input),
                      completion = std::move(completion)]() mutable {
             auto result = Result<Reply>::failure(nullptr);
@@ -277,9 +283,10 @@ void request(const Services& services, std::string prompt, std::string input, st
                 result = Result<Reply>::failure(std::make_exception_ptr(IncludedAIError(
                     "connection_failed", localized(IncludedAIError::interruptedMessage), !state->text.empty())));
             }
-            state->services.queue.post([completion = std::move(completion), result = std::move(result)]() mutable {
-                completion(std::move(result));
-            });
+            state->replies.post(state->services.queue,
+                                [completion = std::move(completion), result = std::move(result)]() mutable {
+                                    completion(std::move(result));
+                                });
         }).detach();
     });
 }

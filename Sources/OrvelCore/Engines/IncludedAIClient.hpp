@@ -77,7 +77,8 @@ struct EventReader {
 };
 
 // The reply; `onText` is called after every delta with the whole text so far, on the
-// request's own thread, and the read waits for it. The completion runs on the main queue.
+// request's own thread, and the read waits for it. The completion runs on the main queue;
+// once the account has gone, nothing of the request is posted or run any more.
 void stream(const Services& services, std::string prompt, std::string input, std::string kind,
             std::function<void(const std::string& textSoFar)> onText, std::stop_token stop,
             Completion<Reply> completion);

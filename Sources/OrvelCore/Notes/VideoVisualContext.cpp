@@ -335,13 +335,13 @@ std::vector<Frame> VideoVisualContext::read(const Readers& readers, const std::f
     return frames;
 }
 
-void VideoVisualContext::read(MainQueue& queue, Readers readers, std::filesystem::path media,
+void VideoVisualContext::read(MainQueue& queue, ReplyGate::Pass replies, Readers readers, std::filesystem::path media,
                               std::optional<std::filesystem::path> cache, std::stop_token stop,
                               std::function<void(std::vector<Frame>)> completion) {
-    std::thread([&queue, readers, media = std::move(media), cache = std::move(cache), stop = std::move(stop),
-                 completion = std::move(completion)]() mutable {
+    std::thread([&queue, replies = std::move(replies), readers, media = std::move(media), cache = std::move(cache),
+                 stop = std::move(stop), completion = std::move(completion)]() mutable {
         auto frames = read(readers, media, cache, stop);
-        queue.post([frames = std::move(frames), completion = std::move(completion)]() mutable {
+        replies.post(queue, [frames = std::move(frames), completion = std::move(completion)]() mutable {
             completion(std::move(frames));
         });
     }).detach();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Platform/GreyImage.hpp"
 #include "OrvelCore/Platform/TextRecognizer.hpp"
@@ -51,8 +52,9 @@ struct VideoVisualContext {
     // fails: errors and a stop give an empty list.
     static std::vector<Frame> read(const Readers& readers, const std::filesystem::path& media,
                                    const std::optional<std::filesystem::path>& cache, std::stop_token stop);
-    // The same on a thread of its own; `completion` runs on the main queue with the frames.
-    static void read(MainQueue& queue, Readers readers, std::filesystem::path media,
+    // The same on a thread of its own; `completion` runs on the main queue with the frames,
+    // unless the owner of `replies` has gone by then.
+    static void read(MainQueue& queue, ReplyGate::Pass replies, Readers readers, std::filesystem::path media,
                      std::optional<std::filesystem::path> cache, std::stop_token stop,
                      std::function<void(std::vector<Frame>)> completion);
 

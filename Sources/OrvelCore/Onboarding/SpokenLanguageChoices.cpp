@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Tasks/TaskText.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 
@@ -37,7 +38,7 @@ LanguageMenu spokenLanguageChoices(const std::vector<std::string>& preferredCode
 }
 
 std::string spokenLanguagesSummary(const std::vector<std::string>& names) {
-    if (names.empty()) return "None";
+    if (names.empty()) return localized("None");
     if (names.size() <= 2) return names.size() == 1 ? names[0] : names[0] + ", " + names[1];
     return names[0] + " +" + std::to_string(names.size() - 1);
 }

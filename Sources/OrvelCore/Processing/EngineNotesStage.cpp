@@ -60,6 +60,7 @@ EngineNotesStage::EngineNotesStage(Services services)
     : m_services(std::move(services)) {}
 
 EngineNotesStage::~EngineNotesStage() {
+    m_replies.close();
     m_alive.reset();
     m_stop.request_stop();
 }
@@ -80,8 +81,8 @@ std::shared_ptr<NotesStage::VisualContext> EngineNotesStage::startVisualContext(
         screen->deliver({});
         return screen;
     }
-    VideoVisualContext::read(m_services.mainQueue, *m_services.readers, media, cache, screen->stop.get_token(),
-                             [screen](Frames frames) { screen->deliver(std::move(frames)); });
+    VideoVisualContext::read(m_services.mainQueue, m_replies.pass(), *m_services.readers, media, cache,
+                             screen->stop.get_token(), [screen](Frames frames) { screen->deliver(std::move(frames)); });
     return screen;
 }
 

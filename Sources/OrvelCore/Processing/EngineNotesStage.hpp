@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Notes/SummaryEngine.hpp"
@@ -62,6 +63,7 @@ private:
     Services m_services;
     std::stop_source m_stop;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    ReplyGate m_replies; // the screen text read on its own thread answers through it
 };
 
 } // namespace tovrin

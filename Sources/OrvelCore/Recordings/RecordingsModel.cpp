@@ -106,6 +106,7 @@ std::filesystem::path RecordingsModel::defaultSuggestionsFile() {
 }
 
 RecordingsModel::~RecordingsModel() {
+    m_replies.close();
     m_life.reset();
 }
 
@@ -460,10 +461,10 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
         } catch (const std::exception&) {
             continue; // listed ids are folder names; nothing else is handed to the Trash
         }
-        recycle({folder}, [life = std::weak_ptr<bool>(m_life), &queue = m_mainQueue, this,
+        // The completion may come on a worker thread after the model (and its queue) went.
+        recycle({folder}, [replies = m_replies.pass(), &queue = m_mainQueue, this,
                            info](std::optional<std::string> error) {
-            queue.post([life, this, info, moved = !error.has_value(), error] {
-                if (life.expired()) return;
+            replies.post(queue, [this, info, moved = !error.has_value(), error] {
                 if (error) Log::warning("recordings: could not move " + info.id + " to the Trash: " + *error);
                 finishRecycling(info, moved);
             });

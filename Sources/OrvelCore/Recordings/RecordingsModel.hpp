@@ -24,6 +24,7 @@
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -218,6 +219,8 @@ private:
     void finishRecycling(const RecordingInfo& recording, bool moved);
 
     MainQueue& m_mainQueue;
+    // The moves to the Trash answer through it: a model that went posts nothing more.
+    ReplyGate m_replies;
     SearchTextCache m_texts;
     // The search as last lower-cased, and what it was made from: the same search is asked
     // for every recording of a list.
