@@ -16,35 +16,13 @@
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/SpeakerMonitor.hpp"
 
 namespace tovrin {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-float loudest(const std::string& raw) {
-    float peak = 0;
-    for (std::size_t offset = 0; offset + sizeof(float) <= raw.size(); offset += sizeof(float)) {
-        float sample = 0;
-        std::memcpy(&sample, raw.data() + offset, sizeof(float));
-        peak = std::max(peak, std::abs(sample));
-    }
-    return peak;
-}
-
-// What the monitor of the test session's speaker hears while `during` runs.
-template <class During>
-float heardWhile(const fs::path& folder, During during) {
-    BackgroundProcess listener("/usr/bin/parec", {"-d", "ci_speaker.monitor", "--format=float32le", "--rate=16000",
-                                                  "--channels=1", "--raw", "--latency-msec=50"},
-                               {}, folder);
-    std::this_thread::sleep_for(300ms); // the monitor stream connects
-    during();
-    listener.signal(SIGTERM);
-    listener.wait();
-    return loudest(listener.output());
-}
 
 class PlayerEndToEnd : public ::testing::Test {
 protected:

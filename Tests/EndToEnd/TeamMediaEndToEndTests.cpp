@@ -33,22 +33,13 @@
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/StaticHTTPSServer.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/SpeakerMonitor.hpp"
 
 namespace tovrin {
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-float loudest(const std::string& raw) {
-    float peak = 0;
-    for (std::size_t offset = 0; offset + sizeof(float) <= raw.size(); offset += sizeof(float)) {
-        float sample = 0;
-        std::memcpy(&sample, raw.data() + offset, sizeof(float));
-        peak = std::max(peak, std::abs(sample));
-    }
-    return peak;
-}
 
 std::string contents(const fs::path& file) {
     std::ifstream stream(file, std::ios::binary);
@@ -81,17 +72,13 @@ protected:
     std::pair<float, std::uint64_t> playToTheEnd(const std::string& address) {
         MediaPlayerController controller(queue, renderQueue, reader, players);
         controller.setStream(address);
-        BackgroundProcess listener("/usr/bin/parec", {"-d", "ci_speaker.monitor", "--format=float32le", "--rate=16000",
-                                                      "--channels=1", "--raw", "--latency-msec=50"},
-                                   {}, folder.path());
-        std::this_thread::sleep_for(300ms); // the monitor stream connects
-        controller.play(std::nullopt);
-        queue.runUntil([&] { return controller.time() > 1.0; });
-        queue.runUntil([&] { return !controller.playing(); });
-        listener.signal(SIGTERM);
-        listener.wait();
+        const float heard = heardWhile(folder.path(), [&] {
+            controller.play(std::nullopt);
+            queue.runUntil([&] { return controller.time() > 1.0; });
+            queue.runUntil([&] { return !controller.playing(); });
+        });
         EXPECT_EQ(controller.time(), 0) << "the end rewinds";
-        return {loudest(listener.output()), controller.frameCount()};
+        return {heard, controller.frameCount()};
     }
 
     TemporaryFolder folder;

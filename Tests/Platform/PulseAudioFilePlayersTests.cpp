@@ -14,6 +14,7 @@
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/SpeakerMonitor.hpp"
 
 namespace tovrin {
 namespace {
@@ -24,16 +25,6 @@ bool waitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!flag && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
     return flag;
-}
-
-float loudest(const std::string& raw) {
-    float peak = 0;
-    for (std::size_t offset = 0; offset + sizeof(float) <= raw.size(); offset += sizeof(float)) {
-        float sample = 0;
-        std::memcpy(&sample, raw.data() + offset, sizeof(float));
-        peak = std::max(peak, std::abs(sample));
-    }
-    return peak;
 }
 
 TEST(PulseAudioFilePlayers, aKeptFilePlaysIntoTheDefaultSinkToItsEnd) {
@@ -50,20 +41,16 @@ TEST(PulseAudioFilePlayers, aKeptFilePlaysIntoTheDefaultSinkToItsEnd) {
     EXPECT_EQ(players.open(folder / "missing.m4a"), nullptr);
     EXPECT_EQ(players.open(folder / "notes.txt"), nullptr);
 
-    BackgroundProcess listener("/usr/bin/parec", {"-d", "ci_speaker.monitor", "--format=float32le", "--rate=16000",
-                                         "--channels=1", "--raw"},
-                               {}, folder.path());
-    std::this_thread::sleep_for(300ms); // the monitor stream connects
     auto player = players.open(tone);
     ASSERT_NE(player, nullptr);
     std::atomic<bool> finished = false;
     player->onFinished = [&] { finished = true; };
-    player->play();
-    ASSERT_TRUE(waitFor(finished, 20s)) << "the sound never reported its end";
-    std::this_thread::sleep_for(200ms);
-    listener.signal(SIGTERM);
-    listener.wait();
-    EXPECT_GT(loudest(listener.output()), 0.1f) << "the monitor of ci_speaker heard nothing";
+    const float heard = heardWhile(folder.path(), [&] {
+        player->play();
+        EXPECT_TRUE(waitFor(finished, 20s)) << "the sound never reported its end";
+        std::this_thread::sleep_for(200ms);
+    });
+    EXPECT_GT(heard, 0.1f) << "the monitor of ci_speaker heard nothing";
 
     // A stopped sound reports no end.
     auto stopped = players.open(tone);
