@@ -12,10 +12,12 @@
 
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
+#include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Ask/AskView.hpp"
 #include "OrvelUI/Ask/CitedTextView.hpp"
+#include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -270,6 +272,53 @@ TEST_F(AskViews, listRowsTickTheirTaskAndHeadersOpenTheirRecording) {
     headers[0]->click();
     EXPECT_EQ(recordings.opened, std::optional(OpenRecording::mine("design")));
     EXPECT_EQ(recordings.pendingSeek, std::nullopt);
+}
+
+class NoImageProbe final : public ImageProbe {
+public:
+    std::optional<Facts> probe(std::string_view) override { return std::nullopt; }
+};
+
+TEST_F(AskViews, aMeetingsSourceHeaderShowsItsBadgesPictureFromTheImageStore) {
+    RecordingInfo design = *library.load("design");
+    const MeetingIdentity identity = MeetingIdentity::fromCalendar(
+        {MeetingIdentity::Person::fromCalendar("Ana Ruiz", "ana@example.org", false, true),
+         MeetingIdentity::Person::fromCalendar("Me", "me@example.net", true, false)},
+        {"me@example.net"});
+    ASSERT_TRUE(identity.badge());
+    design.meetingIdentity = identity.toJson();
+    library.save(design);
+    const QColor green(0x2F, 0x6B, 0x57);
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    NoImageProbe probe;
+    MeetingImageStore store(folder / "badges", queue, queue, probe, [](const std::string&) { return std::optional<std::string>(); });
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{identity.badge()->image, png.toStdString()}});
+
+    for (const bool withStore : {true, false}) {
+        SCOPED_TRACE(withStore ? "with the image store" : "without one");
+        RecordingsModel& recordings = makeModel();
+        AskView page(recordings, nullptr, withStore ? &store : nullptr);
+        recordings.ask.ask("What are my tasks?");
+        replies.back()(SummaryEngine::Answer{"- Send the deck to Ana [R1 1:06]", SummaryEngine::claude, std::nullopt});
+        settle();
+        queue.runUntil([&] { return queue.pendingTaskCount() == 0 && SerialQueue::outstandingTasks() == 0; });
+        queue.runPending();
+        settle();
+        const auto headers = all<ChangeSourceHeaderView>(page);
+        ASSERT_EQ(headers.size(), 1u);
+        const auto badges = all<MeetingBadgeView>(*headers[0]);
+        ASSERT_EQ(badges.size(), 1u) << "the meeting's header shows its badge, not an application icon";
+        const QImage drawn = renderedImage(*badges[0]);
+        const QColor centre = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        if (withStore) EXPECT_EQ(centre, green) << "the picture covers the letter";
+        else EXPECT_NE(centre, green) << "the letter stays";
+        if (withStore) expectPage(page, "meeting-source");
+    }
 }
 
 TEST_F(AskViews, aClickedChipHandsOnItsLinkAsWritten) {

@@ -598,6 +598,46 @@ TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesThe
     EXPECT_TRUE(view->askDock()->bar()->isVisible());
 }
 
+TEST_F(RecordingDetailViews, picksSentToAWebAgentCarryTheirEvidenceCards) {
+    std::vector<std::string> opened;
+    std::vector<fs::path> copiedFiles;
+    model.handoff.openAddress = [&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    model.handoff.copyFiles = [&](const std::vector<fs::path>& files) { copiedFiles = files; };
+    model.handoff.scratchParent = folder / "handoff";
+    for (const bool evidence : {true, false}) {
+        SCOPED_TRACE(evidence ? "with evidence tools" : "without evidence tools");
+        opened.clear();
+        copiedFiles.clear();
+        withHandoff = true;
+        withEvidence = evidence;
+        const std::string id = evidence ? "picked-cards" : "picked-plain";
+        add(id, {});
+        write(id, "summary.md", notes);
+        auto view = open(id, 1000);
+        // A pick builds the rows again: each is looked up afresh.
+        for (std::size_t index = 0; index < 2; ++index) {
+            ASSERT_EQ(taskRows(*view).size(), 2u);
+            click(taskRows(*view)[index]->text(), Qt::ControlModifier);
+            settle();
+        }
+        ASSERT_TRUE(view->selectionBar());
+        model.handoff.setLast(HandoffAction::of(HandoffAction::Kind::claude));
+        view->selectionBar()->sendMenu()->performMain();
+        settle();
+        ASSERT_EQ(opened.size(), 1u) << "the prompt opens in the web agent either way";
+        if (!evidence) {
+            EXPECT_TRUE(copiedFiles.empty()) << "nothing to draw cards with";
+            continue;
+        }
+        queue.runUntil([&] { return !copiedFiles.empty(); });
+        ASSERT_EQ(copiedFiles.size(), 2u) << "one card for each picked task with a moment";
+        for (const fs::path& file : copiedFiles) EXPECT_TRUE(fs::exists(file)) << file;
+    }
+}
+
 void hover(QWidget* target, bool inside) {
     if (inside) {
         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), target->mapToGlobal(QPointF(4, 4)));

@@ -163,7 +163,8 @@ void SuggestionRow::paintEvent(QPaintEvent*) {
 // Answer list -------------------------------------------------------------------------------
 
 AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const std::vector<AskAnswer::AnswerLine>& lines,
-                       std::function<void(const std::string& link)> cite, Workspace* workspace, QWidget* parent)
+                       std::function<void(const std::string& link)> cite, Workspace* workspace, MeetingImageStore* images,
+                       QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -192,7 +193,7 @@ AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const
             header.detail = entry.header->detail();
             if (entry.header->meetingIdentity) header.meetingIdentity = MeetingIdentity::fromJson(*entry.header->meetingIdentity);
             header.open = [open] { open(std::nullopt); };
-            stack->addWidget(new ChangeSourceHeaderView(std::move(header), nullptr, workspace, this));
+            stack->addWidget(new ChangeSourceHeaderView(std::move(header), images, workspace, this));
         }
         stack->addWidget(new Hairline(this));
         ChangeRow row;
@@ -220,7 +221,7 @@ AnswerList::AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const
 // Turns -------------------------------------------------------------------------------------
 
 TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::function<void()> retry, Workspace* workspace,
-                   QWidget* parent)
+                   MeetingImageStore* images, QWidget* parent)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -244,7 +245,7 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
         const auto lines = AskAnswer::answerLines(*turn.answer);
         const bool list = std::any_of(lines.begin(), lines.end(), [](const AskAnswer::AnswerLine& line) { return line.isItem; });
         if (list) {
-            stack->addWidget(new AnswerList(model, turn, lines, cite, workspace, this));
+            stack->addWidget(new AnswerList(model, turn, lines, cite, workspace, images, this));
         } else {
             stack->addWidget(new CitedTextView(AskAnswer::citedText(*turn.answer), cite, this));
             const auto cited = AskPage::citedRecordings(*turn.answer, turn, model.recordings);
@@ -296,9 +297,13 @@ AskView::AskView(RecordingsModel& model, QWidget* parent)
     : AskView(model, nullptr, parent) {}
 
 AskView::AskView(RecordingsModel& model, Workspace* workspace, QWidget* parent)
+    : AskView(model, workspace, nullptr, parent) {}
+
+AskView::AskView(RecordingsModel& model, Workspace* workspace, MeetingImageStore* images, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_workspace(workspace) {
+    , m_workspace(workspace)
+    , m_images(images) {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
@@ -434,7 +439,7 @@ void AskView::fillTurns(QVBoxLayout* column) {
             [this, question = turn.question, scope = turn.scope, team = turn.includesTeam] {
                 m_model.ask.ask(question, scope, team);
             },
-            m_workspace, m_column));
+            m_workspace, m_images, m_column));
     }
 }
 

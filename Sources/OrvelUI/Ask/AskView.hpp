@@ -18,6 +18,7 @@ namespace tovrin {
 
 class AskBarDockView;
 class QuietButton;
+class MeetingImageStore;
 class Workspace;
 
 // One suggested question: a 44-point row, the whole of it clickable, its arrow darkening
@@ -38,7 +39,8 @@ class AnswerList final : public QWidget {
     Q_OBJECT
 public:
     AnswerList(RecordingsModel& model, const AskModel::Turn& turn, const std::vector<AskAnswer::AnswerLine>& lines,
-               std::function<void(const std::string& link)> cite, Workspace* workspace, QWidget* parent);
+               std::function<void(const std::string& link)> cite, Workspace* workspace, MeetingImageStore* images,
+               QWidget* parent);
 };
 
 // One question with its scope, its answer (or the reading line, or the failure and a retry),
@@ -47,7 +49,7 @@ class TurnView final : public QWidget {
     Q_OBJECT
 public:
     TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::function<void()> retry, Workspace* workspace,
-             QWidget* parent);
+             MeetingImageStore* images, QWidget* parent);
 };
 
 // The Ask page of the recordings window: the empty state with its suggested questions, or
@@ -61,7 +63,9 @@ public:
     static constexpr int bottomMargin = 130;
 
     // `workspace` finds the icons of the applications the sources were recorded in; without
-    // one a tile stands for each.
+    // one a tile stands for each. `images` has the pictures of the meetings' badges; without
+    // it a badge shows its letter.
+    AskView(RecordingsModel& model, Workspace* workspace, MeetingImageStore* images, QWidget* parent = nullptr);
     AskView(RecordingsModel& model, Workspace* workspace, QWidget* parent = nullptr);
     explicit AskView(RecordingsModel& model, QWidget* parent = nullptr);
     ~AskView() override;
@@ -81,6 +85,7 @@ private:
 
     RecordingsModel& m_model;
     Workspace* m_workspace = nullptr;
+    MeetingImageStore* m_images = nullptr;
     QuietButton* m_clear;
     AskBarDockView* m_dock = nullptr;
     QScrollArea* m_scroll;

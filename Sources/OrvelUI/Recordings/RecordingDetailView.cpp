@@ -42,6 +42,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Handoff/SelectionBar.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
@@ -784,6 +785,7 @@ void RecordingDetailView::updateBottomBar() {
                 refresh();
             },
             720, m_main);
+        if (auto exporter = evidenceExporter()) m_selectionBar->sendMenu()->items().exporter.emplace(std::move(*exporter));
         m_selectionBar->show();
     }
     // The bar over picked tasks takes the ask bar's place, over a fade of its own (the dock
