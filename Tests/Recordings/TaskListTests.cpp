@@ -15,8 +15,10 @@ using namespace std::chrono_literals;
 using Kind = SummaryDocument::Kind;
 
 TaskEntry entry(const std::string& recording, const std::string& text) {
+    RecordingInfo record;
+    record.id = recording;
     TaskEntry made;
-    made.recording.id = recording;
+    made.recording = std::make_shared<const RecordingInfo>(record);
     made.text = text;
     return made;
 }

@@ -14,15 +14,30 @@
 
 namespace tovrin {
 
-std::string TaskEntry::key() const { return recording.id + "|" + text; }
+std::string TaskEntry::key() const { return recording->id + "|" + text; }
+
+bool TaskEntry::operator==(const TaskEntry& other) const {
+    return text == other.text && time == other.time && kind == other.kind && done == other.done &&
+           assignment == other.assignment && (recording == other.recording || *recording == *other.recording);
+}
+
+const std::shared_ptr<const RecordingInfo>& TaskEntry::noRecording() {
+    static const auto empty = std::make_shared<const RecordingInfo>();
+    return empty;
+}
 
 std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& recordings,
                                              const RecordingLibrary& library, SearchTextCache& texts,
                                              ParsedNotes* parsed) {
-    // The items of each recording first, then the entries in one allocation: each entry
-    // carries a copy of its recording, and a growing list would copy them all again.
-    std::vector<std::pair<const RecordingInfo*, TaskItems>> freshItems;
-    std::vector<std::pair<const RecordingInfo*, const TaskItems*>> found;
+    // The items and the shared record of each recording first, then the entries in one
+    // allocation.
+    struct Found {
+        const RecordingInfo* record;
+        const TaskItems* items;
+        std::shared_ptr<const RecordingInfo> shared;
+    };
+    std::vector<TaskItems> freshItems;
+    std::vector<Found> found;
     std::size_t count = 0;
     {
         const SearchTextCache::Pass pass(texts, library.root.native());
@@ -41,24 +56,27 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                 if (parsed) parsed->byFile.erase(file.native());
                 continue;
             }
-            const TaskItems* items = nullptr;
             if (parsed) {
                 auto& kept = parsed->byFile[file.native()];
-                if (kept.first != version || version == 0)
-                    kept = {version, SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections)};
-                items = &kept.second;
+                if (kept.version != version || version == 0) {
+                    kept.version = version;
+                    kept.items = SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections);
+                }
+                if (kept.items.empty()) continue;
+                if (!kept.record || *kept.record != record) kept.record = std::make_shared<const RecordingInfo>(record);
+                found.push_back({&record, &kept.items, kept.record});
+                count += kept.items.size();
             } else {
-                freshItems.emplace_back(&record,
-                                        SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections));
-                items = &freshItems.back().second;
+                freshItems.push_back(SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections));
+                if (freshItems.back().empty()) continue;
+                found.push_back({&record, &freshItems.back(), std::make_shared<const RecordingInfo>(record)});
+                count += freshItems.back().size();
             }
-            found.emplace_back(&record, items);
-            count += items->size();
         }
     }
     std::vector<TaskEntry> entries;
     entries.reserve(count);
-    for (const auto& [record, items] : found) {
+    for (const auto& [record, items, shared] : found) {
         for (const auto& [item, kind] : *items) {
             TaskEntry& entry = entries.emplace_back();
             entry.text = item.text;
@@ -66,7 +84,7 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
             entry.kind = kind;
             entry.done = std::find(record->doneChanges.begin(), record->doneChanges.end(), item.text) !=
                          record->doneChanges.end();
-            entry.recording = *record;
+            entry.recording = shared;
             entry.assignment = item.byline();
         }
     }
@@ -79,13 +97,13 @@ std::vector<TaskEntry> TaskList::collapse(const std::vector<TaskEntry>& entries,
     std::map<std::string, std::size_t> perID;
     for (const TaskEntry& entry : entries) {
         if (kept.size() >= total) break;
-        auto found = perID.find(entry.recording.id);
+        auto found = perID.find(entry.recording->id);
         if (found != perID.end()) {
             if (found->second >= perRecording) continue;
             ++found->second;
         } else {
             if (perID.size() >= recordings) continue;
-            perID.emplace(entry.recording.id, 1);
+            perID.emplace(entry.recording->id, 1);
         }
         kept.push_back(entry);
     }
@@ -95,7 +113,7 @@ std::vector<TaskEntry> TaskList::collapse(const std::vector<TaskEntry>& entries,
 std::vector<TaskList::Group> TaskList::groups(const std::vector<TaskEntry>& entries, bool byDay) {
     std::vector<Group> made;
     for (const TaskEntry& entry : entries) {
-        const std::string key = byDay ? dayLabel(entry.recording.createdAt) : entry.recording.id;
+        const std::string key = byDay ? dayLabel(entry.recording->createdAt) : entry.recording->id;
         if (made.empty() || made.back().key != key) made.push_back({key, {}});
         made.back().entries.push_back(entry);
     }
@@ -159,7 +177,6 @@ TaskList::Content TaskList::content() const {
     content.counts = counts(all);
     content.showsControls = !all.empty();
     const bool done = showsDone();
-    // Each entry carries its recording: the visible ones are moved, not copied, at every redraw.
     std::vector<TaskEntry> visible;
     visible.reserve(all.size());
     for (TaskEntry& entry : all) {
@@ -185,7 +202,7 @@ std::string TaskList::moreText(std::size_t more) { return localizedFormat("%d mo
 std::string TaskList::showAllTitle(bool expanded) { return localized(expanded ? "Show Less" : "Show All Tasks"); }
 
 void TaskList::tick(const TaskEntry& entry) {
-    m_model.toggleDone(entry.recording.id, entry.text);
+    m_model.toggleDone(entry.recording->id, entry.text);
     const std::string key = entry.key();
     if (m_lingering.erase(key) > 0) {
         changed.emit();
@@ -210,8 +227,8 @@ void TaskList::tick(const TaskEntry& entry) {
 std::optional<std::string> TaskList::caption(const TaskEntry& entry) const {
     std::vector<std::string> parts;
     if (entry.kind == SummaryDocument::Kind::bugs) parts.push_back(localized("Bug"));
-    if (byDay()) parts.push_back(entry.recording.displayTitle());
-    if (const auto sent = entry.recording.sentTasks.find(entry.text); sent != entry.recording.sentTasks.end()) {
+    if (byDay()) parts.push_back(entry.recording->displayTitle());
+    if (const auto sent = entry.recording->sentTasks.find(entry.text); sent != entry.recording->sentTasks.end()) {
         if (auto label = sentTasksLabel(sent->second)) parts.push_back(std::move(*label));
     }
     if (parts.empty()) return std::nullopt;
@@ -228,7 +245,7 @@ ChangeRow TaskList::row(const TaskEntry& entry) {
     row.text = entry.text;
     row.time = entry.time;
     row.done = entry.done;
-    const std::string id = entry.recording.id;
+    const std::string id = entry.recording->id;
     RecordingsModel* model = &m_model;
     row.toggle = [this, entry] { tick(entry); };
     row.seek = [model, id](double seconds) { model->open(id, false, seconds); };
@@ -241,7 +258,7 @@ ChangeRow TaskList::row(const TaskEntry& entry) {
 ChangeSourceHeader TaskList::header(const Group& group) const {
     ChangeSourceHeader header;
     if (group.entries.empty()) return header;
-    const RecordingInfo& record = group.entries.front().recording;
+    const RecordingInfo& record = *group.entries.front().recording;
     header.bundleID = record.sourceBundleID;
     header.title = record.displayTitle();
     header.meetingIdentity = MeetingIdentity::stored(record.meetingIdentity);
