@@ -232,8 +232,13 @@ void HomeView::rebuildSections() {
     if (m_basis == basis) return;
     m_basis = std::move(basis);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    // The task list outlives a new layout of the home (a first resize to its width does one):
+    // made again it would read and parse every recording's notes again.
+    QWidget* keptTasks = searching ? nullptr : m_tasksBox;
+    if (keptTasks) column->removeWidget(keptTasks);
     clearLayout(column);
-    m_compactAgenda = m_tasks = m_heading = nullptr;
+    m_compactAgenda = m_heading = nullptr;
+    if (!keptTasks) m_tasks = m_tasksBox = nullptr;
     m_list = nullptr;
     m_empty = nullptr;
     if (m_model.recordingProblem) {
@@ -245,8 +250,10 @@ void HomeView::rebuildSections() {
     if (!m_wide.value_or(false) && !searching && m_screens.compactAgenda) {
         if ((m_compactAgenda = m_screens.compactAgenda(nullptr))) column->addWidget(padded(m_compactAgenda, 0, 28, m_content));
     }
-    if (!searching && m_screens.taskList) {
-        if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(padded(m_tasks, 0, 20, m_content));
+    if (keptTasks) {
+        column->addWidget(keptTasks);
+    } else if (!searching && m_screens.taskList) {
+        if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content));
     }
     if (!searching && !items.empty()) {
         auto* heading = text(localized("Recent"), {20, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink,
