@@ -1,8 +1,12 @@
 #include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -26,19 +30,54 @@ const std::shared_ptr<const RecordingInfo>& TaskEntry::noRecording() {
     return empty;
 }
 
+namespace {
+
+// Parses the notes of each pair into its task items. A first gathering parses every notes
+// file of the library, and that costs more than reading them: past a few dozen files the
+// work is shared with a few helper threads (the parse touches nothing but its own text).
+void parseTaskItems(const std::vector<std::pair<const std::string*, TaskList::TaskItems*>>& work) {
+    constexpr std::size_t filesPerHelper = 64;
+    constexpr unsigned mostHelpers = 3;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = static_cast<unsigned>(
+        std::min<std::size_t>({work.size() / filesPerHelper, cores > 1 ? cores - 1 : 0, mostHelpers}));
+    std::atomic<std::size_t> next{0};
+    std::mutex failing;
+    std::exception_ptr failure;
+    auto drain = [&] {
+        for (std::size_t index; (index = next.fetch_add(1)) < work.size();) {
+            try {
+                *work[index].second = SummaryDocument::taskSections(SummaryDocument::parse(*work[index].first).sections);
+            } catch (...) {
+                const std::lock_guard lock(failing);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(helpers);
+        for (unsigned helper = 0; helper < helpers; ++helper) threads.emplace_back(drain);
+        drain();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace
+
 std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& recordings,
                                              const RecordingLibrary& library, SearchTextCache& texts,
                                              ParsedNotes* parsed) {
-    // The items and the shared record of each recording first, then the entries in one
-    // allocation.
+    // The notes of each recording are read first, then the ones not parsed yet are parsed,
+    // then the entries made in one allocation, sharing one copy of their record.
     struct Found {
         const RecordingInfo* record;
-        const TaskItems* items;
-        std::shared_ptr<const RecordingInfo> shared;
+        TaskItems* items;
+        ParsedNotes::Kept* kept; // null without `parsed`
     };
     std::vector<TaskItems> freshItems;
     std::vector<Found> found;
-    std::size_t count = 0;
+    std::vector<std::pair<const std::string*, TaskItems*>> toParse;
     {
         const SearchTextCache::Pass pass(texts, library.root.native());
         if (!parsed) freshItems.reserve(recordings.size());
@@ -60,23 +99,31 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                 auto& kept = parsed->byFile[file.native()];
                 if (kept.version != version || version == 0) {
                     kept.version = version;
-                    kept.items = SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections);
+                    toParse.emplace_back(notes, &kept.items);
                 }
-                if (kept.items.empty()) continue;
-                if (!kept.record || *kept.record != record) kept.record = std::make_shared<const RecordingInfo>(record);
-                found.push_back({&record, &kept.items, kept.record});
-                count += kept.items.size();
+                found.push_back({&record, &kept.items, &kept});
             } else {
-                freshItems.push_back(SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections));
-                if (freshItems.back().empty()) continue;
-                found.push_back({&record, &freshItems.back(), std::make_shared<const RecordingInfo>(record)});
-                count += freshItems.back().size();
+                TaskItems& items = freshItems.emplace_back();
+                toParse.emplace_back(notes, &items);
+                found.push_back({&record, &items, nullptr});
             }
         }
+        // The texts stay in the cache until its next read of the same file, after this.
+        parseTaskItems(toParse);
     }
+    std::size_t count = 0;
+    for (const Found& one : found) count += one.items->size();
     std::vector<TaskEntry> entries;
     entries.reserve(count);
-    for (const auto& [record, items, shared] : found) {
+    for (const auto& [record, items, kept] : found) {
+        if (items->empty()) continue;
+        std::shared_ptr<const RecordingInfo> shared;
+        if (kept) {
+            if (!kept->record || *kept->record != *record) kept->record = std::make_shared<const RecordingInfo>(*record);
+            shared = kept->record;
+        } else {
+            shared = std::make_shared<const RecordingInfo>(*record);
+        }
         for (const auto& [item, kind] : *items) {
             TaskEntry& entry = entries.emplace_back();
             entry.text = item.text;
