@@ -186,6 +186,43 @@ int main(int argc, char** argv) {
     const double search = bestOfFive([&] { model->search = typed[keystroke++ % 6]; }, draw);
 
     if (std::getenv("TOVRIN_BENCH_PARTS")) {
+        // The cold first draw in its steps: the task list's first gathering alone, the home
+        // made (which makes the task list), shown and laid out, and grabbed.
+        const double coldContent = bestOfFive(freshModel, [&] { (void)TaskList(*model, queue).content(); });
+        const double made = bestOfFive(freshModel, [&] {
+            home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+            home->setFixedSize(1120, 760);
+        });
+        const double shown = bestOfFive(
+            [&] {
+                freshModel();
+                home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+                home->setFixedSize(1120, 760);
+            },
+            [&] {
+                home->show();
+                application.processEvents();
+            });
+        const double firstGrab = bestOfFive(
+            [&] {
+                freshModel();
+                home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+                home->setFixedSize(1120, 760);
+                home->show();
+                application.processEvents();
+            },
+            [&] { (void)home->grab(); });
+        // Its notes read but not yet parsed: what parsing costs of the first gathering.
+        const double parsing = bestOfFive(
+            [&] {
+                freshModel();
+                (void)TaskList::gatherTasks(model->recordings, model->library, model->searchTexts());
+            },
+            [&] { (void)TaskList::gatherTasks(model->recordings, model->library, model->searchTexts()); });
+        std::cout << "cold parts: the task list's content " << coldContent << " (parsing " << parsing
+                  << "), the home made " << made
+                  << ", shown " << shown << ", grabbed " << firstGrab << "\n";
+        fresh();
         model->search.clear(); // the home with its task list again
         draw();
         const double refreshOnly = bestOfFive({}, [&] { home->refresh(); });

@@ -15,8 +15,10 @@ using namespace std::chrono_literals;
 using Kind = SummaryDocument::Kind;
 
 TaskEntry entry(const std::string& recording, const std::string& text) {
+    RecordingInfo record;
+    record.id = recording;
     TaskEntry made;
-    made.recording.id = recording;
+    made.recording = std::make_shared<const RecordingInfo>(record);
     made.text = text;
     return made;
 }
@@ -142,6 +144,55 @@ TEST_F(TaskListTest, aChangedNotesFileIsReadAgainWithOrWithoutKeptItems) {
         EXPECT_TRUE(gather().empty()) << keep;
         EXPECT_TRUE(parsed.byFile.empty()) << keep;
     }
+}
+
+TEST_F(TaskListTest, aLargeLibraryGathersEachRecordingsOwnTasksInOrder) {
+    // Enough notes files that their parsing is shared out; recording i has i % 3 tasks.
+    constexpr int count = 300;
+    for (int i = 0; i < count; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "r%04d", i);
+        std::string markdown = "## Tasks <!-- tasks -->\n";
+        for (int task = 0; task < i % 3; ++task) markdown += "- Task " + std::to_string(task) + " of " + id + "\n";
+        notes(id, markdown);
+    }
+    model.reload();
+    // In the records' order, whatever order the model keeps them in.
+    std::vector<std::string> expected;
+    for (const auto& record : model.recordings) {
+        for (int task = 0; task < std::stoi(record.id.substr(1)) % 3; ++task)
+            expected.push_back(record.id + "|Task " + std::to_string(task) + " of " + record.id);
+    }
+    ASSERT_EQ(expected.size(), 300u);
+    for (const bool keep : {false, true}) {
+        SearchTextCache texts;
+        TaskList::ParsedNotes parsed;
+        for (int round = 0; round < 2; ++round) {
+            const auto tasks = TaskList::gatherTasks(model.recordings, library, texts, keep ? &parsed : nullptr);
+            EXPECT_EQ(keys(tasks), expected) << keep << round;
+            for (const auto& one : tasks)
+                EXPECT_EQ(one.recording->title, "Recording " + one.recording->id) << one.key();
+        }
+    }
+}
+
+TEST_F(TaskListTest, keptItemsCarryTheRecordAsItIsNow) {
+    notes("a", "## Tasks <!-- tasks -->\n- First\n- Second\n");
+    model.reload();
+    TaskList::ParsedNotes parsed;
+    auto gather = [&] { return TaskList::gatherTasks(model.recordings, library, model.searchTexts(), &parsed); };
+    const auto before = gather();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0].recording, before[1].recording) << "one shared record";
+    EXPECT_EQ(gather()[0].recording, before[0].recording) << "an unchanged record is not copied again";
+    model.recordings.at(0).title = "Renamed";
+    model.recordings.at(0).doneChanges = {"Second"};
+    const auto after = gather();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].recording->title, "Renamed");
+    EXPECT_EQ(after[1].recording->title, "Renamed");
+    EXPECT_TRUE(after[1].done);
+    EXPECT_EQ(before[0].recording->title, "Recording a") << "entries gathered earlier keep their record";
 }
 
 TEST_F(TaskListTest, theEmptyMessageFollowsTheFilter) {

@@ -230,10 +230,21 @@ void HomeView::rebuildSections() {
                 HomeScreens::emptyHistory(m_model.search, searching, m_model.settings.current().shortcuts).hint.value_or("")};
     // Rows are redrawn from their items; the same items keep the same row widgets.
     if (m_basis == basis) return;
+    // The list itself stays when only what stands around it changed (the agenda a new width
+    // brings, a banner, the hint): made again it would lay out its rows again.
+    HistoryList* keptList = m_basis && m_list && m_basis->items == basis.items && m_basis->searching == basis.searching
+                                ? m_list
+                                : nullptr;
     m_basis = std::move(basis);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    // The task list outlives a new layout of the home (a first resize to its width does one):
+    // made again it would read and parse every recording's notes again.
+    QWidget* keptTasks = searching ? nullptr : m_tasksBox;
+    if (keptTasks) column->removeWidget(keptTasks);
+    if (keptList) column->removeWidget(keptList);
     clearLayout(column);
-    m_compactAgenda = m_tasks = m_heading = nullptr;
+    m_compactAgenda = m_heading = nullptr;
+    if (!keptTasks) m_tasks = m_tasksBox = nullptr;
     m_list = nullptr;
     m_empty = nullptr;
     if (m_model.recordingProblem) {
@@ -245,8 +256,10 @@ void HomeView::rebuildSections() {
     if (!m_wide.value_or(false) && !searching && m_screens.compactAgenda) {
         if ((m_compactAgenda = m_screens.compactAgenda(nullptr))) column->addWidget(padded(m_compactAgenda, 0, 28, m_content));
     }
-    if (!searching && m_screens.taskList) {
-        if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(padded(m_tasks, 0, 20, m_content));
+    if (keptTasks) {
+        column->addWidget(keptTasks);
+    } else if (!searching && m_screens.taskList) {
+        if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content));
     }
     if (!searching && !items.empty()) {
         auto* heading = text(localized("Recent"), {20, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink,
@@ -255,7 +268,10 @@ void HomeView::rebuildSections() {
         addSection(column, heading, 28, 0);
         m_heading = heading;
     }
-    if (!items.empty()) {
+    if (keptList) {
+        m_list = keptList;
+        column->addWidget(m_list);
+    } else if (!items.empty()) {
         m_list = new HistoryList(m_model, items, m_workspace, m_content, m_heading ? 28 - 12 : 28);
         column->addWidget(m_list);
     } else {

@@ -113,6 +113,7 @@ private:
     QWidget* m_agendaLine = nullptr;
     QWidget* m_compactAgenda = nullptr;
     QWidget* m_tasks = nullptr;
+    QWidget* m_tasksBox = nullptr; // m_tasks with its margins
     QWidget* m_heading = nullptr;
     HistoryList* m_list = nullptr;
     EmptyHistory* m_empty = nullptr;

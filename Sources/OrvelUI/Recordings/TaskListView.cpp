@@ -374,16 +374,16 @@ HandoffTask handoffTask(const TaskEntry& entry) {
 
 QWidget* TaskListView::taskPopover(const TaskEntry& entry) {
     if (!keychain) return nullptr;
-    const auto context = m_model.handoffContext(entry.recording);
+    const auto context = m_model.handoffContext(*entry.recording);
     if (!context) return nullptr;
     RecordingsModel* model = &m_model;
     TaskPopover::Actions actions;
     actions.openIntegrations = [model] {
         if (model->onOpenIntegrations) model->onOpenIntegrations();
     };
-    actions.seek = [model, id = entry.recording.id](double seconds) { model->open(id, false, seconds); };
+    actions.seek = [model, id = entry.recording->id](double seconds) { model->open(id, false, seconds); };
     std::optional<EvidenceExporter> exporter;
-    if (evidenceTools) exporter.emplace(m_model.library, entry.recording, *evidenceTools);
+    if (evidenceTools) exporter.emplace(m_model.library, *entry.recording, *evidenceTools);
     return new TaskPopover(handoffTask(entry), *context, std::move(exporter), m_model.handoff, m_model.settings,
                            *keychain, m_mainQueue, std::move(actions));
 }
@@ -392,9 +392,9 @@ std::unique_ptr<QMenu> TaskListView::sendMenu(const TaskEntry& entry) {
     if (!keychain) return nullptr;
     RecordingsModel* model = &m_model;
     m_sendItems = std::make_unique<SendMenuItems>(m_model.handoff, m_model.settings, *keychain);
-    m_sendItems->context = [model, record = entry.recording] { return model->handoffContext(record); };
+    m_sendItems->context = [model, record = entry.recording] { return model->handoffContext(*record); };
     m_sendItems->only = std::vector<HandoffTask>{handoffTask(entry)};
-    m_sendItems->recordingFolder = m_model.library.root / entry.recording.id;
+    m_sendItems->recordingFolder = m_model.library.root / entry.recording->id;
     m_sendItems->openIntegrations = [model] {
         if (model->onOpenIntegrations) model->onOpenIntegrations();
     };

@@ -1,8 +1,12 @@
 #include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -14,16 +18,66 @@
 
 namespace tovrin {
 
-std::string TaskEntry::key() const { return recording.id + "|" + text; }
+std::string TaskEntry::key() const { return recording->id + "|" + text; }
+
+bool TaskEntry::operator==(const TaskEntry& other) const {
+    return text == other.text && time == other.time && kind == other.kind && done == other.done &&
+           assignment == other.assignment && (recording == other.recording || *recording == *other.recording);
+}
+
+const std::shared_ptr<const RecordingInfo>& TaskEntry::noRecording() {
+    static const auto empty = std::make_shared<const RecordingInfo>();
+    return empty;
+}
+
+namespace {
+
+// Parses the notes of each pair into its task items. A first gathering parses every notes
+// file of the library, and that costs more than reading them: past a few dozen files the
+// work is shared with a few helper threads (the parse touches nothing but its own text).
+void parseTaskItems(const std::vector<std::pair<const std::string*, TaskList::TaskItems*>>& work) {
+    constexpr std::size_t filesPerHelper = 64;
+    constexpr unsigned mostHelpers = 3;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned helpers = static_cast<unsigned>(
+        std::min<std::size_t>({work.size() / filesPerHelper, cores > 1 ? cores - 1 : 0, mostHelpers}));
+    std::atomic<std::size_t> next{0};
+    std::mutex failing;
+    std::exception_ptr failure;
+    auto drain = [&] {
+        for (std::size_t index; (index = next.fetch_add(1)) < work.size();) {
+            try {
+                *work[index].second = SummaryDocument::taskSections(SummaryDocument::parse(*work[index].first).sections);
+            } catch (...) {
+                const std::lock_guard lock(failing);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(helpers);
+        for (unsigned helper = 0; helper < helpers; ++helper) threads.emplace_back(drain);
+        drain();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+} // namespace
 
 std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& recordings,
                                              const RecordingLibrary& library, SearchTextCache& texts,
                                              ParsedNotes* parsed) {
-    // The items of each recording first, then the entries in one allocation: each entry
-    // carries a copy of its recording, and a growing list would copy them all again.
-    std::vector<std::pair<const RecordingInfo*, TaskItems>> freshItems;
-    std::vector<std::pair<const RecordingInfo*, const TaskItems*>> found;
-    std::size_t count = 0;
+    // The notes of each recording are read first, then the ones not parsed yet are parsed,
+    // then the entries made in one allocation, sharing one copy of their record.
+    struct Found {
+        const RecordingInfo* record;
+        TaskItems* items;
+        ParsedNotes::Kept* kept; // null without `parsed`
+    };
+    std::vector<TaskItems> freshItems;
+    std::vector<Found> found;
+    std::vector<std::pair<const std::string*, TaskItems*>> toParse;
     {
         const SearchTextCache::Pass pass(texts, library.root.native());
         if (!parsed) freshItems.reserve(recordings.size());
@@ -41,24 +95,35 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                 if (parsed) parsed->byFile.erase(file.native());
                 continue;
             }
-            const TaskItems* items = nullptr;
             if (parsed) {
                 auto& kept = parsed->byFile[file.native()];
-                if (kept.first != version || version == 0)
-                    kept = {version, SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections)};
-                items = &kept.second;
+                if (kept.version != version || version == 0) {
+                    kept.version = version;
+                    toParse.emplace_back(notes, &kept.items);
+                }
+                found.push_back({&record, &kept.items, &kept});
             } else {
-                freshItems.emplace_back(&record,
-                                        SummaryDocument::taskSections(SummaryDocument::parse(*notes).sections));
-                items = &freshItems.back().second;
+                TaskItems& items = freshItems.emplace_back();
+                toParse.emplace_back(notes, &items);
+                found.push_back({&record, &items, nullptr});
             }
-            found.emplace_back(&record, items);
-            count += items->size();
         }
+        // The texts stay in the cache until its next read of the same file, after this.
+        parseTaskItems(toParse);
     }
+    std::size_t count = 0;
+    for (const Found& one : found) count += one.items->size();
     std::vector<TaskEntry> entries;
     entries.reserve(count);
-    for (const auto& [record, items] : found) {
+    for (const auto& [record, items, kept] : found) {
+        if (items->empty()) continue;
+        std::shared_ptr<const RecordingInfo> shared;
+        if (kept) {
+            if (!kept->record || *kept->record != *record) kept->record = std::make_shared<const RecordingInfo>(*record);
+            shared = kept->record;
+        } else {
+            shared = std::make_shared<const RecordingInfo>(*record);
+        }
         for (const auto& [item, kind] : *items) {
             TaskEntry& entry = entries.emplace_back();
             entry.text = item.text;
@@ -66,7 +131,7 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
             entry.kind = kind;
             entry.done = std::find(record->doneChanges.begin(), record->doneChanges.end(), item.text) !=
                          record->doneChanges.end();
-            entry.recording = *record;
+            entry.recording = shared;
             entry.assignment = item.byline();
         }
     }
@@ -79,13 +144,13 @@ std::vector<TaskEntry> TaskList::collapse(const std::vector<TaskEntry>& entries,
     std::map<std::string, std::size_t> perID;
     for (const TaskEntry& entry : entries) {
         if (kept.size() >= total) break;
-        auto found = perID.find(entry.recording.id);
+        auto found = perID.find(entry.recording->id);
         if (found != perID.end()) {
             if (found->second >= perRecording) continue;
             ++found->second;
         } else {
             if (perID.size() >= recordings) continue;
-            perID.emplace(entry.recording.id, 1);
+            perID.emplace(entry.recording->id, 1);
         }
         kept.push_back(entry);
     }
@@ -95,7 +160,7 @@ std::vector<TaskEntry> TaskList::collapse(const std::vector<TaskEntry>& entries,
 std::vector<TaskList::Group> TaskList::groups(const std::vector<TaskEntry>& entries, bool byDay) {
     std::vector<Group> made;
     for (const TaskEntry& entry : entries) {
-        const std::string key = byDay ? dayLabel(entry.recording.createdAt) : entry.recording.id;
+        const std::string key = byDay ? dayLabel(entry.recording->createdAt) : entry.recording->id;
         if (made.empty() || made.back().key != key) made.push_back({key, {}});
         made.back().entries.push_back(entry);
     }
@@ -159,7 +224,6 @@ TaskList::Content TaskList::content() const {
     content.counts = counts(all);
     content.showsControls = !all.empty();
     const bool done = showsDone();
-    // Each entry carries its recording: the visible ones are moved, not copied, at every redraw.
     std::vector<TaskEntry> visible;
     visible.reserve(all.size());
     for (TaskEntry& entry : all) {
@@ -185,7 +249,7 @@ std::string TaskList::moreText(std::size_t more) { return localizedFormat("%d mo
 std::string TaskList::showAllTitle(bool expanded) { return localized(expanded ? "Show Less" : "Show All Tasks"); }
 
 void TaskList::tick(const TaskEntry& entry) {
-    m_model.toggleDone(entry.recording.id, entry.text);
+    m_model.toggleDone(entry.recording->id, entry.text);
     const std::string key = entry.key();
     if (m_lingering.erase(key) > 0) {
         changed.emit();
@@ -210,8 +274,8 @@ void TaskList::tick(const TaskEntry& entry) {
 std::optional<std::string> TaskList::caption(const TaskEntry& entry) const {
     std::vector<std::string> parts;
     if (entry.kind == SummaryDocument::Kind::bugs) parts.push_back(localized("Bug"));
-    if (byDay()) parts.push_back(entry.recording.displayTitle());
-    if (const auto sent = entry.recording.sentTasks.find(entry.text); sent != entry.recording.sentTasks.end()) {
+    if (byDay()) parts.push_back(entry.recording->displayTitle());
+    if (const auto sent = entry.recording->sentTasks.find(entry.text); sent != entry.recording->sentTasks.end()) {
         if (auto label = sentTasksLabel(sent->second)) parts.push_back(std::move(*label));
     }
     if (parts.empty()) return std::nullopt;
@@ -228,7 +292,7 @@ ChangeRow TaskList::row(const TaskEntry& entry) {
     row.text = entry.text;
     row.time = entry.time;
     row.done = entry.done;
-    const std::string id = entry.recording.id;
+    const std::string id = entry.recording->id;
     RecordingsModel* model = &m_model;
     row.toggle = [this, entry] { tick(entry); };
     row.seek = [model, id](double seconds) { model->open(id, false, seconds); };
@@ -241,7 +305,7 @@ ChangeRow TaskList::row(const TaskEntry& entry) {
 ChangeSourceHeader TaskList::header(const Group& group) const {
     ChangeSourceHeader header;
     if (group.entries.empty()) return header;
-    const RecordingInfo& record = group.entries.front().recording;
+    const RecordingInfo& record = *group.entries.front().recording;
     header.bundleID = record.sourceBundleID;
     header.title = record.displayTitle();
     header.meetingIdentity = MeetingIdentity::stored(record.meetingIdentity);

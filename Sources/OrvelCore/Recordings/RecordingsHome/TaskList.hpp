@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,12 +30,18 @@ struct TaskEntry {
     std::optional<double> time;
     SummaryDocument::Kind kind = SummaryDocument::Kind::tasks;
     bool done = false;
-    RecordingInfo recording;
+    // The recording as it was gathered, shared by every entry of its notes: a redraw gathers
+    // thousands of entries, and a copy of the record each would cost more than the rest.
+    // Never null; an entry made without one has an empty record.
+    std::shared_ptr<const RecordingInfo> recording = noRecording();
     std::optional<std::string> assignment; // owner and due date, " · " between
 
     // The recording's id, "|" and the task text.
     std::string key() const;
-    bool operator==(const TaskEntry&) const = default;
+    // Equal records count as the same, shared or not.
+    bool operator==(const TaskEntry& other) const;
+
+    static const std::shared_ptr<const RecordingInfo>& noRecording();
 };
 
 // The "Your tasks" block of the home screen: the tasks of the finished notes, filtered to the
@@ -56,10 +63,16 @@ public:
     // through `texts`, which answers as a fresh read would without reading unchanged files.
     //
     // `parsed`, when given, keeps the task items of each notes file until the cache reads the
-    // file again, so a redraw over unchanged notes parses nothing.
+    // file again, so a redraw over unchanged notes parses nothing, and the shared record its
+    // entries carry until the record changes, so a redraw over unchanged records copies none.
     using TaskItems = std::vector<std::pair<SummaryDocument::Item, SummaryDocument::Kind>>;
     struct ParsedNotes {
-        std::unordered_map<std::string, std::pair<std::uint64_t, TaskItems>> byFile;
+        struct Kept {
+            std::uint64_t version = 0;
+            TaskItems items;
+            std::shared_ptr<const RecordingInfo> record;
+        };
+        std::unordered_map<std::string, Kept> byFile;
     };
     static std::vector<TaskEntry> gatherTasks(const std::vector<RecordingInfo>& recordings,
                                               const RecordingLibrary& library, SearchTextCache& texts,
