@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "BenchmarkTiming.hpp"
+#include "IdleQueue.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
@@ -52,19 +53,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tovrin;
 using bench::bestOfFive;
+using bench::IdleQueue;
 using bench::runQuietly;
 
 constexpr double frame = 1000.0 / 60;
-
-class IdleQueue final : public MainQueue {
-public:
-    void post(Task task) override { task(); }
-    TimerID after(std::chrono::nanoseconds, Task) override { return 0; }
-    TimerID every(std::chrono::nanoseconds, Task) override { return 0; }
-    void cancel(TimerID) override {}
-    void runUntil(const std::function<bool()>&) override {}
-    bool isMainThread() const override { return true; }
-};
 
 std::string words(std::mt19937& random, std::size_t bytes) {
     static const std::vector<std::string> vocabulary{"budget", "roadmap", "launch", "review", "customer", "deck",

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchmarkTiming.hpp"
+#include "IdleQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
@@ -40,17 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tovrin;
 using bench::bestOfFive;
+using bench::IdleQueue;
 using bench::runQuietly;
-
-class IdleQueue final : public MainQueue {
-public:
-    void post(Task task) override { task(); }
-    TimerID after(std::chrono::nanoseconds, Task) override { return 0; }
-    TimerID every(std::chrono::nanoseconds, Task) override { return 0; }
-    void cancel(TimerID) override {}
-    void runUntil(const std::function<bool()>&) override {}
-    bool isMainThread() const override { return true; }
-};
 
 std::string words(std::mt19937& random, std::size_t bytes) {
     static const std::vector<std::string> vocabulary{"the",     "budget", "we",   "should", "review", "plan",   "Ana",
