@@ -1604,14 +1604,31 @@ double RecordingDetailView::mediaFadeOpacity() const {
     return static_cast<MediaFade*>(m_fade)->opacity();
 }
 
+namespace {
+
+bool layoutHolds(QLayout& layout, const QWidget* widget) {
+    for (int index = 0; index < layout.count(); ++index) {
+        QLayoutItem* item = layout.itemAt(index);
+        if (item->widget() == widget) return true;
+        if (QLayout* inner = item->layout(); inner && layoutHolds(*inner, widget)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void RecordingDetailView::layOutScrolledPage(QScrollArea& area) {
     QWidget* page = area.widget();
     if (!page) return;
     // Widgets added to a shown layout are only shown on a later turn, and until then the layout
-    // leaves them out; those nobody hid are shown now, parents before their children.
-    for (QWidget* child : page->findChildren<QWidget*>())
-        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->parentWidget()->isVisible())
+    // leaves them out; those nobody hid are shown now, parents before their children. Children
+    // outside any layout (overlays and the like) stay as they are.
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        QWidget* parent = child->parentWidget();
+        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide) && parent->isVisible() &&
+            parent->layout() && layoutHolds(*parent->layout(), child))
             child->show();
+    }
     if (QLayout* layout = page->layout()) layout->activate();
     // A layout request makes the area size its page from the page's hint and set its bars' range.
     QEvent request(QEvent::LayoutRequest);
@@ -1626,9 +1643,8 @@ void RecordingDetailView::applyPreviewScrolls() {
     if (notesEnd == m_appliedNotesEnd && (!side || side == m_appliedSideScroll)) return;
     m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), notesEnd, side] {
         if (alive.expired()) return;
-        // Queued turns can come before Qt's own layout requests, which would leave the bars with
-        // the range of the content that was just replaced; the pages are laid out first.
-        layOutScrolledPage(*m_scroll);
+        // Queued turns can come before Qt's own layout requests, which would leave the bar with
+        // the range of the cards that were just replaced; the side page is laid out first.
         layOutScrolledPage(*m_sideScroll);
         if (notesEnd != m_appliedNotesEnd) {
             m_appliedNotesEnd = notesEnd;
