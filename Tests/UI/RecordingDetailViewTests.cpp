@@ -490,6 +490,34 @@ TEST_F(RecordingDetailViews, theSideColumnKeepsAFixedPlayerWhenTallEnough) {
     EXPECT_FALSE(low->mediaFade()->isVisible());
 }
 
+TEST_F(RecordingDetailViews, aScrollAskedWithNewContentLandsOnThatContentLaidOut) {
+    add("long", {});
+    std::string longNotes = notes;
+    for (int section = 1; section <= 12; ++section)
+        longNotes += "\n## Section " + std::to_string(section) + "\n\n- A point worth keeping about part " + std::to_string(section) + "\n";
+    write("long", "summary.md", longNotes);
+    // Low enough that both the notes and the side column overflow.
+    auto view = open("long", 900, 420);
+
+    // The pose is asked together with a rebuild of the content, as the design pictures do it.
+    model.previewNotesEnd = true;
+    model.previewSideScroll = 120;
+    model.changed();
+    settle();
+    QScrollBar* notesBar = view->notesScroll()->verticalScrollBar();
+    QScrollBar* sideBar = view->sideScroll()->verticalScrollBar();
+    ASSERT_GT(notesBar->maximum(), 0);
+    EXPECT_EQ(notesBar->value(), notesBar->maximum()) << "the notes show their end";
+    ASSERT_GE(sideBar->maximum(), 120);
+    EXPECT_EQ(sideBar->value(), 120);
+    EXPECT_TRUE(view->sideScrolled());
+
+    model.previewNotesEnd = false;
+    model.changed();
+    settle();
+    EXPECT_EQ(notesBar->value(), 0) << "back at the top";
+}
+
 TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
     add("pick", {});
     write("pick", "summary.md", notes);
@@ -554,6 +582,23 @@ TEST_F(RecordingDetailViews, backAndTitleEdits) {
 
     view->backButton()->click();
     EXPECT_FALSE(model.opened) << "back shows the home view again";
+}
+
+TEST_F(RecordingDetailViews, aTitleLongerThanItsFieldReadsFromItsStart) {
+    const std::string longTitle = "Quarterly launch review with the design, support and billing teams about the spring release";
+    add("r", [&](RecordingInfo& info) { info.title = longTitle; });
+    auto view = open("r", 860);
+    QLineEdit* field = view->titleField();
+    ASSERT_TRUE(field);
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width()) << "the fixture must overflow the field";
+    EXPECT_EQ(field->cursorPosition(), 0) << "opened";
+
+    // A rename typed in full and then left ends with the cursor after its last letter.
+    field->setText(QString::fromStdString(longTitle + " and after"));
+    view->detail().title = longTitle + " and after";
+    Q_EMIT field->editingFinished();
+    EXPECT_EQ(field->text().toStdString(), longTitle + " and after");
+    EXPECT_EQ(field->cursorPosition(), 0) << "after a rename";
 }
 
 TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesTheDock) {

@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QHBoxLayout>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeySequence>
 #include <QLabel>
@@ -603,7 +604,7 @@ void RecordingDetailView::load() {
         m_teamDocuments->follow();
     }
     loadRoster();
-    if (m_titleField) m_titleField->setText(qtText(m_detail.title));
+    if (m_titleField) showTitleInField();
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
 }
 
@@ -1004,7 +1005,14 @@ void RecordingDetailView::loadWaveform() {
 
 void RecordingDetailView::commitTitle() {
     showNotice(m_detail.commitTitle());
-    if (m_titleField && m_titleField->text().toStdString() != m_detail.title) m_titleField->setText(qtText(m_detail.title));
+    if (m_titleField) showTitleInField();
+}
+
+void RecordingDetailView::showTitleInField() {
+    if (m_titleField->text().toStdString() != m_detail.title) m_titleField->setText(qtText(m_detail.title));
+    // A line edit keeps its cursor where the text was set or typed, at the end, so a title longer
+    // than the field would read from somewhere in its middle; outside editing it reads from its start.
+    if (!m_titleField->hasFocus()) m_titleField->setCursorPosition(0);
 }
 
 void RecordingDetailView::showNotice(const std::optional<std::string>& message) {
@@ -1027,8 +1035,7 @@ void RecordingDetailView::refresh() {
     if (m_teamDocuments) m_teamDocuments->follow();
     m_detail.followDisplayTitle();
     followRecord();
-    if (m_titleField && !m_titleField->hasFocus() && m_titleField->text().toStdString() != m_detail.title)
-        m_titleField->setText(qtText(m_detail.title));
+    if (m_titleField && !m_titleField->hasFocus()) showTitleInField();
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
     m_subtitle->setText(qtText(facts().metaLine()));
     rebuildShareButton();
@@ -1599,6 +1606,37 @@ double RecordingDetailView::mediaFadeOpacity() const {
     return static_cast<MediaFade*>(m_fade)->opacity();
 }
 
+namespace {
+
+bool layoutHolds(QLayout& layout, const QWidget* widget) {
+    for (int index = 0; index < layout.count(); ++index) {
+        QLayoutItem* item = layout.itemAt(index);
+        if (item->widget() == widget) return true;
+        if (QLayout* inner = item->layout(); inner && layoutHolds(*inner, widget)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void RecordingDetailView::layOutScrolledPage(QScrollArea& area) {
+    QWidget* page = area.widget();
+    if (!page) return;
+    // Widgets added to a shown layout are only shown on a later turn, and until then the layout
+    // leaves them out; those nobody hid are shown now, parents before their children. Children
+    // outside any layout (overlays and the like) stay as they are.
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        QWidget* parent = child->parentWidget();
+        if (child->isHidden() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide) && parent->isVisible() &&
+            parent->layout() && layoutHolds(*parent->layout(), child))
+            child->show();
+    }
+    if (QLayout* layout = page->layout()) layout->activate();
+    // A layout request makes the area size its page from the page's hint and set its bars' range.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&area, &request);
+}
+
 void RecordingDetailView::applyPreviewScrolls() {
     // The design pictures' poses, applied on the next turn so that the new content is laid out.
     RecordingsModel& model = m_detail.model();
@@ -1607,6 +1645,9 @@ void RecordingDetailView::applyPreviewScrolls() {
     if (notesEnd == m_appliedNotesEnd && (!side || side == m_appliedSideScroll)) return;
     m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), notesEnd, side] {
         if (alive.expired()) return;
+        // Queued turns can come before Qt's own layout requests, which would leave the bar with
+        // the range of the cards that were just replaced; the side page is laid out first.
+        layOutScrolledPage(*m_sideScroll);
         if (notesEnd != m_appliedNotesEnd) {
             m_appliedNotesEnd = notesEnd;
             QScrollBar* bar = m_scroll->verticalScrollBar();

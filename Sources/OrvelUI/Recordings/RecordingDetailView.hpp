@@ -172,6 +172,7 @@ private:
     void recolour();
     void buildHeader(QVBoxLayout* root);
     void commitTitle();
+    void showTitleInField();
     void showNotice(const std::optional<std::string>& message);
     QWidget* mediaArea(QWidget* parent);
     QWidget* factsBlock(QWidget* parent);
@@ -194,6 +195,7 @@ private:
     void updateFocus();
     void playerChanged();
     void applyPreviewScrolls();
+    static void layOutScrolledPage(QScrollArea& area);
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
 
     RecordingDetailServices m_services;
