@@ -10,6 +10,7 @@
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "EndToEnd/HandoffFixture.hpp"
 
 namespace tovrin {
 namespace {
@@ -50,16 +51,7 @@ TEST(HandoffMCPEndToEnd, sentTasksAreRecordedInTheRecordingAndAResendSaysSo) {
     RecordingInfo info = library.create(Date{} + std::chrono::hours(24 * 20000), RecordingInfo::Kind::screen);
     info.title = "Weekly sync";
     library.save(info);
-    const auto contextOf = [&] {
-        const RecordingInfo stored = *library.load(info.id);
-        HandoffContext context;
-        context.id = stored.id;
-        context.title = stored.displayTitle();
-        context.document = SummaryDocument::parse("## Tasks\n- **Ship the export** [0:42]\n- **Write the release note**\n");
-        context.sent = HandoffContext::sentTargets(stored.sentTasks);
-        context.sentMoments = HandoffContext::sentMomentsFrom(stored.sentTasks);
-        return context;
-    };
+    const auto contextOf = [&] { return weeklySyncContext(library, info.id); };
 
     ManualMainQueue queue;
     EngineHost host = EngineHost::current(queue);
