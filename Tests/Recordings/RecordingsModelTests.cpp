@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -830,17 +831,26 @@ public:
 
 TEST_F(RecordingsDictationsTest, theDefaultRecycleMovesOffTheMainThreadAndAnswersOnIt) {
     auto trash = std::make_shared<NotingTrash>();
-    model.recycle = RecordingsModel::trashRecycle(trash);
+    // The two moves answer in either order; the test waits for both answers, not for the
+    // folders to go, since the one that failed can answer before the other's answer is posted.
+    std::atomic<int> answered = 0;
+    model.recycle = [&answered, recycle = RecordingsModel::trashRecycle(trash)](
+                        std::vector<std::filesystem::path> folders,
+                        std::function<void(std::optional<std::string>)> completion) {
+        recycle(std::move(folders), [&answered, completion](std::optional<std::string> error) {
+            completion(std::move(error));
+            ++answered;
+        });
+    };
     addRecording("note", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
     addRecording("stuck", [](RecordingInfo& r) { r.kind = RecordingInfo::Kind::voiceNote; });
     ASSERT_TRUE(history.save({dictation("d1", base - 1min, "note"), dictation("d2", base - 2min, "stuck")}));
     model.reload();
     model.requestTrash({"note", "stuck"});
     model.performTrash(*model.trashRequest);
-    queue.runUntil([&] {
-        std::lock_guard lock(trash->mutex);
-        return trash->threads.size() == 2 && model.recordings.size() == 1;
-    });
+    queue.runUntil([&] { return answered == 2; });
+    queue.runPending();
+    ASSERT_EQ(model.recordings.size(), 1u);
     for (const auto& thread : trash->threads)
         EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_EQ(model.recordings[0].id, "stuck");
