@@ -41,15 +41,7 @@ TEST(HandoffEndToEnd, sentTasksAreRecordedInTheRecordingAndAResendSaysSo) {
 
     ManualMainQueue queue;
     HandoffController controller(queue, HandoffWiring::taskSystems(settings, keychain));
-    controller.onSent = [&](const HandoffContext&, const std::vector<std::pair<HandoffTask, CreatedTask>>& sent, const std::string& key,
-                            const std::string& name) {
-        RecordingInfo stored = *library.load(info.id);
-        for (const auto& [task, created] : sent) {
-            stored.addSentTask(task.text, {.target = name, .title = created.title, .url = created.url, .targetID = key,
-                                           .kind = std::string(rawValue(task.kind)), .time = task.time});
-        }
-        library.save(stored);
-    };
+    controller.onSent = sentTasksWrittenTo(library, info.id);
 
     controller.sendTasks(TaskTarget::linear, contextOf(), std::nullopt);
     queue.runUntil([&] { return !controller.sending(); });

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
+#include "OrvelCore/Handoff/HandoffTask.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
+#include "OrvelCore/Tasks/TaskDraft.hpp"
 
 namespace tovrin {
 
@@ -19,6 +23,20 @@ inline HandoffContext weeklySyncContext(const RecordingLibrary& library, const s
     context.sent = HandoffContext::sentTargets(stored.sentTasks);
     context.sentMoments = HandoffContext::sentMomentsFrom(stored.sentTasks);
     return context;
+}
+
+// What the recordings model does with a send's answer, for the tests that run the controller
+// without one: each created task goes into the recording's record under its destination.
+inline auto sentTasksWrittenTo(const RecordingLibrary& library, const std::string& id) {
+    return [&library, id](const HandoffContext&, const std::vector<std::pair<HandoffTask, CreatedTask>>& sent,
+                          const std::string& key, const std::string& name) {
+        RecordingInfo stored = *library.load(id);
+        for (const auto& [task, created] : sent) {
+            stored.addSentTask(task.text, {.target = name, .title = created.title, .url = created.url, .targetID = key,
+                                           .kind = std::string(rawValue(task.kind)), .time = task.time});
+        }
+        library.save(stored);
+    };
 }
 
 } // namespace tovrin

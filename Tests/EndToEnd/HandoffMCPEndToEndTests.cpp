@@ -60,15 +60,7 @@ TEST(HandoffMCPEndToEnd, sentTasksAreRecordedInTheRecordingAndAResendSaysSo) {
     MemoryKeychain keychain;
     HandoffController controller(queue, HandoffWiring::taskSystems(settings, keychain));
     HandoffWiring::connect(controller, settings, host, keychain);
-    controller.onSent = [&](const HandoffContext&, const std::vector<std::pair<HandoffTask, CreatedTask>>& sent, const std::string& key,
-                            const std::string& name) {
-        RecordingInfo stored = *library.load(info.id);
-        for (const auto& [task, created] : sent) {
-            stored.addSentTask(task.text, {.target = name, .title = created.title, .url = created.url, .targetID = key,
-                                           .kind = std::string(rawValue(task.kind)), .time = task.time});
-        }
-        library.save(stored);
-    };
+    controller.onSent = sentTasksWrittenTo(library, info.id);
 
     const HandoffAction send = HandoffAction::mcp(server.id);
     controller.perform(send, contextOf(), std::nullopt, std::nullopt, std::nullopt);
