@@ -23,6 +23,22 @@ std::string contents(const fs::path& file) {
     return {std::istreambuf_iterator<char>(stream), {}};
 }
 
+// A report the run wrote, with its keys counted and checked to stand in sorted order as written
+// (an empty report where the count is wrong, so that the checks after it fail too).
+Json sortedReport(const fs::path& file, std::size_t keys) {
+    const std::string text = contents(file);
+    Json report = Json::parse(text);
+    EXPECT_EQ(report.size(), keys) << file;
+    if (report.size() != keys) return Json::object();
+    std::size_t before = 0;
+    for (const auto& [key, value] : report.items()) {
+        const auto at = text.find("\"" + key + "\"");
+        EXPECT_GT(at, before) << key << " is out of order";
+        before = at;
+    }
+    return report;
+}
+
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     if (!fs::is_directory(folder)) return names;
@@ -257,15 +273,8 @@ TEST_F(DesignRun, theMeetingWidgetGroupProbesTheFilterOnceAndPicturesThePill) {
     }
     for (const char* variant : {"light", "dark"}) {
         SCOPED_TRACE(variant);
-        const std::string text = contents(out / ("widget-motion-" + std::string(variant) + ".json"));
-        const Json report = Json::parse(text);
+        const Json report = sortedReport(out / ("widget-motion-" + std::string(variant) + ".json"), 17);
         ASSERT_EQ(report.size(), 17u);
-        std::size_t before = 0;
-        for (const auto& [key, value] : report.items()) {
-            const auto at = text.find("\"" + key + "\"");
-            EXPECT_GT(at, before) << key << " is out of order";
-            before = at;
-        }
         // Both acceptances ran the prepared recording; with reduced motion the one panel was up
         // and gone at once.
         EXPECT_EQ(report["fixtureRecordActions"], 2);
@@ -504,15 +513,8 @@ TEST_F(DesignRun, theFlapMotionGroupHoldsEachMomentThenCountsTheLiveStarts) {
 
     for (const char* variant : {"light", "dark"}) {
         SCOPED_TRACE(variant);
-        const std::string text = contents(out / (std::string("motion-") + variant + ".json"));
-        const Json report = Json::parse(text);
+        const Json report = sortedReport(out / (std::string("motion-") + variant + ".json"), 25);
         ASSERT_EQ(report.size(), 25u);
-        std::size_t before = 0;
-        for (const auto& [key, value] : report.items()) {
-            const auto at = text.find("\"" + key + "\"");
-            EXPECT_GT(at, before) << key << " is out of order";
-            before = at;
-        }
         EXPECT_EQ(report["panelGapPT"], 1.0);
         EXPECT_EQ(report["renderPoseAngles"].size(), 25u);
         EXPECT_GE(report["reopenNewStarts"].get<int>(), report["refreshFocusReconstructNewStarts"].get<int>());
@@ -633,7 +635,7 @@ TEST_F(DesignRun, theAllDaysGroupPicturesTheFlapsAndReportsTheirLiveEntrance) {
     // One live start a pass: the later plays, the refresh and the changed meetings start none.
     for (const char* variant : {"light", "dark"}) {
         SCOPED_TRACE(variant);
-        const Json report = Json::parse(contents(out / (std::string("all-days-") + variant + ".json")));
+        const Json report = sortedReport(out / (std::string("all-days-") + variant + ".json"), 11);
         EXPECT_EQ(report["initialStarts"], 1);
         EXPECT_EQ(report["refreshExtraStarts"], 0);
         EXPECT_EQ(report["runningAfterFourHeaders"], true);
