@@ -24,6 +24,28 @@ std::string contents(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(stream), {}};
 }
 
+// One measurement of a report's cases: how to set it and what its key then holds.
+template <class Measurements>
+struct ReportCase {
+    const char* key;
+    void (*set)(Measurements&);
+    Json value;
+};
+
+// Each case sets one measurement; only its key may change from the report of nothing measured.
+template <class Measurements, std::size_t count, class Report>
+void expectOnlyEachCasesKeyChanges(const ReportCase<Measurements> (&cases)[count], const Report& report) {
+    const Json nothing = report(Measurements{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Measurements measured;
+        c.set(measured);
+        const Json made = report(measured);
+        for (const auto& [key, value] : made.items())
+            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
+    }
+}
+
 TEST(CaptureLog, linesAreJoinedWithoutANewlineAfterTheLast) {
     struct Case {
         std::vector<std::string> lines;
@@ -64,12 +86,7 @@ TEST(DesignFiles, aFailedWriteIsAWarningAndNoSuccess) {
 }
 
 TEST(AllDaysReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
-    // Each case sets one measurement; only its key may change from the report of nothing measured.
-    struct Case {
-        const char* key;
-        void (*set)(AllDaysMeasurements&);
-        Json value;
-    };
+    using Case = ReportCase<AllDaysMeasurements>;
     const Case cases[] = {
         {"activeAtMid", [](AllDaysMeasurements& m) { m.activeAtMid = true; }, true},
         {"dataChangeSettled", [](AllDaysMeasurements& m) { m.dataChangeSettled = true; }, true},
@@ -86,14 +103,7 @@ TEST(AllDaysReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
                      {"slotPX", 1}};
     EXPECT_EQ(nothing.size(), fixed.size() + std::size(cases));
     for (const auto& [key, value] : fixed.items()) EXPECT_EQ(nothing[key], value) << key;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        AllDaysMeasurements measured;
-        c.set(measured);
-        const Json report = allDaysReport(measured);
-        for (const auto& [key, value] : report.items())
-            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
-    }
+    expectOnlyEachCasesKeyChanges(cases, [](const AllDaysMeasurements& m) { return allDaysReport(m); });
 }
 
 TEST(SampleTurns, lineIStartsFourteenSecondsAfterTheOneBeforeAndLastsTwelve) {
@@ -155,11 +165,7 @@ TEST(FlapPoses, eachTimeGivesBothCardsAtThatWholeMillisecond) {
 }
 
 TEST(WidgetMotionReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
-    struct Case {
-        const char* key;
-        void (*set)(WidgetMotionMeasurements&);
-        Json value;
-    };
+    using Case = ReportCase<WidgetMotionMeasurements>;
     const Case cases[] = {
         {"fixtureRecordActions", [](WidgetMotionMeasurements& m) { m.fixtureRecordActions = 2; }, 2},
         {"frames", [](WidgetMotionMeasurements& m) { m.frames = Json::array({Json{{"phase", "enter"}}}); },
@@ -190,22 +196,11 @@ TEST(WidgetMotionReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures
     // Nothing sampled is written as empty lists, not left out.
     EXPECT_EQ(nothing["frames"], Json::array());
     EXPECT_EQ(nothing["runtimeTimeline"], Json::array());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        WidgetMotionMeasurements measured;
-        c.set(measured);
-        const Json report = widgetMotionReport(measured);
-        for (const auto& [key, value] : report.items())
-            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
-    }
+    expectOnlyEachCasesKeyChanges(cases, [](const WidgetMotionMeasurements& m) { return widgetMotionReport(m); });
 }
 
 TEST(FlapMotionReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) {
-    struct Case {
-        const char* key;
-        void (*set)(FlapMotionMeasurements&);
-        Json value;
-    };
+    using Case = ReportCase<FlapMotionMeasurements>;
     const Json someSamples = Json::array({Json{{"ms", 3}, {"running", true}}, Json{{"ms", 905}, {"running", false}}});
     const Case cases[] = {
         {"backgroundSettled", [](FlapMotionMeasurements& m) { m.backgroundSettled = true; }, true},
@@ -243,14 +238,7 @@ TEST(FlapMotionReport, eachMeasurementLandsUnderItsOwnKeyBesideTheFixedFigures) 
     EXPECT_EQ(nothing.size(), fixed.size() + derived.size() + std::size(cases));
     for (const auto& [key, value] : fixed.items()) EXPECT_EQ(nothing[key], value) << key;
     EXPECT_EQ(nothing["transitions"], Json::array()) << "an empty log is written, not left out";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        FlapMotionMeasurements measured;
-        c.set(measured);
-        const Json report = flapMotionReport(measured, 1);
-        for (const auto& [key, value] : report.items())
-            EXPECT_EQ(value, key == c.key ? c.value : nothing[key]) << key;
-    }
+    expectOnlyEachCasesKeyChanges(cases, [](const FlapMotionMeasurements& m) { return flapMotionReport(m, 1); });
 }
 
 TEST(FlapMotionReport, theGapBetweenTheCardsIsOneDevicePixel) {
