@@ -134,20 +134,37 @@ protected:
     std::unique_ptr<BackgroundProcess> startDaemon() {
         auto daemon = std::make_unique<BackgroundProcess>(program(), std::vector<std::string>{"--desktop-launch"},
                                                           environment, folder.path());
+        application = daemon->pid();
         EXPECT_TRUE(waitForLog("· ^C to quit")) << log();
         return daemon;
     }
 
-    std::string welcomeWindow() {
+    // The application's windows on show whose names match `name`, by id. The display is shared
+    // with everything else the test session runs at the same time (other tests' programs, the
+    // notification daemon's pop-ups), so only windows of the application's own process count.
+    std::set<std::string> windowsNamed(const std::string& name) {
+        const auto found = ChildProcess::run(
+            "/usr/bin/xdotool",
+            {"search", "--all", "--onlyvisible", "--pid", std::to_string(application), "--name", name}, environment,
+            5s);
+        std::set<std::string> windows;
+        std::istringstream lines(found.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) windows.insert(line);
+        return windows;
+    }
+
+    std::string visibleWindowNamed(const std::string& name) {
         std::string window;
         eventually([&] {
-            const auto found = ChildProcess::run(
-                "/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "Welcome to Tovrin"}, environment, 5s);
-            window = found.exitCode == 0 ? found.output.substr(0, found.output.find('\n')) : "";
+            const auto found = windowsNamed(name);
+            window = found.empty() ? "" : *found.begin();
             return !window.empty();
         }, 10s);
         return window;
     }
+
+    std::string welcomeWindow() { return visibleWindowNamed("Welcome to Tovrin"); }
 
     void click(const std::string& window, int x, int y) {
         const auto result = ChildProcess::run(
@@ -195,27 +212,8 @@ protected:
         return count;
     }
 
-    // Every window the X server shows now, by id.
-    std::set<std::string> visibleWindows() {
-        const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", ""},
-                                             environment, 5s);
-        std::set<std::string> windows;
-        std::istringstream lines(found.output);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) windows.insert(line);
-        return windows;
-    }
-
-    std::string visibleWindowNamed(const std::string& name) {
-        std::string window;
-        eventually([&] {
-            const auto found =
-                ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name}, environment, 5s);
-            window = found.exitCode == 0 ? found.output.substr(0, found.output.find('\n')) : "";
-            return !window.empty();
-        }, 10s);
-        return window;
-    }
+    // Every window the application shows now.
+    std::set<std::string> visibleWindows() { return windowsNamed(""); }
 
     static std::size_t occurrences(const std::string& text, const std::string& part) {
         std::size_t count = 0;
@@ -240,6 +238,7 @@ protected:
     }
 
     static TemporaryFolder* tree;
+    pid_t application = 0; // the last application startDaemon started
     std::unique_ptr<ScriptedAIService> service;
     SecretServiceKeychain keychain;
 };
@@ -377,9 +376,15 @@ TEST_F(AccountSignInEndToEndTest, signingOutDuringARecordingSavesItOnceOpensNoWi
 
     ASSERT_TRUE(watcher.waitForItem(10s));
     const std::string tray = watcher.items().back();
-    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Settings…"));
-    const std::string settings = visibleWindowNamed("^Settings$");
-    ASSERT_FALSE(settings.empty()) << "the tray's Settings… opened no window\n" << log();
+    // As a tray host opens the menu: the application rebuilds its rows as it is about to show,
+    // and a click on a row of a menu rebuilt since it was read reaches nothing, so it is tried again.
+    std::string settings;
+    ASSERT_TRUE(eventually([&] {
+        FakeStatusNotifierWatcher::aboutToShow(tray);
+        if (!FakeStatusNotifierWatcher::clickMenuEntry(tray, "Settings…")) return false;
+        settings = visibleWindowNamed("^Settings$");
+        return !settings.empty();
+    }, 30s)) << "the tray's Settings… opened no window\n" << log();
     // The sidebar's tabs are toggles: the one shown is on.
     ASSERT_TRUE(eventually([&] {
         AtspiAccessible* tab = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Account");

@@ -53,11 +53,15 @@ protected:
 
     // The open recording's More menu holds "Move to Trash".
     // It is the menu's last item: the keyboard picks it as a user does, once the menu's window
-    // shows (menus are not on the accessibility bus).
-    bool chooseMoveToTrash() {
-        const auto shownWindows = [this] {
-            const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", ""},
-                                                 environment, 5s);
+    // shows (menus are not on the accessibility bus). Only the windows of the application
+    // count: the display is shared with the rest of the test session, whose notification
+    // pop-ups come and go on it.
+    bool chooseMoveToTrash(const BackgroundProcess& application) {
+        const auto shownWindows = [this, &application] {
+            const auto found = ChildProcess::run(
+                "/usr/bin/xdotool",
+                {"search", "--all", "--onlyvisible", "--pid", std::to_string(application.pid()), "--name", ""},
+                environment, 5s);
             return std::count(found.output.begin(), found.output.end(), '\n');
         };
         const auto before = shownWindows();
@@ -113,7 +117,7 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     g_object_unref(opened);
 
     // Cancel keeps the recording.
-    ASSERT_TRUE(chooseMoveToTrash());
+    ASSERT_TRUE(chooseMoveToTrash(daemon));
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s))
         << "the confirmation asks first";
     ASSERT_TRUE(pressButton("Cancel"));
@@ -121,7 +125,7 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-02 10.00.00"));
 
     // "Move to Trash" in the alert moves the folder into the desktop's Trash of the test home.
-    ASSERT_TRUE(chooseMoveToTrash());
+    ASSERT_TRUE(chooseMoveToTrash(daemon));
     AtspiAccessible* cancel = nullptr;
     ASSERT_TRUE(waitFor([&] { return (cancel = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel")) != nullptr; }, 10s));
     // The alert's own "Move to Trash" is the button beside its Cancel.
@@ -176,7 +180,7 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
     g_object_unref(budget);
     for (const unsigned long key : {XK_Return, XK_Escape}) {
         SCOPED_TRACE(key == XK_Return ? "Return" : "Escape");
-        ASSERT_TRUE(chooseMoveToTrash());
+        ASSERT_TRUE(chooseMoveToTrash(daemon));
         ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s));
         std::this_thread::sleep_for(300ms);
         keyboard.tap(key);
