@@ -1,0 +1,116 @@
+// The pictures of meeting badges in the running tray application: a meeting whose other party's
+// picture is already among the caches shows that picture, not the party's first letter. Nothing
+// here reaches the network: a picture that is not cached would be looked up and not found.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Meetings/MeetingIdentity.hpp"
+#include "OrvelCore/Meetings/MeetingImageStore.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+
+using namespace std::chrono_literals;
+using tovrin::DictationDesktop::waitFor;
+
+namespace tovrin {
+namespace {
+
+// A colour nothing else in the window is drawn in.
+const QColor pictureColour(0xE0, 0x1B, 0x8C);
+
+class MeetingBadgesEndToEnd : public TrayDaemonTest {
+protected:
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+    std::filesystem::path caches() const { return folder / "home" / ".cache" / "tovrin"; }
+
+    // A call with Ana an hour ago, with one open task in its notes; returns the key of Ana's picture.
+    MeetingIdentity::ImageKey addMeetingWithAna() {
+        const MeetingIdentity identity = MeetingIdentity::fromCalendar(
+            {MeetingIdentity::Person::fromCalendar("Ana Ruiz", "ana@example.org", false, true),
+             MeetingIdentity::Person::fromCalendar("Me", "me@example.net", true, false)},
+            {"me@example.net"});
+        EXPECT_TRUE(identity.badge());
+        RecordingInfo info;
+        info.id = "2025-01-03 10.00.00";
+        info.title = "Call with Ana";
+        info.createdAt = std::chrono::system_clock::now() - 1h;
+        info.duration = 600;
+        info.hasMicrophone = true;
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        info.meetingIdentity = identity.toJson();
+        std::filesystem::create_directories(library().root / info.id);
+        library().save(info);
+        std::ofstream(library().file(info.id, "summary.md")) << "# Call with Ana\n\n## Tasks <!-- tasks -->\n"
+                                                                 "- Send the deck to Ana [1:06]\n";
+        return identity.badge()->image;
+    }
+
+    // Puts a square of the picture colour among the cached badge pictures, as an earlier run
+    // would have left it.
+    void cachePicture(const MeetingIdentity::ImageKey& key) {
+        QImage picture(64, 64, QImage::Format_ARGB32);
+        picture.fill(pictureColour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        const auto store = caches() / "meeting-images";
+        std::filesystem::create_directories(store);
+        std::filesystem::permissions(store, std::filesystem::perms::owner_all);
+        std::ofstream(store / MeetingImageStore::fileName(key), std::ios::binary) << png.toStdString();
+    }
+
+    // The window's picture as it is drawn now; a copy stays beside the build as `name`.
+    QImage windowPicture(BackgroundProcess& daemon, const std::string& name) {
+        const auto file = caches() / "recordings-window.png";
+        std::filesystem::remove(file);
+        const auto run = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+        EXPECT_EQ(run.exitCode, 0) << run.error;
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(file); }, 10s)) << daemon.error();
+        std::filesystem::copy_file(file, std::filesystem::path(TOVRIN_BINARY_DIR) / (name + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        QImage image;
+        EXPECT_TRUE(image.load(QString::fromStdString(file.string()), "PNG"));
+        return image;
+    }
+
+    static int picturePixels(const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == pictureColour.rgb()) ++count;
+        return count;
+    }
+};
+
+TEST_F(MeetingBadgesEndToEnd, theHomeTaskListShowsTheMeetingsCachedPicture) {
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    cachePicture(addMeetingWithAna());
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    // The picture is read off the main thread: it may come a moment after the window shows.
+    int shown = 0;
+    for (int attempt = 0; attempt < 5 && shown < 100; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(1s);
+        shown = picturePixels(windowPicture(daemon, "recordings-home-meeting-badge"));
+    }
+    // The source header's badge is at least 16 points square: most of it is the picture.
+    EXPECT_GE(shown, 100) << "the task's source header shows the letter instead of Ana's picture\n" << daemon.error();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+} // namespace
+} // namespace tovrin
