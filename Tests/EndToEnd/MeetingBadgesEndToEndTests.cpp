@@ -3,6 +3,8 @@
 // here reaches the network: a picture that is not cached would be looked up and not found.
 #include <gtest/gtest.h>
 
+#include <atspi/atspi.h>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -17,6 +20,7 @@
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/ToolScript.hpp"
 
 using namespace std::chrono_literals;
 using tovrin::DictationDesktop::waitFor;
@@ -84,6 +88,16 @@ protected:
         return image;
     }
 
+    // The pixels of the picture colour in the window, taken again while the picture is on its way.
+    int picturePixelsShown(BackgroundProcess& daemon, const std::string& name, int attempts = 5) {
+        int shown = 0;
+        for (int attempt = 0; attempt < attempts && shown < 100; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(1s);
+            shown = picturePixels(windowPicture(daemon, name));
+        }
+        return shown;
+    }
+
     static int picturePixels(const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -100,13 +114,58 @@ TEST_F(MeetingBadgesEndToEnd, theHomeTaskListShowsTheMeetingsCachedPicture) {
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
     ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
     // The picture is read off the main thread: it may come a moment after the window shows.
-    int shown = 0;
-    for (int attempt = 0; attempt < 5 && shown < 100; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(1s);
-        shown = picturePixels(windowPicture(daemon, "recordings-home-meeting-badge"));
-    }
+    const int shown = picturePixelsShown(daemon, "recordings-home-meeting-badge");
     // The source header's badge is at least 16 points square: most of it is the picture.
     EXPECT_GE(shown, 100) << "the task's source header shows the letter instead of Ana's picture\n" << daemon.error();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(MeetingBadgesEndToEnd, anAskAnswersSourceHeaderShowsTheMeetingsCachedPicture) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    cachePicture(addMeetingWithAna());
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "settings.json") << R"({"recording":{"summary":"claude"}})";
+    // A signed-in claude that answers a question with a task of the meeting, cited, and writes
+    // no suggested questions.
+    const auto asked = folder / "asked";
+    writeToolScript(folder / "home" / ".local" / "bin" / "claude",
+                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
+                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                    "case $(cat) in *'QUESTION: '*) : > " + shellQuoted(asked.string()) +
+                        "; printf '%s\\n' '- Book the room for the review [R1 1:06]';; esac\n");
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    ASSERT_TRUE(waitFor(
+        [] {
+            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Ask");
+            const bool pressed = ask && pressAccessible(ask);
+            if (ask) g_object_unref(ask);
+            return pressed;
+        },
+        10s))
+        << "the sidebar's Ask\n" << describeDesktop();
+    // The page brings its suggested questions up to date first and then lays its rows out
+    // again: a press that lands on a row on its way out is tried again.
+    ASSERT_TRUE(daemon.waitForError("ask: no engine wrote questions")) << daemon.error();
+    bool sent = false;
+    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+        ASSERT_TRUE(waitFor([] { return pressButton("What tasks came up this week?"); }, 10s))
+            << "a suggested question\n" << describeDesktop();
+        sent = waitFor([&] { return std::filesystem::exists(asked); }, 3s);
+    }
+    ASSERT_TRUE(sent) << "the suggested question reaches the agent\n" << daemon.error();
+    // The answer comes from the agent, and its source's picture from the store, after a while.
+    EXPECT_GE(picturePixelsShown(daemon, "recordings-ask-meeting-badge", 20), 100)
+        << "the answer's source header shows the letter instead of Ana's picture\n" << daemon.error();
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
