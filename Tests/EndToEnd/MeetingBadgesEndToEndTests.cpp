@@ -1,6 +1,6 @@
 // The pictures of meeting badges in the running tray application: a meeting whose other party's
 // picture is already among the caches shows that picture, not the party's first letter. Nothing
-// here reaches the network: a picture that is not cached would be looked up and not found.
+// here reaches the network.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -33,6 +33,13 @@ const QColor pictureColour(0xE0, 0x1B, 0x8C);
 
 class MeetingBadgesEndToEnd : public TrayDaemonTest {
 protected:
+    void SetUp() override {
+        TrayDaemonTest::SetUp();
+        // A picture that is not cached is looked for at a closed local port.
+        environment["TOVRIN_AVATAR_URL"] = "https://127.0.0.1:9";
+        environment["TOVRIN_FAVICON_URL"] = "https://127.0.0.1:9";
+    }
+
     RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
     std::filesystem::path caches() const { return folder / "home" / ".cache" / "tovrin"; }
 
