@@ -20,6 +20,7 @@
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/StaticHTTPSServer.hpp"
 #include "Support/ToolScript.hpp"
 
 using namespace std::chrono_literals;
@@ -66,19 +67,26 @@ protected:
         return identity.badge()->image;
     }
 
-    // Puts a square of the picture colour among the cached badge pictures, as an earlier run
-    // would have left it.
-    void cachePicture(const MeetingIdentity::ImageKey& key) {
+    // A square of the picture colour, as PNG.
+    static std::string picturePNG() {
         QImage picture(64, 64, QImage::Format_ARGB32);
         picture.fill(pictureColour);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(picture.save(&buffer, "PNG"));
-        const auto store = caches() / "meeting-images";
-        std::filesystem::create_directories(store);
-        std::filesystem::permissions(store, std::filesystem::perms::owner_all);
-        std::ofstream(store / MeetingImageStore::fileName(key), std::ios::binary) << png.toStdString();
+        picture.save(&buffer, "PNG");
+        return png.toStdString();
+    }
+
+    std::filesystem::path cachedFile(const MeetingIdentity::ImageKey& key) const {
+        return caches() / "meeting-images" / MeetingImageStore::fileName(key);
+    }
+
+    // Puts the picture among the cached badge pictures, as an earlier run would have left it.
+    void cachePicture(const MeetingIdentity::ImageKey& key) {
+        std::filesystem::create_directories(cachedFile(key).parent_path());
+        std::filesystem::permissions(cachedFile(key).parent_path(), std::filesystem::perms::owner_all);
+        std::ofstream(cachedFile(key), std::ios::binary) << picturePNG();
     }
 
     // The window's picture as it is drawn now; a copy stays beside the build as `name`.
@@ -124,6 +132,33 @@ TEST_F(MeetingBadgesEndToEnd, theHomeTaskListShowsTheMeetingsCachedPicture) {
     const int shown = picturePixelsShown(daemon, "recordings-home-meeting-badge");
     // The source header's badge is at least 16 points square: most of it is the picture.
     EXPECT_GE(shown, 100) << "the task's source header shows the letter instead of Ana's picture\n" << daemon.error();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(MeetingBadgesEndToEnd, aPictureNotCachedYetIsFetchedShownAndKept) {
+    std::filesystem::create_directories(folder / "avatars");
+    StaticHTTPSServer avatars(folder / "avatars");
+    environment["TOVRIN_TEST_CA"] = avatars.authorityFile().string();
+    environment["TOVRIN_AVATAR_URL"] = avatars.baseURL();
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    const MeetingIdentity::ImageKey key = addMeetingWithAna();
+    avatars.put("/avatar/" + key.value, picturePNG(), "image/png");
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    EXPECT_GE(picturePixelsShown(daemon, "recordings-home-fetched-badge"), 100)
+        << "the fetched picture shows\n" << daemon.error();
+    EXPECT_EQ(avatars.requests(), std::vector<std::string>{"/avatar/" + key.value}) << "one request";
+    // Kept among the caches, private to the user, for the next run.
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(cachedFile(key)); }, 5s));
+    std::ifstream kept(cachedFile(key), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), picturePNG());
+    EXPECT_EQ(std::filesystem::status(cachedFile(key)).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(cachedFile(key).parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
