@@ -96,6 +96,8 @@ private:
 
 TEST_F(TaskPopoverViews, theCardWhileItIsMadeWhenItCannotBeAndOnceItIsThere) {
     ScriptedCardRenderer renderer;
+    // The held drawing never outlives the test, whatever fails on the way.
+    const std::shared_ptr<void> releasing(nullptr, [&renderer](void*) { renderer.release(); });
     const EvidenceTools tools{.renderer = renderer, .mainQueue = queue, .peaks = {}, .scratchParent = folder.path()};
     RecordingLibrary library{folder / "Recordings"};
     // One recording per state, so that no card of another comes from the shared card cache.
