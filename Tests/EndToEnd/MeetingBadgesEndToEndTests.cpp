@@ -113,6 +113,36 @@ protected:
         return shown;
     }
 
+    // The separate patches of the picture colour of at least 100 pixels: one a badge.
+    static int picturePatches(const QImage& image) {
+        std::vector<char> seen(static_cast<std::size_t>(image.width()) * image.height(), 0);
+        const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * image.width() + x; };
+        const auto coloured = [&](int x, int y) { return image.pixelColor(x, y).rgb() == pictureColour.rgb(); };
+        int patches = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (seen[index(x, y)] || !coloured(x, y)) continue;
+                int size = 0;
+                std::vector<std::pair<int, int>> next{{x, y}};
+                seen[index(x, y)] = 1;
+                while (!next.empty()) {
+                    const auto [px, py] = next.back();
+                    next.pop_back();
+                    ++size;
+                    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                        const int nx = px + dx;
+                        const int ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= image.width() || ny >= image.height()) continue;
+                        if (seen[index(nx, ny)] || !coloured(nx, ny)) continue;
+                        seen[index(nx, ny)] = 1;
+                        next.emplace_back(nx, ny);
+                    }
+                }
+                if (size >= 100) ++patches;
+            }
+        return patches;
+    }
+
     static int picturePixels(const QImage& image) {
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -122,16 +152,20 @@ protected:
     }
 };
 
-TEST_F(MeetingBadgesEndToEnd, theHomeTaskListShowsTheMeetingsCachedPicture) {
+TEST_F(MeetingBadgesEndToEnd, theHomesTaskHeaderAndRecentRowShowTheMeetingsCachedPicture) {
     environment["TOVRIN_DESIGN_HOOKS"] = "1";
     cachePicture(addMeetingWithAna());
 
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
     ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
     // The picture is read off the main thread: it may come a moment after the window shows.
-    const int shown = picturePixelsShown(daemon, "recordings-home-meeting-badge");
-    // The source header's badge is at least 16 points square: most of it is the picture.
-    EXPECT_GE(shown, 100) << "the task's source header shows the letter instead of Ana's picture\n" << daemon.error();
+    int patches = 0;
+    for (int attempt = 0; attempt < 5 && patches < 2; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(1s);
+        patches = picturePatches(windowPicture(daemon, "recordings-home-meeting-badge"));
+    }
+    EXPECT_EQ(patches, 2) << "the task's source header and the Recent row both show Ana's picture, not her letter\n"
+                          << daemon.error();
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

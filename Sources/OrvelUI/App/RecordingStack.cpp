@@ -434,6 +434,7 @@ RecordingStack::RecordingStack(Given given)
     m_parts = std::make_unique<Parts>(*m_given);
     AccountStore::setShared(&m_parts->account);
     CalendarConnections::setShared(&m_parts->calendars);
+    MeetingImageStore::setShared(&m_parts->meetingImages);
 }
 
 RecordingStack::~RecordingStack() = default;
