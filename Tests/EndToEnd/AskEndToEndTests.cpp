@@ -37,9 +37,11 @@ protected:
         info.duration = 600;
         info.hasMicrophone = true;
         info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done; // no notes to write at the start
         std::filesystem::create_directories(library().root / id);
         library().save(info);
         std::ofstream(library().file(id, "transcript.md")) << transcript;
+        std::ofstream(library().file(id, "summary.md")) << "## Summary\n\n" << title << " notes.\n";
     }
 
     // A dictation pasted into Mail, and one saved from a password field.
