@@ -73,5 +73,55 @@ TEST_F(MeetingBadgeViews, thePictureComesFromTheStoreForTheBadgesKeyOnly) {
     EXPECT_NE(letter.pixelColor(10, 20), QColor(0x2F, 0x6B, 0x57)) << "an answer for the old key is dropped";
 }
 
+TEST_F(MeetingBadgeViews, aShownBadgeAsksTheSharedStoreByItselfAndAgainForANewKey) {
+    const MeetingIdentity::ImageKey ana = MeetingIdentity::ImageKey::forEmail("ana@acme.com");
+    const MeetingIdentity::ImageKey ben = MeetingIdentity::ImageKey::forEmail("ben@acme.com");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    twoColourPicture(40, 40).save(&buffer, "PNG");
+    NoProbe probe;
+    std::vector<std::string> fetched;
+    MeetingImageStore store(std::filesystem::temp_directory_path() / "unused", queue, queue, probe,
+                            [&](const std::string& url) {
+                                fetched.push_back(url);
+                                return std::optional<std::string>();
+                            });
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{ana, png.toStdString()}, {ben, png.toStdString()}});
+    const auto settle = [&] {
+        queue.runUntil([&] { return queue.pendingTaskCount() == 0 && SerialQueue::outstandingTasks() == 0; });
+        queue.runPending();
+    };
+    const QColor green(0x2F, 0x6B, 0x57);
+
+    MeetingBadgeView hidden({"Ana Ruiz", ana}, 40);
+    MeetingImageStore::setShared(&store);
+    MeetingBadgeView badge({"Cleo", MeetingIdentity::ImageKey::forEmail("cleo@acme.com")}, 40);
+    badge.show();
+    badge.setBadge({"Ana Ruiz", ana});
+    settle();
+    EXPECT_EQ(renderedImage(badge).pixelColor(10, 20), green) << "the new key's picture covers the letter";
+    EXPECT_NE(renderedImage(hidden).pixelColor(10, 20), green) << "a badge never shown asks nothing";
+
+    MeetingBadgeView later({"Ben", ben}, 40);
+    later.show();
+    settle();
+    EXPECT_EQ(renderedImage(later).pixelColor(10, 20), green);
+    EXPECT_TRUE(fetched.empty()) << "the preview answers every key";
+
+    MeetingImageStore::setShared(nullptr);
+}
+
+TEST(MeetingImageStoreShared, aStoreThatGoesIsNoLongerShared) {
+    ManualMainQueue queue;
+    NoProbe probe;
+    auto store = std::make_unique<MeetingImageStore>(std::filesystem::temp_directory_path() / "unused", queue, queue,
+                                                     probe, [](const std::string&) { return std::optional<std::string>(); });
+    MeetingImageStore::setShared(store.get());
+    EXPECT_EQ(MeetingImageStore::shared(), store.get());
+    store.reset();
+    EXPECT_EQ(MeetingImageStore::shared(), nullptr);
+}
+
 } // namespace
 } // namespace tovrin

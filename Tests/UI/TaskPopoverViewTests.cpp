@@ -1,5 +1,11 @@
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 
+#include <QBuffer>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -51,6 +57,82 @@ TEST_F(TaskPopoverViews, theTaskWithWhatWasSaidAroundItAndTheSendMenu) {
     ASSERT_EQ(marks.size(), 2);
     marks[1]->findChild<QAbstractButton*>()->click();
     EXPECT_EQ(sought, std::vector<double>{52});
+}
+
+// Cards by the recording's title: "held" waits until released, "broken" cannot be drawn, any
+// other comes at once. Drawing runs on a thread of its own, as in the application.
+class ScriptedCardRenderer final : public EvidenceRenderer {
+public:
+    std::string card(const std::filesystem::path&, const Caption& caption, const std::optional<CursorTrack>&) override {
+        if (caption.recording == "broken") throw RenderError(RenderError::Case::noFrame);
+        if (caption.recording == "held") {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return m_open; });
+        }
+        QImage image(210, 200, QImage::Format_ARGB32);
+        image.fill(QColor(40, 90, 160));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png.toStdString();
+    }
+    std::string audioCard(const AudioPeaks&, const Caption&) override { return {}; }
+    std::string gif(const std::filesystem::path&, const Caption&, const std::optional<CursorTrack>&) override { return {}; }
+
+    void release() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+};
+
+TEST_F(TaskPopoverViews, theCardWhileItIsMadeWhenItCannotBeAndOnceItIsThere) {
+    ScriptedCardRenderer renderer;
+    // The held drawing never outlives the test, whatever fails on the way.
+    const std::shared_ptr<void> releasing(nullptr, [&renderer](void*) { renderer.release(); });
+    const EvidenceTools tools{.renderer = renderer, .mainQueue = queue, .peaks = {}, .scratchParent = folder.path()};
+    RecordingLibrary library{folder / "Recordings"};
+    // One recording per state, so that no card of another comes from the shared card cache.
+    const auto exporter = [&](const std::string& title) {
+        RecordingInfo info;
+        info.id = "task-popover-card-" + title;
+        info.title = title;
+        info.createdAt = Date(std::chrono::seconds(1'750'000'000));
+        info.duration = 90;
+        info.videoFile = "screen.mp4";
+        info.summary = RecordingInfo::Stage::done;
+        std::filesystem::create_directories(library.folder(info.id));
+        library.save(info);
+        std::ofstream(library.file(info.id, "summary.md")) << "## Tasks\n- **Send the deck to Ana before the board meets** [0:40]\n";
+        std::ofstream(library.file(info.id, "screen.mp4")) << "";
+        return EvidenceExporter(library, info, tools);
+    };
+    const HandoffTask task = context.tasks().at(0);
+    const auto popover = [&](const std::string& title) {
+        return new TaskPopover(task, context, exporter(title), handoff, settings, keychain, queue, {});
+    };
+
+    ThemeSheet sheet(1300);
+    TaskPopover* loading = popover("held");
+    TaskPopover* failed = popover("broken");
+    TaskPopover* loaded = popover("ready");
+    queue.runUntil([&] { return failed->cardFailed() && loaded->card(); });
+    EXPECT_FALSE(loading->card() || loading->cardFailed()) << "the held card is still being made";
+    EXPECT_FALSE(failed->card());
+    sheet.add("loading / failed / loaded", sheet.row({loading, failed, loaded}));
+    expectGoldenInBothAppearances(sheet, "handoff-task-popover-card-states");
+
+    renderer.release();
+    queue.runUntil([&] { return loading->card().has_value(); });
+    EXPECT_EQ(loading->card()->size(), QSize(210, 200)) << "a card that comes late still shows";
 }
 
 } // namespace

@@ -51,6 +51,8 @@ std::optional<Date> modified(const std::filesystem::path& file) {
     return Date{} + std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec);
 }
 
+MeetingImageStore* sharedStore = nullptr;
+
 } // namespace
 
 MeetingImageStore::MeetingImageStore(std::filesystem::path root, MainQueue& mainQueue, Clock& clock,
@@ -64,7 +66,16 @@ MeetingImageStore::MeetingImageStore(std::filesystem::path root, MainQueue& main
 }
 
 MeetingImageStore::~MeetingImageStore() {
+    if (sharedStore == this) sharedStore = nullptr;
     m_alive.reset();
+}
+
+MeetingImageStore* MeetingImageStore::shared() {
+    return sharedStore;
+}
+
+void MeetingImageStore::setShared(MeetingImageStore* store) {
+    sharedStore = store;
 }
 
 void MeetingImageStore::image(const MeetingIdentity::ImageKey& key,

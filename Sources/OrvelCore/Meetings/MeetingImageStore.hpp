@@ -39,6 +39,11 @@ public:
     MeetingImageStore(std::filesystem::path root, MainQueue& mainQueue, Clock& clock, ImageProbe& probe, Fetch fetch);
     ~MeetingImageStore();
 
+    // The application's one store, which badges ask by themselves once they show; none until
+    // the application sets it, and again once that store goes. Main thread only.
+    static MeetingImageStore* shared();
+    static void setShared(MeetingImageStore* store);
+
     // The picture of `key`, or none; never fails.
     void image(const MeetingIdentity::ImageKey& key, std::function<void(std::optional<Bytes>)> completion);
 

@@ -32,6 +32,7 @@
 #include "OrvelCore/Recording/ProcessorPipeline.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
+#include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelCore/Platform/LocalCalendars.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Recording/RecordingLiveWork.hpp"
@@ -60,6 +61,7 @@
 #include "Platform/Linux/QtTrash.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
+#include "Platform/Linux/QtImageProbe.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/QtWorkspace.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
@@ -77,6 +79,10 @@ namespace {
 
 std::filesystem::path recordingsFolder() {
     return Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings);
+}
+
+std::filesystem::path meetingImagesFolder() {
+    return Paths::Layout::current().new_.caches / "meeting-images";
 }
 
 } // namespace
@@ -196,6 +202,7 @@ struct RecordingStack::Parts {
                     // A task's popover and send menu reach the task systems through the keyring.
                     tasks->keychain = &keychain;
                     tasks->evidenceTools = &evidenceTools;
+                    tasks->images = &meetingImages;
                     tasks->workspace = &workspace;
                     tasks->rebuild();
                     return tasks;
@@ -208,7 +215,9 @@ struct RecordingStack::Parts {
                     return new CompactAgenda(model.agenda, model, parent);
                 };
                 screens.installUpdate = this->given.installUpdate;
-                screens.ask = [this, &model](QWidget* parent) { return new AskView(model, &workspace, parent); };
+                screens.ask = [this, &model](QWidget* parent) {
+                    return new AskView(model, &workspace, &meetingImages, parent);
+                };
                 screens.askBarDock = [&model, &queue](const AskBarDock& dock, QWidget* container) {
                     return new AskBarDockView(dock, model, model.ask, queue, container);
                 };
@@ -401,6 +410,11 @@ struct RecordingStack::Parts {
             },
         .reader = {},
     }};
+    // The pictures of the meetings' badges, on disk among the caches; they outlive the views
+    // that ask for them.
+    QtImageProbe imageProbe;
+    MeetingImageStore meetingImages{meetingImagesFolder(), given.mainQueue, given.clock, imageProbe,
+                                    [this](const std::string& url) { return MeetingImageStore::download(url, imageProbe); }};
     // The recordings window's players and poster pictures; they outlive its views.
     PulseAudioFilePlayers mediaPlayers{reader, &given.mainQueue};
     // The one player of the dictation list's kept audio.
@@ -420,6 +434,7 @@ RecordingStack::RecordingStack(Given given)
     m_parts = std::make_unique<Parts>(*m_given);
     AccountStore::setShared(&m_parts->account);
     CalendarConnections::setShared(&m_parts->calendars);
+    MeetingImageStore::setShared(&m_parts->meetingImages);
 }
 
 RecordingStack::~RecordingStack() = default;

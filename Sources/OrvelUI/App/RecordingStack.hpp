@@ -25,8 +25,9 @@ class UpdateStatus;
 // What the recording controller works with on this desktop, made once by the daemon: the
 // post-recording queue (transcription, speakers, notes by the engines, live work), the
 // recorders over the capture stack, the media probe, notifications over D-Bus, the desktop's
-// workspace, the recording shortcuts, user defaults, and the stand-ins for the parts later
-// builds add (team sharing, evidence cards); the one account store and its access gate.
+// workspace, the recording shortcuts, user defaults, the meeting badges' pictures, and the
+// stand-ins for the parts later builds add (team sharing, evidence cards); the one account
+// store and its access gate.
 // Main thread only.
 class RecordingStack {
 public:

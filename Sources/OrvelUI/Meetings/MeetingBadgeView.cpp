@@ -26,9 +26,21 @@ QSize MeetingBadgeView::sizeHint() const {
 }
 
 void MeetingBadgeView::setBadge(MeetingIdentity::Badge badge) {
+    const bool sameKey = badge.image == m_badge.image;
     m_badge = std::move(badge);
     setToolTip(qtText(m_badge.label));
+    if (!sameKey) {
+        m_asked = false;
+        if (isVisible())
+            if (MeetingImageStore* store = MeetingImageStore::shared()) load(*store);
+    }
     update();
+}
+
+void MeetingBadgeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_asked) return;
+    if (MeetingImageStore* store = MeetingImageStore::shared()) load(*store);
 }
 
 void MeetingBadgeView::setPicture(MeetingIdentity::ImageKey key, QImage picture) {
@@ -41,6 +53,7 @@ void MeetingBadgeView::setPicture(MeetingIdentity::ImageKey key, QImage picture)
 }
 
 void MeetingBadgeView::load(MeetingImageStore& store) {
+    m_asked = true;
     const MeetingIdentity::ImageKey key = m_badge.image;
     store.image(key, [view = QPointer<MeetingBadgeView>(this), key](std::optional<std::string> bytes) {
         if (!view || view->m_badge.image != key) return;

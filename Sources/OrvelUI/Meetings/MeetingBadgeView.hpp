@@ -16,6 +16,8 @@ class MeetingImageStore;
 // fill, covered by the party's picture once one has been loaded for the badge's key (a
 // company icon fitted whole on the surface colour, a person's avatar filling the square),
 // clipped to a rounded square with a hairline border. It follows the theme's appearance.
+// Once shown it asks the application's shared store for the picture of its key by itself,
+// unless `load` has asked a store already.
 class MeetingBadgeView final : public QWidget {
 public:
     MeetingBadgeView(MeetingIdentity::Badge badge, double size, QWidget* parent = nullptr);
@@ -31,9 +33,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     MeetingIdentity::Badge m_badge;
+    bool m_asked = false; // whether a store was asked for the current key
     double m_size;
     std::optional<std::pair<MeetingIdentity::ImageKey, QImage>> m_loaded;
 };

@@ -1,0 +1,200 @@
+// The Ask page of the running tray application, used as a person uses it: a suggested question
+// asked over two recordings and the dictations of the week, answered by a claude on the search
+// path that keeps what it was given, and the answer's time chip clicked with the pointer.
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/ToolScript.hpp"
+
+using namespace std::chrono_literals;
+using tovrin::DictationDesktop::waitFor;
+
+namespace tovrin {
+namespace {
+
+class AskEndToEnd : public TrayDaemonTest {
+protected:
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
+    void add(const std::string& id, const std::string& title, std::chrono::minutes ago, const std::string& transcript) {
+        RecordingInfo info;
+        info.id = id;
+        info.title = title;
+        info.createdAt = std::chrono::system_clock::now() - ago;
+        info.duration = 600;
+        info.hasMicrophone = true;
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done; // no notes to write at the start
+        std::filesystem::create_directories(library().root / id);
+        library().save(info);
+        std::ofstream(library().file(id, "transcript.md")) << transcript;
+        std::ofstream(library().file(id, "summary.md")) << "## Summary\n\n" << title << " notes.\n";
+    }
+
+    // A dictation pasted into Mail, and one saved from a password field.
+    void addDictations() {
+        const auto support = folder / "home" / ".local" / "share" / "tovrin";
+        std::filesystem::create_directories(support);
+        DictationHistory history(support / "dictations.json", support / "dictation-audio",
+                                 [] { return HistoryRetention::forever; });
+        DictationHistory::Entry mail;
+        mail.id = "d1";
+        mail.date = std::chrono::system_clock::now() - 30min;
+        mail.text = "Remind Ana about the venue";
+        mail.app = "Mail";
+        mail.kept = FinishedDictation::Kept::pasted;
+        DictationHistory::Entry secret = mail;
+        secret.id = "d2";
+        secret.text = "hunter2 is the password";
+        secret.reason = SaveReason::secureField;
+        secret.kept = FinishedDictation::Kept::copied;
+        ASSERT_TRUE(history.save({mail, secret}));
+    }
+
+    std::string asked() const {
+        std::ifstream input(folder / "asked");
+        std::stringstream text;
+        text << input.rdbuf();
+        return text.str();
+    }
+
+    // Clicks the pointer on the character at `offset` of an accessible text.
+    void clickCharacter(AtspiAccessible* text, int offset) {
+        GError* error = nullptr;
+        AtspiRect* box = atspi_text_get_character_extents(ATSPI_TEXT(text), offset, ATSPI_COORD_TYPE_SCREEN, &error);
+        ASSERT_TRUE(box && !error) << (error ? error->message : "no extents");
+        const int x = box->x + box->width / 2;
+        const int y = box->y + box->height / 2;
+        g_free(box);
+        const auto clicked = ChildProcess::run(
+            "/usr/bin/xdotool", {"mousemove", std::to_string(x), std::to_string(y), "click", "1"}, environment, 5s);
+        ASSERT_EQ(clicked.exitCode, 0) << clicked.error;
+    }
+};
+
+// The first accessible text on the desktop whose contents hold `part`, and where.
+std::pair<AtspiAccessible*, int> findText(AtspiAccessible* node, const std::string& part, int depth = 0) {
+    if (depth > 30) return {nullptr, -1};
+    GError* error = nullptr;
+    if (AtspiText* text = atspi_accessible_get_text_iface(node)) {
+        gchar* contents = atspi_text_get_text(text, 0, -1, &error);
+        const std::string all = contents ? contents : "";
+        g_free(contents);
+        g_object_unref(text);
+        if (const auto at = all.find(part); at != std::string::npos)
+            return {static_cast<AtspiAccessible*>(g_object_ref(node)),
+                    static_cast<int>(g_utf8_pointer_to_offset(all.c_str(), all.c_str() + at))};
+    }
+    if (error) g_clear_error(&error);
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        if (error) g_clear_error(&error);
+        if (!child) continue;
+        auto found = findText(child, part, depth + 1);
+        g_object_unref(child);
+        if (found.first) return found;
+    }
+    return {nullptr, -1};
+}
+
+TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipOpensTheCitedRecording) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    add("2025-01-02 09.00.00", "Weekly planning", 26h, "**[01:05]** **Ana:** We ship on Friday\n");
+    add("2025-01-03 10.00.00", "Design review", 2h, "**[00:10]** **Me:** The deck is late\n");
+    addDictations();
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "settings.json") << R"({"recording":{"summary":"claude"}})";
+    // A signed-in claude that keeps the question's input and answers it citing the older
+    // recording; it writes no suggested questions.
+    writeToolScript(folder / "home" / ".local" / "bin" / "claude",
+                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
+                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                    "input=$(cat; echo .)\n"
+                    "case $input in *'QUESTION: '*) printf '%s' \"${input%.}\" > " +
+                        shellQuoted((folder / "asked").string()) +
+                        "; printf '%s\\n' 'We ship on Friday [R2 1:05].';; esac\n");
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    ASSERT_TRUE(waitFor(
+        [] {
+            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Ask");
+            const bool pressed = ask && pressAccessible(ask);
+            if (ask) g_object_unref(ask);
+            return pressed;
+        },
+        10s))
+        << "the sidebar's Ask\n" << describeDesktop();
+    // The page brings its suggested questions up to date first and then lays its rows out
+    // again: a press that lands on a row on its way out is tried again.
+    ASSERT_TRUE(daemon.waitForError("ask: no engine wrote questions")) << daemon.error();
+    bool sent = false;
+    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+        ASSERT_TRUE(waitFor([] { return pressButton("What tasks came up this week?"); }, 10s))
+            << "a suggested question\n" << describeDesktop();
+        sent = waitFor([&] { return std::filesystem::exists(folder / "asked"); }, 3s);
+    }
+    ASSERT_TRUE(sent) << "the suggested question reaches the agent\n" << daemon.error();
+
+    // Own recordings newest first, then the dictations, then the question; never a secret.
+    const std::string input = asked();
+    EXPECT_TRUE(input.starts_with("[R1] Design review \u00B7 ")) << input;
+    const auto second = input.find("[R2] Weekly planning \u00B7 ");
+    ASSERT_NE(second, std::string::npos) << input;
+    EXPECT_NE(input.find("We ship on Friday", second), std::string::npos) << input;
+    const auto dictations = input.find("DICTATIONS (what the user dictated into apps):\n\n[D1] Mail \u00B7 ");
+    ASSERT_NE(dictations, std::string::npos) << input;
+    EXPECT_GT(dictations, second);
+    EXPECT_NE(input.find("Remind Ana about the venue", dictations), std::string::npos) << input;
+    EXPECT_EQ(input.find("hunter2"), std::string::npos) << "a password field's dictation stays out\n" << input;
+    EXPECT_TRUE(input.ends_with("\n\nQUESTION: What tasks came up this week?\n")) << input;
+
+    // The answer's chip, clicked where it is drawn, opens the cited recording.
+    std::pair<AtspiAccessible*, int> chip{nullptr, -1};
+    ASSERT_TRUE(waitFor(
+        [&] {
+            atspi_init();
+            AtspiAccessible* desktop = atspi_get_desktop(0);
+            chip = findText(desktop, "1:05");
+            g_object_unref(desktop);
+            return chip.first != nullptr;
+        },
+        20s))
+        << "the answer shows its chip\n" << describeDesktop() << daemon.error();
+    std::this_thread::sleep_for(300ms); // the answer's layout settles before the pointer comes
+    clickCharacter(chip.first, chip.second + 1);
+    g_object_unref(chip.first);
+    AtspiAccessible* title = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (title = findOnDesktop(ATSPI_ROLE_TEXT, "Title")) != nullptr; }, 10s))
+        << "the chip opens a recording\n" << describeDesktop();
+    gchar* text = atspi_text_get_text(ATSPI_TEXT(title), 0, -1, nullptr);
+    EXPECT_STREQ(text, "Weekly planning") << "the cited one, R2";
+    g_free(text);
+    g_object_unref(title);
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+} // namespace
+} // namespace tovrin
