@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -508,6 +509,20 @@ TEST_F(RecordingDetailViews, aScrollAskedWithNewContentLandsOnThatContentLaidOut
     QScrollBar* sideBar = view->sideScroll()->verticalScrollBar();
     ASSERT_GT(notesBar->maximum(), 0);
     EXPECT_EQ(notesBar->value(), notesBar->maximum()) << "the notes show their end";
+    // The range is the laid-out page's, not one measured before the texts had their width: the
+    // last line of the notes is on screen, not below the view nor scrolled past.
+    QWidget* viewport = view->notesScroll()->viewport();
+    int lastBottom = std::numeric_limits<int>::min();
+    for (auto* text : view->notesScroll()->widget()->findChildren<NotesTextView*>())
+        if (text->isVisible()) lastBottom = std::max(lastBottom, text->mapTo(viewport, QPoint(0, text->height())).y());
+    ASSERT_NE(lastBottom, std::numeric_limits<int>::min());
+    EXPECT_GT(lastBottom, 0);
+    EXPECT_LE(lastBottom, viewport->height());
+    // Content that comes later lengthens the page; the pose follows its end.
+    QWidget* page = view->notesScroll()->widget();
+    page->setMinimumHeight(page->height() + 200);
+    settle();
+    EXPECT_EQ(notesBar->value(), notesBar->maximum());
     ASSERT_GE(sideBar->maximum(), 120);
     EXPECT_EQ(sideBar->value(), 120);
     EXPECT_TRUE(view->sideScrolled());

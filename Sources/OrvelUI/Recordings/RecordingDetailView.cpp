@@ -236,7 +236,9 @@ public:
         const QSize inner = m_text->sizeHint();
         return {inner.width() - 16, std::max(0, inner.height() - 6)};
     }
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 300)}; }
+    // The height follows the width given; one measured here, before the layout has given any,
+    // would hold the page at the height of a text far narrower than the column.
+    QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { m_text->setGeometry(-8, -3, width() + 16, height() + 6); }
@@ -424,6 +426,11 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     pageLayout->addStretch(0);
     m_scroll->setWidget(page);
     body->addWidget(m_main, 1);
+    // Content that arrives late (the related recordings) lengthens the page; a pose at the end
+    // of the notes stays at the end.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_appliedNotesEnd) m_scroll->verticalScrollBar()->setValue(maximum);
+    });
     // The scroll area fills what it is given; the page colour shows through instead.
     page->setAutoFillBackground(false);
 
@@ -1645,11 +1652,12 @@ void RecordingDetailView::applyPreviewScrolls() {
     if (notesEnd == m_appliedNotesEnd && (!side || side == m_appliedSideScroll)) return;
     m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), notesEnd, side] {
         if (alive.expired()) return;
-        // Queued turns can come before Qt's own layout requests, which would leave the bar with
-        // the range of the cards that were just replaced; the side page is laid out first.
+        // Queued turns can come before Qt's own layout requests, which would leave the bars with
+        // the range of the content that was just replaced; each page is laid out first.
         layOutScrolledPage(*m_sideScroll);
         if (notesEnd != m_appliedNotesEnd) {
             m_appliedNotesEnd = notesEnd;
+            layOutScrolledPage(*m_scroll);
             QScrollBar* bar = m_scroll->verticalScrollBar();
             bar->setValue(notesEnd ? bar->maximum() : 0);
         }
