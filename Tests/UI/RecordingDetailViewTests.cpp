@@ -794,6 +794,42 @@ TEST_F(RecordingDetailViews, theDesignPicturesTaskOpensItsPopoverOnce) {
     EXPECT_FALSE(view->taskPopover()) << "closed, it does not open again while the task stays named";
 }
 
+TEST_F(RecordingDetailViews, theTaskPopoverSitsBesideItsRow) {
+    withHandoff = true;
+    add("beside", {});
+    write("beside", "summary.md", notes);
+    auto view = open("beside", 1000);
+    const std::string text = "Send the beta invite to the design partners";
+    const auto checkBeside = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TaskPopoverButton* button = view->handoffButton(text);
+        ASSERT_TRUE(button && button->popover());
+        const AnchoredPopover& popover = *button->popover();
+        const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect row(button->parentWidget()->mapToGlobal(QPoint(0, 0)), button->parentWidget()->size());
+        EXPECT_EQ(popover.arrowEdge(), Qt::RightEdge) << "the arrow on the popover's trailing edge";
+        EXPECT_EQ(popover.geometry().right() + 1, anchor.left()) << "just before the button";
+        EXPECT_NEAR(popover.geometry().center().y(), anchor.center().y(), 1) << "the arrow points at the button";
+        EXPECT_TRUE(row.contains(QPoint(row.center().x(), popover.geometry().center().y()))) << "level with its row";
+    };
+
+    // Opened together with a rebuild of the rows, before Qt has laid the new rows out.
+    model.changed.emit();
+    std::optional<HandoffTask> task;
+    for (const HandoffTask& each : view->handoffContext()->tasks())
+        if (each.text == text) task = each;
+    ASSERT_TRUE(task);
+    ASSERT_TRUE(view->openTaskPopover(*task));
+    settle();
+    checkBeside("opened with new rows");
+
+    // The rows are built again while it is open; it opens again beside the new row.
+    model.changed.emit();
+    settle();
+    deleteClosed();
+    checkBeside("reopened");
+}
+
 TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
     std::vector<std::pair<std::string, bool>> shares;
     model.onShare = [&](const std::string& id, bool share) { shares.emplace_back(id, share); };

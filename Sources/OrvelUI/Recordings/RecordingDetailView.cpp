@@ -899,6 +899,7 @@ TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task) {
         auto* row = dynamic_cast<PickableRow*>(child);
         if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(key)) continue;
         m_popoverTask = key;
+        layOutPages();
         row->syncPopover();
         return taskPopover();
     }
@@ -930,6 +931,7 @@ void RecordingDetailView::reopenTaskPopover(std::optional<std::string> key) {
             auto* row = dynamic_cast<PickableRow*>(child);
             if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(*key)) continue;
             m_popoverTask = key;
+            layOutPages();
             row->syncPopover();
             return;
         }
@@ -1642,6 +1644,13 @@ void RecordingDetailView::layOutScrolledPage(QScrollArea& area) {
     // A layout request makes the area size its page from the page's hint and set its bars' range.
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(&area, &request);
+}
+
+void RecordingDetailView::layOutPages() {
+    // A popover is placed once, beside its button as it stands: rows built on this turn are
+    // laid out first, or it would open where a new row sits before Qt has placed it.
+    layOutScrolledPage(*m_scroll);
+    layOutScrolledPage(*m_sideScroll);
 }
 
 void RecordingDetailView::applyPreviewScrolls() {

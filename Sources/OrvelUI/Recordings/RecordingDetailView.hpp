@@ -196,6 +196,7 @@ private:
     void playerChanged();
     void applyPreviewScrolls();
     static void layOutScrolledPage(QScrollArea& area);
+    void layOutPages();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
 
     RecordingDetailServices m_services;
