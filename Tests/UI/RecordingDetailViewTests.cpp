@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -405,6 +406,41 @@ TEST_F(RecordingDetailViews, aPendingSeekPlaysOnlyWhileItsRecordingIsOpen) {
     EXPECT_FALSE(model.pendingSeek);
     EXPECT_TRUE(view->player().hasPlayer());
     EXPECT_TRUE(view->detail().detailsExpanded()) << "a seek opens the details";
+}
+
+TEST_F(RecordingDetailViews, playingIntoAMomentOfTheClosedDetailsOpensThemWithoutRebuildingTheNotes) {
+    add("play", {});
+    write("play", "summary.md", notes);
+    auto view = open("play", 1000);
+    const auto notesTexts = [&] {
+        std::vector<NotesTextView*> texts;
+        for (auto* text : view->notesScroll()->widget()->findChildren<NotesTextView*>())
+            if (text->isVisibleTo(view.get())) texts.push_back(text);
+        return texts;
+    };
+    ASSERT_FALSE(view->detail().detailsExpanded());
+    ASSERT_EQ(notesTexts().size(), 1u) << "the lead alone";
+    const QPointer<NotesTextView> lead = notesTexts().front();
+
+    view->player().play(std::nullopt);
+    settle();
+    ASSERT_TRUE(players.last);
+    // 1:05 is the first point of the details.
+    players.last->tick(66);
+    settle();
+    EXPECT_TRUE(view->detail().detailsExpanded());
+    EXPECT_TRUE(lead && lead->isVisibleTo(view.get())) << "the lead stays as it was";
+    const auto texts = notesTexts();
+    ASSERT_EQ(texts.size(), 2u) << "the details are shown under the lead";
+    EXPECT_EQ(texts.back()->highlighted(), 0) << "their first point is the moment in focus";
+    auto* disclosure = view->findChild<QAbstractButton*>("summary-details");
+    ASSERT_TRUE(disclosure);
+    EXPECT_EQ(disclosure->accessibleName(), "Hide details");
+
+    disclosure->click();
+    settle();
+    EXPECT_FALSE(view->detail().detailsExpanded()) << "the button closes what the playhead opened";
+    EXPECT_EQ(notesTexts().size(), 1u);
 }
 
 TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {

@@ -1053,6 +1053,7 @@ void RecordingDetailView::refresh() {
 
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     m_notesViews.clear();
+    m_openDetails = nullptr;
     m_timeline = nullptr;
     m_momentCard = nullptr;
     // The rows are built anew with their popover closed; reopenTaskPopover opens it again.
@@ -1220,15 +1221,33 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
                                            QuietButton::Border::none, Theme::secondaryInk, body);
         disclosure->setAccessibleName(localizedText(expanded ? "Hide details" : "View details"));
         disclosure->setObjectName(QStringLiteral("summary-details"));
-        connect(disclosure, &QAbstractButton::clicked, this, [this, expanded] {
-            m_detail.setDetailsExpanded(!expanded);
+        connect(disclosure, &QAbstractButton::clicked, this, [this] {
+            m_detail.setDetailsExpanded(!m_detail.detailsExpanded());
             refresh();
         });
         layout->addSpacing(20);
         layout->addWidget(disclosure, 0, Qt::AlignLeft);
+        const auto addDetails = [this, layout, rest](QWidget* holder, int at) {
+            const auto now = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
+            const std::optional<std::string> text = now ? std::optional(now->text) : std::nullopt;
+            layout->insertSpacing(at, 12);
+            QWidget* details = notesText(rest, SummaryBody::highlightedBlock(rest, text), holder, true);
+            layout->insertWidget(at + 1, details);
+            return details;
+        };
         if (expanded) {
-            layout->addSpacing(12);
-            layout->addWidget(notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
+            addDetails(body, layout->count());
+        } else {
+            // The playhead reaching a moment of the details opens them: only the details are
+            // added, so that a playback tick does not build and lay out the whole view again.
+            m_openDetails = [this, body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
+                             addDetails] {
+                if (!body || !disclosure) return false;
+                disclosure->setText(qtText(localized("Hide details")) + QStringLiteral("  \u2303"));
+                disclosure->setAccessibleName(localizedText("Hide details"));
+                addDetails(body, body->layout()->indexOf(disclosure) + 1)->show();
+                return true;
+            };
         }
     } else if (!rest.empty()) {
         if (lead > 0) layout->addSpacing(16);
@@ -1586,6 +1605,7 @@ void RecordingDetailView::updateFocus() {
         const auto markdown = m_detail.summaryMarkdown();
         if (markdown && SummaryDocument::highlights(SummaryDocument::parse(*markdown)).noteTexts.contains(focused->text)) {
             m_detail.setDetailsExpanded(true);
+            if (const auto open = std::exchange(m_openDetails, nullptr); open && open()) return;
             m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
                 if (!alive.expired()) refresh();
             });
