@@ -14,10 +14,7 @@
 #include <limits>
 #include <sstream>
 
-#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/SettingsFile/SettingsStore.hpp"
-#include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include <cmath>
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Handoff/SelectionBar.hpp"
@@ -35,16 +32,9 @@
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
-#include "Support/FakeMediaPlayers.hpp"
-#include "Support/FakeMediaReader.hpp"
-#include "Support/FakeRecordingServices.hpp"
-#include "Support/TemporaryFolder.hpp"
-#include "Support/FakePasteboard.hpp"
 #include "Support/FakeTeamListing.hpp"
-#include "Support/MemoryKeychain.hpp"
 #include "UI/AskBarTestModels.hpp"
-#include "UI/GoldenImage.hpp"
-#include "UI/ThemeSheet.hpp"
+#include "UI/RecordingDetailFixture.hpp"
 
 namespace tovrin {
 namespace {
@@ -136,17 +126,8 @@ public:
     std::vector<std::string> suggested;
 };
 
-class RecordingDetailViews : public ThemeSheetTest {
+class RecordingDetailViews : public RecordingDetailFixture {
 protected:
-    RecordingDetailViews() {
-        fs::create_directories(library.root);
-        // The avatar's name comes from the settings, not from this computer's account.
-        Settings named = settings.current();
-        named.team.memberName = "Sam Roe";
-        settings.save(named);
-        model.now = [] { return Date(std::chrono::seconds(1'750'000'000)); };
-    }
-
     RecordingInfo add(const std::string& id, std::function<void(RecordingInfo&)> edit) {
         RecordingInfo info;
         info.id = id;
@@ -197,43 +178,12 @@ protected:
         return view;
     }
 
-    void settle() {
-        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
-        queue.runPending();
-        QApplication::processEvents();
-    }
-
-    void expectPictures(RecordingDetailView& view, const std::string& name) {
-        for (const auto appearance : {Appearance::light, Appearance::dark}) {
-            theme->appearance().setAppearanceOverride(appearance);
-            settle();
-            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(1);
-            image.fill(Qt::transparent);
-            view.render(&image);
-            expectMatchesGolden(image, name + (appearance == Appearance::light ? "-light" : "-dark"));
-        }
-        theme->appearance().setAppearanceOverride(std::nullopt);
-    }
-
-    TemporaryFolder folder;
-    RecordingLibrary library{folder / "Recordings"};
-    SettingsStore settings{folder / "settings.json"};
-    RecordingLive live{queue};
-    RecordingsModel model{library, settings, live, queue, queue};
-    FakeMediaReader reader;
-    FakeMediaPlayers players;
-    SerialQueue renderQueue{"poster rendering"};
-    AudioPeaksStore peaks{queue, reader};
-    FakeWorkspace workspace;
-    FakePasteboard pasteboard;
     std::vector<std::string> engineQuestions;
     std::shared_ptr<AskModel> ask = quietAskModel(folder / "ask", queue, engineQuestions);
     std::vector<std::string> suggested;
     std::optional<fs::path> exportTarget;
     // Whether the view is given what the hand-off menus read (the share button and the rest).
     bool withHandoff = false;
-    MemoryKeychain keychain;
     // Whether the view can draw evidence; its drawing waits in `evidenceWork` until the test runs it.
     bool withEvidence = false;
     PictureEvidenceRenderer evidenceRenderer;
