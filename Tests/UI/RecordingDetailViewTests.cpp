@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -1207,6 +1208,27 @@ TEST_F(RecordingDetailViews, theTopEdgeFadeEasesInAndOutWithTheSideScrollUnlessM
 
 namespace tovrin {
 namespace {
+
+TEST_F(RecordingDetailViews, aSideRowGrowsWithTheFontOfItsText) {
+    const QString words = "A point long enough to wrap onto more lines in a narrow side column";
+    SideRowView row(std::nullopt, words.toStdString(), 65.0, false, {});
+    row.resize(220, 100);
+    row.show();
+    QLabel* body = nullptr;
+    for (auto* label : row.findChildren<QLabel*>())
+        if (label->text() == words) body = label;
+    ASSERT_TRUE(body);
+    const int before = row.heightForWidth(220);
+    EXPECT_GT(before, row.heightForWidth(2000)) << "it wraps when narrow";
+    QFont larger = body->font();
+    if (larger.pixelSize() > 0)
+        larger.setPixelSize(larger.pixelSize() * 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    body->setFont(larger);
+    settle();
+    EXPECT_GT(row.heightForWidth(220), before) << "heights found with the old font are not kept";
+}
 
 TEST_F(RecordingDetailViews, theSideRowOfTheMomentInFocusIsTinted) {
     add("tint", {});
