@@ -278,6 +278,39 @@ TEST(StreamingMediaPlayer, aStreamThatCannotBeOpenedLeavesItPausedAndSaysSo) {
     EXPECT_FALSE(log.contains("s3cr3t"));
 }
 
+TEST(FFmpegMediaReader, turnsAStreamsPictureUprightAsItsDisplayMatrixSays) {
+    // A 64 x 48 red picture with a blue square in its top left corner, stored turned a
+    // quarter: shown upright it is 48 x 64 with the square at the bottom left, as ffmpeg shows it.
+    TemporaryFolder folder;
+    const fs::path plain = folder / "plain.mp4";
+    const fs::path sideways = folder / "sideways.mp4";
+    for (const auto& arguments :
+         {std::vector<std::string>{"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                   "color=red:size=64x48:rate=10:duration=2,drawbox=x=0:y=0:w=16:h=16:color=blue:t=fill",
+                                   "-c:v", "libx264", "-pix_fmt", "yuv420p", plain.string()},
+          std::vector<std::string>{"-nostdin", "-loglevel", "error", "-i", plain.string(), "-c", "copy",
+                                   "-metadata:s:v:0", "rotate=90", sideways.string()}}) {
+        const auto made = ChildProcess::run("/usr/bin/ffmpeg", arguments);
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+    }
+    MediaServer server(contents(sideways));
+    FFmpegMediaReader reader;
+    std::vector<MediaReader::Picture> pictures;
+    const double times[] = {0.5};
+    reader.readStreamPictures(server.url(), times, 0.5,
+                              [&](double, const MediaReader::Picture& picture) { pictures.push_back(picture); });
+    ASSERT_EQ(pictures.size(), 1u);
+    const MediaReader::Picture& picture = pictures.front();
+    ASSERT_EQ(picture.width, 48);
+    ASSERT_EQ(picture.height, 64);
+    const auto blueAt = [&](int x, int y) {
+        const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) * 4;
+        return picture.pixels[at + 2] > 180 && picture.pixels[at] < 80;
+    };
+    EXPECT_TRUE(blueAt(2, 61));
+    EXPECT_FALSE(blueAt(45, 2));
+}
+
 TEST(FFmpegMediaReader, readsAStreamsPictureAtAMomentAndRefusesClearTextAddresses) {
     TemporaryFolder folder;
     MediaServer server(contents(makeSilentClip(folder.path(), 2)));

@@ -3,19 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
-#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/SettingsFile/SettingsStore.hpp"
-#include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include <cmath>
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Handoff/SelectionBar.hpp"
@@ -33,16 +33,9 @@
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
-#include "Support/FakeMediaPlayers.hpp"
-#include "Support/FakeMediaReader.hpp"
-#include "Support/FakeRecordingServices.hpp"
-#include "Support/TemporaryFolder.hpp"
-#include "Support/FakePasteboard.hpp"
 #include "Support/FakeTeamListing.hpp"
-#include "Support/MemoryKeychain.hpp"
 #include "UI/AskBarTestModels.hpp"
-#include "UI/GoldenImage.hpp"
-#include "UI/ThemeSheet.hpp"
+#include "UI/RecordingDetailFixture.hpp"
 
 namespace tovrin {
 namespace {
@@ -134,17 +127,8 @@ public:
     std::vector<std::string> suggested;
 };
 
-class RecordingDetailViews : public ThemeSheetTest {
+class RecordingDetailViews : public RecordingDetailFixture {
 protected:
-    RecordingDetailViews() {
-        fs::create_directories(library.root);
-        // The avatar's name comes from the settings, not from this computer's account.
-        Settings named = settings.current();
-        named.team.memberName = "Sam Roe";
-        settings.save(named);
-        model.now = [] { return Date(std::chrono::seconds(1'750'000'000)); };
-    }
-
     RecordingInfo add(const std::string& id, std::function<void(RecordingInfo&)> edit) {
         RecordingInfo info;
         info.id = id;
@@ -195,43 +179,12 @@ protected:
         return view;
     }
 
-    void settle() {
-        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
-        queue.runPending();
-        QApplication::processEvents();
-    }
-
-    void expectPictures(RecordingDetailView& view, const std::string& name) {
-        for (const auto appearance : {Appearance::light, Appearance::dark}) {
-            theme->appearance().setAppearanceOverride(appearance);
-            settle();
-            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(1);
-            image.fill(Qt::transparent);
-            view.render(&image);
-            expectMatchesGolden(image, name + (appearance == Appearance::light ? "-light" : "-dark"));
-        }
-        theme->appearance().setAppearanceOverride(std::nullopt);
-    }
-
-    TemporaryFolder folder;
-    RecordingLibrary library{folder / "Recordings"};
-    SettingsStore settings{folder / "settings.json"};
-    RecordingLive live{queue};
-    RecordingsModel model{library, settings, live, queue, queue};
-    FakeMediaReader reader;
-    FakeMediaPlayers players;
-    SerialQueue renderQueue{"poster rendering"};
-    AudioPeaksStore peaks{queue, reader};
-    FakeWorkspace workspace;
-    FakePasteboard pasteboard;
     std::vector<std::string> engineQuestions;
     std::shared_ptr<AskModel> ask = quietAskModel(folder / "ask", queue, engineQuestions);
     std::vector<std::string> suggested;
     std::optional<fs::path> exportTarget;
     // Whether the view is given what the hand-off menus read (the share button and the rest).
     bool withHandoff = false;
-    MemoryKeychain keychain;
     // Whether the view can draw evidence; its drawing waits in `evidenceWork` until the test runs it.
     bool withEvidence = false;
     PictureEvidenceRenderer evidenceRenderer;
@@ -406,6 +359,41 @@ TEST_F(RecordingDetailViews, aPendingSeekPlaysOnlyWhileItsRecordingIsOpen) {
     EXPECT_TRUE(view->detail().detailsExpanded()) << "a seek opens the details";
 }
 
+TEST_F(RecordingDetailViews, playingIntoAMomentOfTheClosedDetailsOpensThemWithoutRebuildingTheNotes) {
+    add("play", {});
+    write("play", "summary.md", notes);
+    auto view = open("play", 1000);
+    const auto notesTexts = [&] {
+        std::vector<NotesTextView*> texts;
+        for (auto* text : view->notesScroll()->widget()->findChildren<NotesTextView*>())
+            if (text->isVisibleTo(view.get())) texts.push_back(text);
+        return texts;
+    };
+    ASSERT_FALSE(view->detail().detailsExpanded());
+    ASSERT_EQ(notesTexts().size(), 1u) << "the lead alone";
+    const QPointer<NotesTextView> lead = notesTexts().front();
+
+    view->player().play(std::nullopt);
+    settle();
+    ASSERT_TRUE(players.last);
+    // 1:05 is the first point of the details.
+    players.last->tick(66);
+    settle();
+    EXPECT_TRUE(view->detail().detailsExpanded());
+    EXPECT_TRUE(lead && lead->isVisibleTo(view.get())) << "the lead stays as it was";
+    const auto texts = notesTexts();
+    ASSERT_EQ(texts.size(), 2u) << "the details are shown under the lead";
+    EXPECT_EQ(texts.back()->highlighted(), 0) << "their first point is the moment in focus";
+    auto* disclosure = view->findChild<QAbstractButton*>("summary-details");
+    ASSERT_TRUE(disclosure);
+    EXPECT_EQ(disclosure->accessibleName(), "Hide details");
+
+    disclosure->click();
+    settle();
+    EXPECT_FALSE(view->detail().detailsExpanded()) << "the button closes what the playhead opened";
+    EXPECT_EQ(notesTexts().size(), 1u);
+}
+
 TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {
     add("saving", [](RecordingInfo& info) {
         info.duration = 0;
@@ -508,6 +496,20 @@ TEST_F(RecordingDetailViews, aScrollAskedWithNewContentLandsOnThatContentLaidOut
     QScrollBar* sideBar = view->sideScroll()->verticalScrollBar();
     ASSERT_GT(notesBar->maximum(), 0);
     EXPECT_EQ(notesBar->value(), notesBar->maximum()) << "the notes show their end";
+    // The range is the laid-out page's, not one measured before the texts had their width: the
+    // last line of the notes is on screen, not below the view nor scrolled past.
+    QWidget* viewport = view->notesScroll()->viewport();
+    int lastBottom = std::numeric_limits<int>::min();
+    for (auto* text : view->notesScroll()->widget()->findChildren<NotesTextView*>())
+        if (text->isVisible()) lastBottom = std::max(lastBottom, text->mapTo(viewport, QPoint(0, text->height())).y());
+    ASSERT_NE(lastBottom, std::numeric_limits<int>::min());
+    EXPECT_GT(lastBottom, 0);
+    EXPECT_LE(lastBottom, viewport->height());
+    // Content that comes later lengthens the page; the pose follows its end.
+    QWidget* page = view->notesScroll()->widget();
+    page->setMinimumHeight(page->height() + 200);
+    settle();
+    EXPECT_EQ(notesBar->value(), notesBar->maximum());
     ASSERT_GE(sideBar->maximum(), 120);
     EXPECT_EQ(sideBar->value(), 120);
     EXPECT_TRUE(view->sideScrolled());
@@ -777,6 +779,42 @@ TEST_F(RecordingDetailViews, theDesignPicturesTaskOpensItsPopoverOnce) {
     model.changed.emit();
     settle();
     EXPECT_FALSE(view->taskPopover()) << "closed, it does not open again while the task stays named";
+}
+
+TEST_F(RecordingDetailViews, theTaskPopoverSitsBesideItsRow) {
+    withHandoff = true;
+    add("beside", {});
+    write("beside", "summary.md", notes);
+    auto view = open("beside", 1000);
+    const std::string text = "Send the beta invite to the design partners";
+    const auto checkBeside = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TaskPopoverButton* button = view->handoffButton(text);
+        ASSERT_TRUE(button && button->popover());
+        const AnchoredPopover& popover = *button->popover();
+        const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+        const QRect row(button->parentWidget()->mapToGlobal(QPoint(0, 0)), button->parentWidget()->size());
+        EXPECT_EQ(popover.arrowEdge(), Qt::RightEdge) << "the arrow on the popover's trailing edge";
+        EXPECT_EQ(popover.geometry().right() + 1, anchor.left()) << "just before the button";
+        EXPECT_NEAR(popover.geometry().center().y(), anchor.center().y(), 1) << "the arrow points at the button";
+        EXPECT_TRUE(row.contains(QPoint(row.center().x(), popover.geometry().center().y()))) << "level with its row";
+    };
+
+    // Opened together with a rebuild of the rows, before Qt has laid the new rows out.
+    model.changed.emit();
+    std::optional<HandoffTask> task;
+    for (const HandoffTask& each : view->handoffContext()->tasks())
+        if (each.text == text) task = each;
+    ASSERT_TRUE(task);
+    ASSERT_TRUE(view->openTaskPopover(*task));
+    settle();
+    checkBeside("opened with new rows");
+
+    // The rows are built again while it is open; it opens again beside the new row.
+    model.changed.emit();
+    settle();
+    deleteClosed();
+    checkBeside("reopened");
 }
 
 TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
@@ -1170,6 +1208,27 @@ TEST_F(RecordingDetailViews, theTopEdgeFadeEasesInAndOutWithTheSideScrollUnlessM
 
 namespace tovrin {
 namespace {
+
+TEST_F(RecordingDetailViews, aSideRowGrowsWithTheFontOfItsText) {
+    const QString words = "A point long enough to wrap onto more lines in a narrow side column";
+    SideRowView row(std::nullopt, words.toStdString(), 65.0, false, {});
+    row.resize(220, 100);
+    row.show();
+    QLabel* body = nullptr;
+    for (auto* label : row.findChildren<QLabel*>())
+        if (label->text() == words) body = label;
+    ASSERT_TRUE(body);
+    const int before = row.heightForWidth(220);
+    EXPECT_GT(before, row.heightForWidth(2000)) << "it wraps when narrow";
+    QFont larger = body->font();
+    if (larger.pixelSize() > 0)
+        larger.setPixelSize(larger.pixelSize() * 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    body->setFont(larger);
+    settle();
+    EXPECT_GT(row.heightForWidth(220), before) << "heights found with the old font are not kept";
+}
 
 TEST_F(RecordingDetailViews, theSideRowOfTheMomentInFocusIsTinted) {
     add("tint", {});

@@ -1,25 +1,11 @@
 // The detail screen of a teammate's recording, whose texts and media come from the team
 // storage, and the team's roster behind an own recording's share suggestion.
 
-#include <QApplication>
-
 #include <fstream>
 
-#include "OrvelCore/Foundation/RecordingLibrary.hpp"
-#include "OrvelCore/Foundation/SerialQueue.hpp"
-#include "OrvelCore/SettingsFile/SettingsStore.hpp"
-#include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
-#include "OrvelUI/Recordings/RecordingDetailView.hpp"
-#include "Support/FakeMediaPlayers.hpp"
-#include "Support/FakeMediaReader.hpp"
-#include "Support/FakePasteboard.hpp"
-#include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeTeamListing.hpp"
-#include "Support/MemoryKeychain.hpp"
-#include "Support/TemporaryFolder.hpp"
-#include "UI/GoldenImage.hpp"
-#include "UI/ThemeSheet.hpp"
+#include "UI/RecordingDetailFixture.hpp"
 
 namespace tovrin {
 namespace {
@@ -47,14 +33,9 @@ const std::string teamTranscript = R"(# Onboarding review
 
 const std::string mediaAddress = "https://bucket.example.com/members/ana/rec1/rec1.mp4?X-Amz-Signature=abc";
 
-class TeamRecordingDetailViews : public ThemeSheetTest {
+class TeamRecordingDetailViews : public RecordingDetailFixture {
 protected:
     TeamRecordingDetailViews() {
-        fs::create_directories(library.root);
-        Settings named = settings.current();
-        named.team.memberName = "Sam Roe";
-        settings.save(named);
-        model.now = [] { return Date(std::chrono::seconds(1'750'000'000)); };
         model.team = &team;
         SharedEntry entry;
         entry.recordingID = "rec1";
@@ -88,38 +69,7 @@ protected:
         return view;
     }
 
-    void settle() {
-        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
-        queue.runPending();
-        QApplication::processEvents();
-    }
-
-    void expectPictures(RecordingDetailView& view, const std::string& name) {
-        for (const auto appearance : {Appearance::light, Appearance::dark}) {
-            theme->appearance().setAppearanceOverride(appearance);
-            settle();
-            QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(1);
-            image.fill(Qt::transparent);
-            view.render(&image);
-            expectMatchesGolden(image, name + (appearance == Appearance::light ? "-light" : "-dark"));
-        }
-        theme->appearance().setAppearanceOverride(std::nullopt);
-    }
-
-    TemporaryFolder folder;
-    RecordingLibrary library{folder / "Recordings"};
-    SettingsStore settings{folder / "settings.json"};
-    RecordingLive live{queue};
-    RecordingsModel model{library, settings, live, queue, queue};
     ListingTeamSync team;
-    FakeMediaReader reader;
-    FakeMediaPlayers players;
-    SerialQueue renderQueue{"poster rendering"};
-    AudioPeaksStore peaks{queue, reader};
-    FakeWorkspace workspace;
-    FakePasteboard pasteboard;
-    MemoryKeychain keychain;
 };
 
 TEST_F(TeamRecordingDetailViews, showsTheDownloadedDocumentsAndStreamsTheMedia) {

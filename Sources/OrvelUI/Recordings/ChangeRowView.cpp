@@ -11,6 +11,7 @@
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
+#include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -61,7 +62,15 @@ public:
 
     const QString& words() const { return m_words; }
 
+    int heightForWidth(int width) const override {
+        return m_heights.at(width, [this](int asked) { return QLabel::heightForWidth(asked); });
+    }
+
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        QLabel::changeEvent(event);
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (!m_open) return QLabel::mousePressEvent(event);
         if (event->button() == Qt::LeftButton) m_pressed = true;
@@ -87,6 +96,7 @@ private:
         const QColor color = themeColor(m_color);
         QString words = m_words.toHtmlEscaped();
         words.replace('\n', QStringLiteral("<br>"));
+        m_heights.clear();
         setText(QStringLiteral("<div style=\"white-space:pre-wrap; color:%1;%2 line-height:%3px; "
                                "-qt-line-height-type:line-distance;\">%4</div>")
                     .arg(color.name(), m_struck ? QStringLiteral(" text-decoration:line-through;") : QString())
@@ -99,6 +109,7 @@ private:
     bool m_struck;
     std::function<void()> m_open;
     bool m_pressed = false;
+    mutable MeasuredHeights m_heights;
 };
 
 // A single line in a theme font and colour, cut with an ellipsis when it does not fit.

@@ -236,7 +236,9 @@ public:
         const QSize inner = m_text->sizeHint();
         return {inner.width() - 16, std::max(0, inner.height() - 6)};
     }
-    QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 300)}; }
+    // The height follows the width given; one measured here, before the layout has given any,
+    // would hold the page at the height of a text far narrower than the column.
+    QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { m_text->setGeometry(-8, -3, width() + 16, height() + 6); }
@@ -424,6 +426,11 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     pageLayout->addStretch(0);
     m_scroll->setWidget(page);
     body->addWidget(m_main, 1);
+    // Content that arrives late (the related recordings) lengthens the page; a pose at the end
+    // of the notes stays at the end.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_appliedNotesEnd) m_scroll->verticalScrollBar()->setValue(maximum);
+    });
     // The scroll area fills what it is given; the page colour shows through instead.
     page->setAutoFillBackground(false);
 
@@ -892,6 +899,7 @@ TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task) {
         auto* row = dynamic_cast<PickableRow*>(child);
         if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(key)) continue;
         m_popoverTask = key;
+        layOutPages();
         row->syncPopover();
         return taskPopover();
     }
@@ -923,6 +931,7 @@ void RecordingDetailView::reopenTaskPopover(std::optional<std::string> key) {
             auto* row = dynamic_cast<PickableRow*>(child);
             if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(*key)) continue;
             m_popoverTask = key;
+            layOutPages();
             row->syncPopover();
             return;
         }
@@ -1044,6 +1053,7 @@ void RecordingDetailView::refresh() {
 
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     m_notesViews.clear();
+    m_openDetails = nullptr;
     m_timeline = nullptr;
     m_momentCard = nullptr;
     // The rows are built anew with their popover closed; reopenTaskPopover opens it again.
@@ -1211,15 +1221,33 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
                                            QuietButton::Border::none, Theme::secondaryInk, body);
         disclosure->setAccessibleName(localizedText(expanded ? "Hide details" : "View details"));
         disclosure->setObjectName(QStringLiteral("summary-details"));
-        connect(disclosure, &QAbstractButton::clicked, this, [this, expanded] {
-            m_detail.setDetailsExpanded(!expanded);
+        connect(disclosure, &QAbstractButton::clicked, this, [this] {
+            m_detail.setDetailsExpanded(!m_detail.detailsExpanded());
             refresh();
         });
         layout->addSpacing(20);
         layout->addWidget(disclosure, 0, Qt::AlignLeft);
+        const auto addDetails = [this, layout, rest](QWidget* holder, int at) {
+            const auto now = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
+            const std::optional<std::string> text = now ? std::optional(now->text) : std::nullopt;
+            layout->insertSpacing(at, 12);
+            QWidget* details = notesText(rest, SummaryBody::highlightedBlock(rest, text), holder, true);
+            layout->insertWidget(at + 1, details);
+            return details;
+        };
         if (expanded) {
-            layout->addSpacing(12);
-            layout->addWidget(notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
+            addDetails(body, layout->count());
+        } else {
+            // The playhead reaching a moment of the details opens them: only the details are
+            // added, so that a playback tick does not build and lay out the whole view again.
+            m_openDetails = [this, body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
+                             addDetails] {
+                if (!body || !disclosure) return false;
+                disclosure->setText(qtText(localized("Hide details")) + QStringLiteral("  \u2303"));
+                disclosure->setAccessibleName(localizedText("Hide details"));
+                addDetails(body, body->layout()->indexOf(disclosure) + 1)->show();
+                return true;
+            };
         }
     } else if (!rest.empty()) {
         if (lead > 0) layout->addSpacing(16);
@@ -1577,6 +1605,7 @@ void RecordingDetailView::updateFocus() {
         const auto markdown = m_detail.summaryMarkdown();
         if (markdown && SummaryDocument::highlights(SummaryDocument::parse(*markdown)).noteTexts.contains(focused->text)) {
             m_detail.setDetailsExpanded(true);
+            if (const auto open = std::exchange(m_openDetails, nullptr); open && open()) return;
             m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
                 if (!alive.expired()) refresh();
             });
@@ -1637,6 +1666,13 @@ void RecordingDetailView::layOutScrolledPage(QScrollArea& area) {
     QCoreApplication::sendEvent(&area, &request);
 }
 
+void RecordingDetailView::layOutPages() {
+    // A popover is placed once, beside its button as it stands: rows built on this turn are
+    // laid out first, or it would open where a new row sits before Qt has placed it.
+    layOutScrolledPage(*m_scroll);
+    layOutScrolledPage(*m_sideScroll);
+}
+
 void RecordingDetailView::applyPreviewScrolls() {
     // The design pictures' poses, applied on the next turn so that the new content is laid out.
     RecordingsModel& model = m_detail.model();
@@ -1645,11 +1681,12 @@ void RecordingDetailView::applyPreviewScrolls() {
     if (notesEnd == m_appliedNotesEnd && (!side || side == m_appliedSideScroll)) return;
     m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), notesEnd, side] {
         if (alive.expired()) return;
-        // Queued turns can come before Qt's own layout requests, which would leave the bar with
-        // the range of the cards that were just replaced; the side page is laid out first.
+        // Queued turns can come before Qt's own layout requests, which would leave the bars with
+        // the range of the content that was just replaced; each page is laid out first.
         layOutScrolledPage(*m_sideScroll);
         if (notesEnd != m_appliedNotesEnd) {
             m_appliedNotesEnd = notesEnd;
+            layOutScrolledPage(*m_scroll);
             QScrollBar* bar = m_scroll->verticalScrollBar();
             bar->setValue(notesEnd ? bar->maximum() : 0);
         }

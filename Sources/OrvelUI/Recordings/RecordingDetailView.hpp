@@ -196,6 +196,7 @@ private:
     void playerChanged();
     void applyPreviewScrolls();
     static void layOutScrolledPage(QScrollArea& area);
+    void layOutPages();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
 
     RecordingDetailServices m_services;
@@ -231,6 +232,9 @@ private:
     std::optional<std::set<std::string>> m_appliedPreviewSelection;
     // The notes texts on screen with the blocks they show, whose highlight follows the focus.
     std::vector<std::pair<QPointer<NotesTextView>, std::vector<NoteBlock>>> m_notesViews;
+    // Adds the closed details of the notes shown, without building the rest again; none while
+    // they are open or not shown.
+    std::function<bool()> m_openDetails;
     QPointer<VideoTimelineView> m_timeline;
     std::unique_ptr<EvidenceSavePanel> m_ownSavePanel;
     std::unique_ptr<EvidenceController> m_evidence;

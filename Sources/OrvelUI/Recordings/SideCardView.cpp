@@ -1,5 +1,6 @@
 #include "OrvelUI/Recordings/SideCardView.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -23,6 +25,28 @@ constexpr int rowOutset = 6;
 constexpr FontStyle countText{12, FontStyle::Weight::regular, FontStyle::Design::standard};
 
 // The card's title with its count and chevron; inert below two items.
+// A row's wrapped, selectable text, which remembers its heights for the widths asked.
+class RowBody final : public ThemeText {
+public:
+    RowBody(const QString& text, QWidget* parent)
+        : ThemeText(text, Theme::body, Theme::ink, parent, Qt::PlainText) {
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    int heightForWidth(int width) const override {
+        return m_heights.at(width, [this](int asked) { return ThemeText::heightForWidth(asked); });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        ThemeText::changeEvent(event);
+    }
+
+private:
+    mutable MeasuredHeights m_heights;
+};
+
 class CardTitleButton final : public ThemedButton {
 public:
     CardTitleButton(const QString& title, int count, bool collapsed, QWidget* parent)
@@ -197,10 +221,7 @@ SideRowView::SideRowView(std::optional<std::string> marker, const std::string& t
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(3);
-    auto* body = new ThemeText(qtText(text), Theme::body, Theme::ink, column, Qt::PlainText);
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    stack->addWidget(body);
+    stack->addWidget(new RowBody(qtText(text), column));
     if (time)
         stack->addWidget(new TimeMark(*time, [seek = std::move(seek), at = *time] {
             if (seek) seek(at);
