@@ -984,7 +984,7 @@ std::string_view spanishStringsFile() {
 
 /* The recording and dictation pills, the live transcript */
 "Mic silent" = "Micro en silencio";
-"Recording (in progress)" = "Grabando (en curso)";
+"Recording (in progress)" = "Grabando";
 "Check your mic" = "Revisa el micrófono";
 "Live transcript · click to keep it open" = "Transcripción en directo · haz clic para fijarla";
 "Mic above the line, system audio below." = "Micrófono sobre la línea, audio del sistema debajo.";
@@ -994,7 +994,7 @@ std::string_view spanishStringsFile() {
 "Recording in progress" = "Grabación en curso";
 "Hide live transcript" = "Ocultar la transcripción en directo";
 "Show live transcript" = "Mostrar la transcripción en directo";
-"Saved as a voice note" = "Guardado como nota de voz";
+"Saved as a voice note" = "Nota de voz guardada";
 "Saved to My dictations" = "Guardado en Mis dictados";
 "Waiting for the mic…" = "Esperando al micrófono…";
 "Dictating hands-free" = "Manos libres";
