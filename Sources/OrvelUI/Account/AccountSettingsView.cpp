@@ -9,6 +9,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -70,7 +71,7 @@ void AccountSettingsView::confirmSignOut() {
 }
 
 void AccountSettingsView::rebuild() {
-    const auto pane = AccountSettingsPane::of(m_account);
+    const auto pane = AccountSettingsPane::of(m_account, interfaceLocale());
     // The old content may be running the click that changed the store: it goes once that ends.
     if (m_content) {
         m_content->hide();
