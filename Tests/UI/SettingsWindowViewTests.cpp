@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 
 #include "OrvelCore/Account/AccountStore.hpp"
@@ -114,6 +115,32 @@ TEST_F(SettingsWindowViews, theIntegrationsPageNeedsTheKeyring) {
     QApplication::processEvents();
     ASSERT_EQ(view.findChildren<IntegrationsSectionView*>().size(), 1);
     expectGoldenInBothAppearances(view, "settings-integrations");
+}
+
+// Longer titles in another language must not push a page past the window's edge: the page
+// scrolls down only, so what it does not fit is cut off at the right.
+TEST_F(SettingsWindowViews, everyPageFitsTheWindowsWidthInEachLanguage) {
+    ScopedLocale zone("en_US", "UTC");
+    MemoryKeychain keychain;
+    auto withKeyring = services();
+    withKeyring.keychain = &keychain;
+    for (const char* language : {"en", "es"}) {
+        useInterfaceLanguage(language);
+        for (const SettingsTab tab : allSettingsTabs) {
+            SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
+            SettingsNavigation navigation;
+            navigation.setTab(tab);
+            SettingsView view(withKeyring, navigation, nullptr);
+            view.show();
+            QApplication::processEvents();
+            const auto areas = view.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(areas.size(), 1);
+            const QScrollArea& page = *areas.front();
+            ASSERT_TRUE(page.widget());
+            EXPECT_LE(page.widget()->width(), page.viewport()->width());
+        }
+    }
+    useInterfaceLanguage("en");
 }
 
 TEST_F(SettingsWindowViews, theCalendarsPageNeedsTheApplicationsConnections) {

@@ -721,7 +721,7 @@ std::string_view spanishStringsFile() {
 "Connect Jira" = "Conectar Jira";
 "Tovrin creates issues as you. The token stays in your keyring." = "Tovrin crea incidencias en tu nombre. El token se queda en tu llavero.";
 "Connected as" = "Conectado como";
-"Get a Token" = "Conseguir un token";
+"Get a Token" = "Obtener token";
 "Opens the page where you make one" = "Abre la página donde se crea";
 "From your apps" = "De tus apps";
 "New Server…" = "Servidor nuevo…";
