@@ -904,6 +904,7 @@ std::string_view spanishStringsFile() {
 "Off: from the menus only" = "Desactivado: solo desde los menús";
 "Starts with your computer, in the tray" = "Se inicia con el ordenador, en la bandeja";
 "Settings file" = "Archivo de ajustes";
+"settings.json, to edit by hand" = "settings.json, para editar a mano";
 "Defaults" = "Valores predeterminados";
 "Every setting as installed" = "Todos los ajustes como al instalar";
 "Summary and tasks" = "Resumen y tareas";
