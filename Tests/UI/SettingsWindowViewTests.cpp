@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+
+#include <set>
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -118,12 +121,16 @@ TEST_F(SettingsWindowViews, theIntegrationsPageNeedsTheKeyring) {
 }
 
 // Longer titles in another language must not push a page past the window's edge: the page
-// scrolls down only, so what it does not fit is cut off at the right.
-TEST_F(SettingsWindowViews, everyPageFitsTheWindowsWidthInEachLanguage) {
+// scrolls down only, so what it does not fit is cut off at the right. And the pages that
+// scroll and those that do not share one column, so switching tabs moves nothing sideways.
+TEST_F(SettingsWindowViews, everyPageFitsTheSameColumnInEachLanguage) {
     ScopedLocale zone("en_US", "UTC");
     MemoryKeychain keychain;
     auto withKeyring = services();
     withKeyring.keychain = &keychain;
+    std::set<int> columns;
+    bool someScroll = false;
+    bool someDoNot = false;
     for (const char* language : {"en", "es"}) {
         useInterfaceLanguage(language);
         for (const SettingsTab tab : allSettingsTabs) {
@@ -138,9 +145,15 @@ TEST_F(SettingsWindowViews, everyPageFitsTheWindowsWidthInEachLanguage) {
             const QScrollArea& page = *areas.front();
             ASSERT_TRUE(page.widget());
             EXPECT_LE(page.widget()->width(), page.viewport()->width());
+            columns.insert(page.viewport()->width());
+            const bool scrolls = page.verticalScrollBar()->maximum() > 0;
+            someScroll = someScroll || scrolls;
+            someDoNot = someDoNot || !scrolls;
         }
     }
     useInterfaceLanguage("en");
+    EXPECT_TRUE(someScroll && someDoNot) << "the pages include both kinds";
+    EXPECT_EQ(columns.size(), 1u);
 }
 
 TEST_F(SettingsWindowViews, theCalendarsPageNeedsTheApplicationsConnections) {
