@@ -112,13 +112,13 @@ void AccountSettingsView::rebuild() {
         row->setSpacing(8);
         auto* text = new PaneText(pane.error->text, Theme::caption, Theme::accent, m_content);
         text->setWordWrap(true);
-        row->addWidget(text, 1, Qt::AlignTop);
+        row->addWidget(text, 1, Qt::AlignVCenter);
         if (pane.error->retries) {
             auto* retry = new QuietButton(localizedText("Try Again"), QuietButton::Border::bordered, Theme::ink,
                                           m_content);
             retry->setEnabled(pane.error->retryEnabled);
             connect(retry, &QAbstractButton::clicked, this, [this] { m_account.refresh(); });
-            row->addWidget(retry, 0, Qt::AlignTop);
+            row->addWidget(retry, 0, Qt::AlignVCenter);
         }
         column->addLayout(row);
     }
