@@ -608,9 +608,9 @@ std::string_view spanishStringsFile() {
 "Bug" = "Error";
 "By date" = "Por fecha";
 "By recording" = "Por grabación";
-"Completed tasks" = "Tareas completadas";
+"Completed tasks" = "Completadas";
 "Nothing done yet" = "Aún no hay nada hecho";
-"Pending tasks" = "Tareas pendientes";
+"Pending tasks" = "Pendientes";
 "Show All Tasks" = "Mostrar todas las tareas";
 "Show Less" = "Mostrar menos";
 "Tasks from your recordings show up here" = "Aquí aparecen las tareas de tus grabaciones";
