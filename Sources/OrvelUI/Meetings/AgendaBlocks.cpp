@@ -179,7 +179,10 @@ QWidget* notice(AgendaListing::Notice notice, bool compact, std::function<void()
     layout->setSpacing(compact ? 16 : 6);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
-    words->addWidget(new ThemeText(localizedText(title), Theme::label, Theme::ink, block, Qt::PlainText));
+    // Both lines wrap: in the side panel a title that cannot would widen the block past it.
+    auto* heading = new ThemeText(localizedText(title), Theme::label, Theme::ink, block, Qt::PlainText);
+    heading->setWordWrap(true);
+    words->addWidget(heading);
     auto* explanation = new ThemeText(localizedText(body), Theme::caption, Theme::secondaryInk, block, Qt::PlainText);
     explanation->setWordWrap(true);
     words->addWidget(explanation);
