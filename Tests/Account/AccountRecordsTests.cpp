@@ -145,7 +145,8 @@ TEST(ProofKey, randomTokensAre43URLSafeCharactersAndDiffer) {
 }
 
 TEST(IncludedAIUsageLimit, theMessageNamesTheResetThatApplies) {
-    // Fixes the locale and the time zone for the formatted reset times.
+    // Fixes the process locale and the time zone: the interface locale passed in writes the
+    // date whatever the process locale is.
     ScopedLocale fixed("en_US", "Europe/Berlin");
     const std::string renew = "Your allowance will renew automatically. Recording and transcription still work.";
     struct Case {
@@ -153,25 +154,28 @@ TEST(IncludedAIUsageLimit, theMessageNamesTheResetThatApplies) {
         std::optional<std::string> reason;
         const char* daily;
         const char* monthly;
+        std::string locale;
         std::string expected;
     };
     const Case cases[] = {
-        {"no reason: the daily reset", std::nullopt, "2026-11-05T00:00:00Z", "2026-12-01T00:00:00Z",
+        {"no reason: the daily reset", std::nullopt, "2026-11-05T00:00:00Z", "2026-12-01T00:00:00Z", "en_US",
          "Available again Nov 5, 2026, 1:00\u202fAM. Recording and transcription still work."},
-        {"a daily limit", "daily_limit", "2026-11-05T00:00:00.250Z", "2026-12-01T00:00:00Z",
+        {"a daily limit", "daily_limit", "2026-11-05T00:00:00.250Z", "2026-12-01T00:00:00Z", "en_US",
          "Available again Nov 5, 2026, 1:00\u202fAM. Recording and transcription still work."},
-        {"the monthly limit", "monthly_limit", "2026-11-05T00:00:00Z", "2026-12-01T09:30:00Z",
+        {"the monthly limit", "monthly_limit", "2026-11-05T00:00:00Z", "2026-12-01T09:30:00Z", "en_US",
          "Available again Dec 1, 2026, 10:30\u202fAM. Recording and transcription still work."},
+        {"a Spanish interface writes the date its way", "daily_limit", "2026-11-05T00:00:00Z",
+         "2026-12-01T00:00:00Z", "es_ES", "Available again 5 nov 2026, 1:00. Recording and transcription still work."},
         {"the global limit reads the monthly reset even when it is unreadable", "global_limit",
-         "2026-11-05T00:00:00Z", "soon", renew},
-        {"an unreadable daily reset", std::nullopt, "tomorrow", "2026-12-01T00:00:00Z", renew},
-        {"the service is down", "ai_unavailable", "2026-11-05T00:00:00Z", "2026-12-01T00:00:00Z",
+         "2026-11-05T00:00:00Z", "soon", "en_US", renew},
+        {"an unreadable daily reset", std::nullopt, "tomorrow", "2026-12-01T00:00:00Z", "en_US", renew},
+        {"the service is down", "ai_unavailable", "2026-11-05T00:00:00Z", "2026-12-01T00:00:00Z", "en_US",
          "Tovrin AI is temporarily unavailable."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const IncludedAIUsage usage{false, c.reason, {60, 60, c.daily}, {1, 2, c.monthly}};
-        EXPECT_EQ(usage.limitMessage(), c.expected);
+        EXPECT_EQ(usage.limitMessage(c.locale), c.expected);
     }
 }
 

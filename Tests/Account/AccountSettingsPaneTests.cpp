@@ -50,39 +50,39 @@ TEST(AccountSettingsPane, theIncludedAIStatusTakesTheFirstRuleThatApplies) {
 TEST(AccountSettingsPane, theAllowanceRowsFollowTheUsage) {
     const auto store = AccountStore::preview(Preview::connected);
     store->setUsage(usage(true, std::nullopt));
-    auto pane = AccountSettingsPane::of(*store);
+    auto pane = AccountSettingsPane::of(*store, "en_US");
     EXPECT_EQ(pane.todaysRequests, "12 / 50");
     EXPECT_EQ(pane.limitMessage, std::nullopt);
     EXPECT_EQ(pane.user->email, store->user()->email);
 
     store->setUsage(usage(false, "monthly_limit"));
-    pane = AccountSettingsPane::of(*store);
+    pane = AccountSettingsPane::of(*store, "en_US");
     EXPECT_EQ(pane.limitMessage,
               "Your allowance will renew automatically. Recording and transcription still work.");
 
     store->setUsage(usage(true, "ai_unavailable"));
-    EXPECT_EQ(AccountSettingsPane::of(*store).limitMessage, std::nullopt);
+    EXPECT_EQ(AccountSettingsPane::of(*store, "en_US").limitMessage, std::nullopt);
 
     store->setUsage(std::nullopt);
-    pane = AccountSettingsPane::of(*store);
+    pane = AccountSettingsPane::of(*store, "en_US");
     EXPECT_EQ(pane.todaysRequests, std::nullopt);
     EXPECT_EQ(pane.status, "Included");
 }
 
 TEST(AccountSettingsPane, theErrorRowRetriesExceptWhileLoadingOrWithoutAService) {
     const auto store = AccountStore::preview(Preview::error);
-    auto pane = AccountSettingsPane::of(*store);
+    auto pane = AccountSettingsPane::of(*store, "en_US");
     ASSERT_TRUE(pane.error);
     EXPECT_EQ(*pane.error,
               (AccountSettingsPane::ErrorRow{"Sign-in could not be completed. Try again.", true, true}));
     EXPECT_EQ(pane.user, std::nullopt);
     store->setPreviewActivity(true, std::nullopt, false);
-    EXPECT_FALSE(AccountSettingsPane::of(*store).error->retryEnabled);
-    EXPECT_EQ(AccountSettingsPane::of(*AccountStore::preview(Preview::connected)).error, std::nullopt);
+    EXPECT_FALSE(AccountSettingsPane::of(*store, "en_US").error->retryEnabled);
+    EXPECT_EQ(AccountSettingsPane::of(*AccountStore::preview(Preview::connected), "en_US").error, std::nullopt);
 
     AccountStore unconfigured({.serviceBase = ""});
     unconfigured.setError(std::string(AccountStore::notConfiguredMessage));
-    pane = AccountSettingsPane::of(unconfigured);
+    pane = AccountSettingsPane::of(unconfigured, "en_US");
     EXPECT_FALSE(pane.error->retries);
     EXPECT_EQ(pane.status, "Not configured");
 }

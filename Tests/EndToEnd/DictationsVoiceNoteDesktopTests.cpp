@@ -1,11 +1,6 @@
 // The voice note page's actions on the real desktop of scripts/test-env: the X clipboard,
 // read back by xclip as another program would, and the file manager's D-Bus interface,
 // served here by a stand-in that records what it was asked to show.
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QObject>
-#include <QStringList>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,24 +10,13 @@
 #include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/QtWorkspace.hpp"
+#include "Support/FakeFileManager.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-// org.freedesktop.FileManager1 as a file manager offers it.
-class StandInFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-
-public Q_SLOTS:
-    void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
-    void ShowFolders(const QStringList& uris, const QString&) { shown += uris; }
-};
 
 class VoiceNoteDesktop : public ::testing::Test {
 protected:
@@ -73,23 +57,16 @@ TEST_F(VoiceNoteDesktop, copyTextAndCopyAudioReachOtherPrograms) {
 }
 
 TEST_F(VoiceNoteDesktop, showInFileManagerAsksTheFileManagerForTheFolder) {
-    StandInFileManager fileManager;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))
-        GTEST_SKIP() << "another file manager holds org.freedesktop.FileManager1 on this bus";
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
-                                   QDBusConnection::ExportAllSlots));
+    FakeFileManager fileManager;
+    if (!fileManager.available()) GTEST_SKIP() << "another file manager holds org.freedesktop.FileManager1 on this bus";
     QtMainQueue queue;
     QtPasteboard pasteboard;
     QtWorkspace workspace;
     VoiceNoteViewModel view(note, library, pasteboard, workspace, queue);
     view.showInFileManager();
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
-    EXPECT_EQ(fileManager.shown, QStringList{"file://" + QString::fromStdString(library.folder(note.id).string())});
+    EXPECT_EQ(fileManager.calls(),
+              std::vector<std::string>{"ShowItems file://" + library.folder(note.id).string()});
 }
 
 } // namespace
 } // namespace tovrin
-
-#include "DictationsVoiceNoteDesktopTests.moc"

@@ -151,6 +151,29 @@ TEST_F(AgendaListingTest, theCompactListShowsOneThenTheLimitThenAll) {
     }
 }
 
+TEST_F(AgendaListingTest, aCompactRowElidesOnlyWhatDoesNotFit) {
+    struct Case {
+        const char* what;
+        int room;
+        int titleNeed;
+        int calendarNeed;
+        AgendaListing::CompactWidths widths;
+    };
+    const Case cases[] = {
+        {"both fit", 300, 200, 50, {200, 50}},
+        {"both fit exactly", 262, 200, 50, {200, 50}},
+        {"a short title leaves the calendar more than a third", 300, 60, 200, {60, 200}},
+        {"a short title, a calendar too long even so", 300, 60, 400, {60, 228}},
+        {"a long title leaves a short calendar whole", 200, 300, 50, {138, 50}},
+        {"both long: the calendar keeps a third", 300, 400, 400, {188, 100}},
+        {"no calendar: no gap", 300, 400, 0, {300, 0}},
+        {"no room", 0, 100, 50, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AgendaListing::compactWidths(c.room, c.titleNeed, c.calendarNeed, 12), c.widths) << c.what;
+    }
+}
+
 class SlowOnlineCalendars final : public OnlineCalendars {
 public:
     void loadStoredAccounts() override {}

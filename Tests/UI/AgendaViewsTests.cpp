@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 
 #include <cstdlib>
 #include <ctime>
@@ -133,6 +134,35 @@ TEST_F(AgendaViews, compactSheet) {
     sheet.show();
     settle();
     expectGoldenInBothAppearances(sheet, "compact-agenda");
+}
+
+// The side panel has a fixed width: a notice's title longer than it, as in Spanish, wraps
+// instead of widening the words past the panel's edge.
+TEST_F(AgendaViews, theNoticesStayInsideThePanelInSpanish) {
+    useInterfaceLanguage("es");
+    struct Case {
+        const char* name;
+        bool connected;
+        bool accessDenied;
+    };
+    const Case cases[] = {{"disconnected", false, false}, {"denied", false, true}, {"empty", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeetingAgenda agenda;
+        agenda.preview({}, c.connected, c.accessDenied);
+        AgendaPanel panel(agenda, model);
+        panel.resize(AgendaPanel::width, 560);
+        panel.show();
+        settle();
+        const int edge = panel.QWidget::width() - panel.layout()->contentsMargins().right();
+        for (const QLabel* label : panel.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&panel) || label->text().isEmpty()) continue;
+            const std::string text = label->text().toStdString();
+            EXPECT_LE(label->mapTo(&panel, QPoint(label->width(), 0)).x(), edge) << text;
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << text << ": cut short";
+        }
+    }
+    useInterfaceLanguage("en");
 }
 
 TEST_F(AgendaViews, theNextMeetingAloneOffersRecordingAndNotWhileARecordingRuns) {

@@ -6,7 +6,11 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+
+#include <set>
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -114,6 +118,42 @@ TEST_F(SettingsWindowViews, theIntegrationsPageNeedsTheKeyring) {
     QApplication::processEvents();
     ASSERT_EQ(view.findChildren<IntegrationsSectionView*>().size(), 1);
     expectGoldenInBothAppearances(view, "settings-integrations");
+}
+
+// Longer titles in another language must not push a page past the window's edge: the page
+// scrolls down only, so what it does not fit is cut off at the right. And the pages that
+// scroll and those that do not share one column, so switching tabs moves nothing sideways.
+TEST_F(SettingsWindowViews, everyPageFitsTheSameColumnInEachLanguage) {
+    ScopedLocale zone("en_US", "UTC");
+    MemoryKeychain keychain;
+    auto withKeyring = services();
+    withKeyring.keychain = &keychain;
+    std::set<int> columns;
+    bool someScroll = false;
+    bool someDoNot = false;
+    for (const char* language : {"en", "es"}) {
+        useInterfaceLanguage(language);
+        for (const SettingsTab tab : allSettingsTabs) {
+            SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
+            SettingsNavigation navigation;
+            navigation.setTab(tab);
+            SettingsView view(withKeyring, navigation, nullptr);
+            view.show();
+            QApplication::processEvents();
+            const auto areas = view.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+            ASSERT_EQ(areas.size(), 1);
+            const QScrollArea& page = *areas.front();
+            ASSERT_TRUE(page.widget());
+            EXPECT_LE(page.widget()->width(), page.viewport()->width());
+            columns.insert(page.viewport()->width());
+            const bool scrolls = page.verticalScrollBar()->maximum() > 0;
+            someScroll = someScroll || scrolls;
+            someDoNot = someDoNot || !scrolls;
+        }
+    }
+    useInterfaceLanguage("en");
+    EXPECT_TRUE(someScroll && someDoNot) << "the pages include both kinds";
+    EXPECT_EQ(columns.size(), 1u);
 }
 
 TEST_F(SettingsWindowViews, theCalendarsPageNeedsTheApplicationsConnections) {

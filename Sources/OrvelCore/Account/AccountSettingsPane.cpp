@@ -16,14 +16,14 @@ std::string AccountSettingsPane::aiStatus(const AccountStore& account) {
     return localized("Included");
 }
 
-AccountSettingsPane AccountSettingsPane::of(const AccountStore& account) {
+AccountSettingsPane AccountSettingsPane::of(const AccountStore& account, const std::string& locale) {
     AccountSettingsPane pane;
     if (account.user()) pane.user = User{account.user()->name, account.user()->email};
     if (account.error()) pane.error = ErrorRow{*account.error(), account.isConfigured(), !account.loading()};
     pane.status = aiStatus(account);
     if (const auto& usage = account.usage()) {
         pane.todaysRequests = std::to_string(usage->daily.used) + " / " + std::to_string(usage->daily.limit);
-        if (!usage->available) pane.limitMessage = usage->limitMessage();
+        if (!usage->available) pane.limitMessage = usage->limitMessage(locale);
     }
     return pane;
 }

@@ -29,7 +29,8 @@ struct AccountSettingsPane {
     std::optional<std::string> todaysRequests; // "12 / 50", only with a usage
     std::optional<std::string> limitMessage;   // only when the allowance is not available
 
-    static AccountSettingsPane of(const AccountStore& account);
+    // `locale` writes the dates, as the interface shows them ("en_US", "es_ES").
+    static AccountSettingsPane of(const AccountStore& account, const std::string& locale);
     // The included AI's status, first matching rule first.
     static std::string aiStatus(const AccountStore& account);
 };

@@ -17,11 +17,11 @@ using strictJson::requiredObject;
 
 namespace {
 
-// A medium date and a short time in the user's locale and time zone ("Nov 5, 2026, 1:00 AM").
-std::optional<std::string> localDateTime(Date date) {
-    const std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
-                                                icu::Locale::getDefault()));
+// A medium date and a short time in `locale` and the local time zone ("Nov 5, 2026, 1:00 AM",
+// "5 nov 2026, 1:00").
+std::optional<std::string> localDateTime(Date date, const std::string& locale) {
+    const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale(locale.c_str())));
     if (!format) return std::nullopt;
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
@@ -50,11 +50,11 @@ IncludedAIUsage IncludedAIUsage::fromJson(const Json& object) {
     return usage;
 }
 
-std::string IncludedAIUsage::limitMessage() const {
+std::string IncludedAIUsage::limitMessage(const std::string& locale) const {
     if (reason == "ai_unavailable") return localized("Tovrin AI is temporarily unavailable.");
     const bool monthlyReset = reason == "monthly_limit" || reason == "global_limit";
     const auto instant = parseISO8601(monthlyReset ? monthly.resetAt : daily.resetAt);
-    const auto shown = instant ? localDateTime(*instant) : std::nullopt;
+    const auto shown = instant ? localDateTime(*instant, locale) : std::nullopt;
     if (!shown) return localized("Your allowance will renew automatically. Recording and transcription still work.");
     return localizedFormat("Available again %@. Recording and transcription still work.", {*shown});
 }

@@ -32,8 +32,9 @@ struct IncludedAIUsage {
 
     // Throws DecodingError naming the key that is missing or of the wrong type.
     // Why the allowance cannot be used now, with the time it comes back (the monthly reset
-    // for the monthly and global limits, else the daily one) in the user's locale and zone.
-    std::string limitMessage() const;
+    // for the monthly and global limits, else the daily one) in the local time zone, written
+    // as the interface `locale` ("en_US", "es_ES") writes dates.
+    std::string limitMessage(const std::string& locale) const;
 
     static IncludedAIUsage fromJson(const Json& object);
     Json toJson() const;

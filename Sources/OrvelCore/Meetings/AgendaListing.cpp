@@ -133,6 +133,17 @@ std::optional<std::string> compactMoreLabel(std::size_t total, bool expanded, bo
     return localizedFormat("Show all %d", {std::to_string(total)});
 }
 
+CompactWidths compactWidths(int room, int titleNeed, int calendarNeed, int gap) {
+    room = std::max(room, 0);
+    titleNeed = std::max(titleNeed, 0);
+    calendarNeed = std::max(calendarNeed, 0);
+    if (calendarNeed == 0) return {.title = std::min(titleNeed, room), .calendar = 0};
+    if (titleNeed + gap + calendarNeed <= room) return {.title = titleNeed, .calendar = calendarNeed};
+    const int calendar = std::min(calendarNeed, std::max(room / 3, room - gap - titleNeed));
+    if (calendar <= 0) return {.title = std::min(titleNeed, room), .calendar = 0};
+    return {.title = std::max(0, room - gap - calendar), .calendar = calendar};
+}
+
 } // namespace AgendaListing
 
 AgendaRefresh::AgendaRefresh(MeetingAgenda& agenda, MainQueue& mainQueue) : m_agenda(agenda), m_mainQueue(mainQueue) {

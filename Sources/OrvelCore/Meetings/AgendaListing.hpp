@@ -71,6 +71,18 @@ std::size_t compactShown(std::size_t total, bool expanded, bool showingAll, int 
 // "2 more" while collapsed, "Show all 5" once expanded.
 std::optional<std::string> compactMoreLabel(std::size_t total, bool expanded, bool showingAll, int limit);
 
+// How a compact row's line shares `room` pixels between the meeting's title and its calendar's
+// name, `gap` apart, given the width each needs whole. Both stay whole when they fit; otherwise
+// the calendar keeps up to a third of the room, or more where the title leaves it, and the
+// title takes the rest.
+struct CompactWidths {
+    int title = 0;
+    int calendar = 0; // 0: no calendar drawn, and no gap before it
+
+    bool operator==(const CompactWidths&) const = default;
+};
+CompactWidths compactWidths(int room, int titleNeed, int calendarNeed, int gap);
+
 } // namespace AgendaListing
 
 // The agenda panel's manual refresh: `manualRefresh` while the refresh the user asked for

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/SettingsFile/HotkeyKey.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 
 namespace tovrin::MenuSnapshot {
@@ -56,6 +57,8 @@ MenuBarState baseState() {
     state.recordingAvailable = true;
     state.microphone = builtInMicrophone;
     state.systemAudio = true;
+    // As the menu's controller names the default key: in the interface language.
+    state.hotkey = displayName(HotkeyKey::rightControl);
     state.recent = sampleRecordings();
     state.version = "1.2.0";
     state.canCheckForUpdates = true;

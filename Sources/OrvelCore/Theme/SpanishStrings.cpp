@@ -608,9 +608,9 @@ std::string_view spanishStringsFile() {
 "Bug" = "Error";
 "By date" = "Por fecha";
 "By recording" = "Por grabación";
-"Completed tasks" = "Tareas completadas";
+"Completed tasks" = "Completadas";
 "Nothing done yet" = "Aún no hay nada hecho";
-"Pending tasks" = "Tareas pendientes";
+"Pending tasks" = "Pendientes";
 "Show All Tasks" = "Mostrar todas las tareas";
 "Show Less" = "Mostrar menos";
 "Tasks from your recordings show up here" = "Aquí aparecen las tareas de tus grabaciones";
@@ -721,7 +721,7 @@ std::string_view spanishStringsFile() {
 "Connect Jira" = "Conectar Jira";
 "Tovrin creates issues as you. The token stays in your keyring." = "Tovrin crea incidencias en tu nombre. El token se queda en tu llavero.";
 "Connected as" = "Conectado como";
-"Get a Token" = "Conseguir un token";
+"Get a Token" = "Obtener token";
 "Opens the page where you make one" = "Abre la página donde se crea";
 "From your apps" = "De tus apps";
 "New Server…" = "Servidor nuevo…";
@@ -904,6 +904,7 @@ std::string_view spanishStringsFile() {
 "Off: from the menus only" = "Desactivado: solo desde los menús";
 "Starts with your computer, in the tray" = "Se inicia con el ordenador, en la bandeja";
 "Settings file" = "Archivo de ajustes";
+"settings.json, to edit by hand" = "settings.json, para editar a mano";
 "Defaults" = "Valores predeterminados";
 "Every setting as installed" = "Todos los ajustes como al instalar";
 "Summary and tasks" = "Resumen y tareas";
@@ -984,7 +985,7 @@ std::string_view spanishStringsFile() {
 
 /* The recording and dictation pills, the live transcript */
 "Mic silent" = "Micro en silencio";
-"Recording (in progress)" = "Grabando (en curso)";
+"Recording (in progress)" = "Grabando";
 "Check your mic" = "Revisa el micrófono";
 "Live transcript · click to keep it open" = "Transcripción en directo · haz clic para fijarla";
 "Mic above the line, system audio below." = "Micrófono sobre la línea, audio del sistema debajo.";
@@ -994,7 +995,7 @@ std::string_view spanishStringsFile() {
 "Recording in progress" = "Grabación en curso";
 "Hide live transcript" = "Ocultar la transcripción en directo";
 "Show live transcript" = "Mostrar la transcripción en directo";
-"Saved as a voice note" = "Guardado como nota de voz";
+"Saved as a voice note" = "Nota de voz guardada";
 "Saved to My dictations" = "Guardado en Mis dictados";
 "Waiting for the mic…" = "Esperando al micrófono…";
 "Dictating hands-free" = "Manos libres";

@@ -9,6 +9,7 @@
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -70,7 +71,7 @@ void AccountSettingsView::confirmSignOut() {
 }
 
 void AccountSettingsView::rebuild() {
-    const auto pane = AccountSettingsPane::of(m_account);
+    const auto pane = AccountSettingsPane::of(m_account, interfaceLocale());
     // The old content may be running the click that changed the store: it goes once that ends.
     if (m_content) {
         m_content->hide();
@@ -111,13 +112,13 @@ void AccountSettingsView::rebuild() {
         row->setSpacing(8);
         auto* text = new PaneText(pane.error->text, Theme::caption, Theme::accent, m_content);
         text->setWordWrap(true);
-        row->addWidget(text, 1, Qt::AlignTop);
+        row->addWidget(text, 1, Qt::AlignVCenter);
         if (pane.error->retries) {
             auto* retry = new QuietButton(localizedText("Try Again"), QuietButton::Border::bordered, Theme::ink,
                                           m_content);
             retry->setEnabled(pane.error->retryEnabled);
             connect(retry, &QAbstractButton::clicked, this, [this] { m_account.refresh(); });
-            row->addWidget(retry, 0, Qt::AlignTop);
+            row->addWidget(retry, 0, Qt::AlignVCenter);
         }
         column->addLayout(row);
     }

@@ -216,11 +216,12 @@ void AccountSignInButtonsView::update() {
         break;
     }
     case Kind::retry: {
-        row->addWidget(text(Theme::secondaryInk), 1, Qt::AlignTop);
+        // The words sit level with the button's title, on one line or several.
+        row->addWidget(text(Theme::secondaryInk), 1, Qt::AlignVCenter);
         auto* retry = quietButton();
         // The refresh runs to its end even when the view goes away.
         connect(retry, &QAbstractButton::clicked, this, [this] { m_account.refresh(); });
-        row->addWidget(retry, 0, Qt::AlignTop);
+        row->addWidget(retry, 0, Qt::AlignVCenter);
         break;
     }
     case Kind::error: row->addWidget(text(Theme::accent), 1, Qt::AlignTop); break;

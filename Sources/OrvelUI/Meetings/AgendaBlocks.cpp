@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Meetings/CalendarDayFlapView.hpp"
@@ -89,20 +91,27 @@ void MeetingRow::paintEvent(QPaintEvent*) {
                          timeMetrics.elidedText(time, Qt::ElideRight, timeWidth - 8));
         const int textLeft = left + timeWidth;
         const QString calendar = QString::fromStdString(m_row.meeting.calendar);
+        const QString fullTitle = shownTitle(m_row.meeting);
         const QFontMetrics calendarMetrics(calendarFont);
-        const int calendarWidth = std::min(calendarMetrics.horizontalAdvance(calendar), (right - textLeft) / 3);
         const QFontMetrics titleMetrics(titleFont);
-        const int titleWidth = std::max(0, right - textLeft - calendarWidth - (calendarWidth > 0 ? 12 : 0));
-        const QString title = titleMetrics.elidedText(shownTitle(m_row.meeting), Qt::ElideRight, titleWidth);
+        // Whole pixels rounded up: a width rounded down leaves the text a fraction short and
+        // elides a name that fits.
+        const auto need = [](const QFont& font, const QString& text) {
+            return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+        };
+        constexpr int gap = 12;
+        const AgendaListing::CompactWidths widths = AgendaListing::compactWidths(
+            right - textLeft, need(titleFont, fullTitle), calendar.isEmpty() ? 0 : need(calendarFont, calendar), gap);
+        const QString title = titleMetrics.elidedText(fullTitle, Qt::ElideRight, widths.title);
         painter.setFont(titleFont);
         painter.setPen(themeColor(Theme::ink));
-        painter.drawText(QRect(textLeft, 0, titleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-        if (calendarWidth > 0) {
-            const int calendarLeft = textLeft + titleMetrics.horizontalAdvance(title) + 12;
+        painter.drawText(QRect(textLeft, 0, widths.title, height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+        if (widths.calendar > 0) {
+            const int calendarLeft = textLeft + std::min(need(titleFont, title), widths.title) + gap;
             painter.setFont(calendarFont);
             painter.setPen(themeColor(Theme::tertiaryInk));
-            painter.drawText(QRect(calendarLeft, middle - 10, calendarWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                             calendarMetrics.elidedText(calendar, Qt::ElideRight, calendarWidth));
+            painter.drawText(QRect(calendarLeft, middle - 10, widths.calendar, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                             calendarMetrics.elidedText(calendar, Qt::ElideRight, widths.calendar));
         }
         return;
     }
@@ -170,7 +179,10 @@ QWidget* notice(AgendaListing::Notice notice, bool compact, std::function<void()
     layout->setSpacing(compact ? 16 : 6);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
-    words->addWidget(new ThemeText(localizedText(title), Theme::label, Theme::ink, block, Qt::PlainText));
+    // Both lines wrap: in the side panel a title that cannot would widen the block past it.
+    auto* heading = new ThemeText(localizedText(title), Theme::label, Theme::ink, block, Qt::PlainText);
+    heading->setWordWrap(true);
+    words->addWidget(heading);
     auto* explanation = new ThemeText(localizedText(body), Theme::caption, Theme::secondaryInk, block, Qt::PlainText);
     explanation->setWordWrap(true);
     words->addWidget(explanation);

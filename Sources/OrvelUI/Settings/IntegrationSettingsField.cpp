@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
@@ -18,6 +20,7 @@ SettingsField::SettingsField(const QString& text, const QString& prompt, std::op
     setFont(themeFont(Theme::body));
     setTextMargins(10, 0, 10, 0);
     setFixedHeight(28);
+    m_width = width;
     if (width) {
         setFixedWidth(*width);
     } else {
@@ -33,6 +36,17 @@ SettingsField* SettingsField::secure(const QString& text, const QString& prompt,
     auto* field = new SettingsField(text, prompt, width, parent);
     field->setEchoMode(QLineEdit::Password);
     return field;
+}
+
+void SettingsField::yieldDownTo(int minimum) {
+    if (!m_width) return;
+    setMinimumWidth(std::min(minimum, *m_width));
+    setMaximumWidth(*m_width);
+}
+
+QSize SettingsField::sizeHint() const {
+    const QSize natural = QLineEdit::sizeHint();
+    return m_width ? QSize(*m_width, natural.height()) : natural;
 }
 
 void SettingsField::recolour() {

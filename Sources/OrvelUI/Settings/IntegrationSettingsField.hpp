@@ -26,11 +26,17 @@ public:
     static SettingsField* secure(const QString& text, const QString& prompt, std::optional<int> width,
                                  QWidget* parent);
 
+    // Keeps the given width while the row has room and narrows down to `minimum` when it has
+    // not, before the texts beside it do.
+    void yieldDownTo(int minimum);
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void recolour();
+    std::optional<int> m_width;
 };
 
 // "Get a Token": opens the service's page where tokens are made in the default browser.
@@ -47,6 +53,8 @@ template <class Rows>
 void addTokenConnection(Rows& rows, QHBoxLayout* layout, QWidget* control, const QString& prompt,
                         const QString& objectName, std::string tokenPage, Workspace* workspace) {
     auto* field = SettingsField::secure(qtText(rows.key()), prompt, 150, control);
+    // Longer button titles in some languages leave the row tight: the field narrows first.
+    field->yieldDownTo(80);
     field->setObjectName(objectName);
     auto* connectButton =
         new QuietButton(localizedText(rows.connectTitle()), QuietButton::Border::bordered, Theme::ink, control);

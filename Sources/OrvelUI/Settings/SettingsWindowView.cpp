@@ -99,13 +99,17 @@ protected:
 };
 
 // A slim bar in the theme's colours, on the page rather than beside it.
+// The bar keeps its place on every page, so that the pages' columns line up whether they
+// scroll or not; its handle shows only where there is something to scroll.
 void styleScrollBar(QScrollBar* bar) {
-    bar->setStyleSheet(QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                                      "QScrollBar::handle:vertical { background: %1; border-radius: 3px; "
-                                      "min-height: 24px; }"
-                                      "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                      "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                           .arg(themeColor(Theme::border).name()));
+    const QString handle = bar->maximum() > bar->minimum() ? themeColor(Theme::border).name() : QStringLiteral("transparent");
+    const QString sheet = QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; "
+                                         "min-height: 24px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+                              .arg(handle);
+    if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
 }
 
 // A page that this build does not have yet, saying so plainly.
@@ -171,6 +175,9 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     applyOverlayScroller(m_scroll, true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { styleScrollBar(m_scroll->verticalScrollBar()); });
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the page fits its width
     m_scroll->viewport()->setAutoFillBackground(false);
     styleScrollBar(m_scroll->verticalScrollBar());

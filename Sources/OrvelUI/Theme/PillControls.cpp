@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -163,6 +166,12 @@ PillRow::PillRow(const std::string& label, std::optional<std::string> detail, QW
     if (detail) {
         auto* explanation = new ThemeText(localizedText(*detail), Theme::caption, Theme::secondaryInk, this);
         explanation->setWordWrap(true);
+        // A wrapped label would give way down to its longest word: beside a wide control the
+        // explanation keeps room for a few words a line, and the control gives way instead.
+        constexpr int readableWidth = 120;
+        const int natural = static_cast<int>(
+            std::ceil(QFontMetricsF(explanation->font()).horizontalAdvance(explanation->text())));
+        explanation->setMinimumWidth(std::min(natural, readableWidth));
         column->addWidget(explanation);
     }
     row->addLayout(column, 1);
