@@ -57,12 +57,17 @@ public:
     ParsePipeline(const ParsePipeline&) = delete;
     ParsePipeline& operator=(const ParsePipeline&) = delete;
 
+    // Waking a helper costs a system call, about what reading a file costs: one is woken only
+    // when a few texts wait for it.
     void add(const std::string* notes, TaskList::TaskItems* items) {
+        constexpr std::size_t textsPerWake = 8;
+        bool wake = false;
         {
             const std::lock_guard lock(m_mutex);
             m_work.emplace_back(notes, items);
+            wake = m_waiting > 0 && m_work.size() - m_next >= textsPerWake;
         }
-        m_ready.notify_one();
+        if (wake) m_ready.notify_one();
     }
 
     // Parses what is left here too, waits for the helpers and rethrows the first failure.
@@ -83,7 +88,9 @@ private:
     // The next text to parse; none once the pipeline is closed and every text taken.
     std::optional<Work> take() {
         std::unique_lock lock(m_mutex);
+        ++m_waiting;
         m_ready.wait(lock, [this] { return m_next < m_work.size() || m_closed; });
+        --m_waiting;
         if (m_next == m_work.size()) return std::nullopt;
         return m_work[m_next++];
     }
@@ -112,6 +119,7 @@ private:
     std::condition_variable m_ready;
     std::vector<Work> m_work;
     std::size_t m_next = 0;
+    std::size_t m_waiting = 0; // helpers waiting for texts
     bool m_closed = false;
     std::exception_ptr m_failure;
     std::vector<std::jthread> m_threads; // last: joined before the rest goes
@@ -131,8 +139,8 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
     };
     std::vector<TaskItems> freshItems;
     std::vector<Found> found;
-    // Where each file's items went: a file listed twice is not read again while it is parsed.
-    std::unordered_map<std::string, std::size_t> foundByFile;
+    // Where each recording's items went: notes listed twice are not read again while parsed.
+    std::unordered_map<std::string_view, std::size_t> foundByID;
     {
         const SearchTextCache::Pass pass(texts, library.root.native());
         if (!parsed) freshItems.reserve(recordings.size()); // the items stay where they are made
@@ -145,7 +153,7 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
             } catch (const std::exception&) {
                 continue; // an id that names no single folder has no notes to read
             }
-            if (const auto listed = foundByFile.find(file.native()); listed != foundByFile.end()) {
+            if (const auto listed = foundByID.find(record.id); listed != foundByID.end()) {
                 Found again = found[listed->second];
                 again.record = &record;
                 found.push_back(again);
@@ -169,7 +177,7 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                 toParse.add(notes, &items);
                 found.push_back({&record, &items, nullptr});
             }
-            foundByFile.emplace(file.native(), found.size() - 1);
+            foundByID.emplace(record.id, found.size() - 1);
         }
         toParse.finish();
     }
