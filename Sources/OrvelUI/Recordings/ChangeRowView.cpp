@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
@@ -61,7 +63,23 @@ public:
 
     const QString& words() const { return m_words; }
 
+    // A wrapped rich text lays its document out again for every width it is measured at, and a
+    // row is measured at its own width, its preferred and its least one in turn: the heights
+    // of the last few widths are kept until the text or its font changes.
+    int heightForWidth(int width) const override {
+        for (const auto& [measured, height] : m_heights)
+            if (measured == width) return height;
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() == 4) m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        QLabel::changeEvent(event);
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (!m_open) return QLabel::mousePressEvent(event);
         if (event->button() == Qt::LeftButton) m_pressed = true;
@@ -87,6 +105,7 @@ private:
         const QColor color = themeColor(m_color);
         QString words = m_words.toHtmlEscaped();
         words.replace('\n', QStringLiteral("<br>"));
+        m_heights.clear();
         setText(QStringLiteral("<div style=\"white-space:pre-wrap; color:%1;%2 line-height:%3px; "
                                "-qt-line-height-type:line-distance;\">%4</div>")
                     .arg(color.name(), m_struck ? QStringLiteral(" text-decoration:line-through;") : QString())
@@ -99,6 +118,7 @@ private:
     bool m_struck;
     std::function<void()> m_open;
     bool m_pressed = false;
+    mutable std::vector<std::pair<int, int>> m_heights; // width, height; the latest last
 };
 
 // A single line in a theme font and colour, cut with an ellipsis when it does not fit.
