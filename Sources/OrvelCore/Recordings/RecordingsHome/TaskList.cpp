@@ -37,20 +37,19 @@ namespace {
 // Parses notes into task items while the rest are being read. A first gathering reads and
 // parses every notes file of the library, and the parse costs about as much as the reading:
 // past a few dozen files a few helper threads parse what has been read while this thread reads
-// on (the parse touches nothing but its own text and items). A text handed over stays as it is
-// until `finish`: the cache replaces a text only when its file is read again, and a gathering
-// reads each file once.
+// on (the parse touches nothing but its own text and items). The helpers start only once texts
+// wait, so a gathering that finds every file parsed already starts none. A text handed over
+// stays as it is until `finish`: the cache replaces a text only when its file is read again, and
+// a gathering reads each file once.
 class ParsePipeline {
 public:
+    // `expected`: how many texts may come.
     explicit ParsePipeline(std::size_t expected) {
         constexpr std::size_t filesPerHelper = 64;
-        constexpr unsigned mostHelpers = 3;
+        constexpr std::size_t mostHelpers = 3;
         const unsigned cores = std::thread::hardware_concurrency();
-        const auto helpers = static_cast<unsigned>(
-            std::min<std::size_t>({expected / filesPerHelper, cores > 1 ? cores - 1 : 0, mostHelpers}));
-        m_threads.reserve(helpers);
-        for (unsigned helper = 0; helper < helpers; ++helper)
-            m_threads.emplace_back([this] { drain(); });
+        m_mostHelpers = std::min<std::size_t>({expected / filesPerHelper, cores > 1 ? cores - 1 : 0, mostHelpers});
+        m_threads.reserve(m_mostHelpers);
     }
     ~ParsePipeline() { close(); } // the helpers stop and are joined, a failure dropped
 
@@ -62,12 +61,16 @@ public:
     void add(const std::string* notes, TaskList::TaskItems* items) {
         constexpr std::size_t textsPerWake = 8;
         bool wake = false;
+        std::size_t added = 0;
         {
             const std::lock_guard lock(m_mutex);
             m_work.emplace_back(notes, items);
+            added = m_work.size();
             wake = m_waiting > 0 && m_work.size() - m_next >= textsPerWake;
         }
         if (wake) m_ready.notify_one();
+        if (m_threads.size() < m_mostHelpers && added >= textsPerWake * (m_threads.size() + 1))
+            m_threads.emplace_back([this] { drain(); });
     }
 
     // Parses what is left here too, waits for the helpers and rethrows the first failure.
@@ -120,6 +123,7 @@ private:
     std::vector<Work> m_work;
     std::size_t m_next = 0;
     std::size_t m_waiting = 0; // helpers waiting for texts
+    std::size_t m_mostHelpers = 0;
     bool m_closed = false;
     std::exception_ptr m_failure;
     std::vector<std::jthread> m_threads; // last: joined before the rest goes
