@@ -202,13 +202,19 @@ TEST(SummaryDocument, takesTheLastTimeStampOfAnItem) {
         std::optional<double> time;
     };
     const Case cases[] = {
-        {"Ship it [1:02:03].", "Ship it.", 3723},       {"Ship it, [0:05]", "Ship it", 5},
-        {"From [0:01] to [0:09]", "From [0:01] to", 9}, {"No stamp", "No stamp", std::nullopt},
+        {"Ship it [1:02:03].", "Ship it.", 3723},
+        {"Ship it, [0:05]", "Ship it", 5},
+        {"From [0:01] to [0:09]", "From [0:01] to", 9},
+        {"No stamp", "No stamp", std::nullopt},
         {"Odd [123:45]", "Odd [123:45]", std::nullopt},
-        {"Mark [1:2:34]", "Mark", 3754},                {"Too many [1:02:03:04]", "Too many [1:02:03:04]", std::nullopt},
-        {"Short [0:5]", "Short [0:5]", std::nullopt},   {"[0:10] then [x]", "then [x]", 10},
-        {"[[1:02]]", "[]", 62},                         {"Nested [1:0[2:03]", "Nested [1:0", 123},
-        {"Caf\u00E9 [1:05]", "Caf\u00E9", 65},           {"Caf\u00E9 [1:5]", "Caf\u00E9 [1:5]", std::nullopt},
+        {"Mark [1:2:34]", "Mark", 3754},
+        {"Too many [1:02:03:04]", "Too many [1:02:03:04]", std::nullopt},
+        {"Short [0:5]", "Short [0:5]", std::nullopt},
+        {"[0:10] then [x]", "then [x]", 10},
+        {"[[1:02]]", "[]", 62},
+        {"Nested [1:0[2:03]", "Nested [1:0", 123},
+        {"Caf\u00E9 [1:05]", "Caf\u00E9", 65},
+        {"Caf\u00E9 [1:5]", "Caf\u00E9 [1:5]", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

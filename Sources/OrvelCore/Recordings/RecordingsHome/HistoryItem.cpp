@@ -95,7 +95,9 @@ std::string HistoryItem::subtitle() const {
     return owner + historySeparator + kindText() + historySeparator + clockText(duration);
 }
 
-Date localStartOfDay(Date date) { return startOfDay(localFields(date)); }
+Date localStartOfDay(Date date) {
+    return startOfDay(localFields(date));
+}
 
 std::vector<HistoryDay> groupedByDay(const std::vector<HistoryItem>& items) {
     std::map<Date, std::vector<HistoryItem>, std::greater<>> days;
@@ -105,7 +107,8 @@ std::vector<HistoryDay> groupedByDay(const std::vector<HistoryItem>& items) {
     for (const auto& item : items) {
         const std::tm local = localFields(item.date);
         auto start = starts.find({local.tm_year, local.tm_yday});
-        if (start == starts.end()) start = starts.emplace(std::pair{local.tm_year, local.tm_yday}, startOfDay(local)).first;
+        if (start == starts.end())
+            start = starts.emplace(std::pair{local.tm_year, local.tm_yday}, startOfDay(local)).first;
         days[start->second].push_back(item);
     }
     std::vector<HistoryDay> grouped;
