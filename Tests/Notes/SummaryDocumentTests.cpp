@@ -280,6 +280,22 @@ TEST(SummaryDocument, listsTasksFromTaskSectionsOrTheFirstNumberedList) {
     EXPECT_TRUE(SummaryDocument::taskSections(withMarker.sections).empty());
 }
 
+TEST(SummaryDocument, listsTheSameTasksWithoutKeepingParagraphs) {
+    const char* cases[] = {
+        "Intro before any heading\n1. First step\n2. Second step",
+        "Only a paragraph\nover two lines",
+        "## Notes\nText\n1. Numbered in the notes\n## Other\n2. Later",
+        "## Tasks <!-- tasks -->\nA paragraph\n- Call Ana [0:10] <!-- owner: Ana -->\n\n  - nested detail\nMore text\n"
+        "- None.\n## Bugs\n- Crash",
+        "## Summary <!-- summary -->\nWords\n### A topic\n- Not a task\n## Next steps\n- Ship it",
+        "",
+    };
+    for (const char* markdown : cases) {
+        SCOPED_TRACE(markdown);
+        EXPECT_EQ(SummaryDocument::tasks(markdown), SummaryDocument::taskSections(SummaryDocument::parse(markdown).sections));
+    }
+}
+
 TEST(SummaryDocument, findsTheSummaryText) {
     EXPECT_EQ(SummaryDocument::summaryText(SummaryDocument::parse("# T\n## Overview\nOne.\n\nNinguna.\n\nTwo.")),
               "One.\n\nTwo.");

@@ -157,6 +157,10 @@ std::string removingEmphasis(std::string_view text) {
 
 class Parser {
 public:
+    // Without `keepsParagraphs` the paragraphs' texts are left out (the sections stay as they are).
+    explicit Parser(bool keepsParagraphs)
+        : m_keepsParagraphs(keepsParagraphs) {}
+
     // The lines are looked at in place; only what the document keeps is copied out of them.
     SummaryDocument run(std::string_view markdown) {
         std::size_t start = 0;
@@ -198,7 +202,10 @@ private:
             closeParagraph();
             return;
         }
-        m_pending.push_back(trimmed);
+        if (m_keepsParagraphs)
+            m_pending.push_back(trimmed);
+        else
+            m_paragraphOpen = true;
     }
 
     SummaryDocument::Section& lastSection() {
@@ -207,6 +214,11 @@ private:
     }
 
     void closeParagraph() {
+        if (!m_keepsParagraphs) {
+            if (m_paragraphOpen) lastSection(); // a paragraph before any heading still opens a section
+            m_paragraphOpen = false;
+            return;
+        }
         if (m_pending.empty()) return;
         std::size_t size = m_pending.size() - 1;
         for (const std::string_view line : m_pending)
@@ -276,7 +288,9 @@ private:
     }
 
     SummaryDocument m_document;
+    bool m_keepsParagraphs;
     std::vector<std::string_view> m_pending; // the lines of the open paragraph, trimmed
+    bool m_paragraphOpen = false;            // without the paragraphs kept
     bool m_insideNotes = false;
 };
 
@@ -295,7 +309,11 @@ SummaryDocument::Kind SummaryDocument::Section::effectiveKind() const {
 }
 
 SummaryDocument SummaryDocument::parse(std::string_view markdown) {
-    return Parser().run(markdown);
+    return Parser(true).run(markdown);
+}
+
+std::vector<std::pair<SummaryDocument::Item, SummaryDocument::Kind>> SummaryDocument::tasks(std::string_view markdown) {
+    return taskSections(Parser(false).run(markdown).sections);
 }
 
 SummaryDocument::Kind SummaryDocument::kind(std::string_view title) {

@@ -101,7 +101,7 @@ private:
     void drain() {
         while (const auto work = take()) {
             try {
-                *work->second = SummaryDocument::taskSections(SummaryDocument::parse(*work->first).sections);
+                *work->second = SummaryDocument::tasks(*work->first);
             } catch (...) {
                 const std::lock_guard lock(m_mutex);
                 if (!m_failure) m_failure = std::current_exception();
