@@ -31,6 +31,28 @@ TEST(SummaryDocument, treatsMalformedHeadingsAsParagraphText) {
     EXPECT_EQ(document.sections[0].paragraphs, (std::vector<std::string>{"##", "#### Deep", "#Tight"}));
 }
 
+TEST(SummaryDocument, trimsLinesByUnicodeWhiteSpaceAndKeepsOtherBytesAtTheirEnds) {
+    struct Case {
+        const char* markdown;
+        const char* title;
+        std::vector<std::string> paragraphs;
+    };
+    const Case cases[] = {
+        {"#  Title\u00A0\n\u00A0Intro\u3000\n \tsecond\t", "Title", {"Intro second"}},
+        {"first\r\nsecond", "", {"first\r second"}},
+        {"\u00E9 first\nlast \u00FC\n\n\u2003", "", {"\u00E9 first last \u00FC"}},
+        {"\xFF stray \nend \xC3", "", {"\xFF stray end \xC3"}},
+        {"\u2028line\u2028", "", {"\u2028line\u2028"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        const auto document = SummaryDocument::parse(c.markdown);
+        EXPECT_EQ(document.title, c.title);
+        ASSERT_EQ(document.sections.size(), 1u);
+        EXPECT_EQ(document.sections[0].paragraphs, c.paragraphs);
+    }
+}
+
 TEST(SummaryDocument, readsSectionKindsFromTitlesAndComments) {
     struct Case {
         const char* line;
@@ -180,9 +202,19 @@ TEST(SummaryDocument, takesTheLastTimeStampOfAnItem) {
         std::optional<double> time;
     };
     const Case cases[] = {
-        {"Ship it [1:02:03].", "Ship it.", 3723},       {"Ship it, [0:05]", "Ship it", 5},
-        {"From [0:01] to [0:09]", "From [0:01] to", 9}, {"No stamp", "No stamp", std::nullopt},
+        {"Ship it [1:02:03].", "Ship it.", 3723},
+        {"Ship it, [0:05]", "Ship it", 5},
+        {"From [0:01] to [0:09]", "From [0:01] to", 9},
+        {"No stamp", "No stamp", std::nullopt},
         {"Odd [123:45]", "Odd [123:45]", std::nullopt},
+        {"Mark [1:2:34]", "Mark", 3754},
+        {"Too many [1:02:03:04]", "Too many [1:02:03:04]", std::nullopt},
+        {"Short [0:5]", "Short [0:5]", std::nullopt},
+        {"[0:10] then [x]", "then [x]", 10},
+        {"[[1:02]]", "[]", 62},
+        {"Nested [1:0[2:03]", "Nested [1:0", 123},
+        {"Caf\u00E9 [1:05]", "Caf\u00E9", 65},
+        {"Caf\u00E9 [1:5]", "Caf\u00E9 [1:5]", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -222,9 +254,10 @@ TEST(SummaryDocument, readsCommentValues) {
 }
 
 TEST(SummaryDocument, recognisesPlaceholdersInSeveralLanguages) {
-    for (const char* text : {"None.", " ninguna ", "N/A", "...", "", "Sin responsable definido", "NADA A REGISTAR"})
+    for (const char* text : {"None.", " ninguna ", "N/A", "...", "", "Sin responsable definido", "NADA A REGISTAR",
+                             "\tNone.\n", "NINGUNA\u00A0"})
         EXPECT_TRUE(SummaryDocument::isPlaceholder(text)) << text;
-    for (const char* text : {"Nobody", "n/a yet", "none of it"})
+    for (const char* text : {"Nobody", "n/a yet", "none of it", "None . ", "Sin responsable definido todav\u00EDa"})
         EXPECT_FALSE(SummaryDocument::isPlaceholder(text)) << text;
 }
 
@@ -245,6 +278,22 @@ TEST(SummaryDocument, listsTasksFromTaskSectionsOrTheFirstNumberedList) {
 
     const auto withMarker = SummaryDocument::parse("## Plan\n1. First\n## Notes <!-- notes -->");
     EXPECT_TRUE(SummaryDocument::taskSections(withMarker.sections).empty());
+}
+
+TEST(SummaryDocument, listsTheSameTasksWithoutKeepingParagraphs) {
+    const char* cases[] = {
+        "Intro before any heading\n1. First step\n2. Second step",
+        "Only a paragraph\nover two lines",
+        "## Notes\nText\n1. Numbered in the notes\n## Other\n2. Later",
+        "## Tasks <!-- tasks -->\nA paragraph\n- Call Ana [0:10] <!-- owner: Ana -->\n\n  - nested detail\nMore text\n"
+        "- None.\n## Bugs\n- Crash",
+        "## Summary <!-- summary -->\nWords\n### A topic\n- Not a task\n## Next steps\n- Ship it",
+        "",
+    };
+    for (const char* markdown : cases) {
+        SCOPED_TRACE(markdown);
+        EXPECT_EQ(SummaryDocument::tasks(markdown), SummaryDocument::taskSections(SummaryDocument::parse(markdown).sections));
+    }
 }
 
 TEST(SummaryDocument, findsTheSummaryText) {

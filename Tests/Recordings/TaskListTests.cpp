@@ -176,6 +176,23 @@ TEST_F(TaskListTest, aLargeLibraryGathersEachRecordingsOwnTasksInOrder) {
     }
 }
 
+TEST_F(TaskListTest, aRecordingListedTwiceGivesItsTasksForEachListing) {
+    notes("a", "## Tasks <!-- tasks -->\n- First\n- Second\n");
+    model.reload();
+    RecordingInfo done = model.recordings.at(0);
+    done.doneChanges = {"Second"};
+    const std::vector<RecordingInfo> twice{model.recordings.at(0), done};
+    for (const bool keep : {false, true}) {
+        SearchTextCache texts;
+        TaskList::ParsedNotes parsed;
+        const auto tasks = TaskList::gatherTasks(twice, library, texts, keep ? &parsed : nullptr);
+        EXPECT_EQ(keys(tasks), (std::vector<std::string>{"a|First", "a|Second", "a|First", "a|Second"})) << keep;
+        ASSERT_EQ(tasks.size(), 4u);
+        EXPECT_FALSE(tasks[1].done) << keep;
+        EXPECT_TRUE(tasks[3].done) << "each listing's own record, " << keep;
+    }
+}
+
 TEST_F(TaskListTest, keptItemsCarryTheRecordAsItIsNow) {
     notes("a", "## Tasks <!-- tasks -->\n- First\n- Second\n");
     model.reload();

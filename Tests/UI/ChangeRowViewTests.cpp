@@ -209,6 +209,24 @@ TEST_F(ChangeRowViews, aLongTextWrapsAndTheRowGrows) {
     EXPECT_EQ(wide, 11 + QFontMetrics(view.text()->font()).height() + 11);
 }
 
+TEST_F(ChangeRowViews, aRowMeasuredAtManyWidthsInTurnGivesEachWidthsOwnHeight) {
+    const ChangeRow row = task("One two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+    ChangeRowView measured(row);
+    for (const int width : {480, 160, 300, 480, 2000, 160, 90, 300, 160, 480}) {
+        ChangeRowView fresh(row);
+        EXPECT_EQ(measured.heightForWidth(width), fresh.heightForWidth(width)) << width;
+    }
+    // A larger font after the row was measured gives the larger font's heights.
+    QFont larger = measured.text()->font();
+    if (larger.pixelSize() > 0)
+        larger.setPixelSize(larger.pixelSize() * 2);
+    else
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+    const int before = measured.heightForWidth(300);
+    measured.text()->setFont(larger);
+    EXPECT_GT(measured.heightForWidth(300), before);
+}
+
 TEST_F(ChangeRowViews, theBoxAndTheStampActForTheirOwner) {
     int toggles = 0;
     std::vector<double> seeks;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -86,6 +87,66 @@ const std::set<std::string>& placeholderWords() {
     return words;
 }
 
+// The byte length of the longest placeholder word: an ASCII text longer than that is none.
+std::size_t longestPlaceholderWord() {
+    static const std::size_t longest = [] {
+        std::size_t result = 0;
+        for (const std::string& word : placeholderWords())
+            result = std::max(result, word.size());
+        return result;
+    }();
+    return longest;
+}
+
+bool isASCII(std::string_view text) {
+    return ByteScan::find(text, 0, ByteScan::hasHighByte, [](unsigned char byte) { return byte >= 0x80; }) ==
+           text.size();
+}
+
+// `Unicode::trimmedWhitespace` as a piece of the text itself. Most lines of notes begin and
+// end in ASCII, where white space is the space and the tab: only a line with a byte outside
+// ASCII at one of its ends is decoded.
+std::string_view trimmedWhitespaceView(std::string_view text) {
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    if (start == end) return {};
+    if (static_cast<unsigned char>(text[start]) >= 0x80 || static_cast<unsigned char>(text[end - 1]) >= 0x80)
+        return text.substr(Unicode::leadingWhitespace(text).size(), Unicode::trimmedWhitespace(text).size());
+    return text.substr(start, end - start);
+}
+
+// Where the last time stamp of an ASCII text starts and how long it is: "[" one or two digits
+// ":" two digits "]", or with one more "one or two digits :" in front ("[1:02:03]"). The
+// stamps begin with the only "[" they hold, so the last one is found from the end.
+std::optional<std::pair<std::size_t, std::size_t>> lastASCIIStamp(std::string_view text) {
+    for (std::size_t open = text.rfind('['); open != std::string_view::npos;
+         open = open == 0 ? std::string_view::npos : text.rfind('[', open - 1)) {
+        std::size_t lengths[3] = {0, 0, 0};
+        std::size_t pieces = 1;
+        std::size_t index = open + 1;
+        for (; index < text.size() && pieces <= 3; ++index) {
+            const char character = text[index];
+            if (character >= '0' && character <= '9') {
+                ++lengths[pieces - 1];
+            } else if (character == ':') {
+                ++pieces;
+            } else {
+                break;
+            }
+        }
+        if (pieces < 2 || pieces > 3 || index == text.size() || text[index] != ']') continue;
+        bool fits = lengths[pieces - 1] == 2;
+        for (std::size_t piece = 0; piece + 1 < pieces; ++piece)
+            fits = fits && lengths[piece] >= 1 && lengths[piece] <= 2;
+        if (fits) return std::pair{open, index + 1 - open};
+    }
+    return std::nullopt;
+}
+
 bool isTaskKind(Kind kind) {
     return kind == Kind::tasks || kind == Kind::bugs;
 }
@@ -96,18 +157,31 @@ std::string removingEmphasis(std::string_view text) {
 
 class Parser {
 public:
+    // Without `keepsParagraphs` the paragraphs' texts are left out (the sections stay as they are).
+    explicit Parser(bool keepsParagraphs)
+        : m_keepsParagraphs(keepsParagraphs) {}
+
+    // The lines are looked at in place; only what the document keeps is copied out of them.
     SummaryDocument run(std::string_view markdown) {
-        for (const std::string& line : Unicode::split(markdown, "\n"))
-            handle(line);
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t end = markdown.find('\n', start);
+            if (end == std::string_view::npos) {
+                handle(markdown.substr(start));
+                break;
+            }
+            handle(markdown.substr(start, end - start));
+            start = end + 1;
+        }
         closeParagraph();
         return std::move(m_document);
     }
 
 private:
-    void handle(const std::string& line) {
-        const std::string trimmed = Unicode::trimmedWhitespace(line);
+    void handle(std::string_view line) {
+        const std::string_view trimmed = trimmedWhitespaceView(line);
         if (trimmed.starts_with("# ")) {
-            m_document.title = Unicode::trimmedWhitespace(std::string_view(trimmed).substr(2));
+            m_document.title = std::string(trimmedWhitespaceView(trimmed.substr(2)));
             return;
         }
         if (auto name = SummaryDocument::commentValue(trimmed, "template")) {
@@ -128,7 +202,10 @@ private:
             closeParagraph();
             return;
         }
-        m_pending.push_back(trimmed);
+        if (m_keepsParagraphs)
+            m_pending.push_back(trimmed);
+        else
+            m_paragraphOpen = true;
     }
 
     SummaryDocument::Section& lastSection() {
@@ -137,14 +214,28 @@ private:
     }
 
     void closeParagraph() {
+        if (!m_keepsParagraphs) {
+            if (m_paragraphOpen) lastSection(); // a paragraph before any heading still opens a section
+            m_paragraphOpen = false;
+            return;
+        }
         if (m_pending.empty()) return;
-        lastSection().paragraphs.push_back(Unicode::joined(m_pending, " "));
+        std::size_t size = m_pending.size() - 1;
+        for (const std::string_view line : m_pending)
+            size += line.size();
+        std::string paragraph;
+        paragraph.reserve(size);
+        for (std::size_t index = 0; index < m_pending.size(); ++index) {
+            if (index > 0) paragraph += ' ';
+            paragraph += m_pending[index];
+        }
+        lastSection().paragraphs.push_back(std::move(paragraph));
         m_pending.clear();
     }
 
-    void openSection(const std::string& trimmed) {
+    void openSection(std::string_view trimmed) {
         const std::size_t hashes = trimmed.find_first_not_of('#');
-        auto [title, marker] = SummaryDocument::heading(std::string_view(trimmed).substr(hashes));
+        auto [title, marker] = SummaryDocument::heading(trimmed.substr(hashes));
         if (isNextStepsTitle(Unicode::lowercased(title))) marker = Kind::tasks;
 
         SummaryDocument::Section section;
@@ -164,20 +255,24 @@ private:
         m_document.sections.push_back(std::move(section));
     }
 
-    void addItem(const std::string& line, SummaryDocument::ListItem listed) {
+    void addItem(std::string_view line, SummaryDocument::ListItem listed) {
         SummaryDocument::Section& section = lastSection();
         auto [withoutComment, owner, due] = SummaryDocument::ownerAndDue(listed.text);
         auto [text, time] = SummaryDocument::timestamp(withoutComment);
 
-        const std::string_view indentation =
-            std::string_view(line).substr(0, std::min(line.find_first_not_of(" \t"), line.size()));
+        const std::string_view indentation = line.substr(0, std::min(line.find_first_not_of(" \t"), line.size()));
         const bool nested = indentation.find('\t') != std::string_view::npos || indentation.size() > 1;
 
         if (!section.topic && isTaskKind(section.effectiveKind())) {
             if (nested && !section.items.empty()) {
                 const std::string addition = Unicode::trimmedWhitespace(removingEmphasis(text));
                 auto& detail = section.items.back().detail;
-                detail = detail ? *detail + " " + addition : addition;
+                if (detail) {
+                    *detail += ' ';
+                    *detail += addition;
+                } else {
+                    detail = addition;
+                }
                 return;
             }
             text = SummaryDocument::taskText(text, owner);
@@ -193,7 +288,9 @@ private:
     }
 
     SummaryDocument m_document;
-    std::vector<std::string> m_pending;
+    bool m_keepsParagraphs;
+    std::vector<std::string_view> m_pending; // the lines of the open paragraph, trimmed
+    bool m_paragraphOpen = false;            // without the paragraphs kept
     bool m_insideNotes = false;
 };
 
@@ -212,7 +309,11 @@ SummaryDocument::Kind SummaryDocument::Section::effectiveKind() const {
 }
 
 SummaryDocument SummaryDocument::parse(std::string_view markdown) {
-    return Parser().run(markdown);
+    return Parser(true).run(markdown);
+}
+
+std::vector<std::pair<SummaryDocument::Item, SummaryDocument::Kind>> SummaryDocument::tasks(std::string_view markdown) {
+    return taskSections(Parser(false).run(markdown).sections);
 }
 
 SummaryDocument::Kind SummaryDocument::kind(std::string_view title) {
@@ -297,6 +398,22 @@ SummaryDocument::OwnerAndDue SummaryDocument::ownerAndDue(std::string_view text)
 }
 
 bool SummaryDocument::isPlaceholder(std::string_view text) {
+    if (isASCII(text)) {
+        // The same steps in ASCII, where white space, case and composition need no decoding.
+        const auto isSpace = [](char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); };
+        std::size_t start = 0;
+        std::size_t end = text.size();
+        while (start < end && isSpace(text[start]))
+            ++start;
+        while (end > start && isSpace(text[end - 1]))
+            --end;
+        while (start < end && text[start] == '.')
+            ++start;
+        while (end > start && text[end - 1] == '.')
+            --end;
+        if (end - start > longestPlaceholderWord()) return false;
+        return placeholderWords().contains(Unicode::lowercased(text.substr(start, end - start)));
+    }
     return isPlaceholderWord(Unicode::lowercased(Unicode::trimmedCharacters(trimmed(text), ".")));
 }
 
@@ -319,6 +436,19 @@ std::optional<std::string> SummaryDocument::commentValue(std::string_view trimme
 }
 
 SummaryDocument::Timestamped SummaryDocument::timestamp(std::string_view text) {
+    if (text.find('[') == std::string_view::npos) return {std::string(text), std::nullopt};
+    if (isASCII(text)) {
+        const auto found = lastASCIIStamp(text);
+        if (!found) return {std::string(text), std::nullopt};
+        const auto [start, length] = *found;
+        Timestamped result;
+        result.time = TranscriptDocument::seconds(text.substr(start + 1, length - 2));
+        std::string rest = std::string(text.substr(0, start)) + std::string(text.substr(start + length));
+        rest = Unicode::trimmedWhitespace(rest);
+        if (rest.ends_with(" .")) rest.replace(rest.size() - 2, 2, ".");
+        result.text = Unicode::trimmedCharacters(rest, " ,;");
+        return result;
+    }
     static const Regex stamp(R"(\[(\d{1,2}:)?\d{1,2}:\d{2}\])");
     const auto matches = stamp.allMatches(text);
     if (matches.empty()) return {std::string(text), std::nullopt};

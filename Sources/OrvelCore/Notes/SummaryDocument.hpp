@@ -83,6 +83,9 @@ struct SummaryDocument {
 
     // The task items of the document, each with its kind (`tasks` or `bugs`), in order.
     static std::vector<std::pair<Item, Kind>> taskSections(const std::vector<Section>& sections);
+    // `taskSections(parse(markdown).sections)`, without the cost of keeping the paragraphs: for
+    // readers that want only the tasks of many notes.
+    static std::vector<std::pair<Item, Kind>> tasks(std::string_view markdown);
     static std::optional<std::string> summaryText(const SummaryDocument& document);
     static bool hasNotes(const SummaryDocument& document);
     static Highlights highlights(const SummaryDocument& document);

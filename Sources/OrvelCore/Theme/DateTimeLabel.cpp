@@ -14,7 +14,6 @@
 namespace tovrin {
 namespace {
 
-// The date in the locale's best pattern for `skeleton`; empty when ICU has none.
 // The locale's best pattern for `skeleton`, worked out once per locale and skeleton (a
 // pattern generator is slow to make, and lists format hundreds of dates at a time).
 std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, const char* skeleton) {
@@ -31,29 +30,41 @@ std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, const c
     return pattern;
 }
 
-std::string formatted(Date date, const icu::Locale& locale, const char* skeleton) {
+// The formatter of the locale's best pattern for `skeleton`, made once per thread and locale:
+// making one costs more than formatting dozens of dates (a list's day headers, the times of
+// its rows at each paint), and one formatter may not format on two threads at once. None
+// when ICU has no pattern or no formatter for it.
+const icu::SimpleDateFormat* formatter(const std::string& localeName, const char* skeleton) {
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    auto key = std::pair{localeName, std::string(skeleton)};
+    if (const auto found = formats.find(key); found != formats.end()) return found->second.get();
+    const icu::Locale locale(localeName.c_str());
     const auto pattern = bestPattern(locale, skeleton);
-    if (!pattern) return {};
+    if (!pattern) return nullptr;
     UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(*pattern, locale, status);
-    if (U_FAILURE(status)) return {};
+    auto made = std::make_unique<icu::SimpleDateFormat>(*pattern, locale, status);
+    if (U_FAILURE(status)) return nullptr;
+    return formats.emplace(std::move(key), std::move(made)).first->second.get();
+}
+
+std::string formatted(Date date, const char* skeleton) {
+    const icu::SimpleDateFormat* format = formatter(interfaceLocale(), skeleton);
+    if (!format) return {};
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     icu::UnicodeString text;
-    format.format(static_cast<UDate>(milliseconds), text);
+    format->format(static_cast<UDate>(milliseconds), text);
     return Unicode::fromICU(text);
 }
 
 } // namespace
 
 std::string dayLabel(Date date) {
-    const icu::Locale locale(interfaceLocale().c_str());
-    return Unicode::replacingAll(formatted(date, locale, "EEEdMMM"), ".", "");
+    return Unicode::replacingAll(formatted(date, "EEEdMMM"), ".", "");
 }
 
 std::string timeOfDayLabel(Date date) {
-    const icu::Locale locale(interfaceLocale().c_str());
-    return formatted(date, locale, "jmm");
+    return formatted(date, "jmm");
 }
 
 std::string dateTimeLabel(Date date) { return dayLabel(date) + " \u00B7 " + timeOfDayLabel(date); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"

@@ -193,6 +193,13 @@ void HomeView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), themeColor(Theme::page));
 }
 
+void HomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_measureWhenShown) return;
+    m_measureWhenShown = false;
+    m_column->contentChanged();
+}
+
 void HomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_wide != (width() >= wideWidth)) refresh();
@@ -279,7 +286,15 @@ void HomeView::rebuildSections() {
         addSection(column, m_empty, 0, 0);
     }
     column->addStretch(1);
-    m_column->contentChanged();
+    // Measured where it shows: before the home is first shown its column has had no width of
+    // its own yet, and every task row measured at a few points wide costs more than the rest of
+    // the build. The column is measured at its first width, or when the home shows again.
+    if (m_column->isVisible()) {
+        m_column->contentChanged();
+    } else {
+        m_column->updateGeometry();
+        m_measureWhenShown = true;
+    }
 }
 
 // Spaces ------------------------------------------------------------------------------------------------

@@ -84,6 +84,7 @@ public:
     HandoffToast* handoffToast() const { return m_toast; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +119,7 @@ private:
     HistoryList* m_list = nullptr;
     EmptyHistory* m_empty = nullptr;
     std::optional<bool> m_wide;
+    bool m_measureWhenShown = false; // sections built while hidden, their column not measured
     // What the sections were last built from; a redraw that finds the same keeps its widgets.
     struct Basis {
         std::vector<HistoryItem> items;

@@ -12,6 +12,22 @@ namespace {
 
 using Stage = RecordingInfo::Stage;
 
+std::tm localFields(Date date) {
+    const std::time_t moment = std::chrono::system_clock::to_time_t(date);
+    std::tm local{};
+    localtime_r(&moment, &local);
+    return local;
+}
+
+// The start of the local day whose calendar fields `local` holds.
+Date startOfDay(std::tm local) {
+    local.tm_hour = 0;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
+
 } // namespace
 
 HistoryItem::HistoryItem(const RecordingInfo& info, std::optional<bool> sharedWithTeam)
@@ -80,19 +96,21 @@ std::string HistoryItem::subtitle() const {
 }
 
 Date localStartOfDay(Date date) {
-    const std::time_t moment = std::chrono::system_clock::to_time_t(date);
-    std::tm local{};
-    localtime_r(&moment, &local);
-    local.tm_hour = 0;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
+    return startOfDay(localFields(date));
 }
 
 std::vector<HistoryDay> groupedByDay(const std::vector<HistoryItem>& items) {
     std::map<Date, std::vector<HistoryItem>, std::greater<>> days;
-    for (const auto& item : items) days[localStartOfDay(item.date)].push_back(item);
+    // A list holds many items of each day, and working out where a day starts (mktime) costs
+    // several times more than reading a date's fields: it is done once for each calendar date.
+    std::map<std::pair<int, int>, Date> starts; // by year and day of the year
+    for (const auto& item : items) {
+        const std::tm local = localFields(item.date);
+        auto start = starts.find({local.tm_year, local.tm_yday});
+        if (start == starts.end())
+            start = starts.emplace(std::pair{local.tm_year, local.tm_yday}, startOfDay(local)).first;
+        days[start->second].push_back(item);
+    }
     std::vector<HistoryDay> grouped;
     grouped.reserve(days.size());
     for (auto& [day, dayItems] : days) {

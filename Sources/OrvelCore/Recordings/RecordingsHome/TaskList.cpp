@@ -1,12 +1,14 @@
 #include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -32,36 +34,100 @@ const std::shared_ptr<const RecordingInfo>& TaskEntry::noRecording() {
 
 namespace {
 
-// Parses the notes of each pair into its task items. A first gathering parses every notes
-// file of the library, and that costs more than reading them: past a few dozen files the
-// work is shared with a few helper threads (the parse touches nothing but its own text).
-void parseTaskItems(const std::vector<std::pair<const std::string*, TaskList::TaskItems*>>& work) {
-    constexpr std::size_t filesPerHelper = 64;
-    constexpr unsigned mostHelpers = 3;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned helpers = static_cast<unsigned>(
-        std::min<std::size_t>({work.size() / filesPerHelper, cores > 1 ? cores - 1 : 0, mostHelpers}));
-    std::atomic<std::size_t> next{0};
-    std::mutex failing;
-    std::exception_ptr failure;
-    auto drain = [&] {
-        for (std::size_t index; (index = next.fetch_add(1)) < work.size();) {
+// Parses notes into task items while the rest are being read. A first gathering reads and
+// parses every notes file of the library, and the parse costs about as much as the reading:
+// past a few dozen files a few helper threads parse what has been read while this thread reads
+// on (the parse touches nothing but its own text and items). The helpers start only once texts
+// wait, so a gathering that finds every file parsed already starts none. A text handed over
+// stays as it is until `finish`: the cache replaces a text only when its file is read again, and
+// a gathering reads each file once.
+class ParsePipeline {
+public:
+    // `expected`: how many texts may come.
+    explicit ParsePipeline(std::size_t expected) {
+        constexpr std::size_t filesPerHelper = 64;
+        constexpr std::size_t mostHelpers = 3;
+        const unsigned cores = std::thread::hardware_concurrency();
+        m_mostHelpers = std::min<std::size_t>({expected / filesPerHelper, cores > 1 ? cores - 1 : 0, mostHelpers});
+        m_threads.reserve(m_mostHelpers);
+    }
+    ~ParsePipeline() { close(); } // the helpers stop and are joined, a failure dropped
+
+    ParsePipeline(const ParsePipeline&) = delete;
+    ParsePipeline& operator=(const ParsePipeline&) = delete;
+
+    // Waking a helper costs a system call, about what reading a file costs: one is woken only
+    // when a few texts wait for it.
+    void add(const std::string* notes, TaskList::TaskItems* items) {
+        constexpr std::size_t textsPerWake = 8;
+        bool wake = false;
+        std::size_t added = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_work.emplace_back(notes, items);
+            added = m_work.size();
+            wake = m_waiting > 0 && m_work.size() - m_next >= textsPerWake;
+        }
+        if (wake) m_ready.notify_one();
+        if (m_threads.size() < m_mostHelpers && added >= textsPerWake * (m_threads.size() + 1))
+            m_threads.emplace_back([this] { drain(); });
+    }
+
+    // Parses what is left here too, waits for the helpers and rethrows the first failure.
+    void finish() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+        drain();
+        close();
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+private:
+    using Work = std::pair<const std::string*, TaskList::TaskItems*>;
+
+    // The next text to parse; none once the pipeline is closed and every text taken.
+    std::optional<Work> take() {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_ready.wait(lock, [this] { return m_next < m_work.size() || m_closed; });
+        --m_waiting;
+        if (m_next == m_work.size()) return std::nullopt;
+        return m_work[m_next++];
+    }
+
+    void drain() {
+        while (const auto work = take()) {
             try {
-                *work[index].second = SummaryDocument::taskSections(SummaryDocument::parse(*work[index].first).sections);
+                *work->second = SummaryDocument::tasks(*work->first);
             } catch (...) {
-                const std::lock_guard lock(failing);
-                if (!failure) failure = std::current_exception();
+                const std::lock_guard lock(m_mutex);
+                if (!m_failure) m_failure = std::current_exception();
             }
         }
-    };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(helpers);
-        for (unsigned helper = 0; helper < helpers; ++helper) threads.emplace_back(drain);
-        drain();
     }
-    if (failure) std::rethrow_exception(failure);
-}
+
+    void close() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+        m_threads.clear(); // joins
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<Work> m_work;
+    std::size_t m_next = 0;
+    std::size_t m_waiting = 0; // helpers waiting for texts
+    std::size_t m_mostHelpers = 0;
+    bool m_closed = false;
+    std::exception_ptr m_failure;
+    std::vector<std::jthread> m_threads; // last: joined before the rest goes
+};
 
 } // namespace
 
@@ -77,10 +143,12 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
     };
     std::vector<TaskItems> freshItems;
     std::vector<Found> found;
-    std::vector<std::pair<const std::string*, TaskItems*>> toParse;
+    // Where each recording's items went: notes listed twice are not read again while parsed.
+    std::unordered_map<std::string_view, std::size_t> foundByID;
     {
         const SearchTextCache::Pass pass(texts, library.root.native());
-        if (!parsed) freshItems.reserve(recordings.size());
+        if (!parsed) freshItems.reserve(recordings.size()); // the items stay where they are made
+        ParsePipeline toParse(recordings.size());
         for (const RecordingInfo& record : recordings) {
             if (record.summary != RecordingInfo::Stage::done) continue;
             std::filesystem::path file;
@@ -88,6 +156,12 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                 file = library.folder(record.id) / "summary.md";
             } catch (const std::exception&) {
                 continue; // an id that names no single folder has no notes to read
+            }
+            if (const auto listed = foundByID.find(record.id); listed != foundByID.end()) {
+                Found again = found[listed->second];
+                again.record = &record;
+                found.push_back(again);
+                continue;
             }
             std::uint64_t version = 0;
             const std::string* notes = texts.originalText(file, &version);
@@ -99,17 +173,17 @@ std::vector<TaskEntry> TaskList::gatherTasks(const std::vector<RecordingInfo>& r
                 auto& kept = parsed->byFile[file.native()];
                 if (kept.version != version || version == 0) {
                     kept.version = version;
-                    toParse.emplace_back(notes, &kept.items);
+                    toParse.add(notes, &kept.items);
                 }
                 found.push_back({&record, &kept.items, &kept});
             } else {
                 TaskItems& items = freshItems.emplace_back();
-                toParse.emplace_back(notes, &items);
+                toParse.add(notes, &items);
                 found.push_back({&record, &items, nullptr});
             }
+            foundByID.emplace(record.id, found.size() - 1);
         }
-        // The texts stay in the cache until its next read of the same file, after this.
-        parseTaskItems(toParse);
+        toParse.finish();
     }
     std::size_t count = 0;
     for (const Found& one : found) count += one.items->size();
