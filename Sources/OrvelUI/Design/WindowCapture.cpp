@@ -19,22 +19,45 @@ namespace {
 
 bool onX11Display() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-std::optional<QByteArray> encoded(const QPixmap& pixmap) {
-    if (pixmap.isNull()) return std::nullopt;
+std::optional<QByteArray> encoded(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!pixmap.save(&buffer, "PNG")) return std::nullopt;
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
     return bytes;
 }
 
-// The picture at device pixel ratio 1, the size of the window's client area.
-QPixmap rendered(QWidget& window) {
-    QPixmap pixmap(window.size());
-    pixmap.setDevicePixelRatio(1);
-    pixmap.fill(Qt::transparent);
-    window.render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return pixmap;
+std::optional<QByteArray> encoded(const QPixmap& pixmap) {
+    if (pixmap.isNull()) return std::nullopt;
+    return encoded(pixmap.toImage());
+}
+
+// Whether drawing the window as the root of its picture covers every pixel: its background is
+// then filled with the opaque window brush before anything else is drawn. A translucent
+// window (a pill with round corners) leaves pixels uncovered, and so may a window that skips
+// its background because it says it paints everything itself.
+bool coversItsPicture(const QWidget& window) {
+    if (window.testAttribute(Qt::WA_TranslucentBackground) || window.testAttribute(Qt::WA_NoSystemBackground) ||
+        window.testAttribute(Qt::WA_OpaquePaintEvent))
+        return false;
+    return window.palette().brush(QPalette::Window).isOpaque();
+}
+
+// The picture at device pixel ratio 1, the size of the window's client area. A window that
+// covers its picture is drawn into an opaque image, as a plain grab draws it: the same pixels,
+// with less to blend, no alpha to undo before encoding and a quarter less to compress.
+QImage rendered(QWidget& window) {
+    const bool opaque = coversItsPicture(window);
+    QImage image(window.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.setDevicePixelRatio(1);
+    if (opaque)
+        image.fill(window.palette().color(QPalette::Window));
+    else
+        image.fill(Qt::transparent);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
 }
 
 bool isListed(const QWidget& window) {
@@ -72,11 +95,11 @@ WindowPicture captureWindowGroup(QWidget& window) {
                 return {std::move(png), "x11, " + std::to_string(members.size()) + " windows"};
         }
     }
-    QPixmap composite(united.size());
+    QImage composite(united.size(), QImage::Format_ARGB32_Premultiplied);
     composite.fill(Qt::transparent);
     {
         QPainter painter(&composite);
-        for (QWidget* member : members) painter.drawPixmap(member->geometry().topLeft() - united.topLeft(), rendered(*member));
+        for (QWidget* member : members) painter.drawImage(member->geometry().topLeft() - united.topLeft(), rendered(*member));
     }
     auto png = encoded(composite);
     return {std::move(png), onX11Display() ? "qt composite (the screen gave no picture)" : "qt composite (offscreen)"};
