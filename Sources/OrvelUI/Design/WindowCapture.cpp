@@ -64,11 +64,28 @@ bool isListed(const QWidget& window) {
     return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
 }
 
+// The screen holds no pixels beyond its edges: a window reaching past them reads back black
+// there, so only a window wholly on its screen is read from it.
+bool whollyOn(const QScreen& screen, const QRect& area) { return screen.geometry().contains(area); }
+
+// Moves a window that reaches past the free area of its screen back inside it, when it fits.
+void keepOnScreen(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect visible = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (visible.contains(frame) || frame.width() > visible.width() || frame.height() > visible.height()) return;
+    const int x = std::clamp(frame.left(), visible.left(), visible.left() + visible.width() - frame.width());
+    const int y = std::clamp(frame.top(), visible.top(), visible.top() + visible.height() - frame.height());
+    window.move(x, y);
+}
+
 } // namespace
 
 WindowPicture captureImage(QWidget& window) {
     if (onX11Display() && isListed(window)) {
-        if (QScreen* screen = window.screen()) {
+        QScreen* screen = window.screen();
+        if (screen && whollyOn(*screen, window.geometry())) {
             const QPixmap grabbed = screen->grabWindow(window.winId());
             if (auto png = encoded(grabbed)) return {std::move(png), "x11"};
         }
@@ -87,8 +104,11 @@ WindowPicture captureWindowGroup(QWidget& window) {
     std::stable_partition(members.begin(), members.end(), [&window](QWidget* member) { return member == &window; });
     QRect united;
     for (QWidget* member : members) united = united.united(member->geometry());
+    bool offTheScreen = false;
     if (onX11Display() && isListed(window)) {
-        if (QScreen* screen = window.screen()) {
+        QScreen* screen = window.screen();
+        offTheScreen = screen && !whollyOn(*screen, united);
+        if (screen && !offTheScreen) {
             const QRect local = united.translated(-screen->geometry().topLeft());
             const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
             if (auto png = encoded(grabbed))
@@ -102,10 +122,33 @@ WindowPicture captureWindowGroup(QWidget& window) {
         for (QWidget* member : members) painter.drawImage(member->geometry().topLeft() - united.topLeft(), rendered(*member));
     }
     auto png = encoded(composite);
-    return {std::move(png), onX11Display() ? "qt composite (the screen gave no picture)" : "qt composite (offscreen)"};
+    const char* way = !onX11Display() ? "qt composite (offscreen)"
+                      : offTheScreen  ? "qt composite (partly off the screen)"
+                                      : "qt composite (the screen gave no picture)";
+    return {std::move(png), way};
+}
+
+bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArray& png) {
+    try {
+        if (!target.pictures) target.pictures = std::make_unique<FolderBatch>(target.out);
+        target.pictures->stage(file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), 0644);
+        return true;
+    } catch (const std::exception& error) {
+        Log::warning("design: " + file + " was not written: " + error.what());
+        return false;
+    }
+}
+
+void publishPictures(CaptureTarget& target) {
+    if (!target.pictures) return;
+    const FolderBatch::Published published = target.pictures->publish();
+    target.written += static_cast<int>(published.names.size());
+    for (const auto& failure : published.failures)
+        Log::warning("design: " + failure.name + " was not written: " + failure.error);
 }
 
 SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait) {
+    CaptureTiming timing{name + "-" + target.variant, wait, std::chrono::steady_clock::now(), {}, {}};
     QPointer<QWidget> guarded(window);
     if (guarded) {
         guarded->show();
@@ -125,8 +168,11 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
                 guarded->move(place);
             }
         }
+        // Read from the screen, a window is pictured only as far as the screen reaches.
+        if (onX11Display()) keepOnScreen(*guarded);
     }
     co_await target.timers.sleep(wait);
+    timing.woke = std::chrono::steady_clock::now();
     const std::string picture = name + "-" + target.variant;
     if (!guarded) {
         Log::warning("design: " + picture + ".png was not written: its window closed");
@@ -136,10 +182,11 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
     const WindowPicture captured = captureImage(*guarded);
     if (!captured.png)
         Log::warning("design: " + picture + ".png was not written: " + captured.way);
-    else if (writeDesignFile(target.out, picture + ".png",
-                             std::string_view(captured.png->constData(), captured.png->size())))
-        ++target.written;
+    else
+        keepPicture(target, picture + ".png", *captured.png);
     target.log.append(name, target.variant, captured.way);
+    timing.kept = std::chrono::steady_clock::now();
+    if (target.timings) target.timings->push_back(std::move(timing));
 }
 
 } // namespace tovrin
