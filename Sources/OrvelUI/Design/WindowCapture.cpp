@@ -64,11 +64,9 @@ bool isListed(const QWidget& window) {
     return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
 }
 
-// The screen holds no pixels beyond its edges: a window reaching past them reads back black
-// there, so only a window wholly on its screen is read from it.
-bool whollyOn(const QScreen& screen, const QRect& area) { return screen.geometry().contains(area); }
-
-// Moves a window that reaches past the free area of its screen back inside it, when it fits.
+// Moves a window that reaches past the free area of its screen back inside it, when it fits:
+// the screen holds no pixels beyond its edges, and a window read from it would show black
+// there.
 void keepOnScreen(QWidget& window) {
     QScreen* screen = window.screen();
     if (!screen) return;
@@ -84,8 +82,7 @@ void keepOnScreen(QWidget& window) {
 
 WindowPicture captureImage(QWidget& window) {
     if (onX11Display() && isListed(window)) {
-        QScreen* screen = window.screen();
-        if (screen && whollyOn(*screen, window.geometry())) {
+        if (QScreen* screen = window.screen()) {
             const QPixmap grabbed = screen->grabWindow(window.winId());
             if (auto png = encoded(grabbed)) return {std::move(png), "x11"};
         }
@@ -104,11 +101,8 @@ WindowPicture captureWindowGroup(QWidget& window) {
     std::stable_partition(members.begin(), members.end(), [&window](QWidget* member) { return member == &window; });
     QRect united;
     for (QWidget* member : members) united = united.united(member->geometry());
-    bool offTheScreen = false;
     if (onX11Display() && isListed(window)) {
-        QScreen* screen = window.screen();
-        offTheScreen = screen && !whollyOn(*screen, united);
-        if (screen && !offTheScreen) {
+        if (QScreen* screen = window.screen()) {
             const QRect local = united.translated(-screen->geometry().topLeft());
             const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
             if (auto png = encoded(grabbed))
@@ -122,10 +116,7 @@ WindowPicture captureWindowGroup(QWidget& window) {
         for (QWidget* member : members) painter.drawImage(member->geometry().topLeft() - united.topLeft(), rendered(*member));
     }
     auto png = encoded(composite);
-    const char* way = !onX11Display() ? "qt composite (offscreen)"
-                      : offTheScreen  ? "qt composite (partly off the screen)"
-                                      : "qt composite (the screen gave no picture)";
-    return {std::move(png), way};
+    return {std::move(png), onX11Display() ? "qt composite (the screen gave no picture)" : "qt composite (offscreen)"};
 }
 
 bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArray& png) {

@@ -22,9 +22,8 @@ struct WindowPicture {
     std::string way;
 };
 
-// The window alone. On an X11 display a shown window wholly on its screen is read from the
-// screen by its id ("x11"); offscreen, or when the screen gives nothing or would give only a
-// part, the widget draws itself ("qt render").
+// The window alone. On an X11 display a shown window is read from the screen by its id
+// ("x11"); offscreen, or when the screen gives nothing, the widget draws itself ("qt render").
 WindowPicture captureImage(QWidget& window);
 
 // The window and the program's own windows that meet its frame grown by 400 on every side (a
