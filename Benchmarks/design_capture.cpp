@@ -159,26 +159,28 @@ int pass() {
     const double loop = seconds(times.loopEnded - times.loopStarted);
     const double waits = std::chrono::duration<double>(times.slept).count();
 
-    // Beyond its wait: from the end of the picture before (its scene's own steps), and from
-    // the end of the wait to the picture kept.
+    // Beyond what the scenes slept: from the end of the picture before (its scene's own steps
+    // and sleeps), and from the end of the wait to the picture kept.
     struct Cost {
         std::string picture;
         double before, after;
     };
     std::vector<Cost> costs;
     auto previous = times.loopStarted;
+    std::chrono::nanoseconds sleptBefore{0};
     for (const auto& picture : times.pictures) {
-        costs.push_back({picture.picture, seconds(picture.woke - previous) - picture.wait,
-                         seconds(picture.kept - picture.woke)});
+        const double slept = std::chrono::duration<double>(picture.sleptAtWake - sleptBefore).count();
+        costs.push_back({picture.picture, seconds(picture.woke - previous) - slept, seconds(picture.kept - picture.woke)});
         previous = picture.kept;
+        sleptBefore = picture.sleptAtWake;
     }
     std::ranges::sort(costs, std::greater<>(), [](const Cost& cost) { return cost.before + cost.after; });
     std::cout << "exit " << status << "\n"
               << "whole run        " << run << " s\n"
-              << "scene loop       " << loop << " s, " << times.pictures.size() << " timed pictures\n"
+              << "scene loop       " << loop << " s, " << times.pictures.size() << " pictures timed one by one\n"
               << "sum of waits     " << waits << " s\n"
               << "ratio            " << run / waits << " run, " << loop / waits << " loop (goal at most 1.2)\n"
-              << "longest beyond their wait (s: before the wait's end, then taking and keeping):\n";
+              << "pictures longest beyond their sleeps (s: up to the wait's end, then taking and keeping):\n";
     for (std::size_t index = 0; index < std::min<std::size_t>(costs.size(), 8); ++index)
         std::cout << "  " << std::left << std::setw(30) << costs[index].picture << std::right << std::fixed
                   << std::setprecision(3) << costs[index].before << "  " << costs[index].after << "\n";

@@ -164,6 +164,7 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
     }
     co_await target.timers.sleep(wait);
     timing.woke = std::chrono::steady_clock::now();
+    timing.sleptAtWake = target.timers.sceneTime();
     const std::string picture = name + "-" + target.variant;
     if (!guarded) {
         Log::warning("design: " + picture + ".png was not written: its window closed");

@@ -31,11 +31,13 @@ WindowPicture captureImage(QWidget& window);
 // drawn together ("qt composite (…)"). A window that is not shown gives "window not listed".
 WindowPicture captureWindowGroup(QWidget& window);
 
-// When one picture of captureWindow was asked for, when its wait ended and when it was kept.
+// When one picture of captureWindow was asked for, when its wait ended and when it was kept,
+// and what the scenes had slept by their script when it woke.
 struct CaptureTiming {
     std::string picture;
     double wait = 0; // seconds, as the scene asked
     std::chrono::steady_clock::time_point asked, woke, kept;
+    std::chrono::nanoseconds sleptAtWake{0};
 };
 
 // Where one run's pictures go, and the run's log of captures.
