@@ -1,30 +1,35 @@
 // Times the design pictures, side by side with what they are measured against, in one run:
 //
-//   design_capture capture         capturing and writing the 1380 × 850 recordings window the way
-//                                  design-snapshot does (captureImage, then the atomic write),
-//                                  against a bare QWidget::grab and QImage::save of the same
-//                                  window; offscreen, or on $DISPLAY with QT_QPA_PLATFORM=xcb
-//   design_capture pass <tovrin>   a whole default design-snapshot run (two passes) as a
-//                                  process, against the sum of the waits of its captures
+//   design_capture capture [<folder>]  capturing and writing the 1380 × 850 recordings window
+//                                      the way design-snapshot does (captureImage, the picture
+//                                      kept, the pictures published), against a bare
+//                                      QWidget::grab and QImage::save of the same window;
+//                                      offscreen, or on $DISPLAY with QT_QPA_PLATFORM=xcb. With
+//                                      a folder, one picture of each side is left in it to look at
+//   design_capture pass                a whole default design-snapshot run (two passes) in this
+//                                      process, against what its scenes slept by their script
 //
-// The capture prints the best of five rounds of twenty pictures per side, in milliseconds a
-// picture, and the ratio; the pass prints the run's wall time, the waits and the ratio.
-
-#include <spawn.h>
-#include <sys/wait.h>
+// The capture prints the best of eight rounds of twenty pictures per side, the sides taking
+// turns, in milliseconds a picture, and the ratio; a round's pictures are published at its
+// end, as a pass's are. The
+// pass prints the run's and the loop's wall time, the waits, the ratio, and the pictures that
+// took the longest beyond their wait.
 
 #include <QApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QWindow>
 
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelCore/Account/AppAccess.hpp"
 #include "OrvelCore/Design/DesignRecorders.hpp"
@@ -36,31 +41,40 @@
 #include "OrvelCore/Recordings/RecordingsWindow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
+#include "OrvelUI/Design/DesignSnapshot.hpp"
 #include "OrvelUI/Design/WindowCapture.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tovrin;
 
-double bestOfFive(int pictures, const std::function<void(int)>& take) {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        const auto started = std::chrono::steady_clock::now();
-        for (int index = 0; index < pictures; ++index) take(index);
-        const double elapsed =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        best = std::min(best, elapsed / pictures);
-    }
-    return best;
+// The sides' rounds take turns, so that what else loads the machine meanwhile weighs on both
+// alike; each side's best round counts.
+struct Side {
+    std::function<void(int)> take;   // one picture
+    std::function<void()> finish{}; // at the end of a round
+    double best = 1e300;            // milliseconds a picture
+};
+
+void bestRounds(std::vector<Side*> sides, int rounds, int pictures) {
+    for (int round = 0; round < rounds; ++round)
+        for (Side* side : sides) {
+            const auto started = std::chrono::steady_clock::now();
+            for (int index = 0; index < pictures; ++index) side->take(index);
+            if (side->finish) side->finish();
+            const double elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            side->best = std::min(side->best, elapsed / pictures);
+        }
 }
 
-int capture() {
+double seconds(std::chrono::steady_clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+int capture(const std::optional<fs::path>& keep) {
     int argc = 1;
     char name[] = "design_capture";
     char* argv[] = {name, nullptr};
@@ -106,56 +120,80 @@ int capture() {
 
     const fs::path out = scratch.path() / "out";
     fs::create_directories(out);
+    CaptureLog log;
+    SceneTimers timers(queue);
+    CaptureTarget target{out, "light", log, timers};
     std::string way;
-    const double design = bestOfFive(20, [&](int index) {
-        const WindowPicture picture = captureImage(widget);
-        way = picture.way;
-        if (picture.png)
-            writeDesignFile(out, "design-" + std::to_string(index) + ".png",
-                            std::string_view(picture.png->constData(), picture.png->size()));
-    });
-    const double bare = bestOfFive(20, [&](int index) {
+    Side design{[&](int index) {
+                    const WindowPicture picture = captureImage(widget);
+                    way = picture.way;
+                    if (picture.png) keepPicture(target, "design-" + std::to_string(index) + ".png", *picture.png);
+                },
+                [&] { publishPictures(target); }};
+    Side drawing{[&](int) { (void)captureImage(widget); }};
+    Side bare{[&](int index) {
         widget.grab().toImage().save(QString::fromStdString((out / ("bare-" + std::to_string(index) + ".png")).string()));
-    });
+    }};
+    bestRounds({&design, &drawing, &bare}, 8, 20);
+    if (keep) {
+        fs::create_directories(*keep);
+        for (const char* kept : {"design-0.png", "bare-0.png"})
+            fs::copy_file(out / kept, *keep / kept, fs::copy_options::overwrite_existing);
+    }
     std::cout << "platform " << QGuiApplication::platformName().toStdString() << ", way " << way << "\n"
-              << "design capture and write  " << design << " ms a picture\n"
-              << "bare grab and save        " << bare << " ms a picture\n"
-              << "ratio                     " << design / bare << "\n";
+              << "design capture and write  " << design.best << " ms a picture (" << target.written << " written)\n"
+              << "  its capture alone       " << drawing.best << " ms a picture\n"
+              << "bare grab and save        " << bare.best << " ms a picture\n"
+              << "ratio                     " << design.best / bare.best << " (goal at most 1.5)\n";
     return 0;
 }
 
-int pass(const std::string& tovrin) {
-    ScratchFolder scratch(fs::temp_directory_path(), "design-pass-");
-    const std::string out = (scratch.path() / "out").string();
-    std::vector<std::string> arguments{tovrin, "design-snapshot", out};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
+int pass() {
     const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, tovrin.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        std::cerr << "design_capture: cannot start " << tovrin << "\n";
-        return 1;
+    ScratchFolder scratch(fs::temp_directory_path(), "design-pass-");
+    DesignOptions options;
+    options.out = (scratch.path() / "out").string();
+    DesignSnapshot::Times times;
+    const int status = DesignSnapshot::run(options, std::cerr, times);
+    const double run = seconds(std::chrono::steady_clock::now() - started);
+    const double loop = seconds(times.loopEnded - times.loopStarted);
+    const double waits = std::chrono::duration<double>(times.slept).count();
+
+    // Beyond what the scenes slept: from the end of the picture before (its scene's own steps
+    // and sleeps), and from the end of the wait to the picture kept.
+    struct Cost {
+        std::string picture;
+        double before, after;
+    };
+    std::vector<Cost> costs;
+    auto previous = times.loopStarted;
+    std::chrono::nanoseconds sleptBefore{0};
+    for (const auto& picture : times.pictures) {
+        const double slept = std::chrono::duration<double>(picture.sleptAtWake - sleptBefore).count();
+        costs.push_back({picture.picture, seconds(picture.woke - previous) - slept, seconds(picture.kept - picture.woke)});
+        previous = picture.kept;
+        sleptBefore = picture.sleptAtWake;
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // home 1.6, four settings tabs 1.4 each, two account menus 0.6 each, home-plans and
-    // team-storage 1.2 each: 10.8 s a pass.
-    const double waits = 2 * (1.6 + 4 * 1.4 + 2 * 0.6 + 1.2 + 1.2);
-    std::cout << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << "\n"
-              << "default run      " << seconds << " s\n"
+    std::ranges::sort(costs, std::greater<>(), [](const Cost& cost) { return cost.before + cost.after; });
+    std::cout << "exit " << status << "\n"
+              << "whole run        " << run << " s\n"
+              << "scene loop       " << loop << " s, " << times.pictures.size() << " pictures timed one by one\n"
               << "sum of waits     " << waits << " s\n"
-              << "ratio            " << seconds / waits << " (goal at most 1.2)\n";
-    return 0;
+              << "ratio            " << run / waits << " run, " << loop / waits << " loop (goal at most 1.2)\n"
+              << "pictures longest beyond their sleeps (s: up to the wait's end, then taking and keeping):\n";
+    for (std::size_t index = 0; index < std::min<std::size_t>(costs.size(), 8); ++index)
+        std::cout << "  " << std::left << std::setw(30) << costs[index].picture << std::right << std::fixed
+                  << std::setprecision(3) << costs[index].before << "  " << costs[index].after << "\n";
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "capture") return capture();
-    if (mode == "pass" && argc > 2) return pass(argv[2]);
-    std::cerr << "usage: design_capture capture | design_capture pass <tovrin>\n";
+    if (mode == "capture" && argc <= 3)
+        return capture(argc == 3 ? std::optional<fs::path>(argv[2]) : std::nullopt);
+    if (mode == "pass" && argc == 2) return pass();
+    std::cerr << "usage: design_capture capture [<folder>] | design_capture pass\n";
     return 64;
 }

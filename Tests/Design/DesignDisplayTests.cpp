@@ -47,7 +47,7 @@ protected:
         fs::create_directories(folder / "xvfb");
         fs::create_directories(folder / "openbox");
         server = std::make_unique<BackgroundProcess>(
-            "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "2", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"},
+            "/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "2", "-screen", "0", screen, "-nolisten", "tcp"},
             BackgroundProcess::Environment{}, folder / "xvfb");
         for (int attempt = 0; attempt < 100 && display.empty(); ++attempt) {
             // The display number comes as a line of digits among Xvfb's other messages.
@@ -90,6 +90,7 @@ protected:
         EXPECT_TRUE(fs::is_empty(folder / "runtime")) << "the workspace was left behind";
     }
 
+    std::string screen = "1920x1200x24";
     TemporaryFolder folder;
     std::unique_ptr<BackgroundProcess> server;
     std::unique_ptr<BackgroundProcess> manager;
@@ -107,6 +108,28 @@ TEST_F(DesignOnDisplay, theDefaultPicturesAreReadFromTheServerAtTheirWindowsSize
     // The task popover is a window of its own, read from the server with the recordings window.
     const auto lines = linesOf(contents(out / "capture-log.txt"));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "detail-popover-light: x11, 2 windows"), lines.end());
+}
+
+// A screen shorter than where the recordings window is first placed (80 from the top, 760
+// high): the screen has no pixels past its edge, so the window must be brought onto it.
+class DesignOnASmallDisplay : public DesignOnDisplay {
+protected:
+    DesignOnASmallDisplay() { screen = "1280x800x24"; }
+};
+
+TEST_F(DesignOnASmallDisplay, aWindowReachingPastTheScreensEdgeIsMovedOntoItAndReadWhole) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    expectReadFromTheServer(out, 40);
+    for (const char* picture : {"home-light", "detail-summary-dark", "team-light"}) {
+        SCOPED_TRACE(picture);
+        const QImage image(QString::fromStdString((out / (std::string(picture) + ".png")).string()));
+        ASSERT_EQ(image.size(), QSize(1120, 760));
+        // The bottom rows show the window's own background, not the black beyond the screen.
+        for (const int y : {image.height() - 40, image.height() - 1})
+            EXPECT_NE(image.pixelColor(600, y), QColor(Qt::black)) << "row " << y;
+    }
 }
 
 TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsTheWindowListed) {

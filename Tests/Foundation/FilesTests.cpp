@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -163,6 +164,65 @@ TEST(Files, aWriteInAFolderRefusesAFolderThatIsALink) {
     EXPECT_THROW(writeFileInFolder(root / "linked", "notes.md", "lost"), fs::filesystem_error);
     EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
     EXPECT_THROW(writeFileInFolder(root / "real", "../notes.md", "x"), PathError);
+}
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(Files, aBatchShowsItsFilesUnderTheirNamesOnlyOncePublished) {
+    TemporaryFolder root;
+    std::ofstream(root / "elsewhere") << "elsewhere";
+    fs::create_symlink(root / "elsewhere", root / "home.png");
+    std::ofstream(root / "team.png") << "old";
+    FolderBatch batch(root.path());
+    batch.stage("home.png", "first", 0644);
+    batch.stage("team.png", "team", 0644);
+    batch.stage("home.png", "home", 0644);
+    EXPECT_EQ(batch.staged(), 2u);
+
+    // Until then the folder holds what it held, and each file under a hidden staging name.
+    EXPECT_EQ(contentsOf(root / "team.png"), "old");
+    const auto before = entriesOf(root.path());
+    EXPECT_EQ(before.size(), 5u);
+    for (const auto& name : before) {
+        if (name == "elsewhere" || name == "home.png" || name == "team.png") continue;
+        EXPECT_TRUE(name.starts_with(".") && name.ends_with(".tmp")) << name;
+    }
+
+    const auto published = batch.publish();
+    EXPECT_EQ(published.names, (std::vector<std::string>{"team.png", "home.png"}));
+    EXPECT_TRUE(published.failures.empty());
+    EXPECT_EQ(entriesOf(root.path()), (std::set<std::string>{"elsewhere", "home.png", "team.png"}));
+    EXPECT_EQ(contentsOf(root / "home.png"), "home");
+    EXPECT_EQ(contentsOf(root / "team.png"), "team");
+    EXPECT_EQ(Paths::fileType(root / "home.png"), Paths::FileType::regular) << "the link is replaced";
+    EXPECT_EQ(contentsOf(root / "elsewhere"), "elsewhere");
+    struct stat info {};
+    ASSERT_EQ(::stat((root / "home.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(batch.staged(), 0u);
+}
+
+TEST(Files, aBatchLeavesNoStagingFileWhenANameFailsOrItEndsUnpublished) {
+    TemporaryFolder root;
+    fs::create_directories(root / "taken.png" / "inside");
+    {
+        FolderBatch batch(root.path());
+        batch.stage("taken.png", "lost");
+        batch.stage("kept.png", "kept");
+        const auto published = batch.publish();
+        EXPECT_EQ(published.names, std::vector<std::string>{"kept.png"});
+        ASSERT_EQ(published.failures.size(), 1u);
+        EXPECT_EQ(published.failures[0].name, "taken.png");
+        EXPECT_THROW(batch.stage("../outside.png", "x"), PathError);
+        batch.stage("never.png", "never");
+    }
+    EXPECT_EQ(entriesOf(root.path()), (std::set<std::string>{"kept.png", "taken.png"}));
+    EXPECT_FALSE(fs::exists(root.path().parent_path() / "outside.png"));
+    EXPECT_THROW(FolderBatch(root / "missing"), fs::filesystem_error);
 }
 
 } // namespace

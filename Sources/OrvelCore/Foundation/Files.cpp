@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <system_error>
@@ -150,6 +151,87 @@ void writeFileInFolder(const std::filesystem::path& folder, std::string_view nam
     if (!Paths::isSingleComponent(name)) throw PathError(PathError::Case::notASingleName, std::string(name));
     const FileDescriptor opened(openFolderNoFollow(folder));
     writeAt(opened.get(), folder / std::string(name), bytes, mode);
+}
+
+FolderBatch::FolderBatch(const std::filesystem::path& folder)
+    : m_folder(folder), m_descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (m_descriptor < 0) throwErrno("cannot open the folder", folder);
+}
+
+FolderBatch::~FolderBatch() {
+    for (auto& staged : m_staged) discard(staged);
+    ::close(m_descriptor);
+}
+
+void FolderBatch::discard(Staged& staged) {
+    if (staged.descriptor >= 0) ::close(staged.descriptor);
+    staged.descriptor = -1;
+    ::unlinkat(m_descriptor, staged.staging.c_str(), 0);
+}
+
+void FolderBatch::stage(std::string_view name, std::string_view bytes, mode_t mode) {
+    if (!Paths::isSingleComponent(name)) throw PathError(PathError::Case::notASingleName, std::string(name));
+    Staged staged{std::string(name), "." + std::string(name) + "." + randomSuffix() + ".tmp"};
+    const auto stagingPath = m_folder / staged.staging;
+    staged.descriptor =
+        ::openat(m_descriptor, staged.staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (staged.descriptor < 0) throwErrno("cannot create the file", stagingPath);
+    auto fail = [&](const std::string& what) {
+        const int savedErrno = errno;
+        discard(staged);
+        errno = savedErrno;
+        throwErrno(what, m_folder / staged.name);
+    };
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(staged.descriptor, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write the file");
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fchmod(staged.descriptor, mode) != 0) fail("cannot set the permissions of the file");
+    // The disk starts on it now; publish only waits for what is still under way.
+    ::sync_file_range(staged.descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const auto earlier = std::ranges::find(m_staged, staged.name, &Staged::name);
+    if (earlier != m_staged.end()) {
+        discard(*earlier);
+        m_staged.erase(earlier);
+    }
+    m_staged.push_back(std::move(staged));
+}
+
+FolderBatch::Published FolderBatch::publish() {
+    Published published;
+    auto staged = std::move(m_staged);
+    m_staged.clear();
+    auto failed = [&](Staged& file, const char* what) {
+        published.failures.push_back(
+            {file.name, std::string(what) + ": " + std::error_code(errno, std::generic_category()).message()});
+        discard(file);
+    };
+    // Every file whole on the disk before any takes its name. After the first wait the
+    // others have mostly gone out with it.
+    std::vector<Staged*> ready;
+    for (auto& file : staged) {
+        if (::fdatasync(file.descriptor) != 0)
+            failed(file, "cannot write the file");
+        else if (::close(std::exchange(file.descriptor, -1)) != 0)
+            failed(file, "cannot write the file");
+        else
+            ready.push_back(&file);
+    }
+    for (Staged* file : ready) {
+        if (::renameat(m_descriptor, file->staging.c_str(), m_descriptor, file->name.c_str()) != 0)
+            failed(*file, "cannot replace the file");
+        else
+            published.names.push_back(file->name);
+    }
+    if (!published.names.empty()) ::fsync(m_descriptor);
+    return published;
 }
 
 std::vector<std::string> namesInFolder(const std::filesystem::path& folder) {

@@ -63,6 +63,51 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 void writeFileInFolder(const std::filesystem::path& folder, std::string_view name, std::string_view bytes,
                        mode_t mode = 0600);
 
+// Many files for one folder that reach the disk together, for a writer of many files at a
+// time (a run of pictures) that would otherwise wait for the disk once a file. `stage` writes
+// a file under a hidden staging name beside its own and starts it on its way to the disk;
+// `publish` waits until every staged file is on the disk, then renames each over its name and
+// flushes the folder once. So a crash leaves a file whole under its name or not at all, as
+// writeFileAtomically does; what was not published is removed when the batch ends. The
+// folder is opened once, as writeFileAtomically opens it; a link at a file's name is replaced,
+// never followed. Not thread-safe.
+class FolderBatch {
+public:
+    explicit FolderBatch(const std::filesystem::path& folder);
+    ~FolderBatch();
+    FolderBatch(const FolderBatch&) = delete;
+    FolderBatch& operator=(const FolderBatch&) = delete;
+
+    // Throws the file system's error (the staging file is then removed), or PathError when
+    // `name` is not one component. A name staged again replaces what was staged before.
+    void stage(std::string_view name, std::string_view bytes, mode_t mode = 0600);
+
+    struct Failure {
+        std::string name;
+        std::string error;
+    };
+    struct Published {
+        std::vector<std::string> names; // in the order they were staged
+        std::vector<Failure> failures;  // each removed, none left under a staging name
+    };
+    // Every staged file is published or removed; the batch is empty afterwards.
+    Published publish();
+
+    std::size_t staged() const { return m_staged.size(); }
+
+private:
+    struct Staged {
+        std::string name;
+        std::string staging;
+        int descriptor = -1;
+    };
+    void discard(Staged& staged);
+
+    std::filesystem::path m_folder;
+    int m_descriptor = -1;
+    std::vector<Staged> m_staged;
+};
+
 // The names of the entries in `folder`, in the order the file system lists them; none when
 // the folder cannot be listed, or its listing fails part-way.
 std::vector<std::string> namesInFolder(const std::filesystem::path& folder);

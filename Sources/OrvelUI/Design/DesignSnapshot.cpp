@@ -97,6 +97,7 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     case DesignGroup::column: co_await columnGroup(run); break;
     case DesignGroup::recordingView: co_await recordingViewGroup(run); break;
     }
+    publishPictures(*run.target);
 }
 
 SceneTask designLoop(DesignRun& run) {
@@ -108,6 +109,11 @@ SceneTask designLoop(DesignRun& run) {
 } // namespace
 
 int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
+    Times times;
+    return run(options, errors, times);
+}
+
+int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Times& times) {
     if (auto probe = requestedProbe(options)) {
         errors << "design: " << *probe << " is not available\n";
         return 1;
@@ -207,10 +213,14 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
     seedDesignDictations(*run);
     if (audio) removeDesignItem(*audio);
 
+    run->target->timings = &times.pictures;
     SceneTask loop = designLoop(*run);
     bool finished = false;
+    times.loopStarted = std::chrono::steady_clock::now();
     loop.start([&finished] { finished = true; });
     while (!finished) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    times.loopEnded = std::chrono::steady_clock::now();
+    times.slept = run->timers.sceneTime();
 
     int status = 0;
     try {
@@ -219,6 +229,8 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
         errors << "warning: design: the pictures stopped: " << failure.what() << "\n";
         status = 1;
     }
+    // What a pass that stopped had taken is kept all the same.
+    publishPictures(*run->target);
     if (!writeDesignFile(out, CaptureLog::fileName, run->log.text())) status = 1;
     if (run->target->written == 0) {
         errors << "warning: design: no picture was written\n";

@@ -415,9 +415,7 @@ SceneTask detailScenes(DesignRun& run) {
     {
         const std::string name = "detail-popover-" + run.target->variant;
         WindowPicture picture = window ? captureWindowGroup(*window) : WindowPicture{std::nullopt, "window not listed"};
-        if (picture.png && writeDesignFile(run.out, name + ".png",
-                                           std::string_view(picture.png->constData(), picture.png->size())))
-            ++run.target->written;
+        if (picture.png) keepPicture(*run.target, name + ".png", *picture.png);
         run.log.append(name + ": " + picture.way);
     }
     model.previewPopover.reset();

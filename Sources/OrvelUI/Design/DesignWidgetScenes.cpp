@@ -78,9 +78,7 @@ SceneTask widgetFadeScenes(DesignRun& run, RecordingIndicator& indicator, const 
                                            {"capture", name}});
             // The picture shows the pill whatever its alpha: the sample says how far it was.
             const WindowPicture picture = captureImage(*referenceWidget);
-            if (picture.png && writeDesignFile(run.out, name, std::string_view(picture.png->constData(),
-                                                                                 static_cast<std::size_t>(picture.png->size()))))
-                ++run.target->written;
+            if (picture.png) keepPicture(*run.target, name, *picture.png);
             run.log.append(name + ": " + picture.way + ", alpha sampled at " + std::to_string(ms(elapsed)) + "ms");
         }
 

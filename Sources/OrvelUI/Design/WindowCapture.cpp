@@ -19,26 +19,63 @@ namespace {
 
 bool onX11Display() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-std::optional<QByteArray> encoded(const QPixmap& pixmap) {
-    if (pixmap.isNull()) return std::nullopt;
+std::optional<QByteArray> encoded(const QImage& image) {
+    if (image.isNull()) return std::nullopt;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!pixmap.save(&buffer, "PNG")) return std::nullopt;
+    if (!image.save(&buffer, "PNG")) return std::nullopt;
     return bytes;
 }
 
-// The picture at device pixel ratio 1, the size of the window's client area.
-QPixmap rendered(QWidget& window) {
-    QPixmap pixmap(window.size());
-    pixmap.setDevicePixelRatio(1);
-    pixmap.fill(Qt::transparent);
-    window.render(&pixmap, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return pixmap;
+std::optional<QByteArray> encoded(const QPixmap& pixmap) {
+    if (pixmap.isNull()) return std::nullopt;
+    return encoded(pixmap.toImage());
+}
+
+// Whether drawing the window as the root of its picture covers every pixel: its background is
+// then filled with the opaque window brush before anything else is drawn. A translucent
+// window (a pill with round corners) leaves pixels uncovered, and so may a window that skips
+// its background because it says it paints everything itself.
+bool coversItsPicture(const QWidget& window) {
+    if (window.testAttribute(Qt::WA_TranslucentBackground) || window.testAttribute(Qt::WA_NoSystemBackground) ||
+        window.testAttribute(Qt::WA_OpaquePaintEvent))
+        return false;
+    return window.palette().brush(QPalette::Window).isOpaque();
+}
+
+// The picture at device pixel ratio 1, the size of the window's client area. A window that
+// covers its picture is drawn into an opaque image, as a plain grab draws it: the same pixels,
+// with less to blend, no alpha to undo before encoding and a quarter less to compress.
+QImage rendered(QWidget& window) {
+    const bool opaque = coversItsPicture(window);
+    QImage image(window.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return image;
+    image.setDevicePixelRatio(1);
+    if (opaque)
+        image.fill(window.palette().color(QPalette::Window));
+    else
+        image.fill(Qt::transparent);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
 }
 
 bool isListed(const QWidget& window) {
     return window.isVisible() && window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+// Moves a window that reaches past the free area of its screen back inside it, when it fits:
+// the screen holds no pixels beyond its edges, and a window read from it would show black
+// there.
+void keepOnScreen(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect visible = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (visible.contains(frame) || frame.width() > visible.width() || frame.height() > visible.height()) return;
+    const int x = std::clamp(frame.left(), visible.left(), visible.left() + visible.width() - frame.width());
+    const int y = std::clamp(frame.top(), visible.top(), visible.top() + visible.height() - frame.height());
+    window.move(x, y);
 }
 
 } // namespace
@@ -72,17 +109,37 @@ WindowPicture captureWindowGroup(QWidget& window) {
                 return {std::move(png), "x11, " + std::to_string(members.size()) + " windows"};
         }
     }
-    QPixmap composite(united.size());
+    QImage composite(united.size(), QImage::Format_ARGB32_Premultiplied);
     composite.fill(Qt::transparent);
     {
         QPainter painter(&composite);
-        for (QWidget* member : members) painter.drawPixmap(member->geometry().topLeft() - united.topLeft(), rendered(*member));
+        for (QWidget* member : members) painter.drawImage(member->geometry().topLeft() - united.topLeft(), rendered(*member));
     }
     auto png = encoded(composite);
     return {std::move(png), onX11Display() ? "qt composite (the screen gave no picture)" : "qt composite (offscreen)"};
 }
 
+bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArray& png) {
+    try {
+        if (!target.pictures) target.pictures = std::make_unique<FolderBatch>(target.out);
+        target.pictures->stage(file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), 0644);
+        return true;
+    } catch (const std::exception& error) {
+        Log::warning("design: " + file + " was not written: " + error.what());
+        return false;
+    }
+}
+
+void publishPictures(CaptureTarget& target) {
+    if (!target.pictures) return;
+    const FolderBatch::Published published = target.pictures->publish();
+    target.written += static_cast<int>(published.names.size());
+    for (const auto& failure : published.failures)
+        Log::warning("design: " + failure.name + " was not written: " + failure.error);
+}
+
 SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait) {
+    CaptureTiming timing{name + "-" + target.variant, wait, std::chrono::steady_clock::now(), {}, {}};
     QPointer<QWidget> guarded(window);
     if (guarded) {
         guarded->show();
@@ -102,8 +159,12 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
                 guarded->move(place);
             }
         }
+        // Read from the screen, a window is pictured only as far as the screen reaches.
+        if (onX11Display()) keepOnScreen(*guarded);
     }
     co_await target.timers.sleep(wait);
+    timing.woke = std::chrono::steady_clock::now();
+    timing.sleptAtWake = target.timers.sceneTime();
     const std::string picture = name + "-" + target.variant;
     if (!guarded) {
         Log::warning("design: " + picture + ".png was not written: its window closed");
@@ -113,10 +174,11 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
     const WindowPicture captured = captureImage(*guarded);
     if (!captured.png)
         Log::warning("design: " + picture + ".png was not written: " + captured.way);
-    else if (writeDesignFile(target.out, picture + ".png",
-                             std::string_view(captured.png->constData(), captured.png->size())))
-        ++target.written;
+    else
+        keepPicture(target, picture + ".png", *captured.png);
     target.log.append(name, target.variant, captured.way);
+    timing.kept = std::chrono::steady_clock::now();
+    if (target.timings) target.timings->push_back(std::move(timing));
 }
 
 } // namespace tovrin

@@ -3,12 +3,16 @@
 #include <QByteArray>
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelCore/Design/DesignRecorders.hpp"
 #include "OrvelCore/Design/SceneTask.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 
 namespace tovrin {
 
@@ -27,18 +31,39 @@ WindowPicture captureImage(QWidget& window);
 // drawn together ("qt composite (…)"). A window that is not shown gives "window not listed".
 WindowPicture captureWindowGroup(QWidget& window);
 
+// When one picture of captureWindow was asked for, when its wait ended and when it was kept,
+// and what the scenes had slept by their script when it woke.
+struct CaptureTiming {
+    std::string picture;
+    double wait = 0; // seconds, as the scene asked
+    std::chrono::steady_clock::time_point asked, woke, kept;
+    std::chrono::nanoseconds sleptAtWake{0};
+};
+
 // Where one run's pictures go, and the run's log of captures.
 struct CaptureTarget {
     std::filesystem::path out;
     std::string variant;
     CaptureLog& log;
     SceneTimers& timers;
-    int written = 0; // pictures written so far
+    int written = 0;                      // pictures under their names so far
+    std::unique_ptr<FolderBatch> pictures; // taken, not yet under their names
+    std::vector<CaptureTiming>* timings = nullptr; // when someone times the run
 };
 
+// Keeps the picture `file` (a name in the output folder): written at once under a staging
+// name, under its own when the pictures are published. False, with its warning, when it
+// could not be written.
+bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArray& png);
+
+// Waits once for the kept pictures to reach the disk and gives each its name: each that
+// lands counts as written, each that does not logs its warning.
+void publishPictures(CaptureTarget& target);
+
 // Brings `window` to the front with no focused control, moves it off the pointer when the
-// pointer is over it, waits `wait` seconds, captures it and writes "<name>-<variant>.png".
-// The log always gets its line, also when no picture came or the file was not written.
+// pointer is over it and, on X11, back onto the screen when it reaches past an edge, waits
+// `wait` seconds, captures it and keeps "<name>-<variant>.png". The log always gets its line,
+// also when no picture came or the file was not written.
 SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait);
 
 } // namespace tovrin
