@@ -398,7 +398,7 @@ SceneTask dictationGroup(DesignRun& run) {
         indicator.dictationFinished(result);
         co_await capturePanel(run, indicator, name, 0.6);
     }
-    indicator.showError(DeliveryError(DeliveryError::Case::focusChanged).what(), std::nullopt, 4);
+    indicator.showError(DeliveryError(DeliveryError::Case::focusChanged).userMessage(), std::nullopt, 4);
     co_await capturePanel(run, indicator, "pill-copied", 0.6);
     indicator.hide();
     co_await recordingPillScenes(run);
