@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,20 @@ using CallForms = std::map<std::string, CallForm>;
 
 class KeyScanner {
 public:
-    explicit KeyScanner(std::string text) : m_text(std::move(text)) { tokenize(); }
+    // `header` is the file's own header: a free function it declares counts in the files
+    // that include it.
+    explicit KeyScanner(std::string text, const std::string& header = {}) : m_text(std::move(text)) {
+        tokenize();
+        for (std::size_t index = 0; index + 2 < m_tokens.size(); ++index)
+            if (m_tokens[index].text == "#" && m_tokens[index + 1].text == "include" &&
+                m_tokens[index + 2].kind == Token::Kind::literal)
+                m_includes.push_back(m_tokens[index + 2].text);
+        if (header.empty()) return;
+        const KeyScanner declarations(header);
+        for (std::size_t index = 0; index + 1 < declarations.m_tokens.size(); ++index)
+            if (declarations.m_tokens[index].kind == Token::Kind::word && declarations.m_tokens[index + 1].text == "(")
+                m_declared.insert(declarations.m_tokens[index].text);
+    }
 
     static const CallForms& lookups() {
         static const CallForms forms = [] {
@@ -49,17 +63,21 @@ public:
         return forms;
     }
 
-    // Adds to `shared` and `local` the forms this file defines; true when one was new.
-    bool learnForms(CallForms& shared, CallForms& local) const {
+    const std::vector<std::string>& includes() const { return m_includes; }
+
+    // Adds the forms this file defines, reading calls with the forms `visible` here: to
+    // `shared`, `exported` (for the files including its header) or `local`. True when one was new.
+    bool learnForms(const CallForms& visible, CallForms& shared, CallForms& exported, CallForms& local) const {
         bool learned = false;
-        forEachCall(shared, local, [&](std::size_t, const std::vector<Range>& arguments, const CallForm& form) {
+        forEachCall(shared, visible, [&](std::size_t, const std::vector<Range>& arguments, const CallForm& form) {
             for (const std::size_t argument : form.keyArguments) {
                 if (argument >= arguments.size()) continue;
                 const auto parameter = parameterPassedIn(arguments[argument]);
                 if (!parameter) continue;
                 const auto found = definitionHolding(*parameter, arguments[argument].first);
                 if (!found || lookups().contains(found->name)) continue;
-                CallForm& into = (found->qualified ? shared : local)[found->name];
+                const bool declared = !found->hidden && m_declared.contains(found->name);
+                CallForm& into = (found->qualified ? shared : declared ? exported : local)[found->name];
                 into.parameters = std::max(into.parameters, found->parameters);
                 learned |= into.keyArguments.insert(found->index).second;
             }
@@ -96,6 +114,7 @@ private:
     struct Definition {
         std::string name;
         bool qualified = false;
+        bool hidden = false;        // in an anonymous namespace
         std::size_t index = 0;      // of the parameter
         std::size_t parameters = 0; // in all
     };
@@ -119,6 +138,17 @@ private:
         }
     }
 
+    bool inAnonymousNamespace(std::size_t at) const {
+        std::vector<bool> anonymous; // one per open brace
+        for (std::size_t index = 0; index < at; ++index) {
+            if (m_tokens[index].text == "{")
+                anonymous.push_back(index > 0 && m_tokens[index - 1].text == "namespace");
+            else if (m_tokens[index].text == "}" && !anonymous.empty())
+                anonymous.pop_back();
+        }
+        return std::ranges::find(anonymous, true) != anonymous.end();
+    }
+
     // The name an argument passes on as it stands (`title`, `*detail`), if it is one word.
     std::optional<std::string> parameterPassedIn(Range argument) const {
         if (argument.second - argument.first == 2 && m_tokens[argument.first].text == "*") ++argument.first;
@@ -136,6 +166,10 @@ private:
             if (token.kind != Token::Kind::word || token.text != parameter) continue;
             const std::string& next = m_tokens[at + 1].text;
             const Token& before = m_tokens[at - 1];
+            // `for (const auto button : buttons)`: each of a list parameter's texts is a key.
+            if (next == ":" && at + 3 < m_tokens.size() && m_tokens[at + 2].kind == Token::Kind::word &&
+                m_tokens[at + 3].text == ")")
+                return definitionHolding(m_tokens[at + 2].text, at);
             if (next != "," && next != ")" && next != "=") continue;
             if (before.kind != Token::Kind::word && before.text != "&" && before.text != "*" && before.text != ">")
                 continue;
@@ -171,9 +205,12 @@ private:
             }
             if (m_tokens[at].text == ";" && braces == 0) return std::nullopt;
         }
-        Definition found{{}, false, index, parameters.size()};
+        Definition found{{}, false, inAnonymousNamespace(open), index, parameters.size()};
         const Token& name = m_tokens[open - 1];
+        static const std::set<std::string> keywords{"if",     "for",    "while",   "switch",
+                                                    "catch", "return", "sizeof", "decltype"};
         if (name.kind == Token::Kind::word) {
+            if (keywords.contains(name.text)) return std::nullopt; // a condition's declaration
             found.name = name.text;
             found.qualified = open >= 3 && m_tokens[open - 2].text == ":" && m_tokens[open - 3].text == ":";
             return found;
@@ -317,25 +354,43 @@ private:
 
     std::string m_text;
     std::vector<Token> m_tokens;
+    std::set<std::string> m_declared; // function names the file's own header declares
+    std::vector<std::string> m_includes;
+};
+
+struct Source {
+    std::string text;
+    std::string header;     // of a .cpp, its own .hpp beside it
+    std::string headerPath; // as files include it
 };
 
 // The keys of each of a set of sources, once every form they define is known.
-std::vector<std::vector<std::string>> keysOf(const std::vector<std::string>& sources) {
-    std::vector<KeyScanner> scanners(sources.begin(), sources.end());
+std::vector<std::vector<std::string>> keysOf(const std::vector<Source>& sources) {
+    std::vector<KeyScanner> scanners;
+    for (const Source& source : sources) scanners.emplace_back(source.text, source.header);
     CallForms shared;
+    std::map<std::string, CallForms> exported; // by header path
     std::vector<CallForms> local(scanners.size());
+    const auto visible = [&](std::size_t index) {
+        CallForms forms = local[index];
+        for (const auto& include : scanners[index].includes())
+            if (const auto found = exported.find(include); found != exported.end())
+                for (const auto& [name, form] : found->second) forms.try_emplace(name, form);
+        return forms;
+    };
     for (bool learned = true; learned;) {
         learned = false;
         for (std::size_t index = 0; index < scanners.size(); ++index)
-            learned |= scanners[index].learnForms(shared, local[index]);
+            learned |= scanners[index].learnForms(visible(index), shared, exported[sources[index].headerPath],
+                                                  local[index]);
     }
     std::vector<std::vector<std::string>> keys;
     for (std::size_t index = 0; index < scanners.size(); ++index)
-        keys.push_back(scanners[index].keys(shared, local[index]));
+        keys.push_back(scanners[index].keys(shared, visible(index)));
     return keys;
 }
 
-std::vector<std::string> scanned(const std::string& source) { return keysOf({source}).front(); }
+std::vector<std::string> scanned(const std::string& source) { return keysOf({{source, {}, {}}}).front(); }
 
 TEST(SpanishKeys, theScannerReadsKeysAsTheCompilerWould) {
     struct Case {
@@ -387,6 +442,13 @@ TEST(SpanishKeys, theScannerReadsKeysAsTheCompilerWould) {
             QString text() const { return localizedText(title); }
             void build() { setId("an-identifier"); })",
          {}},
+        {"each text of a list the function runs through",
+         R"(Alert alert(std::string_view message, std::initializer_list<std::string_view> buttons) {
+                for (const auto button : buttons) add(localized(button));
+                return {localized(message)};
+            }
+            auto a = alert("Tovrin can’t record", {"Open Settings", "Cancel"});)",
+         {"Tovrin can’t record", "Open Settings", "Cancel"}},
         {"a call with more arguments is another overload",
          R"(Chip::Chip(std::string_view title) : m_title(localizedText(title)) {}
             Chip::Chip(std::string_view id, int size, int tone) : m_id(id) {}
@@ -399,6 +461,24 @@ TEST(SpanishKeys, theScannerReadsKeysAsTheCompilerWould) {
     }
 }
 
+TEST(SpanishKeys, aFreeFunctionCountsWhereItsHeaderIsIncluded) {
+    // The header's `row` is another function: the helper of that name stays the file's own.
+    const std::string header = "QWidget* placeholderScreen(const std::string& title); int row() const;";
+    const Source definitions{R"(
+        QWidget* placeholderScreen(const std::string& title) { return new Label(localizedText(title)); }
+        namespace { QWidget* row(std::string_view key) { return new Label(localizedText(key)); } }
+        void build() { row("Local row"); }
+    )",
+                             header, "Home/Views.hpp"};
+    const Source including{R"(#include "Home/Views.hpp"
+        void show() { placeholderScreen("Voice note"); row("an-identifier"); })",
+                           {}, {}};
+    const Source other{R"(void show() { placeholderScreen("an-identifier"); })", {}, {}};
+
+    EXPECT_EQ(keysOf({definitions, including, other}),
+              (std::vector<std::vector<std::string>>{{"Local row"}, {"Voice note"}, {}}));
+}
+
 // Every text the sources look up by a literal key has a Spanish entry, so a Spanish user
 // never meets an English text next to Spanish ones. A failure names the key and its file:
 // give the key its text in the built-in Spanish strings.
@@ -407,17 +487,23 @@ TEST(SpanishKeys, everyKeyTheSourcesLookUpHasASpanishText) {
     const std::filesystem::path sources = std::filesystem::path(TOVRIN_SOURCE_DIR) / "Sources";
     ASSERT_TRUE(std::filesystem::is_directory(sources)) << sources;
 
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     std::vector<std::filesystem::path> files;
-    std::vector<std::string> texts;
+    std::vector<Source> texts;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(sources)) {
         const auto extension = entry.path().extension();
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) continue;
         if (entry.path().filename() == "SpanishStrings.cpp") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
         files.push_back(std::filesystem::relative(entry.path(), sources));
-        texts.push_back(text.str());
+        const auto header = std::filesystem::path(entry.path()).replace_extension(".hpp");
+        const bool ownHeader = extension == ".cpp" && std::filesystem::exists(header);
+        texts.push_back({read(entry.path()), ownHeader ? read(header) : std::string(),
+                         ownHeader ? std::filesystem::relative(header, sources).string() : std::string()});
     }
     const auto keys = keysOf(texts);
 

@@ -851,6 +851,7 @@ std::string_view spanishStringsFile() {
 "Jira" = "Jira";
 "Linear" = "Linear";
 "Notion" = "Notion";
+"URL" = "URL";
 "Asana didn’t create the task" = "Asana no creó la tarea";
 "Your Asana account can’t add tasks to this project. Ask its owner to make you an editor" = "Tu cuenta de Asana no puede añadir tareas a este proyecto. Pide a su propietario que te haga editor";
 "Couldn’t reach %@" = "No se pudo contactar con %@";
