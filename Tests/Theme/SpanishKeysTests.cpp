@@ -28,7 +28,8 @@ namespace {
 // login", "Starts with…", …)` names two keys though the row looks them up only inside.
 // Such forms are found from their definitions, so a new widget needs no list kept here.
 // A qualified definition (`PillRow::PillRow`, `Sheet::setTitle`) counts in every file; a
-// free function or lambda only in the file that defines it, where its short name is safe.
+// free function its own header declares, in the files including that header; a lambda or
+// a helper in an anonymous namespace only in its file, where its short name is safe.
 struct CallForm {
     std::set<std::size_t> keyArguments;
     std::size_t parameters = 0; // a call with more arguments is some other overload
