@@ -847,6 +847,11 @@ std::string_view spanishStringsFile() {
 "The audio never leaves the device" = "El audio nunca sale del dispositivo";
 
 /* Task systems and MCP servers */
+"Asana" = "Asana";
+"Jira" = "Jira";
+"Linear" = "Linear";
+"Notion" = "Notion";
+"URL" = "URL";
 "Asana didn’t create the task" = "Asana no creó la tarea";
 "Your Asana account can’t add tasks to this project. Ask its owner to make you an editor" = "Tu cuenta de Asana no puede añadir tareas a este proyecto. Pide a su propietario que te haga editor";
 "Couldn’t reach %@" = "No se pudo contactar con %@";
@@ -1010,6 +1015,9 @@ std::string_view spanishStringsFile() {
 "Stop dictating" = "Dejar de dictar";
 "Others" = "Otros";
 "Someone is speaking" = "Alguien está hablando";
+"%@ is speaking" = "Hablando: %@";
+"%@ · no mic" = "%@ · sin micro";
+"%@, %@, %@" = "%@, %@, %@";
 "Export" = "Exportar";
 "No items with a time to export" = "No hay elementos con tiempo que exportar";
 "Couldn’t make the zip" = "No se pudo crear el zip";
