@@ -1,12 +1,14 @@
 // The Ask page of the running tray application, used as a person uses it: a suggested question
 // asked over two recordings and the dictations of the week, answered by a claude on the search
-// path that keeps what it was given, and the answer's time chip clicked with the pointer.
+// path that keeps what it was given, and the answer's time chip clicked with the pointer, which
+// opens the cited recording at the cited moment.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -42,6 +44,22 @@ protected:
         library().save(info);
         std::ofstream(library().file(id, "transcript.md")) << transcript;
         std::ofstream(library().file(id, "summary.md")) << "## Summary\n\n" << title << " notes.\n";
+    }
+
+    // Two minutes of a small grey picture with a tone, as the recording's video, so that the
+    // detail view has a player whose place a chip can move.
+    void addVideo(const std::string& id) {
+        const auto made = ChildProcess::run(
+            "/usr/bin/ffmpeg",
+            {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:size=160x90:rate=5:duration=120",
+             "-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a",
+             "aac", "-shortest", library().file(id, "recording.mp4").string()},
+            environment, 60s);
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+        RecordingInfo info = *library().load(id);
+        info.videoFile = "recording.mp4";
+        info.duration = 120;
+        library().save(info);
     }
 
     // A dictation pasted into Mail, and one saved from a password field.
@@ -85,6 +103,28 @@ protected:
     }
 };
 
+// The first accessible below `node` whose name holds `part`.
+AtspiAccessible* findNamed(AtspiAccessible* node, const std::string& part, int depth = 0) {
+    if (depth > 30) return nullptr;
+    GError* error = nullptr;
+    gchar* name = atspi_accessible_get_name(node, &error);
+    if (error) g_clear_error(&error);
+    const bool holds = name && std::string(name).find(part) != std::string::npos;
+    g_free(name);
+    if (holds) return static_cast<AtspiAccessible*>(g_object_ref(node));
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (error) g_clear_error(&error);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        if (error) g_clear_error(&error);
+        if (!child) continue;
+        AtspiAccessible* found = findNamed(child, part, depth + 1);
+        g_object_unref(child);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
 // The first accessible text on the desktop whose contents hold `part`, and where.
 std::pair<AtspiAccessible*, int> findText(AtspiAccessible* node, const std::string& part, int depth = 0) {
     if (depth > 30) return {nullptr, -1};
@@ -116,7 +156,9 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
     environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    if (!std::filesystem::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "no ffmpeg to make the cited recording's video";
     add("2025-01-02 09.00.00", "Weekly planning", 26h, "**[01:05]** **Ana:** We ship on Friday\n");
+    addVideo("2025-01-02 09.00.00");
     add("2025-01-03 10.00.00", "Design review", 2h, "**[00:10]** **Me:** The deck is late\n");
     addDictations();
     const auto config = folder / "home" / ".config" / "tovrin";
@@ -191,6 +233,27 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
     EXPECT_STREQ(text, "Weekly planning") << "the cited one, R2";
     g_free(text);
     g_object_unref(title);
+    // Its player plays from the cited moment: the surface names its place ("Pause, 1:05"), which
+    // moves on while it plays, so any place from there to half a minute on will do.
+    const std::regex place("(Play|Pause), (\\d+):(\\d\\d)");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            AtspiAccessible* desktop = atspi_get_desktop(0);
+            AtspiAccessible* player = findNamed(desktop, "Pause, ");
+            if (!player) player = findNamed(desktop, "Play, ");
+            g_object_unref(desktop);
+            if (!player) return false;
+            gchar* name = atspi_accessible_get_name(player, nullptr);
+            const std::string said = name ? name : "";
+            g_free(name);
+            g_object_unref(player);
+            std::smatch parts;
+            if (!std::regex_match(said, parts, place)) return false;
+            const int seconds = std::stoi(parts[2]) * 60 + std::stoi(parts[3]);
+            return seconds >= 65 && seconds < 95;
+        },
+        10s))
+        << "the cited recording opens at 1:05\n" << describeDesktop();
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
