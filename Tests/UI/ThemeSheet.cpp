@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/GoldenImage.hpp"
 
@@ -114,6 +115,8 @@ ThemeSheetTest::ThemeSheetTest() {
     theme = std::make_unique<ThemeEnvironment>(queue, queue);
     useInterfaceLanguage("en");
     setInterfaceLocale("en_US");
+    // Application icons are kept for the life of the process; every test brings its own workspace.
+    forgetAppIcons();
 }
 
 ThemeSheetTest::~ThemeSheetTest() {
