@@ -121,6 +121,10 @@ ThemeSheetTest::ThemeSheetTest() {
 
 ThemeSheetTest::~ThemeSheetTest() {
     theme.reset();
+    // The session bus, once opened, lives on through every later application, but it only starts
+    // handing out signals once a call it queued on the main thread has run: deliver what is queued
+    // before this application goes, or a test that opened the bus leaves it deaf for the rest.
+    QCoreApplication::sendPostedEvents();
     application.reset();
 }
 
