@@ -118,6 +118,8 @@ TEST_F(RecordingsTopBar, anApplicationsIconIsAskedForOnceAndAMissEveryTime) {
     workspace.icons["com.example.missing"] = "not a picture";
     EXPECT_FALSE(appIcon(&workspace, std::string("com.example.missing"))) << "bytes that are no PNG give no icon";
     EXPECT_TRUE(appIcon(nullptr, std::string("com.example.kept"))) << "a kept icon needs no workspace";
+    forgetAppIcons();
+    EXPECT_FALSE(appIcon(nullptr, std::string("com.example.kept"))) << "a forgotten icon is kept no longer";
 }
 
 TEST_F(RecordingsTopBar, theSourceTileBecomesTheIconOnceTheApplicationIsThere) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/GoldenImage.hpp"
 
@@ -114,10 +115,16 @@ ThemeSheetTest::ThemeSheetTest() {
     theme = std::make_unique<ThemeEnvironment>(queue, queue);
     useInterfaceLanguage("en");
     setInterfaceLocale("en_US");
+    // Application icons are kept for the life of the process; every test brings its own workspace.
+    forgetAppIcons();
 }
 
 ThemeSheetTest::~ThemeSheetTest() {
     theme.reset();
+    // The session bus, once opened, lives on through every later application, but it only starts
+    // handing out signals once a call it queued on the main thread has run: deliver what is queued
+    // before this application goes, or a test that opened the bus leaves it deaf for the rest.
+    QCoreApplication::sendPostedEvents();
     application.reset();
 }
 

@@ -12,8 +12,17 @@
 
 namespace tovrin {
 
-std::optional<QImage> appIcon(Workspace* workspace, const std::optional<std::string>& bundleID) {
+namespace {
+
+std::map<std::string, QImage>& keptIcons() {
     static std::map<std::string, QImage> icons;
+    return icons;
+}
+
+} // namespace
+
+std::optional<QImage> appIcon(Workspace* workspace, const std::optional<std::string>& bundleID) {
+    auto& icons = keptIcons();
     if (!bundleID || bundleID->empty()) return std::nullopt;
     if (const auto known = icons.find(*bundleID); known != icons.end()) return known->second;
     if (!workspace) return std::nullopt;
@@ -25,6 +34,8 @@ std::optional<QImage> appIcon(Workspace* workspace, const std::optional<std::str
     icons.emplace(*bundleID, icon);
     return icon;
 }
+
+void forgetAppIcons() { keptIcons().clear(); }
 
 SourceIcon::SourceIcon(std::optional<std::string> bundleID, int size, bool audio, bool voiceNote,
                        Workspace* workspace, QWidget* parent)

@@ -16,6 +16,9 @@ class Workspace;
 // asks again (the application may have been installed since). Main thread only.
 std::optional<QImage> appIcon(Workspace* workspace, const std::optional<std::string>& bundleID);
 
+// Empties that table, so each identity is asked of the workspace again.
+void forgetAppIcons();
+
 // The square that stands for the application a recording was made in: its icon when it has
 // one, else a tile with a symbol ("text.bubble" for a voice note, "mic" for audio, else
 // "doc.text"). The icon is looked up at every paint, so a tile drawn while the application
