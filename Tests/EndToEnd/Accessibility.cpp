@@ -2,35 +2,85 @@
 
 namespace tovrin {
 
-AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAccessible* node, int depth) {
-    if (depth > 24) return nullptr; // Qt nests a control in a filler per layout
+namespace {
+
+AtspiAccessible* findWhere(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& matches, int depth) {
+    if (depth > 30) return nullptr; // Qt nests a control in a filler per layout
+    if (matches(node)) return static_cast<AtspiAccessible*>(g_object_ref(node));
     GError* error = nullptr;
-    if (atspi_accessible_get_role(node, &error) == role) {
-        gchar* label = atspi_accessible_get_name(node, &error);
-        const bool match = label && std::string(label).rfind(name, 0) == 0;
-        g_free(label);
-        if (match) return static_cast<AtspiAccessible*>(g_object_ref(node));
-    }
-    if (error) g_clear_error(&error);
     const int count = atspi_accessible_get_child_count(node, &error);
     if (error) g_clear_error(&error);
     for (int index = 0; index < count; ++index) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
         if (error) g_clear_error(&error);
         if (!child) continue;
-        AtspiAccessible* found = findAccessible(role, name, child, depth + 1);
+        AtspiAccessible* found = findWhere(child, matches, depth + 1);
         g_object_unref(child);
         if (found) return found;
     }
     return nullptr;
 }
 
-AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name) {
+std::string nameOf(AtspiAccessible* node) {
+    GError* error = nullptr;
+    gchar* label = atspi_accessible_get_name(node, &error);
+    if (error) g_clear_error(&error);
+    std::string name = label ? label : "";
+    g_free(label);
+    return name;
+}
+
+} // namespace
+
+AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAccessible* node, int depth) {
+    return findWhere(
+        node,
+        [&](AtspiAccessible* each) {
+            GError* error = nullptr;
+            const bool sameRole = atspi_accessible_get_role(each, &error) == role;
+            if (error) g_clear_error(&error);
+            return sameRole && nameOf(each).starts_with(name);
+        },
+        depth);
+}
+
+AtspiAccessible* findOnDesktopWhere(const std::function<bool(AtspiAccessible*)>& matches) {
     atspi_init(); // a second call only reports that it is initialised
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    AtspiAccessible* found = findWhere(desktop, matches, 0);
+    g_object_unref(desktop);
+    return found;
+}
+
+AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name) {
+    atspi_init();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     AtspiAccessible* found = findAccessible(role, name, desktop);
     g_object_unref(desktop);
     return found;
+}
+
+AtspiAccessible* findNameHolding(const std::string& part) {
+    return findOnDesktopWhere([&](AtspiAccessible* each) { return nameOf(each).find(part) != std::string::npos; });
+}
+
+std::pair<AtspiAccessible*, int> findTextHolding(const std::string& part) {
+    int offset = -1;
+    AtspiAccessible* found = findOnDesktopWhere([&](AtspiAccessible* each) {
+        AtspiText* text = atspi_accessible_get_text_iface(each);
+        if (!text) return false;
+        GError* error = nullptr;
+        gchar* contents = atspi_text_get_text(text, 0, -1, &error);
+        if (error) g_clear_error(&error);
+        const std::string all = contents ? contents : "";
+        g_free(contents);
+        g_object_unref(text);
+        const auto at = all.find(part);
+        if (at == std::string::npos) return false;
+        offset = static_cast<int>(g_utf8_pointer_to_offset(all.c_str(), all.c_str() + at));
+        return true;
+    });
+    return {found, found ? offset : -1};
 }
 
 bool pressAccessible(AtspiAccessible* object) {

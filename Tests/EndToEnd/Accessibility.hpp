@@ -2,7 +2,9 @@
 // reader does, so that a test needs no screen coordinates.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <atspi/atspi.h>
 
@@ -14,6 +16,17 @@ AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAc
 
 // The same search over every application on the desktop.
 AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name);
+
+// The first object on the desktop (depth first) for which `matches` holds, as a new reference,
+// or null.
+AtspiAccessible* findOnDesktopWhere(const std::function<bool(AtspiAccessible*)>& matches);
+
+// The first object on the desktop whose name holds `part`, as a new reference, or null.
+AtspiAccessible* findNameHolding(const std::string& part);
+
+// The first accessible text on the desktop whose contents hold `part`, as a new reference, and
+// the character offset where `part` begins; null and -1 when none does.
+std::pair<AtspiAccessible*, int> findTextHolding(const std::string& part);
 
 // Runs the first action of `object` (a button's press); false when it has none or it failed.
 bool pressAccessible(AtspiAccessible* object);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
@@ -103,55 +104,6 @@ protected:
     }
 };
 
-// The first accessible below `node` whose name holds `part`.
-AtspiAccessible* findNamed(AtspiAccessible* node, const std::string& part, int depth = 0) {
-    if (depth > 30) return nullptr;
-    GError* error = nullptr;
-    gchar* name = atspi_accessible_get_name(node, &error);
-    if (error) g_clear_error(&error);
-    const bool holds = name && std::string(name).find(part) != std::string::npos;
-    g_free(name);
-    if (holds) return static_cast<AtspiAccessible*>(g_object_ref(node));
-    const int count = atspi_accessible_get_child_count(node, &error);
-    if (error) g_clear_error(&error);
-    for (int index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        if (error) g_clear_error(&error);
-        if (!child) continue;
-        AtspiAccessible* found = findNamed(child, part, depth + 1);
-        g_object_unref(child);
-        if (found) return found;
-    }
-    return nullptr;
-}
-
-// The first accessible text on the desktop whose contents hold `part`, and where.
-std::pair<AtspiAccessible*, int> findText(AtspiAccessible* node, const std::string& part, int depth = 0) {
-    if (depth > 30) return {nullptr, -1};
-    GError* error = nullptr;
-    if (AtspiText* text = atspi_accessible_get_text_iface(node)) {
-        gchar* contents = atspi_text_get_text(text, 0, -1, &error);
-        const std::string all = contents ? contents : "";
-        g_free(contents);
-        g_object_unref(text);
-        if (const auto at = all.find(part); at != std::string::npos)
-            return {static_cast<AtspiAccessible*>(g_object_ref(node)),
-                    static_cast<int>(g_utf8_pointer_to_offset(all.c_str(), all.c_str() + at))};
-    }
-    if (error) g_clear_error(&error);
-    const int count = atspi_accessible_get_child_count(node, &error);
-    if (error) g_clear_error(&error);
-    for (int index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        if (error) g_clear_error(&error);
-        if (!child) continue;
-        auto found = findText(child, part, depth + 1);
-        g_object_unref(child);
-        if (found.first) return found;
-    }
-    return {nullptr, -1};
-}
-
 TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipOpensTheCitedRecording) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
@@ -176,27 +128,7 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
 
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
     ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
-    ASSERT_TRUE(waitFor(
-        [] {
-            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Ask");
-            const bool pressed = ask && pressAccessible(ask);
-            if (ask) g_object_unref(ask);
-            return pressed;
-        },
-        10s))
-        << "the sidebar's Ask\n" << describeDesktop();
-    // The page brings its suggested questions up to date first and then lays its rows out
-    // again: a press that lands on a row on its way out is tried again.
-    ASSERT_TRUE(daemon.waitForError("ask: no engine wrote questions")) << daemon.error();
-    bool sent = false;
-    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
-        ASSERT_TRUE(waitFor([] { return pressButton("What tasks came up this week?"); }, 10s))
-            << "a suggested question\n" << describeDesktop();
-        sent = waitFor([&] { return std::filesystem::exists(folder / "asked"); }, 3s);
-    }
-    ASSERT_TRUE(sent) << "the suggested question reaches the agent\n" << daemon.error();
+    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, folder / "asked"));
 
     // Own recordings newest first, then the dictations, then the question; never a secret.
     const std::string input = asked();
@@ -215,10 +147,7 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
     std::pair<AtspiAccessible*, int> chip{nullptr, -1};
     ASSERT_TRUE(waitFor(
         [&] {
-            atspi_init();
-            AtspiAccessible* desktop = atspi_get_desktop(0);
-            chip = findText(desktop, "1:05");
-            g_object_unref(desktop);
+            chip = findTextHolding("1:05");
             return chip.first != nullptr;
         },
         20s))
@@ -238,10 +167,8 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
     const std::regex place("(Play|Pause), (\\d+):(\\d\\d)");
     EXPECT_TRUE(waitFor(
         [&] {
-            AtspiAccessible* desktop = atspi_get_desktop(0);
-            AtspiAccessible* player = findNamed(desktop, "Pause, ");
-            if (!player) player = findNamed(desktop, "Play, ");
-            g_object_unref(desktop);
+            AtspiAccessible* player = findNameHolding("Pause, ");
+            if (!player) player = findNameHolding("Play, ");
             if (!player) return false;
             gchar* name = atspi_accessible_get_name(player, nullptr);
             const std::string said = name ? name : "";

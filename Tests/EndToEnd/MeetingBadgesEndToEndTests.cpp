@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -218,27 +219,7 @@ TEST_F(MeetingBadgesEndToEnd, anAskAnswersSourceHeaderShowsTheMeetingsCachedPict
 
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
     ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
-    ASSERT_TRUE(waitFor(
-        [] {
-            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Ask");
-            const bool pressed = ask && pressAccessible(ask);
-            if (ask) g_object_unref(ask);
-            return pressed;
-        },
-        10s))
-        << "the sidebar's Ask\n" << describeDesktop();
-    // The page brings its suggested questions up to date first and then lays its rows out
-    // again: a press that lands on a row on its way out is tried again.
-    ASSERT_TRUE(daemon.waitForError("ask: no engine wrote questions")) << daemon.error();
-    bool sent = false;
-    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
-        ASSERT_TRUE(waitFor([] { return pressButton("What tasks came up this week?"); }, 10s))
-            << "a suggested question\n" << describeDesktop();
-        sent = waitFor([&] { return std::filesystem::exists(asked); }, 3s);
-    }
-    ASSERT_TRUE(sent) << "the suggested question reaches the agent\n" << daemon.error();
+    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, asked));
     // The answer comes from the agent, and its source's picture from the store, after a while.
     EXPECT_GE(picturePixelsShown(daemon, "recordings-ask-meeting-badge", 20), 100)
         << "the answer's source header shows the letter instead of Ana's picture\n" << daemon.error();

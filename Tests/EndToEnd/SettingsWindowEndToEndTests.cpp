@@ -35,32 +35,19 @@ namespace fs = std::filesystem;
 namespace tovrin {
 namespace {
 
-// The first object under `node` whose name is `name` and whose role is one of `roles` (a new
+// The first object on the desktop whose name is `name` and whose role is one of `roles` (a new
 // reference), or null.
-AtspiAccessible* findNamed(const std::string& name, const std::vector<AtspiRole>& roles, AtspiAccessible* node,
-                           int depth = 0) {
-    if (depth > 30) return nullptr;
-    GError* error = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(node, &error);
-    if (error) g_clear_error(&error);
-    if (std::find(roles.begin(), roles.end(), role) != roles.end()) {
-        gchar* label = atspi_accessible_get_name(node, &error);
+AtspiAccessible* findNamed(const std::string& name, const std::vector<AtspiRole>& roles) {
+    return findOnDesktopWhere([&](AtspiAccessible* node) {
+        GError* error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(node, &error);
+        if (error) g_clear_error(&error);
+        if (std::find(roles.begin(), roles.end(), role) == roles.end()) return false;
+        gchar* label = atspi_accessible_get_name(node, nullptr);
         const bool match = label && name == label;
         g_free(label);
-        if (error) g_clear_error(&error);
-        if (match) return static_cast<AtspiAccessible*>(g_object_ref(node));
-    }
-    const int count = atspi_accessible_get_child_count(node, &error);
-    if (error) g_clear_error(&error);
-    for (int index = 0; index < count; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        if (error) g_clear_error(&error);
-        if (!child) continue;
-        AtspiAccessible* found = findNamed(name, roles, child, depth + 1);
-        g_object_unref(child);
-        if (found) return found;
-    }
-    return nullptr;
+        return match;
+    });
 }
 
 // Runs the first action of the control named `name` once it shows; false when it never does.
@@ -68,10 +55,7 @@ bool activate(const std::string& name, std::chrono::milliseconds limit = 15s) {
     atspi_init();
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        AtspiAccessible* control =
-            findNamed(name, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX}, desktop);
-        g_object_unref(desktop);
+        AtspiAccessible* control = findNamed(name, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX});
         if (control) {
             GError* error = nullptr;
             AtspiAction* action = atspi_accessible_get_action_iface(control);
@@ -91,9 +75,7 @@ bool showsText(const std::string& text, std::chrono::milliseconds limit = 15s) {
     atspi_init();
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        AtspiAccessible* found = findNamed(text, {ATSPI_ROLE_LABEL, ATSPI_ROLE_STATIC}, desktop);
-        g_object_unref(desktop);
+        AtspiAccessible* found = findNamed(text, {ATSPI_ROLE_LABEL, ATSPI_ROLE_STATIC});
         if (found) {
             g_object_unref(found);
             return true;

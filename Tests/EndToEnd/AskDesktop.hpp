@@ -1,0 +1,47 @@
+// The Ask page of the running tray application, reached as a person reaches it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+
+namespace tovrin {
+
+// Opens the recordings window on its Ask page and asks the suggested "What tasks came up this
+// week?" until the fake agent shows it was reached by writing `asked`.
+inline void askTheSuggestedQuestion(BackgroundProcess& daemon, const ChildProcess::Environment& environment,
+                                    const std::filesystem::path& asked) {
+    using DictationDesktop::waitFor;
+    using namespace std::chrono_literals;
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    ASSERT_TRUE(waitFor(
+        [] {
+            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Ask");
+            const bool pressed = ask && pressAccessible(ask);
+            if (ask) g_object_unref(ask);
+            return pressed;
+        },
+        10s))
+        << "the sidebar's Ask\n" << describeDesktop();
+    // The page brings its suggested questions up to date first and then lays its rows out
+    // again: a press that lands on a row on its way out is tried again.
+    ASSERT_TRUE(daemon.waitForError("ask: no engine wrote questions")) << daemon.error();
+    bool sent = false;
+    for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
+        ASSERT_TRUE(waitFor([] { return pressButton("What tasks came up this week?"); }, 10s))
+            << "a suggested question\n" << describeDesktop();
+        sent = waitFor([&] { return std::filesystem::exists(asked); }, 3s);
+    }
+    ASSERT_TRUE(sent) << "the suggested question reaches the agent\n" << daemon.error();
+}
+
+} // namespace tovrin
