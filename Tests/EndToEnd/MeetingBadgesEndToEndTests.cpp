@@ -5,7 +5,6 @@
 
 #include <atspi/atspi.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/PNGBytes.hpp"
 #include "Support/StaticHTTPSServer.hpp"
 #include "Support/ToolScript.hpp"
 
@@ -70,13 +70,7 @@ protected:
 
     // A square of the picture colour, as PNG.
     static std::string picturePNG() {
-        QImage picture(64, 64, QImage::Format_ARGB32);
-        picture.fill(pictureColour);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        return png.toStdString();
+        return solidPNG(64, 64, pictureColour);
     }
 
     std::filesystem::path cachedFile(const MeetingIdentity::ImageKey& key) const {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "Platform/Linux/QtImageProbe.hpp"
+#include "Support/PNGBytes.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/StaticHTTPSServer.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -13,13 +13,7 @@ namespace tovrin {
 namespace {
 
 std::string png(int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return solidPNG(width, height, Qt::red);
 }
 
 TEST(MeetingImageDownload, takesOnlySmallRasterPicturesOfImageTypes) {

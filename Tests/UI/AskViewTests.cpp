@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -21,6 +20,7 @@
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/FakeRecordingServices.hpp"
+#include "Support/PNGBytes.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -225,14 +225,8 @@ TEST_F(AskViews, sourceRowsShowTheListsSecondLineAndTheApplicationsIcon) {
     design.source = "Zoom";
     design.sourceBundleID = "us.zoom.xos";
     library.save(design);
-    QImage blue(32, 32, QImage::Format_ARGB32);
-    blue.fill(QColor(0x2D, 0x8C, 0xFF));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    blue.save(&buffer, "PNG");
     FakeWorkspace workspace;
-    workspace.icons["us.zoom.xos"] = png.toStdString();
+    workspace.icons["us.zoom.xos"] = solidPNG(32, 32, QColor(0x2D, 0x8C, 0xFF));
 
     RecordingsModel& recordings = makeModel();
     AskView page(recordings, &workspace);
@@ -289,15 +283,10 @@ TEST_F(AskViews, aMeetingsSourceHeaderShowsItsBadgesPictureFromTheImageStore) {
     design.meetingIdentity = identity.toJson();
     library.save(design);
     const QColor green(0x2F, 0x6B, 0x57);
-    QImage picture(40, 40, QImage::Format_ARGB32);
-    picture.fill(green);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const std::string png = solidPNG(40, 40, green);
     NoImageProbe probe;
     MeetingImageStore store(folder / "badges", queue, queue, probe, [](const std::string&) { return std::optional<std::string>(); });
-    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{identity.badge()->image, png.toStdString()}});
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{identity.badge()->image, png}});
 
     for (const bool withStore : {true, false}) {
         SCOPED_TRACE(withStore ? "with the image store" : "without one");

@@ -1,7 +1,6 @@
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QPainter>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -10,6 +9,7 @@
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/FakeRecordingServices.hpp"
+#include "Support/PNGBytes.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -68,11 +68,7 @@ std::string iconPNG() {
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(1, 1, 30, 30);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    icon.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return pngBytes(icon);
 }
 
 TEST_F(ChangeRowViews, sheet) {

@@ -2,11 +2,11 @@
 
 #include <QPainter>
 
-#include <QBuffer>
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
+#include "Support/PNGBytes.hpp"
 
 namespace tovrin {
 namespace {
@@ -51,14 +51,11 @@ public:
 
 TEST_F(MeetingBadgeViews, thePictureComesFromTheStoreForTheBadgesKeyOnly) {
     const MeetingIdentity::ImageKey person = MeetingIdentity::ImageKey::forEmail("ana@acme.com");
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    twoColourPicture(40, 40).save(&buffer, "PNG");
+    const std::string png = pngBytes(twoColourPicture(40, 40));
     NoProbe probe;
     MeetingImageStore store(std::filesystem::temp_directory_path() / "unused", queue, queue, probe,
                             [](const std::string&) { return std::optional<std::string>(); });
-    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{person, png.toStdString()}});
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{person, png}});
 
     MeetingBadgeView badge({"Ana Ruiz", person}, 40);
     badge.load(store);
@@ -76,10 +73,7 @@ TEST_F(MeetingBadgeViews, thePictureComesFromTheStoreForTheBadgesKeyOnly) {
 TEST_F(MeetingBadgeViews, aShownBadgeAsksTheSharedStoreByItselfAndAgainForANewKey) {
     const MeetingIdentity::ImageKey ana = MeetingIdentity::ImageKey::forEmail("ana@acme.com");
     const MeetingIdentity::ImageKey ben = MeetingIdentity::ImageKey::forEmail("ben@acme.com");
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    twoColourPicture(40, 40).save(&buffer, "PNG");
+    const std::string png = pngBytes(twoColourPicture(40, 40));
     NoProbe probe;
     std::vector<std::string> fetched;
     MeetingImageStore store(std::filesystem::temp_directory_path() / "unused", queue, queue, probe,
@@ -87,7 +81,7 @@ TEST_F(MeetingBadgeViews, aShownBadgeAsksTheSharedStoreByItselfAndAgainForANewKe
                                 fetched.push_back(url);
                                 return std::optional<std::string>();
                             });
-    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{ana, png.toStdString()}, {ben, png.toStdString()}});
+    store.setPreview(std::map<MeetingIdentity::ImageKey, std::string>{{ana, png}, {ben, png}});
     const auto settle = [&] {
         queue.runUntil([&] { return queue.pendingTaskCount() == 0 && SerialQueue::outstandingTasks() == 0; });
         queue.runPending();

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +33,7 @@
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeTeamListing.hpp"
+#include "Support/PNGBytes.hpp"
 #include "UI/AskBarTestModels.hpp"
 #include "UI/RecordingDetailFixture.hpp"
 
@@ -100,13 +100,7 @@ class PictureEvidenceRenderer final : public EvidenceRenderer {
 public:
     std::string card(const fs::path&, const Caption& caption, const std::optional<CursorTrack>&) override {
         if (failOn && *failOn == caption.text) throw RenderError(RenderError::Case::noFrame);
-        QImage image(210, 200, QImage::Format_ARGB32);
-        image.fill(QColor(40, 90, 160));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return png.toStdString();
+        return solidPNG(210, 200, QColor(40, 90, 160));
     }
     std::string audioCard(const AudioPeaks&, const Caption& caption) override { return "audio " + caption.text; }
     std::string gif(const fs::path&, const Caption& caption, const std::optional<CursorTrack>&) override {

@@ -1,13 +1,13 @@
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeRecordingServices.hpp"
+#include "Support/PNGBytes.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -22,11 +22,7 @@ std::string pngOf(const QColor& colour, int side = 64) {
     QPainter painter(&picture);
     painter.fillRect(0, side / 2, side, side - side / 2, colour.darker(160));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png.toStdString();
+    return pngBytes(picture);
 }
 
 // A capsule in the theme's colours, redrawn in each appearance.

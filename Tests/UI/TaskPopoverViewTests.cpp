@@ -1,6 +1,5 @@
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 
-#include <QBuffer>
 
 #include <condition_variable>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "Support/MemoryKeychain.hpp"
+#include "Support/PNGBytes.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -69,13 +69,7 @@ public:
             std::unique_lock lock(m_mutex);
             m_released.wait(lock, [this] { return m_open; });
         }
-        QImage image(210, 200, QImage::Format_ARGB32);
-        image.fill(QColor(40, 90, 160));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return png.toStdString();
+        return solidPNG(210, 200, QColor(40, 90, 160));
     }
     std::string audioCard(const AudioPeaks&, const Caption&) override { return {}; }
     std::string gif(const std::filesystem::path&, const Caption&, const std::optional<CursorTrack>&) override { return {}; }
