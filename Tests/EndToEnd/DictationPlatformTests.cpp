@@ -21,6 +21,10 @@
 #include "Platform/Linux/X11KeyboardSynthesis.hpp"
 #include "Support/ChildProcess.hpp"
 
+// Last: Xlib names macros that the Qt headers would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace tovrin {
 namespace {
 
@@ -262,6 +266,29 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         std::shared_ptr<AccessibleElement> field;
         ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
         EXPECT_TRUE(field->isSecure(250ms));
+    }
+    {
+        // A window manager that has gone leaves its last active window named on the root; the
+        // keys go to the focused window all the same.
+        DictationDesktop::TestWindow window("text");
+        ASSERT_TRUE(window.waitUntilReady());
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const Window root = DefaultRootWindow(display);
+        const Window gone = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+        const unsigned long stalePid = 4242;
+        XChangeProperty(display, gone, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&stalePid), 1);
+        const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&gone), 1);
+        XSync(display, False);
+        AtspiAccessibility accessibility;
+        EXPECT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == window.pid(); }, 3s))
+            << "the stale active window was taken for the front one";
+        XDeleteProperty(display, root, active);
+        XDestroyWindow(display, gone);
+        XCloseDisplay(display);
     }
     {
         // A sandboxed application's window names a process the accessibility service does not

@@ -243,6 +243,15 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+// A window manager names its check window on the root and on that window itself. One that has
+// gone leaves its last active window named on the root, which then no longer says where the keys go.
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const auto named = cardinalProperty(connection, root, check, XCB_ATOM_WINDOW);
+    if (!named || *named == XCB_NONE) return false;
+    return cardinalProperty(connection, *named, check, XCB_ATOM_WINDOW) == named;
+}
+
 } // namespace
 
 AtspiAccessibility::AtspiAccessibility() {
@@ -262,8 +271,9 @@ std::optional<pid_t> AtspiAccessibility::frontmostProcess() {
     if (!m_connection || xcb_connection_has_error(m_connection)) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     const xcb_atom_t pidAtom = atom(m_connection, "_NET_WM_PID");
-    std::optional<std::uint32_t> window =
-        cardinalProperty(m_connection, root, atom(m_connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    std::optional<std::uint32_t> window;
+    if (windowManagerRuns(m_connection, root))
+        window = cardinalProperty(m_connection, root, atom(m_connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!window || *window == XCB_NONE) {
         // Without a window manager the focus window stands for the active one.
         std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply<xcb_get_input_focus_reply_t>> focus(
