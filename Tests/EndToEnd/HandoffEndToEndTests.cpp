@@ -34,9 +34,7 @@ TEST(HandoffEndToEnd, sentTasksAreRecordedInTheRecordingAndAResendSaysSo) {
     settings.save(changed);
 
     RecordingLibrary library{folder.path() / "recordings"};
-    RecordingInfo info = library.create(Date{} + std::chrono::hours(24 * 20000), RecordingInfo::Kind::screen);
-    info.title = "Weekly sync";
-    library.save(info);
+    const RecordingInfo info = weeklySyncRecording(library);
     const auto contextOf = [&] { return weeklySyncContext(library, info.id); };
 
     ManualMainQueue queue;

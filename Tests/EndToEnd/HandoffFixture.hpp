@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,14 @@
 #include "OrvelCore/Tasks/TaskDraft.hpp"
 
 namespace tovrin {
+
+// The "Weekly sync" fixture recording, made in `library`.
+inline RecordingInfo weeklySyncRecording(const RecordingLibrary& library) {
+    RecordingInfo info = library.create(Date{} + std::chrono::hours(24 * 20000), RecordingInfo::Kind::screen);
+    info.title = "Weekly sync";
+    library.save(info);
+    return info;
+}
 
 // The hand-off context of the "Weekly sync" fixture recording as the library holds it now, with
 // two tasks (one at 0:42) and what was already sent of them.

@@ -48,9 +48,7 @@ TEST(HandoffMCPEndToEnd, sentTasksAreRecordedInTheRecordingAndAResendSaysSo) {
     ASSERT_TRUE(settings.current().integrations.mcpServers.front().isReady());
 
     RecordingLibrary library{folder.path() / "recordings"};
-    RecordingInfo info = library.create(Date{} + std::chrono::hours(24 * 20000), RecordingInfo::Kind::screen);
-    info.title = "Weekly sync";
-    library.save(info);
+    const RecordingInfo info = weeklySyncRecording(library);
     const auto contextOf = [&] { return weeklySyncContext(library, info.id); };
 
     ManualMainQueue queue;
