@@ -116,12 +116,22 @@ TEST(AccountSignInButtons, theConnectingButtonSaysSoAndKeepsItsInk) {
     EXPECT_FALSE(view.buttons[1].connecting || view.buttons[1].inked);
 }
 
-TEST(AccountSignInButtons, aBuildWithoutServiceSaysSoWithoutARetry) {
+TEST(AccountSignInButtons, aBuildWithoutServiceSaysSoOnceWithoutARetry) {
     AccountStore store({.serviceBase = ""});
-    for (const bool stable : {false, true}) {
-        const auto view = AccountSignInButtons::of(store, stable);
-        EXPECT_EQ(view.status,
-                  (AccountSignInButtons::Status{Kind::note, "Sign-in is not configured in this build.", ""}));
+    store.refresh();
+    struct Case {
+        bool stable;
+        AccountSignInButtons::Status expected;
+    };
+    // The plain layout lives in the account pane, whose error row already says it.
+    const Case cases[] = {
+        {false, {}},
+        {true, {Kind::note, "Sign-in is not configured in this build.", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stable);
+        const auto view = AccountSignInButtons::of(store, c.stable);
+        EXPECT_EQ(view.status, c.expected);
         for (const auto& button : view.buttons)
             EXPECT_FALSE(button.enabled);
     }

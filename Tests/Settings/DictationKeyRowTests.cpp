@@ -15,7 +15,7 @@ namespace {
 using Kind = ShortcutConflict::Kind;
 using H = HotkeyKey;
 
-constexpr std::uint32_t D = 2, R = 15, W = 13, space = 49, deleteKey = 51;
+constexpr std::uint32_t D = 2, R = 15, W = 13, F4 = 118, deleteKey = 51;
 
 KeyCombo combo(std::uint32_t code, bool control, bool option, bool command, bool shift = false) {
     return {.keyCode = code, .control = control, .option = option, .command = command, .shift = shift};
@@ -41,8 +41,8 @@ TEST(DictationKeyRow, theSevenRulesOfARecordedTrigger) {
          false},
         {"this program's shortcut", DictationTrigger(combo(W, true, true, true)), true,
          ShortcutConflict{Kind::tovrin, "Record App or Window…"}, false},
-        {"the desktop's, before the modifier rule", DictationTrigger(combo(space, false, false, true)), true,
-         ShortcutConflict{Kind::system, "Spotlight"}, false},
+        {"reserved by Linux", DictationTrigger(combo(F4, false, true, false)), true,
+         ShortcutConflict{Kind::system, "Close Window"}, false},
         {"Shift alone with a letter", DictationTrigger(combo(R, false, false, false, true)), true,
          ShortcutConflict{Kind::typing, ""}, false},
         {"held by another application", DictationTrigger(combo(R, true, true, false)), false,
@@ -86,6 +86,12 @@ TEST(DictationKeyRow, savingAndChoosingKeys) {
     std::filesystem::remove(store.file());
     DictationKeyRow::chooseKey(store, H::rightOption);
     EXPECT_FALSE(std::filesystem::exists(store.file())) << "the key in force changes nothing";
+}
+
+TEST(DictationKeyRow, theDefaultKeyIsTheMenusFirstAndAFreshInstallShowsItListed) {
+    ASSERT_FALSE(DictationKeyRow::choices().empty());
+    EXPECT_EQ(DictationKeyRow::choices().front(), defaultHotkeyKey);
+    EXPECT_TRUE(DictationKeyRow::isListedKey(Settings{}.hotkey)) << "the fresh settings' key is ticked, not custom";
 }
 
 TEST(DictationKeyRow, theLineUnderTheRow) {

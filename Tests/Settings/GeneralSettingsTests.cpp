@@ -56,13 +56,16 @@ TEST(LaunchAtLogin, outsideAnInstalledCopyTheSwitchExplainsWhy) {
 
 TEST(GeneralSettings, openingTheFileMakesItFirst) {
     TemporaryFolder folder;
-    SettingsStore store(folder / "settings.json");
+    // A folder name with a space and "#" still gives the file's own address.
+    std::filesystem::create_directories(folder / "my config #1");
+    SettingsStore store(folder / "my config #1" / "settings.json");
     FakeWorkspace workspace;
     ASSERT_FALSE(std::filesystem::exists(store.file()));
     GeneralSettings::openSettingsFile(store, workspace);
     EXPECT_TRUE(std::filesystem::exists(store.file()));
     EXPECT_EQ(Settings::decode(contents(store.file())), store.current());
-    EXPECT_EQ(workspace.opened, std::vector<std::string>{"file://" + store.file().string()});
+    EXPECT_EQ(workspace.opened,
+              std::vector<std::string>{"file://" + folder.path().string() + "/my%20config%20%231/settings.json"});
 
     // An existing file is opened as it is.
     std::ofstream(store.file()) << "{ \"dock\": { \"show\": false } }\n";

@@ -11,8 +11,8 @@ namespace {
 using Kind = ShortcutConflict::Kind;
 
 // Key codes of the settings file.
-constexpr std::uint32_t A = 0, Q = 12, R = 15, W = 13, three = 20, seven = 26, space = 49, F5 = 96, F12 = 111,
-                        F19 = 80, F = 3, deleteKey = 51;
+constexpr std::uint32_t A = 0, D = 2, Q = 12, R = 15, W = 13, three = 20, seven = 26, space = 49, F4 = 118,
+                        F5 = 96, F12 = 111, F19 = 80, F = 3, deleteKey = 51, tab = 48;
 
 KeyCombo keys(std::uint32_t code, const std::string& modifiers) {
     KeyCombo combo{.keyCode = code};
@@ -74,8 +74,13 @@ TEST(ShortcutConflict, theChecksInTheirOrder) {
         {"Shift does not count", keys(R, "s"), "", ShortcutConflict{Kind::typing, ""}},
         {"one modifier, though the table names it", keys(space, "m"), "", ShortcutConflict{Kind::appShortcuts, ""}},
         {"a function key alone reaches the clash step", keys(F5, ""), "", std::nullopt},
-        {"a function key in the table", keys(F5, "om"), "", ShortcutConflict{Kind::system, "Accessibility Shortcuts"}},
-        {"the fixed table", keys(Q, "cm"), "", ShortcutConflict{Kind::system, "Lock Screen"}},
+        {"a function key in the table", keys(F5, "co"), "", ShortcutConflict{Kind::system, "Switch to a Text Console"}},
+        {"the window manager's", keys(F4, "o"), "", ShortcutConflict{Kind::system, "Close Window"}},
+        {"F12 is the last console", keys(F12, "co"), "", ShortcutConflict{Kind::system, "Switch to a Text Console"}},
+        // What another desktop keeps for itself is free on Linux unless this desktop binds it.
+        {"Ctrl+Super+Q", keys(Q, "cm"), "", std::nullopt},
+        {"Alt+Super+D", keys(D, "om"), "", std::nullopt},
+        {"Alt+Super+F5", keys(F5, "om"), "", std::nullopt},
         {"Shift and Super only", keys(three, "ms"), "", ShortcutConflict{Kind::appShortcuts, ""}},
         {"the fixed pick shortcut", keys(W, "com"), "Record Audio",
          ShortcutConflict{Kind::tovrin, "Record App or Window…"}},
@@ -89,23 +94,36 @@ TEST(ShortcutConflict, theChecksInTheirOrder) {
     }
 
     // The clash step alone (as the dictation key asks it) finds what the modifier rule refused first.
-    EXPECT_EQ(ShortcutConflict::clash(keys(space, "m"), "", own, {}), (ShortcutConflict{Kind::system, "Spotlight"}));
-    EXPECT_EQ(ShortcutConflict::clash(keys(three, "ms"), "", own, {}), (ShortcutConflict{Kind::system, "Screenshot"}));
-    EXPECT_EQ(ShortcutConflict::clash(keys(seven, "ms"), "", own, {}), std::nullopt);
+    EXPECT_EQ(ShortcutConflict::clash(keys(tab, "o"), "", own, {}), (ShortcutConflict{Kind::system, "Switch Windows"}));
+    EXPECT_EQ(ShortcutConflict::clash(keys(three, "ms"), "", own, {}), std::nullopt);
+    EXPECT_EQ(ShortcutConflict::clash(keys(space, "m"), "", own, {}), std::nullopt);
     // The desktop's own shortcuts, the later of two equal ones winning.
-    const ShortcutConflict::Symbolic symbolic{{keys(seven, "ms"), "Mission Control"},
-                                              {keys(seven, "ms"), "Screenshot"}};
+    const ShortcutConflict::Symbolic symbolic{{keys(seven, "ms"), "Switch to application 7"},
+                                              {keys(seven, "ms"), "Move window to workspace 7"}};
     EXPECT_EQ(ShortcutConflict::clash(keys(seven, "ms"), "", own, symbolic),
-              (ShortcutConflict{Kind::system, "Screenshot"}));
-    EXPECT_EQ(ShortcutConflict::check(keys(seven, "coms"), "", own, {{keys(seven, "coms"), "macOS"}}),
-              (ShortcutConflict{Kind::system, "macOS"}));
+              (ShortcutConflict{Kind::system, "Move window to workspace 7"}));
+    EXPECT_EQ(ShortcutConflict::check(keys(seven, "coms"), "", own, {{keys(seven, "coms"), ""}}),
+              (ShortcutConflict{Kind::system, ""}));
+}
+
+TEST(ShortcutConflict, theDesktopsBindingsComeFromTheInstalledReaderAtEachCall) {
+    EXPECT_TRUE(ShortcutConflict::symbolicHotKeys().empty()) << "no reader installed";
+    int reads = 0;
+    ShortcutConflict::setDesktopShortcutReader([&] {
+        ++reads;
+        return ShortcutConflict::Symbolic{{keys(R, "cos"), "Switch to workspace 1"}};
+    });
+    EXPECT_EQ(ShortcutConflict::symbolicHotKeys().size(), 1u);
+    EXPECT_EQ(ShortcutConflict::symbolicHotKeys().front().second, "Switch to workspace 1");
+    EXPECT_EQ(reads, 2);
+    ShortcutConflict::setDesktopShortcutReader({});
     EXPECT_TRUE(ShortcutConflict::symbolicHotKeys().empty());
 }
 
 TEST(ShortcutConflict, messagesNameTheDesktopsKeys) {
     const std::pair<ShortcutConflict, const char*> cases[] = {
-        {{Kind::system, "macOS"}, "The desktop uses this shortcut"},
-        {{Kind::system, "Lock Screen"}, "The desktop uses this for Lock Screen"},
+        {{Kind::system, ""}, "The desktop uses this shortcut"},
+        {{Kind::system, "Switch to workspace 1"}, "The desktop uses this for Switch to workspace 1"},
         {{Kind::tovrin, "Record App or Window…"}, "Already used for Record App or Window…"},
         {{Kind::typing, ""}, "Add Ctrl, Alt or Super: this would fire while you type"},
         {{Kind::appShortcuts, ""}, "Use two of Ctrl, Alt, Super: apps use this for their own commands"},
@@ -114,15 +132,6 @@ TEST(ShortcutConflict, messagesNameTheDesktopsKeys) {
         {{Kind::otherApp, ""}, "Another app has this shortcut; pick another"},
     };
     for (const auto& [conflict, text] : cases) EXPECT_EQ(conflict.message(), text);
-}
-
-TEST(ShortcutConflict, symbolicHotKeyNames) {
-    const std::pair<int, const char*> cases[] = {
-        {7, "Keyboard Navigation"}, {13, "Keyboard Navigation"}, {14, "macOS"},       {26, "Accessibility Shortcuts"},
-        {27, "Next Window"},        {184, "Screenshot"},         {80, "Mission Control"}, {133, "Mission Control"},
-        {35, "Application Windows"}, {64, "Spotlight"},          {190, "Quick Note"},  {-1, "macOS"},
-    };
-    for (const auto& [id, name] : cases) EXPECT_EQ(ShortcutConflict::symbolicHotKeyName(id), name) << id;
 }
 
 TEST(ShortcutSettingsDecoding, refusedCombinationsFallBackAndNeverFailTheDocument) {
@@ -135,7 +144,9 @@ TEST(ShortcutSettingsDecoding, refusedCombinationsFallBackAndNeverFailTheDocumen
     };
     const Case cases[] = {
         {R"({"record": {"keyCode": 15, "command": true}})", standard, std::nullopt},
-        {R"({"record": {"keyCode": 12, "control": true, "command": true}})", standard, std::nullopt},
+        // Kept: only another desktop's table ever refused it.
+        {R"({"record": {"keyCode": 12, "control": true, "command": true}})", keys(Q, "cm"), std::nullopt},
+        {R"({"record": {"keyCode": 96, "control": true, "option": true}})", standard, std::nullopt},
         {R"({"record": {"keyCode": 96}})", keys(F5, ""), std::nullopt},
         {R"({"record": {"keyCode": 15}})", standard, std::nullopt},
         {R"({"record": {"keyCode": 51, "control": true, "option": true, "command": true}})", standard, std::nullopt},

@@ -40,7 +40,41 @@ TEST_F(LoginShellVariableTest, aNameThatIsNotAVariableNeverReachesAShell) {
         EXPECT_EQ(read(name), std::nullopt);
     }
     EXPECT_FALSE(std::filesystem::exists(marker));
-    EXPECT_EQ(loginShellVariableArguments("X").back(), "X");
+    EXPECT_EQ(loginShellVariableArguments("X", "/bin/sh").back(), "X");
+}
+
+// Each shell names its arguments in its own way (fish has no $1) and reads its own login
+// profile; the value a user sets there is the one found.
+TEST(LoginShellVariableShells, readsWhatEachShellsOwnProfileSets) {
+    struct Case {
+        const char* shell;
+        const char* profile;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"/bin/sh", ".profile", "export MY_TOKEN='tok en'\n"},
+        {"/bin/bash", ".bash_profile", "export MY_TOKEN='tok en'\n"},
+        {"/usr/bin/fish", ".config/fish/config.fish", "set -gx MY_TOKEN 'tok en'\n"},
+    };
+    std::string missing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shell);
+        if (!std::filesystem::exists(c.shell)) {
+            missing += std::string(missing.empty() ? "" : ", ") + c.shell;
+            continue;
+        }
+        TemporaryFolder home;
+        std::filesystem::create_directories((home.path() / c.profile).parent_path());
+        std::ofstream(home.path() / c.profile) << c.line;
+        ManualMainQueue queue;
+        EngineHost host{queue, {{"SHELL", c.shell}, {"HOME", home.path().string()}}, home.path(), home.path(), {}};
+        std::optional<std::optional<std::string>> got;
+        loginShellVariable(host, "MY_TOKEN", [&](std::optional<std::string> value) { got = value; });
+        queue.runUntil([&] { return got.has_value(); });
+        EXPECT_EQ(*got, "tok en");
+        EXPECT_EQ(loginShellVariableArguments("MY_TOKEN", c.shell).back(), "MY_TOKEN");
+    }
+    if (!missing.empty()) GTEST_SKIP() << "not installed, so not tried: " << missing;
 }
 
 TEST(LoginShell, takesAnAbsoluteSHELLElseTheAccountsShellElseBinSh) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
@@ -83,7 +84,10 @@ TEST_F(MenuSnapshotCommand, writesTheEighteenEnglishPicturesIntoANewFolder) {
 }
 
 TEST_F(MenuSnapshotCommand, aSpanishTableAddsEighteenSpanishPictures) {
-    const auto table = std::filesystem::path(TOVRIN_SOURCE_DIR) / "Tests/UI/Fixtures/menu-snapshot-es.strings";
+    // The table handed over is the program's own Spanish table, so the pictures show every
+    // text the interface translates (a hand-kept copy lost the dictation key's row once).
+    const auto table = folder / "es.strings";
+    writeFileAtomically(table, std::string(spanishStringsFile()));
     const auto out = folder / "pictures";
     const auto result = snapshot({out.string(), "--spanish", table.string()});
     ASSERT_EQ(result.exitCode, 0) << result.error;

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QWindow>
 
 #include <set>
 
@@ -21,6 +22,7 @@
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelCore/Settings/DictationKeyRow.hpp"
+#include "OrvelCore/Settings/EngineGroups.hpp"
 #include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
@@ -99,6 +101,29 @@ TEST_F(SettingsWindowViews, theGeneralAndAccountPages) {
     navigation.setTab(SettingsTab::integrations);
     QApplication::processEvents();
     expectGoldenInBothAppearances(view, "settings-not-built");
+}
+
+TEST_F(SettingsWindowViews, aBuildWithoutSignInSaysSoOnceOnTheAccountPage) {
+    ScopedLocale zone("en_US", "UTC");
+    account = std::make_unique<AccountStore>(AccountStore::Options{.serviceBase = ""});
+    account->refresh();
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::account);
+    for (const auto& [language, sentence] :
+         {std::pair{"en", "Sign-in is not configured in this build."},
+          std::pair{"es", "El inicio de sesión no está configurado en esta versión."}}) {
+        SCOPED_TRACE(language);
+        useInterfaceLanguage(language);
+        SettingsView view(services(), navigation, nullptr);
+        view.show();
+        QApplication::processEvents();
+        int shown = 0;
+        for (auto* label : view.findChildren<QLabel*>())
+            shown += label->isVisibleTo(&view) && label->text() == QString::fromUtf8(sentence) ? 1 : 0;
+        EXPECT_EQ(shown, 1) << "the pane's error row alone says it";
+        expectGoldenInBothAppearances(view, std::string("settings-account-not-configured-") + language);
+    }
+    useInterfaceLanguage("en");
 }
 
 TEST_F(SettingsWindowViews, theIntegrationsPageNeedsTheKeyring) {
@@ -331,7 +356,12 @@ TEST_F(SettingsWindowViews, theDictationKeyFromTheMenuOrRecorded) {
     view.show();
     const auto menuOf = [&] { return view.findChild<HotkeyRowView*>(); };
     ASSERT_TRUE(menuOf());
-    EXPECT_EQ(menuOf()->findChild<PillMenu*>(), nullptr) << "right Ctrl is not offered: it shows as a custom one";
+    // A fresh install's key is the menu's first entry, ticked, not a custom trigger.
+    ASSERT_TRUE(menuOf()->findChild<PillMenu*>()) << "right Ctrl shows as a listed key";
+    const auto fresh = menuOf()->findChild<PillMenu*>()->buildMenu();
+    ASSERT_FALSE(fresh->actions().isEmpty());
+    EXPECT_EQ(fresh->actions().front()->text().toStdString(), "Right Ctrl");
+    EXPECT_TRUE(fresh->actions().front()->isChecked());
 
     // Recording Ctrl+Alt+D: pressed in order, then let go.
     menuOf()->startRecording();
@@ -372,7 +402,8 @@ TEST_F(SettingsWindowViews, theDictationKeyFromTheMenuOrRecorded) {
     std::vector<std::string> titles;
     for (QAction* action : entries->actions())
         if (!action->isSeparator()) titles.push_back(action->text().toStdString() + (action->isChecked() ? " ✓" : ""));
-    EXPECT_EQ(titles, (std::vector<std::string>{"fn", "Right Super", "Right Alt ✓", "Left Alt", "Custom Shortcut…"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Right Ctrl", "fn", "Right Super", "Right Alt ✓", "Left Alt",
+                                                "Custom Shortcut…"}));
 }
 
 TEST_F(SettingsWindowViews, theRecordingPageFollowsTheFile) {
@@ -399,6 +430,62 @@ TEST_F(SettingsWindowViews, theRecordingPageFollowsTheFile) {
                            {"Tovrin AI", false}, {"Claude Code", true}, {"Codex", false}, {"Off", false}}));
     menu->actions()[3]->trigger();
     EXPECT_EQ(store.current().recording.summary, "off");
+}
+
+TEST_F(SettingsWindowViews, theToolsAreCheckedAnewWhenTheirGroupsReturnAndWhenAWindowComesToTheFront) {
+    int models = 0;
+    int loads = 0;
+    auto given = services();
+    given.engineStatus = [&] {
+        ++models;
+        return std::make_unique<EngineStatusModel>(
+            [&](SummaryEngine, std::function<void(EngineStatus)> completion) {
+                ++loads;
+                completion(EngineStatus{});
+            },
+            nullptr);
+    };
+    const auto chooseSummary = [this](const char* value) {
+        Settings edited = store.current();
+        edited.recording.summary = value;
+        store.save(edited);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    chooseSummary("claude");
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::recording);
+    SettingsView view(given, navigation, nullptr);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(models, 1);
+    EXPECT_GE(loads, 2) << "both tools, when their groups appear";
+
+    int before = loads;
+    chooseSummary("codex");
+    EXPECT_EQ(models, 1) << "the groups stayed on screen: the same model";
+    chooseSummary("off");
+    chooseSummary("claude");
+    EXPECT_EQ(models, 2) << "the groups came back: a new model, not the old statuses";
+    EXPECT_GE(loads, before + 2);
+
+    // Any window of the program coming to the front checks again, not only this one.
+    before = loads;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    QApplication::processEvents();
+    if (QGuiApplication::focusWindow() != other.windowHandle())
+        GTEST_SKIP() << "this display gives no window the focus";
+    EXPECT_GE(loads, before + 2);
+    loginEntry = true;
+    view.activateWindow();
+    QApplication::setActiveWindow(&view);
+    QApplication::processEvents();
+    navigation.setTab(SettingsTab::general);
+    QApplication::processEvents();
+    EXPECT_TRUE(switchNamed(view, "Open at login")->isChecked()) << "the autostart entry is read again";
 }
 
 TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {

@@ -13,8 +13,12 @@ AccountSignInButtons::Status statusOf(const AccountStore& account, bool stableLa
     if (account.signingOut()) return {Kind::progress, localized("Saving your recording…"), ""};
     if (account.signingIn()) return {Kind::cancel, "", localized("Cancel")};
     if (account.loading()) return {Kind::progress, localized("Checking account…"), ""};
-    // Nothing to check again in a build without a service.
-    if (!account.isConfigured()) return {Kind::note, localized(AccountStore::notConfiguredMessage), ""};
+    // Nothing to check again in a build without a service. The plain layout says nothing: the
+    // settings pane that holds it shows the same sentence in its own error row.
+    if (!account.isConfigured()) {
+        if (!stableLayout) return {};
+        return {Kind::note, localized(AccountStore::notConfiguredMessage), ""};
+    }
     if (!configuration) {
         return {Kind::retry, account.error().value_or(localized("Sign-in is temporarily unavailable.")),
                 localized("Check Connection")};

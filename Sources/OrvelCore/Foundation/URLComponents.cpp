@@ -140,4 +140,21 @@ const URLComponents::QueryItem* URLComponents::firstItem(std::string_view name) 
     return found == queryItems.end() ? nullptr : &*found;
 }
 
+std::string fileURL(const std::filesystem::path& file) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : file.string()) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+        if (kept) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 0xF];
+        }
+    }
+    return url;
+}
+
 } // namespace tovrin

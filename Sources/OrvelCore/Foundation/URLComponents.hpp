@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,5 +44,9 @@ struct URLComponents {
     // The first query item called `name`, when there is one.
     const QueryItem* firstItem(std::string_view name) const;
 };
+
+// The "file://" address of a local file, its path percent-encoded so that spaces, "#", "%"
+// and the other characters a URL reserves survive the trip to the desktop's opener.
+std::string fileURL(const std::filesystem::path& file);
 
 } // namespace tovrin

@@ -11,8 +11,10 @@ namespace tovrin {
 namespace DictationKeyRow {
 
 const std::vector<HotkeyKey>& choices() {
-    static const std::vector<HotkeyKey> keys{HotkeyKey::fn, HotkeyKey::rightCommand, HotkeyKey::rightOption,
-                                             HotkeyKey::leftOption};
+    // The default key comes first, so that a fresh install shows a listed key ticked and the
+    // way back to it after another choice is one click.
+    static const std::vector<HotkeyKey> keys{defaultHotkeyKey, HotkeyKey::fn, HotkeyKey::rightCommand,
+                                             HotkeyKey::rightOption, HotkeyKey::leftOption};
     return keys;
 }
 

@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/LoginItem.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
@@ -48,7 +49,7 @@ namespace GeneralSettings {
 
 void openSettingsFile(SettingsStore& store, Workspace& workspace) {
     store.ensureFile();
-    (void)workspace.openURL("file://" + store.file().string());
+    (void)workspace.openURL(fileURL(store.file()));
 }
 
 bool confirmReset(SettingsStore& store, AlertPresenter& alerts, Keychain* keychain) {

@@ -13,6 +13,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -30,24 +31,6 @@ std::string strippedName(const TranscriptionModel& model) {
     replaceAll(name, "Whisper ");
     replaceAll(name, " (English)");
     return name;
-}
-
-// A file URL whose path survives spaces, "#", "%" and the other characters a URL reserves.
-std::string fileURL(const std::filesystem::path& file) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const unsigned char c : file.string()) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
-        if (kept) {
-            url += char(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 0xF];
-        }
-    }
-    return url;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ struct ShortcutConflict {
     enum class Kind { system, tovrin, typing, appShortcuts, unsupportedKey, needsModifier, otherApp };
 
     Kind kind;
-    std::string name; // `system`: what uses it; `tovrin`: which of this program's shortcuts
+    std::string name; // `system`: what uses it (empty: unnamed); `tovrin`: which of this program's shortcuts
 
     // The user's text, localised.
     std::string message() const;
@@ -41,15 +42,15 @@ struct ShortcutConflict {
     // "Record Screen", "Record App or Window…" (the fixed one) and "Record Audio" when set.
     static Own ownShortcuts(const KeyCombo& record, const std::optional<KeyCombo>& recordAudio);
 
-    // The well-known shortcuts of the other platform's desktop that the settings file's
-    // combinations were chosen against; kept so that files decode the same everywhere.
-    static const std::vector<std::pair<KeyCombo, std::string>>& macOSShortcuts();
+    // The few combinations Linux itself keeps for the consoles, the X server and the window
+    // manager, whatever the desktop; named by what they do.
+    static const std::vector<std::pair<KeyCombo, std::string>>& reservedShortcuts();
 
-    // The desktop's enabled shortcuts. Empty here: the desktop's shortcuts hold X grabs, which
-    // the trial registration of a shortcut finds instead.
+    // The desktop's own bindings, read anew at each call through the reader the application
+    // installs (empty when none is installed, as in design runs and most tests). A desktop
+    // whose bindings cannot be read is left to the trial grab of a shortcut.
     static Symbolic symbolicHotKeys();
-    // The name of a symbolic hot key by its number; "macOS" for one without a name.
-    static std::string symbolicHotKeyName(int id);
+    static void setDesktopShortcutReader(std::function<Symbolic()> reader);
 };
 
 } // namespace tovrin

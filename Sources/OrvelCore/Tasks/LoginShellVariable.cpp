@@ -1,5 +1,7 @@
 #include "OrvelCore/Tasks/LoginShellVariable.hpp"
 
+#include <filesystem>
+
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
@@ -16,7 +18,11 @@ bool isVariableName(std::string_view name) {
 
 } // namespace
 
-std::vector<std::string> loginShellVariableArguments(const std::string& name) {
+std::vector<std::string> loginShellVariableArguments(const std::string& name, std::string_view shellPath) {
+    const std::string kind = std::filesystem::path(shellPath).filename().string();
+    if (kind == "fish") return {"-lc", "printenv -- $argv[1]", name};
+    // csh reads its login files only when -l is its one flag, so it runs its command plainly.
+    if (kind == "csh" || kind == "tcsh") return {"-c", "printenv -- $argv[1]", name};
     return {"-lc", "printenv -- \"$1\"", "sh", name};
 }
 
@@ -28,7 +34,7 @@ void loginShellVariable(const EngineHost& host, const std::string& name,
     }
     CLIProcess::Request request;
     request.executable = CLIProcess::loginShell(host.environment);
-    request.arguments = loginShellVariableArguments(name);
+    request.arguments = loginShellVariableArguments(name, request.executable.string());
     request.directory = host.home;
     request.timeout = std::chrono::seconds(10);
     request.environment = CLIProcess::environment(host.environment);

@@ -16,7 +16,9 @@ namespace tovrin {
 void loginShellVariable(const EngineHost& host, const std::string& name,
                         std::function<void(std::optional<std::string>)> completion);
 
-// The arguments of that run: "-lc", the command, the $0 word and the name.
-std::vector<std::string> loginShellVariableArguments(const std::string& name);
+// The arguments of that run for the shell at `shellPath`: a login run of a command that prints
+// the variable named by its first argument, in the form that shell understands (fish and csh
+// name their arguments $argv, the others $1 after a $0 word). The name is always the last one.
+std::vector<std::string> loginShellVariableArguments(const std::string& name, std::string_view shellPath);
 
 } // namespace tovrin

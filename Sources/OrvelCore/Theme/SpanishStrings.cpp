@@ -823,6 +823,11 @@ std::string_view spanishStringsFile() {
 "Hold Ctrl, Alt, Shift or Super with the key" = "Mantén Ctrl, Alt, Mayús o Super con la tecla";
 "The desktop uses this for %@" = "El escritorio lo usa para %@";
 "The desktop uses this shortcut" = "El escritorio usa este atajo";
+"Switch to a Text Console" = "Cambiar a una consola de texto";
+"Stop the X Server" = "Detener el servidor X";
+"Log Out" = "Cerrar la sesión";
+"Switch Windows" = "Cambiar de ventana";
+"Close Window" = "Cerrar la ventana";
 "Use a letter, a number, Space or a function key" = "Usa una letra, un número, Espacio o una tecla de función";
 "Use two of Ctrl, Alt, Super: apps use this for their own commands" = "Usa dos de Ctrl, Alt y Super: las apps usan esto para sus propios comandos";
 "%@ · %@" = "%@ · %@";

@@ -60,6 +60,7 @@
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
+#include "Platform/Linux/DesktopShortcuts.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/SignalPipe.hpp"
@@ -256,6 +257,8 @@ void DaemonStartup::startDictationKey() {
     m_injectionGuard = std::make_unique<X11InjectionGuard>();
     m_keys = std::make_unique<X11KeyEventSource>(*m_injectionGuard);
     m_shortcuts = std::make_unique<X11GlobalShortcuts>();
+    // The settings check a new shortcut against the desktop's own bindings, read anew each time.
+    ShortcutConflict::setDesktopShortcutReader(&DesktopShortcuts::read);
     m_monitor = std::make_unique<HotkeyMonitor>(m_given.mainQueue, m_given.clock, *m_keys, *m_shortcuts,
                                                 triggerOf(m_given.options, settings), m_given.options.debugHotkey);
     m_monitor->setAllowsHandsFree(settings.hotkey.handsFree);

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
@@ -175,7 +176,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     applyOverlayScroller(m_scroll, true);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A preview window shows its page whole, as a picture: it does not scroll.
+    m_scroll->setVerticalScrollBarPolicy(m_navigation.previewLinear() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { styleScrollBar(m_scroll->verticalScrollBar()); });
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // the page fits its width
@@ -183,6 +185,14 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     styleScrollBar(m_scroll->verticalScrollBar());
     row->addWidget(m_scroll, 1);
 
+    // Whenever a window of the program comes to the front, the user may have come back from
+    // changing the autostart entry or from installing or signing in to a tool elsewhere.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        // A menu or tooltip opening is no window coming to the front.
+        if (!window || window->type() == Qt::Popup || window->type() == Qt::ToolTip) return;
+        resyncLaunchAtLogin();
+        if (m_engineStatus) m_engineStatus->refresh();
+    });
     m_tabChanges = m_navigation.changed.connect([this] { showTab(); });
     m_settingsChanges = m_services.store.changed.connect([this] {
         // These pages show the settings directly; the others follow the store themselves.
@@ -215,7 +225,8 @@ void SettingsView::showTab() {
         item->update();
     }
     // The old page may be running the click that changed the tab: it goes once that ends.
-    if (QWidget* old = m_scroll->takeWidget()) {
+    QWidget* old = m_scroll->takeWidget();
+    if (old) {
         old->hide();
         old->deleteLater();
     }
@@ -227,8 +238,16 @@ void SettingsView::showTab() {
     column->setSpacing(0);
     auto* title = new ThemeText(localizedText(rawValue(tab)), Theme::pageTitle, Theme::ink, frame);
     column->addWidget(title);
+    m_engineGroupsShown = false;
     m_page = makePage(tab);
     m_shownTab = tab;
+    if (!m_engineGroupsShown && m_engineStatus) {
+        // The tools' groups left the page: when they come back, a new check starts from
+        // nothing instead of showing what an earlier one found. The old page may still use
+        // the model until it goes.
+        std::shared_ptr<EngineStatusModel> retired(std::move(m_engineStatus));
+        if (old) QObject::connect(old, &QObject::destroyed, [retired] {});
+    }
     m_page->setParent(frame);
     column->addWidget(m_page);
     column->addStretch(1);
@@ -369,6 +388,7 @@ QWidget* SettingsView::makeRecordingPage() {
                                                      : EngineStatusModel::live(engineHost(), m_services.account);
         }
         column->addWidget(new EngineGroupsView(store, *m_engineStatus, m_services.workspace, m_engineHost.get(), page));
+        m_engineGroupsShown = true;
         if (arriving) m_engineStatus->refresh();
     }
     return page;
@@ -433,10 +453,5 @@ void SettingsWindowWidget::hideEvent(QHideEvent* event) {
     if (m_status && m_status->stopListening) m_status->stopListening();
 }
 
-void SettingsWindowWidget::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // The user may have changed the autostart entry elsewhere meanwhile.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_view->resyncLaunchAtLogin();
-}
 
 } // namespace tovrin

@@ -78,7 +78,8 @@ private:
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
     std::unique_ptr<ShortcutStatus> m_ownStatus;
     std::unique_ptr<EngineHost> m_engineHost; // the agents' environment, made for the integrations page
-    std::unique_ptr<EngineStatusModel> m_engineStatus; // made when the Recording page first shows the tools
+    std::unique_ptr<EngineStatusModel> m_engineStatus; // made when the Recording page shows the tools
+    bool m_engineGroupsShown = false;                   // the page being built shows them
     std::optional<SettingsTab> m_shownTab;
     std::shared_ptr<bool> m_dictationKeySaved = std::make_shared<bool>(false);
     QWidget* m_sidebar = nullptr;
@@ -99,7 +100,6 @@ public:
     SettingsView& view() { return *m_view; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Processing/MeetingApp.hpp"
 
 namespace tovrin {
@@ -153,8 +154,15 @@ QtWorkspace::~QtWorkspace() = default;
 
 bool QtWorkspace::openURL(const std::string& url) {
     const QUrl link(QString::fromStdString(url), QUrl::StrictMode);
-    if (!link.isValid() || link.scheme().isEmpty()) return false;
-    return QDesktopServices::openUrl(link);
+    // Only what comes before the query is logged: a query can carry a sign-in's state.
+    const std::string shown = url.substr(0, url.find('?'));
+    if (!link.isValid() || link.scheme().isEmpty()) {
+        Log::warning("workspace: not a valid address, not opened: " + shown);
+        return false;
+    }
+    if (QDesktopServices::openUrl(link)) return true;
+    Log::warning("workspace: the desktop could not open " + shown);
+    return false;
 }
 
 void QtWorkspace::reveal(const std::filesystem::path& file) {
