@@ -3,6 +3,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "OrvelUI/Theme/ThemeControls.hpp"
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
@@ -74,6 +78,26 @@ TEST_F(OnboardingViews, theSetupStepAtTheTopAndScrolled) {
     expectGolden(*top, "onboarding-setup-top");
     auto languages = view(*account, OnboardingStep::setup, 688, 140, true);
     expectGolden(*languages, "onboarding-setup-languages");
+}
+
+// Spanish texts are longer (the title takes two lines): at rest the setup step still shows its
+// last row whole above the footer.
+TEST_F(OnboardingViews, theSpanishSetupStepFitsAboveItsFooter) {
+    useInterfaceLanguage("es");
+    auto account = AccountStore::preview(Preview::connected);
+    auto shown = view(*account, OnboardingStep::setup, 688);
+    QApplication::processEvents();
+    auto* scroll = shown->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    QWidget* last = nullptr;
+    for (auto* control : shown->findChildren<TovrinSwitch*>())
+        if (control->accessibleName() == QString::fromUtf8("Abrir al iniciar sesión")) last = control;
+    ASSERT_TRUE(last);
+    QWidget* row = last->parentWidget();
+    const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+    EXPECT_LE(inView.bottom(), scroll->viewport()->height()) << "the last row is whole above the footer";
+    expectGolden(*shown, "onboarding-setup-top-es");
+    useInterfaceLanguage("en");
 }
 
 TEST_F(OnboardingViews, theDictationKeyIsChosenOnTheSetupStep) {
