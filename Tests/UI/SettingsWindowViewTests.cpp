@@ -239,6 +239,20 @@ TEST_F(SettingsWindowViews, aPreviewNavigationDrawsTheCalendarsPageInTheStateItN
     }
 }
 
+TEST_F(SettingsWindowViews, aPreviewPageDoesNotScrollAndTheApplicationsDoes) {
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview);
+        SettingsNavigation navigation;
+        if (preview) navigation.setPreviewLinear(true);
+        SettingsView view(services(), navigation, nullptr);
+        view.show();
+        QApplication::processEvents();
+        const auto areas = view.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(areas.size(), 1);
+        EXPECT_EQ(areas.front()->verticalScrollBar()->isVisible(), !preview);
+    }
+}
+
 TEST_F(SettingsWindowViews, theSidebarChoosesThePage) {
     SettingsNavigation navigation;
     SettingsView view(services(), navigation, nullptr);
