@@ -6,23 +6,13 @@
 #include <fstream>
 
 #include "Support/TemporaryFolder.hpp"
+#include "Support/KeyCombos.hpp"
 
 namespace tovrin {
 namespace {
 
 // Key codes of the settings file.
 constexpr std::uint32_t R = 15, T = 17, one = 18, three = 20, space = 49, F1 = 122, F4 = 118;
-
-KeyCombo keys(std::uint32_t code, const std::string& modifiers) {
-    KeyCombo combo{.keyCode = code};
-    for (const char m : modifiers) {
-        if (m == 'c') combo.control = true;
-        if (m == 'o') combo.option = true;
-        if (m == 'm') combo.command = true;
-        if (m == 's') combo.shift = true;
-    }
-    return combo;
-}
 
 TEST(DesktopShortcuts, readsEachDesktopsWayOfWritingAShortcut) {
     struct Case {

@@ -4,6 +4,7 @@
 
 #include "OrvelCore/SettingsFile/Settings.hpp"
 #include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
+#include "Support/KeyCombos.hpp"
 
 namespace tovrin {
 namespace {
@@ -13,17 +14,6 @@ using Kind = ShortcutConflict::Kind;
 // Key codes of the settings file.
 constexpr std::uint32_t A = 0, D = 2, Q = 12, R = 15, W = 13, three = 20, seven = 26, space = 49, F4 = 118,
                         F5 = 96, F12 = 111, F19 = 80, F = 3, deleteKey = 51, tab = 48;
-
-KeyCombo keys(std::uint32_t code, const std::string& modifiers) {
-    KeyCombo combo{.keyCode = code};
-    for (const char m : modifiers) {
-        if (m == 'c') combo.control = true;
-        if (m == 'o') combo.option = true;
-        if (m == 'm') combo.command = true;
-        if (m == 's') combo.shift = true;
-    }
-    return combo;
-}
 
 TEST(KeyCombo, textsCapsMasksAndMenuKeys) {
     struct Case {
