@@ -36,7 +36,7 @@ struct Segment {
 // Seconds spent and work done. The durations do not overlap, except fullPipeline (everything)
 // and fallback (the part of decoding spent on attempts that were then decoded again).
 struct Timings {
-    double audioProcessing = 0.0; // padding, copying and voice-activity chunking
+    double audioProcessing = 0.0; // voice-activity chunking
     double logMel = 0.0;
     double encoding = 0.0;  // audio encoder and the cross-attention keys and values
     double windowing = 0.0; // window bookkeeping: seeking, splitting into segments
