@@ -233,8 +233,10 @@ struct Run {
     double seconds = 0;
 };
 
-// Runs a program and reads its peak resident memory from the kernel's accounting.
-Run measureProcess(const std::vector<std::string>& arguments) {
+// Runs a program and reads its peak resident memory from the kernel's accounting. The kernel
+// starts a child's peak at its parent's when the child execs from the parent's memory, so this
+// runs in a small process of its own (measureFresh), never in the one that built the models.
+Run spawnAndMeasure(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -252,6 +254,28 @@ Run measureProcess(const std::vector<std::string>& arguments) {
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     return {true, static_cast<double>(usage.ru_maxrss) / 1024.0, millisecondsSince(started) / 1000.0};
+}
+
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The measurement of `arguments`, made by a fresh small copy of this program.
+Run measureFresh(const std::vector<std::string>& arguments) {
+    std::string command = quoted(std::filesystem::read_symlink("/proc/self/exe").string()) + " --peak";
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    Run run;
+    int ran = 0;
+    if (std::fscanf(pipe, "%d %lf %lf", &ran, &run.peakMiB, &run.seconds) != 3) ran = 0;
+    pclose(pipe);
+    run.ran = ran != 0;
+    return run;
 }
 
 std::vector<std::string> peerArguments(const std::string& command, const std::string& model, const std::string& audio,
@@ -278,10 +302,10 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
                                             ("whisper-bench-" + std::to_string(getpid()) + "-" +
                                              std::to_string(seconds) + ".wav");
         writeWave(audio, testAudio(static_cast<std::size_t>(seconds) * whisper::sampleRate));
-        const Run ours = measureProcess({"/proc/self/exe", "--transcribe", model.string(), audio.string(),
-                                         std::to_string(threads)});
+        const Run ours = measureFresh({std::filesystem::read_symlink("/proc/self/exe").string(), "--transcribe",
+                                       model.string(), audio.string(), std::to_string(threads)});
         const Run theirs =
-            peer.empty() ? Run{} : measureProcess(peerArguments(peer, model.string(), audio.string(), threads));
+            peer.empty() ? Run{} : measureFresh(peerArguments(peer, model.string(), audio.string(), threads));
         std::filesystem::remove(audio);
         if (!ours.ran) {
             std::printf("peak memory, %d s transcription: ours failed\n", seconds);
@@ -309,6 +333,11 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--peak") {
+        const Run run = spawnAndMeasure(std::vector<std::string>(argv + 2, argv + argc));
+        std::printf("%d %.3f %.3f\n", run.ran ? 1 : 0, run.peakMiB, run.seconds);
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--transcribe") {
         whisper::useSingleThreadedBlas();
         return transcribeOnce(argv[2], argv[3], std::atoi(argv[4]));
