@@ -14,7 +14,8 @@
 // The encoder's time includes the cross-attention keys and values that the text decoder needs
 // once per window, and its operation count does too (two per multiply-add). Each time is the
 // median of its rounds; a decoder round is 256 single-token steps at positions 1-256 after the
-// start tokens, and the figure is their mean.
+// start tokens, and the figure is their mean; the sampling time is the sampler's own part of
+// each step of a decode with timestamps.
 //
 // The peer command is split at spaces; {model}, {audio} (a 16 kHz mono 16-bit WAV file) and
 // {threads} in it are replaced, e.g. -p "whisper-cli -m {model} -f {audio} -t {threads}".
@@ -123,7 +124,7 @@ GemmRate measureGemm(int threads, bool withOpenBlasThreads) {
 }
 
 struct Figures {
-    double load = 0, mel = 0, encoder = 0, cross = 0, token = 0;
+    double load = 0, mel = 0, encoder = 0, cross = 0, token = 0, sampling = 0;
 };
 
 double median(std::vector<double> values) {
@@ -175,6 +176,19 @@ Figures measure(const std::filesystem::path& file, int threads) {
         perToken.push_back(millisecondsSince(start) / tokens);
     }
     figures.token = median(perToken);
+
+    // The sampler's own share of a step with timestamps: the logit rules, the choice and the
+    // log-probability, over one window of 64 steps at temperature 0.
+    whisper::TranscribeOptions options;
+    options.temperatureFallbackCount = 0;
+    options.sampleLength = 64;
+    std::vector<double> perStep;
+    for (int round = 0; round < 3; ++round) {
+        const auto results = decoder.transcribe(audio, options);
+        const whisper::Timings& timings = results.front().timings;
+        if (timings.decodingLoops > 0) perStep.push_back(timings.sampling * 1000.0 / timings.decodingLoops);
+    }
+    if (!perStep.empty()) figures.sampling = median(perStep);
     return figures;
 }
 
@@ -400,6 +414,9 @@ int main(int argc, char** argv) {
         std::printf("encode time = %.1f ms (median of 8 passes over one 30 s window)\n", f.encoder + f.cross);
         std::printf("decode time = %.3f ms per token (mean of 256 steps at positions 1-256, median of 3 rounds)\n",
                     f.token);
+        std::printf("sampling time = %.3f ms per step with timestamps (logit rules, choice and log-probability, "
+                    "median of 3 windows)\n",
+                    f.sampling);
         // A 30-second window of speech holds about a hundred tokens.
         std::printf("real-time factor = %.3f (one 30 s window with 100 tokens)\n",
                     (f.mel + f.encoder + f.cross + 100.0 * f.token) / 30000.0);

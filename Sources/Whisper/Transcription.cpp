@@ -196,11 +196,13 @@ Attempt WindowDecoder::sample(float temperature, Timings& timings) {
     double sum = 0.0;
     const int limit = std::max(1, m_options.sampleLength);
     for (int step = 0; step < limit; ++step) {
+        const auto samplingStarted = Clock::now();
         filter(logits, attempt.tokens);
         const Token next = choose(logits, temperature);
         if (logits[static_cast<std::size_t>(next)] == negativeInfinity) {
             // Everything was suppressed (a suppression list can do that): the text ends here.
             ++timings.decodingLoops;
+            timings.sampling += secondsSince(samplingStarted);
             break;
         }
         // The log-probability of the choice under the filtered distribution.
@@ -212,6 +214,7 @@ Attempt WindowDecoder::sample(float temperature, Timings& timings) {
         sum += logProbability;
         if (step == 0) attempt.firstLogProbability = logProbability;
         ++timings.decodingLoops;
+        timings.sampling += secondsSince(samplingStarted);
         if (next == m_special.endOfText) break;
         attempt.tokens.push_back(next);
         if (m_decoder.decodedLength() + 1 > h.textContext) break;
