@@ -434,7 +434,7 @@ TOVRIN_VECTOR void gelu(float* x, int count) {
     }
 }
 
-TOVRIN_VECTOR void softmax(float* x, int count) {
+TOVRIN_VECTOR float maximum(const float* x, int count) {
     __m256 top = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
     int i = 0;
     for (; i + 8 <= count; i += 8)
@@ -442,9 +442,15 @@ TOVRIN_VECTOR void softmax(float* x, int count) {
     float largest = horizontalMax(top);
     for (; i < count; ++i)
         largest = std::max(largest, x[i]);
+    return largest;
+}
+
+TOVRIN_VECTOR void softmax(float* x, int count) {
+    const float largest = maximum(x, count);
     const __m256 shift = _mm256_set1_ps(largest);
     __m256 sum = _mm256_setzero_ps();
-    for (i = 0; i + 8 <= count; i += 8) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
         const __m256 e = exp(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift));
         _mm256_storeu_ps(x + i, e);
         sum = _mm256_add_ps(sum, e);
@@ -459,17 +465,6 @@ TOVRIN_VECTOR void softmax(float* x, int count) {
         _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), inverse));
     for (; i < count; ++i)
         x[i] *= 1.0f / total;
-}
-
-TOVRIN_VECTOR float maximum(const float* x, int count) {
-    __m256 top = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        top = _mm256_max_ps(top, _mm256_loadu_ps(x + i));
-    float largest = horizontalMax(top);
-    for (; i < count; ++i)
-        largest = std::max(largest, x[i]);
-    return largest;
 }
 
 // The exponentials in float, eight at a time, and their sum in double, so that tens of
