@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,7 +55,11 @@ double timed(ManualMainQueue& queue, Start start) {
 double timedCommand(const std::vector<std::string>& arguments) {
     const auto began = std::chrono::steady_clock::now();
     const auto result = ChildProcess::run("/usr/bin/curl", arguments, {}, std::chrono::minutes(10));
-    if (result.exitCode != 0) std::cerr << "curl failed: " << result.error << "\n";
+    // A failed run has no time worth comparing: the benchmark ends rather than print one.
+    if (result.exitCode != 0) {
+        std::cerr << "curl failed (exit " << result.exitCode << "): " << result.error << "\n";
+        std::exit(1);
+    }
     return Seconds(std::chrono::steady_clock::now() - began).count();
 }
 
@@ -104,7 +109,10 @@ int main(int argc, char** argv) {
         const long before = residentKilobytes();
         ours.push_back(timed(queue, [&](auto done) {
             client.putFile(file, "bench/ours.mp4", "video/mp4", [done](Result<void> result) {
-                if (!result) std::cerr << "upload failed: " << storageErrorText(result.error()) << "\n";
+                if (!result) {
+                    std::cerr << "upload failed: " << storageErrorText(result.error()) << "\n";
+                    std::exit(1);
+                }
                 done();
             });
         }));
