@@ -3,7 +3,9 @@
 //
 //   poster       the poster of a 1080p recording at 1 s, through the view's player controller
 //                (FFmpeg decoding on the poster queue, the picture back on the main queue),
-//                beside `ffmpeg -ss 1 -i <file> -frames:v 1 -f null -` (whole process)
+//                beside `ffmpeg -ss 1 -i <file> -frames:v 1 -f null -` less the start of an
+//                ffmpeg process that does nothing (`ffmpeg -version`), since ours runs in a
+//                process whose FFmpeg is already loaded
 //   first paint  a two-hour recording (1,500 transcript paragraphs, 80 notes items) opened:
 //                the view made, shown, its documents read and its first picture drawn, beside
 //                a QTextDocument laying out the plain text of the same transcript at the
@@ -146,7 +148,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> ffmpeg{"ffmpeg", "-nostdin", "-loglevel", "quiet", "-ss", "1", "-i", video.string(),
                                           "-frames:v", "1", "-f", "null", "-"};
     runQuietly(ffmpeg); // the same warm page cache for both
-    const double ffmpegTime = bestOfFive([&] { runQuietly(ffmpeg); });
+    const double ffmpegWhole = bestOfFive([&] { runQuietly(ffmpeg); });
+    const double ffmpegStart = bestOfFive([&] { runQuietly({"ffmpeg", "-nostdin", "-loglevel", "quiet", "-version"}); });
+    const double ffmpegTime = std::max(ffmpegWhole - ffmpegStart, 0.001);
     int posterWidth = 0;
     const double posterTime = bestOfFive([&] {
         MediaPlayerController controller(queue, posterQueue, reader, players);
@@ -224,9 +228,10 @@ int main(int argc, char** argv) {
     const auto slowest = std::max_element(ticks.begin(), ticks.end()) - ticks.begin();
     std::sort(ticks.begin(), ticks.end());
 
-    std::cout << "ffmpeg -ss 1 -frames:v 1 (whole process)  " << ffmpegTime << " ms\n"
-              << "poster at 1 s of a 1080p file             " << posterTime << " ms (" << posterTime / ffmpegTime
-              << "x ffmpeg; " << posterWidth << " pixels wide)\n"
+    std::cout << "ffmpeg -ss 1 -frames:v 1 (whole process)  " << ffmpegWhole << " ms, of which its start "
+              << ffmpegStart << " ms\n"
+              << "poster at 1 s of a 1080p file             " << posterTime << " ms (ours/theirs "
+              << posterTime / ffmpegTime << " against ffmpeg less its start; " << posterWidth << " pixels wide)\n"
               << "QTextDocument layout of the transcript    " << layout << " ms\n"
               << "two-hour recording, open to first paint   " << firstPaint << " ms (" << firstPaint / layout
               << "x the layout)\n"

@@ -2,7 +2,8 @@
 // what it is measured against:
 //
 //   dictations_page     a DictationsView of 5000 entries over 100 days, made, laid out and
-//                       painted once at 800 × 720; and a QListView of the same 5000 texts,
+//                       painted once at 800 × 720; and a virtualised QListView (uniform item
+//                       sizes, so it lays out only the rows it shows) of the same 5000 texts,
 //                       made and painted once at the same size
 //
 // Runs offscreen. Prints one line per side, in milliseconds (the best of five runs).
@@ -88,11 +89,12 @@ int main(int argc, char** argv) {
     const double list = bestOfFive([&] {
         QStringListModel model(texts);
         QListView view;
+        view.setUniformItemSizes(true);
         view.setModel(&model);
         paintOnce(view);
     });
     std::cout << "dictations_page first_paint_ms " << page << "\n";
-    std::cout << "qlistview first_paint_ms " << list << "\n";
-    std::cout << "ratio " << page / list << "\n";
+    std::cout << "qlistview (uniform item sizes) first_paint_ms " << list << "\n";
+    std::cout << "ours/theirs " << page / list << "\n";
     return 0;
 }

@@ -1,6 +1,8 @@
 // Plays ten seconds of 1080p30 H.264 with AAC through the recordings' media player (FFmpeg
 // decoding, pictures converted to RGBA, sound into PulseAudio) and compares the CPU time it
-// took with `ffplay -autoexit` playing the same file. The player logs each picture it shows or
+// took with ffmpeg doing the same work at the file's own pace: every picture decoded and
+// converted to RGBA (drawn nowhere, as the player here draws nothing) and the sound played
+// into PulseAudio. The player logs each picture it shows or
 // drops with where the sound's clock stood (TOVRIN_PLAYBACK_LOG); the benchmark counts the
 // dropped ones and how far the shown ones were from the sound. Run it under scripts/test-env.
 #include <sys/resource.h>
@@ -87,14 +89,17 @@ int main() {
     }
     Log::setWriter({});
 
-    if (!std::filesystem::exists("/usr/bin/ffplay")) {
-        std::printf("ffplay is not installed: no comparison\n");
+    if (!std::filesystem::exists("/usr/bin/ffmpeg")) {
+        std::printf("ffmpeg is not installed: no comparison\n");
         return 0;
     }
     const double childrenBefore = cpuOf(RUSAGE_CHILDREN);
-    const auto played = ChildProcess::run("/usr/bin/ffplay", {"-loglevel", "error", "-autoexit", video.string()});
+    const auto played = ChildProcess::run("/usr/bin/ffmpeg", {"-loglevel", "error", "-re", "-i", video.string(), "-map",
+                                                              "0:v", "-pix_fmt", "rgba", "-f", "null", "-", "-map",
+                                                              "0:a", "-f", "pulse", "default"});
     const double theirs = cpuOf(RUSAGE_CHILDREN) - childrenBefore;
-    std::printf("ffplay -autoexit: %.2f s CPU (exit %d)\n", theirs, played.exitCode);
-    std::printf("ratio: %.2f (goal at most 1.5)\n", theirs > 0 ? ours / theirs : 0.0);
+    std::printf("ffmpeg -re, pictures to RGBA and sound to PulseAudio: %.2f s CPU (exit %d)\n", theirs,
+                played.exitCode);
+    std::printf("ours/theirs: %.2f\n", theirs > 0 ? ours / theirs : 0.0);
     return 0;
 }

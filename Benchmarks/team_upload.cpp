@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
@@ -53,7 +55,11 @@ double timed(ManualMainQueue& queue, Start start) {
 double timedCommand(const std::vector<std::string>& arguments) {
     const auto began = std::chrono::steady_clock::now();
     const auto result = ChildProcess::run("/usr/bin/curl", arguments, {}, std::chrono::minutes(10));
-    if (result.exitCode != 0) std::cerr << "curl failed: " << result.error << "\n";
+    // A failed run has no time worth comparing: the benchmark ends rather than print one.
+    if (result.exitCode != 0) {
+        std::cerr << "curl failed (exit " << result.exitCode << "): " << result.error << "\n";
+        std::exit(1);
+    }
     return Seconds(std::chrono::steady_clock::now() - began).count();
 }
 
@@ -94,21 +100,52 @@ int main(int argc, char** argv) {
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
 
-    const long before = residentKilobytes();
-    const double ours = timed(queue, [&](auto done) {
-        client.putFile(file, "bench/ours.mp4", "video/mp4", [done](Result<void> result) {
-            if (!result) std::cerr << "upload failed: " << storageErrorText(result.error()) << "\n";
-            done();
-        });
-    });
-    const long growth = peakKilobytes() - before;
-    const double theirs = timedCommand({"-s", "-o", "/dev/null", "--aws-sigv4", "aws:amz:us-east-1:s3", "--user",
-                                        "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-T",
-                                        file.string(), server.endpoint() + "/team/bench/curl.mp4"});
+    // Pairs in alternating order, so that neither side always meets a warmer server or cache;
+    // each figure is the median of its side.
+    constexpr int pairs = 3;
+    std::vector<double> ours, theirs;
+    long growth = 0;
+    auto upload = [&] {
+        const long before = residentKilobytes();
+        ours.push_back(timed(queue, [&](auto done) {
+            client.putFile(file, "bench/ours.mp4", "video/mp4", [done](Result<void> result) {
+                if (!result) {
+                    std::cerr << "upload failed: " << storageErrorText(result.error()) << "\n";
+                    std::exit(1);
+                }
+                done();
+            });
+        }));
+        growth = std::max(growth, peakKilobytes() - before);
+    };
+    auto curl = [&] {
+        theirs.push_back(timedCommand({"-s", "-o", "/dev/null", "--aws-sigv4", "aws:amz:us-east-1:s3", "--user",
+                                       "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-T",
+                                       file.string(), server.endpoint() + "/team/bench/curl.mp4"}));
+    };
+    for (int pair = 0; pair < pairs; ++pair) {
+        if (pair % 2 == 0) {
+            upload();
+            curl();
+        } else {
+            curl();
+            upload();
+        }
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double oursMedian = median(ours);
+    const double theirsMedian = median(theirs);
     const double gib = static_cast<double>(size) / (1 << 30);
-    std::printf("upload 1 GiB: tovrin %.2f s (%.0f MiB/s), curl %.2f s (%.0f MiB/s), ratio %.2f\n", ours,
-                gib * 1024 / ours, theirs, gib * 1024 / theirs, theirs / ours);
-    std::printf("memory growth during the upload: %.1f MB (peak resident minus resident before)\n", growth / 1024.0);
+    std::printf("upload 1 GiB (median of %d pairs, alternating): tovrin %.2f s (%.0f MiB/s), curl %.2f s (%.0f "
+                "MiB/s), ours/theirs %.2f\n",
+                pairs, oursMedian, gib * 1024 / oursMedian, theirsMedian, gib * 1024 / theirsMedian,
+                oursMedian / theirsMedian);
+    std::printf("memory growth during an upload: %.1f MB (peak resident minus resident before, largest of the "
+                "pairs)\n",
+                growth / 1024.0);
     std::filesystem::remove(file);
     }
 
@@ -176,7 +213,7 @@ int main(int argc, char** argv) {
         for (int slot = 0; slot < 8; ++slot)
             (*start)();
     });
-    std::printf("refresh of %zu entries: tovrin %.2f s, curl --parallel-max 8 %.2f s, ratio %.2f\n",
+    std::printf("refresh of %zu entries: tovrin %.2f s, curl --parallel-max 8 %.2f s, ours/theirs %.2f\n",
                 model.shared().size(), refresh, parallel, refresh / parallel);
     std::printf("  of which: listing %.2f s, %zu signed downloads eight at a time %.2f s\n", listing,
                 listedKeys.size(), downloads);

@@ -1,19 +1,32 @@
-// Speed of the Whisper engine, never run by the tests.
+// Speed and memory of the Whisper engine, never run by the tests.
 //
-//   whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0]
+//   whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0] [-d SECONDS,...]
+//                 [-p "PEER COMMAND"]
 //       random-weight models of the published shapes: load time, log-mel time, encoder time for
 //       one 30-second window and decoder time per token, with the machine's sgemm rate and the
-//       encoder's ratio to the time its matrix work would take at that rate
-//   whisper_bench -m FILE [-t THREADS]
+//       encoder's ratio to the time its matrix work would take at that rate; then, for each
+//       duration of -d (120 s unless told; 0 for none), the peak resident memory of a fresh
+//       process that transcribes that much audio, beside the same run of the peer command
+//   whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-p "PEER COMMAND"]
 //       the same figures for any model file; prints, among them, one per line,
 //       "encode time = X ms", "decode time = Y ms per token" and "mel time = Z ms"
 //
 // The encoder's time includes the cross-attention keys and values that the text decoder needs
-// once per window, and its operation count does too (two per multiply-add).
+// once per window, and its operation count does too (two per multiply-add). Each time is the
+// median of its rounds; a decoder round is 256 single-token steps at positions 1-256 after the
+// start tokens, and the figure is their mean; the sampling time is the sampler's own part of
+// each step of a decode with timestamps.
+//
+// The peer command is split at spaces; {model}, {audio} (a 16 kHz mono 16-bit WAV file) and
+// {threads} in it are replaced, e.g. -p "whisper-cli -m {model} -f {audio} -t {threads}".
 
 #include "Whisper/Matmul.hpp"
 #include "Whisper/ModelWriter.hpp"
 #include "Whisper/Whisper.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cblas.h>
@@ -24,9 +37,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace whisper = tovrin::whisper;
 
@@ -107,8 +124,14 @@ GemmRate measureGemm(int threads, bool withOpenBlasThreads) {
 }
 
 struct Figures {
-    double load = 0, mel = 0, encoder = 0, cross = 0, token = 0;
+    double load = 0, mel = 0, encoder = 0, cross = 0, token = 0, sampling = 0;
 };
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
 
 Figures measure(const std::filesystem::path& file, int threads) {
     Figures figures;
@@ -118,29 +141,31 @@ Figures measure(const std::filesystem::path& file, int threads) {
     whisper::Decoder decoder(model, {.threads = threads});
     const std::vector<float> audio = testAudio(whisper::windowSamples);
 
-    // Best of several rounds: the figures of a machine that nothing else disturbs.
     constexpr int rounds = 8;
-    figures.mel = figures.encoder = figures.cross = 1e30;
+    std::vector<double> mel, encoder, cross;
     whisper::AudioFeatures features;
     for (int round = 0; round < rounds; ++round) {
         start = Clock::now();
-        const whisper::LogMel mel = decoder.logMel(audio);
-        figures.mel = std::min(figures.mel, millisecondsSince(start));
+        const whisper::LogMel spectrogram = decoder.logMel(audio);
+        mel.push_back(millisecondsSince(start));
         start = Clock::now();
-        features = decoder.encode(mel);
-        figures.encoder = std::min(figures.encoder, millisecondsSince(start));
+        features = decoder.encode(spectrogram);
+        encoder.push_back(millisecondsSince(start));
         start = Clock::now();
         decoder.setAudio(features);
-        figures.cross = std::min(figures.cross, millisecondsSince(start));
+        cross.push_back(millisecondsSince(start));
     }
+    figures.mel = median(mel);
+    figures.encoder = median(encoder);
+    figures.cross = median(cross);
 
     const whisper::SpecialTokens& special = model->tokenizer().special();
     std::vector<whisper::Token> prompt{special.startOfTranscript};
     if (model->isMultilingual()) prompt.insert(prompt.end(), {special.firstLanguage, special.transcribe});
     prompt.push_back(special.noTimestamps);
-    constexpr int tokens = 64;
-    figures.token = 1e30;
-    for (int round = 0; round < 5; ++round) {
+    constexpr int tokens = 256;
+    std::vector<double> perToken;
+    for (int round = 0; round < 3; ++round) {
         decoder.truncate(0);
         decoder.decode(prompt);
         start = Clock::now();
@@ -148,21 +173,192 @@ Figures measure(const std::filesystem::path& file, int threads) {
             const whisper::Token token = 1000 + 37 * i;
             decoder.decode(std::span(&token, 1));
         }
-        figures.token = std::min(figures.token, millisecondsSince(start) / tokens);
+        perToken.push_back(millisecondsSince(start) / tokens);
     }
+    figures.token = median(perToken);
+
+    // The sampler's own share of a step with timestamps: the logit rules, the choice and the
+    // log-probability, over one window of 64 steps at temperature 0.
+    whisper::TranscribeOptions options;
+    options.temperatureFallbackCount = 0;
+    options.sampleLength = 64;
+    std::vector<double> perStep;
+    for (int round = 0; round < 3; ++round) {
+        const auto results = decoder.transcribe(audio, options);
+        const whisper::Timings& timings = results.front().timings;
+        if (timings.decodingLoops > 0) perStep.push_back(timings.sampling * 1000.0 / timings.decodingLoops);
+    }
+    if (!perStep.empty()) figures.sampling = median(perStep);
     return figures;
 }
 
+// ---- peak memory of one transcription, in fresh processes ----------------------------------
+
+void writeWave(const std::filesystem::path& file, const std::vector<float>& samples) {
+    std::ofstream out(file, std::ios::binary);
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put(36 + dataBytes, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(whisper::sampleRate, 4);
+    put(whisper::sampleRate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out.write("data", 4);
+    put(dataBytes, 4);
+    for (float sample : samples) {
+        const auto value = static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        put(static_cast<std::uint16_t>(value), 2);
+    }
+}
+
+// The samples of a WAV file as writeWave makes them.
+std::vector<float> readWave(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr std::size_t header = 44;
+    std::vector<float> samples;
+    for (std::size_t i = header; i + 1 < bytes.size(); i += 2) {
+        const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                     (static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        samples.push_back(static_cast<float>(value) / 32768.0f);
+    }
+    return samples;
+}
+
+// The child's side: one whole transcription with the default options.
+int transcribeOnce(const std::string& modelFile, const std::string& audioFile, int threads) {
+    const std::vector<float> samples = readWave(audioFile);
+    whisper::Decoder decoder(whisper::Model::load(modelFile), {.threads = threads});
+    const auto results = decoder.transcribe(samples);
+    return results.empty() ? 1 : 0;
+}
+
+struct Run {
+    bool ran = false;
+    double peakMiB = 0;
+    double seconds = 0;
+};
+
+// Runs a program and reads its peak resident memory from the kernel's accounting. The kernel
+// starts a child's peak at its parent's when the child execs from the parent's memory, so this
+// runs in a small process of its own (measureFresh), never in the one that built the models.
+Run spawnAndMeasure(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const auto started = Clock::now();
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return {true, static_cast<double>(usage.ru_maxrss) / 1024.0, millisecondsSince(started) / 1000.0};
+}
+
+std::string quoted(const std::string& word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The measurement of `arguments`, made by a fresh small copy of this program.
+Run measureFresh(const std::vector<std::string>& arguments) {
+    std::string command = quoted(std::filesystem::read_symlink("/proc/self/exe").string()) + " --peak";
+    for (const std::string& argument : arguments)
+        command += " " + quoted(argument);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    Run run;
+    int ran = 0;
+    if (std::fscanf(pipe, "%d %lf %lf", &ran, &run.peakMiB, &run.seconds) != 3) ran = 0;
+    pclose(pipe);
+    run.ran = ran != 0;
+    return run;
+}
+
+std::vector<std::string> peerArguments(const std::string& command, const std::string& model, const std::string& audio,
+                                       int threads) {
+    std::vector<std::string> arguments;
+    std::istringstream words(command);
+    std::string word;
+    while (words >> word) {
+        for (const auto& [name, value] :
+             {std::pair<std::string, std::string>{"{model}", model}, {"{audio}", audio},
+              {"{threads}", std::to_string(threads)}}) {
+            for (std::size_t at = word.find(name); at != std::string::npos; at = word.find(name))
+                word.replace(at, name.size(), value);
+        }
+        arguments.push_back(word);
+    }
+    return arguments;
+}
+
+void reportMemory(const std::filesystem::path& model, const std::vector<int>& durations, int threads,
+                  const std::string& peer) {
+    for (int seconds : durations) {
+        const std::filesystem::path audio = std::filesystem::temp_directory_path() /
+                                            ("whisper-bench-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(seconds) + ".wav");
+        writeWave(audio, testAudio(static_cast<std::size_t>(seconds) * whisper::sampleRate));
+        const Run ours = measureFresh({std::filesystem::read_symlink("/proc/self/exe").string(), "--transcribe",
+                                       model.string(), audio.string(), std::to_string(threads)});
+        const Run theirs =
+            peer.empty() ? Run{} : measureFresh(peerArguments(peer, model.string(), audio.string(), threads));
+        std::filesystem::remove(audio);
+        if (!ours.ran) {
+            std::printf("peak memory, %d s transcription: ours failed\n", seconds);
+            continue;
+        }
+        std::printf("peak memory, %d s transcription = ours %.1f MiB (%.1f s)", seconds, ours.peakMiB, ours.seconds);
+        if (peer.empty()) {
+            std::printf(", peer missing (give one with -p)\n");
+        } else if (!theirs.ran) {
+            std::printf(", peer failed to run\n");
+        } else {
+            std::printf(", peer %.1f MiB (%.1f s), ours/theirs %.2f\n", theirs.peakMiB, theirs.seconds,
+                        ours.peakMiB / theirs.peakMiB);
+        }
+    }
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0]\n"
-                         "       whisper_bench -m FILE [-t THREADS]\n");
+    std::fprintf(stderr, "usage: whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0] "
+                         "[-d SECONDS,...] [-p \"PEER COMMAND\"]\n"
+                         "       whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-p \"PEER COMMAND\"]\n");
     return 64;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--peak") {
+        const Run run = spawnAndMeasure(std::vector<std::string>(argv + 2, argv + argc));
+        std::printf("%d %.3f %.3f\n", run.ran ? 1 : 0, run.peakMiB, run.seconds);
+        return 0;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--transcribe") {
+        whisper::useSingleThreadedBlas();
+        return transcribeOnce(argv[2], argv[3], std::atoi(argv[4]));
+    }
     std::string modelFile;
+    std::string peer;
+    std::vector<int> durations{120};
     std::string sizes = "tiny,base,small";
     std::string weightName = "f16";
     int threads = 8;
@@ -177,6 +373,14 @@ int main(int argc, char** argv) {
             sizes = argv[++i];
         } else if (argument == "-w") {
             weightName = argv[++i];
+        } else if (argument == "-p") {
+            peer = argv[++i];
+        } else if (argument == "-d") {
+            durations.clear();
+            std::istringstream list(argv[++i]);
+            for (std::string item; std::getline(list, item, ',');) {
+                if (const int seconds = std::atoi(item.c_str()); seconds > 0) durations.push_back(seconds);
+            }
         } else {
             return usage();
         }
@@ -207,8 +411,12 @@ int main(int argc, char** argv) {
         const whisper::HyperParameters& h = model.hyperParameters();
         std::printf("load time = %.1f ms\n", f.load);
         std::printf("mel time = %.1f ms\n", f.mel);
-        std::printf("encode time = %.1f ms\n", f.encoder + f.cross);
-        std::printf("decode time = %.3f ms per token\n", f.token);
+        std::printf("encode time = %.1f ms (median of 8 passes over one 30 s window)\n", f.encoder + f.cross);
+        std::printf("decode time = %.3f ms per token (mean of 256 steps at positions 1-256, median of 3 rounds)\n",
+                    f.token);
+        std::printf("sampling time = %.3f ms per step with timestamps (logit rules, choice and log-probability, "
+                    "median of 3 windows)\n",
+                    f.sampling);
         // A 30-second window of speech holds about a hundred tokens.
         std::printf("real-time factor = %.3f (one 30 s window with 100 tokens)\n",
                     (f.mel + f.encoder + f.cross + 100.0 * f.token) / 30000.0);
@@ -233,6 +441,7 @@ int main(int argc, char** argv) {
         try {
             const Figures figures = measure(modelFile, threads);
             report(modelFile, *whisper::Model::load(modelFile), figures);
+            reportMemory(modelFile, durations, threads, peer);
             ratios();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "whisper_bench: %s\n", error.what());
@@ -274,6 +483,7 @@ int main(int argc, char** argv) {
         std::printf("\n== %s (%s weights, %.0f MB) ==\n", shape.name, weightName.c_str(), bytes.size() / 1e6);
         const Figures figures = measure(file, threads);
         report(shape.name, *whisper::Model::load(file), figures);
+        reportMemory(file, durations, threads, peer);
         std::filesystem::remove(file);
     }
     ratios();

@@ -51,8 +51,23 @@ AudioFeatures AudioEncoder::encode(const Model& model, const LogMel& mel, int fi
     frameCount = std::clamp(frameCount, 0, inputFrames);
     const int available = std::clamp(mel.frames - firstFrame, 0, frameCount);
 
+    // Two buffers serve the stages in turn, never two uses of one at the same time: `m_wide`
+    // holds the convolutions' input rows, then each layer's queries, keys and values and its
+    // MLP's hidden rows; `m_narrow` the first convolution's output, then each layer's normalised
+    // rows and its attention output.
+    const std::size_t firstColumns = static_cast<std::size_t>(inputFrames) * 3 * bins;
+    const std::size_t rowValues = static_cast<std::size_t>(frames) * state;
+    m_wide.resize(std::max(firstColumns, 4 * rowValues));
+    m_narrow.resize(static_cast<std::size_t>(inputFrames) * state);
+    float* const columns = m_wide.data();
+    float* const convolved = m_narrow.data();
+    float* const qkv = m_wide.data();
+    float* const hidden = m_wide.data();
+    float* const normed = m_narrow.data();
+    float* const attended = m_narrow.data();
+
     // First convolution: each output frame t reads input frames t-1, t, t+1 of every bin.
-    m_columns.assign(static_cast<std::size_t>(inputFrames) * 3 * bins, 0.0f);
+    std::fill_n(columns, firstColumns, 0.0f);
     pool.parallelFor(bins, [&](int bin, int) {
         const float* source = mel.values.data() + static_cast<std::size_t>(bin) * mel.frames + firstFrame;
         for (int t = 0; t < available; ++t) {
@@ -60,48 +75,42 @@ AudioFeatures AudioEncoder::encode(const Model& model, const LogMel& mel, int fi
             for (int tap = 0; tap < 3; ++tap) {
                 const int out = t + 1 - tap; // the output frame that reads input t at this tap
                 if (out < 0 || out >= inputFrames) continue;
-                m_columns[(static_cast<std::size_t>(out) * 3 + tap) * bins + bin] = value;
+                columns[(static_cast<std::size_t>(out) * 3 + tap) * bins + bin] = value;
             }
         }
     });
-    m_hidden.resize(static_cast<std::size_t>(inputFrames) * state);
-    m_matmul.multiply(pool, m_columns.data(), inputFrames, 3 * bins, w.conv1.weights, w.conv1.bias.data(),
-                      m_hidden.data(), state, Matmul::Output::gelu);
+    m_matmul.multiply(pool, columns, inputFrames, 3 * bins, w.conv1.weights, w.conv1.bias.data(), convolved, state,
+                      Matmul::Output::gelu);
 
     // Second convolution with stride 2: output frame t reads frames 2t-1, 2t, 2t+1.
-    m_columns.resize(static_cast<std::size_t>(frames) * 3 * state);
     pool.parallelFor(frames, [&](int t, int) {
-        float* row = m_columns.data() + static_cast<std::size_t>(t) * 3 * state;
+        float* row = columns + static_cast<std::size_t>(t) * 3 * state;
         for (int tap = 0; tap < 3; ++tap) {
             const int source = 2 * t - 1 + tap;
             if (source < 0 || source >= inputFrames) {
                 std::fill_n(row + tap * state, state, 0.0f);
             } else {
-                std::memcpy(row + tap * state, m_hidden.data() + static_cast<std::size_t>(source) * state,
+                std::memcpy(row + tap * state, convolved + static_cast<std::size_t>(source) * state,
                             sizeof(float) * static_cast<std::size_t>(state));
             }
         }
     });
-    m_x.resize(static_cast<std::size_t>(frames) * state);
-    m_matmul.multiply(pool, m_columns.data(), frames, 3 * state, w.conv2.weights, w.conv2.bias.data(), m_x.data(),
-                      state, Matmul::Output::gelu);
+    m_x.resize(rowValues);
+    m_matmul.multiply(pool, columns, frames, 3 * state, w.conv2.weights, w.conv2.bias.data(), m_x.data(), state,
+                      Matmul::Output::gelu);
     kernels::add(m_x.data(), w.audioPositions.data(), frames * state);
 
-    m_normed.resize(m_x.size());
-    m_qkv.resize(static_cast<std::size_t>(frames) * 3 * state);
-    m_attention.resize(m_x.size());
-    m_hidden.resize(static_cast<std::size_t>(frames) * 4 * state);
     for (const EncoderLayer& layer : w.encoderLayers) {
-        normRows(pool, m_x.data(), frames, state, layer.attentionNorm, m_normed.data());
-        m_matmul.multiply(pool, m_normed.data(), frames, state, layer.queryKeyValue.weights,
-                          layer.queryKeyValue.bias.data(), m_qkv.data(), 3 * state);
-        attention(h.audioHeads, state, pool);
-        m_matmul.multiply(pool, m_attention.data(), frames, state, layer.attentionOut.weights,
-                          layer.attentionOut.bias.data(), m_x.data(), state, Matmul::Output::accumulate);
-        normRows(pool, m_x.data(), frames, state, layer.mlpNorm, m_normed.data());
-        m_matmul.multiply(pool, m_normed.data(), frames, state, layer.mlpUp.weights, layer.mlpUp.bias.data(),
-                          m_hidden.data(), 4 * state, Matmul::Output::gelu);
-        m_matmul.multiply(pool, m_hidden.data(), frames, 4 * state, layer.mlpDown.weights, layer.mlpDown.bias.data(),
+        normRows(pool, m_x.data(), frames, state, layer.attentionNorm, normed);
+        m_matmul.multiply(pool, normed, frames, state, layer.queryKeyValue.weights, layer.queryKeyValue.bias.data(),
+                          qkv, 3 * state);
+        attention(qkv, attended, frames, h.audioHeads, state, pool);
+        m_matmul.multiply(pool, attended, frames, state, layer.attentionOut.weights, layer.attentionOut.bias.data(),
+                          m_x.data(), state, Matmul::Output::accumulate);
+        normRows(pool, m_x.data(), frames, state, layer.mlpNorm, normed);
+        m_matmul.multiply(pool, normed, frames, state, layer.mlpUp.weights, layer.mlpUp.bias.data(), hidden, 4 * state,
+                          Matmul::Output::gelu);
+        m_matmul.multiply(pool, hidden, frames, 4 * state, layer.mlpDown.weights, layer.mlpDown.bias.data(),
                           m_x.data(), state, Matmul::Output::accumulate);
     }
 
@@ -113,8 +122,7 @@ AudioFeatures AudioEncoder::encode(const Model& model, const LogMel& mel, int fi
     return features;
 }
 
-void AudioEncoder::attention(int heads, int state, ThreadPool& pool) {
-    const int frames = static_cast<int>(m_x.size() / static_cast<std::size_t>(state));
+void AudioEncoder::attention(const float* qkv, float* out, int frames, int heads, int state, ThreadPool& pool) {
     const int depth = state / heads;
     const float scale = 1.0f / std::sqrt(static_cast<float>(depth));
     const int blocks = (frames + attentionRows - 1) / attentionRows;
@@ -127,14 +135,14 @@ void AudioEncoder::attention(int heads, int state, ThreadPool& pool) {
         const int first = (task % blocks) * attentionRows;
         const int rows = std::min(attentionRows, frames - first);
         float* scores = m_scores[static_cast<std::size_t>(thread)].data();
-        const float* query = m_qkv.data() + static_cast<std::size_t>(first) * stride + head * depth;
-        const float* key = m_qkv.data() + state + head * depth;
-        const float* value = m_qkv.data() + 2 * state + head * depth;
+        const float* query = qkv + static_cast<std::size_t>(first) * stride + head * depth;
+        const float* key = qkv + state + head * depth;
+        const float* value = qkv + 2 * state + head * depth;
         gemmTransposed(rows, frames, depth, scale, query, stride, key, stride, 0.0f, scores, frames);
         for (int row = 0; row < rows; ++row)
             kernels::softmax(scores + static_cast<std::size_t>(row) * frames, frames);
         gemm(rows, depth, frames, scores, frames, value, stride,
-             m_attention.data() + static_cast<std::size_t>(first) * state + head * depth, state);
+             out + static_cast<std::size_t>(first) * state + head * depth, state);
     });
 }
 

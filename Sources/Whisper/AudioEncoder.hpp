@@ -28,15 +28,13 @@ public:
     static double operations(const HyperParameters& h);
 
 private:
-    void attention(int heads, int state, ThreadPool& pool);
+    // Self-attention of `frames` rows of queries, keys and values (3 × state wide) into `out`.
+    void attention(const float* qkv, float* out, int frames, int heads, int state, ThreadPool& pool);
 
     Matmul m_matmul;
-    std::vector<float> m_columns; // convolution inputs, one row per output frame
-    std::vector<float> m_hidden;  // first convolution's output, then the MLP's hidden rows
-    std::vector<float> m_x;       // the residual stream
-    std::vector<float> m_normed;
-    std::vector<float> m_qkv;
-    std::vector<float> m_attention;
+    std::vector<float> m_wide;   // convolution inputs, then queries, keys and values, then MLP rows
+    std::vector<float> m_narrow; // first convolution's output, then normalised rows and attention
+    std::vector<float> m_x;      // the residual stream
     std::vector<std::vector<float>> m_scores; // per thread
 };
 

@@ -30,6 +30,10 @@ LogMel Decoder::logMel(std::span<const float> samples) {
     return logMelSpectrogram(samples, m_model->melFilters(), m_model->hyperParameters().melBins, m_pool.get());
 }
 
+LogMelWindows Decoder::logMelWindows(std::span<const float> samples, std::size_t silence) {
+    return LogMelWindows(samples, silence, m_model->melFilters(), m_model->hyperParameters().melBins, m_pool.get());
+}
+
 AudioFeatures Decoder::encode(const LogMel& mel, int firstFrame, int frameCount) {
     if (mel.bins != m_model->hyperParameters().melBins) {
         throw std::invalid_argument("a spectrogram of " + std::to_string(mel.bins) + " bins does not fit a model of " +

@@ -44,6 +44,9 @@ public:
 
     // The log-mel spectrogram of the samples as they are (no padding is added).
     LogMel logMel(std::span<const float> samples);
+    // The spectrogram of the samples followed by `silence` zero samples, a window at a time (it
+    // uses this decoder's threads: keep the thread count while it lives).
+    LogMelWindows logMelWindows(std::span<const float> samples, std::size_t silence);
     // Encodes one window of the spectrogram (see AudioEncoder::encode).
     AudioFeatures encode(const LogMel& mel, int firstFrame = 0, int frameCount = windowFrames);
     // Gives the text decoder a window's audio and empties its token cache.

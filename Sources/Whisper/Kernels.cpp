@@ -151,6 +151,20 @@ void attentionValues(const float* weights, const float* values, std::size_t stri
         axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
 }
 
+float maximum(const float* x, int count) {
+    float largest = -std::numeric_limits<float>::infinity();
+    for (int i = 0; i < count; ++i)
+        largest = std::max(largest, x[i]);
+    return largest;
+}
+
+double sumOfExponentials(const float* x, int count, float shift) {
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += std::exp(static_cast<double>(x[i] - shift));
+    return sum;
+}
+
 } // namespace portable
 
 namespace {
@@ -420,7 +434,7 @@ TOVRIN_VECTOR void gelu(float* x, int count) {
     }
 }
 
-TOVRIN_VECTOR void softmax(float* x, int count) {
+TOVRIN_VECTOR float maximum(const float* x, int count) {
     __m256 top = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
     int i = 0;
     for (; i + 8 <= count; i += 8)
@@ -428,9 +442,15 @@ TOVRIN_VECTOR void softmax(float* x, int count) {
     float largest = horizontalMax(top);
     for (; i < count; ++i)
         largest = std::max(largest, x[i]);
+    return largest;
+}
+
+TOVRIN_VECTOR void softmax(float* x, int count) {
+    const float largest = maximum(x, count);
     const __m256 shift = _mm256_set1_ps(largest);
     __m256 sum = _mm256_setzero_ps();
-    for (i = 0; i + 8 <= count; i += 8) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
         const __m256 e = exp(_mm256_sub_ps(_mm256_loadu_ps(x + i), shift));
         _mm256_storeu_ps(x + i, e);
         sum = _mm256_add_ps(sum, e);
@@ -445,6 +465,30 @@ TOVRIN_VECTOR void softmax(float* x, int count) {
         _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_loadu_ps(x + i), inverse));
     for (; i < count; ++i)
         x[i] *= 1.0f / total;
+}
+
+// The exponentials in float, eight at a time, and their sum in double, so that tens of
+// thousands of terms lose nothing to the sum.
+TOVRIN_VECTOR double sumOfExponentials(const float* x, int count, float shift) {
+    const __m256 offset = _mm256_set1_ps(shift);
+    const __m256 nothing = _mm256_set1_ps(-std::numeric_limits<float>::infinity());
+    __m256d low = _mm256_setzero_pd();
+    __m256d high = _mm256_setzero_pd();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256 values = _mm256_loadu_ps(x + i);
+        // exp clamps tiny results above zero; a suppressed value must add exactly nothing.
+        const __m256 present = _mm256_cmp_ps(values, nothing, _CMP_NEQ_OQ);
+        const __m256 e = _mm256_and_ps(exp(_mm256_sub_ps(values, offset)), present);
+        low = _mm256_add_pd(low, _mm256_cvtps_pd(_mm256_castps256_ps128(e)));
+        high = _mm256_add_pd(high, _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)));
+    }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_add_pd(low, high));
+    double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i)
+        sum += std::exp(static_cast<double>(x[i] - shift));
+    return sum;
 }
 
 // Whisper's heads are 64 wide: the query and the running sums stay in registers.
@@ -591,6 +635,14 @@ void attentionScores(const float* query, const float* keys, std::size_t stride, 
 
 void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out) {
     TOVRIN_DISPATCH(attentionValues(weights, values, stride, count, depth, out));
+}
+
+float maximum(const float* x, int count) {
+    TOVRIN_DISPATCH(maximum(x, count));
+}
+
+double sumOfExponentials(const float* x, int count, float shift) {
+    TOVRIN_DISPATCH(sumOfExponentials(x, count, shift));
 }
 
 int argmax(const float* x, int count) {

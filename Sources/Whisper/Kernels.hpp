@@ -47,6 +47,13 @@ void attentionValues(const float* weights, const float* values, std::size_t stri
 // Largest value and its first index.
 int argmax(const float* x, int count);
 
+// The largest of `count` values (-infinity for none).
+float maximum(const float* x, int count);
+
+// Σ e^(x[i] - shift), summed in double; -infinity values add nothing. With shift the largest
+// value, log(shift) + log of this is the values' log-sum-exp.
+double sumOfExponentials(const float* x, int count, float shift);
+
 // The portable forms on their own, which run where the processor lacks the vector units; the
 // functions above choose between them and the vectorised ones. Exposed so that tests can hold
 // the two to the same results.
@@ -63,6 +70,8 @@ void softmax(float* x, int count);
 void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
                      float* scores);
 void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+float maximum(const float* x, int count);
+double sumOfExponentials(const float* x, int count, float shift);
 } // namespace portable
 
 } // namespace tovrin::whisper::kernels

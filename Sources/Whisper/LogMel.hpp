@@ -39,4 +39,29 @@ std::vector<float> padOrTrim(std::span<const float> samples, std::size_t length 
 LogMel logMelSpectrogram(std::span<const float> samples, std::span<const float> filters, int bins,
                          ThreadPool* pool = nullptr);
 
+// The spectrogram of the samples followed by `silence` zero samples, made a window at a time:
+// each window holds the same values as that stretch of the whole spectrogram, whose largest
+// value (the floor's reference) a first pass finds without keeping the frames. Neither the
+// padded samples nor the whole spectrogram are ever held. The samples, the filters and the pool
+// must outlive it.
+class LogMelWindows {
+public:
+    LogMelWindows(std::span<const float> samples, std::size_t silence, std::span<const float> filters, int bins,
+                  ThreadPool* pool = nullptr);
+
+    // Frames of the whole spectrogram.
+    int frames() const { return m_frames; }
+    // Frames [firstFrame, firstFrame + frameCount), cut at the spectrogram's end.
+    LogMel window(int firstFrame, int frameCount) const;
+
+private:
+    std::span<const float> m_samples;
+    std::size_t m_silence;
+    std::span<const float> m_filters;
+    int m_bins;
+    ThreadPool* m_pool;
+    int m_frames;
+    float m_largest = 0.0f;
+};
+
 } // namespace tovrin::whisper

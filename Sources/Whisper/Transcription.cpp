@@ -156,16 +156,10 @@ void WindowDecoder::filter(std::vector<float>& logits, const std::vector<Token>&
         }
     }
     // Log-probabilities: is the total of the timestamps above the best text token?
-    float top = negativeInfinity;
-    for (float value : logits)
-        top = std::max(top, value);
+    const float bestText = kernels::maximum(logits.data(), begin);
+    const float top = std::max(bestText, kernels::maximum(logits.data() + begin, size - begin));
     if (top == negativeInfinity) return;
-    double timestampSum = 0.0;
-    for (int token = begin; token < size; ++token)
-        timestampSum += std::exp(static_cast<double>(logits[static_cast<std::size_t>(token)] - top));
-    float bestText = negativeInfinity;
-    for (int token = 0; token < begin; ++token)
-        bestText = std::max(bestText, logits[static_cast<std::size_t>(token)]);
+    const double timestampSum = kernels::sumOfExponentials(logits.data() + begin, size - begin, top);
     if (timestampSum > 0.0 && std::log(timestampSum) + top > bestText) {
         std::fill(logits.begin(), logits.begin() + begin, negativeInfinity);
     }
@@ -202,25 +196,25 @@ Attempt WindowDecoder::sample(float temperature, Timings& timings) {
     double sum = 0.0;
     const int limit = std::max(1, m_options.sampleLength);
     for (int step = 0; step < limit; ++step) {
+        const auto samplingStarted = Clock::now();
         filter(logits, attempt.tokens);
         const Token next = choose(logits, temperature);
         if (logits[static_cast<std::size_t>(next)] == negativeInfinity) {
             // Everything was suppressed (a suppression list can do that): the text ends here.
             ++timings.decodingLoops;
+            timings.sampling += secondsSince(samplingStarted);
             break;
         }
         // The log-probability of the choice under the filtered distribution.
-        float top = negativeInfinity;
-        for (float value : logits)
-            top = std::max(top, value);
-        double total = 0.0;
-        for (float value : logits)
-            total += std::exp(static_cast<double>(value - top));
+        const int size = static_cast<int>(logits.size());
+        const float top = kernels::maximum(logits.data(), size);
+        const double total = kernels::sumOfExponentials(logits.data(), size, top);
         const double logProbability =
             static_cast<double>(logits[static_cast<std::size_t>(next)] - top) - std::log(total);
         sum += logProbability;
         if (step == 0) attempt.firstLogProbability = logProbability;
         ++timings.decodingLoops;
+        timings.sampling += secondsSince(samplingStarted);
         if (next == m_special.endOfText) break;
         attempt.tokens.push_back(next);
         if (m_decoder.decodedLength() + 1 > h.textContext) break;
@@ -254,13 +248,10 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
     TranscriptionResult result;
     result.start = static_cast<double>(offset) / sampleRate;
     result.duration = static_cast<double>(samples.size()) / sampleRate;
+    // Whisper's spectrogram of the whole audio with 30 s of silence after it, made window by
+    // window so that neither the padded audio nor the whole spectrogram is held.
     auto started = Clock::now();
-    // Whisper's spectrogram of the whole audio with 30 s of silence after it.
-    std::vector<float> padded(samples.size() + windowSamples, 0.0f);
-    std::copy(samples.begin(), samples.end(), padded.begin());
-    timings.audioProcessing += secondsSince(started);
-    started = Clock::now();
-    const LogMel mel = m_decoder.logMel(padded);
+    const LogMelWindows mel = m_decoder.logMelWindows(samples, windowSamples);
     timings.logMel += secondsSince(started);
 
     const int contentFrames = static_cast<int>(samples.size() / hopLength);
@@ -290,8 +281,10 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
             const double timeOffset = seek * secondsPerFrame;
 
             started = Clock::now();
-            const AudioFeatures features = m_decoder.encode(mel, seek, size);
-            m_decoder.setAudio(features);
+            const LogMel window = mel.window(seek, size);
+            timings.logMel += secondsSince(started);
+            started = Clock::now();
+            m_decoder.setAudio(m_decoder.encode(window, 0, size));
             timings.encoding += secondsSince(started);
             ++timings.encoderRuns;
 
@@ -407,6 +400,9 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
                     }
                 }
             }
+            // A segment with nothing to say (no text, or clamped to no time at the audio's end)
+            // is left out; the window has moved on by then.
+            std::erase_if(fresh, [](const Segment& segment) { return segment.tokens.empty(); });
             for (Segment& segment : fresh) {
                 segment.id = segmentId++;
                 result.text += segment.text;

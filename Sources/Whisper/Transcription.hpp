@@ -33,14 +33,15 @@ struct Segment {
     float noSpeechProbability = 0.0f;
 };
 
-// Seconds spent and work done. The durations do not overlap, except fullPipeline (everything)
-// and fallback (the part of decoding spent on attempts that were then decoded again).
+// Seconds spent and work done. The durations do not overlap, except fullPipeline (everything),
+// sampling and fallback (parts of decoding).
 struct Timings {
-    double audioProcessing = 0.0; // padding, copying and voice-activity chunking
+    double audioProcessing = 0.0; // voice-activity chunking
     double logMel = 0.0;
     double encoding = 0.0;  // audio encoder and the cross-attention keys and values
     double windowing = 0.0; // window bookkeeping: seeking, splitting into segments
     double decoding = 0.0;  // text decoder steps and sampling
+    double sampling = 0.0;  // the part of decoding spent on the logit rules and choosing the token
     double fallback = 0.0;
     double fullPipeline = 0.0;
     std::int64_t fallbackCount = 0; // decodes repeated at a higher temperature

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "OrvelCore/Foundation/Files.hpp"
@@ -207,7 +208,15 @@ TEST_F(RecordingLibraryTest, aLinkInsideTheRootIsNoRecordingWhileALinkedRootIs) 
     fs::create_symlink(temporary / "elsewhere", library.root / "2026-01-03 10.00.00");
     const LogCapture log;
     EXPECT_EQ(idsOf(library.all()), std::vector<std::string>{"2026-01-02 10.00.00"});
-    EXPECT_TRUE(log.contains("2026-01-03 10.00.00 is a symbolic link, not a recording folder; skipped"));
+    EXPECT_EQ(idsOf(library.all()), std::vector<std::string>{"2026-01-02 10.00.00"});
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("2026-01-03 10.00.00 is a symbolic link, not a recording folder; "
+                                                 "skipped") != std::string::npos;
+                            }),
+              1)
+        << "every listing skips the link, the log says so once";
 
     // A recordings folder on another disk, reached through a link, is the normal case.
     fs::create_symlink(library.root, temporary / "linked root");

@@ -77,16 +77,14 @@ TEST(Decoding, repetitiveTextFallsBackThroughEveryTemperature) {
 }
 
 TEST(Decoding, aHigherTemperatureThatEndsTheTextStopsTheFallback) {
-    // Greedy never ends the text; sampling at 0.2 ends it within a few tokens, which compress
-    // poorly enough to be kept.
+    // Greedy never ends the text; sampling at 0.2 ends it at once, and an empty text is kept
+    // (nothing repeats in it), though as no segment, since it says nothing.
     const auto model = constantLogitsModel({{wordId(" dog"), 10.0f}, {english().endOfText, 9.9f}});
     TranscribeOptions options;
     options.timestamps = false;
     const auto results = transcribe(model, twoSeconds(), options);
     EXPECT_EQ(results[0].timings.fallbackCount, 1);
-    ASSERT_EQ(results[0].segments.size(), 1u);
-    EXPECT_FLOAT_EQ(results[0].segments[0].temperature, 0.2f);
-    EXPECT_LE(results[0].segments[0].compressionRatio, 2.4f);
+    EXPECT_TRUE(results[0].segments.empty());
 }
 
 TEST(Decoding, lowLogProbabilitiesFallBackUnderEitherThreshold) {
@@ -238,11 +236,14 @@ TEST(Decoding, noSegmentStartsOrEndsAfterTheAudioOfItsWindow) {
                                             {timestamp(30.0), 5.4f},
                                             {wordId(" dog"), 5.0f},
                                             {english().endOfText, 4.0f}});
+    // A window too short for its timestamps clamps them to its end: those segments hold no time
+    // and are left out, so the last one kept may end before the audio does.
     struct Case {
         double seconds;
         double windowClipTime;
+        double lastEnd;
     };
-    const Case cases[] = {{45.0, 1.0}, {45.0, 0.0}, {31.0, 0.0}, {12.0, 0.0}};
+    const Case cases[] = {{45.0, 1.0, 45.0}, {45.0, 0.0, 45.0}, {31.0, 0.0, 30.0}, {12.0, 0.0, 12.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s, clip " << c.windowClipTime);
         TranscribeOptions options = withoutThresholds();
@@ -254,9 +255,11 @@ TEST(Decoding, noSegmentStartsOrEndsAfterTheAudioOfItsWindow) {
         for (const Segment& segment : results[0].segments) {
             EXPECT_LE(segment.start, c.seconds + 1e-9);
             EXPECT_LE(segment.end, c.seconds + 1e-9);
-            EXPECT_LE(segment.start, segment.end);
+            EXPECT_LT(segment.start, segment.end);
+            EXPECT_FALSE(segment.tokens.empty());
+            EXPECT_FALSE(segment.text.empty());
         }
-        EXPECT_NEAR(results[0].segments.back().end, c.seconds, 1e-9) << "the last segment ends with the audio";
+        EXPECT_NEAR(results[0].segments.back().end, c.lastEnd, 1e-9);
     }
 }
 
@@ -265,13 +268,12 @@ TEST(Decoding, suppressionAndTopKSampling) {
     options.timestamps = false;
     options.sampleLength = 4;
 
-    // A blank would win the first step: the text would be empty (such a segment keeps no tokens).
+    // A blank would win the first step: the text would be empty, and the window gives no segment.
     const Token blank = wordId(" ");
     const auto blankFirst = constantLogitsModel({{blank, 10.0f}, {wordId(" dog"), 5.0f}});
     options.sampleLength = 1;
     auto segments = transcribe(blankFirst, twoSeconds(), options)[0].segments;
-    ASSERT_EQ(segments.size(), 1u);
-    EXPECT_EQ(segments[0].text, "");
+    EXPECT_TRUE(segments.empty());
     options.suppressBlank = true;
     segments = transcribe(blankFirst, twoSeconds(), options)[0].segments;
     ASSERT_EQ(segments.size(), 1u);

@@ -108,6 +108,31 @@ TEST(Kernels, normGeluAndSoftmaxMatchTheirFormulas) {
         EXPECT_NEAR(soft[i], std::exp(x[i] - top) / total, 1e-6);
 }
 
+// The sampler's log-sum-exp over a vocabulary-sized row where suppressed tokens are -infinity:
+// both forms keep the log-probabilities to well within 1e-5 of a double sum.
+TEST(Kernels, maximumAndSumOfExponentialsMatchADoubleSumAndIgnoreSuppressedValues) {
+    constexpr float none = -std::numeric_limits<float>::infinity();
+    const int count = 51865; // Whisper's vocabulary: not a multiple of the vector width
+    std::vector<float> x = randomValues(count, 14, 4.0f);
+    for (int i = 0; i < count; i += 3)
+        x[i] = none;
+    x[count - 1] = 30.0f; // the largest sits in the scalar tail
+    double expected = 0.0;
+    for (float value : x)
+        expected += std::exp(static_cast<double>(value) - 30.0);
+    using Maximum = float (*)(const float*, int);
+    using Sum = double (*)(const float*, int, float);
+    const std::pair<Maximum, Sum> forms[] = {{kernels::maximum, kernels::sumOfExponentials},
+                                             {kernels::portable::maximum, kernels::portable::sumOfExponentials}};
+    for (const auto& [maximum, sum] : forms) {
+        EXPECT_EQ(maximum(x.data(), count), 30.0f);
+        EXPECT_NEAR(std::log(sum(x.data(), count, 30.0f)), std::log(expected), 1e-6);
+        const std::vector<float> suppressed(19, none);
+        EXPECT_EQ(sum(suppressed.data(), 19, 0.0f), 0.0) << "suppressed values add nothing";
+        EXPECT_EQ(maximum(suppressed.data(), 0), none);
+    }
+}
+
 TEST(Kernels, attentionOverManyKeysMatchesTheDefinition) {
     for (int depth : {64, 24}) { // Whisper's head width, and another
         SCOPED_TRACE(depth);

@@ -63,6 +63,14 @@ TEST_P(ReferenceTest, logMelOfAPaddedWindowMatches) {
     EXPECT_LT(normalizedMeanSquaredError(mel.values, reference->floats("mel")), melTolerance);
 }
 
+TEST_P(ReferenceTest, logMelWindowWithTheSilenceImpliedMatches) {
+    const std::vector<float> audio = reference->floats("audio");
+    ASSERT_LT(audio.size(), static_cast<std::size_t>(windowSamples));
+    const LogMelWindows windows = decoder->logMelWindows(audio, windowSamples - audio.size());
+    ASSERT_EQ(windows.frames(), 3000);
+    EXPECT_LT(normalizedMeanSquaredError(windows.window(0, 3000).values, reference->floats("mel")), melTolerance);
+}
+
 TEST_P(ReferenceTest, encoderMatches) {
     const AudioFeatures features = decoder->encode(referenceMel("mel"));
     ASSERT_EQ(features.frames, 1500);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "OrvelCore/Foundation/Files.hpp"
@@ -21,6 +23,21 @@ void requireSingleName(std::string_view name) {
 // and decoding it at every refresh of the list would stall whoever asked.
 constexpr std::uintmax_t largestRecord = 4 * 1024 * 1024;
 
+// The library is listed by many callers, at start and at each refresh; a folder it skips is
+// worth one line in the log, not one per listing.
+void logSkippedOnce(const std::filesystem::path& folder, bool warning, const std::string& line) {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    {
+        const std::lock_guard lock(mutex);
+        if (!logged.insert(folder.string() + '\n' + line).second) return;
+    }
+    if (warning)
+        Log::warning(line);
+    else
+        Log::info(line);
+}
+
 // The record in `folder`, whose name is the record's id; none for anything unreadable.
 std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, const std::string& id) {
     try {
@@ -33,10 +50,10 @@ std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, con
         info.id = id;
         return info;
     } catch (const FileTooLarge& error) {
-        Log::warning("recordings: " + id + ": recording.json is not read: " + error.what());
+        logSkippedOnce(folder, true, "recordings: " + id + ": recording.json is not read: " + error.what());
         return std::nullopt;
     } catch (const NotARegularFile&) {
-        Log::warning("recordings: " + id + ": recording.json is not a regular file; skipped");
+        logSkippedOnce(folder, true, "recordings: " + id + ": recording.json is not a regular file; skipped");
         return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -67,7 +84,8 @@ std::vector<RecordingInfo> RecordingLibrary::all() const {
         // The root may be a link (a folder on another disk); a link inside it is not a
         // recording, and following it would let writes land wherever it points.
         if (entries->is_symlink(typeError)) {
-            Log::info("recordings: " + id + " is a symbolic link, not a recording folder; skipped");
+            logSkippedOnce(entries->path(), false,
+                           "recordings: " + id + " is a symbolic link, not a recording folder; skipped");
             continue;
         }
         if (!entries->is_directory(typeError)) continue;
