@@ -80,9 +80,13 @@ int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, 
         output << version.what() << "\n";
         return 0;
     } catch (const CLI::ParseError& failure) {
-        const auto chosen = m_root->get_subcommands();
-        const CLI::App* command = chosen.empty() ? m_root.get() : chosen.front();
-        const std::string name = command == m_root.get() ? "tovrin" : "tovrin " + command->get_name();
+        // The deepest command named: a nested command's complaint shows its own usage.
+        const CLI::App* command = m_root.get();
+        std::string name = "tovrin";
+        for (auto chosen = m_root->get_subcommands(); !chosen.empty(); chosen = chosen.front()->get_subcommands()) {
+            command = chosen.front();
+            name += " " + command->get_name();
+        }
         // The parser's complaint quotes what was typed, which may hold a secret.
         error << "Error: " << Log::redact(failure.what()) << "\n"
               << m_formatter->make_usage(command, name) << "  See '" << name << " --help' for more help.\n";

@@ -33,6 +33,11 @@ std::filesystem::path applicationsFolder() {
     return Paths::Layout::current().new_.appSupport.parent_path() / "applications";
 }
 
+// $XDG_CONFIG_HOME/mimeapps.list (~/.config/mimeapps.list), the user's default applications.
+std::filesystem::path defaultApplications() {
+    return Paths::Layout::current().new_.config.parent_path() / "mimeapps.list";
+}
+
 std::optional<std::filesystem::path> installedProgram() {
     if (!AppBundle::url()) return std::nullopt;
     return AppBundle::executable();
@@ -45,10 +50,11 @@ void run(const InstallOptions& options) {
     }
     if (options.uninstall) {
         LoginItem::uninstall();
-        CommandLineLink::uninstall(AppBundle::executable(), linkFolder(), applicationsFolder(), std::cout);
+        CommandLineLink::uninstall(AppBundle::executable(), linkFolder(), applicationsFolder(), defaultApplications(),
+                                   std::cout);
     } else if (options.cli) {
         CommandLineLink::installFromTerminal(installedProgram(), linkFolder(), applicationsFolder(),
-                                             {std::cout, std::cin, ::isatty(STDIN_FILENO) == 1});
+                                             defaultApplications(), {std::cout, std::cin, ::isatty(STDIN_FILENO) == 1});
     } else {
         LoginItem::install();
     }

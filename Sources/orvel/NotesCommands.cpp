@@ -65,10 +65,15 @@ std::optional<std::string> savedSession(Keychain& keychain) {
 }
 
 // The parts one notes command needs, made when the command runs.
+//
+// The keyring is read only for a run that may reach the hosted engine, so that the others run
+// without a keyring (or a session bus) and say nothing of one.
 struct NotesProgram {
-    NotesProgram()
-        : application(argc, argv) {
-        account.setSessionToken(savedSession(keychain));
+    explicit NotesProgram(bool readsAccount)
+        : application(argc, argv)
+        , account(AccountStore::Options{
+              .keychain = readsAccount ? &keychain : nullptr, .userDefaults = &defaults, .queue = &queue}) {
+        if (readsAccount) account.setSessionToken(savedSession(keychain));
     }
 
     static inline int argc = 1;
@@ -81,7 +86,7 @@ struct NotesProgram {
     EngineHost host = EngineHost::current(queue);
     SecretServiceKeychain keychain;
     UserDefaults defaults{AppLaunch::configFolderInUse() / UserDefaults::fileName};
-    AccountStore account{AccountStore::Options{.keychain = &keychain, .userDefaults = &defaults, .queue = &queue}};
+    AccountStore account;
     SummaryEngine::ReadinessCache readiness{queue, clock, SummaryEngine::ReadinessCache::Probes::live(host, account)};
     SummaryEngine::Services services = SummaryEngine::Services::make(queue, clock, host, account, readiness);
     FFmpegVideoFrameSource video;
@@ -106,8 +111,8 @@ void addNotes(CommandTable& table) {
     auto options = std::make_shared<NotesCommand::Options>();
     auto& command = table.add("notes", "Write notes for a transcript with the app's prompt and print them.",
                               CommandTable::Visibility::hidden, [options] {
-                                  NotesProgram program;
                                   const auto box = NotesCommand::settings(configFolder() / "settings.json");
+                                  NotesProgram program(NotesCommand::mayUseHostedEngine(box.value, *options));
                                   const NotesCommand::Context context{program.services, {program.video, program.text},
                                                                       program.replies.pass()};
                                   program.print([&](Completion<std::string> done) {
@@ -147,8 +152,9 @@ void addLiveNotes(CommandTable& table) {
                               "Time the notes after a recording's stop, written whole and merged into notes written "
                               "during it.",
                               CommandTable::Visibility::hidden, [options] {
-                                  NotesProgram program;
                                   const auto box = NotesCommand::settings(configFolder() / "settings.json");
+                                  NotesProgram program(
+                                      NotesCommand::mayUseHostedEngine(box.value, {.engine = options->engine}));
                                   program.print([&](Completion<std::string> done) {
                                       const LiveNotesBench::WriterFactory writers =
                                           [&program](const RecordingInfo& info, const RecordingSettings& settings,
@@ -180,7 +186,8 @@ void addSpeakers(CommandTable& table) {
     auto& command =
         table.add("speakers", "Transcribe a recording again with its speakers and print the transcript.",
                   CommandTable::Visibility::hidden, [options] {
-                      NotesProgram program;
+                      // Speakers are found on this computer; no engine is asked.
+                      NotesProgram program(false);
                       const auto team = SpeakersCommand::team(configFolder() / "settings.json");
                       // The tools outlive the run, which uses them off the main thread.
                       FFmpegMediaReader media;

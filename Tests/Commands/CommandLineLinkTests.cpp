@@ -23,6 +23,7 @@ struct LinkFixture : ::testing::Test {
     std::filesystem::path bin = folder / "bin";
     std::filesystem::path target = folder / "prefix" / "bin" / "tovrin";
     std::filesystem::path applications = folder / "applications";
+    std::filesystem::path mimeapps = folder / "config" / "mimeapps.list";
     std::ostringstream out;
     std::istringstream in;
 
@@ -38,7 +39,7 @@ struct LinkFixture : ::testing::Test {
         return {out, in, isTerminal};
     }
     void install(bool isTerminal, const std::string& answers = "") {
-        CommandLineLink::installFromTerminal(target, bin, applications, terminal(isTerminal, answers));
+        CommandLineLink::installFromTerminal(target, bin, applications, mimeapps, terminal(isTerminal, answers));
     }
     int exitCodeOf(const std::function<void()>& body) {
         try {
@@ -131,7 +132,7 @@ TEST_F(LinkFixture, aFolderInTheWayStopsBeforeTheFormerName) {
 TEST_F(LinkFixture, theProgramAtTheLinkPathIsLeftAlone) {
     const auto installedHere = bin / "tovrin";
     writeFileAtomically(installedHere, "program", 0755);
-    CommandLineLink::installFromTerminal(installedHere, bin, applications, terminal(false));
+    CommandLineLink::installFromTerminal(installedHere, bin, applications, mimeapps, terminal(false));
     EXPECT_EQ(Paths::fileType(installedHere), Paths::FileType::regular);
     EXPECT_NE(out.str().find("is this program itself; nothing to link"), std::string::npos);
     EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), installedHere);
@@ -143,7 +144,8 @@ TEST_F(LinkFixture, aMissingOrReadOnlyFolderGivesTheSudoLine) {
     std::filesystem::create_directories(quoted.parent_path());
     writeFileAtomically(quoted, "program", 0755);
     EXPECT_EQ(exitCodeOf([&] {
-                  CommandLineLink::installFromTerminal(quoted, folder / "no-such-bin", applications, terminal(false));
+                  CommandLineLink::installFromTerminal(quoted, folder / "no-such-bin", applications, mimeapps,
+                                                       terminal(false));
               }),
               1);
     EXPECT_TRUE(log.contains((folder / "no-such-bin").string() + " is not writable. Run:\n  sudo '" +
@@ -158,7 +160,10 @@ TEST_F(LinkFixture, aMissingOrReadOnlyFolderGivesTheSudoLine) {
 TEST_F(LinkFixture, withoutAnInstalledTreeNothingIsLinked) {
     LogCapture log;
     EXPECT_EQ(
-        exitCodeOf([&] { CommandLineLink::installFromTerminal(std::nullopt, bin, applications, terminal(false)); }), 1);
+        exitCodeOf([&] {
+            CommandLineLink::installFromTerminal(std::nullopt, bin, applications, mimeapps, terminal(false));
+        }),
+        1);
     EXPECT_TRUE(std::filesystem::is_empty(bin));
     EXPECT_TRUE(log.contains("the tovrin command links to an installed Tovrin"));
 }
@@ -167,10 +172,51 @@ TEST_F(LinkFixture, uninstallRemovesOnlyItsOwnLinks) {
     install(false);
     std::filesystem::remove(bin / "orvel");
     std::filesystem::create_symlink("/usr/bin/true", bin / "orvel");
-    CommandLineLink::uninstall(target, bin, applications, out);
+    CommandLineLink::uninstall(target, bin, applications, mimeapps, out);
     EXPECT_FALSE(Paths::fileType(bin / "tovrin"));
     EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), "/usr/bin/true");
     EXPECT_FALSE(Paths::fileType(applications / "tovrin.desktop"));
+    EXPECT_EQ(readFile(mimeapps), "") << "the handler entries the install added are gone";
+}
+
+// The user's default applications: the install makes the desktop entry the handler of each
+// scheme, replacing another program's claim and keeping every other line; the removal takes
+// out only the entries that name the desktop entry.
+TEST(LinkHandlerTests, mimeappsListGainsAndLosesOnlyTheSchemeHandlers) {
+    const std::string ours = "x-scheme-handler/tovrin=tovrin.desktop\n"
+                             "x-scheme-handler/orvel-codex=tovrin.desktop\n"
+                             "x-scheme-handler/tovrin-auth=tovrin.desktop\n";
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string installed;
+        std::string removed;
+    };
+    const Case cases[] = {
+        {"no file yet", "", "[Default Applications]\n" + ours, ""},
+        {"other groups and defaults are kept",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\ntext/html=firefox.desktop\n",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n" + ours +
+             "text/html=firefox.desktop\n",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\ntext/html=firefox.desktop\n"},
+        {"another program's claim is replaced, and not given back",
+         "[Default Applications]\nx-scheme-handler/tovrin = other.desktop\n",
+         "[Default Applications]\nx-scheme-handler/orvel-codex=tovrin.desktop\n"
+         "x-scheme-handler/tovrin-auth=tovrin.desktop\nx-scheme-handler/tovrin=tovrin.desktop\n",
+         ""},
+        {"a group without defaults is added after the others", "[Added Associations]\ntext/plain=gedit.desktop;",
+         "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n" + ours,
+         "[Added Associations]\ntext/plain=gedit.desktop;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string installed = CommandLineLink::withLinkHandlers(c.before);
+        EXPECT_EQ(installed, c.installed);
+        EXPECT_EQ(CommandLineLink::withLinkHandlers(installed), installed) << "a second install changes nothing";
+        EXPECT_EQ(CommandLineLink::withoutLinkHandlers(installed), c.removed);
+    }
+    const std::string theirs = "[Default Applications]\nx-scheme-handler/tovrin=other.desktop\n";
+    EXPECT_EQ(CommandLineLink::withoutLinkHandlers(theirs), theirs) << "another program's handler stays";
 }
 
 TEST(SingleQuotingTests, quotesForAShell) {

@@ -1,5 +1,6 @@
 #include "orvel/CommandTable.hpp"
 
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -131,6 +132,17 @@ TEST(CommandTable, endsUsageAndValidationErrorsWithSixtyFour) {
         EXPECT_NE(error.find("Usage: tovrin"), std::string::npos) << error;
         EXPECT_TRUE(table.output.str().empty());
     }
+}
+
+TEST(CommandTable, aNestedCommandsComplaintShowsItsOwnUsage) {
+    CommandTable table("dev");
+    auto& group = table.add("models", "Models.", CommandTable::Visibility::shown, [] {});
+    std::string id;
+    group.add_subcommand("download", "Download one.")->add_option("id", id)->required();
+    std::ostringstream output, error;
+    EXPECT_EQ(table.run({"models", "download"}, output, error), 64);
+    EXPECT_NE(error.str().find("Usage: tovrin models download"), std::string::npos) << error.str();
+    EXPECT_NE(error.str().find("See 'tovrin models download --help'"), std::string::npos) << error.str();
 }
 
 TEST(CommandTable, helpAndVersionEndWithZero) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -273,6 +274,40 @@ TEST_F(AppCommandsTest, theCommandLinkNeedsAnInstalledProgram) {
     EXPECT_EQ(uninstall.exitCode, 0) << uninstall.error;
     EXPECT_FALSE(Paths::fileType(folder / "bin" / "tovrin"));
     EXPECT_FALSE(Paths::fileType(folder / "home" / ".local" / "share" / "applications" / "tovrin.desktop"));
+}
+
+// The desktop's own tools name the program as the handler of its links once the command link is
+// installed, and no longer after its removal; another program's handler stays.
+TEST_F(AppCommandsTest, theCommandLinkMakesTheProgramTheDesktopsLinkHandler) {
+    for (const char* tool : {"/usr/bin/gio", "/usr/bin/xdg-mime"})
+        if (!std::filesystem::exists(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps)";
+    environment["TOVRIN_CLI_LINK_FOLDER"] = (folder / "bin").string();
+    std::filesystem::create_directories(folder / "bin");
+    std::filesystem::create_directories(folder / "home" / ".config");
+    writeFileAtomically(folder / "home" / ".config" / "mimeapps.list",
+                        "[Default Applications]\ntext/html=firefox.desktop\n");
+    const auto handler = [&](const std::string& type) {
+        return ChildProcess::run("/usr/bin/xdg-mime", {"query", "default", type}, environment, 20s).output;
+    };
+    const auto gio = [&](const std::string& type) {
+        return ChildProcess::run("/usr/bin/gio", {"mime", type}, environment, 20s).output;
+    };
+
+    const auto program = installedCopy();
+    const auto install = ChildProcess::run(program, {"install", "--cli"}, environment, 60s);
+    ASSERT_EQ(install.exitCode, 0) << install.error;
+    for (const char* type : {"x-scheme-handler/tovrin", "x-scheme-handler/tovrin-auth"}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(handler(type), "tovrin.desktop\n");
+        EXPECT_NE(gio(type).find(": tovrin.desktop"), std::string::npos) << gio(type);
+    }
+
+    const auto uninstall = ChildProcess::run(program, {"install", "--uninstall"}, environment, 60s);
+    EXPECT_EQ(uninstall.exitCode, 0) << uninstall.error;
+    EXPECT_EQ(handler("x-scheme-handler/tovrin"), "");
+    EXPECT_EQ(gio("x-scheme-handler/tovrin").find("tovrin.desktop"), std::string::npos);
+    EXPECT_EQ(readFile(folder / "home" / ".config" / "mimeapps.list"),
+              "[Default Applications]\ntext/html=firefox.desktop\n");
 }
 
 TEST_F(AppCommandsTest, modelsListsTheCatalogueAndTheGroupShowsItsHelp) {

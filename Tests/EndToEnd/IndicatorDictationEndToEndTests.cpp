@@ -16,6 +16,7 @@
 
 #include "DictationDesktop.hpp"
 #include "EndToEnd/CaptureSupport.hpp"
+#include "EndToEnd/FakeScreenSaver.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
@@ -184,6 +185,67 @@ TEST_F(DictationPillThroughTheDaemon, aDictationShowsAClickThroughPillAtTheTopCe
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// The daemon beside a focused field, once it listens on the dictation key; the key held for
+// `hold` while `during` runs (the microphone hears nothing unless it plays), then let go.
+class DictationThroughTheDaemon : public DictationPillThroughTheDaemon {
+protected:
+    void startListening() {
+        field = std::make_unique<DictationDesktop::TestWindow>("text");
+        ASSERT_TRUE(field->waitUntilReady());
+        daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                     environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("listening on right Ctrl hold", 60s)) << daemon->error();
+    }
+
+    void dictate(const std::function<void()>& during) {
+        DictationDesktop::Keyboard keyboard;
+        keyboard.press(XK_Control_R);
+        during();
+        keyboard.release(XK_Control_R);
+    }
+
+    void TearDown() override {
+        if (!daemon) return;
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    }
+
+    std::unique_ptr<DictationDesktop::TestWindow> field;
+    std::unique_ptr<BackgroundProcess> daemon;
+};
+
+// While the key is held the desktop's screen saver is asked to stay off, and let go once the
+// dictation is over.
+TEST_F(DictationThroughTheDaemon, aDictationKeepsTheScreenOnUntilItEnds) {
+    FakeScreenSaver saver;
+    ASSERT_TRUE(saver.isServing());
+    startListening();
+    bool held = false;
+    dictate([&] {
+        held = saver.waitFor([](const auto& calls) { return !calls.empty(); }, 10s);
+        devices->play(speech.file);
+    });
+    ASSERT_TRUE(held) << "nothing kept the screen on while dictating\n" << daemon->error();
+    ASSERT_TRUE(daemon->waitForError("  kept: ", 30s)) << daemon->error();
+    ASSERT_TRUE(saver.waitFor([](const auto& calls) { return calls.size() >= 2; }, 10s)) << "the hold was kept";
+    const auto calls = saver.calls();
+    EXPECT_EQ(calls[0].method, "Inhibit");
+    EXPECT_EQ(calls[0].application, "Tovrin");
+    EXPECT_EQ(calls[0].reason, "Dictating");
+    EXPECT_EQ(calls[1].method, "UnInhibit");
+    EXPECT_EQ(calls[1].cookie, calls[0].cookie);
+}
+
+// A dictation whose chosen microphone is gone records from another and says so, as a recording does.
+TEST_F(DictationThroughTheDaemon, aDictationOnAFallbackMicrophoneSaysSo) {
+    writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
+                        R"({"recording": {"microphoneID": "tovrin-test-unplugged", "liveTranscription": "off"},)"
+                        R"( "onboarding": {"completed": true}})");
+    startListening();
+    dictate([] { waitFor([] { return false; }, 1500ms); });
+    EXPECT_TRUE(daemon->waitForError("isn’t connected. Tovrin uses ", 20s)) << daemon->error();
 }
 
 } // namespace

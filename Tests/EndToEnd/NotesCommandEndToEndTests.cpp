@@ -82,6 +82,20 @@ TEST_F(NotesCommandEndToEnd, printsTheExactPrompt) {
     EXPECT_NE(result.output.find("<!-- template: meeting -->"), std::string::npos);
 }
 
+// Runs that reach no hosted engine never touch the keyring: without a session bus they say
+// nothing of the account.
+TEST_F(NotesCommandEndToEnd, runsThatNeedNoAccountLeaveTheKeyringAlone) {
+    environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder / "no-bus").string();
+    claude(true);
+    const std::vector<std::string> runs[] = {{"--prompt-only"}, {"--engine", "claude"}};
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments.front());
+        const auto result = notes(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.error;
+        EXPECT_EQ(result.error.find("account: "), std::string::npos) << result.error;
+    }
+}
+
 TEST_F(NotesCommandEndToEnd, writesTheNotesWithCodex) {
     settings(R"({"recording":{"summary":"codex","codexModel":"gpt-5"}})");
     claude(false);

@@ -9,8 +9,10 @@
 #include <ostream>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/DetachedProcess.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -21,6 +23,63 @@ namespace tovrin::CommandLineLink {
 namespace {
 
 constexpr std::string_view desktopFileName = "tovrin.desktop";
+constexpr std::string_view defaultsGroup = "[Default Applications]";
+constexpr std::string_view handledTypes[] = {"x-scheme-handler/tovrin", "x-scheme-handler/orvel-codex",
+                                             "x-scheme-handler/tovrin-auth"};
+
+std::vector<std::string> linesOf(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        lines.emplace_back(text.substr(start, end == text.npos ? text.npos : end - start));
+        if (end == text.npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+bool isGroupHeader(const std::string& line) {
+    const auto text = trimmed(line);
+    return !text.empty() && text.front() == '[';
+}
+
+// The key of a "key=value" line, and its value; none for a comment, a blank line or a header.
+std::optional<std::pair<std::string, std::string>> entryOf(const std::string& line) {
+    const auto text = trimmed(line);
+    if (text.empty() || text.front() == '#' || text.front() == '[') return std::nullopt;
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) return std::nullopt;
+    return std::pair{trimmed(text.substr(0, equals)), trimmed(text.substr(equals + 1))};
+}
+
+bool isHandledType(const std::string& key) {
+    return std::find(std::begin(handledTypes), std::end(handledTypes), key) != std::end(handledTypes);
+}
+
+// The lines of the defaults group, as [first, end) indexes; none when the file has no such group.
+std::optional<std::pair<std::size_t, std::size_t>> defaultsRange(const std::vector<std::string>& lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (trimmed(lines[index]) != defaultsGroup) continue;
+        std::size_t end = index + 1;
+        while (end < lines.size() && !isGroupHeader(lines[end]))
+            ++end;
+        return std::pair{index + 1, end};
+    }
+    return std::nullopt;
+}
+
+bool namesDesktopEntry(const std::string& value) {
+    std::string first = value.substr(0, value.find(';'));
+    return trimmed(first) == desktopFileName;
+}
 
 std::filesystem::path resolved(const std::filesystem::path& path) {
     std::error_code error;
@@ -56,13 +115,29 @@ void makeOneLink(const std::filesystem::path& linkPath, const std::filesystem::p
     terminal.out << "✓ " << linkPath.string() << " → " << target.string() << "\n" << std::flush;
 }
 
+// The desktop's cache of which entry handles what, refreshed where the tool is installed.
+void refreshDesktopDatabase(const std::filesystem::path& applicationsFolder) {
+    if (const auto tool = findProgram("update-desktop-database"))
+        spawnDetached({tool->string(), "-q", applicationsFolder.string()});
+}
+
 void writeDesktopEntry(const std::filesystem::path& target, const std::filesystem::path& applicationsFolder,
-                       Terminal terminal) {
+                       const std::filesystem::path& mimeapps, Terminal terminal) {
     // The applications folder is shared with other programs: made when missing, never re-moded.
     if (!Paths::fileType(applicationsFolder)) std::filesystem::create_directories(applicationsFolder);
     const auto file = applicationsFolder / desktopFileName;
     writeFileAtomically(file, desktopEntry(target), 0644);
     terminal.out << "✓ " << file.string() << " opens tovrin: links\n" << std::flush;
+
+    // The desktop sends a link to the default handler of its scheme, named in mimeapps.list.
+    const std::string before = readFile(mimeapps).value_or("");
+    const std::string after = withLinkHandlers(before);
+    if (after != before) {
+        if (!Paths::fileType(mimeapps.parent_path())) std::filesystem::create_directories(mimeapps.parent_path());
+        writeFileAtomically(mimeapps, after, 0644);
+    }
+    terminal.out << "✓ " << mimeapps.string() << " makes Tovrin the handler of tovrin: links\n" << std::flush;
+    refreshDesktopDatabase(applicationsFolder);
 }
 
 } // namespace
@@ -99,6 +174,53 @@ std::string desktopEntry(const std::filesystem::path& target) {
            "Categories=AudioVideo;Utility;\n"
            "MimeType=x-scheme-handler/tovrin;x-scheme-handler/orvel-codex;x-scheme-handler/tovrin-auth;\n"
            "StartupNotify=false\n";
+}
+
+std::string withLinkHandlers(std::string_view mimeapps) {
+    auto lines = linesOf(mimeapps);
+    auto range = defaultsRange(lines);
+    if (!range) {
+        if (!lines.empty() && !trimmed(lines.back()).empty()) lines.emplace_back();
+        lines.emplace_back(defaultsGroup);
+        range = std::pair{lines.size(), lines.size()};
+    }
+    std::vector<std::string> missing;
+    for (const auto type : handledTypes) {
+        const std::string line = std::string(type) + "=" + std::string(desktopFileName);
+        bool found = false;
+        for (std::size_t index = range->first; index < range->second; ++index) {
+            const auto entry = entryOf(lines[index]);
+            if (!entry || entry->first != type) continue;
+            lines[index] = line;
+            found = true;
+        }
+        if (!found) missing.push_back(line);
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(range->first), missing.begin(), missing.end());
+    return joined(lines);
+}
+
+std::string withoutLinkHandlers(std::string_view mimeapps) {
+    auto lines = linesOf(mimeapps);
+    const auto range = defaultsRange(lines);
+    if (!range) return std::string(mimeapps);
+    std::vector<std::string> kept(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(range->first));
+    bool groupHasEntries = false;
+    for (std::size_t index = range->first; index < range->second; ++index) {
+        const auto entry = entryOf(lines[index]);
+        if (entry && isHandledType(entry->first) && namesDesktopEntry(entry->second)) continue;
+        if (!trimmed(lines[index]).empty()) groupHasEntries = true;
+        kept.push_back(lines[index]);
+    }
+    // A group left with nothing in it goes too, with the blank line before it.
+    if (!groupHasEntries) {
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(range->first - 1), kept.end());
+        while (!kept.empty() && trimmed(kept.back()).empty())
+            kept.pop_back();
+        if (range->second < lines.size() && !kept.empty()) kept.emplace_back();
+    }
+    kept.insert(kept.end(), lines.begin() + static_cast<std::ptrdiff_t>(range->second), lines.end());
+    return joined(kept);
 }
 
 LinkState linkState(const std::filesystem::path& linkPath, const std::filesystem::path& target) {
@@ -181,7 +303,8 @@ void link(const std::filesystem::path& linkPath, const std::filesystem::path& ta
 }
 
 void installFromTerminal(const std::optional<std::filesystem::path>& target, const std::filesystem::path& folder,
-                         const std::filesystem::path& applicationsFolder, Terminal terminal) {
+                         const std::filesystem::path& applicationsFolder, const std::filesystem::path& mimeapps,
+                         Terminal terminal) {
     if (!target || target->empty()) {
         Log::error("the tovrin command links to an installed Tovrin. Install it with cmake --install, then run "
                    "<prefix>/bin/tovrin install --cli");
@@ -189,11 +312,12 @@ void installFromTerminal(const std::optional<std::filesystem::path>& target, con
     }
     link(folder / "tovrin", *target, terminal);
     link(folder / "orvel", *target, terminal);
-    writeDesktopEntry(*target, applicationsFolder, terminal);
+    writeDesktopEntry(*target, applicationsFolder, mimeapps, terminal);
 }
 
 void uninstall(const std::filesystem::path& target, const std::filesystem::path& folder,
-               const std::filesystem::path& applicationsFolder, std::ostream& out) {
+               const std::filesystem::path& applicationsFolder, const std::filesystem::path& mimeapps,
+               std::ostream& out) {
     for (const char* name : {"tovrin", "orvel"}) {
         const auto path = folder / name;
         if (linkState(path, target).kind != LinkState::Kind::current) continue;
@@ -210,6 +334,14 @@ void uninstall(const std::filesystem::path& target, const std::filesystem::path&
             Log::error("couldn't remove " + entry.string() + ": " + error.message());
         else
             out << "✓ removed " << entry.string() << "\n";
+        refreshDesktopDatabase(applicationsFolder);
+    }
+    if (const auto before = readFile(mimeapps)) {
+        const std::string after = withoutLinkHandlers(*before);
+        if (after != *before) {
+            writeFileAtomically(mimeapps, after, 0644);
+            out << "✓ removed the tovrin: link handler from " << mimeapps.string() << "\n";
+        }
     }
     out << std::flush;
 }

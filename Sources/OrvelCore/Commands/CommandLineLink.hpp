@@ -52,10 +52,12 @@ struct Terminal {
 };
 
 // Both links to `target` (the installed program; none when the program does not run from an
-// installed tree), then the desktop entry in `applicationsFolder`. Throws SilentExit(1) after
+// installed tree), then the desktop entry in `applicationsFolder` and its place as the default
+// handler of the URL schemes in `mimeapps` (the user's mimeapps.list). Throws SilentExit(1) after
 // reporting a refusal; passes file system errors on.
 void installFromTerminal(const std::optional<std::filesystem::path>& target, const std::filesystem::path& folder,
-                         const std::filesystem::path& applicationsFolder, Terminal terminal);
+                         const std::filesystem::path& applicationsFolder, const std::filesystem::path& mimeapps,
+                         Terminal terminal);
 
 // One link (see the table of states in the tests).
 void link(const std::filesystem::path& linkPath, const std::filesystem::path& target, Terminal terminal);
@@ -75,12 +77,21 @@ bool confirm(std::string_view question, Terminal terminal);
 // The text in single quotes, every single quote in it written as '\''.
 std::string singleQuoted(std::string_view text);
 
-// Removes both links when they point to `target`, and the desktop entry; reports what it did.
+// Removes both links when they point to `target`, the desktop entry and its handler entries in
+// `mimeapps`; reports what it did.
 void uninstall(const std::filesystem::path& target, const std::filesystem::path& folder,
-               const std::filesystem::path& applicationsFolder, std::ostream& out);
+               const std::filesystem::path& applicationsFolder, const std::filesystem::path& mimeapps,
+               std::ostream& out);
 
 // The user's desktop entry for the program at `target`, with the URL schemes it handles.
 std::string desktopEntry(const std::filesystem::path& target);
+
+// The user's choice of default applications ($XDG_CONFIG_HOME/mimeapps.list) with the desktop
+// entry as the default handler of each of the program's URL schemes, every other line kept.
+std::string withLinkHandlers(std::string_view mimeapps);
+// The same choice without the handler entries that name the desktop entry; entries the user
+// gave to other programs are kept.
+std::string withoutLinkHandlers(std::string_view mimeapps);
 
 } // namespace CommandLineLink
 } // namespace tovrin

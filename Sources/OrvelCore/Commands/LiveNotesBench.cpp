@@ -79,10 +79,7 @@ private:
             m_segments.push_back({start, std::max(start, end), paragraphs[index].text, paragraphs[index].speaker});
         }
         m_plan = SummaryEngine::plan(m_settings.value, true);
-        if (engine) {
-            if (const auto named = SummaryEngine::fromRawValue(*engine))
-                m_plan.engines = SummaryEngine::order(named->rawValue());
-        }
+        m_plan.engines = NotesCommand::engines(m_settings.value, engine);
         const auto speakers = SpeakerLabels::roster(m_transcript, RecordingTitles::isCallApp(m_record.sourceBundleID));
         const NoteTemplates templates{m_settings.value.noteTemplates};
         std::optional<NoteTemplate> chosen;

@@ -1,5 +1,6 @@
 #include "OrvelCore/Commands/NotesCommand.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -43,11 +44,7 @@ public:
             m_transcript = readTranscript(path);
             m_folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
             m_plan = SummaryEngine::plan(m_settings.value, true);
-            if (m_options.engine) {
-                if (const auto engine = SummaryEngine::fromRawValue(*m_options.engine)) {
-                    m_plan.engines = SummaryEngine::order(engine->rawValue());
-                }
-            }
+            m_plan.engines = engines(m_settings.value, m_options.engine);
             m_record = record(m_folder);
             m_preamble = m_settings.header + (m_record ? SummaryEngine::contextBlock(*m_record) : "");
             const bool wantsFrames = m_options.visualContext || m_options.visualContextOnly;
@@ -151,6 +148,18 @@ RecordingSettingsBox settings(const std::filesystem::path& settingsFile) {
                                       current.team.workspaceName, std::nullopt)
             .value_or("");
     return box;
+}
+
+std::vector<SummaryEngine> engines(const RecordingSettings& settings, const std::optional<std::string>& engine) {
+    if (const auto named = engine ? SummaryEngine::fromRawValue(*engine) : std::nullopt)
+        return SummaryEngine::order(named->rawValue());
+    return SummaryEngine::plan(settings, true).engines;
+}
+
+bool mayUseHostedEngine(const RecordingSettings& settings, const Options& options) {
+    if (options.promptOnly || options.visualContextOnly) return false;
+    const auto tried = engines(settings, options.engine);
+    return std::find(tried.begin(), tried.end(), SummaryEngine::included) != tried.end();
 }
 
 std::optional<RecordingInfo> record(const std::filesystem::path& folder) {

@@ -55,6 +55,13 @@ RecordingSettingsBox settings(const std::filesystem::path& settingsFile);
 void run(const Context& context, Options options, RecordingSettingsBox settings, std::stop_token stop,
          Completion<std::string> completion);
 
+// The engines a notes run tries, in order: the settings' choice, or the one `engine` names.
+std::vector<SummaryEngine> engines(const RecordingSettings& settings, const std::optional<std::string>& engine);
+
+// Whether a run of these options may reach the hosted engine (and so needs the account's
+// session); a prompt or the visual evidence alone reaches no engine.
+bool mayUseHostedEngine(const RecordingSettings& settings, const Options& options);
+
 // Helpers the live-notes bench and the speakers command share.
 // The record of the transcript's folder; none when it is missing or does not decode.
 std::optional<RecordingInfo> record(const std::filesystem::path& folder);

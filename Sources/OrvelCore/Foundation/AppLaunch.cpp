@@ -144,6 +144,8 @@ void AppLaunch::prepare() {
         // Two launches with a link can start together when nothing runs: the one that lost
         // the lock gives its link to the winner, which listens as soon as it holds the lock.
         if (const auto& url = launchArguments().url; url && handOffToWinner(*url)) std::exit(0);
+        // An ordinary launch asks the running one to come forward, as a re-open does.
+        if (!launchArguments().url) handOffToWinner(std::string(reopenRequest));
         Log::error("another Tovrin is running; exiting");
         std::exit(0);
     }

@@ -33,6 +33,9 @@ class AppLaunch {
 public:
     static constexpr std::string_view desktopLaunchArgument = "--desktop-launch";
     static constexpr std::string_view loginArgument = "--login";
+    // What a later launch without a URL hands to the running instance over the single-instance
+    // socket: come forward. It is no URL of the program's schemes, so no link can carry it.
+    static constexpr std::string_view reopenRequest = "reopen";
 
     // What a launch carries besides the command line proper.
     struct LaunchArguments {
@@ -65,8 +68,8 @@ public:
     // The application road, once, on the main thread, before the arguments are parsed: marks
     // the process as the application, sends standard output and error to the log files,
     // writes "Tovrin <version> starting", and claims the single instance. When another
-    // process holds it, writes "another Tovrin is running; exiting" and ends the process with
-    // exit code 0. Otherwise, when the program runs from its installed tree, moves the former
+    // process holds it, hands it this launch's URL (or, without one, the re-open request),
+    // writes "another Tovrin is running; exiting" and ends the process with exit code 0. Otherwise, when the program runs from its installed tree, moves the former
     // product's folders.
     static void prepare();
 

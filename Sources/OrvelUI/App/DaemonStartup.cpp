@@ -37,6 +37,7 @@
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
+#include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/LoginItem.hpp"
@@ -44,14 +45,17 @@
 #include "OrvelCore/Foundation/Permissions.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
+#include "OrvelCore/MenuBar/MainMenu.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/SettingsNavigation.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/RecordingStack.hpp"
+#include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/MenuBar/QtIndicatorSurfaces.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -59,11 +63,13 @@
 #include "OrvelUI/App/TrayIcon.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
+#include "Platform/Linux/DBusIdleInhibitor.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
 #include "Platform/Linux/DesktopShortcuts.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/SignalPipe.hpp"
+#include "Platform/Linux/WindowFit.hpp"
 #include "Platform/Linux/X11GlobalShortcuts.hpp"
 #include "Platform/Linux/X11InjectionGuard.hpp"
 #include "Platform/Linux/X11KeyEventSource.hpp"
@@ -71,6 +77,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
 
 namespace tovrin {
@@ -128,6 +136,7 @@ DaemonStartup::DaemonStartup(Given given)
 
 DaemonStartup::~DaemonStartup() {
     OnboardingWindow::uninstall();
+    MainMenuBar::install(nullptr, nullptr, {});
     // The observer captured this object's parts; none of them outlives it.
     m_given.store.observers.clear();
     UpdateStatus::setShared(nullptr);
@@ -140,6 +149,8 @@ int DaemonStartup::run() {
 
 void DaemonStartup::start() {
     // The application is an accessory (tray) application: on Linux nothing to switch.
+    // Its windows open on the screen, whatever its size.
+    WindowFit::install();
     startCapture();
     startDictationKey();
     startUpdates();
@@ -183,6 +194,8 @@ void DaemonStartup::start() {
     if (const auto& url = AppLaunch::launchArguments().url) {
         m_given.mainQueue.post([this, url = *url] { routeURL(url); });
     }
+    // What an ordinary launch of the application opens, once the windows of the start are up.
+    m_given.mainQueue.post([this] { applyLaunchRule(); });
 
     Log::info("model: " + m_given.model.id + " · inject: " +
               (m_given.options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
@@ -206,17 +219,21 @@ void DaemonStartup::startMenuBar() {
             [this] {
                 if (m_updater) m_updater->installReady(false);
             },
-        .sendFeedback =
-            [this] {
-                FeedbackMail::send([this](const FeedbackMail::Prompt& prompt) {
-                    Alert alert{.title = prompt.title, .text = prompt.text, .buttons = prompt.buttons};
-                    if (!prompt.checkBox.empty()) alert.suppression = prompt.checkBox;
-                    const AlertAnswer answer = m_given.alerts.answer(alert);
-                    return FeedbackMail::Answer{.write = answer.button == 0, .attach = answer.suppressed};
-                });
-            },
+        .sendFeedback = [this] { sendFeedback(); },
         .quit = [this] { requestTerminate(); },
     });
+    // The windows' menus, made before any window so that each window is made with its bar.
+    m_mainMenu = std::make_unique<MainMenu>(MainMenu::Services{
+        .menuBar = *m_menuBar,
+        .access = m_menuAccess,
+        .openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); },
+        .checkForUpdates = m_updater && m_updater->isRunning() ? std::function<void()>([this] { m_updater->checkNow(); })
+                                                               : std::function<void()>(),
+        .sendFeedback = [this] { sendFeedback(); },
+        .siteRoot = Endpoints::hostedService(),
+        .language = [] { return interfaceLanguage(); },
+    });
+    MainMenuBar::install(m_mainMenu.get(), m_menuBar.get(), [this] { requestTerminate(); });
     // The settings window comes with the account store, a little later in the start-up.
     m_menuBar->onOpenSettings = [this] {
         if (m_settings) m_settings->window().show();
@@ -228,6 +245,15 @@ void DaemonStartup::startMenuBar() {
     const Settings& settings = m_given.store.current();
     m_menuBar->setHotkey(triggerOf(m_given.options, settings));
     m_menuBar->update([&](MenuBarState& state) { state.handsFree = settings.hotkey.handsFree; });
+}
+
+void DaemonStartup::sendFeedback() {
+    FeedbackMail::send([this](const FeedbackMail::Prompt& prompt) {
+        Alert alert{.title = prompt.title, .text = prompt.text, .buttons = prompt.buttons};
+        if (!prompt.checkBox.empty()) alert.suppression = prompt.checkBox;
+        const AlertAnswer answer = m_given.alerts.answer(alert);
+        return FeedbackMail::Answer{.write = answer.button == 0, .attach = answer.suppressed};
+    });
 }
 
 void DaemonStartup::setHotkeyHealth(HotkeyHealth health) {
@@ -374,6 +400,7 @@ void DaemonStartup::startDictation() {
     // The pill hears of each step first, before the log times it.
     if (m_dictationIndicator) observers.push_back(m_dictationIndicator.get());
     observers.push_back(m_latencyLog.get());
+    m_keepAwake = std::make_unique<DBusIdleInhibitor>(localized("Dictating"));
     m_controller = std::make_unique<DictationController>(
         *m_capture, m_modelSwitcher->transcriber(), processors, observers,
         m_given.options.dumpWav, *m_delivery, m_keeper.get(), [this] { return dictationContext(); },
@@ -386,6 +413,12 @@ void DaemonStartup::startDictation() {
             .requestAccess = [this] { return !m_recording || m_recording->access().requestAccess(); },
             .allowsCapture = [this] { return !m_recording || m_recording->access().allowsCapture(); },
             .isApp = AppLaunch::isApp(),
+            // Told as a recording's fallback is told, once per device.
+            .announceFallback =
+                [this](const MicrophoneChoice::Pick& pick) {
+                    if (m_recording) m_recording->controller().alerts().microphoneFallback(pick);
+                },
+            .keepAwake = [this] { return m_keepAwake->hold(); },
         });
     auto switcherDictation = std::make_shared<SwitcherDictation>(*m_controller);
     m_modelSwitcher->controller = switcherDictation;
@@ -457,6 +490,13 @@ void DaemonStartup::startIndicators() {
     // A saved dictation is copied from the history; a voice note opens as the recording it is.
     m_dictationIndicator->onCopyNote = [this](const std::string& id) { return copyDictation(id); };
     m_dictationIndicator->onShowNote = [this](const std::string& id) { m_openRecording(id, std::nullopt, false); };
+    // The silent-microphone pill's way out: dictation follows the desktop's default input again.
+    m_dictationIndicator->onUseSystemDefault = [this] {
+        Log::info("microphone: System Default, from the pill");
+        Settings settings = m_given.store.current();
+        settings.recording.microphoneID.reset();
+        m_given.store.save(settings);
+    };
     m_capture->onTaggedLevel = [this](int token, float level) { m_dictationIndicator->dictationLevel(level, token); };
 }
 
@@ -811,7 +851,56 @@ void DaemonStartup::startWarmup() {
 }
 
 void DaemonStartup::routeURL(const std::string& url) {
+    if (url == AppLaunch::reopenRequest) {
+        reopen();
+        return;
+    }
     m_urlHandler->route(url);
+}
+
+namespace {
+
+// A window the user works in, shown now; the floating pills, which never take the focus, are not.
+bool isVisibleWorkWindow(const QWidget& window) {
+    return window.isWindow() && window.isVisible() && !window.isMinimized() &&
+           !window.testAttribute(Qt::WA_ShowWithoutActivating) && window.windowType() != Qt::ToolTip &&
+           window.windowType() != Qt::Popup;
+}
+
+std::vector<QWidget*> visibleWorkWindows() {
+    std::vector<QWidget*> windows;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (isVisibleWorkWindow(*window)) windows.push_back(window);
+    return windows;
+}
+
+} // namespace
+
+void DaemonStartup::perform(DockController::LaunchAction action) {
+    switch (action) {
+    case DockController::LaunchAction::none:
+    // A tray application launched at login shows nothing of its own to hide.
+    case DockController::LaunchAction::hide: return;
+    case DockController::LaunchAction::openApp: m_menuBar->perform(MenuAction(MenuAction::Kind::openApp)); return;
+    case DockController::LaunchAction::settings: m_menuBar->perform(MenuAction(MenuAction::Kind::settings)); return;
+    }
+}
+
+void DaemonStartup::applyLaunchRule() {
+    const auto& launch = AppLaunch::launchArguments();
+    perform(DockController::launchAction(AppLaunch::isApp(), launch.atLogin, launch.url.has_value(),
+                                         !visibleWorkWindows().empty(), bool(m_menuBar->onOpenRecordings)));
+}
+
+void DaemonStartup::reopen() {
+    const auto windows = visibleWorkWindows();
+    // The desktop brings a re-opened application's windows forward; here the program does.
+    for (QWidget* window : windows) {
+        window->raise();
+        window->activateWindow();
+    }
+    perform(DockController::reopenAction(!windows.empty(), bool(m_menuBar->onOpenRecordings)));
 }
 
 void DaemonStartup::recordingCommand(RecordingURLHandler::Command command) {

@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/App/DaemonOptions.hpp"
+#include "OrvelCore/App/DockController.hpp"
 #include "OrvelCore/App/DaemonSlots.hpp"
 #include "OrvelCore/App/RecordingURLHandler.hpp"
 #include "OrvelCore/Dictation/HotkeyHealth.hpp"
@@ -25,6 +26,7 @@ namespace tovrin {
 class AccessibilityWait;
 class AtspiAccessibility;
 class AudioCapture;
+class DBusIdleInhibitor;
 class DBusSessionEvents;
 class DictationController;
 class DictionaryStore;
@@ -35,6 +37,7 @@ class QtIndicatorSurfaces;
 class RecordingIndicator;
 class UserDefaults;
 class LinuxCaptureStack;
+class MainMenu;
 class MenuBarController;
 class RecordingStack;
 class SettingsWindowHost;
@@ -51,7 +54,6 @@ class X11GlobalShortcuts;
 class X11InjectionGuard;
 class X11KeyboardSynthesis;
 class X11KeyEventSource;
-class DockController;
 class FileWatcher;
 class ModelLoadStatus;
 class ModelSwitcher;
@@ -114,6 +116,11 @@ private:
     void installDictationKey();
     TranscriptionContext dictationContext();
     void routeURL(const std::string& url);
+    // What a launch, and a later launch handing over its re-open request, open.
+    void applyLaunchRule();
+    void sendFeedback();
+    void reopen();
+    void perform(DockController::LaunchAction action);
     void recordingCommand(RecordingURLHandler::Command command);
     void requestTerminate();
 
@@ -172,9 +179,12 @@ private:
     // Kept dictation audio was removed: what lists dictations refreshes.
     Signal<> m_dictationAudioRemoved;
     Connection m_dictationAudioRemovedConnection;
+    // The screen stays on while a dictation records (made before the controller, which holds it).
+    std::unique_ptr<DBusIdleInhibitor> m_keepAwake;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<RecordingStack> m_recording;
     std::unique_ptr<SettingsWindowHost> m_settings;
     std::unique_ptr<RecordingURLHandler> m_urlHandler;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
@@ -19,7 +20,33 @@ void toFocus(const char* slot) {
     if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
 }
 
+struct InstalledMenu {
+    MainMenu* menu = nullptr;
+    MenuBarController* menuBar = nullptr;
+    std::function<void()> quit;
+};
+
+InstalledMenu& installed() {
+    static InstalledMenu menu;
+    return menu;
+}
+
 } // namespace
+
+void MainMenuBar::install(MainMenu* menu, MenuBarController* menuBar, std::function<void()> quit) {
+    installed() = {menu, menuBar, std::move(quit)};
+}
+
+bool MainMenuBar::isInstalled() {
+    return installed().menu && installed().menuBar;
+}
+
+int MainMenuBar::attach(QWidget& window, QLayout& layout) {
+    if (!isInstalled()) return 0;
+    auto* bar = new MainMenuBar(*installed().menu, *installed().menuBar, installed().quit, &window);
+    layout.setMenuBar(bar);
+    return bar->sizeHint().height();
+}
 
 MainMenuBar::MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::function<void()> quit, QWidget* window)
     : QMenuBar(window)

@@ -9,6 +9,7 @@
 #include "OrvelCore/MenuBar/MainMenu.hpp"
 
 class QAction;
+class QLayout;
 
 namespace tovrin {
 
@@ -24,6 +25,15 @@ public:
     QAction* actionFor(MainMenu::Action action) const;
 
     static QKeySequence keySequence(const MainMenu::Shortcut& shortcut);
+
+    // The program's one main menu, which every window of the running program shows at its top.
+    // Made once by the composition root; none in design runs and tests, whose windows keep the
+    // sizes they are drawn at.
+    static void install(MainMenu* menu, MenuBarController* menuBar, std::function<void()> quit);
+    static bool isInstalled();
+    // Puts the installed menu's bar at the top of `window` (whose layout is `layout`) and returns
+    // its height, by which the window grows; 0 without an installed menu.
+    static int attach(QWidget& window, QLayout& layout);
 
 private:
     void validate();

@@ -11,6 +11,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
 #include "OrvelUI/Recordings/Sidebar.hpp"
@@ -63,9 +64,12 @@ RecordingsRoot::RecordingsRoot(RecordingsModel& model, TeamSync& team, MainQueue
         ++m_model.askFocus;
         m_model.changed.emit();
     });
-    shortcut("Ctrl+,", [this] {
-        if (m_model.onOpenSettings) m_model.onOpenSettings();
-    });
+    // The program's menus carry Ctrl+, when they are there.
+    if (!MainMenuBar::isInstalled()) {
+        shortcut("Ctrl+,", [this] {
+            if (m_model.onOpenSettings) m_model.onOpenSettings();
+        });
+    }
 
     confirm = [this](const std::string& title, const std::string& message) { return askWithAlert(title, message); };
     m_modelChanged = model.changed.connect([this] { refresh(); });

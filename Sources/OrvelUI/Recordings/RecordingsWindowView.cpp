@@ -18,6 +18,7 @@
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Meetings/CalendarFlapWindowEvents.hpp"
+#include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/RecordingsRoot.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
@@ -127,6 +128,11 @@ RecordingsWindowView::RecordingsWindowView(RecordingsWindow& owner, MainQueue& m
     layout->setContentsMargins(0, 0, 0, 0);
     m_root = new RecordingsRoot(owner.model, owner.team, mainQueue, workspace, std::move(screens), this);
     layout->addWidget(m_root);
+    // The program's menus sit above the window's own content, which keeps its size.
+    if (const int menuHeight = MainMenuBar::attach(*this, *layout)) {
+        resize(RecordingsWindow::width, RecordingsWindow::height + menuHeight);
+        setMinimumSize(RecordingsWindow::minimumWidth, RecordingsWindow::minimumHeight + menuHeight);
+    }
     m_root->confirm = [this, alert = m_root->confirm](const std::string& title, const std::string& message) {
         return confirm ? confirm(title, message) : alert(title, message);
     };

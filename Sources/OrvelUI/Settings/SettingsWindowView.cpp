@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <vector>
+
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -27,6 +29,7 @@
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSettingsView.hpp"
 #include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
+#include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
@@ -425,9 +428,14 @@ SettingsWindowWidget::SettingsWindowWidget(SettingsViewServices services, Settin
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    // The program's menus sit above the settings, which keep their size; their Close is Ctrl+W.
+    const int menuHeight = MainMenuBar::attach(*this, *layout);
+    if (menuHeight > 0) setFixedSize(windowWidth, windowHeight + menuHeight);
     // Closing hides the window; it is kept with its tab and place for the next opening.
     setAttribute(Qt::WA_DeleteOnClose, false);
-    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+    std::vector<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape)};
+    if (menuHeight == 0) closeKeys.emplace_back(Qt::CTRL | Qt::Key_W);
+    for (const QKeySequence& keys : closeKeys) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &QWidget::close);

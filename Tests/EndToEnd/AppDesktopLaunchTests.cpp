@@ -1,0 +1,272 @@
+// The application as the desktop starts it: a copy of the program in an installed tree, started
+// with "--desktop-launch" (the application menu's entry, `gio open` of a link), with no tray
+// host on the test session's bus, the walkthrough already done.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
+    return DictationDesktop::waitFor(condition, limit);
+}
+
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+bool closeWindow(const std::string& display, unsigned long window) {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+    return true;
+}
+
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class DesktopLaunch : public TrayDaemonTest {
+protected:
+    void SetUp() override {
+        TrayDaemonTest::SetUp();
+        if (IsSkipped()) return;
+        if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "needs xdotool (scripts/install-deps)";
+        std::filesystem::create_directories(folder / "prefix/bin");
+        std::filesystem::create_directories(folder / "prefix/share/tovrin");
+        std::filesystem::copy_file(TOVRIN_EXECUTABLE, program());
+        std::filesystem::create_directories(folder / "home/.config/tovrin");
+        writeFileAtomically(folder / "home/.config/tovrin/settings.json",
+                            R"({"onboarding": {"completed": true}, "recording": {"liveTranscription": "off"}})");
+        display = std::getenv("DISPLAY");
+    }
+
+    void TearDown() override {
+        if (application) {
+            application->signal(SIGTERM);
+            application->wait(20s);
+        }
+    }
+
+    std::filesystem::path program() const { return folder / "prefix/bin/tovrin"; }
+
+    // The application writes its messages to its log files, not to the terminal.
+    std::string log() const {
+        return readFile(folder / "home/.local/state/tovrin/logs/tovrin.err.log").value_or("");
+    }
+    bool waitForLog(const std::string& text, std::chrono::milliseconds limit = 20s) const {
+        return eventually([&] { return log().find(text) != std::string::npos; }, limit);
+    }
+
+    void launch() {
+        application = std::make_unique<BackgroundProcess>(program(), std::vector<std::string>{"--desktop-launch"},
+                                                          environment, folder.path());
+        ASSERT_TRUE(waitForLog("· ^C to quit")) << log();
+    }
+
+    // The application's windows on show whose names match `name`, by id.
+    std::vector<unsigned long> windowsNamed(const std::string& name) const {
+        const auto found = ChildProcess::run("/usr/bin/xdotool",
+                                             {"search", "--all", "--onlyvisible", "--pid",
+                                              std::to_string(application->pid()), "--name", name},
+                                             environment, 5s);
+        std::vector<unsigned long> windows;
+        std::istringstream lines(found.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) windows.push_back(std::stoul(line));
+        return windows;
+    }
+
+    unsigned long recordingsWindow() const {
+        unsigned long window = 0;
+        eventually([&] {
+            const auto found = windowsNamed("^Recordings$");
+            window = found.empty() ? 0 : found.front();
+            return window != 0;
+        });
+        return window;
+    }
+
+    Frame frameOf(unsigned long window) const {
+        const auto shell = ChildProcess::run("/usr/bin/xdotool", {"getwindowgeometry", "--shell", std::to_string(window)},
+                                             environment, 5s);
+        Frame frame;
+        std::istringstream lines(shell.output);
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const int value = std::stoi(line.substr(equals + 1));
+            const std::string key = line.substr(0, equals);
+            if (key == "X") frame.x = value;
+            if (key == "Y") frame.y = value;
+            if (key == "WIDTH") frame.width = value;
+            if (key == "HEIGHT") frame.height = value;
+        }
+        return frame;
+    }
+
+    std::string display;
+    std::unique_ptr<BackgroundProcess> application;
+};
+
+TEST_F(DesktopLaunch, opensTheRecordingsWindowAndASecondLaunchBringsItBack) {
+    launch();
+    const auto window = recordingsWindow();
+    ASSERT_NE(window, 0u) << "a launch from the desktop shows nothing\n" << log();
+
+    // A second launch while the window shows: no second window, and the second process ends.
+    const auto again = ChildProcess::run(program(), {"--desktop-launch"}, environment, 20s);
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(waitForLog("another Tovrin is running; exiting")) << log();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(windowsNamed("^Recordings$").size(), 1u);
+
+    // Closed, the window comes back with the next launch.
+    ASSERT_TRUE(closeWindow(display, window));
+    ASSERT_TRUE(eventually([&] { return windowsNamed("^Recordings$").empty(); })) << "the window did not close";
+    const auto third = ChildProcess::run(program(), {"--desktop-launch"}, environment, 20s);
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_NE(recordingsWindow(), 0u) << "a second launch left the program out of sight\n" << log();
+}
+
+TEST_F(DesktopLaunch, aLaunchAtLoginOrForALinkOpensNoWindow) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--desktop-launch", "--login"},
+          std::vector<std::string>{"--desktop-launch", "tovrin://record/snapshot"}}) {
+        SCOPED_TRACE(arguments.back());
+        std::filesystem::remove(folder / "home/.local/state/tovrin/logs/tovrin.err.log");
+        application = std::make_unique<BackgroundProcess>(program(), arguments, environment, folder.path());
+        ASSERT_TRUE(waitForLog("· ^C to quit")) << log();
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_TRUE(windowsNamed("^Recordings$").empty());
+        application->signal(SIGTERM);
+        EXPECT_EQ(application->wait(20s), 0);
+        application.reset();
+    }
+}
+
+// The recordings window carries the program's menus; their Quit ends the program.
+TEST_F(DesktopLaunch, theRecordingsWindowHasTheProgramsMenus) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the menus through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    launch();
+    ASSERT_NE(recordingsWindow(), 0u) << log();
+    // The bar's menus are menu items whose children are their items.
+    for (const char* menu : {"Tovrin", "File", "Edit", "View", "Window", "Help"}) {
+        AtspiAccessible* found = nullptr;
+        eventually([&] { return (found = findOnDesktop(ATSPI_ROLE_MENU_ITEM, menu)) != nullptr; }, 10s);
+        EXPECT_NE(found, nullptr) << menu << "\n" << describeDesktop();
+        if (found) g_object_unref(found);
+    }
+    AtspiAccessible* quit = findOnDesktop(ATSPI_ROLE_MENU_ITEM, "Quit Tovrin");
+    ASSERT_NE(quit, nullptr) << describeDesktop();
+    EXPECT_TRUE(pressAccessible(quit));
+    g_object_unref(quit);
+    EXPECT_EQ(application->wait(20s), 0) << log();
+    application.reset();
+}
+
+// After `install --cli` the desktop sends the program's links to the running application.
+TEST_F(DesktopLaunch, aLinkOpenedByTheDesktopReachesTheRunningProgram) {
+    if (!std::filesystem::exists("/usr/bin/gio")) GTEST_SKIP() << "needs gio (libglib2.0-bin)";
+    environment["TOVRIN_CLI_LINK_FOLDER"] = (folder / "bin").string();
+    std::filesystem::create_directories(folder / "bin");
+    const auto install = ChildProcess::run(program(), {"install", "--cli"}, environment, 60s);
+    ASSERT_EQ(install.exitCode, 0) << install.error;
+    launch();
+    const auto opened = ChildProcess::run("/usr/bin/gio", {"open", "tovrin://recordings"}, environment, 30s);
+    EXPECT_EQ(opened.exitCode, 0) << opened.error;
+    EXPECT_TRUE(waitForLog("recording: recordings from URL")) << log();
+}
+
+// On a small screen the window lies whole on it, also when its saved place is off the screen.
+class DesktopLaunchOnASmallScreen : public DesktopLaunch, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DesktopLaunchOnASmallScreen, theRecordingsWindowFitsTheScreen) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "needs Xvfb (scripts/install-deps)";
+    const std::string screen = GetParam();
+    const int width = std::stoi(screen.substr(0, screen.find('x')));
+    const int height = std::stoi(screen.substr(screen.find('x') + 1));
+    std::filesystem::create_directories(folder / "xvfb");
+    BackgroundProcess server("/usr/bin/Xvfb", {"-displayfd", "2", "-screen", "0", screen + "x24", "-nolisten", "tcp"},
+                             BackgroundProcess::Environment{}, folder / "xvfb");
+    std::string small;
+    eventually([&] {
+        std::istringstream lines(server.error());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit)) small = ":" + line;
+        return !small.empty();
+    }, 5s);
+    ASSERT_FALSE(small.empty()) << "Xvfb did not start: " << server.error();
+    environment["DISPLAY"] = small;
+
+    struct Case {
+        const char* name;
+        std::string defaults;
+    };
+    const Case cases[] = {
+        {"first opening", "{}"},
+        {"a saved frame off the screen",
+         R"({"TovrinRecordings": {"x": 3000, "y": 2000, "width": 1600, "height": 1000}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFileAtomically(folder / "home/.config/tovrin/user-defaults.json", c.defaults);
+        std::filesystem::remove(folder / "home/.local/state/tovrin/logs/tovrin.err.log");
+        launch();
+        const auto window = recordingsWindow();
+        ASSERT_NE(window, 0u) << log();
+        std::this_thread::sleep_for(500ms);
+        const Frame frame = frameOf(window);
+        EXPECT_GE(frame.x, 0);
+        EXPECT_GE(frame.y, 0);
+        EXPECT_LE(frame.x + frame.width, width) << frame.x << " + " << frame.width;
+        EXPECT_LE(frame.y + frame.height, height) << frame.y << " + " << frame.height;
+        EXPECT_GT(frame.width * frame.height, 0);
+        application->signal(SIGTERM);
+        EXPECT_EQ(application->wait(20s), 0);
+        application.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Laptops, DesktopLaunchOnASmallScreen, ::testing::Values("1366x768", "1280x720"));
+
+} // namespace
+} // namespace tovrin
