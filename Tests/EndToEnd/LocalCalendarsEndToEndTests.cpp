@@ -70,7 +70,7 @@ protected:
                                    "ATTENDEE;CN=\"  Ann Attendee\t\":mailto:ann@example.org\n"
                                    "ATTENDEE;CN=bob@example.com:mailto:bob@example.com\n"
                                    "ATTENDEE;CN=Dee Declined;PARTSTAT=DECLINED:mailto:dee@example.com\n"
-                                   "LOCATION:https://meet.example.com/design\n";
+                                   "LOCATION:https://meet.google.com/abc-defg-hij\n";
         ASSERT_TRUE(store.add(meeting("review", "Design review", now - 10min, now + 35min, people)))
             << store.problem();
         // Started six days ago: the occurrence tomorrow is within the week, the next one is not.
@@ -108,7 +108,7 @@ TEST_F(LocalCalendarsEndToEnd, theAgendaListsTheWeeksMeetingsAndARecordingGetsIt
     ASSERT_EQ(titles(agenda.meetings()), expected);
     EXPECT_TRUE(agenda.connected);
     EXPECT_EQ(agenda.meetings()[1].start, now + 24h + 2h);
-    EXPECT_EQ(agenda.meetings()[0].joinURL, "https://meet.example.com/design");
+    EXPECT_EQ(agenda.meetings()[0].joinURL, "https://meet.google.com/abc-defg-hij");
 
     // A recording of five minutes during the review: its people by name, trimmed, without
     // repeats or addresses, the organizer last.
@@ -122,6 +122,12 @@ TEST_F(LocalCalendarsEndToEnd, theAgendaListsTheWeeksMeetingsAndARecordingGetsIt
     ASSERT_TRUE(store.add(meeting("added", "Added later", now + 5h, now + 6h))) << store.problem();
     queue.runUntil([&] { return agenda.meetings().size() == 3; });
     EXPECT_EQ(titles(agenda.meetings()), (std::vector<std::string>{"Design review", "Added later", "Weekly sync"}));
+}
+
+// The tray's row of the meeting: its title, then its times and calendar.
+bool offersReview(const std::vector<std::string>& labels) {
+    return std::any_of(labels.begin(), labels.end(),
+                       [](const std::string& label) { return label.starts_with("Record Design review — "); });
 }
 
 TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
@@ -145,13 +151,11 @@ TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
     for (;;) {
         FakeStatusNotifierWatcher::aboutToShow(tray);
         labels = FakeStatusNotifierWatcher::menuLabels(tray);
-        if (std::find(labels.begin(), labels.end(), "Record Design review") != labels.end()) break;
+        if (offersReview(labels)) break;
         if (std::chrono::steady_clock::now() > end) break;
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_NE(std::find(labels.begin(), labels.end(), "Record Design review"), labels.end())
-        << ::testing::PrintToString(labels) << "\n"
-        << daemon.error();
+    EXPECT_TRUE(offersReview(labels)) << ::testing::PrintToString(labels);
 }
 
 TEST(LocalCalendarsDoctor, countsTheCalendarsOrNamesThePackageToInstall) {

@@ -237,6 +237,15 @@ public:
             return e_source_registry_new_sync(cancellable, error);
         });
         if (!registry) return;
+        // Made without the store's service too, as a watcher of a name nobody owns; the store
+        // answered only when it lists sources (it always has its built-in ones).
+        GList* sources = e_source_registry_list_sources(registry, nullptr);
+        const bool listed = sources != nullptr;
+        g_list_free_full(sources, g_object_unref);
+        if (!listed) {
+            g_object_unref(registry);
+            return;
+        }
         m_registry = registry;
         for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
             g_signal_connect(m_registry, name, G_CALLBACK(+[](ESourceRegistry*, ESource*, gpointer self) {
