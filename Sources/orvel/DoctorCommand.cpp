@@ -5,6 +5,7 @@
 #include "OrvelCore/Commands/DoctorReport.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelUI/App/DoctorInputs.hpp"
+#include "Platform/Linux/EdsLocalCalendars.hpp"
 #include "Platform/Linux/LinuxDesktopFacilities.hpp"
 #include "orvel/CommandProgram.hpp"
 
@@ -14,7 +15,13 @@ void DoctorCommand::add(CommandTable& table) {
     table.add("doctor", abstract, CommandTable::Visibility::shown, [] {
         CommandProgram program;
         LinuxDesktopFacilities facilities;
-        const auto checks = DoctorReport::run(std::nullopt, systemDoctorInputs(facilities, program.queue()));
+        auto inputs = systemDoctorInputs(facilities, program.queue());
+        // Only the doctor waits for the calendar store: its first start can take seconds.
+        inputs.localCalendars = [&program]() -> std::optional<std::size_t> {
+            EdsLocalCalendars calendars(program.queue());
+            return calendars.calendarCount();
+        };
+        const auto checks = DoctorReport::run(std::nullopt, inputs);
         DoctorReport::print(checks, std::cout);
         if (!DoctorReport::allOK(checks)) throw SilentExit(1);
     });

@@ -173,5 +173,29 @@ TEST_F(DoctorFixture, startupChecksStopOnAFailureAndCheckTheModel) {
     EXPECT_NO_THROW(StartupChecks::run(std::nullopt, std::nullopt, true, inputs(), out));
 }
 
+TEST_F(DoctorFixture, theCalendarsLineCountsTheCalendarsOrNamesThePackage) {
+    const struct {
+        const char* name;
+        std::optional<std::size_t> calendars;
+        std::string printed;
+    } cases[] = {
+        {"three", 3, "✓ calendars: 3 calendars on this computer read\n"},
+        {"one", 1, "✓ calendars: 1 calendar on this computer read\n"},
+        {"no store", std::nullopt,
+         "! calendars: evolution-data-server is missing or does not start\n"
+         "    → install the package evolution-data-server to read the calendars on this computer\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto given = inputs();
+        given.localCalendars = [&c] { return c.calendars; };
+        const auto checks = DoctorReport::run(HotkeyKey::rightControl, given);
+        EXPECT_TRUE(DoctorReport::allOK(checks)) << "a computer without calendars still dictates";
+        std::ostringstream out;
+        DoctorReport::print({named(checks, "calendars")}, out);
+        EXPECT_EQ(out.str(), c.printed);
+    }
+}
+
 } // namespace
 } // namespace tovrin

@@ -84,7 +84,7 @@ TEST(CalendarPaneEndToEnd, theLivePageConnectsGoogleThroughTheBrowserIntoTheKeyr
     QApplication::processEvents();
     const auto googleRow = [&] { return page.shownRows().front(); };
     ASSERT_EQ(googleRow().status, "Not connected");
-    ASSERT_EQ(page.shownRows().size(), 2u) << "no row for calendars this computer does not keep";
+    ASSERT_EQ(page.shownRows().size(), 3u) << "Google, Outlook and the calendars on this computer";
 
     QAbstractButton* connect = shownButton(page, "Connect", 0); // Google's row comes first
     ASSERT_TRUE(connect);

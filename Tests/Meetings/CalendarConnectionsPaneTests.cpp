@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
+#include "OrvelCore/Platform/LocalCalendars.hpp"
 #include "Support/ManualMainQueue.hpp"
 
 namespace tovrin {
@@ -44,7 +45,7 @@ TEST(CalendarConnectionsPane, eachPreviewModeDrawsItsOwnRows) {
         {disconnected, {notConnected, notConnected, notConnected}},
         {connecting, {{"Complete sign-in in your browser", Action::cancel}, notConnected, notConnected}},
         {expired, {notConnected, {"Sign in again to keep reading", Action::reconnect, true}, notConnected}},
-        {macDenied, {notConnected, notConnected, {"Not available on this computer", Action::none}}},
+        {macDenied, {notConnected, notConnected, {"Access denied", Action::openSettings, true}}},
         {appleConnected, {notConnected, notConnected, {"Connected · read only", Action::none}}},
         {appleConnecting, {notConnected, notConnected, {"Reading the calendars on this computer", Action::none}}},
     };
@@ -58,9 +59,23 @@ TEST(CalendarConnectionsPane, eachPreviewModeDrawsItsOwnRows) {
     EXPECT_FALSE(rows[1].enabled);
 }
 
+class StubLocalCalendars final : public LocalCalendars {
+public:
+    Authorization authorization() override { return status; }
+    std::vector<Event> events(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point) override {
+        return {};
+    }
+    void requestAccess(std::function<void(bool)> completion) override { completion(status == Authorization::fullAccess); }
+    void openSettings() override { ++settingsOpened; }
+
+    Authorization status = Authorization::notDetermined;
+    int settingsOpened = 0;
+};
+
 // The connections of the running application with accounts in memory and no browser.
 struct CalendarPaneLive : ::testing::Test {
     ManualMainQueue queue;
+    StubLocalCalendars local;
     UserDefaults defaults;
     CalendarMemoryCredentials stored;
     CalendarConnections connections{CalendarConnections::Services{
@@ -69,6 +84,7 @@ struct CalendarPaneLive : ::testing::Test {
         .defaults = defaults,
         .credentials = stored.access(),
         .configuration = [] { return std::optional<CalendarOAuthConfig>(); },
+        .localCalendars = &local,
         .activate = [] {},
     }};
 };
@@ -80,10 +96,10 @@ TEST_F(CalendarPaneLive, rowsFollowThePublishedStateOfTheConnections) {
     connections.problems[CalendarProvider::outlook] = "Outlook needs you to sign in again.";
     const auto rows = CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections));
     // A connected account uses local calendars only when the user chose them.
-    // This computer's calendars have no row: there are none the program reads.
     expectRows(rows,
                {{"Connected as ana@example.com", Action::disconnect},
-                {"Outlook needs you to sign in again.", Action::reconnect, true}},
+                {"Outlook needs you to sign in again.", Action::reconnect, true},
+                {"Not connected", Action::connect}},
                "live");
 
     connections.connected.clear();
@@ -93,7 +109,41 @@ TEST_F(CalendarPaneLive, rowsFollowThePublishedStateOfTheConnections) {
     const auto signingIn = CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections));
     EXPECT_EQ(signingIn[1].action, Action::cancel);
     EXPECT_FALSE(signingIn[0].enabled);
-    EXPECT_EQ(signingIn.size(), 2u);
+    EXPECT_EQ(signingIn[2].status, "Reading the calendars on this computer");
+}
+
+TEST_F(CalendarPaneLive, theComputersRowFollowsTheChoiceAndTheStoresAccess) {
+    using Authorization = LocalCalendars::Authorization;
+    const struct {
+        const char* name;
+        Authorization status;
+        std::optional<bool> chosen;
+        Shown row;
+    } cases[] = {
+        {"the store answers, nothing chosen", Authorization::fullAccess, std::nullopt, {"Connected · read only", Action::none}},
+        {"the store answers, turned off", Authorization::fullAccess, false, {"Not connected", Action::connect}},
+        {"no store", Authorization::notDetermined, std::nullopt, {"Not connected", Action::connect}},
+        {"refused", Authorization::denied, true, {"Access denied", Action::openSettings, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        local.status = c.status;
+        if (c.chosen) defaults.set(CalendarConnections::useLocalCalendarsKey, *c.chosen);
+        else defaults.remove(CalendarConnections::useLocalCalendarsKey);
+        const auto rows = CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections));
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[2].status, c.row.status);
+        EXPECT_EQ(rows[2].action, c.row.action);
+        EXPECT_EQ(rows[2].warning, c.row.warning);
+    }
+
+    // The refused row opens the desktop's settings; a change of the store redraws the page.
+    int redraws = 0;
+    Connection watch = connections.changed.connect([&] { ++redraws; });
+    CalendarConnectionsPane::perform(connections, CalendarConnectionsPane::rows(CalendarConnectionsPane::liveState(connections))[2]);
+    EXPECT_EQ(local.settingsOpened, 1);
+    local.changed.emit();
+    EXPECT_EQ(redraws, 1);
 }
 
 TEST_F(CalendarPaneLive, actionsReachTheConnections) {

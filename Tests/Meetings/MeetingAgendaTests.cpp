@@ -181,6 +181,18 @@ TEST_F(MeetingAgendaTest, aConnectionChangeEmptiesTheListAndDropsTheRunningLoad)
     EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"fresh"});
 }
 
+TEST_F(MeetingAgendaTest, aChangeOfTheLocalCalendarsRefreshesOnTheMainQueue) {
+    local.status = Authorization::fullAccess;
+    agenda.refresh(now());
+    EXPECT_TRUE(agenda.meetings().empty());
+
+    local.stored = {event("added", now() + 1h)};
+    local.changed.emit();
+    EXPECT_TRUE(agenda.meetings().empty()) << "the refresh waits for the main queue";
+    queue.runPending();
+    EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"added|1767229200.0"}));
+}
+
 TEST_F(MeetingAgendaTest, anEqualListStillReachesOnChangeAndAPreviewStays) {
     int publications = 0;
     auto subscription = agenda.changed.connect([&] { ++publications; });

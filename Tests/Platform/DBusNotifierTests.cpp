@@ -1,7 +1,5 @@
 #include "Platform/Linux/DBusNotifier.hpp"
 
-#include <signal.h>
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,48 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Support/TemporaryFolder.hpp"
+#include "Support/PrivateBus.hpp"
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <mutex>
 #include <vector>
 
 namespace tovrin {
 namespace {
-
-// A bus of the test's own, so that a fake notification service can own the well-known name
-// whatever runs on the session bus. It starts no services by itself: a call to a name nobody
-// owns fails instead of starting the desktop's notification daemon.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const auto config = m_folder / "bus.conf";
-        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << m_folder.path().string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
-                                 "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\""
-                                 "/><allow own=\"*\"/></policy></busconfig>\n";
-        const std::string command =
-            "dbus-daemon --config-file='" + config.string() + "' --fork --print-address=1 --print-pid=1 2>/dev/null";
-        FILE* output = ::popen(command.c_str(), "r");
-        if (!output) return;
-        char line[512];
-        if (std::fgets(line, sizeof line, output)) address = std::string(line, std::strcspn(line, "\n"));
-        if (std::fgets(line, sizeof line, output)) m_pid = std::atoi(line);
-        ::pclose(output);
-    }
-    ~PrivateBus() {
-        if (m_pid > 0) ::kill(m_pid, SIGTERM);
-    }
-    std::string address;
-
-private:
-    TemporaryFolder m_folder;
-    int m_pid = 0;
-};
 
 // org.freedesktop.Notifications as the test wants it: it keeps every Notify call and numbers
 // notifications from 1 (keeping the number of one it replaces).

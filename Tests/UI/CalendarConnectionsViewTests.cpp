@@ -22,7 +22,7 @@ TEST_F(CalendarsPage, previewModesInLightAndDark) {
         {"disconnected", CalendarPanePreview::disconnected},
         {"connecting", CalendarPanePreview::connecting},
         {"expired", CalendarPanePreview::expired},
-        {"not available", CalendarPanePreview::macDenied},
+        {"access denied", CalendarPanePreview::macDenied},
         {"this computer's", CalendarPanePreview::appleConnected},
         {"reading this computer's", CalendarPanePreview::appleConnecting},
     };
@@ -37,12 +37,12 @@ TEST_F(CalendarsPage, previewModesInLightAndDark) {
     expectGoldenInBothAppearances(sheet, "calendar-connections");
 }
 
-TEST_F(CalendarsPage, aPreviewShowsOneButtonPerActionAndTheUnavailableRowNone) {
+TEST_F(CalendarsPage, aPreviewShowsOneButtonPerActionAndTheDeniedRowOpensTheDesktopsSettings) {
     CalendarConnectionsView view(store, true, CalendarPanePreview::macDenied, nullptr);
     QApplication::processEvents();
     QStringList labels;
     for (auto* button : view.findChildren<QAbstractButton*>()) labels << button->text();
-    EXPECT_EQ(labels, (QStringList{"Connect", "Connect"}));
+    EXPECT_EQ(labels, (QStringList{"Connect", "Connect", "Open the Desktop's Settings"}));
 }
 
 } // namespace

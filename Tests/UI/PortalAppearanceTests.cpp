@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "Support/PrivateBus.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -42,8 +43,8 @@ public Q_SLOTS:
 
 class FakeSettingsPortal {
 public:
-    FakeSettingsPortal()
-        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-settings-portal")) {
+    explicit FakeSettingsPortal(const std::string& address)
+        : m_connection(QDBusConnection::connectToBus(QString::fromStdString(address), "fake-settings-portal")) {
         m_thread.start();
         m_object.moveToThread(&m_thread);
         m_serving = m_connection.isConnected() && m_connection.registerService("org.freedesktop.portal.Desktop") &&
@@ -92,14 +93,30 @@ bool waitFor(const std::function<bool()>& done) {
     return done();
 }
 
-using PortalAppearance = ThemeSheetTest;
+// A bus of the tests' own: on the shared session bus a real settings portal that the
+// machine can start would take the name first, and answer with the desktop's own scheme.
+class PortalAppearance : public ThemeSheetTest {
+protected:
+    void SetUp() override {
+        ThemeSheetTest::SetUp();
+        if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon cannot start a private bus here";
+    }
+    void TearDown() override {
+        QDBusConnection::disconnectFromBus("portal-reader");
+        ThemeSheetTest::TearDown();
+    }
+    QDBusConnection readerBus() {
+        return QDBusConnection::connectToBus(QString::fromStdString(bus.address), "portal-reader");
+    }
+
+    PrivateBus bus;
+};
 
 TEST_F(PortalAppearance, aDarkSchemeOnTheDesktopTurnsTheWindowsDarkLive) {
-    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus (run under scripts/test-env)";
-    FakeSettingsPortal portal;
-    if (!portal.isServing()) GTEST_SKIP() << "the settings portal's name is taken on this bus";
+    FakeSettingsPortal portal(bus.address);
+    ASSERT_TRUE(portal.isServing());
 
-    PortalDesktopAppearance desktop;
+    PortalDesktopAppearance desktop(readerBus());
     theme->appearance().follow(desktop);
     EXPECT_EQ(theme->scheme(), Appearance::light);
     EXPECT_FALSE(theme->reduceMotion());
@@ -118,12 +135,8 @@ TEST_F(PortalAppearance, aDarkSchemeOnTheDesktopTurnsTheWindowsDarkLive) {
 }
 
 TEST_F(PortalAppearance, withoutAPortalTheWindowsAreLightWithMotion) {
-    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus (run under scripts/test-env)";
-    PortalDesktopAppearance desktop;
-    // The tests share one session bus, and the test above serves a portal on it for a moment:
-    // wait for the bus to have none before calling it taken for good.
-    if (!waitFor([&] { return !desktop.read().colorScheme; }))
-        GTEST_SKIP() << "a settings portal answers on this bus";
+    PortalDesktopAppearance desktop(readerBus());
+    EXPECT_FALSE(desktop.read().colorScheme);
     theme->appearance().follow(desktop);
     EXPECT_EQ(theme->scheme(), Appearance::light);
     EXPECT_FALSE(theme->reduceMotion());

@@ -115,13 +115,25 @@ std::vector<Check> run(std::optional<HotkeyKey> hotkey, const Inputs& inputs) {
     else
         checks.push_back({"agents", CheckStatus::warn("neither claude nor codex was found"),
                           "install Claude Code or Codex to write notes with an agent; Tovrin AI needs neither"});
+
+    if (inputs.localCalendars) {
+        if (const auto count = inputs.localCalendars())
+            checks.push_back({"calendars", CheckStatus::ok(std::to_string(*count) + (*count == 1 ? " calendar" : " calendars") +
+                                                           " on this computer read"),
+                              std::nullopt});
+        else
+            checks.push_back({"calendars", CheckStatus::warn("evolution-data-server is missing or does not start"),
+                              "install the package evolution-data-server to read the calendars on this computer"});
+    }
     return checks;
 }
 
 void print(const std::vector<Check>& checks, std::ostream& out) {
     for (const Check& check : checks) {
         switch (check.status.kind) {
-        case CheckStatus::Kind::ok: out << "✓ " << check.name << ": ok\n"; break;
+        case CheckStatus::Kind::ok:
+            out << "✓ " << check.name << ": " << (check.status.detail.empty() ? "ok" : check.status.detail) << "\n";
+            break;
         case CheckStatus::Kind::warn: out << "! " << check.name << ": " << check.status.detail << "\n"; break;
         case CheckStatus::Kind::fail: out << "✗ " << check.name << ": " << check.status.detail << "\n"; break;
         }

@@ -18,9 +18,9 @@ struct CheckStatus {
     enum class Kind { warn, fail, ok };
 
     Kind kind = Kind::ok;
-    std::string detail; // empty for `ok`
+    std::string detail; // for `ok`, empty or what was found
 
-    static CheckStatus ok() { return {}; }
+    static CheckStatus ok(std::string found = {}) { return {Kind::ok, std::move(found)}; }
     static CheckStatus warn(std::string detail) { return {Kind::warn, std::move(detail)}; }
     static CheckStatus fail(std::string detail) { return {Kind::fail, std::move(detail)}; }
 
@@ -38,7 +38,8 @@ struct Check {
 // The environment that dictation, recording and the model cache need, each finding with one
 // line on what to do: the X11 display, its XInput2 and XTest extensions, the Fn key (when it
 // is the dictation key), the tray host that shows the icon, the accessibility bus, the sound server and a microphone,
-// the Secret Service, the model cache folder, a downloaded speech model, and the agents.
+// the Secret Service, the model cache folder, a downloaded speech model, the agents, and the
+// calendar store of this computer.
 namespace DoctorReport {
 
 struct Inputs {
@@ -52,6 +53,8 @@ struct Inputs {
     std::string recommendedModel;
     // The agents found ("claude", "codex").
     std::function<std::vector<std::string>()> agents;
+    // How many calendars on this computer are read; none when the calendar store does not answer.
+    std::function<std::optional<std::size_t>()> localCalendars;
 };
 
 // The checks in order. Never fails.

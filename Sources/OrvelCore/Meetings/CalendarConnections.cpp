@@ -87,6 +87,9 @@ struct CalendarConnections::UpcomingRun {
 
 CalendarConnections::CalendarConnections(Services services)
     : m_services(std::move(services)) {
+    // The state of this computer's calendars shows beside the accounts.
+    if (m_services.localCalendars)
+        m_localChanges = m_services.localCalendars->changed.connect([this] { changed.emit(); });
     if (!m_services.reader) {
         m_services.reader = [environment = m_services.environment](CalendarProvider provider, const std::string& token,
                                                                   Date from, Date to, const std::stop_token& stop) {
@@ -452,6 +455,22 @@ void CalendarConnections::disconnect(CalendarProvider provider) {
         } catch (...) {
         }
     });
+}
+
+bool CalendarConnections::readsLocalCalendars() const {
+    return usesLocalCalendars() && m_services.localCalendars &&
+           m_services.localCalendars->authorization() == LocalCalendars::Authorization::fullAccess;
+}
+
+bool CalendarConnections::localCalendarsDenied() const {
+    if (!m_services.localCalendars) return false;
+    using enum LocalCalendars::Authorization;
+    const auto status = m_services.localCalendars->authorization();
+    return status == denied || status == restricted || status == writeOnly;
+}
+
+void CalendarConnections::openLocalCalendarSettings() {
+    if (m_services.localCalendars) m_services.localCalendars->openSettings();
 }
 
 void CalendarConnections::connectAppleCalendar(std::function<void()> completion) {

@@ -88,6 +88,12 @@ public:
     void disconnect(CalendarProvider provider);
     // Turns the calendars on this computer on as a source, asking for access when needed.
     void connectAppleCalendar(std::function<void()> completion = {});
+    // Whether the calendars on this computer are read: chosen, and the store gives access.
+    bool readsLocalCalendars() const;
+    // Whether access to the calendars on this computer was refused.
+    bool localCalendarsDenied() const;
+    // Opens the desktop's settings for the calendars on this computer.
+    void openLocalCalendarSettings();
 
     // The instance of the application (set while it runs), for the settings window.
     static CalendarConnections* shared();
@@ -109,6 +115,7 @@ public:
     Signal<> changed;
 
 private:
+    Connection m_localChanges;
     struct SignIn;
     using State = std::shared_ptr<CalendarAuthState>;
 

@@ -36,10 +36,12 @@ CalendarPaneRow onlineRow(const CalendarPaneState& state, CalendarProvider provi
 
 CalendarPaneRow computerRow(const CalendarPaneState& state) {
     CalendarPaneRow row{.source = CalendarPaneRow::Source::computer, .title = "Calendars on this computer"};
-    if (!state.localAvailable) {
-        row.status = "Not available on this computer";
-    } else if (state.requestingLocal) {
+    if (state.requestingLocal) {
         row.status = "Reading the calendars on this computer";
+    } else if (state.localDenied) {
+        row.status = "Access denied";
+        row.action = CalendarPaneRow::Action::openSettings;
+        row.warning = true;
     } else if (state.usesLocalCalendars) {
         row.status = "Connected · read only";
     } else {
@@ -60,7 +62,7 @@ CalendarPaneState previewState(CalendarPanePreview mode) {
         state.names[CalendarProvider::outlook] = sampleAddress;
     }
     if (mode == expired) state.needsReconnect.insert(CalendarProvider::outlook);
-    state.localAvailable = mode != macDenied;
+    state.localDenied = mode == macDenied;
     state.usesLocalCalendars = mode == appleConnected;
     state.requestingLocal = mode == appleConnecting;
     return state;
@@ -72,19 +74,16 @@ CalendarPaneState liveState(const CalendarConnections& connections) {
             .needsReconnect = connections.needsReconnect,
             .names = connections.names,
             .problems = connections.problems,
-            .usesLocalCalendars = connections.usesLocalCalendars(),
+            .usesLocalCalendars = connections.readsLocalCalendars(),
             .requestingLocal = connections.requestingApple,
-            .localAvailable = true,
-            // This computer keeps no calendars the program reads: a row for them could only
-            // offer a Connect that never connects.
-            .listsLocal = false,
+            .localDenied = connections.localCalendarsDenied(),
             .error = connections.error};
 }
 
 std::vector<CalendarPaneRow> rows(const CalendarPaneState& state) {
     std::vector<CalendarPaneRow> list{onlineRow(state, CalendarProvider::google),
                                       onlineRow(state, CalendarProvider::outlook)};
-    if (state.listsLocal) list.push_back(computerRow(state));
+    list.push_back(computerRow(state));
     return list;
 }
 
@@ -93,6 +92,7 @@ void perform(CalendarConnections& connections, const CalendarPaneRow& row) {
     if (row.action == Action::none || !row.enabled) return;
     if (row.source == CalendarPaneRow::Source::computer) {
         if (row.action == Action::connect) connections.connectAppleCalendar();
+        if (row.action == Action::openSettings) connections.openLocalCalendarSettings();
         return;
     }
     const auto provider =
@@ -102,6 +102,7 @@ void perform(CalendarConnections& connections, const CalendarPaneRow& row) {
     case Action::reconnect: connections.connect(provider); break;
     case Action::cancel: connections.cancelSignIn(); break;
     case Action::disconnect: connections.disconnect(provider); break;
+    case Action::openSettings:
     case Action::none: break;
     }
 }

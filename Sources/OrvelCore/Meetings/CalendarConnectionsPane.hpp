@@ -24,15 +24,14 @@ struct CalendarPaneState {
     std::map<CalendarProvider, std::string> problems;
     bool usesLocalCalendars = false;
     bool requestingLocal = false;
-    bool localAvailable = true; // false: this computer offers no calendars to read
-    bool listsLocal = true;     // false: the page has no row for this computer's calendars
+    bool localDenied = false;   // access to this computer's calendars was refused
     std::optional<std::string> error;
 };
 
 // One row of the page: a calendar source, its state in words and the one thing it offers.
 struct CalendarPaneRow {
     enum class Source { google, outlook, computer };
-    enum class Action { none, connect, reconnect, cancel, disconnect };
+    enum class Action { none, connect, reconnect, cancel, disconnect, openSettings };
     Source source;
     std::string title;  // an English key
     std::string status; // an English key, or an account's address after "Connected as"
@@ -47,7 +46,7 @@ namespace CalendarConnectionsPane {
 
 CalendarPaneState previewState(CalendarPanePreview mode);
 CalendarPaneState liveState(const CalendarConnections& connections);
-// Google, Outlook, then the calendars on this computer when the state lists them.
+// Google, Outlook, then the calendars on this computer.
 std::vector<CalendarPaneRow> rows(const CalendarPaneState& state);
 // Carries out a row's action on the connections.
 void perform(CalendarConnections& connections, const CalendarPaneRow& row);

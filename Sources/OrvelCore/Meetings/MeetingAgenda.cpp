@@ -51,11 +51,13 @@ MeetingAgenda::~MeetingAgenda() {
 void MeetingAgenda::use(Sources sources) {
     m_sources.emplace(sources);
     std::weak_ptr<int> alive = m_alive;
-    m_revisionChanges = sources.online.revisionChanged.connect([this, alive] {
+    auto refreshLater = [this, alive] {
         m_sources->mainQueue.post([this, alive] {
             if (!alive.expired()) refresh(m_sources->clock.now());
         });
-    });
+    };
+    m_revisionChanges = sources.online.revisionChanged.connect(refreshLater);
+    m_localChanges = sources.local.changed.connect(refreshLater);
 }
 
 Date MeetingAgenda::windowEnd(Date now) {

@@ -35,7 +35,7 @@ public:
     MeetingAgenda& operator=(const MeetingAgenda&) = delete;
 
     // Reads the meetings from these sources from now on and refreshes at each change of the
-    // online connections.
+    // online connections and at each change notice of this computer's calendars.
     void use(Sources sources);
 
     const std::vector<AgendaMeeting>& meetings() const { return m_meetings; }
@@ -83,6 +83,7 @@ private:
     std::uint64_t m_loadGeneration = 0; // a new value drops the running load's result
     int m_cloudRevision = -1;
     Connection m_revisionChanges;
+    Connection m_localChanges;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 

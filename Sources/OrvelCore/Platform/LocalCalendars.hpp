@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Signal.hpp"
+
 namespace tovrin {
 
-// The calendars kept on this computer. Linux has no shared calendar store that this program
-// reads, so its implementation reports the status "not determined", no events, and refuses
-// requests for access at once; the agenda then relies on the online calendars.
+// The calendars kept on this computer: the desktop's calendar store, which the calendar
+// applications and the desktop's online accounts fill. The store is the user's own, so there
+// is no prompt: access is full once the store answers and not determined while it does not.
 //
-// Threading: main thread; every call returns at once.
+// Threading: `authorization` and `events` may be called on any thread; `events` waits for the
+// store (a few seconds at most). `requestAccess` and `openSettings` are called on the main
+// thread, and `changed` is emitted there.
 class LocalCalendars {
 public:
     enum class Authorization { notDetermined, restricted, denied, fullAccess, writeOnly };
@@ -50,9 +54,14 @@ public:
                                       std::chrono::system_clock::time_point to) = 0;
     // Asks for full access; `completion` gets whether it was granted (on the main thread).
     virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
+    // Opens the desktop's settings where calendars are added; does nothing where there are none.
+    virtual void openSettings() {}
+
+    // A calendar, or events in one, were added, removed or changed, or access changed.
+    Signal<> changed;
 };
 
-// The Linux form: no calendars on this computer.
+// A computer without a calendar store.
 class NoLocalCalendars final : public LocalCalendars {
 public:
     Authorization authorization() override { return Authorization::notDetermined; }

@@ -973,7 +973,8 @@ std::string_view spanishStringsFile() {
 "Not connected" = "Sin conectar";
 "Complete sign-in in your browser" = "Termina de iniciar sesión en tu navegador";
 "Sign in again to keep reading" = "Vuelve a iniciar sesión para seguir leyendo";
-"Not available on this computer" = "No disponible en este ordenador";
+"Access denied" = "Acceso denegado";
+"Open the Desktop's Settings" = "Abrir los ajustes del escritorio";
 "Reading the calendars on this computer" = "Leyendo los calendarios de este ordenador";
 "Connected · read only" = "Conectado · solo lectura";
 

@@ -56,6 +56,7 @@
 #include "OrvelUI/Team/TeamWindows.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
+#include "Platform/Linux/EdsLocalCalendars.hpp"
 #include "Platform/Linux/FFmpegAudioResampler.hpp"
 #include "Platform/Linux/PulseAudioFilePlayers.hpp"
 #include "Platform/Linux/QtTrash.hpp"
@@ -391,7 +392,7 @@ struct RecordingStack::Parts {
         .scratchParent = ScratchFolder::parentFolder(Paths::processEnvironment, std::filesystem::temp_directory_path())};
     BackgroundEvidenceExports evidence{evidenceTools};
     QtRecordingSourcePicker picker;
-    NoLocalCalendars localCalendars; // Linux keeps no calendars the program reads
+    EdsLocalCalendars localCalendars{given.mainQueue};
     CalendarConnections calendars{CalendarConnections::Services{
         .mainQueue = given.mainQueue,
         .clock = given.clock,

@@ -1,12 +1,12 @@
 #include "OrvelUI/Meetings/CalendarConnectionsView.hpp"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/RowGroupCard.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
@@ -19,6 +19,7 @@ std::string buttonKey(CalendarPaneRow::Action action) {
     case CalendarPaneRow::Action::reconnect: return "Reconnect";
     case CalendarPaneRow::Action::cancel: return "Cancel";
     case CalendarPaneRow::Action::disconnect: return "Disconnect";
+    case CalendarPaneRow::Action::openSettings: return "Open the Desktop's Settings";
     case CalendarPaneRow::Action::none: break;
     }
     return {};
@@ -55,15 +56,12 @@ void CalendarConnectionsView::refresh() {
     auto* groupColumn = new QVBoxLayout(m_group);
     groupColumn->setContentsMargins(0, 0, 0, 0);
     groupColumn->setSpacing(8);
-    auto* group = new BorderedCard(m_group);
-    auto* cardColumn = new QVBoxLayout(group);
-    cardColumn->setContentsMargins(14, 4, 14, 4);
-    cardColumn->setSpacing(0);
+    // Rows, padding and hairlines as on every other settings page.
+    auto* group = new RowGroupCard(m_group);
     for (const CalendarPaneRow& row : m_rows) {
-        auto* line = new QWidget(group);
-        line->setMinimumHeight(56);
+        auto* line = new QWidget;
         auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 8, 0, 8);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         auto* words = new QVBoxLayout;
         words->setSpacing(2);
@@ -87,8 +85,7 @@ void CalendarConnectionsView::refresh() {
             });
             layout->addWidget(button, 0, Qt::AlignVCenter);
         }
-        if (cardColumn->count() > 0) cardColumn->addWidget(new Hairline(group));
-        cardColumn->addWidget(line);
+        group->addRow(line);
     }
     groupColumn->addWidget(group);
     if (state.error) {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-class QVBoxLayout;
-
 namespace tovrin {
+
+class RowGroupCard;
 
 // A titled card of rows, as every settings page groups its controls: the title (an English
 // key; empty: no heading) over a rounded card whose rows are at least 56 high, with a
@@ -21,8 +21,7 @@ public:
     int rowCount() const { return m_rows; }
 
 private:
-    QWidget* m_card;
-    QVBoxLayout* m_cardColumn;
+    RowGroupCard* m_card;
     int m_rows = 0;
 };
 

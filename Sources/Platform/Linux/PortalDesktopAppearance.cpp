@@ -20,8 +20,7 @@ QVariant unwrapped(QVariant value) {
     return value;
 }
 
-std::optional<QVariant> readSetting(const QString& nameSpace, const QString& key) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+std::optional<QVariant> readSetting(QDBusConnection& bus, const QString& nameSpace, const QString& key) {
     if (!bus.isConnected()) return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, "Read");
     call << nameSpace << key;
@@ -42,13 +41,14 @@ void apply(DesktopAppearanceValues& values, const QString& nameSpace, const QStr
 
 } // namespace
 
-PortalDesktopAppearance::PortalDesktopAppearance() = default;
+PortalDesktopAppearance::PortalDesktopAppearance(QDBusConnection bus)
+    : m_bus(std::move(bus)) {}
 
 DesktopAppearanceValues PortalDesktopAppearance::read() {
     DesktopAppearanceValues values;
-    if (auto scheme = readSetting(appearanceNamespace, "color-scheme"))
+    if (auto scheme = readSetting(m_bus, appearanceNamespace, "color-scheme"))
         apply(values, appearanceNamespace, "color-scheme", *scheme);
-    if (auto animations = readSetting(interfaceNamespace, "enable-animations"))
+    if (auto animations = readSetting(m_bus, interfaceNamespace, "enable-animations"))
         apply(values, interfaceNamespace, "enable-animations", *animations);
     m_values = values;
     return values;
@@ -57,9 +57,8 @@ DesktopAppearanceValues PortalDesktopAppearance::read() {
 void PortalDesktopAppearance::watch(std::function<void(DesktopAppearanceValues)> onChange) {
     m_onChange = std::move(onChange);
     if (m_subscribed) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    m_subscribed = bus.connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
+    if (!m_bus.isConnected()) return;
+    m_subscribed = m_bus.connect(portalService, portalPath, settingsInterface, "SettingChanged", this,
                                SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 

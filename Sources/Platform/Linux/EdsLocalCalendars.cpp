@@ -1,0 +1,518 @@
+#include "Platform/Linux/EdsLocalCalendars.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <libecal/libecal.h>
+#include <libedataserver/libedataserver.h>
+
+namespace tovrin {
+namespace {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+struct ObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <class T>
+using ObjectPtr = std::unique_ptr<T, ObjectUnref>;
+
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// Cancels a blocking call of the store's thread that outlasts its limit: a calendar whose
+// backend never answers must not hold up the others.
+class Deadline {
+public:
+    Deadline(GCancellable* cancellable, std::chrono::milliseconds limit)
+        : m_thread([this, cancellable, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_wake.wait_for(lock, limit, [this] { return m_done; })) g_cancellable_cancel(cancellable);
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread; // last: it uses the members above
+};
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The address of a "mailto:" value, lowercased; empty for anything else.
+std::string mailAddress(const char* value) {
+    if (!value) return {};
+    const std::string text = value;
+    if (text.size() < 7 || lowercased(text.substr(0, 7)) != "mailto:") return {};
+    return lowercased(text.substr(7));
+}
+
+std::optional<std::string> nonEmpty(const char* text) {
+    if (!text || !*text) return std::nullopt;
+    return std::string(text);
+}
+
+// The zone that floating times of an event are read in: the computer's own.
+ICalTimezone* localZone() {
+    std::string name;
+    if (const char* tz = std::getenv("TZ"); tz && *tz) {
+        name = tz[0] == ':' ? tz + 1 : tz;
+    } else {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink("/etc/localtime", error).string();
+        const auto at = target.find("zoneinfo/");
+        if (!error && at != std::string::npos) name = target.substr(at + 9);
+    }
+    if (!name.empty())
+        if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(name.c_str())) return zone;
+    return i_cal_timezone_get_utc_timezone();
+}
+
+TimePoint timePoint(ICalTime* time, ICalTimezone* fallback) {
+    ICalTimezone* zone = i_cal_time_get_timezone(time);
+    if (!zone) zone = i_cal_time_is_utc(time) ? i_cal_timezone_get_utc_timezone() : fallback;
+    return std::chrono::system_clock::from_time_t(i_cal_time_as_timet_with_zone(time, zone));
+}
+
+LocalCalendars::Participant participant(ICalProperty* property, const char* value,
+                                        const std::set<std::string>& ownAddresses) {
+    LocalCalendars::Participant person;
+    person.url = nonEmpty(value);
+    const std::string address = mailAddress(value);
+    person.isCurrentUser = !address.empty() && ownAddresses.contains(address);
+    if (ObjectPtr<ICalParameter> cn{i_cal_property_get_first_parameter(property, I_CAL_CN_PARAMETER)})
+        person.name = nonEmpty(i_cal_parameter_get_cn(cn.get()));
+    if (ObjectPtr<ICalParameter> status{i_cal_property_get_first_parameter(property, I_CAL_PARTSTAT_PARAMETER)})
+        person.declined = i_cal_parameter_get_partstat(status.get()) == I_CAL_PARTSTAT_DECLINED;
+    if (ObjectPtr<ICalParameter> type{i_cal_property_get_first_parameter(property, I_CAL_CUTYPE_PARAMETER)}) {
+        const ICalParameterCutype kind = i_cal_parameter_get_cutype(type.get());
+        person.isResource = kind == I_CAL_CUTYPE_RESOURCE || kind == I_CAL_CUTYPE_ROOM;
+    }
+    return person;
+}
+
+} // namespace
+
+// Everything that talks to the store; its GLib objects live on its own thread and main
+// context, where their signals arrive too.
+class EdsLocalCalendars::Store {
+public:
+    using Notify = std::function<void()>;
+
+    Store(Limits limits, Notify notify)
+        : m_limits(limits)
+        , m_notify(std::move(notify))
+        , m_context(g_main_context_new())
+        , m_loop(g_main_loop_new(m_context, FALSE))
+        , m_zone(localZone()) {
+        m_thread = std::thread([this] {
+            g_main_context_push_thread_default(m_context);
+            g_main_loop_run(m_loop);
+            closeAll();
+            g_main_context_pop_thread_default(m_context);
+        });
+    }
+
+    ~Store() {
+        // A call that waits for the store ends now, and the thread ends after the work in hand.
+        {
+            std::lock_guard lock(m_blockingMutex);
+            m_stopping = true;
+            if (m_blocking) g_cancellable_cancel(m_blocking);
+        }
+        g_main_context_invoke(
+            m_context,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
+        m_thread.join();
+        g_main_loop_unref(m_loop);
+        g_main_context_unref(m_context);
+    }
+
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    bool answered() const { return m_answered.load(); }
+
+    // Runs `work` on the store's thread and waits for it up to `limit`; false when it did not
+    // finish in time (it still runs, with its own copy of what it captured).
+    bool run(std::function<void()> work, std::chrono::milliseconds limit) {
+        struct Job {
+            std::function<void()> work;
+            std::mutex mutex;
+            std::condition_variable finished;
+            bool done = false;
+        };
+        auto job = std::make_shared<Job>();
+        job->work = std::move(work);
+        auto* held = new std::shared_ptr<Job>(job);
+        g_main_context_invoke_full(
+            m_context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                auto& kept = *static_cast<std::shared_ptr<Job>*>(data);
+                kept->work();
+                {
+                    std::lock_guard lock(kept->mutex);
+                    kept->done = true;
+                }
+                kept->finished.notify_all();
+                return G_SOURCE_REMOVE;
+            },
+            held, [](gpointer data) { delete static_cast<std::shared_ptr<Job>*>(data); });
+        std::unique_lock lock(job->mutex);
+        return job->finished.wait_for(lock, limit, [&] { return job->done; });
+    }
+
+private:
+    // Whether there is a session bus to ask: without one, GLib would try to start a bus of its own.
+    static bool sessionBus() {
+        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        std::error_code error;
+        return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
+    }
+
+    // Makes a blocking call of the store with a cancellable that its limit, or the end of this
+    // object, cancels; a failure is the call's empty answer.
+    template <class Call>
+    auto blocking(std::chrono::milliseconds limit, Call call) {
+        ObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+        {
+            std::lock_guard lock(m_blockingMutex);
+            if (m_stopping) g_cancellable_cancel(cancellable.get());
+            m_blocking = cancellable.get();
+        }
+        GError* failure = nullptr;
+        auto answer = [&] {
+            Deadline deadline(cancellable.get(), limit);
+            return call(cancellable.get(), &failure);
+        }();
+        {
+            std::lock_guard lock(m_blockingMutex);
+            m_blocking = nullptr;
+        }
+        ErrorPtr error{failure};
+        return answer;
+    }
+
+public:
+    // Connects to the registry unless it answered already, then to its calendars. Store thread.
+    void start() {
+        if (m_registry || !sessionBus()) return;
+        auto* registry = blocking(m_limits.registry, [](GCancellable* cancellable, GError** error) {
+            return e_source_registry_new_sync(cancellable, error);
+        });
+        if (!registry) return;
+        // Made without the store's service too, as a watcher of a name nobody owns; the store
+        // answered only when it lists sources (it always has its built-in ones).
+        GList* sources = e_source_registry_list_sources(registry, nullptr);
+        const bool listed = sources != nullptr;
+        g_list_free_full(sources, g_object_unref);
+        if (!listed) {
+            g_object_unref(registry);
+            return;
+        }
+        m_registry = registry;
+        for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
+            g_signal_connect(m_registry, name, G_CALLBACK(+[](ESourceRegistry*, ESource*, gpointer self) {
+                                 static_cast<Store*>(self)->sourcesChanged();
+                             }),
+                             this);
+        syncCalendars();
+        m_answered = true;
+        m_notify();
+    }
+
+    std::size_t calendarCount() const { return m_calendars.size(); }
+
+    std::vector<Event> events(TimePoint from, TimePoint to) {
+        std::vector<Event> list;
+        for (auto& [uid, calendar] : m_calendars) {
+            Reading reading{this, &calendar, &list};
+            // Recurring events come as their occurrences within the range, each with its own times.
+            blocking(m_limits.read, [&](GCancellable* cancellable, GError**) {
+                e_cal_client_generate_instances_sync(calendar.client, std::chrono::system_clock::to_time_t(from),
+                                                     std::chrono::system_clock::to_time_t(to), cancellable,
+                                                     &Store::instance, &reading);
+                return true;
+            });
+        }
+        std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
+        return list;
+    }
+
+private:
+    struct Calendar {
+        ECalClient* client = nullptr;
+        ECalClientView* view = nullptr;
+        std::string title;
+        std::string uid;
+        std::set<std::string> ownAddresses; // the calendar's owner and the user's mail identities
+    };
+
+    struct Reading {
+        Store* store;
+        Calendar* calendar;
+        std::vector<Event>* list;
+    };
+
+    static gboolean instance(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                             GError**) {
+        auto& reading = *static_cast<Reading*>(data);
+        reading.list->push_back(reading.store->event(*reading.calendar, component, start, end));
+        return TRUE;
+    }
+
+    Event event(const Calendar& calendar, ICalComponent* component, ICalTime* start, ICalTime* end) const {
+        Event event;
+        const std::string uid = i_cal_component_get_uid(component) ? i_cal_component_get_uid(component) : "";
+        event.eventIdentifier = calendar.uid + "/" + uid;
+        event.calendarItemIdentifier = calendar.uid + "/" + uid;
+        event.externalIdentifier = nonEmpty(uid.c_str());
+        event.title = nonEmpty(i_cal_component_get_summary(component));
+        event.allDay = i_cal_time_is_date(start);
+        event.start = timePoint(start, m_zone);
+        event.end = end ? timePoint(end, m_zone) : *event.start;
+        event.cancelled = i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED;
+        if (ObjectPtr<ICalProperty> url{i_cal_component_get_first_property(component, I_CAL_URL_PROPERTY)})
+            event.url = nonEmpty(i_cal_property_get_url(url.get()));
+        event.location = nonEmpty(i_cal_component_get_location(component));
+        event.notes = nonEmpty(i_cal_component_get_description(component));
+        event.calendarTitle = calendar.title;
+        for (ObjectPtr<ICalProperty> property{i_cal_component_get_first_property(component, I_CAL_ATTENDEE_PROPERTY)};
+             property; property.reset(i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY)))
+            event.attendees.push_back(
+                participant(property.get(), i_cal_property_get_attendee(property.get()), calendar.ownAddresses));
+        if (ObjectPtr<ICalProperty> organizer{i_cal_component_get_first_property(component, I_CAL_ORGANIZER_PROPERTY)})
+            event.organizer =
+                participant(organizer.get(), i_cal_property_get_organizer(organizer.get()), calendar.ownAddresses);
+        return event;
+    }
+
+    void sourcesChanged() {
+        syncCalendars();
+        m_notify();
+    }
+
+    // The user's own addresses: those of the mail accounts in the registry.
+    std::set<std::string> identityAddresses() const {
+        std::set<std::string> addresses;
+        GList* sources = e_source_registry_list_enabled(m_registry, E_SOURCE_EXTENSION_MAIL_IDENTITY);
+        for (GList* item = sources; item; item = item->next) {
+            auto* identity =
+                static_cast<ESourceMailIdentity*>(e_source_get_extension(E_SOURCE(item->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
+            if (const char* address = e_source_mail_identity_get_address(identity); address && *address)
+                addresses.insert(lowercased(address));
+        }
+        g_list_free_full(sources, g_object_unref);
+        return addresses;
+    }
+
+    // Connects the enabled calendars not yet connected and drops those gone or disabled.
+    void syncCalendars() {
+        std::set<std::string> enabled;
+        const std::set<std::string> identities = identityAddresses();
+        GList* sources = e_source_registry_list_enabled(m_registry, E_SOURCE_EXTENSION_CALENDAR);
+        for (GList* item = sources; item; item = item->next) {
+            ESource* source = E_SOURCE(item->data);
+            auto* extension = static_cast<ESourceBackend*>(e_source_get_extension(source, E_SOURCE_EXTENSION_CALENDAR));
+            const char* backend = e_source_backend_get_backend_name(extension);
+            // The address book's birthdays: not meetings, and its backend may not answer at all.
+            if (backend && std::string_view(backend) == "contacts") continue;
+            const std::string uid = e_source_get_uid(source);
+            enabled.insert(uid);
+            if (auto known = m_calendars.find(uid); known != m_calendars.end()) {
+                known->second.title = e_source_get_display_name(source);
+                known->second.ownAddresses = ownAddresses(known->second.client, identities);
+                continue;
+            }
+            if (auto calendar = connect(source, identities)) m_calendars.emplace(uid, std::move(*calendar));
+        }
+        g_list_free_full(sources, g_object_unref);
+        for (auto it = m_calendars.begin(); it != m_calendars.end();) {
+            if (enabled.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            close(it->second);
+            it = m_calendars.erase(it);
+        }
+    }
+
+    std::set<std::string> ownAddresses(ECalClient* client, std::set<std::string> addresses) const {
+        gchar* owner = nullptr;
+        if (e_client_get_backend_property_sync(E_CLIENT(client), E_CAL_BACKEND_PROPERTY_CAL_EMAIL_ADDRESS, &owner,
+                                               nullptr, nullptr) &&
+            owner && *owner)
+            addresses.insert(lowercased(owner));
+        g_free(owner);
+        return addresses;
+    }
+
+    std::optional<Calendar> connect(ESource* source, const std::set<std::string>& identities) {
+        EClient* client = blocking(m_limits.calendar, [source](GCancellable* cancellable, GError** error) {
+            return e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, 1, cancellable, error);
+        });
+        if (!client) return std::nullopt; // goes on without it; a change of the source tries again
+
+        Calendar calendar;
+        calendar.client = E_CAL_CLIENT(client);
+        calendar.uid = e_source_get_uid(source);
+        calendar.title = e_source_get_display_name(source);
+        calendar.ownAddresses = ownAddresses(calendar.client, identities);
+        e_cal_client_set_default_timezone(calendar.client, m_zone);
+
+        // Every change of the calendar's events is a change notice; the events it holds at the
+        // start are not.
+        ECalClientView* view = nullptr;
+        if (e_cal_client_get_view_sync(calendar.client, "#t", &view, nullptr, nullptr) && view) {
+            e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+            for (const char* name : {"objects-added", "objects-modified", "objects-removed"})
+                g_signal_connect(view, name, G_CALLBACK(+[](ECalClientView*, gpointer, gpointer self) {
+                                     static_cast<Store*>(self)->m_notify();
+                                 }),
+                                 this);
+            e_cal_client_view_start(view, nullptr);
+            calendar.view = view;
+        }
+        return calendar;
+    }
+
+    void close(Calendar& calendar) {
+        if (calendar.view) {
+            g_signal_handlers_disconnect_by_data(calendar.view, this);
+            e_cal_client_view_stop(calendar.view, nullptr);
+            g_object_unref(calendar.view);
+        }
+        g_object_unref(calendar.client);
+    }
+
+    void closeAll() {
+        for (auto& [uid, calendar] : m_calendars)
+            close(calendar);
+        m_calendars.clear();
+        if (m_registry) {
+            g_signal_handlers_disconnect_by_data(m_registry, this);
+            g_object_unref(m_registry);
+            m_registry = nullptr;
+        }
+    }
+
+    Limits m_limits;
+    Notify m_notify;
+    GMainContext* m_context;
+    GMainLoop* m_loop;
+    ICalTimezone* m_zone;
+    std::atomic<bool> m_answered = false;
+    std::mutex m_blockingMutex;
+    bool m_stopping = false;            // guarded by m_blockingMutex
+    GCancellable* m_blocking = nullptr; // the call in hand; guarded by m_blockingMutex
+    ESourceRegistry* m_registry = nullptr;      // store thread
+    std::map<std::string, Calendar> m_calendars; // store thread, by source uid
+    std::thread m_thread;                        // last: it uses the members above
+};
+
+EdsLocalCalendars::EdsLocalCalendars(MainQueue& mainQueue)
+    : EdsLocalCalendars(mainQueue, Limits{}) {}
+
+EdsLocalCalendars::EdsLocalCalendars(MainQueue& mainQueue, Limits limits)
+    : m_mainQueue(mainQueue)
+    , m_limits(limits) {
+    // Notices come from the store's thread; a burst of them becomes one on the main thread.
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    m_store = std::make_shared<Store>(limits, [this, &queue = mainQueue, pending, alive = std::weak_ptr<int>(m_alive)] {
+        if (pending->exchange(true)) return;
+        queue.post([this, pending, alive] {
+            pending->store(false);
+            if (!alive.expired()) changed.emit();
+        });
+    });
+    // Work handed to the store's thread only runs while that thread does, so it may hold the
+    // store by its address.
+    m_store->run([store = m_store.get()] { store->start(); }, std::chrono::milliseconds(0));
+}
+
+EdsLocalCalendars::~EdsLocalCalendars() {
+    m_alive.reset();
+}
+
+LocalCalendars::Authorization EdsLocalCalendars::authorization() {
+    return m_store->answered() ? Authorization::fullAccess : Authorization::notDetermined;
+}
+
+std::vector<LocalCalendars::Event> EdsLocalCalendars::events(TimePoint from, TimePoint to) {
+    if (!m_store->answered()) return {};
+    auto list = std::make_shared<std::vector<Event>>();
+    const auto limit = m_limits.read * static_cast<int>(m_store->calendarCount() + 1);
+    const bool finished = m_store->run([store = m_store.get(), list, from, to] { *list = store->events(from, to); }, limit);
+    return finished ? *list : std::vector<Event>{};
+}
+
+void EdsLocalCalendars::requestAccess(std::function<void(bool granted)> completion) {
+    if (m_store->answered()) {
+        m_mainQueue.post([completion = std::move(completion)] { completion(true); });
+        return;
+    }
+    // The store's first start may take seconds: the main thread does not wait for it.
+    std::thread([this, store = m_store, &queue = m_mainQueue, completion = std::move(completion),
+                 alive = std::weak_ptr<int>(m_alive), limit = m_limits.registry + m_limits.calendar] {
+        store->run([raw = store.get()] { raw->start(); }, limit);
+        const bool granted = store->answered();
+        queue.post([this, completion, granted, alive] {
+            if (!alive.expired() && granted) changed.emit();
+            completion(granted);
+        });
+    }).detach();
+}
+
+void EdsLocalCalendars::openSettings() {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (program.isEmpty()) return;
+    QProcess::startDetached(program, {QStringLiteral("online-accounts")});
+}
+
+std::optional<std::size_t> EdsLocalCalendars::calendarCount() {
+    auto count = std::make_shared<std::optional<std::size_t>>();
+    m_store->run(
+        [store = m_store.get(), count] {
+            if (store->answered()) *count = store->calendarCount();
+        },
+        m_limits.registry + m_limits.calendar * 4);
+    return *count;
+}
+
+} // namespace tovrin

@@ -1,0 +1,184 @@
+// The calendars on this computer, read from the calendar store that runs on the test session
+// bus (a store of its own, with HOME and the XDG folders in the test environment's folder),
+// with calendars that the test writes: the agenda, the attendee names of a recording, the
+// tray's next meeting and the doctor's line.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <thread>
+
+#include "EndToEnd/FakeStatusNotifierWatcher.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/CalendarConnections.hpp"
+#include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
+#include "OrvelCore/Meetings/MeetingAgenda.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Platform/Linux/EdsLocalCalendars.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/InstalledModel.hpp"
+#include "Support/ManualMainQueue.hpp"
+#include "Support/PrivateBus.hpp"
+#include "Support/TestCalendarStore.hpp"
+#include "Support/WhisperTestModels.hpp"
+#include "Whisper/ModelWriter.hpp"
+
+using namespace std::chrono_literals;
+
+namespace tovrin {
+namespace {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+// An iCalendar UTC date-time.
+std::string stamp(TimePoint time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &fields);
+    return text;
+}
+
+std::string dateOnly(TimePoint time) {
+    return stamp(time).substr(0, 8);
+}
+
+std::string meeting(const std::string& uid, const std::string& title, TimePoint start, TimePoint end,
+                    const std::string& more = {}) {
+    return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:" + stamp(start) + "\nDTSTART:" + stamp(start) +
+           "\nDTEND:" + stamp(end) + "\nSUMMARY:" + title + "\n" + more + "END:VEVENT\n";
+}
+
+std::vector<std::string> titles(const std::vector<AgendaMeeting>& meetings) {
+    std::vector<std::string> list;
+    for (const auto& meeting : meetings)
+        list.push_back(meeting.title);
+    return list;
+}
+
+// The calendar of these tests: a meeting running now with its people, a weekly meeting, an
+// all-day event and a cancelled meeting.
+class LocalCalendarsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto reason = TestCalendarStore::unavailable()) GTEST_SKIP() << *reason;
+        ASSERT_TRUE(store.ready()) << store.problem();
+        const std::string people = "ORGANIZER;CN=Olga Organizer:mailto:olga@example.com\n"
+                                   "ATTENDEE;CN=Ann Attendee;PARTSTAT=ACCEPTED:mailto:ann@example.com\n"
+                                   "ATTENDEE;CN=\"  Ann Attendee\t\":mailto:ann@example.org\n"
+                                   "ATTENDEE;CN=bob@example.com:mailto:bob@example.com\n"
+                                   "ATTENDEE;CN=Dee Declined;PARTSTAT=DECLINED:mailto:dee@example.com\n"
+                                   "LOCATION:https://meet.google.com/abc-defg-hij\n";
+        ASSERT_TRUE(store.add(meeting("review", "Design review", now - 10min, now + 35min, people)))
+            << store.problem();
+        // Started six days ago: the occurrence tomorrow is within the week, the next one is not.
+        ASSERT_TRUE(store.add(meeting("weekly", "Weekly sync", now - 6 * 24h + 2h, now - 6 * 24h + 2h + 30min,
+                                      "RRULE:FREQ=WEEKLY\n")))
+            << store.problem();
+        ASSERT_TRUE(store.add("BEGIN:VEVENT\nUID:offsite\nDTSTAMP:" + stamp(now) + "\nDTSTART;VALUE=DATE:" +
+                              dateOnly(now + 48h) + "\nDTEND;VALUE=DATE:" + dateOnly(now + 72h) +
+                              "\nSUMMARY:Offsite\nEND:VEVENT\n"))
+            << store.problem();
+        ASSERT_TRUE(store.add(meeting("called-off", "Called off", now + 3h, now + 4h, "STATUS:CANCELLED\n")))
+            << store.problem();
+    }
+
+    const TimePoint now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    TestCalendarStore store{"Work " + std::to_string(::getpid())};
+};
+
+TEST_F(LocalCalendarsEndToEnd, theAgendaListsTheWeeksMeetingsAndARecordingGetsItsAttendees) {
+    ManualMainQueue queue;
+    queue.setNow(now);
+    UserDefaults defaults;
+    CalendarMemoryCredentials stored;
+    EdsLocalCalendars calendars(queue);
+    CalendarConnections connections({.mainQueue = queue,
+                                     .clock = queue,
+                                     .defaults = defaults,
+                                     .credentials = stored.access(),
+                                     .configuration = {},
+                                     .localCalendars = &calendars});
+    MeetingAgenda agenda;
+    agenda.use({queue, queue, connections, calendars});
+    const std::vector<std::string> expected{"Design review", "Weekly sync"};
+    queue.runUntil([&] { return titles(agenda.meetings()) == expected; }); // the store's answer refreshes it
+    ASSERT_EQ(titles(agenda.meetings()), expected);
+    EXPECT_TRUE(agenda.connected);
+    EXPECT_EQ(agenda.meetings()[1].start, now + 24h + 2h);
+    EXPECT_EQ(agenda.meetings()[0].joinURL, "https://meet.google.com/abc-defg-hij");
+
+    // A recording of five minutes during the review: its people by name, trimmed, without
+    // repeats or addresses, the organizer last.
+    EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, now - 5min, 300),
+              (std::vector<std::string>{"Ann Attendee", "Dee Declined", "Olga Organizer"}));
+    defaults.set(CalendarConnections::useLocalCalendarsKey, false);
+    EXPECT_TRUE(LocalCalendarAttendees::names(calendars, defaults, now - 5min, 300).empty());
+    defaults.remove(CalendarConnections::useLocalCalendarsKey);
+
+    // A meeting added while the agenda runs shows without anyone asking for a refresh.
+    ASSERT_TRUE(store.add(meeting("added", "Added later", now + 5h, now + 6h))) << store.problem();
+    queue.runUntil([&] { return agenda.meetings().size() == 3; });
+    EXPECT_EQ(titles(agenda.meetings()), (std::vector<std::string>{"Design review", "Added later", "Weekly sync"}));
+}
+
+// The tray's row of the meeting: its title, then its times and calendar.
+bool offersReview(const std::vector<std::string>& labels) {
+    return std::any_of(labels.begin(), labels.end(),
+                       [](const std::string& label) { return label.starts_with("Record Design review — "); });
+}
+
+TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    TemporaryFolder folder;
+    auto environment = ChildProcess::homeIn(folder.path());
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                 *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
+    const std::string tray = watcher.items().front();
+
+    // The store answers a moment after the start; its answer refreshes the agenda.
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    std::vector<std::string> labels;
+    for (;;) {
+        FakeStatusNotifierWatcher::aboutToShow(tray);
+        labels = FakeStatusNotifierWatcher::menuLabels(tray);
+        if (offersReview(labels)) break;
+        if (std::chrono::steady_clock::now() > end) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(offersReview(labels)) << ::testing::PrintToString(labels);
+}
+
+TEST(LocalCalendarsDoctor, countsTheCalendarsOrNamesThePackageToInstall) {
+    if (auto reason = TestCalendarStore::unavailable()) GTEST_SKIP() << *reason;
+    TestCalendarStore store("Doctor " + std::to_string(::getpid()));
+    ASSERT_TRUE(store.ready()) << store.problem();
+    TemporaryFolder folder;
+    const auto environment = ChildProcess::homeIn(folder.path());
+    const auto present = ChildProcess::run(TOVRIN_EXECUTABLE, {"doctor"}, environment);
+    EXPECT_NE(present.output.find("✓ calendars: "), std::string::npos) << present.output;
+    EXPECT_NE(present.output.find(" on this computer read"), std::string::npos) << present.output;
+
+    // A bus that cannot start the store stands for a computer without it.
+    PrivateBus bus;
+    if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon cannot start a private bus here";
+    auto without = environment;
+    without["DBUS_SESSION_BUS_ADDRESS"] = bus.address;
+    const auto absent = ChildProcess::run(TOVRIN_EXECUTABLE, {"doctor"}, without);
+    EXPECT_NE(absent.output.find("! calendars: evolution-data-server is missing or does not start\n    → install the "
+                                 "package evolution-data-server"),
+              std::string::npos)
+        << absent.output;
+}
+
+} // namespace
+} // namespace tovrin
