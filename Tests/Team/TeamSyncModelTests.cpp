@@ -289,6 +289,7 @@ TEST_F(TeamSyncModelTests, aRenamedMemberStillOwnsWhatItPublished) {
     ASSERT_EQ(model.shared().size(), 1u);
     EXPECT_EQ(model.shared().front().memberSlug, "ann-lee");
     EXPECT_TRUE(model.isOwn(model.shared().front()));
+    EXPECT_EQ(model.publishedSlug(*library.load(id)), "ann-lee") << "the slug of the recording's team link";
     SharedEntry teammate = model.shared().front();
     teammate.memberSlug = "carl-diaz";
     EXPECT_FALSE(model.isOwn(teammate));

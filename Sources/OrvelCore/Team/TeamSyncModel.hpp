@@ -102,6 +102,7 @@ public:
     // True for entries of this computer: under its slug, or an entry a recording here was
     // published under (as of the last refresh).
     bool isOwn(const SharedEntry& entry) const override;
+    std::string publishedSlug(const RecordingInfo& info) const override { return published(info).slug; }
 
     const std::vector<SharedEntry>& shared() const override { return m_shared; }
     bool refreshing() const { return m_refreshing; }
