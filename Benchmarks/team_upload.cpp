@@ -205,10 +205,11 @@ int main(int argc, char** argv) {
         auto start = std::make_shared<std::function<void()>>();
         *start = [&, next, finished, start, done] {
             if (*next >= listedKeys.size()) return;
-            client.get(listedKeys[(*next)++], [&, finished, start, done](Result<std::string>) {
-                if (++*finished == listedKeys.size()) return done();
-                (*start)();
-            });
+            client.get(listedKeys[(*next)++], TeamSyncModel::entryBytes,
+                       [&, finished, start, done](Result<std::string>) {
+                           if (++*finished == listedKeys.size()) return done();
+                           (*start)();
+                       });
         };
         for (int slot = 0; slot < 8; ++slot)
             (*start)();

@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
+#include "OrvelCore/Team/SharedEntry.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/S3rverProcess.hpp"
@@ -20,6 +21,26 @@ using namespace std::chrono_literals;
 
 namespace tovrin {
 namespace {
+
+// A finished screen recording with a transcript in `home`, made at 09:`minute` on 14 March 2026.
+std::string makeRecording(const std::filesystem::path& home, const std::string& title, int minute) {
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 2;
+    day.tm_mday = 14;
+    day.tm_hour = 9;
+    day.tm_min = minute;
+    RecordingInfo info =
+        library.create(std::chrono::system_clock::from_time_t(timegm(&day)), RecordingInfo::Kind::screen);
+    info.title = title;
+    info.duration = 65;
+    info.transcript = RecordingInfo::Stage::done;
+    library.save(info);
+    std::ofstream(library.file(info.id, info.videoFile)) << "not really a movie";
+    std::ofstream(library.file(info.id, "transcript.md")) << "# Transcript\n";
+    return info.id;
+}
 
 class TeamCommandsTest : public ::testing::Test {
 protected:
@@ -46,6 +67,50 @@ protected:
     Json teamSection() {
         std::ifstream file(folder / "home" / ".config" / "tovrin" / "settings.json");
         return Json::parse(file).at("team");
+    }
+
+    // Sets this home's team storage up on the test bucket as `name`.
+    void setUpAs(const std::string& name) {
+        const auto setup = team({"setup", "--endpoint", server->endpoint(), "--bucket", "team", "--access-key",
+                                 S3rverProcess::accessKey, "--name", name},
+                                "S3RVER\n");
+        ASSERT_EQ(setup.exitCode, 0) << setup.error;
+    }
+
+    std::string recording(const std::string& title, int minute, const std::filesystem::path& home = {}) {
+        return makeRecording(home.empty() ? folder / "home" : home, title, minute);
+    }
+
+    // The test bucket as a teammate's program reads and writes it.
+    template <class T, class Start>
+    Result<T> onBucket(Start start) {
+        ManualMainQueue queue;
+        queue.setNow(std::chrono::system_clock::now());
+        HttpSession session(queue);
+        S3Client bucket = server->client(session, queue);
+        std::optional<Result<T>> outcome;
+        start(bucket, [&](Result<T> result) { outcome.emplace(std::move(result)); });
+        queue.runUntil([&] { return outcome.has_value(); });
+        return std::move(*outcome);
+    }
+
+    std::set<std::string> bucketKeys(const std::string& prefix = "") {
+        auto keys = onBucket<std::vector<std::string>>([&](S3Client& bucket, auto done) { bucket.list(prefix, done); });
+        EXPECT_TRUE(keys) << storageErrorText(keys.error());
+        return keys ? std::set<std::string>(keys.value().begin(), keys.value().end()) : std::set<std::string>{};
+    }
+
+    void put(const std::string& key, const std::string& bytes) {
+        ASSERT_TRUE(onBucket<void>([&](S3Client& bucket, auto done) {
+            bucket.putData(bytes, key, "application/json", done);
+        }));
+    }
+
+    Json entry(const std::string& key) {
+        const auto body = onBucket<std::string>([&](S3Client& bucket, auto done) {
+            bucket.get(key, HttpRequest::defaultMaxBodyBytes, done);
+        });
+        return body ? Json::parse(body.value()) : Json();
     }
 
     TemporaryFolder folder;
@@ -104,12 +169,18 @@ TEST_F(TeamCommandsTest, setsUpShowsAndForgetsABucket) {
     EXPECT_EQ(status.output, "team storage: team at " + server->endpoint() +
                                  " · folder orvel · as Ann Lee · keys in keyring · upload all true\n");
 
+    // A region set by hand, for a service that refuses the default, outlives the next setup.
+    const auto settingsFile = folder / "home" / ".config" / "tovrin" / "settings.json";
+    Json settings = Json::parse(std::ifstream(settingsFile));
+    settings["team"]["region"] = "eu-west-1";
+    std::ofstream(settingsFile) << settings.dump();
     auto narrowed = good;
     narrowed.insert(narrowed.end(), {"--prefix", "", "--upload-all", "--shared-only"});
     setup = team(narrowed, "S3RVER\n");
     ASSERT_EQ(setup.exitCode, 0) << setup.error;
     EXPECT_EQ(teamSection().at("prefix"), "");
     EXPECT_EQ(teamSection().at("uploadAll"), false);
+    EXPECT_EQ(teamSection().at("region"), "eu-west-1");
 
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -125,20 +196,7 @@ TEST_F(TeamCommandsTest, setsUpShowsAndForgetsABucket) {
 
 TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
     const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
-    std::tm day{};
-    day.tm_year = 2026 - 1900;
-    day.tm_mon = 2;
-    day.tm_mday = 14;
-    day.tm_hour = 9;
-    day.tm_min = 26;
-    RecordingInfo info = library.create(std::chrono::system_clock::from_time_t(timegm(&day)),
-                                        RecordingInfo::Kind::screen);
-    info.title = "Weekly sync";
-    info.duration = 65;
-    info.transcript = RecordingInfo::Stage::done;
-    library.save(info);
-    std::ofstream(library.file(info.id, info.videoFile)) << "not really a movie";
-    std::ofstream(library.file(info.id, "transcript.md")) << "# Transcript\n";
+    const RecordingInfo info = *library.load(recording("Weekly sync", 26));
 
     EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
     const auto early = team({"share", info.id});
@@ -165,25 +223,16 @@ TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
     EXPECT_EQ(record->author, "Ann Lee");
     EXPECT_EQ(record->uploadTarget, "s3:" + server->endpoint() + "/team/orvel");
 
-    ManualMainQueue queue;
-    queue.setNow(std::chrono::system_clock::now());
-    HttpSession session(queue);
-    TeamSettings settings;
-    settings.endpoint = server->endpoint();
-    settings.bucket = "team";
-    auto bucket = S3Client::make(settings, {S3rverProcess::accessKey, S3rverProcess::secretKey}, session, queue);
-    std::optional<Result<std::vector<std::string>>> keys;
-    bucket->list("", [&](Result<std::vector<std::string>> result) { keys = std::move(result); });
-    queue.runUntil([&] { return keys.has_value(); });
     const std::string folderKey = "orvel/members/ann-lee/" + info.id + "/";
-    EXPECT_EQ(std::set<std::string>(keys->value().begin(), keys->value().end()),
-              (std::set<std::string>{folderKey + info.videoFile, folderKey + "recording.json",
-                                     folderKey + "transcript.md", "orvel/shared/ann-lee--" + info.id + ".json"}));
-    std::optional<Result<std::string>> entry;
-    bucket->get("orvel/shared/ann-lee--" + info.id + ".json", [&](Result<std::string> result) { entry = result; });
-    queue.runUntil([&] { return entry.has_value(); });
-    const Json entryJson = Json::parse(entry->value());
-    EXPECT_EQ(entry->value().find('\n'), std::string::npos) << "compact";
+    EXPECT_EQ(bucketKeys(), (std::set<std::string>{folderKey + info.videoFile, folderKey + "recording.json",
+                                                   folderKey + "transcript.md",
+                                                   "orvel/shared/ann-lee--" + info.id + ".json"}));
+    const auto body = onBucket<std::string>([&](S3Client& bucket, auto done) {
+        bucket.get("orvel/shared/ann-lee--" + info.id + ".json", HttpRequest::defaultMaxBodyBytes, done);
+    });
+    ASSERT_TRUE(body);
+    const Json entryJson = Json::parse(body.value());
+    EXPECT_EQ(body.value().find('\n'), std::string::npos) << "compact";
     EXPECT_EQ(entryJson.at("folder"), folderKey);
     EXPECT_EQ(entryJson.at("title"), "Weekly sync");
     EXPECT_EQ(entryJson.at("hasTranscript"), true);
@@ -204,6 +253,143 @@ TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
     EXPECT_FALSE(library.load(info.id)->shared);
     EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
     EXPECT_EQ(team({"forget"}).exitCode, 0);
+}
+
+// A member who renames themselves goes on publishing each recording where it was first
+// uploaded, so teammates keep one working entry per recording; a new one goes under the new name.
+TEST_F(TeamCommandsTest, aRenamedMemberKeepsOneWorkingEntryPerRecording) {
+    const std::string first = recording("Weekly sync", 26);
+    setUpAs("Ann Lee");
+    ASSERT_EQ(team({"share", first}).exitCode, 0);
+    setUpAs("Bob Stone");
+
+    const auto again = team({"share", first});
+    ASSERT_EQ(again.exitCode, 0) << again.error;
+    const std::string second = recording("Planning", 40);
+    ASSERT_EQ(team({"share", second}).exitCode, 0);
+    const std::string oldFolder = "orvel/members/ann-lee/" + first + "/";
+    const std::string newFolder = "orvel/members/bob-stone/" + second + "/";
+    EXPECT_EQ(bucketKeys("orvel/shared/"), (std::set<std::string>{"orvel/shared/ann-lee--" + first + ".json",
+                                                                  "orvel/shared/bob-stone--" + second + ".json"}));
+    const Json kept = entry("orvel/shared/ann-lee--" + first + ".json");
+    EXPECT_EQ(kept.value("member", ""), "Bob Stone");
+    EXPECT_EQ(kept.value("memberSlug", ""), "ann-lee");
+    EXPECT_EQ(kept.value("folder", ""), oldFolder);
+    const auto keys = bucketKeys("orvel/members/");
+    for (const std::string& key : {oldFolder + "recording.json", oldFolder + "transcript.md",
+                                   newFolder + "recording.json", newFolder + "transcript.md"})
+        EXPECT_TRUE(keys.contains(key)) << key;
+    const auto record = RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}.load(first);
+    EXPECT_EQ(record->uploadFolder, oldFolder);
+    EXPECT_EQ(record->sharedEntryKey, "orvel/shared/ann-lee--" + first + ".json");
+
+    environment["TZ"] = "UTC";
+    environment["LANG"] = "en_US.UTF-8";
+    EXPECT_EQ(team({"list"}).output, "3/14/26, 9:40\u202fAM  1:05  Bob Stone  Planning\n"
+                                     "3/14/26, 9:26\u202fAM  1:05  Bob Stone  Weekly sync\n");
+    const auto unshared = team({"unshare", first});
+    EXPECT_EQ(unshared.exitCode, 0) << unshared.error;
+    EXPECT_EQ(bucketKeys("orvel/shared/"), (std::set<std::string>{"orvel/shared/bob-stone--" + second + ".json"}));
+    EXPECT_EQ(team({"list"}).output, "3/14/26, 9:40\u202fAM  1:05  Bob Stone  Planning\n");
+}
+
+// Names without a letter or digit the folder slug keeps used to share the slug "me", so such
+// members hid each other's recordings; a recording already published under "me" stays there.
+TEST_F(TeamCommandsTest, membersWithoutLatinNamesGetFoldersOfTheirOwn) {
+    setUpAs("山田太郎");
+    const std::string yamada = recording("Kickoff", 10);
+    ASSERT_EQ(team({"share", yamada}).exitCode, 0);
+
+    const auto otherHome = folder / "other";
+    const auto mine = environment;
+    environment = ChildProcess::homeIn(otherHome);
+    setUpAs("李小龍");
+    const std::string lee = recording("Review", 20, otherHome / "home");
+    ASSERT_EQ(team({"share", lee}).exitCode, 0);
+    environment = mine;
+
+    // The first ten hex digits of the SHA-256 of each name.
+    EXPECT_EQ(bucketKeys("orvel/shared/"),
+              (std::set<std::string>{"orvel/shared/m-6b0e1c8cc6--" + yamada + ".json",
+                                     "orvel/shared/m-c1fa1a5fd3--" + lee + ".json"}));
+    EXPECT_TRUE(bucketKeys("orvel/members/m-c1fa1a5fd3/").contains("orvel/members/m-c1fa1a5fd3/" + lee +
+                                                                    "/recording.json"));
+
+    // Shared by an earlier program: uploaded and published under "me", with no keys kept.
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    const std::string earlier = recording("Earlier", 5);
+    RecordingInfo info = *library.load(earlier);
+    info.upload = RecordingInfo::Stage::done;
+    info.shared = true;
+    info.author = "山田太郎";
+    info.uploadTarget = "s3:" + server->endpoint() + "/team/orvel";
+    library.save(info);
+    SharedEntry published;
+    published.recordingID = earlier;
+    published.member = "山田太郎";
+    published.memberSlug = "me";
+    published.title = "Earlier";
+    published.folder = "orvel/members/me/" + earlier + "/";
+    published.videoFile = info.videoFile;
+    put("orvel/shared/me--" + earlier + ".json", published.encoded());
+    ASSERT_EQ(team({"share", earlier}).exitCode, 0);
+    EXPECT_EQ(entry("orvel/shared/me--" + earlier + ".json").value("folder", ""), published.folder);
+    EXPECT_FALSE(bucketKeys("orvel/shared/").contains("orvel/shared/m-6b0e1c8cc6--" + earlier + ".json"));
+    const auto unshared = team({"unshare", earlier});
+    EXPECT_EQ(unshared.exitCode, 0) << unshared.error;
+    EXPECT_FALSE(bucketKeys("orvel/shared/").contains("orvel/shared/me--" + earlier + ".json"));
+}
+
+// Names and titles come from teammates: printed, they stay on their line and cannot drive the
+// terminal (clear it, set its title, write the clipboard).
+TEST_F(TeamCommandsTest, listsTeammatesTextsWithoutTheirControlCharacters) {
+    setUpAs("Ann Lee");
+    SharedEntry forged;
+    forged.recordingID = "r1";
+    forged.member = "\x1b]0;owned\x07" "Eve";
+    forged.memberSlug = "eve";
+    forged.title = "Notes\x1b[2J\nforged line\x1b]52;c;aGk=\x07\u2028\u0085\x7f";
+    forged.folder = "orvel/members/eve/r1/";
+    forged.videoFile = "video.mp4";
+    put("orvel/shared/eve--r1.json", forged.encoded());
+    environment["TZ"] = "UTC";
+    environment["LANG"] = "en_US.UTF-8";
+    const auto listed = team({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.error;
+    const std::string replaced = "\uFFFD";
+    EXPECT_EQ(listed.output, "1/1/70, 12:00\u202fAM  0:00  " + replaced + "]0;owned" + replaced + "Eve  Notes" +
+                                 replaced + "[2J" + replaced + "forged line" + replaced + "]52;c;aGk=" + replaced +
+                                 replaced + replaced + replaced + "\n");
+}
+
+// One index entry far larger than any real one is refused while it streams, with a log line
+// naming it, and the others are listed; a listing that fails is a failure.
+TEST_F(TeamCommandsTest, listsPastAnOversizedEntryAndFailsWhenTheListingDoes) {
+    setUpAs("Ann Lee");
+    const std::string shared = recording("Weekly sync", 26);
+    ASSERT_EQ(team({"share", shared}).exitCode, 0);
+    const auto huge = folder / "huge.json";
+    std::ofstream(huge) << "{";
+    std::filesystem::resize_file(huge, std::uintmax_t{300} << 20);
+    ASSERT_TRUE(onBucket<void>([&](S3Client& bucket, auto done) {
+        bucket.putFile(huge, "orvel/shared/eve--big.json", "application/json", done);
+    }));
+    std::filesystem::remove(huge);
+
+    environment["TZ"] = "UTC";
+    environment["LANG"] = "en_US.UTF-8";
+    const auto listed = team({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.error;
+    EXPECT_EQ(listed.output, "3/14/26, 9:26\u202fAM  1:05  Ann Lee  Weekly sync\n");
+    EXPECT_NE(listed.error.find("warning: team: skipped the index entry orvel/shared/eve--big.json: The reply is "
+                                "longer than 65536 bytes.\n"),
+              std::string::npos)
+        << listed.error;
+
+    server.reset();
+    const auto failed = team({"list"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.output.starts_with("error: Could not list the team's recordings: ")) << failed.output;
 }
 
 TEST_F(TeamCommandsTest, usageErrorsEndWith64) {
@@ -318,6 +504,23 @@ TEST_F(TeamWorkspaceCommandsTest, joinsInvitesListsRemovesAndLeaves) {
     const auto keyring = ChildProcess::run("/usr/bin/secret-tool", {"search", "--all", "service",
                                                                     "com.kelvane.tovrin.team-session"});
     EXPECT_EQ(keyring.output, "");
+}
+
+// In a workspace, sharing and listing go through the team service.
+TEST_F(TeamWorkspaceCommandsTest, sharesAndListsThroughTheService) {
+    service.addCode("Owner123", "owner", 1);
+    ASSERT_EQ(team({"join", service.baseURL() + "/join/Owner123", "--name", "Ann Lee"}).exitCode, 0);
+    EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
+    const std::string id = makeRecording(folder / "home", "Weekly sync", 26);
+    const auto shared = team({"share", id});
+    ASSERT_EQ(shared.exitCode, 0) << shared.error;
+    EXPECT_EQ(shared.output, "✓ shared " + id + "\n");
+    EXPECT_TRUE(service.objects().contains("shared/ann-lee--" + id + ".json"));
+    environment["TZ"] = "UTC";
+    environment["LANG"] = "en_US.UTF-8";
+    const auto listed = team({"list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.error;
+    EXPECT_EQ(listed.output, "3/14/26, 9:26\u202fAM  1:05  Ann Lee  Weekly sync\n");
 }
 
 } // namespace

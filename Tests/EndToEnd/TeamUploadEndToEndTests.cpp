@@ -71,12 +71,9 @@ TEST_F(TeamUploadTest, theApplicationUploadsAFinishedRecordingWhenAllAreUploaded
     ManualMainQueue queue;
     queue.setNow(std::chrono::system_clock::now());
     HttpSession session(queue);
-    TeamSettings settings;
-    settings.endpoint = server->endpoint();
-    settings.bucket = "team";
-    auto bucket = S3Client::make(settings, {S3rverProcess::accessKey, S3rverProcess::secretKey}, session, queue);
+    S3Client bucket = server->client(session, queue);
     std::optional<Result<std::vector<std::string>>> keys;
-    bucket->list("orvel/", [&](Result<std::vector<std::string>> result) { keys = std::move(result); });
+    bucket.list("orvel/", [&](Result<std::vector<std::string>> result) { keys = std::move(result); });
     queue.runUntil([&] { return keys.has_value(); });
     const std::string folderKey = "orvel/members/ann-lee/" + info.id + "/";
     EXPECT_EQ(std::set<std::string>(keys->value().begin(), keys->value().end()),

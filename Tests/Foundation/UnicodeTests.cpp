@@ -187,5 +187,23 @@ TEST(Unicode, knowsTheKindsOfCharacters) {
     EXPECT_FALSE(Unicode::isNumber(U'x'));
 }
 
+// Text from elsewhere, printed on a terminal, must neither break its line nor reach the
+// terminal's control sequences.
+TEST(Unicode, replacesWhatATerminalWouldObey) {
+    const std::string replaced = "\uFFFD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text, é and 山田", "plain text, é and 山田"},
+        {"a\x1b[2Jb", "a" + replaced + "[2Jb"},
+        {std::string("nul\0tab\tline\nend\r", 17), "nul" + replaced + "tab" + replaced + "line" + replaced + "end" + replaced},
+        {"del\x7f c1\u0085\u009b", "del" + replaced + " c1" + replaced + replaced},
+        {"separators\u2028\u2029", "separators" + replaced + replaced},
+        {"ill-formed \xff", "ill-formed " + replaced},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Unicode::printable(text), expected);
+    }
+}
+
 } // namespace
 } // namespace tovrin

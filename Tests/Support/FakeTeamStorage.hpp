@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Team/HttpSession.hpp"
 #include "OrvelCore/Team/TeamStorage.hpp"
 
 namespace tovrin {
@@ -39,16 +40,19 @@ public:
             completion(Result<void>::success());
         }, completion);
     }
-    void get(const std::string& key, Completion<std::string> completion) override {
+    void get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) override {
         calls.push_back("get " + key);
         ++m_gets;
         maxConcurrentGets = std::max(maxConcurrentGets, m_gets);
-        run(key, [this, key, completion] {
+        run(key, [this, key, maxBytes, completion] {
             --m_gets;
             const auto found = objects.find(key);
             if (found == objects.end())
                 return completion(Result<std::string>::failure(
                     std::make_exception_ptr(std::runtime_error("HTTP 404: NoSuchKey"))));
+            if (found->second.size() > maxBytes)
+                return completion(Result<std::string>::failure(
+                    std::make_exception_ptr(HttpBodyTooLargeError(maxBytes))));
             completion(Result<std::string>::success(found->second));
         }, [this, completion](Result<void> failed) {
             --m_gets;

@@ -26,7 +26,15 @@ FaultHTTPServer::FaultHTTPServer(Answer answer)
         if (reply.stallMilliseconds > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.stallMilliseconds));
         response.status = reply.status;
-        response.set_content(reply.body, "application/xml");
+        if (reply.endlessChunk.empty()) return response.set_content(reply.body, "application/xml");
+        response.set_chunked_content_provider(
+            "application/xml", [this, reply](std::size_t offset, httplib::DataSink& sink) {
+                if (offset == 0 && !reply.body.empty()) return sink.write(reply.body.data(), reply.body.size());
+                if (reply.chunkMilliseconds > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.chunkMilliseconds));
+                // False ends the connection: the client went, or the server stops.
+                return !m_stopping && sink.write(reply.endlessChunk.data(), reply.endlessChunk.size());
+            });
     };
     m_server->Get(".*", handler);
     m_server->Put(".*", [handler](const httplib::Request& request, httplib::Response& response) {
@@ -43,6 +51,7 @@ FaultHTTPServer::FaultHTTPServer(Answer answer)
 }
 
 FaultHTTPServer::~FaultHTTPServer() {
+    m_stopping = true;
     m_server->stop();
     if (m_thread.joinable()) m_thread.join();
 }

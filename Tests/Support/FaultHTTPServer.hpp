@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,10 @@ public:
         int status = 200;
         std::string body;
         int stallMilliseconds = 0; // waits this long before it answers
+        // When set, sent after `body` over and over, one every `chunkMilliseconds`, with no end:
+        // a body that never finishes, however long the client waits.
+        std::string endlessChunk;
+        int chunkMilliseconds = 0;
     };
     using Answer = std::function<Reply(const std::string& method, const std::string& target, int index)>;
 
@@ -39,6 +44,7 @@ private:
     Answer m_answer;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
+    std::atomic<bool> m_stopping = false;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::thread m_thread;

@@ -44,4 +44,11 @@ std::string S3rverProcess::log() const {
     return m_process ? m_process->output() + m_process->error() : "";
 }
 
+S3Client S3rverProcess::client(HttpSession& session, const Clock& clock, const std::string& bucket) const {
+    TeamSettings settings;
+    settings.endpoint = endpoint();
+    settings.bucket = bucket;
+    return *S3Client::make(settings, {accessKey, secretKey}, session, clock);
+}
+
 } // namespace tovrin

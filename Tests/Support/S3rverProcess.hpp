@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "OrvelCore/Team/S3Client.hpp"
 #include "Support/BackgroundProcess.hpp"
 
 namespace tovrin {
@@ -25,6 +26,9 @@ public:
     std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int port() const { return m_port; }
     std::string log() const;
+
+    // A client of `bucket` on this server with its key pair, as a teammate's program has one.
+    S3Client client(HttpSession& session, const Clock& clock, const std::string& bucket = "team") const;
 
     static constexpr const char* accessKey = "S3RVER";
     static constexpr const char* secretKey = "S3RVER";

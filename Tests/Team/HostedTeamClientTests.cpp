@@ -108,7 +108,7 @@ TEST_F(HostedTeamClientTests, storesObjectsThroughTheURLsTheServiceSigns) {
     std::optional<Result<std::string>> got;
     std::optional<Result<std::vector<std::string>>> listed;
     hosted.putData("notes", "members/ann-lee/r1/summary.md", "text/markdown", [&](Result<void> r) { put.emplace(r); });
-    hosted.get("shared/ann-lee--r1.json", [&](Result<std::string> r) { got.emplace(std::move(r)); });
+    hosted.get("shared/ann-lee--r1.json", HttpRequest::defaultMaxBodyBytes, [&](Result<std::string> r) { got.emplace(std::move(r)); });
     hosted.list("", [&](Result<std::vector<std::string>> r) { listed.emplace(std::move(r)); });
     queue.runUntil([&] { return put && got && listed; });
     EXPECT_TRUE(*put);
@@ -127,7 +127,7 @@ TEST_F(HostedTeamClientTests, storesObjectsThroughTheURLsTheServiceSigns) {
 
     EXPECT_TRUE((await<void>([&](auto done) { hosted.remove("shared/ann-lee--r1.json", done); })));
     EXPECT_FALSE(service.objects().contains("shared/ann-lee--r1.json"));
-    const auto missing = await<std::string>([&](auto done) { hosted.get("shared/ann-lee--r1.json", done); });
+    const auto missing = await<std::string>([&](auto done) { hosted.get("shared/ann-lee--r1.json", HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_FALSE(missing);
     EXPECT_EQ(text(missing.error()), "HTTP 404: <Error><Code>NoSuchKey</Code></Error>");
 }

@@ -137,7 +137,7 @@ TEST_F(S3ClientTests, presignsForSixHours) {
 
 TEST_F(S3ClientTests, refusesPlainHTTPToAnotherHost) {
     S3Client remote = client("http://s3.example.com");
-    auto got = await<std::string>([&](auto done) { remote.get("k", done); });
+    auto got = await<std::string>([&](auto done) { remote.get("k", HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_FALSE(got);
     EXPECT_EQ(failureText(got.error()), "The endpoint must use https.");
     std::optional<std::optional<std::string>> checked;
@@ -160,10 +160,16 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         if (target.find("prefix=same") != std::string::npos)
             return {200, "<ListBucketResult><Key>k" + std::to_string(index) +
                              "</Key><NextContinuationToken>same</NextContinuationToken></ListBucketResult>"};
+        if (target.find("prefix=circle") != std::string::npos) {
+            // The tokens go round: none, a, b, a, b, ...
+            const bool onA = target.find("continuation-token=a") != std::string::npos;
+            return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken>" + std::string(onA ? "b" : "a") +
+                             "</NextContinuationToken></ListBucketResult>"};
+        }
         if (target.find("prefix=empty") != std::string::npos)
             return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken></NextContinuationToken>"
                          "</ListBucketResult>"};
-        return {200, "<ListBucketResult><Key>ok</Key></ListBucketResult>"};
+        return {200, "<ListBucketResult><Key>fine/ok</Key></ListBucketResult>"};
     });
     S3Client bucket = client(server.baseURL());
 
@@ -173,7 +179,7 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         std::string text;
     };
     auto get = [&](std::string key) {
-        return [&bucket, key](Completion<std::string> done) { bucket.get(key, done); };
+        return [&bucket, key](Completion<std::string> done) { bucket.get(key, HttpRequest::defaultMaxBodyBytes, done); };
     };
     auto list = [&](std::string prefix) {
         return [&bucket, prefix](Completion<std::string> done) {
@@ -192,6 +198,7 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         {"a listing cut short", list("cut"), "The bucket listing could not be read: the reply is not whole XML."},
         {"a repeated token", list("same"), "The bucket listing did not move on to its next page."},
         {"an empty token", list("empty"), "The bucket listing did not move on to its next page."},
+        {"tokens in a circle", list("circle"), "The bucket listing did not move on to its next page."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,28 +208,116 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
     }
     auto fine = await<std::vector<std::string>>([&](auto done) { bucket.list("fine", done); });
     ASSERT_TRUE(fine);
-    EXPECT_EQ(fine.value(), std::vector<std::string>{"ok"});
+    EXPECT_EQ(fine.value(), std::vector<std::string>{"fine/ok"});
 }
 
 TEST_F(S3ClientTests, followsPagesUntilTheLastToken) {
     FaultHTTPServer server([](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
         if (target.find("continuation-token=p3") != std::string::npos)
-            return {200, "<ListBucketResult><Key>e</Key><IsTruncated>true</IsTruncated></ListBucketResult>"};
+            return {200, "<ListBucketResult><Key>orvel/e</Key><IsTruncated>true</IsTruncated></ListBucketResult>"};
         if (target.find("continuation-token=p2") != std::string::npos)
-            return {200, "<ListBucketResult><Key>c</Key><Key>d</Key>"
+            return {200, "<ListBucketResult><Key>orvel/c</Key><Key>orvel/d</Key>"
                          "<NextContinuationToken>p3</NextContinuationToken></ListBucketResult>"};
-        return {200, "<ListBucketResult><Key>a</Key><Key>b</Key>"
+        return {200, "<ListBucketResult><Key>orvel/a</Key><Key>orvel/b</Key>"
                      "<NextContinuationToken>p2</NextContinuationToken></ListBucketResult>"};
     });
     S3Client bucket = client(server.baseURL());
     auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/", done); });
     ASSERT_TRUE(keys);
-    EXPECT_EQ(keys.value(), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(keys.value(), (std::vector<std::string>{"orvel/a", "orvel/b", "orvel/c", "orvel/d", "orvel/e"}));
     EXPECT_EQ(server.requests(), (std::vector<std::string>{
                                      "GET /team/?list-type=2&prefix=orvel/",
                                      "GET /team/?continuation-token=p2&list-type=2&prefix=orvel/",
                                      "GET /team/?continuation-token=p3&list-type=2&prefix=orvel/",
                                  }));
+}
+
+// A hostile service can send a body without end, or a byte now and then for ever: a reply
+// stops at its size limit while it streams, and every transfer at its deadline.
+TEST_F(S3ClientTests, stopsRepliesAtTheirLimitAndDeadline) {
+    FaultHTTPServer server([](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
+        if (target.starts_with("/team/declared")) return {200, std::string(1000, 'x')};
+        if (target.starts_with("/team/exact")) return {200, std::string(100, 'x')};
+        if (target.starts_with("/team/drip")) return {200, "<", 0, "x", 300};
+        return {200, "<ListBucketResult>", 0, std::string(64 * 1024, ' ')};
+    });
+    S3Client bucket = client(server.baseURL());
+    struct Case {
+        const char* name;
+        std::function<void(Completion<void>)> start;
+        std::string text; // empty: succeeds
+    };
+    auto get = [&](std::string key, std::size_t limit) {
+        return [&bucket, key, limit](Completion<void> done) {
+            bucket.get(key, limit, [done](Result<std::string> result) {
+                if (!result) return done(Result<void>::failure(result.error()));
+                done(Result<void>::success());
+            });
+        };
+    };
+    const Case cases[] = {
+        {"a declared length over the limit", get("declared", 100), "The reply is longer than 100 bytes."},
+        {"a body of just the limit", get("exact", 100), ""},
+        {"an endless object", get("endless", 1 << 20), "The reply is longer than 1048576 bytes."},
+        {"an endless listing page",
+         [&](Completion<void> done) {
+             bucket.list("orvel/", [done](Result<std::vector<std::string>> result) {
+                 if (!result) return done(Result<void>::failure(result.error()));
+                 done(Result<void>::success());
+             });
+         },
+         "The reply is longer than " + std::to_string(S3Client::pageBytes) + " bytes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = await<void>(c.start);
+        if (c.text.empty()) {
+            EXPECT_TRUE(result) << storageErrorText(result.error());
+            continue;
+        }
+        ASSERT_FALSE(result);
+        EXPECT_EQ(storageErrorText(result.error()), c.text);
+        EXPECT_THROW(result.value(), HttpBodyTooLargeError);
+    }
+
+    HttpRequest request{"GET", server.baseURL() + "/team/drip"};
+    request.deadline = std::chrono::seconds(2);
+    const auto started = std::chrono::steady_clock::now();
+    auto reply = await<HttpReply>([&](auto done) { session.send(request, done); });
+    ASSERT_FALSE(reply);
+    EXPECT_THROW(reply.value(), HttpTransferError);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST_F(S3ClientTests, givesATransferAMinutePlusItsSizeAt64KiBPerSecond) {
+    const std::pair<std::uintmax_t, long> cases[] = {
+        {0, 60}, {64 * 1024, 61}, {64 * 1024 + 1, 62}, {300ull << 20, 60 + 4800}};
+    for (const auto& [bytes, seconds] : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(HttpRequest::deadlineFor(bytes).count(), seconds);
+    }
+}
+
+// A listed key is asked for only as a plain key under the listed prefix, and every path goes
+// to the server as it was signed, dot segments and all.
+TEST_F(S3ClientTests, keepsKeysAsListedAndSigned) {
+    FaultHTTPServer server([](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
+        if (target.starts_with("/team/?")) {
+            return {200, "<ListBucketResult><Key>orvel/shared/ok.json</Key>"
+                         "<Key>orvel/shared/../../../etc/passwd.json</Key><Key>orvel/shared/./a.json</Key>"
+                         "<Key>orvel/shared/..</Key><Key>other/b.json</Key><Key>orvel/shared/a..b.json</Key>"
+                         "</ListBucketResult>"};
+        }
+        return {200, "{}"};
+    });
+    S3Client bucket = client(server.baseURL());
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys.value(), (std::vector<std::string>{"orvel/shared/ok.json", "orvel/shared/a..b.json"}));
+
+    ASSERT_TRUE(await<std::string>(
+        [&](auto done) { bucket.get("a/./b/../c.json", HttpRequest::defaultMaxBodyBytes, done); }));
+    EXPECT_EQ(server.requests().back(), "GET /team/a/./b/../c.json");
 }
 
 TEST_F(S3ClientTests, failsATransferThatStalls) {
@@ -270,10 +365,10 @@ TEST_F(S3rverTests, putsGetsListsAndDeletes) {
     ASSERT_TRUE(filePut) << failureText(filePut.error());
     ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("{}", "orvel/shared/ann--r.json", "application/json", done); }));
 
-    auto got = await<std::string>([&](auto done) { bucket.get(key, done); });
+    auto got = await<std::string>([&](auto done) { bucket.get(key, HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_TRUE(got) << failureText(got.error());
     EXPECT_EQ(got.value().size(), std::filesystem::file_size(folder / "video.mp4"));
-    EXPECT_EQ(await<std::string>([&](auto done) { bucket.get("orvel/shared/ann--r.json", done); }).value(), "{}");
+    EXPECT_EQ(await<std::string>([&](auto done) { bucket.get("orvel/shared/ann--r.json", HttpRequest::defaultMaxBodyBytes, done); }).value(), "{}");
 
     auto listed = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/", done); });
     ASSERT_TRUE(listed);
@@ -281,7 +376,7 @@ TEST_F(S3rverTests, putsGetsListsAndDeletes) {
               (std::set<std::string>{key, "orvel/shared/ann--r.json"}));
 
     ASSERT_TRUE(await<void>([&](auto done) { bucket.remove(key, done); }));
-    auto gone = await<std::string>([&](auto done) { bucket.get(key, done); });
+    auto gone = await<std::string>([&](auto done) { bucket.get(key, HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_FALSE(gone);
     EXPECT_TRUE(failureText(gone.error()).starts_with("HTTP 404: ")) << failureText(gone.error());
 }
@@ -377,13 +472,13 @@ TEST_F(S3ClientTests, signsRequestsThatMotoAccepts) {
     auto put = await<void>([&](auto done) { bucket.putFile(folder / "video.mp4", folderKey + "video.mp4", "video/mp4", done); });
     ASSERT_TRUE(put) << failureText(put.error());
     ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("{}", folderKey + "recording.json", "application/json", done); }));
-    auto got = await<std::string>([&](auto done) { bucket.get(folderKey + "video.mp4", done); });
+    auto got = await<std::string>([&](auto done) { bucket.get(folderKey + "video.mp4", HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_TRUE(got) << failureText(got.error());
     EXPECT_EQ(got.value(), "movie");
     ASSERT_TRUE(await<void>([&](auto done) { bucket.remove(folderKey + "video.mp4", done); }));
 
     S3Client impostor = client(moto.endpoint(), "team", {moto.accessKey(), moto.secretKey() + "x"});
-    auto refused = await<std::string>([&](auto done) { impostor.get(folderKey + "recording.json", done); });
+    auto refused = await<std::string>([&](auto done) { impostor.get(folderKey + "recording.json", HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_FALSE(refused);
     EXPECT_TRUE(failureText(refused.error()).starts_with("HTTP 403: ")) << failureText(refused.error());
 }

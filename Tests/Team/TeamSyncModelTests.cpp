@@ -162,6 +162,27 @@ TEST_F(TeamSyncModelTests, derivesRootsMembersAndIdentities) {
     EXPECT_EQ(model.identity(), "s3:https://s3.example.com /team/orvel");
 }
 
+// Every copy of the program must give a member the same folder, and two members whose names
+// keep no letter or digit must not share one.
+TEST(TeamLayoutTests, givesEveryNamedMemberAFolderOfTheirOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Ann Lee", "ann-lee"},
+        {"Me", "me"},
+        {"", "me"},
+        {"  ", "me"},
+        {"Ivan Иванов", "ivan"},
+        {"\u0661\u0662", "\u0661\u0662"},
+        {"Иван", "m-cc0781950f"},
+        {"山田太郎", "m-6b0e1c8cc6"},
+        {"\uD55C\uAD6D", "m-1eb7da6d56"},
+        {"\u1112\u1161\u11AB\u1100\u116E\u11A8", "m-1eb7da6d56"}, // the same name, decomposed
+    };
+    for (const auto& [name, slug] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TeamLayout::bucketMemberSlug(name), slug);
+    }
+}
+
 TEST_F(TeamSyncModelTests, tellsForeignRecordings) {
     RecordingInfo uploaded;
     uploaded.upload = RecordingInfo::Stage::done;
@@ -256,6 +277,32 @@ TEST_F(TeamSyncModelTests, reportsFailedStepsOfSharing) {
         EXPECT_FALSE(share(id, c.want));
         EXPECT_EQ(model.lastError(), c.error) << "kept through the refresh";
     }
+}
+
+// After a rename a recording stays where it was published, and its entry still counts as this
+// computer's, so the home does not show it as a teammate's.
+TEST_F(TeamSyncModelTests, aRenamedMemberStillOwnsWhatItPublished) {
+    const std::string id = recording();
+    ASSERT_TRUE(share(id));
+    configure([](TeamSettings& team) { team.memberName = "Bob Stone"; });
+    refresh();
+    ASSERT_EQ(model.shared().size(), 1u);
+    EXPECT_EQ(model.shared().front().memberSlug, "ann-lee");
+    EXPECT_TRUE(model.isOwn(model.shared().front()));
+    EXPECT_EQ(model.publishedSlug(*library.load(id)), "ann-lee") << "the slug of the recording's team link";
+    SharedEntry teammate = model.shared().front();
+    teammate.memberSlug = "carl-diaz";
+    EXPECT_FALSE(model.isOwn(teammate));
+
+    storage->calls.clear();
+    bool pushed = false;
+    model.pushRecord(id, [&] { pushed = true; });
+    queue.runUntil([&] { return pushed; });
+    EXPECT_EQ(callsStartingWith("putData"),
+              (std::vector<std::string>{"putData orvel/members/ann-lee/" + id + "/recording.json application/json",
+                                        "putData orvel/members/ann-lee/" + id +
+                                            "/transcript.md text/markdown; charset=utf-8",
+                                        "putData orvel/shared/ann-lee--" + id + ".json application/json"}));
 }
 
 TEST_F(TeamSyncModelTests, stopsAtTheFirstTextFileThatFails) {

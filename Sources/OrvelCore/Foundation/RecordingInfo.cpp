@@ -26,6 +26,8 @@ const std::initializer_list<std::string_view> knownFields = {
     "summary",
     "upload",
     "uploadTarget",
+    "uploadFolder",
+    "sharedEntryKey",
     "author",
     "language",
     "summaryEngine",
@@ -139,6 +141,8 @@ RecordingInfo RecordingInfo::fromJson(const Json& object) {
     json::read(object, "summary", info.summary);
     json::read(object, "upload", info.upload);
     json::read(object, "uploadTarget", info.uploadTarget);
+    json::read(object, "uploadFolder", info.uploadFolder);
+    json::read(object, "sharedEntryKey", info.sharedEntryKey);
     json::read(object, "author", info.author);
     json::read(object, "language", info.language);
     json::read(object, "summaryEngine", info.summaryEngine);
@@ -199,6 +203,8 @@ Json RecordingInfo::toJson() const {
     writeIfSet(object, "originalMeetingTitle", originalMeetingTitle);
     writeIfSet(object, "meetingIdentity", meetingIdentity);
     writeIfSet(object, "uploadTarget", uploadTarget);
+    writeIfSet(object, "uploadFolder", uploadFolder);
+    writeIfSet(object, "sharedEntryKey", sharedEntryKey);
     writeIfSet(object, "author", author);
     writeIfSet(object, "language", language);
     writeIfSet(object, "summaryEngine", summaryEngine);

@@ -58,6 +58,10 @@ struct RecordingInfo {
     Stage summary = Stage::pending;
     Stage upload = Stage::pending;
     std::optional<std::string> uploadTarget;
+    // The member folder and the index entry the recording was uploaded and shared under, kept
+    // so that a renamed member goes on updating and unsharing the same objects.
+    std::optional<std::string> uploadFolder;
+    std::optional<std::string> sharedEntryKey;
     std::optional<std::string> author;
     std::optional<std::string> language;
     std::optional<std::string> summaryEngine; // "included", "claude" or "codex"

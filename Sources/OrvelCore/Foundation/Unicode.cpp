@@ -443,4 +443,13 @@ std::string replacingAll(std::string_view text, std::string_view target, std::st
     return result;
 }
 
+std::string printable(std::string_view text) {
+    std::u32string characters = codePoints(text);
+    for (char32_t& character : characters) {
+        const bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
+        if (control || character == 0x2028 || character == 0x2029) character = 0xFFFD;
+    }
+    return fromCodePoints(characters);
+}
+
 } // namespace tovrin::Unicode

@@ -170,6 +170,7 @@ void HostedTeamClient::putFile(const std::filesystem::path& file, const std::str
     request.headers.emplace_back("Content-Type", contentType);
     request.bodyFile = file;
     request.idleTimeout = std::chrono::seconds(600);
+    request.deadline = HttpRequest::deadlineFor(file);
     sendSigned("PUT", key, std::move(request), ignoringBody(std::move(completion)));
 }
 
@@ -182,9 +183,10 @@ void HostedTeamClient::putData(std::string bytes, const std::string& key, const 
     sendSigned("PUT", key, std::move(request), ignoringBody(std::move(completion)));
 }
 
-void HostedTeamClient::get(const std::string& key, Completion<std::string> completion) {
+void HostedTeamClient::get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) {
     HttpRequest request;
     request.method = "GET";
+    request.maxBodyBytes = maxBytes;
     sendSigned("GET", key, std::move(request), std::move(completion));
 }
 

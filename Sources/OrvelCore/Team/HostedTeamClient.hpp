@@ -83,7 +83,7 @@ public:
                  Completion<void> completion) override;
     void putData(std::string bytes, const std::string& key, const std::string& contentType,
                  Completion<void> completion) override;
-    void get(const std::string& key, Completion<std::string> completion) override;
+    void get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) override;
     void remove(const std::string& key, Completion<void> completion) override;
     void list(const std::string& prefix, Completion<std::vector<std::string>> completion) override;
     void presignedURL(const std::string& key, Completion<std::string> completion) override;

@@ -22,6 +22,20 @@ void initialiseCurlOnce() {
 
 } // namespace
 
+std::chrono::seconds HttpRequest::deadlineFor(std::uintmax_t bytes) {
+    constexpr std::uintmax_t bytesPerSecond = 64 * 1024;
+    return std::chrono::seconds(60) + std::chrono::seconds((bytes + bytesPerSecond - 1) / bytesPerSecond);
+}
+
+std::chrono::seconds HttpRequest::deadlineFor(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return deadlineFor(error ? std::uintmax_t{0} : size);
+}
+
+HttpBodyTooLargeError::HttpBodyTooLargeError(std::size_t limit)
+    : HttpTransferError("The reply is longer than " + std::to_string(limit) + " bytes.") {}
+
 struct HttpSession::Transfer {
     HttpRequest request;
     std::function<void(Result<HttpReply>)> completion;
@@ -30,6 +44,7 @@ struct HttpSession::Transfer {
     std::unique_ptr<std::FILE, FileCloser> file;
     std::size_t sent = 0;
     std::string received;
+    bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
     std::exception_ptr setupError;
 
@@ -39,8 +54,14 @@ struct HttpSession::Transfer {
     }
 
     static std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-        static_cast<Transfer*>(user)->received.append(data, size * count);
-        return size * count;
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t length = size * count;
+        if (length > transfer->request.maxBodyBytes - transfer->received.size()) {
+            transfer->tooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer->received.append(data, length);
+        return length;
     }
 
     static std::size_t supply(char* buffer, std::size_t size, std::size_t count, void* user) {
@@ -69,6 +90,11 @@ struct HttpSession::Transfer {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, idle);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idle);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(request.deadline.count()));
+        // A declared length over the limit is refused before any of the body is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+        // Signed paths go as signed: curl would otherwise fold "." and ".." segments away.
+        curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
 
         const bool sendsBody = request.method == "PUT" || request.method == "POST" || request.method == "PATCH";
         if (sendsBody) {
@@ -104,6 +130,8 @@ struct HttpSession::Transfer {
     }
 
     Result<HttpReply> outcome(CURLcode code) {
+        if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            return Result<HttpReply>::failure(std::make_exception_ptr(HttpBodyTooLargeError(request.maxBodyBytes)));
         if (code != CURLE_OK) {
             const std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
             return Result<HttpReply>::failure(std::make_exception_ptr(HttpTransferError(detail)));

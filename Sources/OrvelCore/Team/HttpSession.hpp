@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -27,6 +29,16 @@ struct HttpRequest {
     std::optional<std::filesystem::path> bodyFile; // streamed from disk, never read whole
     // How long the transfer may go without moving a byte before it fails.
     std::chrono::seconds idleTimeout{60};
+    // How long the whole transfer may take, however steadily it moves.
+    std::chrono::seconds deadline{60};
+    // The longest reply body taken; a longer one fails the transfer while it arrives.
+    std::size_t maxBodyBytes = defaultMaxBodyBytes;
+
+    static constexpr std::size_t defaultMaxBodyBytes = std::size_t{64} << 20;
+    // The deadline of a transfer of `bytes`: a minute, plus the time the bytes take at 64 KiB/s.
+    static std::chrono::seconds deadlineFor(std::uintmax_t bytes);
+    // The deadline of sending `file` (an unreadable one gets a minute, and fails on its own).
+    static std::chrono::seconds deadlineFor(const std::filesystem::path& file);
 };
 
 struct HttpReply {
@@ -35,9 +47,16 @@ struct HttpReply {
 };
 
 // A transfer that failed before any HTTP reply: no connection, a TLS failure, a stall.
-class HttpTransferError final : public std::runtime_error {
+class HttpTransferError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A reply whose body is longer than the request allows; the transfer stopped when it passed
+// the limit.
+class HttpBodyTooLargeError final : public HttpTransferError {
+public:
+    explicit HttpBodyTooLargeError(std::size_t limit);
 };
 
 // The process's HTTP transfers: one libcurl multi handle driven by one worker thread, so

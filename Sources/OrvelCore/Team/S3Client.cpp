@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
@@ -114,6 +115,7 @@ void S3Client::putFile(const std::filesystem::path& file, const std::string& key
     HttpRequest request{"PUT", url(key), {{"content-type", contentType}, {"x-amz-acl", "private"}}};
     request.bodyFile = file;
     request.idleTimeout = std::chrono::seconds(600);
+    request.deadline = HttpRequest::deadlineFor(file);
     send(std::move(request), S3Signer::unsignedPayload, droppingBody(std::move(completion)));
 }
 
@@ -124,8 +126,10 @@ void S3Client::putData(std::string bytes, const std::string& key, const std::str
     send(std::move(request), hash, droppingBody(std::move(completion)));
 }
 
-void S3Client::get(const std::string& key, Completion<std::string> completion) {
-    send(HttpRequest{"GET", url(key)}, S3Signer::emptyPayloadHash, std::move(completion));
+void S3Client::get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) {
+    HttpRequest request{"GET", url(key)};
+    request.maxBodyBytes = maxBytes;
+    send(std::move(request), S3Signer::emptyPayloadHash, std::move(completion));
 }
 
 void S3Client::remove(const std::string& key, Completion<void> completion) {
@@ -134,49 +138,77 @@ void S3Client::remove(const std::string& key, Completion<void> completion) {
 
 void S3Client::list(const std::string& prefix, Completion<std::vector<std::string>> completion) {
     auto keys = std::make_shared<std::vector<std::string>>();
-    listPage(
-        prefix, std::nullopt, 1,
-        [keys](std::vector<std::string> page) { keys->insert(keys->end(), page.begin(), page.end()); },
+    listInPages(
+        prefix, [keys](std::vector<std::string> page) { keys->insert(keys->end(), page.begin(), page.end()); },
         [keys, completion = std::move(completion)](Result<void> listed) {
             if (!listed) return completion(Result<std::vector<std::string>>::failure(listed.error()));
             completion(Result<std::vector<std::string>>::success(std::move(*keys)));
         });
 }
 
+// One listing as it goes: the tokens it was handed, so that a service that leads it round in
+// a circle is caught at the first repeat.
+struct S3Client::Listing {
+    std::string prefix;
+    std::function<void(std::vector<std::string>)> onPage;
+    Completion<void> completion;
+    std::set<std::string> tokens;
+    int pages = 0;
+};
+
 void S3Client::listInPages(const std::string& prefix, std::function<void(std::vector<std::string>)> page,
                            Completion<void> completion) {
-    listPage(prefix, std::nullopt, 1, std::move(page), std::move(completion));
+    listPage(std::make_shared<Listing>(Listing{prefix, std::move(page), std::move(completion), {}, 0}), std::nullopt);
 }
 
-void S3Client::listPage(std::string prefix, std::optional<std::string> token, int page,
-                        std::function<void(std::vector<std::string>)> onPage, Completion<void> completion) const {
-    QueryItems query{{"list-type", "2"}, {"prefix", prefix}};
+bool S3Client::isListable(std::string_view key, std::string_view prefix) {
+    if (!key.starts_with(prefix)) return false;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t slash = std::min(key.find('/', start), key.size());
+        const std::string_view segment = key.substr(start, slash - start);
+        if (segment == "." || segment == "..") return false;
+        start = slash + 1;
+    }
+    return true;
+}
+
+void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::string> token) const {
+    QueryItems query{{"list-type", "2"}, {"prefix", listing->prefix}};
     if (token) query.emplace_back("continuation-token", *token);
-    std::string pageURL = url("", query);
-    HttpRequest request{"GET", std::move(pageURL)};
+    HttpRequest request{"GET", url("", query)};
+    request.maxBodyBytes = pageBytes;
+    ++listing->pages;
     const S3Client self = *this;
-    send(std::move(request), S3Signer::emptyPayloadHash,
-         [self, prefix = std::move(prefix), token = std::move(token), page, onPage = std::move(onPage),
-          completion = std::move(completion)](Result<std::string> result) mutable {
-             if (!result) return fail(completion, result.error());
-             ListPage parsed = ListPage::parse(result.value());
-             // A body cut short may have lost keys and the token: the listing is not whole.
-             if (!parsed.wellFormed)
-                 return fail(completion, std::make_exception_ptr(std::runtime_error(
-                                             "The bucket listing could not be read: the reply is not whole XML.")));
-             if (parsed.nextToken && (parsed.nextToken->empty() || parsed.nextToken == token))
-                 return fail(completion, std::make_exception_ptr(std::runtime_error(
-                                             "The bucket listing did not move on to its next page.")));
-             if (parsed.nextToken && page >= pageLimit)
-                 return fail(completion, std::make_exception_ptr(std::runtime_error(
-                                             "The bucket listing has more than " + std::to_string(pageLimit) +
-                                             " pages.")));
-             // The next page is asked for before this one is handed out, so the two overlap.
-             if (parsed.nextToken)
-                 self.listPage(prefix, std::move(parsed.nextToken), page + 1, onPage, std::move(completion));
-             onPage(std::move(parsed.keys));
-             if (!parsed.nextToken) completion(Result<void>::success());
-         });
+    send(std::move(request), S3Signer::emptyPayloadHash, [self, listing](Result<std::string> result) {
+        const auto& completion = listing->completion;
+        if (!result) return fail(completion, result.error());
+        ListPage parsed = ListPage::parse(result.value());
+        // A body cut short may have lost keys and the token: the listing is not whole.
+        if (!parsed.wellFormed)
+            return fail(completion, std::make_exception_ptr(std::runtime_error(
+                                        "The bucket listing could not be read: the reply is not whole XML.")));
+        if (parsed.nextToken && (parsed.nextToken->empty() || !listing->tokens.insert(*parsed.nextToken).second))
+            return fail(completion, std::make_exception_ptr(std::runtime_error(
+                                        "The bucket listing did not move on to its next page.")));
+        if (parsed.nextToken && listing->pages >= pageLimit)
+            return fail(completion, std::make_exception_ptr(std::runtime_error(
+                                        "The bucket listing has more than " + std::to_string(pageLimit) + " pages.")));
+        std::vector<std::string> keys;
+        for (std::string& key : parsed.keys) {
+            if (isListable(key, listing->prefix)) {
+                keys.push_back(std::move(key));
+                continue;
+            }
+            Log::warning("team: left out the listed key " + Unicode::printable(key) +
+                         ", which is not a plain key under " + listing->prefix);
+        }
+        // The next page is asked for before this one is handed out, so the two overlap.
+        const bool more = parsed.nextToken.has_value();
+        if (more) self.listPage(listing, std::move(parsed.nextToken));
+        listing->onPage(std::move(keys));
+        if (!more) listing->completion(Result<void>::success());
+    });
 }
 
 void S3Client::presignedURL(const std::string& key, Completion<std::string> completion) {

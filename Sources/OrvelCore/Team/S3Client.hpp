@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -52,7 +55,7 @@ public:
                  Completion<void> completion) override;
     void putData(std::string bytes, const std::string& key, const std::string& contentType,
                  Completion<void> completion) override;
-    void get(const std::string& key, Completion<std::string> completion) override;
+    void get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) override;
     void remove(const std::string& key, Completion<void> completion) override;
     void list(const std::string& prefix, Completion<std::vector<std::string>> completion) override;
     void listInPages(const std::string& prefix, std::function<void(std::vector<std::string> keys)> page,
@@ -65,6 +68,13 @@ public:
 
     // The most pages one listing reads before it fails.
     static constexpr int pageLimit = 10000;
+    // The longest listing page read: a thousand keys of the longest length S3 allows, each
+    // character escaped, with their details.
+    static constexpr std::size_t pageBytes = std::size_t{8} << 20;
+
+    // Whether a listed key can be asked for as it stands: under `prefix`, with no "." or ".."
+    // segment that a server could resolve to another key.
+    static bool isListable(std::string_view key, std::string_view prefix);
 
 private:
     S3Client(URLComponents endpoint, std::string bucket, S3Signer signer, HttpSession& session, const Clock& clock)
@@ -72,8 +82,8 @@ private:
           m_session(&session), m_clock(&clock) {}
 
     void send(HttpRequest request, std::string_view payloadHash, Completion<std::string> completion) const;
-    void listPage(std::string prefix, std::optional<std::string> token, int page,
-                  std::function<void(std::vector<std::string>)> onPage, Completion<void> completion) const;
+    struct Listing;
+    void listPage(std::shared_ptr<Listing> listing, std::optional<std::string> token) const;
 
     URLComponents m_endpoint;
     std::string m_bucket;

@@ -1,6 +1,11 @@
 #include "OrvelCore/Team/SharedEntry.hpp"
 
+#include <cctype>
+
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
+#include "OrvelCore/Team/S3Signer.hpp"
 
 namespace tovrin {
 namespace {
@@ -80,6 +85,26 @@ bool isConsistent(const SharedEntry& entry, std::string_view root, std::string_v
     return isSingleName(entry.recordingID) && isSingleName(entry.videoFile) && isSingleName(entry.memberSlug) &&
            key == entryKey(root, entry.memberSlug, entry.recordingID) &&
            entry.folder == folderKey(root, entry.memberSlug, entry.recordingID);
+}
+
+std::optional<std::string> slugOfFolder(std::string_view folder, std::string_view root, std::string_view id) {
+    const std::string head = std::string(root) + "members/";
+    const std::string tail = "/" + std::string(id) + "/";
+    if (folder.size() <= head.size() + tail.size() || !folder.starts_with(head) || !folder.ends_with(tail))
+        return std::nullopt;
+    std::string slug(folder.substr(head.size(), folder.size() - head.size() - tail.size()));
+    if (!isSingleName(slug) || folderKey(root, slug, id) != folder) return std::nullopt;
+    return slug;
+}
+
+std::string bucketMemberSlug(std::string_view name) {
+    const std::string slug = TeamSettings::slug(name);
+    if (slug != "me" || Unicode::trimmedWhitespace(name).empty()) return slug;
+    // "me" is also the slug of a name of letters, such as "Me" itself.
+    for (const char32_t character : Unicode::codePoints(Unicode::folded(name)))
+        if (Unicode::isNumber(character) || (character < 0x80 && std::isalpha(static_cast<int>(character))))
+            return slug;
+    return "m-" + S3Signer::sha256Hex(Unicode::composed(name)).substr(0, 10);
 }
 
 } // namespace TeamLayout

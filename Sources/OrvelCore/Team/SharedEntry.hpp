@@ -47,6 +47,12 @@ std::string sharedPrefix(std::string_view root);
 // key and its folder the folder key of its member slug and recording id, and the id and the
 // media name are single path names.
 bool isConsistent(const SharedEntry& entry, std::string_view root, std::string_view key);
+// The member slug of `folder` when it is the folder key of recording `id` under `root`.
+std::optional<std::string> slugOfFolder(std::string_view folder, std::string_view root, std::string_view id);
+// The slug of a member of an own bucket: the settings' slug of the name wherever that keeps a
+// letter or digit of the name; for any other non-empty name "m-" and the first ten hex digits
+// of the SHA-256 of its composed form, the same on every computer and apart for every name.
+std::string bucketMemberSlug(std::string_view name);
 } // namespace TeamLayout
 
 } // namespace tovrin

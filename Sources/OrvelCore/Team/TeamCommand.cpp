@@ -19,7 +19,8 @@
 namespace tovrin::TeamCommand {
 
 void fail(const std::string& message) {
-    Log::error(message);
+    // The message may carry what a server or a file said.
+    Log::error(Unicode::printable(message));
     throw SilentExit(1);
 }
 
@@ -44,7 +45,8 @@ void setup(const Context& context, const SetupOptions& options) {
     const TeamSettings stored = loadTeamSettings(context.settingsFile);
     TeamSettings team = stored;
     team.endpoint = options.endpoint;
-    team.region.clear();
+    // The region has no option: one set in settings.json for a service that refuses the
+    // default stays.
     team.bucket = options.bucket;
     team.prefix = options.prefix.value_or("orvel");
     team.memberName = options.name ? *options.name : context.fullName().value_or("");
@@ -60,10 +62,11 @@ void setup(const Context& context, const SetupOptions& options) {
     TeamKeychain(context.keychain).saveKeys(keys);
     saveTeamSettings(context.settingsFile, team);
     if (!stored.workspaceID.empty())
-        context.output << "note: this computer is in the team workspace " << stored.workspaceName
+        context.output << "note: this computer is in the team workspace " << Unicode::printable(stored.workspaceName)
                        << ", which stays in use until tovrin team leave\n";
-    context.output << "✓ team storage: " << team.bucket << " at " << team.endpoint << ", folder " << team.prefix
-                   << ", as " << team.memberName << "\n";
+    context.output << "✓ team storage: " << Unicode::printable(team.bucket) << " at "
+                   << Unicode::printable(team.endpoint) << ", folder " << Unicode::printable(team.prefix) << ", as "
+                   << Unicode::printable(team.memberName) << "\n";
 }
 
 namespace {
@@ -116,8 +119,9 @@ void join(const Context& context, const std::string& link, const std::optional<s
     });
     if (!joined) fail("could not join: " + storageErrorText(joined.error()));
     const TeamJoin::Joined& made = joined.value();
-    context.output << "✓ joined " << made.workspace.name << " as " << made.member.name << " (folder "
-                   << made.member.slug << ", " << made.member.role << ")\n";
+    context.output << "✓ joined " << Unicode::printable(made.workspace.name) << " as "
+                   << Unicode::printable(made.member.name) << " (folder " << Unicode::printable(made.member.slug) << ", "
+                   << Unicode::printable(made.member.role) << ")\n";
 }
 
 void invite(const Context& context, bool owner, std::optional<int> uses, std::optional<int> days) {
@@ -130,9 +134,10 @@ void invite(const Context& context, bool owner, std::optional<int> uses, std::op
     });
     if (!made) fail("could not make an invite: " + storageErrorText(made.error()));
     const TeamJoin::Invite& link = made.value();
-    context.output << link.url << "\n"
-                   << "for " << (link.role == "owner" ? "an owner" : "members") << " of " << team.workspaceName
-                   << " · up to " << link.maxUses << " people · until " << link.expiresAt << "\n";
+    context.output << Unicode::printable(link.url) << "\n"
+                   << "for " << (link.role == "owner" ? "an owner" : "members") << " of "
+                   << Unicode::printable(team.workspaceName) << " · up to " << link.maxUses << " people · until "
+                   << Unicode::printable(link.expiresAt) << "\n";
 }
 
 std::string memberLine(const std::string& slug, const std::string& name, const std::string& role,
@@ -143,11 +148,14 @@ std::string memberLine(const std::string& slug, const std::string& name, const s
         if (taken++ == 10) break;
         day += character;
     }
-    return slug + "  " + name + (role == "owner" ? "  (owner)" : "") + "  joined " + day;
+    return Unicode::printable(slug + "  " + name + (role == "owner" ? "  (owner)" : "") + "  joined " + day);
 }
 
 void members(const Context& context) {
-    const auto [team, token] = requireWorkspace(context);
+    // Named variables, not a structured binding: lambdas capture them, which clang 14 refuses.
+    const auto workspace = requireWorkspace(context);
+    const TeamSettings& team = workspace.first;
+    const std::string& token = workspace.second;
     const auto listed = awaitOutcome<std::vector<TeamJoin::Member>>(context, [&](auto done) {
         TeamJoin::members(team.serviceURL(), token, context.session, std::move(done));
     });
@@ -157,7 +165,9 @@ void members(const Context& context) {
 }
 
 void remove(const Context& context, const std::string& member) {
-    const auto [team, token] = requireWorkspace(context);
+    const auto workspace = requireWorkspace(context);
+    const TeamSettings& team = workspace.first;
+    const std::string& token = workspace.second;
     const std::string address = team.serviceURL();
     const auto removed = awaitOutcome<void>(context, [&](Completion<void> done) {
         TeamJoin::members(address, token, context.session, [=, &context](Result<std::vector<TeamJoin::Member>> listed) {
@@ -198,8 +208,10 @@ void status(const Context& context) {
     const char* uploadAll = team.uploadAll ? "true" : "false";
     if (!team.workspaceID.empty()) {
         const auto service = Endpoints::parse(team.serviceURL());
-        context.output << "team: " << team.workspaceName << " on " << (service ? service->host : "?") << " · as "
-                       << team.hostedMemberName << " (" << team.role << ") · session "
+        context.output << "team: " << Unicode::printable(team.workspaceName) << " on "
+                       << Unicode::printable(service ? service->host : "?") << " · as "
+                       << Unicode::printable(team.hostedMemberName) << " (" << Unicode::printable(team.role)
+                       << ") · session "
                        << (TeamJoin::sessionToken(team, context.keychain) ? "in keyring" : "missing") << " · upload all " << uploadAll << "\n";
         return;
     }
@@ -207,8 +219,9 @@ void status(const Context& context) {
         context.output << "team storage: not set up (Team Storage… in the menu, or tovrin team setup)\n";
         return;
     }
-    context.output << "team storage: " << team.bucket << " at " << team.endpoint << " · folder " << team.prefix
-                   << " · as " << team.memberName << " · keys " << (keychain.keys() ? "in keyring" : "missing")
+    context.output << "team storage: " << Unicode::printable(team.bucket) << " at "
+                   << Unicode::printable(team.endpoint) << " · folder " << Unicode::printable(team.prefix) << " · as "
+                   << Unicode::printable(team.memberName) << " · keys " << (keychain.keys() ? "in keyring" : "missing")
                    << " · upload all " << uploadAll << "\n";
 }
 
@@ -237,7 +250,7 @@ struct CommandSync {
         : store(context.settingsFile)
         , model(TeamSyncModel::Services{context.queue, context.clock, store, RecordingLibrary{context.recordingsFolder},
                                         context.keychain, TeamSyncModel::s3Buckets(context.session, context.clock),
-                                        nullptr, context.fullName}) {}
+                                        nullptr, context.fullName, &context.session}) {}
     SettingsStore store;
     TeamSyncModel model;
 };
@@ -267,7 +280,8 @@ std::string listLine(const SharedEntry& entry) {
             std::chrono::duration_cast<std::chrono::milliseconds>(entry.createdAt.time_since_epoch()).count();
         format->format(static_cast<UDate>(milliseconds), date, status);
     }
-    return Unicode::fromICU(date) + "  " + clockText(entry.duration) + "  " + entry.member + "  " + entry.title;
+    return Unicode::printable(Unicode::fromICU(date) + "  " + clockText(entry.duration) + "  " + entry.member + "  " +
+                              entry.title);
 }
 
 void list(const Context& context) {
@@ -276,8 +290,9 @@ void list(const Context& context) {
     sync.model.refresh([&done] { done = true; });
     context.queue.runUntil([&] { return done; });
     if (const auto error = sync.model.lastError()) {
-        context.output << "error: " << *error << "\n";
-        return;
+        // The line stays where scripts read it; the exit code says the list is not the team's.
+        context.output << "error: " << Unicode::printable(*error) << "\n";
+        throw SilentExit(1);
     }
     if (sync.model.shared().empty()) {
         context.output << "nothing shared yet\n";

@@ -69,7 +69,8 @@ void status(const Context& context);
 void forget(const Context& context);
 // Shares the recording `id` with the team (uploading it when needed), or stops sharing it.
 void share(const Context& context, const std::string& id, bool shared);
-// The team's shared recordings, newest first.
+// The team's shared recordings, newest first; a list that could not be read is an "error: "
+// line on `output` and SilentExit(1).
 void list(const Context& context);
 // One line of the list: the local date and short time, the length, the member and the title.
 std::string listLine(const SharedEntry& entry);

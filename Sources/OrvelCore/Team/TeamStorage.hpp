@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,8 +22,9 @@ public:
                          Completion<void> completion) = 0;
     virtual void putData(std::string bytes, const std::string& key, const std::string& contentType,
                          Completion<void> completion) = 0;
-    // A missing object is an error.
-    virtual void get(const std::string& key, Completion<std::string> completion) = 0;
+    // A missing object is an error, and so is one longer than `maxBytes`: its download stops
+    // when it passes the limit.
+    virtual void get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) = 0;
     virtual void remove(const std::string& key, Completion<void> completion) = 0;
     // Every key that begins with `prefix`, across all pages, in the store's order.
     virtual void list(const std::string& prefix, Completion<std::vector<std::string>> completion) = 0;

@@ -57,6 +57,10 @@ public:
     virtual std::optional<std::string> identity() const { return std::nullopt; }
     virtual std::optional<std::string> identity(const RecordingInfo&) const { return std::nullopt; }
     virtual std::string memberSlug() const { return {}; }
+    // Whether a shared entry is one of this computer's recordings.
+    virtual bool isOwn(const SharedEntry& entry) const { return entry.memberSlug == memberSlug(); }
+    // The member slug a recording of this computer is shared under, which teammates' links name.
+    virtual std::string publishedSlug(const RecordingInfo&) const { return memberSlug(); }
     // Announces a change of the shared list; none when the list never changes.
     virtual Signal<>* sharedChanged() { return nullptr; }
 

@@ -39,9 +39,13 @@ std::string bucketIdentity(const TeamSettings& team) {
 struct Stamp {
     std::optional<std::string> author;
     std::optional<std::string> target;
+    std::string folder;
+    std::string entry;
     void apply(RecordingInfo& info, RecordingInfo::Stage stage) const {
         info.author = author;
         info.uploadTarget = target;
+        info.uploadFolder = folder;
+        info.sharedEntryKey = entry;
         info.upload = stage;
     }
 };
@@ -103,7 +107,8 @@ std::pair<std::string, std::string> TeamSyncModel::member() const {
     const auto fullName = m_services.accountFullName ? m_services.accountFullName() : std::nullopt;
     const std::string name = settings.effectiveMemberName(fullName).value_or("");
     if (!settings.workspaceID.empty() && !settings.memberSlug.empty()) return {name, settings.memberSlug};
-    return {name, TeamSettings::slug(name)};
+    if (!settings.workspaceID.empty()) return {name, TeamSettings::slug(name)};
+    return {name, TeamLayout::bucketMemberSlug(name)};
 }
 
 std::string TeamSyncModel::root() const {
@@ -141,6 +146,30 @@ std::string TeamSyncModel::folderKey(const std::string& id) const {
 
 std::string TeamSyncModel::entryKey(const std::string& id) const {
     return TeamLayout::entryKey(root(), member().second, id);
+}
+
+TeamSyncModel::Published TeamSyncModel::published(const RecordingInfo& record) const {
+    const std::string rootNow = root();
+    auto under = [&](std::string slug) {
+        Published keys{std::move(slug), "", ""};
+        keys.folder = TeamLayout::folderKey(rootNow, keys.slug, record.id);
+        keys.entry = TeamLayout::entryKey(rootNow, keys.slug, record.id);
+        return keys;
+    };
+    if (record.uploadFolder && record.sharedEntryKey) {
+        const auto slug = TeamLayout::slugOfFolder(*record.uploadFolder, rootNow, record.id);
+        if (slug && *record.sharedEntryKey == TeamLayout::entryKey(rootNow, *slug, record.id)) return under(*slug);
+    }
+    // Before the keys were kept, a bucket upload went under the slug of its author's name, by
+    // the settings' rule of the time.
+    if (!record.uploadFolder && record.author && record.uploadTarget && record.uploadTarget->starts_with("s3:"))
+        return under(TeamSettings::slug(*record.author));
+    return under(member().second);
+}
+
+bool TeamSyncModel::isOwn(const SharedEntry& entry) const {
+    return entry.memberSlug == memberSlug() ||
+           m_ownEntries.contains(TeamLayout::entryKey(root(), entry.memberSlug, entry.recordingID));
 }
 
 std::optional<RecordingInfo> TeamSyncModel::read(const std::string& id) const {
@@ -196,6 +225,9 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         }
         std::stable_sort(gathered.entries.begin(), gathered.entries.end(),
                          [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
+        m_ownEntries.clear();
+        for (const RecordingInfo& record : m_services.library.all())
+            if (record.shared && !isForeign(record)) m_ownEntries.insert(published(record).entry);
         m_shared = std::move(gathered.entries);
         m_lastError.reset();
         m_refreshing = false;
@@ -210,14 +242,18 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         while (held->running < refreshDownloads && held->next < held->keys.size()) {
             const std::string key = held->keys[held->next++];
             ++held->running;
-            store->get(key, alive([held, key, rootNow, publish](Result<std::string> body) {
+            store->get(key, entryBytes, alive([held, key, rootNow, publish](Result<std::string> body) {
                 --held->running;
                 if (held->failed) return;
                 // The next download goes out before this answer is read, so the slot is not
                 // left idle meanwhile; the answer still counts until it is in the list.
                 ++held->decoding;
                 if (held->startNext) held->startNext();
-                if (body) {
+                if (!body) {
+                    // One entry that cannot be read leaves the others listed.
+                    Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
+                                 storageErrorText(body.error()));
+                } else {
                     try {
                         auto entry = SharedEntry::fromJson(json::parse(body.value()));
                         // An entry is believed only where its own fields say it belongs.
@@ -263,7 +299,7 @@ void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file
     if (file != "summary.md" && file != "transcript.md")
         return answer(Result<std::string>::failure(
             std::make_exception_ptr(std::invalid_argument("No shared text is called " + file + "."))));
-    store->get(entry.folder + file, alive([answer, file](Result<std::string> body) {
+    store->get(entry.folder + file, sharedTextBytes, alive([answer, file](Result<std::string> body) {
         if (body && !Unicode::isValidUTF8(body.value()))
             return answer(Result<std::string>::failure(
                 std::make_exception_ptr(std::runtime_error("The shared " + file + " is not UTF-8 text."))));
@@ -300,6 +336,8 @@ void TeamSyncModel::setShared(const std::string& id, bool want, std::function<vo
         record->shared = false;
         record->upload = RecordingInfo::Stage::pending;
         record->uploadTarget.reset();
+        record->uploadFolder.reset();
+        record->sharedEntryKey.reset();
         save(*record);
     }
 
@@ -320,7 +358,7 @@ void TeamSyncModel::setShared(const std::string& id, bool want, std::function<vo
         }
         const auto store = storage();
         if (!store) return refreshKeeping(std::nullopt);
-        store->remove(entryKey(id), alive([this, refreshKeeping](Result<void> removed) {
+        store->remove(published(copy).entry, alive([this, refreshKeeping](Result<void> removed) {
             std::optional<std::string> failure;
             if (!removed) failure = "Could not unshare: " + storageErrorText(removed.error());
             if (failure) setLastError(failure);
@@ -346,10 +384,11 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
     auto record = read(id);
     if (!record || record->kind == RecordingInfo::Kind::voiceNote) return completion(false);
 
-    const Stamp stamp{member().first, identity()};
+    const Published keys = published(*record);
+    const Stamp stamp{member().first, identity(), keys.folder, keys.entry};
     stamp.apply(*record, RecordingInfo::Stage::running);
     save(*record);
-    const std::string folder = folderKey(id);
+    const std::string folder = keys.folder;
     std::filesystem::path media;
     try {
         media = m_services.library.file(id, record->videoFile);
@@ -436,15 +475,15 @@ void TeamSyncModel::publishEntry(const std::string& id, std::function<void()> co
     if (!store) return completion();
     const auto record = read(id);
     if (!record || record->upload != RecordingInfo::Stage::done || isForeign(*record)) return completion();
-    const auto [name, slug] = member();
+    const Published keys = published(*record);
     SharedEntry entry;
     entry.recordingID = record->id;
-    entry.member = name;
-    entry.memberSlug = slug;
+    entry.member = member().first;
+    entry.memberSlug = keys.slug;
     entry.title = record->displayTitle();
     entry.createdAt = record->createdAt;
     entry.duration = record->duration;
-    entry.folder = folderKey(id);
+    entry.folder = keys.folder;
     entry.videoFile = record->videoFile;
     entry.hasSummary = record->summary == RecordingInfo::Stage::done;
     entry.hasTranscript = record->transcript == RecordingInfo::Stage::done;
@@ -452,7 +491,7 @@ void TeamSyncModel::publishEntry(const std::string& id, std::function<void()> co
     entry.source = record->source;
     entry.sourceBundleID = record->sourceBundleID;
     if (record->kind == RecordingInfo::Kind::audio) entry.kind = RecordingInfo::Kind::audio;
-    store->putData(entry.encoded(), entryKey(id), "application/json",
+    store->putData(entry.encoded(), keys.entry, "application/json",
                    alive([this, completion](Result<void> stored) {
                        if (!stored) setLastError("Could not share: " + storageErrorText(stored.error()));
                        completion();
@@ -464,7 +503,7 @@ void TeamSyncModel::pushRecord(const std::string& id, std::function<void()> comp
     if (!store) return completion();
     const auto record = read(id);
     if (!record || record->upload != RecordingInfo::Stage::done || isForeign(*record)) return completion();
-    putRecord(*record, store, folderKey(id), alive([this, id, shared = record->shared, completion](Result<void>) {
+    putRecord(*record, store, published(*record).folder, alive([this, id, shared = record->shared, completion](Result<void>) {
                   if (shared) return publishEntry(id, completion);
                   completion();
               }));

@@ -88,6 +88,22 @@ public:
     std::string folderKey(const std::string& id) const;
     std::string entryKey(const std::string& id) const;
 
+    // Where a recording of this computer lives in the team storage. A renamed member keeps
+    // publishing each recording under the slug it was first uploaded under, so teammates keep
+    // one working entry per recording.
+    struct Published {
+        std::string slug;
+        std::string folder;
+        std::string entry;
+    };
+    // The keys the record remembers, else (uploaded to a bucket before they were remembered)
+    // those of the name it was uploaded as, else those of the current member.
+    Published published(const RecordingInfo& record) const;
+    // True for entries of this computer: under its slug, or an entry a recording here was
+    // published under (as of the last refresh).
+    bool isOwn(const SharedEntry& entry) const override;
+    std::string publishedSlug(const RecordingInfo& info) const override { return published(info).slug; }
+
     const std::vector<SharedEntry>& shared() const override { return m_shared; }
     bool refreshing() const { return m_refreshing; }
     Signal<> changed;
@@ -114,6 +130,10 @@ public:
 
     // The most index entries a refresh downloads at once.
     static constexpr int refreshDownloads = 8;
+    // The longest index entry a refresh reads (real ones are well under a kilobyte) and the
+    // longest shared notes or transcript, the limit of the local readers too.
+    static constexpr std::size_t entryBytes = 64 * 1024;
+    static constexpr std::size_t sharedTextBytes = std::size_t{64} << 20;
 
 private:
     template <class Function>
@@ -129,6 +149,7 @@ private:
     Services m_services;
     std::vector<SharedEntry> m_shared;
     std::optional<std::string> m_lastError;
+    std::set<std::string> m_ownEntries; // entry keys of this computer's recordings
     bool m_refreshing = false;
     bool m_previewing = false;
 

@@ -753,7 +753,7 @@ void RecordingDetailView::rebuildShareButton() {
             const auto current = m_detail.info();
             TeamSync* team = m_detail.model().team;
             if (!current || !team) return std::nullopt;
-            return DetailActions::teamLink(team->memberSlug(), current->id);
+            return DetailActions::teamLink(team->publishedSlug(*current), current->id);
         };
     } else {
         options.teamLink = [] { return std::optional<std::string>(); };

@@ -15,15 +15,13 @@ std::vector<HistoryItem> homeItems(RecordingsModel& model, const TeamSync& team)
         for (const auto& info : model.recordings)
             if (model.matchesSearch(info)) items.emplace_back(info, model.isShared(info));
     }
-    const std::string own = team.memberSlug();
     for (const auto& entry : team.shared())
-        if (entry.memberSlug != own && model.matchesSearch(entry)) items.emplace_back(entry);
+        if (!team.isOwn(entry) && model.matchesSearch(entry)) items.emplace_back(entry);
     return items;
 }
 
 std::vector<HistoryItem> spaceItems(RecordingsModel& model, const TeamSync& team, RecordingSpace space) {
     std::vector<HistoryItem> items;
-    const std::string own = team.memberSlug();
     switch (space) {
     case RecordingSpace::mine: {
         const auto pass = model.searchPass();
@@ -35,7 +33,7 @@ std::vector<HistoryItem> spaceItems(RecordingsModel& model, const TeamSync& team
     case RecordingSpace::team:
         for (const auto& entry : team.shared()) {
             if (!model.matchesSearch(entry)) continue;
-            const auto local = entry.memberSlug != own
+            const auto local = !team.isOwn(entry)
                                    ? model.recordings.end()
                                    : std::find_if(model.recordings.begin(), model.recordings.end(),
                                                   [&](const RecordingInfo& info) { return info.id == entry.recordingID; });
@@ -50,20 +48,19 @@ std::vector<HistoryItem> spaceItems(RecordingsModel& model, const TeamSync& team
         break;
     case RecordingSpace::sharedWithMe:
         for (const auto& entry : team.shared())
-            if (entry.memberSlug != own && model.matchesSearch(entry)) items.emplace_back(entry);
+            if (!team.isOwn(entry) && model.matchesSearch(entry)) items.emplace_back(entry);
         break;
     }
     return items;
 }
 
 std::vector<std::string> memberNames(const TeamSync& team) {
-    const std::string own = team.memberSlug();
     std::vector<std::string> names;
     const auto& shared = team.shared();
-    if (std::any_of(shared.begin(), shared.end(), [&](const SharedEntry& entry) { return entry.memberSlug == own; }))
+    if (std::any_of(shared.begin(), shared.end(), [&](const SharedEntry& entry) { return team.isOwn(entry); }))
         names.push_back(localized("Me"));
     for (const auto& entry : shared) {
-        if (entry.memberSlug == own) continue;
+        if (team.isOwn(entry)) continue;
         if (std::find(names.begin(), names.end(), entry.member) == names.end()) names.push_back(entry.member);
     }
     return names;
