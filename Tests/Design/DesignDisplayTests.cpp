@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -76,13 +77,17 @@ protected:
         return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, std::chrono::seconds(180));
     }
 
-    // Every capture line of the log says the picture was read from the X server.
-    void expectReadFromTheServer(const fs::path& out, std::size_t pictures) {
+    // Every capture line of the log says the picture was read from the X server, but for the
+    // pictures named `pastTheEdge…`, whose window reaches past the screen's edge, which are drawn.
+    void expectReadFromTheServer(const fs::path& out, std::size_t pictures, const std::string& pastTheEdge = {}) {
         auto lines = linesOf(contents(out / "capture-log.txt"));
         std::erase_if(lines, [](const std::string& line) { return line.rfind("entrance settled after ", 0) == 0; });
         EXPECT_EQ(lines.size(), pictures);
         for (const auto& line : lines) {
-            EXPECT_NE(line.find(": x11"), std::string::npos) << line;
+            if (!pastTheEdge.empty() && line.starts_with(pastTheEdge))
+                EXPECT_NE(line.find(": qt render (past the screen's edge)"), std::string::npos) << line;
+            else
+                EXPECT_NE(line.find(": x11"), std::string::npos) << line;
             std::string name = line.substr(0, line.find(':'));
             if (!name.ends_with(".png")) name += ".png";
             EXPECT_FALSE(QImage(QString::fromStdString((out / name).string())).isNull()) << name;
@@ -117,6 +122,73 @@ protected:
     DesignOnASmallDisplay() { screen = "1280x800x24"; }
 };
 
+// The first row or column of `image` that is opaque black from end to end, as the screen
+// gives where a window reaches past its edge or has not been drawn yet; none when every row
+// and column has something else.
+std::optional<std::string> blackBand(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto black = [&image](int x, int y) { return image.pixel(x, y) == 0xff000000u; };
+    for (int y = 0; y < image.height(); ++y) {
+        int x = 0;
+        while (x < image.width() && black(x, y)) ++x;
+        if (x == image.width()) return "row " + std::to_string(y);
+    }
+    for (int x = 0; x < image.width(); ++x) {
+        int y = 0;
+        while (y < image.height() && black(x, y)) ++y;
+        if (y == image.height()) return "column " + std::to_string(x);
+    }
+    return std::nullopt;
+}
+
+// Every group of pictures on the small screen, with the pointer resting in its middle as a
+// new X session leaves it: no picture has a band of the black beyond the screen or of a
+// window read before its first frame, and the log says how each was taken.
+class DesignGroupsOnASmallDisplay : public DesignOnASmallDisplay,
+                                    public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
+    ChildProcess::run("/usr/bin/xdotool", {"mousemove", "640", "400"}, environment);
+    const fs::path out = folder / "out";
+    std::vector<std::string> arguments{out.string()};
+    arguments.insert(arguments.end(), GetParam().begin(), GetParam().end());
+    const auto result = design(arguments);
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    const auto lines = linesOf(contents(out / "capture-log.txt"));
+    int pictures = 0;
+    for (const auto& line : lines) {
+        const auto colon = line.find(": ");
+        if (colon == std::string::npos || line.rfind("entrance settled after ", 0) == 0) continue;
+        std::string name = line.substr(0, colon);
+        if (!name.ends_with(".png")) name += ".png";
+        const std::string way = line.substr(colon + 2);
+        if (way.starts_with("not taken: ")) continue; // a picture that would repeat another
+        EXPECT_TRUE(way.starts_with("x11") || way.starts_with("qt ")) << line;
+        const QImage image(QString::fromStdString((out / name).string()));
+        if (image.isNull()) continue; // a capture that wrote nothing says so in its line
+        ++pictures;
+        if (const auto band = blackBand(image)) ADD_FAILURE() << name << " (" << way << ") has a black " << *band;
+    }
+    EXPECT_GT(pictures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryGroup, DesignGroupsOnASmallDisplay,
+                         ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"--account"},
+                                           std::vector<std::string>{"--meeting-widgets"},
+                                           std::vector<std::string>{"--agenda"},
+                                           std::vector<std::string>{"--agenda-motion"},
+                                           std::vector<std::string>{"--agenda-days"},
+                                           std::vector<std::string>{"--dictation"},
+                                           std::vector<std::string>{"--column"},
+                                           std::vector<std::string>{"--recording-view"}),
+                         [](const auto& group) {
+                             if (group.param.empty()) return std::string("home");
+                             std::string name;
+                             for (const char c : group.param.front().substr(2))
+                                 if (c != '-') name += c;
+                             return name;
+                         });
+
 TEST_F(DesignOnASmallDisplay, aWindowReachingPastTheScreensEdgeIsMovedOntoItAndReadWhole) {
     const fs::path out = folder / "out";
     const auto result = design({out.string()});
@@ -136,7 +208,8 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--meeting-widgets"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    expectReadFromTheServer(out, 2 * 46);
+    // The reminder fading in stands where the indicator puts it, reaching past the screen's edge.
+    expectReadFromTheServer(out, 2 * 46, "widget-enter-sample-");
     EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
     const std::string probe = contents(out / "meeting-filter-probe.json");
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;

@@ -71,5 +71,55 @@ TEST(DesignIsolation, aRunWithoutNetworkTouchesNoUserFileAndCallsNoKeyring) {
     EXPECT_EQ(heard.find("org.freedesktop.Secret."), std::string::npos) << heard;
 }
 
+// A whole pass traced for every file call, in a home of its own that holds a canary for each
+// file of the user's that a careless pass would open: the agents' and desktop applications'
+// tool configurations, the suggested questions, the settings, the dictionary and the
+// dictations. None of them may be named by any call; the pictures come from the sample
+// workspace alone.
+TEST(DesignIsolation, aWholePassOpensNoneOfTheUsersFiles) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    if (ChildProcess::run("/usr/bin/strace", {"-o", "/dev/null", "true"}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace here (ptrace is not allowed)";
+
+    TemporaryFolder folder;
+    auto environment = ChildProcess::homeIn(folder / "root");
+    environment["QT_QPA_PLATFORM"] = "offscreen";
+    environment["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
+    environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder / "no-bus").string();
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all);
+    const fs::path home = environment["HOME"];
+    const fs::path config = environment["XDG_CONFIG_HOME"];
+    const fs::path data = fs::path(environment["XDG_DATA_HOME"]) / "tovrin";
+    const std::vector<fs::path> canaries{home / ".claude.json",
+                                         home / ".codex" / "config.toml",
+                                         config / "Claude" / "claude_desktop_config.json",
+                                         data / "ask-suggestions.json",
+                                         data / "dictations.json",
+                                         config / "tovrin" / "settings.json",
+                                         config / "tovrin" / "dictionary",
+                                         config / "tovrin" / "user-defaults.json"};
+    for (const auto& file : canaries) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "{}\n";
+    }
+
+    const fs::path trace = folder / "trace.txt";
+    const auto result = ChildProcess::run(
+        "/usr/bin/strace",
+        {"-f", "-e", "trace=%file", "-o", trace.string(), TOVRIN_EXECUTABLE, "design-snapshot", (folder / "out").string()},
+        environment, std::chrono::seconds(240));
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    ASSERT_TRUE(fs::exists(folder / "out" / "settings-integrations-light.png"));
+    const std::string calls = contents(trace);
+    ASSERT_NE(calls.find((folder / "out").string()), std::string::npos) << "the trace saw no file call of the run";
+    for (const auto& file : canaries) {
+        const auto at = calls.find("\"" + file.string() + "\"");
+        EXPECT_EQ(at, std::string::npos) << file << " was named by: "
+                                         << (at == std::string::npos ? std::string()
+                                                                     : calls.substr(calls.rfind('\n', at) + 1, 200));
+    }
+}
+
 } // namespace
 } // namespace tovrin

@@ -181,6 +181,12 @@ TEST_F(DesignRun, theAccountGroupWinsOverEveryOtherOptionInBothPasses) {
     std::vector<std::string> expectedLog;
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : pictures) {
+            // The setup step fits its window: scrolled to the bottom it would be its top again.
+            if (picture.ends_with("-bottom")) {
+                expectedLog.push_back(picture + "-" + variant +
+                                      ": not taken: the step fits its window, as in the top picture");
+                continue;
+            }
             expected.insert(picture + "-" + variant + ".png");
             expectedLog.push_back(picture + "-" + variant + ": qt render");
         }
@@ -354,6 +360,12 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
     std::vector<std::string> expectedLog;
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : pictures) {
+            // The setup step fits its window: scrolled to the bottom it would be its top again.
+            if (picture.ends_with("-bottom")) {
+                expectedLog.push_back(picture + "-" + variant +
+                                      ": not taken: the step fits its window, as in the top picture");
+                continue;
+            }
             expected.insert(picture + "-" + variant + ".png");
             expectedLog.push_back(picture + "-" + variant + ": qt render");
         }
@@ -411,12 +423,9 @@ TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
         {"calendar service spelled otherwise", {"--calendar-auth", "Google"}, 64,
          "calendar-auth must be google or outlook"},
         {"a self-check", {"--trash-confirmation"}, 1, "design: --trash-confirmation is not available"},
-        {"a valid calendar service is a self-check too", {"--calendar-auth", "outlook"}, 1,
-         "design: --calendar-auth is not available"},
         {"identity images", {"--meeting-identity-images", "faces"}, 1,
          "design: --meeting-identity-images is not available"},
         {"source lifetime", {"--source-lifetime"}, 1, "design: --source-lifetime is not available"},
-        {"calendar distribution", {"--calendar-distribution"}, 1, "design: --calendar-distribution is not available"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,6 +440,78 @@ TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
     EXPECT_EQ(intoFile.exitCode, 1);
     EXPECT_NE(intoFile.error.find("warning: design: the output folder cannot be made"), std::string::npos);
     EXPECT_EQ(contents(folder / "a-file"), "not a folder");
+    expectSentinelsUntouched();
+}
+
+// The calendar checks, run from the build folder (which ships no client) and from an
+// installed tree whose packaged clients name Google only; the user's own client file names
+// Outlook and must not count. The sign-in goes as far as the browser, which it never opens.
+TEST_F(DesignRun, theCalendarChecksUseThePackagedClientsOnlyAndStopAtTheBrowser) {
+    const fs::path config = fs::path(environment["XDG_CONFIG_HOME"]) / "tovrin";
+    std::ofstream(config / "calendar-oauth.json") << R"({"outlook": {"clientID": "users-own-client"}})";
+    const fs::path tree = folder / "tree";
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "share" / "tovrin");
+    fs::create_hard_link(TOVRIN_EXECUTABLE, tree / "bin" / "tovrin");
+    std::ofstream(tree / "share" / "tovrin" / "CalendarOAuth.json")
+        << R"({"google": {"clientID": "packaged-client.example", "clientSecret": "packaged-secret"}})";
+    const fs::path both = folder / "both";
+    fs::create_directories(both / "bin");
+    fs::create_directories(both / "share" / "tovrin");
+    fs::create_hard_link(TOVRIN_EXECUTABLE, both / "bin" / "tovrin");
+    std::ofstream(both / "share" / "tovrin" / "CalendarOAuth.json")
+        << R"({"google": {"clientID": "packaged-client.example"}, "outlook": {"clientID": "packaged-outlook"}})";
+
+    struct Case {
+        const char* name;
+        fs::path program;
+        std::vector<std::string> arguments;
+        int code;
+        const char* line;
+    };
+    const fs::path installed = tree / "bin" / "tovrin";
+    const Case cases[] = {
+        {"no client ships with the build folder", TOVRIN_EXECUTABLE, {"--calendar-auth", "google"}, 1,
+         "calendar-auth-google: no calendar client is configured"},
+        {"the packaged client reaches the browser", installed, {"--calendar-auth", "google"}, 0,
+         "calendar-auth-google: would open https://accounts.google.com/o/oauth2/v2/auth (not opened)"},
+        {"the user's own client is not the packaged one", installed, {"--calendar-auth", "outlook"}, 1,
+         "calendar-auth-outlook: no calendar client is configured"},
+        {"no client ships to check", TOVRIN_EXECUTABLE, {"--calendar-distribution"}, 1,
+         "calendar-distribution: no calendar client is configured"},
+        {"one of the two providers ships", installed, {"--calendar-distribution"}, 1,
+         "calendar-distribution: not shipped: outlook"},
+        {"both providers ship", both / "bin" / "tovrin", {"--calendar-distribution"}, 0,
+         "calendar-distribution: every provider's client ships with the program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = folder / ("out-" + std::string(c.name));
+        std::vector<std::string> arguments{"design-snapshot", out.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto result = ChildProcess::run(c.program, arguments, environment, std::chrono::seconds(60));
+        EXPECT_EQ(result.exitCode, c.code) << result.error;
+        const std::string line = c.line;
+        EXPECT_EQ(contents(out / "capture-log.txt"), line);
+        const std::string check = line.substr(0, line.find(':'));
+        const Json report = Json::parse(contents(out / (check + ".json")));
+        if (c.code != 0) {
+            EXPECT_NE(result.error.find(line.substr(line.find(": ") + 2)), std::string::npos) << result.error;
+            continue;
+        }
+        if (check == "calendar-distribution") {
+            EXPECT_EQ(report["google"]["request"], true) << report.dump();
+            EXPECT_EQ(report["outlook"]["request"], true) << report.dump();
+            continue;
+        }
+        EXPECT_EQ(report["provider"], "google");
+        const std::string opens = report["wouldOpen"];
+        EXPECT_NE(opens.find("client_id=packaged-client.example"), std::string::npos) << opens;
+        EXPECT_NE(opens.find("redirect_uri=http"), std::string::npos) << opens;
+        EXPECT_NE(opens.find("127.0.0.1"), std::string::npos) << "the redirect comes back to this computer: " << opens;
+        EXPECT_EQ(opens.find("packaged-secret"), std::string::npos) << "the secret goes only to the token endpoint";
+        EXPECT_EQ(report.dump().find("packaged-secret"), std::string::npos);
+    }
     expectSentinelsUntouched();
 }
 

@@ -71,7 +71,7 @@ TEST_F(FloatingIndicatorPanelTest, theDictationPanelSwitchesClickThroughOnItsWin
     EXPECT_EQ(panel->windowHandle(), window) << "the same window, not a new one";
 }
 
-TEST_F(FloatingIndicatorPanelTest, snapshotsWriteTheVisiblePillLightThenDarkAndPutTheAppearanceBack) {
+TEST_F(FloatingIndicatorPanelTest, snapshotsWriteTheVisiblePillLightThenDarkAndLeaveEveryOtherWindowAlone) {
     TemporaryFolder home;
     ScopedEnvironment environment({{"HOME", home.path().string()}, {"XDG_CACHE_HOME", (home / "cache").string()}});
     const auto folder = home / "cache" / "tovrin";
@@ -88,10 +88,14 @@ TEST_F(FloatingIndicatorPanelTest, snapshotsWriteTheVisiblePillLightThenDarkAndP
     queue.advanceBy(1ms);
     ASSERT_TRUE(std::filesystem::exists(folder / "recording-indicator-light.png"));
     EXPECT_FALSE(std::filesystem::exists(folder / "recording-indicator-dark.png"));
-    EXPECT_EQ(theme->scheme(), Appearance::dark) << "the dark picture is next";
+    auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
+    EXPECT_EQ(panel->view().palette().appearance, Appearance::dark) << "the dark picture is next";
+    EXPECT_EQ(theme->scheme(), Appearance::light) << "only the pill's own view is drawn dark";
     queue.advanceBy(400ms);
     ASSERT_TRUE(std::filesystem::exists(folder / "recording-indicator-dark.png"));
-    EXPECT_EQ(theme->scheme(), Appearance::light) << "the appearance is what it was";
+    EXPECT_EQ(theme->scheme(), Appearance::light);
+    EXPECT_EQ(panel->view().palette().appearance, Appearance::light) << "the pill is back in the theme's appearance";
+    EXPECT_FALSE(panel->view().appearance());
     for (const char* name : {"recording-indicator-light.png", "recording-indicator-dark.png"}) {
         EXPECT_EQ(modeOf(folder / name) & 0777, 0600u) << name;
         const QImage picture(QString::fromStdString((folder / name).string()));

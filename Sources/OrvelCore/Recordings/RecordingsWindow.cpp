@@ -25,7 +25,8 @@ private:
 } // namespace
 
 RecordingsWindow::RecordingsWindow(Services services)
-    : model(services.library, services.settings, services.live, services.mainQueue, services.clock)
+    : model(services.library, services.settings, services.live, services.mainQueue, services.clock,
+            services.suggestionsFile)
     , team(services.team)
     , m_services(std::move(services)) {
     model.team = &team;

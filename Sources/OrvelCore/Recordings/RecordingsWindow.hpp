@@ -46,6 +46,7 @@ public:
         RecordingLibrary library;
         RecordingLive& live;
         Paths::Environment environment = Paths::processEnvironment; // where the caches folder is
+        std::optional<std::filesystem::path> suggestionsFile;        // none: the user's own
     };
     using SurfaceFactory = std::function<std::unique_ptr<RecordingsWindowSurface>(RecordingsWindow&)>;
 

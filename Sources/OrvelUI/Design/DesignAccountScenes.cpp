@@ -8,20 +8,13 @@ SceneTask settingsScenes(DesignRun& run) {
     SettingsWindowWidget* settingsWidget = nullptr;
     auto settings = std::make_unique<SettingsWindow>(
         [&run, &settingsWidget](SettingsNavigation& shown) -> std::unique_ptr<SettingsWindowSurface> {
-            LoginItemControl login = LoginItemControl::system();
-            login.setEnabled = [](bool) {}; // the login entry is only read
-            auto widget = std::make_unique<SettingsWindowWidget>(
-                SettingsViewServices{.store = run.store,
-                                     .account = *run.account,
-                                     .keychain = &run.keychain,
-                                     .loginItem = login,
-                                     .trialGrab = [](const KeyCombo&) { return true; }},
-                shown);
+            auto widget = std::make_unique<SettingsWindowWidget>(settingsServices(run, *run.account), shown);
             settingsWidget = widget.get();
             return widget;
         },
         nullptr, true);
     navigation = &settings->navigation();
+    navigation->setPreviewLinear(true);
     settings->show();
     if (settingsWidget) {
         settingsWidget->move(120, 120);
@@ -96,24 +89,31 @@ std::unique_ptr<QWidget> pictureWindow(QWidget* content, int width, int height) 
     return window;
 }
 
+SettingsViewServices settingsServices(DesignRun& run, AccountStore& account) {
+    LoginItemControl login = LoginItemControl::system();
+    login.setEnabled = [](bool) {}; // the login entry is only read
+    // The dictations, voice notes and dictionary of the sample workspace, never the user's.
+    const TranscriptionSection::Places places{
+        .appSupport = run.workspace, .recordings = run.workspace / "recordings", .config = run.workspace};
+    return SettingsViewServices{.store = run.store,
+                                .account = account,
+                                .keychain = &run.keychain,
+                                .loginItem = login,
+                                .trialGrab = [](const KeyCombo&) { return true; },
+                                .places = places};
+}
+
 // The settings window on one tab, with `account` as its account; none when it was not made.
 SettingsPicture settingsWindow(DesignRun& run, AccountStore& account) {
     SettingsPicture picture;
     picture.controller = std::make_unique<SettingsWindow>(
         [&run, &account, &picture](SettingsNavigation& shown) -> std::unique_ptr<SettingsWindowSurface> {
-            LoginItemControl login = LoginItemControl::system();
-            login.setEnabled = [](bool) {}; // the login entry is only read
-            auto widget = std::make_unique<SettingsWindowWidget>(
-                SettingsViewServices{.store = run.store,
-                                     .account = account,
-                                     .keychain = &run.keychain,
-                                     .loginItem = login,
-                                     .trialGrab = [](const KeyCombo&) { return true; }},
-                shown);
+            auto widget = std::make_unique<SettingsWindowWidget>(settingsServices(run, account), shown);
             picture.widget = widget.get();
             return widget;
         },
         nullptr, true);
+    picture.controller->navigation().setPreviewLinear(true);
     return picture;
 }
 
@@ -135,6 +135,7 @@ WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, Onboar
                                      .preview = true,
                                      .previewScrollOffset = offset});
     view->setFixedSize(420, height);
+    picture.view = view;
     picture.window = pictureWindow(view, 420, height);
     picture.window->setFixedSize(420, height);
     return picture;
@@ -193,8 +194,16 @@ SceneTask accountGroup(DesignRun& run) {
     for (const Preview state : {Preview::disconnected, Preview::connected}) {
         for (const auto& [position, offset] : {std::pair<const char*, int>{"top", 0}, {"bottom", 140}}) {
             auto picture = welcomeWindow(run, state, OnboardingStep::setup, offset, 688);
-            co_await captureWindow("welcome-setup-" + std::string(AccountStore::rawValue(state)) + "-" + position,
-                                   picture.window.get(), *run.target, wait);
+            const std::string name = "welcome-setup-" + std::string(AccountStore::rawValue(state)) + "-" + position;
+            // A step that fits its window does not scroll: its bottom is the picture of its top.
+            // Shown, the window has its size, and the scroll its reach.
+            picture.window->show();
+            if (offset > 0 && picture.view->scrolledBy() == 0) {
+                picture.window->close();
+                run.log.append(name, run.target->variant, "not taken: the step fits its window, as in the top picture");
+                continue;
+            }
+            co_await captureWindow(name, picture.window.get(), *run.target, wait);
             picture.window->close();
         }
     }

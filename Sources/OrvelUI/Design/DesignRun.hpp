@@ -139,6 +139,10 @@ struct DesignRun {
 // sized to what the view needs (at least `width` × `height`).
 std::unique_ptr<QWidget> pictureWindow(QWidget* content, int width, int height);
 
+// What the settings pages of the pictures edit: the sample store and workspace, with
+// `account`; the login entry is read, never changed.
+SettingsViewServices settingsServices(DesignRun& run, AccountStore& account);
+
 // The settings window on one tab, with `account` as its account; none when it was not made.
 struct SettingsPicture {
     std::unique_ptr<SettingsWindow> controller;
@@ -152,6 +156,7 @@ struct WelcomePicture {
     std::unique_ptr<AccountStore> account;
     std::unique_ptr<OnboardingModel> model;
     std::unique_ptr<QWidget> window;
+    OnboardingView* view = nullptr; // in `window`
 };
 
 WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, OnboardingStep step, int offset,
@@ -172,6 +177,16 @@ void writeViewSamples(DesignRun& run, const std::optional<fs::path>& video, cons
 void seedDesignDictations(DesignRun& run);
 // "column-audio-card.png": the evidence card of the audio sample's first task.
 SceneTask evidenceCard(DesignRun& run);
+
+// The self-check of the `--calendar-auth` option ("google" or "outlook"): the provider's
+// sign-in with the packaged client, up to the browser, which is not opened. Writes
+// "calendar-auth-<provider>.json" and the capture log; 0 when the sign-in reached the browser
+// with the provider's request, else 1.
+int calendarAuthProbe(const std::string& provider, const fs::path& out, std::ostream& errors);
+// The self-check of `--calendar-distribution`: the clients packaged with the program, with no
+// user file, keyring, network or calendar read. Writes "calendar-distribution.json" and the
+// capture log; 0 when each provider's client ships and forms its provider's request, else 1.
+int calendarDistributionProbe(const fs::path& out, std::ostream& errors);
 
 // The groups of pictures, each in its own file.
 SceneTask settingsScenes(DesignRun& run);

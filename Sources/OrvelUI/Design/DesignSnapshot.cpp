@@ -114,7 +114,8 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
 }
 
 int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Times& times) {
-    if (auto probe = requestedProbe(options)) {
+    const auto probe = requestedProbe(options);
+    if (probe && *probe != "--calendar-auth" && *probe != "--calendar-distribution") {
         errors << "design: " << *probe << " is not available\n";
         return 1;
     }
@@ -135,6 +136,13 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
     formerHandler = qInstallMessageHandler(quietOffscreenMessages);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    if (probe) {
+        // The self-check's verdict is the command's exit status.
+        const int status = options.calendarAuth ? calendarAuthProbe(*options.calendarAuth, out, errors)
+                                                : calendarDistributionProbe(out, errors);
+        qInstallMessageHandler(formerHandler);
+        return status;
+    }
 
     std::unique_ptr<ScratchFolder> scratch;
     try {
@@ -190,7 +198,8 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
                                                                                     .team = *run->team,
                                                                                     .settings = run->store,
                                                                                     .library = run->library,
-                                                                                    .live = *run->live});
+                                                                                    .live = *run->live,
+                                                                                    .suggestionsFile = run->workspace / "ask-suggestions.json"});
     run->recordings->preview = true;
     run->recordings->model.defaults = &run->defaults;
     run->recordings->model.team = run->team.get();

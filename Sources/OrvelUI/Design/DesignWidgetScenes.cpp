@@ -68,6 +68,8 @@ SceneTask widgetFadeScenes(DesignRun& run, RecordingIndicator& indicator, const 
         int index = 0;
         for (double at : {0.0, 0.03, 0.06, 0.09, 0.12, 0.18}) {
             if (const double left = at - (seconds() - enterStart); left > 0) co_await run.timers.sleep(left);
+            // A panel read before its first frame is black: the sample is taken when it has one.
+            co_await untilFirstFrame(referenceWidget, run.timers);
             const double elapsed = seconds() - enterStart;
             const std::string name =
                 "widget-enter-sample-" + std::to_string(index++) + "-" + run.target->variant + ".png";

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -78,17 +79,89 @@ void keepOnScreen(QWidget& window) {
     window.move(x, y);
 }
 
+// Whether every pixel of `area` (in global coordinates) is on the window's screen: the X
+// server has nothing beyond its edges, and a grab there comes back black.
+bool onItsScreen(const QWidget& window, const QRect& area) {
+    const QScreen* screen = window.screen();
+    return screen && screen->geometry().contains(area);
+}
+
+// Whether a shown window has had its first frame since it was last shown: Qt paints a window
+// and sends its pixels to the X server while it handles the window's expose event, so once an
+// expose came after the show, what the server holds is the window's own picture. A window
+// read before that comes back black, or with what was on the screen below it.
+class FrameWatch final : public QObject {
+public:
+    explicit FrameWatch(QWidget& window) : QObject(&window), m_window(window) {
+        setObjectName(QStringLiteral("tovrin-design-frame-watch"));
+        m_drawn = isListed(window);
+        window.installEventFilter(this);
+        m_handle = window.windowHandle();
+        if (m_handle) m_handle->installEventFilter(this);
+    }
+
+    static FrameWatch& of(QWidget& window) {
+        for (QObject* child : window.children())
+            if (auto* watch = dynamic_cast<FrameWatch*>(child)) return *watch;
+        return *new FrameWatch(window);
+    }
+
+    bool drawn() const { return m_drawn && isListed(m_window); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window && event->type() == QEvent::Show) {
+            m_drawn = false;
+            // The native window may be made only now: its expose events go to it.
+            if (QWindow* handle = m_window.windowHandle(); handle && handle != m_handle) {
+                handle->installEventFilter(this);
+                m_handle = handle;
+            }
+        }
+        if (watched == &m_window && event->type() == QEvent::Hide) m_drawn = false;
+        if (watched != &m_window && event->type() == QEvent::Expose) m_drawn = true;
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QWindow* m_handle = nullptr;
+    bool m_drawn = false;
+};
+
+// Puts the pointer in a corner of the window's screen that none of the program's windows
+// covers, so that no row or button of a picture shows its hover.
+void movePointerOffTheWindows(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    for (const QPoint corner : {area.bottomRight(), area.bottomLeft(), area.topRight(), area.topLeft()}) {
+        const auto covers = [corner](QWidget* other) {
+            return other->isVisible() && other->frameGeometry().contains(corner);
+        };
+        const auto windows = QApplication::topLevelWidgets();
+        if (std::any_of(windows.begin(), windows.end(), covers)) continue;
+        if (QCursor::pos(screen) != corner) QCursor::setPos(screen, corner);
+        return;
+    }
+}
+
+WindowPicture renderedPicture(QWidget& window, const char* way) {
+    if (auto png = encoded(rendered(window))) return {std::move(png), way};
+    return {std::nullopt, "qt render (no picture)"};
+}
+
 } // namespace
 
 WindowPicture captureImage(QWidget& window) {
     if (onX11Display() && isListed(window)) {
+        if (!onItsScreen(window, window.geometry())) return renderedPicture(window, "qt render (past the screen's edge)");
         if (QScreen* screen = window.screen()) {
             const QPixmap grabbed = screen->grabWindow(window.winId());
             if (auto png = encoded(grabbed)) return {std::move(png), "x11"};
         }
     }
-    if (auto png = encoded(rendered(window))) return {std::move(png), "qt render"};
-    return {std::nullopt, "qt render (no picture)"};
+    return renderedPicture(window, "qt render");
 }
 
 WindowPicture captureWindowGroup(QWidget& window) {
@@ -101,7 +174,8 @@ WindowPicture captureWindowGroup(QWidget& window) {
     std::stable_partition(members.begin(), members.end(), [&window](QWidget* member) { return member == &window; });
     QRect united;
     for (QWidget* member : members) united = united.united(member->geometry());
-    if (onX11Display() && isListed(window)) {
+    const bool whole = onItsScreen(window, united);
+    if (onX11Display() && isListed(window) && whole) {
         if (QScreen* screen = window.screen()) {
             const QRect local = united.translated(-screen->geometry().topLeft());
             const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
@@ -116,7 +190,8 @@ WindowPicture captureWindowGroup(QWidget& window) {
         for (QWidget* member : members) painter.drawImage(member->geometry().topLeft() - united.topLeft(), rendered(*member));
     }
     auto png = encoded(composite);
-    return {std::move(png), onX11Display() ? "qt composite (the screen gave no picture)" : "qt composite (offscreen)"};
+    if (!onX11Display()) return {std::move(png), "qt composite (offscreen)"};
+    return {std::move(png), whole ? "qt composite (the screen gave no picture)" : "qt composite (past the screen's edge)"};
 }
 
 bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArray& png) {
@@ -138,33 +213,32 @@ void publishPictures(CaptureTarget& target) {
         Log::warning("design: " + failure.name + " was not written: " + failure.error);
 }
 
+SceneTask untilFirstFrame(QPointer<QWidget> window, SceneTimers& timers) {
+    if (!onX11Display()) co_return;
+    // A window the server never exposes is drawn offscreen in the end: a second is plenty.
+    for (int turn = 0; turn < 100 && window && window->isVisible() && !FrameWatch::of(*window).drawn(); ++turn)
+        co_await timers.sleep(0.01);
+}
+
 SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait) {
     CaptureTiming timing{name + "-" + target.variant, wait, std::chrono::steady_clock::now(), {}, {}};
     QPointer<QWidget> guarded(window);
     if (guarded) {
+        if (onX11Display()) FrameWatch::of(*guarded);
         guarded->show();
         guarded->raise();
         guarded->activateWindow();
         if (QWidget* focused = guarded->focusWidget()) focused->clearFocus();
-        const QPoint pointer = QCursor::pos();
-        if (guarded->frameGeometry().contains(pointer)) {
-            if (QScreen* screen = guarded->screen()) {
-                const QRect visible = screen->availableGeometry();
-                QPoint place = guarded->pos();
-                // To the other side of the screen, 8 from its edge.
-                if (pointer.x() < visible.center().x())
-                    place.setX(visible.right() - 8 - guarded->frameGeometry().width());
-                else
-                    place.setX(visible.left() + 8);
-                guarded->move(place);
-            }
+        if (onX11Display()) {
+            // Read from the screen, a window is pictured only as far as the screen reaches.
+            keepOnScreen(*guarded);
+            movePointerOffTheWindows(*guarded);
         }
-        // Read from the screen, a window is pictured only as far as the screen reaches.
-        if (onX11Display()) keepOnScreen(*guarded);
     }
     co_await target.timers.sleep(wait);
     timing.woke = std::chrono::steady_clock::now();
     timing.sleptAtWake = target.timers.sceneTime();
+    if (guarded) co_await untilFirstFrame(guarded, target.timers);
     const std::string picture = name + "-" + target.variant;
     if (!guarded) {
         Log::warning("design: " + picture + ".png was not written: its window closed");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -24,11 +25,13 @@ struct WindowPicture {
 
 // The window alone. On an X11 display a shown window is read from the screen by its id
 // ("x11"); offscreen, or when the screen gives nothing, the widget draws itself ("qt render").
+// A window that reaches past its screen's edge is drawn too: the screen holds only part of it.
 WindowPicture captureImage(QWidget& window);
 
 // The window and the program's own windows that meet its frame grown by 400 on every side (a
-// menu or popup of it), as one picture: read from the screen on X11 ("x11, N windows"), else
-// drawn together ("qt composite (…)"). A window that is not shown gives "window not listed".
+// menu or popup of it), as one picture: read from the screen on X11 ("x11, N windows") when
+// all of them are on it, else drawn together ("qt composite (…)"). A window that is not shown
+// gives "window not listed".
 WindowPicture captureWindowGroup(QWidget& window);
 
 // When one picture of captureWindow was asked for, when its wait ended and when it was kept,
@@ -60,10 +63,15 @@ bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArra
 // lands counts as written, each that does not logs its warning.
 void publishPictures(CaptureTarget& target);
 
-// Brings `window` to the front with no focused control, moves it off the pointer when the
-// pointer is over it and, on X11, back onto the screen when it reaches past an edge, waits
-// `wait` seconds, captures it and keeps "<name>-<variant>.png". The log always gets its line,
-// also when no picture came or the file was not written.
+// Until `window`, shown, has had its first frame on the X server since it was shown (at most
+// a second); at once offscreen, where every picture is drawn.
+SceneTask untilFirstFrame(QPointer<QWidget> window, SceneTimers& timers);
+
+// Brings `window` to the front with no focused control, moves the pointer off every window
+// of the program and, on X11, the window back onto the screen when it reaches past an edge,
+// waits `wait` seconds and for the window's first frame, captures it and keeps
+// "<name>-<variant>.png". The log always gets its line, also when no picture came or the
+// file was not written.
 SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait);
 
 } // namespace tovrin

@@ -95,18 +95,19 @@ void FloatingIndicatorPanel::writeSnapshots() {
         Log::warning(std::string("indicator: no snapshot folder: ") + error.what());
         return;
     }
-    auto& theme = ThemeEnvironment::current();
-    const std::optional<Appearance> remembered = theme.appearance().appearanceOverride();
+    // Only the pill's own view changes its appearance: every other window stays as it is.
+    const std::optional<Appearance> remembered = m_view->appearance();
     QPointer<FloatingIndicatorPanel> self(this);
     // Each appearance gets 0.4 s to settle (the pills are made anew in it) before its picture.
-    theme.appearance().setAppearanceOverride(Appearance::light);
-    theme.mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
-        if (self) self->writeSnapshot(folder / "recording-indicator-light.png");
-        auto& environment = ThemeEnvironment::current();
-        environment.appearance().setAppearanceOverride(Appearance::dark);
-        environment.mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
-            if (self) self->writeSnapshot(folder / "recording-indicator-dark.png");
-            ThemeEnvironment::current().appearance().setAppearanceOverride(remembered);
+    m_view->setAppearance(Appearance::light);
+    ThemeEnvironment::current().mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
+        if (!self) return;
+        self->writeSnapshot(folder / "recording-indicator-light.png");
+        self->m_view->setAppearance(Appearance::dark);
+        ThemeEnvironment::current().mainQueue().after(std::chrono::milliseconds(400), [self, folder, remembered] {
+            if (!self) return;
+            self->writeSnapshot(folder / "recording-indicator-dark.png");
+            self->m_view->setAppearance(remembered);
         });
     });
 }

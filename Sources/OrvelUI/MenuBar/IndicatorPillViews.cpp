@@ -406,26 +406,33 @@ IndicatorView::IndicatorView(IndicatorModel& model, IndicatorActions actions, QW
         }
     };
     m_modelConnection = m_model.changed.connect([this] { refresh(); });
-    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] {
-        // A new appearance swaps every colour: the pills are made anew in it.
-        const PillPalette palette{ThemeEnvironment::current().scheme()};
-        if (palette.appearance == m_palette.appearance) return;
-        m_palette = palette;
-        delete m_recording;
-        delete m_dictation;
-        delete m_offer;
-        delete m_reminder;
-        m_recording = new RecordingPillView(m_model, m_palette, m_actions, this);
-        m_dictation = new DictationPillView(m_model, m_palette, m_actions, this);
-        m_offer = new OfferPillView(m_palette, m_actions, this);
-        m_reminder = new MeetingReminderPillView(m_palette, m_actions, this);
-        m_row->setPalette(m_palette);
-        refresh();
-    });
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { restyle(); });
     refresh();
 }
 
 IndicatorView::~IndicatorView() = default;
+
+void IndicatorView::setAppearance(std::optional<Appearance> appearance) {
+    m_appearance = appearance;
+    restyle();
+}
+
+void IndicatorView::restyle() {
+    // A new appearance swaps every colour: the pills are made anew in it.
+    const PillPalette palette{m_appearance.value_or(ThemeEnvironment::current().scheme())};
+    if (palette.appearance == m_palette.appearance) return;
+    m_palette = palette;
+    delete m_recording;
+    delete m_dictation;
+    delete m_offer;
+    delete m_reminder;
+    m_recording = new RecordingPillView(m_model, m_palette, m_actions, this);
+    m_dictation = new DictationPillView(m_model, m_palette, m_actions, this);
+    m_offer = new OfferPillView(m_palette, m_actions, this);
+    m_reminder = new MeetingReminderPillView(m_palette, m_actions, this);
+    m_row->setPalette(m_palette);
+    refresh();
+}
 
 QWidget* IndicatorView::shown() const {
     for (QWidget* child : {static_cast<QWidget*>(m_recording), static_cast<QWidget*>(m_dictation),

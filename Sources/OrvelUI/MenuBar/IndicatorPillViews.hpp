@@ -172,6 +172,9 @@ public:
     PillPalette palette() const { return m_palette; }
     // The capsule on show, in the view's coordinates.
     QRectF shownCapsule() const;
+    // The appearance this view alone is drawn in; none: the theme's.
+    void setAppearance(std::optional<Appearance> appearance);
+    std::optional<Appearance> appearance() const { return m_appearance; }
 
     RecordingPillView& recordingPill() const { return *m_recording; }
     DictationPillView& dictationPill() const { return *m_dictation; }
@@ -184,9 +187,11 @@ protected:
 
 private:
     void centre();
+    void restyle();
 
     IndicatorModel& m_model;
     IndicatorActions m_actions;
+    std::optional<Appearance> m_appearance;
     PillPalette m_palette;
     RecordingPillView* m_recording = nullptr;
     DictationPillView* m_dictation = nullptr;

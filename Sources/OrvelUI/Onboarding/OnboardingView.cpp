@@ -116,6 +116,7 @@ void OnboardingView::rebuild() {
     column->setSpacing(0);
 
     auto* scroll = new QScrollArea(m_content);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,6 +165,8 @@ void OnboardingView::rebuild() {
         scroll->verticalScrollBar()->setValue(m_options.previewScrollOffset);
     }
 }
+
+int OnboardingView::scrolledBy() const { return m_scroll ? m_scroll->verticalScrollBar()->value() : 0; }
 
 QWidget* OnboardingView::accountStep() {
     auto* holder = new QWidget;

@@ -46,6 +46,8 @@ public:
     OnboardingStep step() const { return m_model.step(); }
     bool opensAtLogin() const { return m_options.opensAtLogin; }
     bool showsLanguages() const { return m_options.showsLanguages; }
+    // How far the step is scrolled: in a preview, its offset as far as the content reaches.
+    int scrolledBy() const;
 
     // The user finished the walkthrough ("Get Started").
     std::function<void()> onFinish;
@@ -72,6 +74,7 @@ private:
     std::shared_ptr<bool> m_dictationKeySaved = std::make_shared<bool>(false);
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
     LanguageChecklist* m_checklist = nullptr;
     ThemeText* m_languageSummary = nullptr;
     bool m_togglingLanguage = false;

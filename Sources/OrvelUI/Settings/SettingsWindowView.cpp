@@ -290,7 +290,8 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
                                                        .mainQueue = queue,
                                                        .home = m_engineHost->home,
                                                        .configHome = configHome,
-                                                       .previewLinear = std::nullopt},
+                                                       // A preview reads no file of the user's.
+                                                       .previewLinear = m_navigation.previewLinear()},
                                                       *m_engineHost, m_services.workspace, page));
         return page;
     }
