@@ -54,6 +54,8 @@ std::string newBoundary() {
 
 namespace {
 
+// The answer body as an object: an object as it is, an array as {"list": array}, anything
+// else as an empty object.
 Json objectOf(Json parsed) {
     if (parsed.is_object()) return parsed;
     if (parsed.is_array()) {
@@ -65,10 +67,6 @@ Json objectOf(Json parsed) {
 }
 
 } // namespace
-
-Json answerObject(std::string_view body) {
-    return objectOf(json::parseOrDiscarded(body));
-}
 
 TaskTargetError unreadableReply(std::string_view serviceName) {
     return TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {std::string(serviceName)}));

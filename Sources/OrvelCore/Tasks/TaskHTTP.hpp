@@ -41,10 +41,6 @@ HTTPRequest pngUpload(std::string url, const Headers& headers, const std::vector
 // "tovrin-" and a new UUID: the boundary of every upload.
 std::string newBoundary();
 
-// The answer body as an object: an object as it is, an array as {"list": array}, anything
-// else as an empty object.
-Json answerObject(std::string_view body);
-
 // The error of a reply that is not what the service sends (a proxy's page, an object without
 // the member the request asks for): "Couldn’t reach %@".
 TaskTargetError unreadableReply(std::string_view serviceName);
