@@ -14,6 +14,7 @@
 #include "OrvelCore/Commands/NotesCommand.hpp"
 #include "OrvelCore/Commands/SpeakersCommand.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -52,7 +53,7 @@ std::optional<std::string> savedSession(Keychain& keychain) {
         const auto token = keychain.read(service, AccountStore::sessionAccount);
         const auto context = keychain.read(service, AccountStore::contextAccount);
         if (!token || token->empty() || !context) return std::nullopt;
-        const Json decoded = Json::parse(*context);
+        const Json decoded = json::parse(*context);
         const auto expiresAt = decoded.value("expiresAt", std::int64_t(0));
         const auto now =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -384,5 +384,42 @@ TEST(UpdateInstallerTests, refusesEntriesOutsideTheTreeAndLinks) {
     EXPECT_TRUE(std::filesystem::is_empty(folder / "tree"));
 }
 
+// Every path under `tree` with its contents ("" for a folder).
+std::map<std::string, std::string> treeOf(const std::filesystem::path& tree) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree)) {
+        const auto name = std::filesystem::relative(entry.path(), tree).string();
+        found[name] = entry.is_directory() ? "" : readFile(entry.path()).value_or("?");
+    }
+    return found;
+}
+
+TEST(UpdateInstallerTests, aFailureHalfwayPutsBackWhatWasReplacedAndLeavesNothingStaged) {
+    TemporaryFolder folder;
+    const auto tree = folder / "tree";
+    std::filesystem::create_directories(tree / "bin");
+    std::filesystem::create_directories(tree / "lib");
+    std::filesystem::create_directories(tree / "share" / "tovrin" / "data");
+    writeFileAtomically(tree / "bin" / "tovrin", "old program");
+    writeFileAtomically(tree / "lib" / "libtovrin.so", "old library");
+    const auto before = treeOf(tree);
+
+    // The last entry's place is a folder, which no file can replace.
+    zipOf(folder / "update.zip", {{"bin/tovrin", {"new program", 0100755}},
+                                  {"lib/libtovrin.so", {"new library", 0100644}},
+                                  {"new/file", {"new", 0100644}},
+                                  {"share/tovrin/data", {"a file", 0100644}}});
+    EXPECT_ANY_THROW(UpdateInstaller::install(folder / "update.zip", tree));
+    EXPECT_EQ(treeOf(tree), before);
+
+    zipOf(folder / "update.zip", {{"bin/tovrin", {"new program", 0100755}}, {"new/file", {"new", 0100644}}});
+    UpdateInstaller::install(folder / "update.zip", tree);
+    auto after = before;
+    after["bin/tovrin"] = "new program";
+    after["new"] = "";
+    after["new/file"] = "new";
+    EXPECT_EQ(treeOf(tree), after);
+}
+
 } // namespace
 } // namespace tovrin

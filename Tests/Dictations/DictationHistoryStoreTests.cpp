@@ -105,6 +105,18 @@ TEST_F(DictationHistoryStore, setsAnUnreadableHistoryAsideBeforeOverwritingIt) {
     EXPECT_EQ(history.unreadableCopies().size(), 3u);
 }
 
+TEST_F(DictationHistoryStore, aHistoryOver64MiBIsNotReadAndIsSetAsideWhole) {
+    // Sparse: as large as it says, without the disk it would take.
+    write(history.file(), "[");
+    fs::resize_file(history.file(), (64u << 20) + 1);
+    EXPECT_TRUE(history.load().empty());
+    LogCapture log;
+    ASSERT_TRUE(history.save({entry("A")}));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"dictation history: larger than 64 MiB; set aside, audio left alone"});
+    EXPECT_EQ(fs::file_size(history.file().parent_path() / "dictations.unreadable.json"), (64u << 20) + 1);
+    EXPECT_EQ(history.load(), std::vector<Entry>{entry("A")});
+}
+
 TEST_F(DictationHistoryStore, refusesToOverwriteAHistoryItCannotRead) {
     // A folder where the file should be cannot be read, as root can read any file.
     fs::create_directories(history.file() / "inside");

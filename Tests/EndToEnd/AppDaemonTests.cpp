@@ -186,6 +186,21 @@ TEST_F(AppDaemonTest, quitsCleanlyOnSigtermAndOnSigint) {
     EXPECT_NE(again->error().find("\nshutting down"), std::string::npos);
 }
 
+TEST_F(AppDaemonTest, theStartRemovesStagingFilesThatKilledWritesLeftButNotAWriteUnderWay) {
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    const auto stale = config / ".settings.json.k3x9q0ab.tmp";
+    const auto young = config / ".settings.json.zz81mq0c.tmp";
+    writeFileAtomically(stale, std::string(4096, 'x'));
+    writeFileAtomically(young, "{}");
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - 2min);
+    auto daemon = startDaemon();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(young));
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
 // Named pipes where the application reads its settings and a recording's record: it starts,
 // refuses both naming them, and quits on SIGTERM, never waiting for a writer.
 TEST_F(AppDaemonTest, namedPipesAsSettingsAndAsARecordDoNotHoldTheStartOrTheQuit) {

@@ -190,6 +190,25 @@ TEST_F(ProcessingMedia, failsOnWhatIsNoMediaFile) {
     EXPECT_THROW(reader.probe(folder / "missing.mp4"), MediaReaderError);
 }
 
+TEST_F(ProcessingMedia, aPlaylistIsRefusedForPicturesWhileTheVideoItNamesOpens) {
+    const auto referenced = folder / "referenced.mp4";
+    std::filesystem::copy_file(screenRecording(), referenced);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return folder / name;
+    };
+    const std::pair<const char*, std::filesystem::path> playlists[] = {
+        {"HLS", write("list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\nreferenced.mp4\n#EXT-X-ENDLIST\n")},
+        {"concat", write("list.mp4", "ffconcat version 1.0\nfile 'referenced.mp4'\n")},
+    };
+    FFmpegVideoFrameSource video;
+    for (const auto& [name, file] : playlists) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(video.open(file), VideoFrameError);
+    }
+    EXPECT_NO_THROW(video.open(referenced));
+}
+
 // FFmpeg's open of a named pipe waits for a writer for good; every way media is opened refuses
 // one at once, naming the file.
 TEST(ProcessingMediaPipes, aNamedPipeAsTheMediaFileIsRefusedWithoutWaiting) {

@@ -134,6 +134,34 @@ TEST_F(EvidenceCommandRun, looseFilesAreCopiedIntoANewOutputFolder) {
     EXPECT_TRUE(std::filesystem::exists(library.folder("r") / "evidence" / "03 Write the notes.png"));
 }
 
+TEST_F(EvidenceCommandRun, aFolderTheUserNamesKeepsItsModeAndANewOneIsOwnerOnly) {
+    addRecording();
+    struct Case {
+        const char* name;
+        std::optional<std::filesystem::perms> existing; // nothing: the folder does not exist yet
+        std::filesystem::perms expected;
+    };
+    using std::filesystem::perms;
+    const Case cases[] = {
+        {"group folder", perms(02775), perms(02775)},
+        {"sticky shared folder", perms(01777), perms(01777)},
+        {"new folder", std::nullopt, perms(0700)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printed.str("");
+        const auto folder = temporary / "home" / c.name;
+        if (c.existing) {
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, *c.existing);
+        }
+        const auto lines = run({.id = "r", .item = 1, .output = folder.string()});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(std::filesystem::path(lines[0]).parent_path(), folder);
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & perms::mask, c.expected);
+    }
+}
+
 TEST_F(EvidenceCommandRun, anAudioRecordingWithGIFsGetsCardsOnly) {
     addRecording(RecordingInfo::Kind::audio);
     const auto lines = run({.id = "r", .gif = true});

@@ -10,6 +10,7 @@
 
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/StagingFiles.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/NamedPipe.hpp"
@@ -170,6 +171,37 @@ std::set<std::string> entriesOf(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
+}
+
+TEST(Files, onlyStagingFilesOlderThanTheMomentAreRemoved) {
+    TemporaryFolder folder;
+    const auto now = fs::file_time_type::clock::now();
+    struct Entry {
+        const char* name;
+        std::chrono::seconds age;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".settings.json.k3x9q0ab.tmp", std::chrono::seconds(120), true},
+        {".dictionary.json.4211.tmp", std::chrono::seconds(120), true},
+        {".settings.json.zz81mq0c.tmp", std::chrono::seconds(10), false}, // a write under way
+        {"settings.json", std::chrono::seconds(120), false},
+        {"notes.tmp", std::chrono::seconds(120), false},
+        {".notes.tmp", std::chrono::seconds(120), false},
+        {".settings.json.Upper.tmp", std::chrono::seconds(120), false},
+    };
+    for (const Entry& entry : entries) {
+        writeFileAtomically(folder / entry.name, "x");
+        fs::last_write_time(folder / entry.name, now - entry.age);
+    }
+    fs::create_symlink(folder / "settings.json", folder / ".link.abc.tmp");
+    EXPECT_EQ(removeStaleStagingFiles(folder.path(), now - std::chrono::minutes(1)), 2u);
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(fs::exists(folder / entry.name), !entry.removed);
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / ".link.abc.tmp"));
+    EXPECT_EQ(removeStaleStagingFiles(folder / "missing", now), 0u);
 }
 
 TEST(Files, aBatchShowsItsFilesUnderTheirNamesOnlyOncePublished) {

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 
 namespace tovrin {
 namespace {
@@ -128,6 +131,39 @@ TEST(JsonDecoding, parseErrorsAreDecodingErrors) {
         SCOPED_TRACE(text);
         EXPECT_THROW(json::parse(text), DecodingError);
     }
+}
+
+TEST(JsonDecoding, nestingDeeperThanTheBoundIsRefusedWhileParsing) {
+    const auto nested = [](std::size_t depth, std::string inner = "") {
+        return std::string(depth, '[') + inner + std::string(depth, ']');
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::size_t> tooDeepAt;
+    };
+    const Case cases[] = {
+        {"at the bound", nested(512), std::nullopt},
+        {"one past it", nested(513), 512},
+        {"objects count too", "{\"a\":" + nested(511, "{}") + "}", 5 + 511},
+        {"brackets in a text do not count", "[\"" + std::string(600, '[') + "\"]", std::nullopt},
+        {"an escaped quote keeps the text open", "[\"\\\"" + std::string(600, '{') + "\"]", std::nullopt},
+        {"a closed run does not add up", "[" + nested(400) + "," + nested(400) + "]", std::nullopt},
+        // What crashed a copy of the parsed reply: a 200 KB line of one server.
+        {"a hundred thousand levels", nested(100000), 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(json::tooDeepAt(c.text), c.tooDeepAt);
+        EXPECT_EQ(json::parseOrDiscarded(c.text).is_discarded(), c.tooDeepAt.has_value());
+        if (c.tooDeepAt) {
+            EXPECT_THROW(json::parse(c.text), DecodingError);
+        }
+    }
+    // Parsed at the bound, a value copies and prints as any other.
+    const Json deepest = json::parse(nested(512));
+    const Json copy = deepest;
+    EXPECT_EQ(copy.dump(), nested(512));
 }
 
 } // namespace

@@ -623,6 +623,10 @@ TEST(CalendarConnectionsChoice, turningThisComputersCalendarsOnAsksOnlyWhenItMus
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Meetings/LoopbackRedirectListener.hpp"
 
 namespace tovrin {
@@ -680,6 +684,33 @@ TEST(LoopbackRedirectListener, refusesEverythingButTheRedirectAndKeepsWaiting) {
     EXPECT_EQ(exchangeWith(listener.port(), "GET /?code=4%2Fabc&state=s1 HTTP/1.1\r\n\r\n"), "HTTP/1.1 200 OK");
     EXPECT_EQ(future.get().value(), "4/abc");
     EXPECT_EQ(exchangeWith(listener.port(), "GET / HTTP/1.1\r\n\r\n"), "no connection") << "closed after its one redirect";
+}
+
+TEST(LoopbackRedirectListener, idleConnectionsHoldBackNeitherAnErrorPageNorTheRedirect) {
+    LoopbackRedirectListener listener;
+    listener.start();
+    std::promise<Result<std::string>> outcome;
+    listener.accept("s1", [&](Result<std::string> code) { outcome.set_value(std::move(code)); });
+    // More idle connections than the listener keeps, each of which could hold it 5 s.
+    std::vector<FileDescriptor> idle;
+    for (int index = 0; index < 80; ++index) {
+        FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(listener.port()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int connected = ::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(connected == 0 || errno == EINPROGRESS) << std::strerror(errno);
+        idle.push_back(std::move(socket));
+    }
+    auto wrong = std::async(std::launch::async, [&] { return exchangeWith(listener.port(), "GET /?state=s2 HTTP/1.1\r\n\r\n"); });
+    ASSERT_EQ(wrong.wait_for(3s), std::future_status::ready) << "the error page waited for idle connections";
+    EXPECT_EQ(wrong.get(), "HTTP/1.1 404 Not Found");
+    auto redirect = std::async(std::launch::async, [&] { return exchangeWith(listener.port(), "GET /?code=c&state=s1 HTTP/1.1\r\n\r\n"); });
+    auto future = outcome.get_future();
+    ASSERT_EQ(future.wait_for(3s), std::future_status::ready) << "the redirect waited for idle connections";
+    EXPECT_EQ(future.get().value(), "c");
+    EXPECT_EQ(redirect.get(), "HTTP/1.1 200 OK");
 }
 
 TEST(LoopbackRedirectListener, aRefusalOrACancelEndsTheFlowWithoutACode) {

@@ -1,5 +1,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 
+#include <cmath>
+
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 
@@ -11,7 +13,10 @@ TEST(DetailFactsTest, lengthsRoundToSecondsOrMinutes) {
         double seconds;
         std::string text;
     } cases[] = {{0, "0 s"}, {0.5, "1 s"}, {59.4, "59 s"}, {59.6, "60 s"}, {60, "1 min"}, {89, "1 min"},
-                 {90, "2 min"}, {3600, "60 min"}, {-3, "0 s"}};
+                 {90, "2 min"}, {3600, "60 min"}, {-3, "0 s"},
+                 // What a damaged or hostile recording.json may hold.
+                 {std::nan(""), "0 s"}, {INFINITY, "0 s"}, {-INFINITY, "0 s"}, {-1, "0 s"},
+                 {1e300, "9223372036854775807 min"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(lengthText(c.seconds), c.text);

@@ -117,6 +117,20 @@ std::string failureOf(MCPTransport& transport) {
     return "no error";
 }
 
+TEST_F(MCPHTTPTransportTest, aDeeplyNestedReplyIsNoReply) {
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    for (const char* contentType : {"application/json", "text/event-stream"}) {
+        SCOPED_TRACE(contentType);
+        server.setHandler([&](const ScriptedHTTPSServer::Request&) {
+            const std::string reply = R"({"jsonrpc":"2.0","id":1,"result":)" + nested + "}";
+            const bool stream = std::string_view(contentType) == "text/event-stream";
+            return ScriptedHTTPSServer::Answer{200, stream ? "data: " + reply + "\n\n" : reply, contentType, {}};
+        });
+        MCPHTTPTransport transport(server.baseURL() + "/mcp", {});
+        EXPECT_TRUE(transport.send(R"({"id":1,"method":"x"})", true).empty());
+    }
+}
+
 TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent) {
     server.setHandler([](const ScriptedHTTPSServer::Request&) { return ScriptedHTTPSServer::Answer{200, "{}"}; });
     MCPHTTPTransport remote("http://mcp.example.com/mcp", {{"Authorization", "Bearer k"}});
@@ -190,8 +204,8 @@ TEST_F(MCPStdioTransportTest, findsTheReplyPastNoiseNotificationsAndSplitChunks)
     }
 }
 
-TEST_F(MCPStdioTransportTest, aTextIdOrADeafChildEndsAtTheDeadline) {
-    for (const char* mode : {"textid", "deaf"}) {
+TEST_F(MCPStdioTransportTest, aTextIdADeeplyNestedReplyOrADeafChildEndsAtTheDeadline) {
+    for (const char* mode : {"textid", "deep", "deaf"}) {
         SCOPED_TRACE(mode);
         auto transport = start(mode, 300ms);
         EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
@@ -203,12 +217,16 @@ TEST_F(MCPStdioTransportTest, aLineOverTheLimitEndsTheSendInsteadOfFillingMemory
     EXPECT_EQ(failureOf(*transport), "Couldn\u2019t reach the server: The server sent a line longer than 64 MiB");
 }
 
-TEST_F(MCPStdioTransportTest, atMostAThousandUnclaimedMessagesAreKeptOldestDroppedFirst) {
-    auto transport = start("flood", std::chrono::milliseconds(300));
-    // Not waited for: its reply stays queued, then 1200 notifications push it out.
-    transport->send(R"({"id":1,"jsonrpc":"2.0","method":"ping","params":{}})", false);
-    EXPECT_EQ(transport->send(R"({"id":2,"jsonrpc":"2.0","method":"ping","params":{}})", true).size(), 1u);
-    EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
+TEST_F(MCPStdioTransportTest, unclaimedMessagesAreCappedInNumberAndBytesOldestDroppedFirst) {
+    // Not waited for: the reply to 1 stays queued, then 1200 small notifications or 20 MiB of
+    // them push it out, while the reply a send waits for stays.
+    for (const char* mode : {"flood", "bigflood"}) {
+        SCOPED_TRACE(mode);
+        auto transport = start(mode, std::chrono::milliseconds(1000));
+        transport->send(R"({"id":1,"jsonrpc":"2.0","method":"ping","params":{}})", false);
+        EXPECT_EQ(transport->send(R"({"id":2,"jsonrpc":"2.0","method":"ping","params":{}})", true).size(), 1u);
+        EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
+    }
 }
 
 TEST_F(MCPStdioTransportTest, aCommandThatStopsIsReported) {

@@ -113,7 +113,20 @@ TEST(TaskHTTP, successfulAnswersGiveTheirObject) {
     EXPECT_EQ(TaskHTTP::check({204, {}, ""}, asana()), Json::object());
     EXPECT_EQ(TaskHTTP::check({200, {}, "[1, 2]"}, asana()), json::parse(R"({"list": [1, 2]})"));
     EXPECT_EQ(TaskHTTP::check({201, {}, R"({"data": {"gid": "1"}})"}, asana())["data"]["gid"], "1");
-    EXPECT_EQ(TaskHTTP::check({200, {}, "\"text\""}, asana()), Json::object());
+}
+
+TEST(TaskHTTP, aSuccessThatIsNotJSONOrNestsTooDeeplyIsAnErrorNamingTheService) {
+    const std::string nested = "{\"values\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    for (const std::string& body : {std::string("<!DOCTYPE html><html><body>Sign in to the network</body></html>"),
+                                    std::string(""), std::string("\"text\""), std::string("{\"cut"), nested}) {
+        SCOPED_TRACE(body.substr(0, 40));
+        try {
+            TaskHTTP::check({200, {}, body}, asana());
+            ADD_FAILURE() << "no error";
+        } catch (const TaskTargetError& error) {
+            EXPECT_EQ(error.userMessage(), "Couldn\u2019t reach Asana");
+        }
+    }
 }
 
 TEST(TaskHTTP, sendsOverHTTPSAndReportsAnUnreachableServiceByName) {

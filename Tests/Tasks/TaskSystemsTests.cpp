@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Tasks/AsanaClient.hpp"
@@ -326,6 +328,37 @@ TEST_F(TaskSystemsTest, asanaListsProjectsByNameWithItsQueryInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "gamma", "Zeta"}));
     EXPECT_EQ(server.requests().back().query, "archived=false&limit=100&opt_fields=name&workspace=42");
     EXPECT_EQ(server.requests().back().path, "/api/1.0/projects");
+}
+
+TEST_F(TaskSystemsTest, aPageOrAnObjectOfAnotherShapeWithStatus200IsAnErrorNamingTheService) {
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Asana account", [] { AsanaClient("good-token").me(); }, "Couldn\u2019t reach Asana"},
+        {"Asana projects", [] { AsanaClient("good-token").projects("42"); }, "Couldn\u2019t reach Asana"},
+        {"Jira projects", [] { JiraClient("acme", "ana@acme.test", "good-token").projects(); }, "Couldn\u2019t reach Jira"},
+        {"Notion account", [] { NotionClient("good-token").me(); }, "Couldn\u2019t reach Notion"},
+        {"Notion databases", [] { NotionClient("good-token").databases(); }, "Couldn\u2019t reach Notion"},
+    };
+    const ScriptedHTTPSServer::Answer answers[] = {
+        {200, "<!DOCTYPE html><html><body>Sign in to the network</body></html>", "text/html", {}},
+        {200, R"({"unexpected": true})"},
+    };
+    for (const auto& answer : answers) {
+        server.setHandler([&](const ScriptedHTTPSServer::Request&) { return answer; });
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " given " + answer.body);
+            try {
+                c.read();
+                ADD_FAILURE() << "no error";
+            } catch (const TaskTargetError& error) {
+                EXPECT_EQ(error.userMessage(), c.message);
+            }
+        }
+    }
 }
 
 TEST(NotionDatabases, propertiesAreSortedAndTheMappingIsSuggested) {

@@ -10,6 +10,8 @@
 #include "OrvelCore/Account/ProofKey.hpp"
 #include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -112,9 +114,9 @@ Result<Json> perform(const std::string& address, const std::optional<std::string
     if (status < 200 || status > 299) {
         return Result<Json>::failure(std::make_exception_ptr(IncludedAIError::fromResponse(status, reply.body)));
     }
-    const Json decoded = Json::parse(reply.body, nullptr, false);
+    Json decoded = json::parseOrDiscarded(reply.body);
     if (decoded.is_discarded()) return Result<Json>::failure(std::make_exception_ptr(unavailable()));
-    return Result<Json>::success(decoded);
+    return Result<Json>::success(std::move(decoded));
 }
 
 // The user's sentence of a failure: a service error's message, else the error's own text.
@@ -248,7 +250,7 @@ std::optional<AccountSessionContext> AccountStore::loadContext() const {
     try {
         const auto text = m_options.keychain->read(Keychain::serviceName(keychainArea), contextAccount);
         if (!text) return std::nullopt;
-        const Json object = Json::parse(*text, nullptr, false);
+        const Json object = json::parseOrDiscarded(*text);
         if (object.is_discarded()) return std::nullopt;
         return AccountSessionContext::fromJson(object);
     } catch (const std::exception&) {

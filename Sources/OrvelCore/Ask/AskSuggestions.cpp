@@ -6,6 +6,7 @@
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -155,7 +156,7 @@ std::optional<AskSuggestions::Saved> AskSuggestions::load(const std::filesystem:
         return std::nullopt;
     }
     if (!bytes) return std::nullopt;
-    const Json object = Json::parse(*bytes, nullptr, false);
+    const Json object = json::parseOrDiscarded(*bytes);
     if (!object.is_object()) return std::nullopt;
     const auto questions = object.find("questions");
     const auto written = object.find("written");

@@ -29,9 +29,13 @@ namespace {
 constexpr std::string_view encodingPrefix = ".encoding-";
 constexpr std::string_view deletingPrefix = ".deleting-";
 
+// As large as any history a person dictates; a larger file (a sparse one, say) is refused
+// unread instead of filling memory at launch.
+constexpr std::uintmax_t largestHistory = 64u << 20;
+
 // A history behind a symbolic link is not ours to read or replace.
 std::optional<std::string> readBytes(const fs::path& file) {
-    return readFile(file, {.followLinks = false});
+    return readFile(file, {.followLinks = false, .largest = largestHistory});
 }
 
 } // namespace
@@ -211,9 +215,29 @@ std::vector<fs::path> DictationHistory::unreadableCopies() const {
 
 bool DictationHistory::setAsideIfUnreadable() {
     if (fileState() != FileState::unreadable) return true;
+    // Never over an earlier copy: a second unreadable file within the same second gets
+    // "-2", "-3"… after the seconds.
+    const auto freeCopyPath = [this] {
+        auto copy = unreadableCopyPath(m_file, m_now());
+        const auto base = copy.stem().string();
+        for (int suffix = 2; Paths::fileType(copy); ++suffix) {
+            copy = copy.parent_path() / (base + "-" + std::to_string(suffix) + ".json");
+        }
+        return copy;
+    };
     std::optional<std::string> bytes;
     try {
         bytes = readBytes(m_file);
+    } catch (const FileTooLarge&) {
+        // Too large to copy: the file itself moves aside.
+        std::error_code error;
+        fs::rename(m_file, freeCopyPath(), error);
+        if (error) {
+            Log::info("dictation history: larger than 64 MiB and can't be set aside; left as it is");
+            return false;
+        }
+        Log::info("dictation history: larger than 64 MiB; set aside, audio left alone");
+        return true;
     } catch (const std::exception&) {
     }
     if (!bytes) {
@@ -227,13 +251,7 @@ bool DictationHistory::setAsideIfUnreadable() {
         }
     }
     try {
-        // Never over an earlier copy: a second unreadable file within the same second gets
-        // "-2", "-3"… after the seconds.
-        auto copy = unreadableCopyPath(m_file, m_now());
-        const auto base = copy.stem().string();
-        for (int suffix = 2; Paths::fileType(copy); ++suffix) {
-            copy = copy.parent_path() / (base + "-" + std::to_string(suffix) + ".json");
-        }
+        const auto copy = freeCopyPath();
         writeFileInFolder(copy.parent_path(), copy.filename().string(), *bytes);
     } catch (const std::exception&) {
         Log::info("dictation history: unreadable and can't be copied aside; left as it is");

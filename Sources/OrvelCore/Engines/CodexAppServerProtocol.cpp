@@ -1,6 +1,7 @@
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 
 namespace tovrin {
 namespace {
@@ -47,8 +48,8 @@ std::vector<std::string> CodexAppServerProtocol::start() const {
 std::vector<CodexAppServerProtocol::Event> CodexAppServerProtocol::handle(std::string_view line) {
     Json message;
     try {
-        message = Json::parse(line);
-    } catch (const Json::exception&) {
+        message = json::parse(line);
+    } catch (const DecodingError&) {
         return {};
     }
     if (!message.is_object()) return {};

@@ -14,6 +14,7 @@
 #include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"

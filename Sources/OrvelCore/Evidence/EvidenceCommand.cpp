@@ -70,10 +70,17 @@ void EvidenceCommand::run(const Options& options, const RecordingLibrary& librar
         destination = expandedTilde(*options.output, environment);
     else if (options.zip)
         destination = exporter.evidenceFolder();
-    // A destination that cannot be a folder fails before anything is drawn.
+    // A destination that cannot be a folder fails before anything is drawn. A folder the user
+    // names is used as it stands (a shared group folder, /tmp); only a missing one is created,
+    // owner-only like every folder the program makes.
     if (destination) {
         try {
-            Paths::prepareDirectory(*destination);
+            if (options.output && Paths::fileType(*destination)) {
+                if (!std::filesystem::is_directory(*destination))
+                    throw PathError(PathError::Case::notADirectory, *destination);
+            } else {
+                Paths::prepareDirectory(*destination);
+            }
         } catch (...) {
             fail("evidence failed: " + describe(std::current_exception()));
         }

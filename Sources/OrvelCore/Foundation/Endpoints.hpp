@@ -10,10 +10,10 @@
 
 namespace tovrin {
 
-// Addresses of outside services (the hosted service, the model hub, calendars, task systems,
-// the update feed). Each has a built-in address; tests point one at a local server through
-// TOVRIN_<NAME>_URL, which is honoured only for a loopback host so that nothing in the
-// environment can send a user's data elsewhere.
+// Addresses of outside services (hosted service, model hub, calendars, task systems, update
+// feed), each built in; TOVRIN_<NAME>_URL points one at a test server, honoured only for a
+// loopback host. libcurl's proxy variables (http_proxy, HTTPS_PROXY, no_proxy) are followed,
+// with TLS checked through the proxy; TOVRIN_TEST_CA adds trusted roots and is for tests.
 namespace Endpoints {
 
 // The parts of an absolute URL that the checks need; none for text that is not one.

@@ -1,6 +1,9 @@
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 
 namespace tovrin::json {
 
@@ -21,6 +24,10 @@ void mergeMissing(Json& object, const Json& extra) {
 }
 
 Json parse(std::string_view text) {
+    if (const auto at = tooDeepAt(text)) {
+        throw DecodingError("not valid JSON: arrays and objects nest deeper than " + std::to_string(maxNestingDepth) +
+                            " levels at byte " + std::to_string(*at + 1));
+    }
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 

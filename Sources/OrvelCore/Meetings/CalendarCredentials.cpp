@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Platform/Keychain.hpp"
 
 namespace tovrin {
@@ -82,7 +83,7 @@ std::optional<StoredCalendarAccount> CalendarCredentialStore::load(Keychain& key
         return std::nullopt;
     }
     if (!data) return std::nullopt;
-    const Json item = Json::parse(*data, nullptr, false);
+    const Json item = json::parseOrDiscarded(*data);
     // An item may hold the bare state, without the wrapping object.
     std::optional<std::string> archive;
     std::optional<std::string> label;
@@ -93,7 +94,7 @@ std::optional<StoredCalendarAccount> CalendarCredentialStore::load(Keychain& key
         archive = *data;
     }
     if (!archive) return std::nullopt;
-    const auto state = CalendarAuthState::fromJson(Json::parse(*archive, nullptr, false));
+    const auto state = CalendarAuthState::fromJson(json::parseOrDiscarded(*archive));
     if (!state) return std::nullopt;
     return StoredCalendarAccount{*state, label};
 }

@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
 
@@ -67,7 +68,7 @@ std::optional<std::string> text(const Json& object, std::string_view key) {
 // Reads a token answer into `state`: the access token is required, the rest optional.
 void readTokens(CalendarAuthState& state, long status, const std::string& body, double now) {
     if (status < 200 || status > 299) throw OAuthRequestError("the token endpoint refused (" + std::to_string(status) + ")");
-    const Json json = Json::parse(body, nullptr, false);
+    const Json json = json::parseOrDiscarded(body);
     if (!json.is_object()) throw OAuthRequestError("the token endpoint's answer is not a JSON object");
     const auto access = text(json, "access_token");
     if (!access || access->empty()) throw OAuthRequestError("the token endpoint gave no access token");

@@ -4,6 +4,7 @@
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
@@ -35,7 +36,7 @@ std::optional<CalendarOAuthConfig> readSettings(const std::optional<std::filesys
         if (std::filesystem::file_size(*path, error) > largestSettingsFile || error) return std::nullopt;
         const auto text = readFile(*path);
         if (!text) return std::nullopt;
-        const Json json = Json::parse(*text);
+        const Json json = json::parse(*text);
         if (!json.is_object()) return std::nullopt;
         return CalendarOAuthConfig{clientFrom(json, "google"), clientFrom(json, "outlook")};
     } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Meetings/CalendarProvider.hpp"
 #include "OrvelCore/Foundation/CurlHandles.hpp"
@@ -113,7 +114,7 @@ Json CalendarRequests::fetchCalendarJSON(const std::string& url, const std::stri
     if (status == 401) throw CalendarConnectionError(CalendarConnectionError::Case::reconnect);
     if (status == 403 && !isRateRefusal(transfer.text)) throw CalendarAccessRefused();
     if (status < 200 || status > 299) throw CalendarConnectionError(CalendarConnectionError::Case::response);
-    const Json json = Json::parse(transfer.text, nullptr, false);
+    const Json json = json::parseOrDiscarded(transfer.text);
     if (!json.is_object()) throw CalendarConnectionError(CalendarConnectionError::Case::response);
     return json;
 }

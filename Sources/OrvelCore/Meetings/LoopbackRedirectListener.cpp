@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "OrvelCore/Foundation/URLComponents.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::size_t largestRequest = 8 * 1024;
 constexpr auto requestTime = std::chrono::seconds(5);
+constexpr std::size_t largestPending = 64;
 constexpr int bindAttempts = 16;
 
 FileDescriptor boundSocket(int family, int port, int& error) {
@@ -142,22 +144,61 @@ void LoopbackRedirectListener::finish(Result<std::string> result) {
 }
 
 void LoopbackRedirectListener::serve() {
+    // Connections are read side by side, each with its own deadline, so an idle one (or many)
+    // never holds back the browser's redirect.
+    struct Pending {
+        FileDescriptor connection;
+        std::string request;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<Pending> pending;
+    std::vector<pollfd> watched;
     while (!m_cancelled) {
-        pollfd watched[3] = {{m_wakeRead.get(), POLLIN, 0}, {m_ipv4.get(), POLLIN, 0}, {m_ipv6.get(), POLLIN, 0}};
-        if (::poll(watched, 3, -1) < 0) {
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(pending, [&](const Pending& each) { return each.deadline <= now; });
+        watched = {{m_wakeRead.get(), POLLIN, 0}, {m_ipv4.get(), POLLIN, 0}, {m_ipv6.get(), POLLIN, 0}};
+        auto timeout = std::chrono::milliseconds(-1);
+        for (const Pending& each : pending) {
+            watched.push_back({each.connection.get(), POLLIN, 0});
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(each.deadline - now);
+            if (timeout.count() < 0 || left < timeout) timeout = left;
+        }
+        if (::poll(watched.data(), watched.size(), static_cast<int>(timeout.count())) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (watched[0].revents != 0 || m_cancelled) break;
+        // Each readable connection takes what it has; one whose request is whole is answered and goes.
+        for (std::size_t index = pending.size(); index-- > 0;) {
+            if (watched[3 + index].revents == 0) continue;
+            Pending& each = pending[index];
+            char buffer[2048];
+            const ssize_t count = ::recv(each.connection.get(), buffer, sizeof buffer, 0);
+            if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            bool done = count <= 0;
+            if (!done) {
+                each.request.append(buffer, static_cast<std::size_t>(count));
+                if (each.request.size() > largestRequest) {
+                    respond(each.connection.get(), 400, {});
+                    done = true;
+                } else if (each.request.find("\r\n\r\n") != std::string::npos) {
+                    if (answer(each.connection.get(), each.request)) {
+                        m_ipv4 = FileDescriptor();
+                        m_ipv6 = FileDescriptor();
+                        return;
+                    }
+                    done = true;
+                }
+            }
+            if (done) pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(index));
+        }
         for (int index = 1; index < 3; ++index) {
             if ((watched[index].revents & POLLIN) == 0) continue;
             FileDescriptor connection(::accept4(watched[index].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (!connection.valid()) continue;
-            if (answer(connection.get())) {
-                m_ipv4 = FileDescriptor();
-                m_ipv6 = FileDescriptor();
-                return;
-            }
+            // A process that keeps connecting gives up its oldest connections, not the browser's.
+            if (pending.size() >= largestPending) pending.erase(pending.begin());
+            pending.push_back({std::move(connection), {}, std::chrono::steady_clock::now() + requestTime});
         }
     }
     m_ipv4 = FileDescriptor();
@@ -165,25 +206,7 @@ void LoopbackRedirectListener::serve() {
     finish(Result<std::string>::failure(std::make_exception_ptr(CancellationError())));
 }
 
-bool LoopbackRedirectListener::answer(int connection) {
-    const auto deadline = std::chrono::steady_clock::now() + requestTime;
-    std::string request;
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || m_cancelled) return false;
-        pollfd watched[2] = {{connection, POLLIN, 0}, {m_wakeRead.get(), POLLIN, 0}};
-        if (::poll(watched, 2, static_cast<int>(left.count())) <= 0) continue;
-        if (watched[1].revents != 0) return false;
-        char buffer[2048];
-        const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
-        if (count <= 0) return false;
-        request.append(buffer, static_cast<std::size_t>(count));
-        if (request.size() > largestRequest) {
-            respond(connection, 400, {});
-            return false;
-        }
-    }
-
+bool LoopbackRedirectListener::answer(int connection, const std::string& request) {
     // "GET /?code=...&state=... HTTP/1.1"
     const std::string line = request.substr(0, request.find("\r\n"));
     const auto firstSpace = line.find(' ');

@@ -15,9 +15,10 @@ namespace tovrin {
 // The end of a browser sign-in: a small HTTP server on the loopback interface that waits for
 // the one redirect carrying the flow's `state`. It listens on a port the system picks, on
 // 127.0.0.1 and on ::1 with the same port where the machine has IPv6 loopback. Only a GET of
-// "/" whose `state` matches completes the flow; anything else is answered 404 and the wait
-// goes on. A request may take 5 s and 8 KiB at most. After the redirect, or a cancel, the
-// sockets close.
+// "/" whose `state` matches completes the flow; anything else is answered 404 at once and the
+// wait goes on. Connections are served side by side; each request may take 5 s and 8 KiB at
+// most, and at most 64 wait at a time (the oldest gives way). After the redirect, or a cancel,
+// the sockets close.
 //
 // Threading: any thread; the completion runs once, on the listener's own thread.
 class LoopbackRedirectListener {
@@ -44,8 +45,8 @@ public:
 
 private:
     void serve();
-    // Answers one connection; true when it completed the flow.
-    bool answer(int connection);
+    // Answers one connection's whole request head; true when it completed the flow.
+    bool answer(int connection, const std::string& request);
     void finish(Result<std::string> result);
 
     FileDescriptor m_ipv4;

@@ -1,6 +1,7 @@
 // The run of a planned final review: evidence passes, synthesis and the citation check,
 // under one deadline.
 
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
 
 #include <memory>
@@ -19,7 +20,7 @@ std::vector<std::string> selection(const Response& answer, const Plan& plan, con
     if (answer.text.size() > maxSelectionBytes) throw Failure("invalid_evidence_map");
     Json object;
     try {
-        object = Json::parse(answer.text);
+        object = json::parse(answer.text);
     } catch (const std::exception&) {
         throw Failure("invalid_evidence_map");
     }

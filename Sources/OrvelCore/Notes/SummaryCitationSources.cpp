@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -63,7 +64,7 @@ std::string SummaryCitationSources::sourceID(std::size_t number) {
 std::optional<SummaryCitationSources::Assignment> SummaryCitationSources::Assignment::decode(std::string_view json) {
     Json object;
     try {
-        object = Json::parse(json);
+        object = json::parse(json);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "OrvelCore/Notes/SummaryStream.hpp"
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -125,7 +126,7 @@ bool SummaryStream::finish() {
 bool SummaryStream::line(std::string_view bytes) {
     Json event;
     try {
-        event = Json::parse(bytes);
+        event = json::parse(bytes);
     } catch (const std::exception&) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
@@ -248,7 +249,7 @@ std::string VideoVisualContext::encodedCache(const MediaIdentity& media, const s
 std::optional<std::vector<Frame>> VideoVisualContext::cachedFrames(std::string_view bytes, const MediaIdentity& media) {
     Json cache;
     try {
-        cache = Json::parse(bytes);
+        cache = json::parse(bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

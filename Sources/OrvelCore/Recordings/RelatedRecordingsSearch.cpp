@@ -14,6 +14,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 
 namespace tovrin::RelatedRecordingsSearch {
 
@@ -154,8 +155,7 @@ std::size_t refreshKey(const OpenRecording& opened, const std::vector<RecordingI
 }
 
 std::string lengthText(double seconds) {
-    if (seconds < 60) return localizedFormat("%d s", {std::to_string(std::lround(seconds))});
-    return localizedFormat("%d min", {std::to_string(std::lround(seconds / 60))});
+    return tovrin::lengthText(seconds);
 }
 
 std::string rowDetail(const RelatedRecordings::Candidate& candidate) {

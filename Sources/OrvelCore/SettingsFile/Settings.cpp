@@ -1,5 +1,7 @@
 #include "OrvelCore/SettingsFile/Settings.hpp"
 
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
+
 namespace tovrin {
 namespace {
 

@@ -75,6 +75,12 @@ std::vector<AsanaClient::Item> AsanaClient::items(const Json& reply) {
     return result;
 }
 
+std::vector<AsanaClient::Item> AsanaClient::listed(const Json& reply) {
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_array()) throw TaskHTTP::unreadableReply(serviceName);
+    return items(reply);
+}
+
 std::optional<std::string> AsanaClient::errorMessage(const Json& reply) {
     const auto errors = reply.find("errors");
     if (errors == reply.end() || !errors->is_array() || errors->empty()) return std::nullopt;
@@ -85,15 +91,15 @@ std::optional<std::string> AsanaClient::errorMessage(const Json& reply) {
 std::pair<std::string, std::vector<AsanaClient::Item>> AsanaClient::me() const {
     const Json reply = send(TaskHTTP::jsonRequest(url("users/me", {{"opt_fields", "name,workspaces.name"}}), "GET", headers(),
                                                   std::nullopt));
-    Json data = Json::object();
-    if (const auto it = reply.find("data"); it != reply.end() && it->is_object()) data = *it;
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object()) throw TaskHTTP::unreadableReply(serviceName);
     Json workspaces = Json::object();
-    if (const auto it = data.find("workspaces"); it != data.end()) workspaces["data"] = *it;
-    return {textMember(data, "name").value_or(""), items(workspaces)};
+    if (const auto it = data->find("workspaces"); it != data->end()) workspaces["data"] = *it;
+    return {textMember(*data, "name").value_or(""), items(workspaces)};
 }
 
 std::vector<AsanaClient::Item> AsanaClient::projects(std::string_view workspace) const {
-    auto result = items(send(TaskHTTP::jsonRequest(
+    auto result = listed(send(TaskHTTP::jsonRequest(
         url("projects", {{"archived", "false"}, {"limit", "100"}, {"opt_fields", "name"}, {"workspace", std::string(workspace)}}),
         "GET", headers(), std::nullopt)));
     std::stable_sort(result.begin(), result.end(),
@@ -103,7 +109,7 @@ std::vector<AsanaClient::Item> AsanaClient::projects(std::string_view workspace)
 
 std::vector<AsanaClient::Item> AsanaClient::sections(std::string_view project) const {
     const std::string path = "projects/" + TaskHTTP::pathSegment(project, serviceName) + "/sections";
-    return items(send(TaskHTTP::jsonRequest(url(path, {{"limit", "100"}, {"opt_fields", "name"}}), "GET", headers(), std::nullopt)));
+    return listed(send(TaskHTTP::jsonRequest(url(path, {{"limit", "100"}, {"opt_fields", "name"}}), "GET", headers(), std::nullopt)));
 }
 
 std::string AsanaClient::htmlNotes(const TaskDraft& draft) {

@@ -28,6 +28,8 @@ public:
     static std::string baseURL();
     static std::string url(std::string_view path, const std::map<std::string, std::string>& query = {});
     static std::vector<Item> items(const Json& reply);
+    // `items` of a listing, which must hold its "data" list.
+    static std::vector<Item> listed(const Json& reply);
     static std::optional<std::string> errorMessage(const Json& reply);
     static std::string htmlNotes(const TaskDraft& draft);
     static std::string plainNotes(const TaskDraft& draft);

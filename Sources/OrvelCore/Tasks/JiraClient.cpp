@@ -81,7 +81,7 @@ std::vector<JiraClient::Project> JiraClient::projects() const {
         url("rest/api/3/project/search", {{"maxResults", "100"}, {"orderBy", "name"}, {"action", "create"}}), "GET",
         {{"Authorization", authorization()}}, std::nullopt));
     const Json* values = objectList(reply, "values");
-    if (!values) return {};
+    if (!values) throw TaskHTTP::unreadableReply(serviceName);
     std::vector<Project> projects;
     for (const Json& value : *values) {
         const auto id = textMember(value, "id");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Tasks/HTTPExchange.hpp"
 #include "OrvelCore/Tasks/TaskHTTP.hpp"
@@ -50,7 +51,7 @@ Json LinearClient::graphQL(const std::string& query, const Json& variables) cons
     } catch (const HTTPTransferError&) {
         throw TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {serviceName}));
     }
-    Json body = Json::parse(answer.body, nullptr, false);
+    Json body = json::parseOrDiscarded(answer.body);
     if (!body.is_object()) body = Json::object();
     const bool unauthorised = answer.status == 401;
     if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array() && !errors->empty() &&

@@ -6,6 +6,7 @@
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/ByteScan.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -266,9 +267,9 @@ Json MCPClient::decodeMessage(std::string_view text, std::size_t longString) {
         }
         index = text.find('"', end);
     }
-    if (strings.empty()) return Json::parse(text, nullptr, false);
+    if (strings.empty()) return json::parseOrDiscarded(text);
     skeleton.append(text.substr(copied));
-    Json value = Json::parse(skeleton, nullptr, false);
+    Json value = json::parseOrDiscarded(skeleton);
     if (!value.is_discarded()) restoreLongStrings(value, marker, strings);
     return value;
 }
@@ -350,7 +351,7 @@ MCPToolAnswer MCPClient::callTool(const std::string& name, const Json& arguments
 
 std::optional<Json> mcpAnswerObject(const std::string& text, const std::optional<Json>& structured) {
     if (structured) return structured;
-    Json parsed = Json::parse(text, nullptr, false);
+    Json parsed = json::parseOrDiscarded(text);
     if (parsed.is_object()) return parsed;
     return std::nullopt;
 }

@@ -88,15 +88,15 @@ std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expect
         return Unicode::isValidUTF8(answer.body) ? parseEventStream(answer.body) : std::vector<Json>{};
     }
     Json parsed = MCPClient::decodeMessage(answer.body);
-    if (parsed.is_object()) return {std::move(parsed)};
-    if (parsed.is_array()) {
-        std::vector<Json> batch;
+    // Moved, never copied: copying a value recurses once per level of nesting.
+    std::vector<Json> batch;
+    if (parsed.is_object()) batch.push_back(std::move(parsed));
+    else if (parsed.is_array()) {
         for (Json& element : parsed) {
             if (element.is_object()) batch.push_back(std::move(element));
         }
-        return batch;
     }
-    return {};
+    return batch;
 }
 
 } // namespace tovrin

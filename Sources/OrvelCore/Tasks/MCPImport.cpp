@@ -4,6 +4,7 @@
 #include <set>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -115,7 +116,7 @@ std::optional<Found> server(const std::string& name, const Json& entry, const st
 }
 
 std::vector<Found> readClaudeCode(std::string_view bytes, const std::string& homePath) {
-    const Json root = Json::parse(bytes, nullptr, false);
+    const Json root = json::parseOrDiscarded(bytes);
     if (!root.is_object()) return {};
     Json servers = Json::object();
     if (const auto it = root.find("mcpServers"); it != root.end() && it->is_object()) servers = *it;
@@ -132,7 +133,7 @@ std::vector<Found> readClaudeCode(std::string_view bytes, const std::string& hom
 }
 
 std::vector<Found> readClaudeDesktop(std::string_view bytes, const std::string& app) {
-    const Json root = Json::parse(bytes, nullptr, false);
+    const Json root = json::parseOrDiscarded(bytes);
     if (!root.is_object()) return {};
     const auto servers = root.find("mcpServers");
     if (servers == root.end() || !servers->is_object()) return {};

@@ -8,45 +8,102 @@
 
 #include "OrvelCore/Engines/CLIProcess.hpp"
 #include "OrvelCore/Engines/PipedProcess.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
 
 namespace tovrin {
+namespace {
+
+bool matches(const Json& object, std::int64_t id) {
+    const auto it = object.find("id");
+    if (it == object.end()) return false;
+    if (it->is_number_integer()) return it->get<std::int64_t>() == id;
+    if (it->is_number_float()) return it->get<double>() == static_cast<double>(id);
+    return false;
+}
+
+// A reply handed back without a copy: copying a value recurses once per level of nesting.
+std::vector<Json> onlyReply(Json reply) {
+    std::vector<Json> replies;
+    replies.push_back(std::move(reply));
+    return replies;
+}
+
+} // namespace
+
+MCPStdioTransport::Inbox::Inbox() : Inbox(Limits{}) {}
+
+std::size_t MCPStdioTransport::Inbox::receive(std::string_view chunk) {
+    m_buffer.append(chunk);
+    std::size_t completed = 0;
+    std::size_t start = 0;
+    for (auto end = m_buffer.find('\n', m_scanned); end != std::string::npos; end = m_buffer.find('\n', start)) {
+        Json parsed = MCPClient::decodeMessage(std::string_view(m_buffer).substr(start, end - start));
+        if (parsed.is_object()) {
+            m_messages.push_back({std::move(parsed), end - start});
+            m_heldBytes += end - start;
+            ++completed;
+            dropUnclaimed();
+        }
+        start = end + 1;
+    }
+    m_buffer.erase(0, start);
+    m_scanned = m_buffer.size();
+    if (m_buffer.size() > m_limits.line) {
+        m_overflowed = true;
+        m_buffer.clear();
+        m_scanned = 0;
+    }
+    return completed;
+}
+
+// Oldest first, past the awaited reply (the first one: a server repeating it gains nothing),
+// until the messages held fit both limits.
+void MCPStdioTransport::Inbox::dropUnclaimed() {
+    auto it = m_messages.begin();
+    bool keptAwaited = false;
+    while ((m_messages.size() > m_limits.count || m_heldBytes > m_limits.bytes) && std::next(it) != m_messages.end()) {
+        if (!keptAwaited && m_awaited && matches(it->value, *m_awaited)) {
+            keptAwaited = true;
+            ++it;
+            continue;
+        }
+        if (!m_dropReported) {
+            m_dropReported = true;
+            Log::warning("MCP server sent more messages than anyone waits for; dropping the oldest");
+        }
+        m_heldBytes -= it->bytes;
+        it = m_messages.erase(it);
+    }
+}
+
+std::optional<Json> MCPStdioTransport::Inbox::claim(std::int64_t id) {
+    for (auto it = m_messages.begin(); it != m_messages.end(); ++it) {
+        if (!matches(it->value, id)) continue;
+        Json reply = std::move(it->value);
+        m_heldBytes -= it->bytes;
+        m_messages.erase(it);
+        return reply;
+    }
+    return std::nullopt;
+}
 
 // Shared by the transport and the child's I/O thread, so a late chunk never meets a
 // transport that is gone.
 struct MCPStdioTransport::State {
     std::mutex mutex;
     std::condition_variable_any changed;
-    std::string buffer;
-    std::size_t scanned = 0;    // bytes of `buffer` known to hold no line feed
+    Inbox inbox;
     std::uint64_t received = 0; // messages queued so far, also those dropped since
-    std::deque<Json> messages;
     bool exited = false;
-    bool overflowed = false;
 
     void receive(std::string_view chunk) {
         if (chunk.empty()) return;
         std::lock_guard lock(mutex);
-        buffer.append(chunk);
-        std::size_t start = 0;
-        for (auto end = buffer.find('\n', scanned); end != std::string::npos; end = buffer.find('\n', start)) {
-            Json parsed = MCPClient::decodeMessage(std::string_view(buffer).substr(start, end - start));
-            if (parsed.is_object()) {
-                messages.push_back(std::move(parsed));
-                ++received;
-                if (messages.size() > unclaimedLimit) messages.pop_front();
-            }
-            start = end + 1;
-        }
-        buffer.erase(0, start);
-        scanned = buffer.size();
-        if (buffer.size() > lineLimit) {
-            overflowed = true;
-            buffer.clear();
-            scanned = 0;
-        }
+        received += inbox.receive(chunk);
         changed.notify_all();
     }
 
@@ -75,20 +132,13 @@ std::optional<std::int64_t> messageID(const std::string& message) {
             }
         }
     }
-    const Json parsed = Json::parse(message, nullptr, false);
+    const Json parsed = json::parseOrDiscarded(message);
     if (!parsed.is_object()) return std::nullopt;
     const auto id = parsed.find("id");
     if (id == parsed.end() || !id->is_number_integer()) return std::nullopt;
     return id->get<std::int64_t>();
 }
 
-bool matches(const Json& object, std::int64_t id) {
-    const auto it = object.find("id");
-    if (it == object.end()) return false;
-    if (it->is_number_integer()) return it->get<std::int64_t>() == id;
-    if (it->is_number_float()) return it->get<double>() == static_cast<double>(id);
-    return false;
-}
 
 } // namespace
 
@@ -141,35 +191,26 @@ std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expec
     if (!expectsReply || !id) return {};
 
     std::unique_lock lock(m_state->mutex);
+    Inbox& inbox = m_state->inbox;
+    inbox.await(id);
+    struct Forget {
+        Inbox& inbox;
+        ~Forget() { inbox.await(std::nullopt); }
+    } forget{inbox};
     while (true) {
-        for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
-            if (matches(*it, *id)) {
-                Json reply = std::move(*it);
-                m_state->messages.erase(it);
-                return {std::move(reply)};
-            }
-        }
-        if (m_state->overflowed) {
-            m_state->overflowed = false;
-            throw MCPError::transport(localized("The server sent a line longer than 64 MiB"));
-        }
+        if (auto reply = inbox.claim(*id)) return onlyReply(std::move(*reply));
+        if (inbox.takeOverflow()) throw MCPError::transport(localized("The server sent a line longer than 64 MiB"));
         if (m_state->exited) throw MCPError::transport(stopped);
         if (m_stop.stop_requested()) throw CancellationError();
         const std::uint64_t seen = m_state->received;
         // Wakes for new output, the exit, a stop or the deadline, whichever comes first.
         const bool woken = m_state->changed.wait_until(lock, m_stop, deadline, [&] {
-            return m_state->received != seen || m_state->exited || m_state->overflowed;
+            return m_state->received != seen || m_state->exited || inbox.hasOverflowed();
         });
         if (m_stop.stop_requested()) throw CancellationError();
         if (!woken) {
             // One last look: the reply may have come with the deadline.
-            for (auto it = m_state->messages.begin(); it != m_state->messages.end(); ++it) {
-                if (matches(*it, *id)) {
-                    Json reply = std::move(*it);
-                    m_state->messages.erase(it);
-                    return {std::move(reply)};
-                }
-            }
+            if (auto reply = inbox.claim(*id)) return onlyReply(std::move(*reply));
             throw MCPError::noResponse();
         }
     }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stop_token>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -24,7 +29,10 @@ class PipedProcess;
 class MCPStdioTransport final : public MCPTransport {
 public:
     static constexpr std::size_t lineLimit = 64 * 1024 * 1024;
+    // Messages no send claimed (notifications, replies to nobody) are kept up to these limits,
+    // the oldest dropped first; the reply a send waits for and the newest message always stay.
     static constexpr std::size_t unclaimedLimit = 1000;
+    static constexpr std::size_t unclaimedByteLimit = 16 * 1024 * 1024;
 
     // Throws MCPError::transport when the child cannot be started. A stop requested through
     // `stop` ends a waiting send at once with CancellationError.
@@ -40,6 +48,49 @@ public:
     // The child's whole environment.
     static std::map<std::string, std::string> childEnvironment(const std::filesystem::path& executable,
                                                                const std::map<std::string, std::string>& configured);
+
+    // The child's output read line by line into messages, held until a send claims its reply.
+    // Not thread-safe: the transport guards it with its lock.
+    class Inbox {
+    public:
+        struct Limits {
+            std::size_t line = lineLimit;
+            std::size_t count = unclaimedLimit;
+            std::size_t bytes = unclaimedByteLimit;
+        };
+        Inbox(); // the transport's own limits
+        explicit Inbox(Limits limits) : m_limits(limits) {}
+
+        // Takes the next chunk of output; a line that is no JSON object is left out. Returns how
+        // many messages it completed.
+        std::size_t receive(std::string_view chunk);
+        // The reply to `id`, taken out of the inbox.
+        std::optional<Json> claim(std::int64_t id);
+        // The id whose reply is never dropped while it waits; none for no send waiting.
+        void await(std::optional<std::int64_t> id) { m_awaited = id; }
+        // True once after a line longer than the limit was thrown away unread.
+        bool takeOverflow() { return std::exchange(m_overflowed, false); }
+        bool hasOverflowed() const { return m_overflowed; }
+
+        std::size_t heldMessages() const { return m_messages.size(); }
+        std::size_t heldBytes() const { return m_heldBytes; }
+
+    private:
+        struct Message {
+            Json value;
+            std::size_t bytes = 0; // the length of its line, which stands for what it holds
+        };
+        void dropUnclaimed();
+
+        Limits m_limits;
+        std::string m_buffer;
+        std::size_t m_scanned = 0; // bytes of `m_buffer` known to hold no line feed
+        std::deque<Message> m_messages;
+        std::size_t m_heldBytes = 0;
+        std::optional<std::int64_t> m_awaited;
+        bool m_dropReported = false;
+        bool m_overflowed = false;
+    };
 
     struct State;
 

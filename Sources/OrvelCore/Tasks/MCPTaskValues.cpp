@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Tasks/TaskText.hpp"
@@ -56,7 +57,7 @@ Json MCPTaskValues::convert(const std::string& text, std::string_view type) {
     }
     if (type == "array") {
         if (!text.empty() && text.front() == '[') {
-            Json parsed = Json::parse(text, nullptr, false);
+            Json parsed = json::parseOrDiscarded(text);
             if (parsed.is_array()) return parsed;
         }
         Json pieces = Json::array();
@@ -67,7 +68,7 @@ Json MCPTaskValues::convert(const std::string& text, std::string_view type) {
         return pieces;
     }
     if (type == "object") {
-        Json parsed = Json::parse(text, nullptr, false);
+        Json parsed = json::parseOrDiscarded(text);
         if (parsed.is_object()) return parsed;
         return text;
     }

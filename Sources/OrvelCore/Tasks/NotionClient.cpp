@@ -53,6 +53,9 @@ std::string NotionClient::me() const {
     const Json reply = send(TaskHTTP::jsonRequest(baseURL() + "users/me", "GET", headers(), std::nullopt));
     if (const auto bot = reply.find("bot"); bot != reply.end() && bot->is_object()) {
         if (auto workspace = textMember(*bot, "workspace_name")) return *workspace;
+    } else if (!textMember(reply, "name")) {
+        // Neither the integration's bot nor a person: not Notion's answer.
+        throw TaskHTTP::unreadableReply(serviceName);
     }
     return textMember(reply, "name").value_or("");
 }
@@ -106,6 +109,8 @@ std::vector<NotionClient::Database> NotionClient::databases() const {
     const Json reply = send(TaskHTTP::jsonRequest(
         baseURL() + "search", "POST", headers(),
         Json{{"filter", {{"property", "object"}, {"value", "database"}}}, {"page_size", 100}}));
+    if (const auto results = reply.find("results"); results == reply.end() || !results->is_array())
+        throw TaskHTTP::unreadableReply(serviceName);
     std::vector<Database> result;
     for (const Json& element : objectList(reply, "results")) {
         if (auto database = Database::parse(element)) result.push_back(std::move(*database));

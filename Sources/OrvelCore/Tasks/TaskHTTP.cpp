@@ -1,6 +1,7 @@
 #include "OrvelCore/Tasks/TaskHTTP.hpp"
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -51,16 +52,35 @@ std::string newBoundary() {
     return "tovrin-" + randomUUID();
 }
 
-Json answerObject(std::string_view body) {
-    const Json parsed = Json::parse(body, nullptr, false);
+namespace {
+
+// The answer body as an object: an object as it is, an array as {"list": array}, anything
+// else as an empty object.
+Json objectOf(Json parsed) {
     if (parsed.is_object()) return parsed;
-    if (parsed.is_array()) return Json{{"list", parsed}};
+    if (parsed.is_array()) {
+        Json wrapped = Json::object();
+        wrapped["list"] = std::move(parsed);
+        return wrapped;
+    }
     return Json::object();
 }
 
+} // namespace
+
+TaskTargetError unreadableReply(std::string_view serviceName) {
+    return TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {std::string(serviceName)}));
+}
+
 Json check(const HTTPAnswer& answer, const Service& service) {
-    Json object = answerObject(answer.body);
-    if (answer.status >= 200 && answer.status <= 299) return object;
+    Json parsed = json::parseOrDiscarded(answer.body);
+    if (answer.status >= 200 && answer.status <= 299) {
+        if (answer.status == 204) return Json::object();
+        // A proxy's or a portal's page is not the service's answer, whatever its status says.
+        if (!parsed.is_object() && !parsed.is_array()) throw unreadableReply(service.name);
+        return objectOf(std::move(parsed));
+    }
+    const Json object = objectOf(std::move(parsed));
     std::optional<std::string> message;
     if (service.errorMessage) {
         if (auto text = service.errorMessage(object)) message = service.name + ": " + *text;

@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Tasks/HTTPExchange.hpp"
+#include "OrvelCore/Tasks/TaskTargetError.hpp"
 
 namespace tovrin {
 
@@ -40,11 +41,12 @@ HTTPRequest pngUpload(std::string url, const Headers& headers, const std::vector
 // "tovrin-" and a new UUID: the boundary of every upload.
 std::string newBoundary();
 
-// The answer body as an object: an object as it is, an array as {"list": array}, anything
-// else as an empty object.
-Json answerObject(std::string_view body);
+// The error of a reply that is not what the service sends (a proxy's page, an object without
+// the member the request asks for): "Couldn’t reach %@".
+TaskTargetError unreadableReply(std::string_view serviceName);
 
-// Turns an answer into its JSON object (status 2xx) or the TaskTargetError of its status.
+// Turns an answer into its JSON object (status 2xx with a JSON object or array, or 204) or the
+// TaskTargetError of its status; a 2xx of anything else is an unreadable reply.
 Json check(const HTTPAnswer& answer, const Service& service);
 
 // Sends the request and checks the answer. Blocks: call it off the main thread. A request

@@ -9,6 +9,7 @@
 #include "OrvelCore/Foundation/Base64.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
 
 namespace tovrin {
@@ -78,7 +79,7 @@ std::string AudioPeaks::encoded() const {
 }
 
 std::optional<AudioPeaks> AudioPeaks::decoded(std::string_view json) {
-    const Json value = Json::parse(json, nullptr, false);
+    const Json value = json::parseOrDiscarded(json);
     if (!value.is_object()) return std::nullopt;
     const auto version = value.find("version");
     const auto duration = value.find("duration");

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
@@ -316,6 +317,9 @@ std::vector<std::string> strings(const Json& array, const std::string& path) {
 } // namespace
 
 UserDictionary UserDictionary::parseLegacy(std::string_view bytes) {
+    if (const auto tooDeep = json::tooDeepAt(bytes)) {
+        throw LegacyDictionaryError::syntax(position(bytes, static_cast<std::ptrdiff_t>(*tooDeep)));
+    }
     Json document;
     try {
         document = Json::parse(bytes.begin(), bytes.end());

@@ -44,6 +44,7 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Permissions.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/StagingFiles.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelCore/MenuBar/MainMenu.hpp"
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
@@ -148,6 +149,12 @@ int DaemonStartup::run() {
 }
 
 void DaemonStartup::start() {
+    // What writes killed part-way left in the folders written atomically; a minute spares a
+    // command's write under way.
+    const auto staleBefore = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (const auto& folder : {AppLaunch::configFolderInUse(), folderOf(Folder::appSupport), folderOf(Folder::caches)})
+        removeStaleStagingFiles(folder, staleBefore);
+
     // The application is an accessory (tray) application: on Linux nothing to switch.
     // Its windows open on the screen, whatever its size.
     WindowFit::install();

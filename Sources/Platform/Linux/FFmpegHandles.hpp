@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
@@ -65,6 +66,30 @@ inline std::optional<std::string> notAMediaFile(const std::filesystem::path& fil
     } catch (const std::filesystem::filesystem_error& error) {
         return error.code().message();
     }
+}
+
+// The containers the program writes and reads. Media comes from other people too (a team's
+// recordings), so no demuxer beyond these may read it: no playlists (HLS, concat) or other
+// formats that would make FFmpeg open further files or addresses.
+inline constexpr const char* ownContainers = "mov,mp4,m4a,wav";
+inline constexpr const char* mpeg4Containers = "mov,mp4,m4a";
+
+// Opens a local file with only the "file" protocol and the demuxers in `formats` (a comma
+// list), the demuxer `forced` when one is given. A libav error code, or 0 with `*opened` set.
+inline int openLocal(const std::filesystem::path& file, const char* formats, const AVInputFormat* forced,
+                     AVFormatContext** opened) {
+    AVFormatContext* context = avformat_alloc_context();
+    if (context == nullptr) return AVERROR(ENOMEM);
+    context->format_whitelist = av_strdup(formats);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // "file:" keeps a name such as "http:x" or "concat:a|b" from being read as a protocol.
+    const std::string url = "file:" + std::filesystem::absolute(file).string();
+    const int error = avformat_open_input(&context, url.c_str(), forced, &options); // frees `context` on failure
+    av_dict_free(&options);
+    if (error < 0) return error;
+    *opened = context;
+    return 0;
 }
 
 } // namespace tovrin::FFmpeg

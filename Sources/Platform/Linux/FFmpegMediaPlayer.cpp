@@ -52,14 +52,8 @@ FormatPointer openLocalMPEG4(const std::filesystem::path& file) {
         Log::warning("cannot play " + file.filename().string() + ": " + *problem);
         return nullptr;
     }
-    AVFormatContext* context = avformat_alloc_context();
-    if (context == nullptr) return nullptr;
-    context->format_whitelist = av_strdup("mov,mp4,m4a");
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + std::filesystem::absolute(file).string();
-    const int opened = avformat_open_input(&context, url.c_str(), av_find_input_format("mov"), &options);
-    av_dict_free(&options);
+    AVFormatContext* context = nullptr;
+    const int opened = FFmpeg::openLocal(file, FFmpeg::mpeg4Containers, av_find_input_format("mov"), &context);
     if (opened < 0) {
         Log::warning("cannot play " + file.filename().string() + ": " + errorText(opened));
         return nullptr;

@@ -36,24 +36,11 @@ using FFmpeg::PacketPointer;
 using FFmpeg::ResamplerPointer;
 using FFmpeg::ScalerPointer;
 
-// Media comes from other people too (a team's recordings), so the demuxers are held to the
-// containers the program writes and reads, and to plain files: no playlists (HLS, concat)
-// or other protocols that would make FFmpeg open further files or addresses.
-constexpr const char* allowedDemuxers = "mov,mp4,m4a,wav";
-
 FormatPointer open(const std::filesystem::path& file, bool withStreamInfo) {
     if (const auto problem = FFmpeg::notAMediaFile(file))
         throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string() + ": " + *problem);
-    AVFormatContext* context = avformat_alloc_context();
-    if (context == nullptr) throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string());
-    context->format_whitelist = av_strdup(allowedDemuxers);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    // "file:" keeps a name such as "http:x" or "concat:a|b" from being read as a protocol.
-    const std::string url = "file:" + std::filesystem::absolute(file).string();
-    const int opened = avformat_open_input(&context, url.c_str(), nullptr, &options); // frees `context` on failure
-    av_dict_free(&options);
-    if (opened < 0)
+    AVFormatContext* context = nullptr;
+    if (const int opened = FFmpeg::openLocal(file, FFmpeg::ownContainers, nullptr, &context); opened < 0)
         throw MediaReaderError(Case::cannotOpen, "cannot open " + file.filename().string() + ": " + errorText(opened));
     FormatPointer format(context);
     if (withStreamInfo) {

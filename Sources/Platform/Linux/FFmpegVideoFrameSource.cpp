@@ -53,8 +53,9 @@ public:
     explicit FFmpegAsset(const std::filesystem::path& media) {
         if (const auto problem = FFmpeg::notAMediaFile(media))
             throw VideoFrameError("cannot open " + media.filename().string() + ": " + *problem);
+        // Teammates' recordings come here too: only plain files and the program's own containers.
         AVFormatContext* opened = nullptr;
-        if (const int error = avformat_open_input(&opened, media.c_str(), nullptr, nullptr); error < 0) {
+        if (const int error = FFmpeg::openLocal(media, FFmpeg::ownContainers, nullptr, &opened); error < 0) {
             throw VideoFrameError("cannot open " + media.filename().string() + ": " + errorText(error));
         }
         m_format.reset(opened);

@@ -21,6 +21,7 @@ extern "C" {
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "Platform/Linux/FFmpegHandles.hpp"
 
 namespace tovrin {
 namespace {
@@ -252,7 +253,7 @@ FFmpeg::FormatPointer openStreamedMPEG4(StreamIO& io) {
     if (context == nullptr) return nullptr;
     context->pb = io.context;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    context->format_whitelist = av_strdup("mov,mp4,m4a");
+    context->format_whitelist = av_strdup(FFmpeg::mpeg4Containers);
     context->protocol_whitelist = av_strdup("none");
     const std::string name = io.input->name();
     const int opened = avformat_open_input(&context, name.c_str(), av_find_input_format("mov"), nullptr);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
-first argument: normal, noise, split, textid, exit, deaf, long, flood."""
+first argument: normal, noise, split, textid, exit, deaf, long, flood, bigflood, deep."""
 import json
 import sys
 import time
@@ -21,14 +21,21 @@ if mode == "deaf":
 answered = set()
 for line in sys.stdin:
     message = json.loads(line)
-    if mode == "flood":
-        # Answers each id once, the first time followed by 1200 notifications.
+    if mode in ("flood", "bigflood"):
+        # Answers each id once, the first time followed by 1200 small notifications (flood)
+        # or 20 of 1 MiB (bigflood).
         if message.get("id") in answered:
             continue
         answered.add(message.get("id"))
         write(json.dumps({"jsonrpc": "2.0", "id": message.get("id"), "result": {}}) + "\n")
         if len(answered) == 1:
-            write("".join(json.dumps({"jsonrpc": "2.0", "method": "notifications/n", "params": {"n": n}}) + "\n" for n in range(1200)))
+            count, padding = (1200, "") if mode == "flood" else (20, "x" * (1024 * 1024))
+            for n in range(count):
+                write(json.dumps({"jsonrpc": "2.0", "method": "notifications/n", "params": {"n": n, "pad": padding}}) + "\n")
+        continue
+    if mode == "deep":
+        # A reply whose result nests 100,000 arrays: a 200 KB line.
+        write('{"jsonrpc":"2.0","id":%d,"result":%s%s}\n' % (message.get("id", 0), "[" * 100000, "]" * 100000))
         continue
     if mode == "long":
         write("x" * (65 * 1024 * 1024))

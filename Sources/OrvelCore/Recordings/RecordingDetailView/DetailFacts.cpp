@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/WholeNumber.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 
@@ -34,8 +35,8 @@ DetailFacts DetailFacts::of(const RecordingDetail& detail, Date now, const std::
 
 std::string lengthText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    if (seconds < 60) return localizedFormat("%d s", {std::to_string(static_cast<long long>(std::round(seconds)))});
-    return localizedFormat("%d min", {std::to_string(static_cast<long long>(std::round(seconds / 60)))});
+    if (seconds < 60) return localizedFormat("%d s", {std::to_string(roundedWithin(seconds))});
+    return localizedFormat("%d min", {std::to_string(roundedWithin(seconds / 60))});
 }
 
 std::string DetailFacts::metaLine() const {
