@@ -171,6 +171,7 @@ private:
     void followRecord();
     void recolour();
     void buildHeader(QVBoxLayout* root);
+    void buildTitleBlock(QVBoxLayout* column);
     void commitTitle();
     void showTitleInField();
     void showNotice(const std::optional<std::string>& message);
