@@ -953,6 +953,46 @@ TEST_F(RecordingDetailViews, theMomentCardCopiesAndSavesTheEvidenceOfTheMomentIn
     }
 }
 
+TEST_F(RecordingDetailViews, exportEvidenceZipsEveryMomentWhereTheUserChooses) {
+    withEvidence = true;
+    add("untimed", {});
+    write("untimed", "summary.md", "Nothing was timed.\n\n## Tasks\n\n- Write the plan\n");
+    auto untimed = open("untimed", 1000);
+    EXPECT_FALSE(menuEntries(*untimed->buildMoreMenu()).at("Export Evidence\u2026")) << "no timed items, nothing to export";
+
+    fs::create_directories(folder / "scratch");
+    add("evidence", {});
+    write("evidence", "summary.md", notes);
+    auto view = open("evidence", 1000);
+    auto menu = view->buildMoreMenu();
+    ASSERT_TRUE(menuEntries(*menu).at("Export Evidence\u2026"));
+
+    // A cancelled dialog starts nothing.
+    menuEntry(*menu, "Export Evidence\u2026")->trigger();
+    EXPECT_EQ(savePanel.suggested, std::vector<std::string>{"Launch review evidence.zip"});
+    EXPECT_FALSE(view->evidence()->exporting);
+    EXPECT_TRUE(evidenceWork.empty());
+
+    savePanel.answer = folder / "chosen.zip";
+    menuEntry(*menu, "Export Evidence\u2026")->trigger();
+    EXPECT_TRUE(view->evidence()->exporting);
+    EXPECT_EQ(view->momentCard()->statusText(), "Making the evidence\u2026");
+    EXPECT_FALSE(menuEntries(*view->buildMoreMenu()).at("Export Evidence\u2026")) << "one export at a time";
+    finishEvidenceWork();
+    EXPECT_FALSE(view->evidence()->exporting);
+    EXPECT_EQ(view->momentCard()->statusText(), "Evidence exported");
+    std::ifstream zip(folder / "chosen.zip", std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(head.substr(0, 2), "PK");
+
+    // A place that cannot be written says so on the card.
+    savePanel.answer = folder / "missing" / "chosen.zip";
+    menuEntry(*view->buildMoreMenu(), "Export Evidence\u2026")->trigger();
+    finishEvidenceWork();
+    EXPECT_FALSE(view->evidence()->exporting);
+    EXPECT_EQ(view->momentCard()->statusText(), "Couldn\u2019t make the evidence");
+}
+
 TEST_F(RecordingDetailViews, theMomentCardFollowsTheFocusWhileAnotherMomentIsBeingMade) {
     withEvidence = true;
     add("focus", {});

@@ -36,9 +36,7 @@ std::unique_ptr<QMenu> RecordingDetailView::buildMoreMenu() {
     const auto facts = DetailActions::menuFacts(m_detail);
     const auto sections = DetailActions::moreMenu(facts);
     if (sections.empty()) return nullptr;
-    // Evidence cards are made from the tray menu and the command line; this menu offers them
-    // once the screen shows its evidence controls.
-    const auto available = DetailActions::availability(m_detail, false, false);
+    const auto available = availability();
     auto menu = std::make_unique<QMenu>(this);
     for (std::size_t index = 0; index < sections.size(); ++index) {
         if (index > 0) menu->addSeparator();
@@ -65,6 +63,8 @@ void RecordingDetailView::perform(const RecordingMenuItem& item) {
         } catch (const std::exception&) {
             showNotice(localized("The file couldn’t be exported."));
         }
+    } else if (item.type == Case::exportEvidence) {
+        exportEvidence();
     } else if (item.type == Case::showInFinder) {
         if (const auto file = m_detail.videoFile(); file && m_services.workspace) m_services.workspace->reveal(*file);
     } else if (item.type == Case::regenerateNotes) {
@@ -164,7 +164,7 @@ void RecordingDetailView::rebuildShareButton() {
     options.facts = facts;
     options.perform = [this](const RecordingMenuItem& item) { perform(item); };
     options.isDisabled = [this](const RecordingMenuItem& item) {
-        return DetailActions::isDisabled(item, DetailActions::availability(m_detail, false, false));
+        return DetailActions::isDisabled(item, availability());
     };
     if (ownRecording) {
         options.teamLink = [this]() -> std::optional<std::string> {
@@ -313,6 +313,23 @@ void RecordingDetailView::reopenTaskPopover(std::optional<std::string> key) {
             row->syncPopover();
             return;
         }
+    });
+}
+
+DetailActions::Availability RecordingDetailView::availability() const {
+    const bool exporting = m_evidence && m_evidence->exporting;
+    const auto exporter = evidenceExporter();
+    return DetailActions::availability(m_detail, exporting, exporter && !exporter->items().empty());
+}
+
+void RecordingDetailView::exportEvidence() {
+    const auto exporter = evidenceExporter();
+    if (!exporter || !m_evidence || m_evidence->exporting) return;
+    // The zip is named after the recording; its progress and outcome show on the moment card.
+    const std::string name = EvidenceExporter::folderName(exporter->info.displayTitle()) + ".zip";
+    m_evidence->chooseDestination(name, [this, alive = std::weak_ptr<bool>(m_alive), exporter = *exporter](std::filesystem::path chosen) {
+        if (alive.expired() || !m_evidence) return;
+        m_evidence->exportAll(exporter, std::move(chosen));
     });
 }
 

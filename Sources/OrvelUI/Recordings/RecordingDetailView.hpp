@@ -20,6 +20,7 @@
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
@@ -199,6 +200,10 @@ private:
     static void layOutScrolledPage(QScrollArea& area);
     void layOutPages();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
+    // What the menus' entries can do now.
+    DetailActions::Availability availability() const;
+    // Asks where the zip of every moment's evidence goes, then makes it there.
+    void exportEvidence();
 
     RecordingDetailServices m_services;
     RecordingDetail m_detail;
