@@ -16,12 +16,14 @@
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include <cmath>
+#include "OrvelUI/Capture/CaptureViews.hpp"
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Handoff/SelectionBar.hpp"
 #include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
+#include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
@@ -578,6 +580,43 @@ TEST_F(RecordingDetailViews, backAndTitleEdits) {
 
     view->backButton()->click();
     EXPECT_FALSE(model.opened) << "back shows the home view again";
+}
+
+TEST_F(RecordingDetailViews, theTitleBlockNamesTheMeetingAndHowTheRecordingEndedAndWhatItLost) {
+    const auto person = [](const char* name, const char* email, bool self) {
+        return MeetingIdentity::Person::fromCalendar(std::string(name), email, self, false);
+    };
+    const MeetingIdentity meeting = MeetingIdentity::fromCalendar(
+        {person("Sam Roe", "sam@home.example", true), person("Ana Ruiz", "ana@acme.example", false),
+         person("Ben Ode", "ben@acme.example", false)},
+        {"sam@home.example"});
+    add("call", [&](RecordingInfo& info) {
+        info.source = "Zoom";
+        info.meetingIdentity = meeting.toJson();
+        info.endedWith = "Zoom";
+        info.partial = true;
+        info.issues = {CaptureIssue{.kind = CaptureIssue::Kind::sourceLost, .time = 300, .detail = "Zoom"}};
+    });
+    write("call", "summary.md", notes);
+    auto view = open("call", 1000);
+    EXPECT_EQ(view->titleField()->placeholderText(), "Title");
+    auto* line = view->findChild<QLabel*>(QStringLiteral("meeting-line"));
+    ASSERT_TRUE(line) << "the meeting's people under the subtitle";
+    EXPECT_EQ(line->text(), qtText(*meeting.label("Launch review")));
+    EXPECT_EQ(countOf<MeetingBadgeView>(*view), 1);
+    ASSERT_EQ(countOf<SourceEndedNote>(*view), 1);
+    bool ended = false;
+    for (QLabel* label : view->findChildren<QLabel*>()) ended = ended || label->text() == "Ended when Zoom closed";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(countOf<PartialRecordingNote>(*view), 1);
+    expectPictures(*view, "detail-title-block");
+
+    // A partial recording without issues, and one that ended by itself, show neither note.
+    add("plain", [](RecordingInfo& info) { info.partial = true; });
+    auto plain = open("plain", 1000);
+    EXPECT_FALSE(plain->findChild<QLabel*>(QStringLiteral("meeting-line")));
+    EXPECT_EQ(countOf<SourceEndedNote>(*plain), 0);
+    EXPECT_EQ(countOf<PartialRecordingNote>(*plain), 0);
 }
 
 TEST_F(RecordingDetailViews, aTitleLongerThanItsFieldReadsFromItsStart) {

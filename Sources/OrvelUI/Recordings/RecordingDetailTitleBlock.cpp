@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "OrvelCore/Recordings/ShareSuggestions.hpp"
+#include "OrvelUI/Capture/CaptureViews.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
+#include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
@@ -112,6 +114,7 @@ void RecordingDetailView::buildTitleBlock(QVBoxLayout* column) {
         m_titleField->setTextMargins(-2, 0, 0, 0);
         m_titleField->setFont(themeFont(Theme::pageTitle));
         m_titleField->setAccessibleName(localizedText("Title"));
+        m_titleField->setPlaceholderText(localizedText("Title"));
         QPalette palette = m_titleField->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         m_titleField->setPalette(palette);
@@ -125,12 +128,51 @@ void RecordingDetailView::buildTitleBlock(QVBoxLayout* column) {
     m_subtitle = text("", Theme::body, Theme::secondaryInk, m_columnContent);
     column->addSpacing(2);
     column->addWidget(m_subtitle);
+    m_titleNotesSlot = new QVBoxLayout;
+    m_titleNotesSlot->setContentsMargins(0, 0, 0, 0);
+    m_titleNotesSlot->setSpacing(0);
+    column->addLayout(m_titleNotesSlot);
     m_notice = text("", smallText, Theme::accent, m_columnContent);
     m_notice->hide();
     column->addWidget(m_notice);
     m_suggestionSlot = new QVBoxLayout;
     m_suggestionSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_suggestionSlot);
+}
+
+void RecordingDetailView::updateTitleNotes() {
+    // Under the subtitle: the meeting's people, how the recording ended and what it lost.
+    const auto record = m_detail.info();
+    const auto meeting = m_detail.meetingLine();
+    const std::optional<std::string> ended = record ? record->endedWith : std::nullopt;
+    const std::vector<CaptureIssue> issues = record && record->partial ? record->issues : std::vector<CaptureIssue>{};
+    auto shown = std::tuple(meeting, ended, issues);
+    if (m_titleNotes == shown) return;
+    m_titleNotes = std::move(shown);
+    clear(m_titleNotesSlot);
+    const auto padded = [this](int top) {
+        auto* holder = new QWidget(m_columnContent);
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(0, top, 0, 0);
+        layout->setSpacing(6);
+        m_titleNotesSlot->addWidget(holder);
+        return std::pair(holder, layout);
+    };
+    if (meeting) {
+        auto [holder, layout] = padded(8);
+        if (meeting->badge) layout->addWidget(new MeetingBadgeView(*meeting->badge, 16, holder), 0, Qt::AlignVCenter);
+        auto* line = text(meeting->text, smallText, Theme::secondaryInk, holder);
+        line->setObjectName(QStringLiteral("meeting-line"));
+        layout->addWidget(line, 1, Qt::AlignVCenter);
+    }
+    if (ended) {
+        auto [holder, layout] = padded(10);
+        layout->addWidget(new SourceEndedNote(*ended, holder), 1);
+    }
+    if (!issues.empty()) {
+        auto [holder, layout] = padded(12);
+        layout->addWidget(new PartialRecordingNote(issues, holder), 1);
+    }
 }
 
 void RecordingDetailView::recolour() {

@@ -295,6 +295,7 @@ void RecordingDetailView::refresh() {
     if (m_titleField && !m_titleField->hasFocus()) showTitleInField();
     if (m_titleText) m_titleText->setText(qtText(m_detail.title));
     m_subtitle->setText(qtText(facts().metaLine()));
+    updateTitleNotes();
     rebuildShareButton();
     updateShareSuggestion();
     updateBottomBar();

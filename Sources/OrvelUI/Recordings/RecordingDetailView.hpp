@@ -173,6 +173,7 @@ private:
     void recolour();
     void buildHeader(QVBoxLayout* root);
     void buildTitleBlock(QVBoxLayout* column);
+    void updateTitleNotes();
     void commitTitle();
     void showTitleInField();
     void showNotice(const std::optional<std::string>& message);
@@ -221,6 +222,10 @@ private:
     QLabel* m_titleText = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_subtitle = nullptr;
+    QVBoxLayout* m_titleNotesSlot = nullptr;
+    // What the meeting line and the notes under the subtitle show, to build them only anew.
+    std::optional<std::tuple<std::optional<RecordingDetail::MeetingLine>, std::optional<std::string>, std::vector<CaptureIssue>>>
+        m_titleNotes;
     UnderlineTabs* m_tabs = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_columnContent = nullptr;
