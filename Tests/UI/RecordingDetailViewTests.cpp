@@ -28,6 +28,7 @@
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
+#include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
@@ -316,6 +317,31 @@ TEST_F(RecordingDetailViews, aFailedSummary) {
     ASSERT_TRUE(redo);
     redo->click();
     EXPECT_EQ(redone, std::vector<std::string>{"failed"});
+}
+
+TEST_F(RecordingDetailViews, notesWrittenBeforeTopicNotesOfferToBeWrittenAgain) {
+    const std::string older = "The beta moves to March.\n\n## Decisions\n\n- Keep the pricing page [5:30]\n";
+    std::vector<std::string> redone;
+    model.onRedoNotes = [&](const std::string& id) { redone.push_back(id); };
+    add("older", {});
+    write("older", "summary.md", older);
+    auto view = open("older", 1000);
+    ASSERT_EQ(countOf<OlderNotesView>(*view), 1);
+    QAbstractButton* regenerate = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Regenerate Notes") regenerate = button;
+    ASSERT_TRUE(regenerate);
+    regenerate->click();
+    EXPECT_EQ(redone, std::vector<std::string>{"older"});
+    expectPictures(*view, "detail-older-notes");
+
+    // Notes with a notes section, a transcript not done yet, or a step under way offer nothing.
+    add("topics", {});
+    write("topics", "summary.md", notes);
+    EXPECT_EQ(countOf<OlderNotesView>(*open("topics", 1000)), 0);
+    add("untranscribed", [](RecordingInfo& info) { info.transcript = Stage::failed; });
+    write("untranscribed", "summary.md", older);
+    EXPECT_EQ(countOf<OlderNotesView>(*open("untranscribed", 1000)), 0);
 }
 
 TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {

@@ -145,6 +145,16 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
         layout->addWidget(sideCards(body));
         layout->addSpacing(16);
     }
+    if (SummaryBody::showsOlderNotes(document, m_detail.offersRegenerate())) {
+        layout->addSpacing(12);
+        auto* older = new OlderNotesView(
+            [this] {
+                const auto info = m_detail.info();
+                if (info && m_detail.model().onRedoNotes) m_detail.model().onRedoNotes(info->id);
+            },
+            body);
+        layout->addWidget(older, 0, Qt::AlignLeft);
+    }
     return body;
 }
 
