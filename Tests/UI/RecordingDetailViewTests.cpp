@@ -574,6 +574,50 @@ TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
     EXPECT_EQ(view->detail().selected.size(), 2u);
 }
 
+TEST_F(RecordingDetailViews, whileTasksArePickedAPlainClickPicksAndThePickBoxStandsForTheDoneBox) {
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 900);
+    auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0]->check()) << "outside picking, the done box";
+    click(rows[0]->text());
+    settle();
+    EXPECT_FALSE(view->detail().selecting) << "outside picking a plain click picks nothing";
+
+    view->detail().selecting = true;
+    view->refresh();
+    settle();
+    rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0]->check()) << "the pick box stands in its place";
+    click(rows[0]->text());
+    settle();
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Update the release checklist|190"}));
+    std::vector<PickBox*> boxes;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (auto* box = dynamic_cast<PickBox*>(child)) boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 2u);
+    click(boxes[1]);
+    settle();
+    EXPECT_EQ(view->detail().selected.size(), 2u) << "the pick box picks too";
+}
+
+TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSent) {
+    add("sent", [](RecordingInfo& info) {
+        info.sentTasks["Update the release checklist"] = {RecordingInfo::SentTask{.target = "Linear", .title = "REL-1"}};
+    });
+    write("sent", "summary.md",
+          "## Tasks\n\n- Update the release checklist [3:10] <!-- owner: Ana; due: Friday -->\n- Send the invite\n");
+    auto view = open("sent", 900);
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[0]->caption());
+    EXPECT_EQ(rows[0]->row().caption, "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
+    EXPECT_EQ(rows[0]->caption()->accessibleName(), "Owner: Ana, Due: Friday, In Linear \u00B7 REL-1");
+    EXPECT_FALSE(rows[1]->caption()) << "nothing to say, no caption";
+}
+
 TEST_F(RecordingDetailViews, theTimelineMarksTasksAndAClickOnOneFocusesItsMoment) {
     add("moments", {});
     write("moments", "summary.md", notes);

@@ -20,7 +20,7 @@
 namespace tovrin {
 
 // A task row that a Ctrl+click picks for sending together with others; while tasks are being
-// picked, a pick box stands before it. Outside picking, a row with something to hand off has
+// picked, a pick box stands before it in place of the done box, and a plain click picks. Outside picking, a row with something to hand off has
 // the round hand-off button at its top trailing corner, shown while the pointer is over the
 // row or its popover is open.
 class PickableRow final : public QWidget {
@@ -29,7 +29,8 @@ public:
                 std::optional<TaskPopoverButton::Presented> presented, std::function<QWidget*()> popover, QWidget* parent)
         : QWidget(parent)
         , m_pick(std::move(pick))
-        , m_picked(selecting && picked) {
+        , m_picked(selecting && picked)
+        , m_selecting(selecting) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
@@ -44,6 +45,8 @@ public:
             holderLayout->addWidget(box);
             holderLayout->addStretch(1);
             layout->addWidget(holder, 0);
+            holder->installEventFilter(this);
+            box->installEventFilter(this);
         }
         row->setParent(this);
         layout->addWidget(row, 1);
@@ -87,7 +90,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::MouseButtonPress) return false;
         auto* press = static_cast<QMouseEvent*>(event);
-        if (!(press->modifiers() & Qt::ControlModifier) || press->button() != Qt::LeftButton) return false;
+        if (press->button() != Qt::LeftButton) return false;
+        // While tasks are picked a plain click picks; otherwise Ctrl+click does.
+        if (!m_selecting && !(press->modifiers() & Qt::ControlModifier)) return false;
         m_pick();
         return true;
     }
@@ -128,6 +133,7 @@ private:
     std::function<bool()> m_open;
     bool m_hovering = false;
     bool m_picked = false;
+    bool m_selecting = false;
     bool m_focused = false;
 };
 

@@ -18,6 +18,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/MomentCard.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/TaskCaption.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
@@ -40,6 +41,15 @@ namespace tovrin {
 using namespace DetailViewParts;
 
 namespace {
+
+// The caption of a task row: its owner and due date from the notes, and where it was sent.
+std::optional<TaskCaption> taskCaption(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
+    std::optional<std::string> sent;
+    if (record)
+        if (const auto found = record->sentTasks.find(item.text); found != record->sentTasks.end())
+            sent = sentTasksLabel(found->second);
+    return TaskCaption::of(item.owner, item.due, sent);
+}
 
 // The top edge of the side column once its content has moved under the fixed player: the page
 // colour fading out downwards. It comes and goes in 0.15 s (at once with reduced motion), takes
@@ -217,6 +227,8 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
             if (SummaryDocument::isPlaceholder(entry.text)) continue;
             if (tasks.contains(index)) {
                 auto* row = new ChangeRowView(taskRow(entry, record), card);
+                if (const auto caption = taskCaption(entry, record); caption && row->caption())
+                    row->caption()->setAccessibleName(qtText(caption->accessibleText));
                 if (!record) {
                     card->addRow(row);
                     continue;
@@ -272,11 +284,11 @@ ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const 
         // Done marks and sent tasks are kept under the item's text.
         const auto& done = record->doneChanges;
         row.done = std::find(done.begin(), done.end(), item.text) != done.end();
-        row.toggle = [this, id = record->id, key = item.text] { m_detail.model().toggleDone(id, key); };
-        if (const auto sent = record->sentTasks.find(item.text); sent != record->sentTasks.end())
-            row.caption = sentTasksLabel(sent->second);
+        // While tasks are picked the pick box takes the done box's place.
+        if (!m_detail.selecting)
+            row.toggle = [this, id = record->id, key = item.text] { m_detail.model().toggleDone(id, key); };
     }
-    if (!row.caption) row.caption = item.byline();
+    if (const auto caption = taskCaption(item, record)) row.caption = caption->text;
     return row;
 }
 
