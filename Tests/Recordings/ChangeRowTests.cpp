@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Recordings/RecordingDetailView/TaskCaption.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -128,4 +130,24 @@ TEST(ChangeSourceHeaderRules, aMeetingsBadgeWinsOverTheApplicationIcon) {
 }
 
 } // namespace
+TEST(TaskCaptionTest, joinsWhatIsKnownOfATask) {
+    using Text = std::optional<std::string>;
+    const struct {
+        const char* name;
+        Text owner, due, sent;
+        std::optional<TaskCaption> expected;
+    } cases[] = {
+        {"nothing", {}, {}, {}, std::nullopt},
+        {"sent only", {}, {}, "In Linear", TaskCaption{"In Linear", "In Linear"}},
+        {"owner and due", "Ana", "Friday", {}, TaskCaption{"Ana \u00B7 by Friday", "Owner: Ana, Due: Friday"}},
+        {"due only", {}, "Friday", {}, TaskCaption{"by Friday", "Due: Friday"}},
+        {"all three", "Ana", "Friday", "In Jira",
+         TaskCaption{"Ana \u00B7 by Friday \u00B7 In Jira", "Owner: Ana, Due: Friday, In Jira"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TaskCaption::of(c.owner, c.due, c.sent), c.expected);
+    }
+}
+
 } // namespace tovrin

@@ -389,4 +389,39 @@ TEST_F(RecordingDetailTest, theFocusFollowsThePlayheadAndTheStillShowsAMoment) {
 }
 
 } // namespace
+TEST_F(RecordingDetailTest, theMeetingLineNamesTheOtherPeopleBesideTheTitle) {
+    const auto person = [](const char* name, const char* email, bool self) {
+        return MeetingIdentity::Person::fromCalendar(std::string(name), email, self, false);
+    };
+    const MeetingIdentity meeting =
+        MeetingIdentity::fromCalendar({person("Sam Roe", "sam@home.example", true), person("Ana Ruiz", "ana@acme.example", false),
+                                       person("Ben Ode", "ben@acme.example", false)},
+                                      {"sam@home.example"});
+    const MeetingIdentity alone = MeetingIdentity::fromCalendar({person("Sam Roe", "sam@home.example", true)}, {"sam@home.example"});
+    const struct {
+        const char* name;
+        std::optional<Json> stored;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"no meeting", std::nullopt, std::nullopt},
+        {"unreadable", Json::parse(R"({"people": 3})"), std::nullopt},
+        {"only the user", alone.toJson(), std::nullopt},
+        {"other people", meeting.toJson(), meeting.label("Weekly sync")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        addRecording("m", [&](RecordingInfo& info) {
+            info.title = "Weekly sync";
+            info.meetingIdentity = c.stored;
+        });
+        RecordingDetail detail = openMine("m");
+        detail.loadTitle();
+        const auto line = detail.meetingLine();
+        ASSERT_EQ(line.has_value(), c.text.has_value());
+        if (!line) continue;
+        EXPECT_EQ(line->text, *c.text);
+        EXPECT_EQ(line->badge, meeting.badge());
+    }
+}
+
 } // namespace tovrin

@@ -16,16 +16,19 @@
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include <cmath>
+#include "OrvelUI/Capture/CaptureViews.hpp"
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Handoff/SelectionBar.hpp"
 #include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
+#include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
+#include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
@@ -316,6 +319,31 @@ TEST_F(RecordingDetailViews, aFailedSummary) {
     EXPECT_EQ(redone, std::vector<std::string>{"failed"});
 }
 
+TEST_F(RecordingDetailViews, notesWrittenBeforeTopicNotesOfferToBeWrittenAgain) {
+    const std::string older = "The beta moves to March.\n\n## Decisions\n\n- Keep the pricing page [5:30]\n";
+    std::vector<std::string> redone;
+    model.onRedoNotes = [&](const std::string& id) { redone.push_back(id); };
+    add("older", {});
+    write("older", "summary.md", older);
+    auto view = open("older", 1000);
+    ASSERT_EQ(countOf<OlderNotesView>(*view), 1);
+    QAbstractButton* regenerate = nullptr;
+    for (auto* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Regenerate Notes") regenerate = button;
+    ASSERT_TRUE(regenerate);
+    regenerate->click();
+    EXPECT_EQ(redone, std::vector<std::string>{"older"});
+    expectPictures(*view, "detail-older-notes");
+
+    // Notes with a notes section, a transcript not done yet, or a step under way offer nothing.
+    add("topics", {});
+    write("topics", "summary.md", notes);
+    EXPECT_EQ(countOf<OlderNotesView>(*open("topics", 1000)), 0);
+    add("untranscribed", [](RecordingInfo& info) { info.transcript = Stage::failed; });
+    write("untranscribed", "summary.md", older);
+    EXPECT_EQ(countOf<OlderNotesView>(*open("untranscribed", 1000)), 0);
+}
+
 TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {
     add("tasks", {});
     write("tasks", "summary.md", notes);
@@ -546,6 +574,50 @@ TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
     EXPECT_EQ(view->detail().selected.size(), 2u);
 }
 
+TEST_F(RecordingDetailViews, whileTasksArePickedAPlainClickPicksAndThePickBoxStandsForTheDoneBox) {
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 900);
+    auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0]->check()) << "outside picking, the done box";
+    click(rows[0]->text());
+    settle();
+    EXPECT_FALSE(view->detail().selecting) << "outside picking a plain click picks nothing";
+
+    view->detail().selecting = true;
+    view->refresh();
+    settle();
+    rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0]->check()) << "the pick box stands in its place";
+    click(rows[0]->text());
+    settle();
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Update the release checklist|190"}));
+    std::vector<PickBox*> boxes;
+    for (QWidget* child : view->findChildren<QWidget*>())
+        if (auto* box = dynamic_cast<PickBox*>(child)) boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 2u);
+    click(boxes[1]);
+    settle();
+    EXPECT_EQ(view->detail().selected.size(), 2u) << "the pick box picks too";
+}
+
+TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSent) {
+    add("sent", [](RecordingInfo& info) {
+        info.sentTasks["Update the release checklist"] = {RecordingInfo::SentTask{.target = "Linear", .title = "REL-1"}};
+    });
+    write("sent", "summary.md",
+          "## Tasks\n\n- Update the release checklist [3:10] <!-- owner: Ana; due: Friday -->\n- Send the invite\n");
+    auto view = open("sent", 900);
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[0]->caption());
+    EXPECT_EQ(rows[0]->row().caption, "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
+    EXPECT_EQ(rows[0]->caption()->accessibleName(), "Owner: Ana, Due: Friday, In Linear \u00B7 REL-1");
+    EXPECT_FALSE(rows[1]->caption()) << "nothing to say, no caption";
+}
+
 TEST_F(RecordingDetailViews, theTimelineMarksTasksAndAClickOnOneFocusesItsMoment) {
     add("moments", {});
     write("moments", "summary.md", notes);
@@ -578,6 +650,43 @@ TEST_F(RecordingDetailViews, backAndTitleEdits) {
 
     view->backButton()->click();
     EXPECT_FALSE(model.opened) << "back shows the home view again";
+}
+
+TEST_F(RecordingDetailViews, theTitleBlockNamesTheMeetingAndHowTheRecordingEndedAndWhatItLost) {
+    const auto person = [](const char* name, const char* email, bool self) {
+        return MeetingIdentity::Person::fromCalendar(std::string(name), email, self, false);
+    };
+    const MeetingIdentity meeting = MeetingIdentity::fromCalendar(
+        {person("Sam Roe", "sam@home.example", true), person("Ana Ruiz", "ana@acme.example", false),
+         person("Ben Ode", "ben@acme.example", false)},
+        {"sam@home.example"});
+    add("call", [&](RecordingInfo& info) {
+        info.source = "Zoom";
+        info.meetingIdentity = meeting.toJson();
+        info.endedWith = "Zoom";
+        info.partial = true;
+        info.issues = {CaptureIssue{.kind = CaptureIssue::Kind::sourceLost, .time = 300, .detail = "Zoom"}};
+    });
+    write("call", "summary.md", notes);
+    auto view = open("call", 1000);
+    EXPECT_EQ(view->titleField()->placeholderText(), "Title");
+    auto* line = view->findChild<QLabel*>(QStringLiteral("meeting-line"));
+    ASSERT_TRUE(line) << "the meeting's people under the subtitle";
+    EXPECT_EQ(line->text(), qtText(*meeting.label("Launch review")));
+    EXPECT_EQ(countOf<MeetingBadgeView>(*view), 1);
+    ASSERT_EQ(countOf<SourceEndedNote>(*view), 1);
+    bool ended = false;
+    for (QLabel* label : view->findChildren<QLabel*>()) ended = ended || label->text() == "Ended when Zoom closed";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(countOf<PartialRecordingNote>(*view), 1);
+    expectPictures(*view, "detail-title-block");
+
+    // A partial recording without issues, and one that ended by itself, show neither note.
+    add("plain", [](RecordingInfo& info) { info.partial = true; });
+    auto plain = open("plain", 1000);
+    EXPECT_FALSE(plain->findChild<QLabel*>(QStringLiteral("meeting-line")));
+    EXPECT_EQ(countOf<SourceEndedNote>(*plain), 0);
+    EXPECT_EQ(countOf<PartialRecordingNote>(*plain), 0);
 }
 
 TEST_F(RecordingDetailViews, aTitleLongerThanItsFieldReadsFromItsStart) {
@@ -951,6 +1060,46 @@ TEST_F(RecordingDetailViews, theMomentCardCopiesAndSavesTheEvidenceOfTheMomentIn
         EXPECT_EQ(data.substr(0, save.starts.size()), save.starts);
         EXPECT_EQ(card->statusText(), qtText(save.message));
     }
+}
+
+TEST_F(RecordingDetailViews, exportEvidenceZipsEveryMomentWhereTheUserChooses) {
+    withEvidence = true;
+    add("untimed", {});
+    write("untimed", "summary.md", "Nothing was timed.\n\n## Tasks\n\n- Write the plan\n");
+    auto untimed = open("untimed", 1000);
+    EXPECT_FALSE(menuEntries(*untimed->buildMoreMenu()).at("Export Evidence\u2026")) << "no timed items, nothing to export";
+
+    fs::create_directories(folder / "scratch");
+    add("evidence", {});
+    write("evidence", "summary.md", notes);
+    auto view = open("evidence", 1000);
+    auto menu = view->buildMoreMenu();
+    ASSERT_TRUE(menuEntries(*menu).at("Export Evidence\u2026"));
+
+    // A cancelled dialog starts nothing.
+    menuEntry(*menu, "Export Evidence\u2026")->trigger();
+    EXPECT_EQ(savePanel.suggested, std::vector<std::string>{"Launch review evidence.zip"});
+    EXPECT_FALSE(view->evidence()->exporting);
+    EXPECT_TRUE(evidenceWork.empty());
+
+    savePanel.answer = folder / "chosen.zip";
+    menuEntry(*menu, "Export Evidence\u2026")->trigger();
+    EXPECT_TRUE(view->evidence()->exporting);
+    EXPECT_EQ(view->momentCard()->statusText(), "Making the evidence\u2026");
+    EXPECT_FALSE(menuEntries(*view->buildMoreMenu()).at("Export Evidence\u2026")) << "one export at a time";
+    finishEvidenceWork();
+    EXPECT_FALSE(view->evidence()->exporting);
+    EXPECT_EQ(view->momentCard()->statusText(), "Evidence exported");
+    std::ifstream zip(folder / "chosen.zip", std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(zip)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(head.substr(0, 2), "PK");
+
+    // A place that cannot be written says so on the card.
+    savePanel.answer = folder / "missing" / "chosen.zip";
+    menuEntry(*view->buildMoreMenu(), "Export Evidence\u2026")->trigger();
+    finishEvidenceWork();
+    EXPECT_FALSE(view->evidence()->exporting);
+    EXPECT_EQ(view->momentCard()->statusText(), "Couldn\u2019t make the evidence");
 }
 
 TEST_F(RecordingDetailViews, theMomentCardFollowsTheFocusWhileAnotherMomentIsBeingMade) {

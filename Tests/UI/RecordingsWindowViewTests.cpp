@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 
 #include <cstdlib>
 #include <ctime>
@@ -126,21 +127,45 @@ protected:
     RecordingLive live{queue};
     ListingTeamSync team;
     FakeAppAccess access;
+
+    // The related recordings of "weekly", once found, on `sheet`.
+    RelatedRecordingsSection* showRelated(RecordingsModel& model, ThemeSheet& sheet) {
+        model.team = &team;
+        model.reload();
+        auto* section = new RelatedRecordingsSection(model, team, OpenRecording::mine("weekly"), queue);
+        section->now = [] { return today; };
+        section->setFixedWidth(480);
+        section->refresh();
+        queue.runUntil([&] { return !section->rows().empty(); });
+        sheet.add("related", section);
+        sheet.show();
+        return section;
+    }
 };
+
+TEST_F(RecordingsViews, namesAndTitlesFromOthersAreShownAsWritten) {
+    // Markup in a teammate's name or a recording's title is text, never formatting.
+    add("weekly", [](RecordingInfo& r) { r.title = "Weekly <b>sync</b>"; }, "<b>Ana</b>");
+    add(
+        "plan", [](RecordingInfo& r) { r.title = "<b>Hiring</b> plan"; r.createdAt = today - 3h; }, "<b>Ana</b>");
+    RecordingsModel model(library, settings, live, queue, queue);
+    ThemeSheet sheet(760);
+    auto* section = showRelated(model, sheet);
+    EXPECT_EQ(section->title(), "More with <b>Ana</b>");
+    int marked = 0;
+    for (QLabel* label : section->findChildren<QLabel*>()) {
+        if (!label->text().contains("<b>")) continue;
+        ++marked;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_GE(marked, 1) << "the header names the teammate";
+}
 
 TEST_F(RecordingsViews, theRelatedSectionListsFiveRowsByPersonInBothAppearances) {
     addAnasRecordings();
     RecordingsModel model(library, settings, live, queue, queue);
-    model.team = &team;
-    model.reload();
     ThemeSheet sheet(760);
-    auto* section = new RelatedRecordingsSection(model, team, OpenRecording::mine("weekly"), queue);
-    section->now = [] { return today; };
-    section->setFixedWidth(480);
-    section->refresh();
-    queue.runUntil([&] { return !section->rows().empty(); });
-    sheet.add("related", section);
-    sheet.show();
+    auto* section = showRelated(model, sheet);
     EXPECT_EQ(section->title(), "More with Ana Ruiz");
     std::vector<std::string> ids;
     std::vector<QString> details;

@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
+#include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -173,6 +174,35 @@ TEST_F(ThemeComponents, aPopoverWithoutAnArrowEdgeOpensBelowWhenItFits) {
     trailing.present();
     EXPECT_EQ(trailing.arrowEdge(), Qt::RightEdge);
     EXPECT_LE(trailing.geometry().right(), anchor->mapToGlobal(QPoint(0, 0)).x());
+}
+
+TEST_F(ThemeComponents, aPopoverDrawsItselfOpaqueAndSquareWithoutACompositor) {
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(10, 10, 40, 20);
+    window.show();
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "composited" : "no compositor");
+        compositingCheck() = [composited] { return composited; };
+        AnchoredPopover popover(anchor, new Chip("Tasks", std::nullopt, Theme::ink, nullptr), Qt::TopEdge);
+        popover.present();
+        EXPECT_EQ(popover.isOpaque(), !composited);
+        EXPECT_EQ(popover.testAttribute(Qt::WA_TranslucentBackground), composited);
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            theme->appearance().setAppearanceOverride(appearance);
+            QImage image(popover.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            popover.render(&image);
+            // The corner is clear around a rounded, see-through edge, and the panel's own colour
+            // where nothing would show it clear.
+            EXPECT_EQ(qAlpha(image.pixel(1, 1)), composited ? 0 : 255);
+            expectMatchesGolden(image, std::string("popover-") + (composited ? "composited-" : "opaque-") +
+                                           (appearance == Appearance::light ? "light" : "dark"));
+        }
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+    compositingCheck() = nullptr;
 }
 
 } // namespace

@@ -546,6 +546,9 @@ std::string_view spanishStringsFile() {
 "Provisional notes" = "Notas provisionales";
 "Written by %@" = "Escrito por %@";
 "Written before topic notes" = "Se escribe antes de las notas por tema";
+"by %@" = "para el %@";
+"Owner: %@" = "Responsable: %@";
+"Due: %@" = "Fecha límite: %@";
 "Notes" = "Notas";
 
 /* Recordings: the home, its lists, menus and the detail view */

@@ -18,10 +18,12 @@
 #include "OrvelUI/App/DaemonStartup.hpp"
 #include "OrvelUI/App/DoctorInputs.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/LinuxDesktopFacilities.hpp"
 #include "Platform/Linux/PortalDesktopAppearance.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
+#include "Platform/Linux/X11PanelWindow.hpp"
 
 #include <QApplication>
 
@@ -57,6 +59,9 @@ void Daemon::run(const DaemonOptions& options) {
     PortalDesktopAppearance desktopAppearance;
     ThemeEnvironment theme(queue, clock);
     theme.appearance().follow(desktopAppearance);
+    compositingCheck() = [] {
+        return QGuiApplication::platformName() != QLatin1String("xcb") || X11PanelWindow::compositorRunning();
+    };
 
     // settings.json in the config folder in use (the former product's, after a move that kept it).
     SettingsStore store(AppLaunch::configFolderInUse() / "settings.json",

@@ -20,6 +20,7 @@
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
@@ -171,6 +172,8 @@ private:
     void followRecord();
     void recolour();
     void buildHeader(QVBoxLayout* root);
+    void buildTitleBlock(QVBoxLayout* column);
+    void updateTitleNotes();
     void commitTitle();
     void showTitleInField();
     void showNotice(const std::optional<std::string>& message);
@@ -198,6 +201,10 @@ private:
     static void layOutScrolledPage(QScrollArea& area);
     void layOutPages();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
+    // What the menus' entries can do now.
+    DetailActions::Availability availability() const;
+    // Asks where the zip of every moment's evidence goes, then makes it there.
+    void exportEvidence();
 
     RecordingDetailServices m_services;
     RecordingDetail m_detail;
@@ -215,6 +222,10 @@ private:
     QLabel* m_titleText = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_subtitle = nullptr;
+    QVBoxLayout* m_titleNotesSlot = nullptr;
+    // What the meeting line and the notes under the subtitle show, to build them only anew.
+    std::optional<std::tuple<std::optional<RecordingDetail::MeetingLine>, std::optional<std::string>, std::vector<CaptureIssue>>>
+        m_titleNotes;
     UnderlineTabs* m_tabs = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_columnContent = nullptr;

@@ -165,6 +165,7 @@ RelatedRecordingsSection::RelatedRecordingsSection(RecordingsModel& model, TeamS
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_title->setFont(themeFont(12, FontStyle::Weight::medium));
+    m_title->setTextFormat(Qt::PlainText); // it names a teammate
     m_title->setContentsMargins(inset, 20, inset, 6);
     m_title->setAccessibleDescription("header");
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

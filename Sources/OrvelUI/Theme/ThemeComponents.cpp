@@ -9,6 +9,7 @@
 #include "OrvelCore/Theme/ComponentTexts.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -296,8 +297,9 @@ QString dateTimeText(std::chrono::system_clock::time_point date) { return qtText
 AnchoredPopover::AnchoredPopover(QWidget* anchor, QWidget* content, std::optional<Qt::Edge> arrowEdge)
     : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint)
     , m_anchor(anchor)
-    , m_requested(arrowEdge) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    , m_requested(arrowEdge)
+    , m_opaque(!windowsComposited()) {
+    setAttribute(Qt::WA_TranslucentBackground, !m_opaque);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 18, 10, 18);
     content->setParent(this);
@@ -324,6 +326,13 @@ void AnchoredPopover::present() {
 
 void AnchoredPopover::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (m_opaque) {
+        // Without a compositor every pixel shows: a plain square panel, no arrow.
+        painter.fillRect(rect(), themeColor(Theme::surface));
+        painter.setPen(QPen(themeColor(Theme::hairline), 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(8, 8, -8, -8);
     QPainterPath shape;

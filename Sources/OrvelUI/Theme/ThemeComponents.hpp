@@ -130,6 +130,8 @@ public:
     AnchoredPopover(QWidget* anchor, QWidget* content, std::optional<Qt::Edge> arrowEdge);
     void present();
     Qt::Edge arrowEdge() const { return m_edge; }
+    // Drawn opaque and square, without a compositor to show its rounded, see-through edge.
+    bool isOpaque() const { return m_opaque; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -138,6 +140,7 @@ private:
     QWidget* m_anchor;
     std::optional<Qt::Edge> m_requested;
     Qt::Edge m_edge = Qt::TopEdge;
+    bool m_opaque;
 };
 
 } // namespace tovrin

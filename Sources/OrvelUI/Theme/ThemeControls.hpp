@@ -18,7 +18,7 @@ namespace tovrin {
 class ThemeText : public QLabel {
 public:
     ThemeText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent,
-              Qt::TextFormat format = Qt::AutoText);
+              Qt::TextFormat format = Qt::PlainText);
 
 private:
     void recolour();

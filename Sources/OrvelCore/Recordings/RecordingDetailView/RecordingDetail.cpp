@@ -275,8 +275,22 @@ std::optional<std::string> RecordingDetail::engineLabel() const {
 }
 
 bool RecordingDetail::templatePickerEnabled() const {
+    return offersRegenerate();
+}
+
+bool RecordingDetail::offersRegenerate() const {
     const auto record = info();
     return record && !processingStep() && record->transcript == RecordingInfo::Stage::done;
+}
+
+std::optional<RecordingDetail::MeetingLine> RecordingDetail::meetingLine() const {
+    const auto record = info();
+    if (!record) return std::nullopt;
+    const auto identity = MeetingIdentity::stored(record->meetingIdentity);
+    if (!identity) return std::nullopt;
+    auto text = identity->label(title);
+    if (!text) return std::nullopt;
+    return MeetingLine{identity->badge(), std::move(*text)};
 }
 
 std::optional<std::string> RecordingDetail::followUpSuggestion() const {

@@ -12,6 +12,7 @@
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Evidence/EvidenceItem.hpp"
 #include "OrvelCore/Handoff/HandoffTask.hpp"
+#include "OrvelCore/Meetings/MeetingIdentity.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 #include "OrvelCore/Recordings/ProcessingNotes.hpp"
@@ -108,6 +109,19 @@ public:
     // The template picker is offered to own recordings and works once processing is over and
     // the transcript is done.
     bool templatePickerEnabled() const;
+    // Whether the notes may be written again from the transcript now: an own recording whose
+    // transcript is done, with nothing being processed.
+    bool offersRegenerate() const;
+
+    // The line of the meeting's people under the subtitle: the other party's badge, when there
+    // is one, and the people as named beside the title being edited. None without a meeting
+    // identity that reads, or without other people in it.
+    struct MeetingLine {
+        std::optional<MeetingIdentity::Badge> badge;
+        std::string text;
+        bool operator==(const MeetingLine&) const = default;
+    };
+    std::optional<MeetingLine> meetingLine() const;
 
     // What a hand-off knows of the open recording: the model's context of an own recording;
     // for a team recording the downloaded notes and transcript with the sends kept for it in

@@ -188,6 +188,10 @@ std::size_t leadCount(const std::vector<NoteBlock>& blocks) {
     return count;
 }
 
+bool showsOlderNotes(const SummaryDocument& document, bool canRegenerate) {
+    return canRegenerate && !document.sections.empty() && !SummaryDocument::hasNotes(document);
+}
+
 std::string headingTitle(const std::string& title) {
     const std::string folded = lowered(title);
     if (folded == "requested changes") return "Tasks";

@@ -45,6 +45,11 @@ std::vector<NoteBlock> noteBlocks(const SummaryDocument& document,
 // How many blocks at the start are lead blocks.
 std::size_t leadCount(const std::vector<NoteBlock>& blocks);
 
+// Whether the notice over notes written before notes had topics shows under the notes: only
+// where the notes can be written again and the document has sections, none of them a notes or
+// topic section.
+bool showsOlderNotes(const SummaryDocument& document, bool canRegenerate);
+
 // The heading shown for a section title ("requested changes" reads "Tasks").
 std::string headingTitle(const std::string& title);
 // The title of the card of a section.

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLayout>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <string>
+
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+// What the files of the recording detail view share: its measures and the small helpers that
+// build its columns.
+namespace tovrin::DetailViewParts {
+
+constexpr int columnMargin = 40;
+constexpr int sideTrailing = 22;
+constexpr int bottomRoom = 130;
+constexpr FontStyle smallText{12, FontStyle::Weight::regular, FontStyle::Design::standard};
+
+inline QVBoxLayout* stack(QWidget* owner, int spacing) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+inline ThemeText* text(const std::string& shown, FontStyle font, DynamicColor colour, QWidget* parent) {
+    auto* label = new ThemeText(qtText(shown), font, colour, parent, Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+inline void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Out of the tree at once; deleted once the event that may have led here is over.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clear(inner);
+        delete item;
+    }
+}
+
+// The layer over the top of the side column that fades in once content has moved under the
+// fixed player.
+QWidget* mediaFade(QWidget* parent);
+
+} // namespace tovrin::DetailViewParts
