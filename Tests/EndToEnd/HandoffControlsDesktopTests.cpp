@@ -26,21 +26,11 @@ namespace {
 using namespace DictationDesktop;
 using namespace std::chrono_literals;
 
-// The application of the test, gone when the test ends: the theme's fonts must not outlive it
-// into the exit handlers.
-std::unique_ptr<QApplication> application() {
-    static int argc = 1;
-    static char name[] = "EndToEndTests";
-    static char* argv[] = {name, nullptr};
-    if (qApp) return nullptr;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return std::make_unique<QApplication>(argc, argv);
-}
 
 TEST(HandoffControlsDesktop, eachHalfOfSendAndShareIsAButtonAScreenReaderPresses) {
     if (const auto missing = DictationDesktop::missing(true)) GTEST_SKIP() << *missing;
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    const auto app = application();
+    const auto app = testApplication();
     QtMainQueue queue;
     SystemClock clock;
     ThemeEnvironment theme(queue, clock);
