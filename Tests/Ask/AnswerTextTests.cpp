@@ -83,12 +83,23 @@ TEST(CitedText, eachPieceIsReadAsInlineMarkdownOnItsOwn) {
     EXPECT_EQ(spanning[2].text, " after**");
 }
 
-TEST(CitationLinks, onlyTheCiteSchemeWithWholeNumbersIsRead) {
-    EXPECT_EQ(parseCitationLink("tovrin-cite://2/65"), (Citation{2, 65}));
-    EXPECT_EQ(parseCitationLink("tovrin-cite://0/5"), (Citation{0, 5}));
-    for (const char* link : {"https://2/65", "tovrin-cite://2", "tovrin-cite://x/65", "tovrin-cite://2/-1", "tovrin-cite://2/6.5", ""}) {
+// The links the chips carry read back as the page follows them; which numbers name a source
+// is the page's to say.
+TEST(CitationLinks, theCiteSchemeIsReadAsThePageFollowsIt) {
+    const std::vector<std::pair<std::string, std::optional<Citation>>> cases{
+        {"tovrin-cite://2/65", Citation{2, 65}},
+        {"tovrin-cite://0/5", Citation{0, 5}},
+        {"tovrin-cite://-3/5", Citation{-3, 5}},
+        {"tovrin-cite://2/6.5", Citation{2, 6.5}},
+        {"tovrin-cite://2", Citation{2, 0}},
+        {"tovrin-cite://2/-", Citation{2, 0}},
+        {"tovrin-cite://x/65", std::nullopt},
+        {"https://2/65", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [link, citation] : cases) {
         SCOPED_TRACE(link);
-        EXPECT_FALSE(parseCitationLink(link));
+        EXPECT_EQ(parseCitationLink(link), citation);
     }
 }
 

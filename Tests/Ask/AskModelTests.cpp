@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "Support/ManualMainQueue.hpp"
@@ -122,6 +123,8 @@ TEST_F(AskModelTest, nothingInReachFailsAtOnceWithoutAnEngine) {
 TEST_F(AskModelTest, dictationsOfTheLastSevenDaysOnlyAndNeverSecretsOrVoiceNotes) {
     auto secret = dictation("hunter2", now - 1min);
     secret.reason = SaveReason::secureField;
+    // The voice note a password field's dictation is saved as, made as the dictation makes it.
+    VoiceNotes{library}.save("hunter2 is the password", {}, now - 1min, "Firefox", true);
     model.dictations = [&] {
         return std::vector{dictation("just in", now - 604799s), dictation("too old", now - 604800s),
                            dictation("from tomorrow", now + 24h), dictation("a note", now - 1min, Kept::voiceNote), secret};
@@ -130,7 +133,7 @@ TEST_F(AskModelTest, dictationsOfTheLastSevenDaysOnlyAndNeverSecretsOrVoiceNotes
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].input.find("[D1] Dictation \u00B7 " + dateTimeLabel(now - 604799s) + "\njust in\n\n"), std::string::npos);
     EXPECT_NE(asked[0].input.find("[D2] Dictation \u00B7 " + dateTimeLabel(now + 24h) + "\nfrom tomorrow\n\n"), std::string::npos);
-    for (const char* left : {"too old", "a note", "hunter2", "[D3]"}) {
+    for (const char* left : {"too old", "a note", "hunter2", "[D3]", "Password field"}) {
         SCOPED_TRACE(left);
         EXPECT_EQ(asked[0].input.find(left), std::string::npos);
     }

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
@@ -296,6 +297,7 @@ TEST_F(AskSuggestionsTest, itemsAreTheTranscribedRecordingsAndDictationsOfTwoDay
     const std::string note = record("Note", start - 1h, RecordingInfo::Kind::voiceNote, RecordingInfo::Stage::done);
     record("Pending", start - 1h, RecordingInfo::Kind::screen, RecordingInfo::Stage::running);
     record("Old", start - 49h, RecordingInfo::Kind::screen, RecordingInfo::Stage::done);
+    VoiceNotes{library}.save("hunter2 is the password", {}, start - 1h, "Firefox", true);
     dictate("Between them", start - 2h);
     const auto items = model->items(queue.now());
     const std::vector<Item> expected{

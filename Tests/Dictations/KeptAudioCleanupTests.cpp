@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 
 #include "OrvelCore/Dictations/KeptAudioCleanup.hpp"
@@ -77,11 +75,10 @@ TEST_F(KeptAudioCleanupTest, aCompleteSuccessLeavesNoRequestBehind) {
 }
 
 TEST_F(KeptAudioCleanupTest, whatCannotBeDeletedStaysPendingForTheNextLaunch) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
-    fs::permissions(cleanup.notes.library.folder(note.id), fs::perms::owner_read | fs::perms::owner_exec);
+    cleanup.moveAudio = [](const fs::path&, const fs::path&) { return std::make_error_code(std::errc::permission_denied); };
     LogCapture log;
     cleanup.removeKeptAudio(true, false);
-    fs::permissions(cleanup.notes.library.folder(note.id), fs::perms::owner_all);
+    cleanup.moveAudio = moveDictationAudio;
     EXPECT_TRUE(fs::exists(noteAudio));
     EXPECT_EQ(json::parse(readFile(cleanup.pendingFile).value()), (Json{{"voiceNotes", true}, {"dictations", false}}));
     EXPECT_EQ(defaults.value(KeptAudioCleanup::defaultsKey), (Json{{"voiceNotes", true}, {"dictations", false}}));

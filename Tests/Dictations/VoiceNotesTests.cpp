@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "OrvelCore/Dictations/VoiceNotes.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "Support/FakePasteboard.hpp"
 #include "Support/FakeMediaWriter.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -37,6 +39,50 @@ TEST(VoiceNoteTitle, cutsLongTextsAtAWord) {
         EXPECT_EQ(voiceNoteTitle(testCase.text), testCase.title) << testCase.name;
     }
     EXPECT_EQ(Unicode::characterCount(voiceNoteTitle(std::string(30, 'a') + " " + std::string(30, 'b'))), 31u);
+}
+
+TEST(VoiceNoteOfAPasswordField, keepsTheWordsInTheTranscriptOnlyAndCopiesThemConcealed) {
+    TemporaryFolder folder;
+    VoiceNotes notes{RecordingLibrary{folder / "recordings"}};
+    fs::create_directories(notes.library.root);
+    const auto secret = notes.save("hunter2 is the password", {}, now, "Firefox", true);
+    const auto plain = notes.save("Buy milk", {}, now + seconds(1), "Mail");
+
+    const auto record = readFile(notes.library.file(secret.id, "recording.json"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->find("hunter2"), std::string::npos) << *record;
+    EXPECT_NE(record->find("\"secureField\" : true"), std::string::npos) << *record;
+    EXPECT_EQ(notes.library.load(secret.id)->title, "Password field: not pasted");
+    EXPECT_NE(readFile(notes.library.file(secret.id, "transcript.md"))->find("hunter2 is the password"),
+              std::string::npos);
+    EXPECT_EQ(readFile(notes.library.file(plain.id, "recording.json"))->find("secureField"), std::string::npos)
+        << "other notes' records stay as they were";
+
+    // A copy of the record saved over it keeps the mark.
+    RecordingInfo resaved = *notes.library.load(secret.id);
+    resaved.secureField = false;
+    resaved.keepEdits(*notes.library.load(secret.id));
+    EXPECT_TRUE(resaved.secureField);
+
+    const struct {
+        const char* name;
+        std::string id;
+        bool copies;
+        std::string text;
+        std::vector<PasteboardMarker> markers;
+    } cases[] = {
+        {"a password field's note", secret.id, true, "hunter2 is the password", {PasteboardMarker::concealed}},
+        {"any other note", plain.id, true, "Buy milk", {}},
+        {"no such note", "2026-01-01 00.00.00", false, "before", {}},
+        {"an id that is no folder name", "../x", false, "before", {}},
+    };
+    for (const auto& testCase : cases) {
+        FakePasteboard pasteboard;
+        pasteboard.userCopies("before");
+        EXPECT_EQ(notes.copyText(testCase.id, pasteboard), testCase.copies) << testCase.name;
+        EXPECT_EQ(pasteboard.text(), testCase.text) << testCase.name;
+        EXPECT_EQ(pasteboard.markers, testCase.markers) << testCase.name;
+    }
 }
 
 class VoiceNotesLaunch : public ::testing::Test {

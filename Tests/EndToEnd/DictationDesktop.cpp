@@ -44,6 +44,15 @@ void ensureApplication() {
     static std::unique_ptr<QApplication> application = std::make_unique<QApplication>(argc, argv);
 }
 
+std::unique_ptr<QApplication> testApplication() {
+    static int argc = 1;
+    static char name[] = "EndToEndTests";
+    static char* argv[] = {name, nullptr};
+    if (qApp) return nullptr;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer timer;
     timer.start();

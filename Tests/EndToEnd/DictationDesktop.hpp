@@ -5,11 +5,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 typedef struct _XDisplay Display;
+class QApplication;
 
 namespace tovrin::DictationDesktop {
 
@@ -19,6 +21,10 @@ std::optional<std::string> missing(bool accessibility = false);
 
 // The one application object of the test process (made on first use).
 void ensureApplication();
+
+// An application of the test's own on the X display, gone with the returned pointer (none when
+// one already runs): a test whose views use the theme ends it before the exit handlers run.
+std::unique_ptr<QApplication> testApplication();
 
 // Turns the Qt event loop until `done` holds or `limit` passes; true when it held.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -12,10 +12,12 @@
 #include "OrvelCore/Foundation/DetachedProcess.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/HandoffActions/HandoffController.hpp"
+#include "OrvelCore/HandoffActions/HandoffWiring.hpp"
 #include "OrvelUI/Handoff/HandoffPasteboard.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/MemoryKeychain.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -48,9 +50,11 @@ TEST(HandoffDesktop, aClaudeCodeHandOffStartsTheTerminalOnThePromptInTheAgentFol
     if (const auto missing = DictationDesktop::missing()) GTEST_SKIP() << *missing;
     if (!findProgram("xterm")) GTEST_SKIP() << "no xterm: scripts/install-deps installs it";
     TemporaryFolder folder;
-    // A fake agent first on the search path: it notes how many arguments it got, where it
-    // ran, and its one argument, then ends, and the terminal with it.
-    const auto bin = folder / "bin";
+    // A fake agent where the engines look first (~/.local/bin) but not on the search path: it
+    // notes how many arguments it got, where it ran, and its one argument, then ends, and the
+    // terminal with it.
+    const auto home = folder / "home";
+    const auto bin = home / ".local" / "bin";
     const auto log = folder / "claude.log";
     std::filesystem::create_directories(bin);
     writeFileAtomically(bin / "claude",
@@ -59,8 +63,7 @@ TEST(HandoffDesktop, aClaudeCodeHandOffStartsTheTerminalOnThePromptInTheAgentFol
                         "{ echo \"$#\"; pwd; } > '" + log.string() + ".partial'\n"
                         "mv '" + log.string() + ".partial' '" + log.string() + "'\n",
                         0700);
-    const char* path = std::getenv("PATH");
-    ScopedEnvironment environment({{"PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin")}, {"TERMINAL", "xterm"}});
+    ScopedEnvironment environment({{"TERMINAL", "xterm"}, {"SHELL", "/bin/sh"}});
 
     // The agent folder has a quote and a space in its name; the recording folder keeps the prompt.
     const auto agentFolder = folder / "it's a project";
@@ -68,14 +71,21 @@ TEST(HandoffDesktop, aClaudeCodeHandOffStartsTheTerminalOnThePromptInTheAgentFol
     std::filesystem::create_directories(agentFolder);
     std::filesystem::create_directories(recordingFolder);
     ManualMainQueue queue;
+    // The hand-off wired as the application wires it: the engines' lookup finds the agent, the
+    // user's terminal runs the script through the login shell.
+    CLIProcess::Environment appEnvironment = CLIProcess::processEnvironment();
+    appEnvironment["HOME"] = home.string();
+    EngineHost host{queue, appEnvironment, home, folder.path(), [&](const std::filesystem::path& script) {
+                        openInTerminal(script, host.environment);
+                    }};
+    SettingsStore settings(folder / "settings.json");
+    MemoryKeychain keychain;
     HandoffController controller(queue, [](TaskTarget) -> std::shared_ptr<TaskSystem> { return nullptr; });
-    controller.scratchParent = folder.path();
+    HandoffWiring::connect(controller, settings, host, keychain);
     controller.agentFolder = [&] { return agentFolder.string(); };
-    controller.openTerminal = [](const std::filesystem::path& script) {
-        openInTerminal(script, CLIProcess::processEnvironment());
-    };
 
     controller.perform(HandoffAction::of(HandoffAction::Kind::claudeCode), weeklySync(), std::nullopt, recordingFolder);
+    queue.runUntil([&] { return controller.status() && !controller.status()->working; });
     ASSERT_TRUE(controller.status());
     EXPECT_EQ(controller.status()->text, "Claude Code opened in it's a project");
     ASSERT_TRUE(waitForFile(log, 30s)) << "the terminal never ran the agent";

@@ -15,14 +15,18 @@
 #include <thread>
 
 #include "DictationDesktop.hpp"
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/FakeScreenSaver.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
+#include "Support/ToolScript.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
 
@@ -131,6 +135,19 @@ protected:
                                 R"(", "liveTranscription": "off"}, "onboarding": {"completed": true}})");
     }
 
+    // Plays the speech into the microphone while the dictation key is held, then lets it go.
+    void speakAndRelease(DictationDesktop::Keyboard& keyboard) {
+        std::atomic<bool> played{false};
+        std::thread player([&] {
+            devices->play(speech.file);
+            played = true;
+        });
+        waitFor([&] { return played.load(); }, 20s);
+        player.join();
+        waitFor([] { return false; }, 200ms);
+        keyboard.release(XK_Control_R);
+    }
+
     ct::Speech speech;
     std::unique_ptr<ct::PrivateSoundDevices> devices;
 };
@@ -160,15 +177,7 @@ TEST_F(DictationPillThroughTheDaemon, aDictationShowsAClickThroughPillAtTheTopCe
     const auto frame = server.frame(pill);
     const auto shape = server.inputRectangles(pill);
 
-    std::atomic<bool> played{false};
-    std::thread player([&] {
-        devices->play(speech.file);
-        played = true;
-    });
-    waitFor([&] { return played.load(); }, 20s);
-    player.join();
-    waitFor([] { return false; }, 200ms);
-    keyboard.release(XK_Control_R);
+    speakAndRelease(keyboard);
 
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->width, panelWidth);
@@ -246,6 +255,80 @@ TEST_F(DictationThroughTheDaemon, aDictationOnAFallbackMicrophoneSaysSo) {
     startListening();
     dictate([] { waitFor([] { return false; }, 1500ms); });
     EXPECT_TRUE(daemon->waitForError("isn’t connected. Tovrin uses ", 20s)) << daemon->error();
+}
+
+// Words dictated into a password field: kept as a marked voice note whose record holds the
+// mask, copied by the pill as concealed content, and never given to an engine, neither for
+// the suggested questions nor for a question asked on the Ask page.
+TEST_F(DictationPillThroughTheDaemon, aPasswordFieldsWordsAreCopiedConcealedAndNeverReachAnEngine) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to press the pill and the Ask page through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    const auto home = folder / "home";
+    writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                        R"({"recording": {"microphoneID": ")" + devices->microphone() +
+                            R"(", "liveTranscription": "off", "summary": "claude"}, "onboarding": {"completed": true}})");
+    // A transcribed recording of the morning, so that there is something to ask about.
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    RecordingInfo review = library.create(std::chrono::system_clock::now() - 2h, RecordingInfo::Kind::screen);
+    review.title = "Design review";
+    review.duration = 600;
+    review.transcript = RecordingInfo::Stage::done;
+    review.summary = RecordingInfo::Stage::done;
+    library.save(review);
+    writeFileAtomically(library.file(review.id, "transcript.md"), "**[00:10]** **Me:** The deck is late\n");
+    writeFileAtomically(library.file(review.id, "summary.md"), "## Summary\n\nThe deck is late.\n");
+    // A signed-in claude that keeps every input and argument it is given, and answers only the
+    // question.
+    const auto given = folder / "engine-input";
+    const auto asked = folder / "asked";
+    writeToolScript(home / ".local" / "bin" / "claude",
+                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
+                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                    "input=$(cat; echo .)\n"
+                    "printf '%s\\n' \"$@\" \"${input%.}\" >> " + shellQuoted(given.string()) + "\n"
+                    "case $input in *'QUESTION: '*) printf '%s' \"${input%.}\" > " + shellQuoted(asked.string()) +
+                        "; printf '%s\\n' 'Nothing came up.';; esac\n");
+
+    DictationDesktop::TestWindow window("password");
+    ASSERT_TRUE(window.waitUntilReady());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 300ms);
+    speakAndRelease(keyboard);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations \u00B7 secure field", 30s)) << daemon.error();
+    EXPECT_EQ(window.report()->password, "") << "nothing typed into the field";
+
+    // The pill's Copy, pressed while it shows, copies the words marked for clipboard managers.
+    EXPECT_TRUE(waitFor([] { return pressButton("Copy"); }, 4s)) << describeDesktop();
+    const auto read = [&](std::vector<std::string> arguments) {
+        return ChildProcess::run("/usr/bin/xclip", std::move(arguments), environment, 10s).output;
+    };
+    EXPECT_TRUE(waitFor([&] { return read({"-o", "-selection", "clipboard"}).find("dog") != std::string::npos; }, 5s));
+    EXPECT_NE(read({"-o", "-selection", "clipboard", "-t", "TARGETS"}).find("x-kde-passwordManagerHint"),
+              std::string::npos);
+
+    // The note's record holds the mark and the mask; the words are in its transcript only.
+    std::optional<RecordingInfo> note;
+    for (const RecordingInfo& record : library.all())
+        if (record.kind == RecordingInfo::Kind::voiceNote) note = record;
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->secureField);
+    EXPECT_EQ(note->title, "Password field: not pasted");
+    EXPECT_EQ(readFile(library.file(note->id, "recording.json"))->find("dog"), std::string::npos);
+    EXPECT_NE(readFile(library.file(note->id, "transcript.md"))->find("dog"), std::string::npos);
+
+    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, asked));
+    const std::string input = readFile(given).value_or("");
+    EXPECT_NE(input.find("The deck is late"), std::string::npos) << input;
+    EXPECT_EQ(input.find("dog"), std::string::npos) << "a password field's words reached the engine\n" << input;
+    EXPECT_EQ(input.find("Password field"), std::string::npos) << input;
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
 } // namespace

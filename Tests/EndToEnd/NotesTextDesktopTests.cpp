@@ -22,17 +22,6 @@ namespace {
 using namespace DictationDesktop;
 using Kind = NoteBlock::Kind;
 
-// The application of one test, gone when the test ends: the theme's fonts must not outlive
-// it into the exit handlers.
-std::unique_ptr<QApplication> application() {
-    static int argc = 1;
-    static char name[] = "EndToEndTests";
-    static char* argv[] = {name, nullptr};
-    if (qApp) return nullptr;
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return std::make_unique<QApplication>(argc, argv);
-}
-
 std::vector<NoteBlock> sample() {
     return {{Kind::title(), "Decisions", 0, std::nullopt, std::nullopt, std::nullopt},
             {Kind::bullet(0), "Launch on the third [12:34]", 0, std::vector<int>{0, 1}, 754.0, std::nullopt},
@@ -41,7 +30,7 @@ std::vector<NoteBlock> sample() {
 
 TEST(NotesTextDesktop, aCopyReachesOtherProgramsAsRtfHtmlAndPlainText) {
     if (const auto missing = DictationDesktop::missing()) GTEST_SKIP() << *missing;
-    const auto app = application();
+    const auto app = testApplication();
     // The views' environment lives within the test, so that it goes before the application.
     QtMainQueue queue;
     SystemClock clock;
@@ -65,7 +54,7 @@ TEST(NotesTextDesktop, aCopyReachesOtherProgramsAsRtfHtmlAndPlainText) {
 TEST(NotesTextDesktop, aScreenReaderListsAndPerformsTheGoToActions) {
     if (const auto missing = DictationDesktop::missing(true)) GTEST_SKIP() << *missing;
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-    const auto app = application();
+    const auto app = testApplication();
     QtMainQueue queue;
     SystemClock clock;
     ThemeEnvironment theme(queue, clock);

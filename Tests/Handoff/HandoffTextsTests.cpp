@@ -232,6 +232,9 @@ TEST(HandoffScript, quotesPathsSoTheShellGetsThemUnchanged) {
               "#!/bin/sh\ncd '/home/me/Work' || exit 1\nclaude \"$(cat '/tmp/p.md')\"\n");
     EXPECT_EQ(Handoff::launchScript(Handoff::Agent::codex, "/tmp/p.md", "/home/me/today's notes"),
               "#!/bin/sh\ncd '/home/me/today'\\''s notes' || exit 1\ncodex \"$(cat '/tmp/p.md')\"\n");
+    // Where the engines found the agent, quoted as the other paths are.
+    EXPECT_EQ(Handoff::launchScript(Handoff::Agent::claude, "/tmp/p.md", "/w", "/home/me/.npm global/bin/claude"),
+              "#!/bin/sh\ncd '/w' || exit 1\n'/home/me/.npm global/bin/claude' \"$(cat '/tmp/p.md')\"\n");
 }
 
 // The script run by each POSIX shell of the machine, with a stand-in agent that prints where

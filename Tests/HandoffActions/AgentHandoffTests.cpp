@@ -128,6 +128,33 @@ TEST_F(AgentLaunchTest, theAgentStartsInItsFolderWithThePromptFileAsItsOneArgume
     EXPECT_EQ(controller.status(), (HandoffController::Status{"Claude Code opened in my project", std::nullopt, false, false}));
 }
 
+// The script starts the command the engines found (through the login shell), not a bare name
+// the terminal's own search path may miss or resolve elsewhere.
+TEST_F(AgentLaunchTest, theScriptStartsTheCommandTheEnginesFound) {
+    const fs::path elsewhere = folder.path() / "login path";
+    fs::create_directories(elsewhere);
+    const fs::path found = fakeAgent(elsewhere, "claude") / "claude";
+    std::vector<Handoff::Agent> asked;
+    std::function<void(std::optional<fs::path>)> answer;
+    controller.findAgent = [&](Handoff::Agent agent, std::function<void(std::optional<fs::path>)> done) {
+        asked.push_back(agent);
+        answer = std::move(done);
+    };
+    controller.launchAgent(Handoff::Agent::claude, work.string(), context, std::nullopt, std::nullopt);
+    EXPECT_TRUE(scripts.empty()) << "the script waits for the lookup";
+    ASSERT_EQ(asked, std::vector<Handoff::Agent>{Handoff::Agent::claude});
+    answer(found);
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(contents(scripts[0]).find("\n" + Handoff::shellQuoted(found.string()) + " \"$(cat "), std::string::npos)
+        << contents(scripts[0]);
+
+    // Not found: the script names the command, as a terminal would look it up.
+    controller.launchAgent(Handoff::Agent::claude, work.string(), context, std::nullopt, std::nullopt);
+    answer(std::nullopt);
+    ASSERT_EQ(scripts.size(), 2u);
+    EXPECT_NE(contents(scripts[1]).find("\nclaude \"$(cat "), std::string::npos) << contents(scripts[1]);
+}
+
 TEST_F(AgentLaunchTest, withoutARecordingFolderThePromptGoesToTheScratchFolder) {
     controller.launchAgent(Handoff::Agent::claude, work.string() + "/", context, std::nullopt, std::nullopt);
     ASSERT_EQ(scripts.size(), 1u);

@@ -6,6 +6,8 @@
 
 #include "Evidence/EvidenceFixture.hpp"
 #include "OrvelCore/HandoffActions/HandoffController.hpp"
+#include "OrvelCore/Recordings/SendMenuItems.hpp"
+#include "Support/MemoryKeychain.hpp"
 
 namespace tovrin {
 namespace {
@@ -265,6 +267,25 @@ TEST_F(EvidenceSendsTest, aCommandLineAgentsPromptNamesTheCardsJustMade) {
     ASSERT_EQ(copiedTexts.size(), 1u);
     EXPECT_TRUE(copiedTexts[0].starts_with("codex \"$(cat '")) << copiedTexts[0];
     EXPECT_EQ(controller.status()->text, "Codex command copied");
+}
+
+TEST_F(EvidenceSendsTest, theMenusCopyCommandSaysItIsMakingTheEvidenceUntilTheCommandIsCopied) {
+    std::vector<std::string> copiedTexts;
+    controller.copyText = [&](const std::string& text) { copiedTexts.push_back(text); };
+    SettingsStore settings(fixture.temporary / "settings.json");
+    MemoryKeychain keychain;
+    SendMenuItems menu(controller, settings, keychain);
+    context.document = SummaryDocument::parse("## Tasks\n- **Ship it** [0:04]\n");
+    menu.context = [&] { return std::optional(context); };
+    menu.exporter.emplace(fixture.library, fixture.addRecording(RecordingInfo::Kind::screen), fixture.tools);
+    menu.recordingFolder = fixture.library.folder("r");
+
+    menu.copyCommand(HandoffAgent::claude);
+    EXPECT_EQ(controller.status(), (HandoffController::Status{"Making the evidence\u2026", std::nullopt, true, false}));
+    EXPECT_TRUE(copiedTexts.empty()) << "the command waits for the cards";
+    finish();
+    ASSERT_EQ(copiedTexts.size(), 1u);
+    EXPECT_EQ(controller.status()->text, "Claude Code command copied");
 }
 
 } // namespace

@@ -9,7 +9,11 @@
 
 #include "Engines/EngineTestHost.hpp"
 #include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Engines/EngineHost.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 #include "Support/LogCapture.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/ToolScript.hpp"
 
 using namespace std::chrono_literals;
 
@@ -219,7 +223,7 @@ TEST_F(EngineStatusTest, the_terminal_gets_the_script_as_an_argument) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     openInTerminal("/run/user/1/tovrin-sign-in-x/Tovrin Codex Sign In.command",
-                   {{"PATH", "/usr/bin:/bin"}, {"TERMINAL", terminal.string()}});
+                   {{"PATH", "/usr/bin:/bin"}, {"TERMINAL", terminal.string()}, {"SHELL", "/bin/bash"}});
     pollfd ready{reader, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "the terminal did not start";
     std::string received(256, '\0');
@@ -227,7 +231,39 @@ TEST_F(EngineStatusTest, the_terminal_gets_the_script_as_an_argument) {
     ::close(reader);
     ASSERT_GT(count, 0);
     received.resize(static_cast<std::size_t>(count));
-    EXPECT_EQ(received, "-e|/run/user/1/tovrin-sign-in-x/Tovrin Codex Sign In.command|");
+    EXPECT_EQ(received, "-e|/bin/bash|-l|-c|exec /bin/sh \"$0\"|/run/user/1/tovrin-sign-in-x/Tovrin Codex Sign In.command|");
+}
+
+// The script is run by /bin/sh from inside the user's login shell, so it gets the environment
+// the login brings (the search path of a version manager, say), whichever shell that is.
+TEST(EngineStatusSignIn, theLoginShellRunsTheScriptWithSh) {
+    const struct {
+        const char* shell;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"/bin/bash", {"/bin/bash", "-l", "-c", "exec /bin/sh \"$0\"", "/tmp/a b"}},
+        {"/usr/bin/zsh", {"/usr/bin/zsh", "-l", "-c", "exec /bin/sh \"$0\"", "/tmp/a b"}},
+        {"/usr/bin/fish", {"/usr/bin/fish", "-l", "-c", "exec /bin/sh $argv[1]", "/tmp/a b"}},
+        {"/bin/tcsh", {"/bin/tcsh", "-c", "exec /bin/sh $argv[1]:q", "/tmp/a b"}},
+    };
+    for (const auto& testCase : cases) EXPECT_EQ(loginShellRun(testCase.shell, "/tmp/a b"), testCase.words) << testCase.shell;
+
+    // Run for real by the shells that are here, on a script in a folder with a space.
+    TemporaryFolder folder;
+    const auto script = folder / "the script";
+    const auto out = folder / "out";
+    writeFileAtomically(script, "#!/bin/sh\nprintf '%s' \"$MARK\" > " + shellQuoted(out.string()) + "\n", 0700);
+    for (const char* shell : {"/bin/bash", "/bin/dash", "/usr/bin/fish"}) {
+        if (!std::filesystem::exists(shell)) continue;
+        SCOPED_TRACE(shell);
+        std::filesystem::remove(out);
+        std::vector<std::string> words = loginShellRun(shell, script);
+        // The login reads and writes the home folder: the test's own.
+        std::string command = "HOME=" + shellQuoted(folder.path().string()) + " XDG_CONFIG_HOME= XDG_DATA_HOME= MARK=here";
+        for (const auto& word : words) command += " " + shellQuoted(word);
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(readFile(out).value_or(""), "here");
+    }
 }
 
 TEST(EngineStatusSignIn, a_missing_terminal_is_an_error) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ControllerFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 
@@ -114,6 +116,38 @@ TEST_F(RecordingControllerState, theThirtySecondTimerChecksPermissionsOnlyWhileI
     controller().applicationDidBecomeActive();
     EXPECT_EQ(controller().permissionProblem(), RecordingPermissionProblem::microphone);
     EXPECT_EQ(controller().window().model.agenda.refreshes(), refreshes + 2);
+}
+
+// The engines are asked for new questions after processing ends and whenever the library is
+// shown again, but no sooner than twenty minutes after the last questions were written.
+TEST_F(RecordingControllerState, libraryRefreshesRefreshTheSuggestionsAtMostEveryTwentyMinutes) {
+    make();
+    auto& model = controller().window().model;
+    std::vector<std::string> inputs;
+    model.suggestionWriter = [&](const std::string& input, std::function<void(std::optional<std::string>)> done) {
+        inputs.push_back(input);
+        done(std::nullopt); // a run that writes nothing (and saves no file) still counts
+    };
+    const auto transcribed = [&](const std::string& id, const std::string& words) {
+        addRecording(id, RecordingInfo::Kind::screen, queue.now());
+        std::ofstream(library.file(id, "transcript.md")) << "**[00:01]** " << words << "\n";
+    };
+    transcribed("2026-01-01 09.00.00", "The demo went well");
+    pipeline.onChange();
+    ASSERT_EQ(inputs.size(), 1u) << "the end of processing refreshes them";
+
+    queue.advanceBy(60s);
+    transcribed("2026-01-01 09.01.00", "The launch moves to May");
+    pipeline.onChange();
+    controller().refreshRecordings();
+    EXPECT_EQ(inputs.size(), 1u) << "new material a minute later waits";
+    queue.advanceBy(1139s);
+    EXPECT_EQ(inputs.size(), 1u);
+    queue.advanceBy(1s);
+    ASSERT_EQ(inputs.size(), 2u) << "one run at the end of the twenty minutes";
+    EXPECT_NE(inputs[1].find("The launch moves to May"), std::string::npos);
+    queue.advanceBy(1200s);
+    EXPECT_EQ(inputs.size(), 2u) << "no run waits once the material was asked about";
 }
 
 } // namespace

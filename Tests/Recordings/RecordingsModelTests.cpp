@@ -38,6 +38,12 @@ TEST_F(RecordingsModelTest, searchLooksAtTitleSourceNotesAndTranscriptInThatOrde
     addRecording("binary", [](RecordingInfo& r) { r.title = "Binary"; });
     writeFile("binary", "summary.md", "\xff\xfe roadmap");
     writeFile("binary", "transcript.md", "roadmap");
+    addRecording("secret", [](RecordingInfo& r) {
+        r.kind = RecordingInfo::Kind::voiceNote;
+        r.title = "Password field: not pasted";
+        r.secureField = true;
+    });
+    writeFile("secret", "transcript.md", "hunter2 is the password\n");
     model.reload();
     auto find = [&](const std::string& id) {
         for (const auto& r : model.recordings) {
@@ -60,6 +66,8 @@ TEST_F(RecordingsModelTest, searchLooksAtTitleSourceNotesAndTranscriptInThatOrde
         {"roadmap", "bare", false},  // no files: only the title counts
         {"roadmap", "binary", true}, // notes that are not UTF-8 are skipped, the transcript read
         {"\nbudget", "r1", false},   // line breaks are not trimmed
+        {"hunter2", "secret", false},  // a password field's words are never found
+        {"password field", "secret", true},
     };
     for (const auto& c : cases) {
         model.search = c.query;
@@ -683,6 +691,40 @@ TEST_F(RecordingsDictationsTest, attachingTheHistoryGivesAskAndTheSuggestionsIts
     ASSERT_TRUE(model.suggestions.dictations);
     EXPECT_EQ(ids(model.suggestions.dictations(base + 1h)), (std::vector<std::string>{"d1", "d-secret"}))
         << "the suggestions read the history as it is kept and leave secrets out themselves";
+}
+
+TEST_F(RecordingsDictationsTest, aPasswordFieldsVoiceNoteWithoutAnEntryIsListedMasked) {
+    RecordingInfo secret;
+    secret.id = "secret";
+    secret.kind = RecordingInfo::Kind::voiceNote;
+    secret.secureField = true;
+    RecordingInfo plain = secret;
+    plain.id = "plain";
+    plain.secureField = false;
+    const auto merged = model.mergeVoiceNotes({}, {secret, plain});
+    ASSERT_EQ(ids(merged), (std::vector<std::string>{"note:secret", "note:plain"}));
+    EXPECT_EQ(merged[0].reason, SaveReason::secureField);
+    EXPECT_EQ(merged[1].reason, std::nullopt);
+}
+
+TEST_F(RecordingsDictationsTest, reloadingTheDictationsRefreshesTheSuggestionsAndAttachingDoesNot) {
+    int runs = 0;
+    model.suggestionWriter = [&](const std::string&, std::function<void(std::optional<std::string>)> done) {
+        ++runs;
+        done("1. What did I dictate?");
+    };
+    queue.setNow(base + 1h);
+    ASSERT_TRUE(history.save({dictation("d1", base + 50min)}));
+    model.attachDictationHistory();
+    EXPECT_EQ(runs, 0);
+    model.reloadDictations();
+    EXPECT_EQ(runs, 1);
+    ASSERT_TRUE(history.save({dictation("d2", base + 55min), dictation("d1", base + 50min)}));
+    queue.advanceBy(10min);
+    model.reloadDictations();
+    EXPECT_EQ(runs, 1) << "deferred to twenty minutes after the last run";
+    queue.advanceBy(10min);
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(RecordingsDictationsTest, entriesWithEqualDatesKeepTheirOrder) {

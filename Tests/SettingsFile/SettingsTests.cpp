@@ -276,6 +276,14 @@ TEST(DictationSettingsDecoding, readsTheFormerHistorySwitch) {
     EXPECT_EQ(written["history"], "off");
 }
 
+TEST(DictationSettingsDecoding, aSavedFileDropsTheFormerHistorySwitchOnceMigrated) {
+    const Settings settings = Settings::fromJson(json::parse(R"({"dictation": {"keepHistory": false, "newer": 1}})"));
+    const Json dictation = json::parse(settings.encoded())["dictation"];
+    EXPECT_FALSE(dictation.contains("keepHistory")) << dictation.dump();
+    EXPECT_EQ(dictation["history"], "off");
+    EXPECT_EQ(dictation["newer"], 1) << "keys of a newer version stay";
+}
+
 TEST(ModelAndLanguageSettings, writeOnlyThePresentKeys) {
     EXPECT_EQ(ModelSettings{}.toJson(), Json::object());
     EXPECT_EQ(LanguageSettings{}.toJson(), Json::object());

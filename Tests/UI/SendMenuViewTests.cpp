@@ -1,5 +1,8 @@
 #include "OrvelUI/Handoff/SendMenu.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "Support/MemoryKeychain.hpp"
@@ -103,6 +106,48 @@ TEST_F(SendMenuViews, theMenuHoldsTheTaskSectionsWithoutShortcuts) {
     // The menu runs what is chosen: the prompt of both tasks.
     shown->actions()[3]->trigger();
     EXPECT_EQ(copied.back(), Handoff::agentPrompt(context, context.tasks(), false));
+}
+
+// Each half is a button of its own: it takes the focus, Space or Enter presses it, and Down or
+// Alt+Down opens the menu from either half.
+TEST_F(SendMenuViews, eachHalfIsAFocusableButtonTheKeyboardPresses) {
+    auto handoff = controller(HandoffAction::of(Kind::copyMarkdown));
+    std::unique_ptr<SendMenu> menu(menuFor(*handoff, context.tasks()));
+    QAbstractButton* action = menu->actionHalf();
+    QAbstractButton* more = menu->menuHalf();
+    EXPECT_EQ(action->accessibleName(), "Copy as Markdown");
+    EXPECT_EQ(action->toolTip(), "Repeat the last way out for these tasks");
+    EXPECT_EQ(more->accessibleName(), "More ways to send");
+    EXPECT_EQ(more->toolTip(), "Share, copy, or send to an agent or a task system");
+    for (QAbstractButton* half : {action, more})
+        EXPECT_EQ(half->focusPolicy(), Qt::StrongFocus);
+
+    const struct {
+        const char* name;
+        QAbstractButton* half;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool copies;
+        bool opensMenu;
+    } cases[] = {
+        {"Space on the main half", action, Qt::Key_Space, Qt::NoModifier, true, false},
+        {"Return on the main half", action, Qt::Key_Return, Qt::NoModifier, true, false},
+        {"keypad Enter on the main half", action, Qt::Key_Enter, Qt::KeypadModifier, true, false},
+        {"Down on the main half", action, Qt::Key_Down, Qt::NoModifier, false, true},
+        {"Space on the menu half", more, Qt::Key_Space, Qt::NoModifier, false, true},
+        {"Alt+Down on the menu half", more, Qt::Key_Down, Qt::AltModifier, false, true},
+        {"Shift+Down does nothing", more, Qt::Key_Down, Qt::ShiftModifier, false, false},
+    };
+    for (const auto& testCase : cases) {
+        copied.clear();
+        QKeyEvent press(QEvent::KeyPress, testCase.key, testCase.modifiers, testCase.key == Qt::Key_Space ? " " : "");
+        QKeyEvent release(QEvent::KeyRelease, testCase.key, testCase.modifiers, testCase.key == Qt::Key_Space ? " " : "");
+        QApplication::sendEvent(testCase.half, &press);
+        QApplication::sendEvent(testCase.half, &release);
+        EXPECT_EQ(copied.size(), testCase.copies ? 1u : 0u) << testCase.name;
+        EXPECT_EQ(menu->menu()->isVisible(), testCase.opensMenu) << testCase.name;
+        menu->menu()->hide();
+    }
 }
 
 } // namespace

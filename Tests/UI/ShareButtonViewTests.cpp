@@ -1,6 +1,8 @@
 #include "OrvelUI/Handoff/ShareButton.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "Support/MemoryKeychain.hpp"
@@ -68,6 +70,43 @@ TEST_F(ShareButtonViews, thePrimaryHalfSharesOrCopiesTheTeamLink) {
     linkless.performItem(Case::copyLink);
     EXPECT_EQ(copied.size(), 1u);
     EXPECT_FALSE(handoff.status());
+}
+
+TEST_F(ShareButtonViews, eachHalfIsAFocusableButtonWithItsOwnNameAndKeys) {
+    const auto tap = [](QAbstractButton* half, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(half, &press);
+        QApplication::sendEvent(half, &release);
+    };
+    ShareButton button(handoff, settings, keychain, options(false));
+    ASSERT_TRUE(button.actionHalf());
+    EXPECT_EQ(button.actionHalf()->accessibleName(), "Share");
+    EXPECT_EQ(button.actionHalf()->toolTip(), "Share with the team");
+    EXPECT_EQ(button.menuHalf()->accessibleName(), "More ways to share");
+    EXPECT_EQ(button.menuHalf()->toolTip(), "Copy, email, open in an agent, or send to a task system");
+    tap(button.actionHalf(), Qt::Key_Return);
+    EXPECT_EQ(sets, std::vector<bool>{true});
+    tap(button.actionHalf(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(button.menu()->isVisible());
+    button.menu()->hide();
+
+    ShareButton shared(handoff, settings, keychain, options(true));
+    EXPECT_EQ(shared.actionHalf()->accessibleName(), "Copy Link");
+    tap(shared.actionHalf(), Qt::Key_Space);
+    EXPECT_EQ(copied, std::vector<std::string>{"tovrin://recordings/open?id=r&team=1"});
+
+    ShareButton elsewhere(handoff, settings, keychain, options(std::nullopt));
+    EXPECT_FALSE(elsewhere.actionHalf()->isEnabled()) << "no sharing here: the primary half cannot be pressed";
+
+    ShareButton::Options only = options(false);
+    only.menuOnly = true;
+    ShareButton menuOnly(handoff, settings, keychain, only);
+    EXPECT_EQ(menuOnly.actionHalf(), nullptr);
+    EXPECT_EQ(menuOnly.menuHalf()->accessibleName(), "Share");
+    tap(menuOnly.menuHalf(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(menuOnly.menu()->isVisible());
+    menuOnly.menu()->hide();
 }
 
 TEST_F(ShareButtonViews, theTeamItemsStayWithTheButtonAndTheRestGoToThePage) {

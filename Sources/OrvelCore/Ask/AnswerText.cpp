@@ -1,10 +1,12 @@
 #include "OrvelCore/Ask/AnswerText.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 
 #include "OrvelCore/Foundation/Regex.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/TranscriptDocument.hpp"
 
@@ -246,14 +248,25 @@ std::vector<TextRun> inlineMarkdown(std::string_view text) {
 }
 
 std::optional<Citation> parseCitationLink(std::string_view link) {
-    if (!link.starts_with(citeScheme)) return std::nullopt;
-    const std::string_view rest = link.substr(citeScheme.size());
-    const auto slash = rest.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    const auto source = wholeNumber(rest.substr(0, slash));
-    const auto seconds = wholeNumber(rest.substr(slash + 1));
-    if (!source || !seconds || *seconds < 0) return std::nullopt;
-    return Citation{*source, *seconds};
+    const auto url = URLComponents::parse(link);
+    if (!url || url->scheme != "tovrin-cite" || !url->host || url->host->empty()) return std::nullopt;
+    // The host is the recording's number: an optional sign and digits, nothing else.
+    const std::string& host = *url->host;
+    std::string_view digits = host;
+    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const auto source = wholeNumber(host.front() == '+' ? std::string_view(host).substr(1) : std::string_view(host));
+    if (!source) return std::nullopt;
+    // The moment: the last path component as a number; anything else starts at the beginning.
+    double seconds = 0;
+    const std::string component = url->lastPathComponent();
+    if (!component.empty()) {
+        double read = 0;
+        const auto [end, error] = std::from_chars(component.data(), component.data() + component.size(), read);
+        if (error == std::errc() && end == component.data() + component.size() && std::isfinite(read)) seconds = read;
+    }
+    return Citation{*source, seconds};
 }
 
 } // namespace tovrin::AskAnswer

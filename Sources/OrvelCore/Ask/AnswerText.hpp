@@ -34,10 +34,11 @@ struct TextRun {
     bool operator==(const TextRun&) const = default;
 };
 
-// A cited moment named by a citation link: the 1-based recording number and whole seconds.
+// A cited moment named by a citation link: the recording number (1-based when it names one)
+// and the seconds into it.
 struct Citation {
     std::int64_t source = 0;
-    std::int64_t seconds = 0;
+    double seconds = 0;
     bool operator==(const Citation&) const = default;
 };
 
@@ -53,7 +54,8 @@ std::vector<TextRun> citedText(std::string_view text);
 // anything else, and a delimiter that is never closed, stays as written.
 std::vector<TextRun> inlineMarkdown(std::string_view text);
 
-// "tovrin-cite://2/65" read back; none for any other link.
+// "tovrin-cite://2/65" read back: the scheme exactly, the host a signed whole number, the last
+// path component the seconds (0 when it is no number); none for any other link.
 std::optional<Citation> parseCitationLink(std::string_view link);
 
 } // namespace tovrin::AskAnswer

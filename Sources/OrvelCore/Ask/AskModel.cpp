@@ -130,6 +130,8 @@ void AskModel::ask(std::optional<std::string> question, std::optional<std::strin
     // input has room for them.
     for (const RecordingInfo& record : m_library.all()) {
         if (record.transcript != RecordingInfo::Stage::done || (scope && record.id != *scope)) continue;
+        // Words dictated into a password field are a secret: they never reach an engine.
+        if (record.secureField) continue;
         turn.sources.push_back(OpenRecording::mine(record.id));
         Source source{.id = OpenRecording::mine(record.id), .title = record.displayTitle(), .date = record.createdAt};
         if (!pending->block.full()) {

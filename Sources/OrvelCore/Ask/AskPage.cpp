@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "OrvelCore/Ask/AnswerText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Regex.hpp"
-#include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 
 namespace tovrin::AskPage {
@@ -58,29 +56,10 @@ std::vector<RecordingInfo> citedRecordings(std::string_view answer, const AskMod
 }
 
 std::optional<CitedMoment> citedMoment(std::string_view link, const AskModel::Turn& turn) {
-    const auto url = URLComponents::parse(link);
-    if (!url || url->scheme != "tovrin-cite" || !url->host || url->host->empty()) return std::nullopt;
-    // The host is the recording's number: an optional sign and digits, nothing else.
-    const std::string& host = *url->host;
-    std::string_view digits = host;
-    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const auto citation = AskAnswer::parseCitationLink(link);
+    if (!citation || citation->source < 1 || static_cast<std::uint64_t>(citation->source) > turn.sources.size())
         return std::nullopt;
-    std::int64_t number = 0;
-    const char* first = host.data() + (host.front() == '+' ? 1 : 0);
-    const auto [end, error] = std::from_chars(first, host.data() + host.size(), number);
-    if (error != std::errc() || end != host.data() + host.size()) return std::nullopt;
-    if (number < 1 || static_cast<std::uint64_t>(number) > turn.sources.size()) return std::nullopt;
-    // The moment: the last path component as a number; anything else starts at the beginning.
-    double seconds = 0;
-    const std::string component = url->lastPathComponent();
-    if (!component.empty()) {
-        double read = 0;
-        const auto [readEnd, readError] = std::from_chars(component.data(), component.data() + component.size(), read);
-        if (readError == std::errc() && readEnd == component.data() + component.size() && std::isfinite(read))
-            seconds = read;
-    }
-    return CitedMoment{turn.sources[static_cast<std::size_t>(number - 1)], seconds};
+    return CitedMoment{turn.sources[static_cast<std::size_t>(citation->source - 1)], citation->seconds};
 }
 
 std::string SourceDescription::detail() const {

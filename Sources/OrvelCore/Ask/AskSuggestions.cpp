@@ -79,6 +79,8 @@ std::vector<AskSuggestions::Item> AskSuggestions::items(Date now) const {
     std::vector<Item> items;
     for (const RecordingInfo& record : m_library.all()) {
         if (record.createdAt < start || record.transcript != RecordingInfo::Stage::done) continue;
+        // Words dictated into a password field are a secret: they never reach an engine.
+        if (record.secureField) continue;
         const auto folder = m_library.folder(record.id);
         const std::string transcript = readTextOrEmpty(folder / "transcript.md");
         const std::string text = record.kind == RecordingInfo::Kind::voiceNote
@@ -202,6 +204,8 @@ void AskSuggestions::refresh(Date now, bool force) {
         return;
     }
     if (m_saved && m_saved->basis == fingerprint) return;
+    // Engines that cannot run are neither asked now nor waited for.
+    if (canRun && !canRun()) return;
     // The last run counts from what it wrote, or from a run that wrote nothing, whichever is later.
     std::optional<Date> last = m_saved ? std::optional(m_saved->written) : std::nullopt;
     if (m_quietSince && (!last || *m_quietSince > *last)) last = m_quietSince;
@@ -221,6 +225,8 @@ void AskSuggestions::pageShown() {
         refresh(m_clock.now(), true);
     });
 }
+
+void AskSuggestions::materialChanged() { refresh(m_clock.now(), false); }
 
 void AskSuggestions::start(Date now, std::string fingerprint, std::size_t itemCount, std::string input) {
     if (canRun && !canRun()) return;

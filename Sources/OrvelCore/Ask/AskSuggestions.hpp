@@ -70,6 +70,9 @@ public:
     // The Ask page was shown: a forced refresh at the clock's time, on the main queue once
     // the showing is over. Material that is unchanged is still never asked about again.
     void pageShown();
+    // What the suggestions are written from may have changed (the library or the dictations
+    // were read again): an unforced refresh at the clock's time.
+    void materialChanged();
 
     const std::vector<std::string>& questions() const { return m_questions; }
     bool writing() const { return m_writing; }

@@ -27,7 +27,8 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
     std::optional<std::string> noteID;
     if (dictation.kept == Kept::voiceNote) {
         try {
-            const auto note = m_services.notes.save(dictation.text, dictation.samples, dictation.date, dictation.app);
+            const auto note = m_services.notes.save(dictation.text, dictation.samples, dictation.date, dictation.app,
+                                                    dictation.reason == SaveReason::secureField);
             noteID = note.id;
             if (onVoiceNote) onVoiceNote(note);
             if (settings.keepVoiceNoteAudio) {

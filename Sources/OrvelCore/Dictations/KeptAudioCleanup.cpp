@@ -34,7 +34,8 @@ std::optional<Pending> pendingOf(const Json& value) {
 
 } // namespace
 
-int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vector<RecordingInfo>>& records, Date now) {
+int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vector<RecordingInfo>>& records, Date now,
+                         const AudioMove& move) {
     const auto all = records ? *records : notes.library.all();
     notes.settleStagedAudio(all, false, true, now);
     int count = 0;
@@ -54,7 +55,7 @@ int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vecto
         const auto staged = folder / (".deleting-" + listed.videoFile);
         std::error_code error;
         if (Paths::fileType(audio)) {
-            error = moveDictationAudio(audio, staged);
+            error = move(audio, staged);
             if (error) continue;
         }
         RecordingInfo record = listed;
@@ -77,7 +78,7 @@ int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vecto
 void KeptAudioCleanup::removeKeptAudio(bool voiceNotes, bool dictations) {
     bool voiceNotesRemain = false;
     if (voiceNotes) {
-        removeVoiceNoteAudio(notes, std::nullopt, now());
+        removeVoiceNoteAudio(notes, std::nullopt, now(), moveAudio);
         if (dictations) history.removeAllAudio();
         for (const auto& record : notes.library.all()) {
             if (record.kind == RecordingInfo::Kind::voiceNote && !record.videoFile.empty()) voiceNotesRemain = true;

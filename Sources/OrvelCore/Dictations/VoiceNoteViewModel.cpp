@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "OrvelCore/Dictation/SaveReason.hpp"
 #include "OrvelCore/Dictations/DictationRowModel.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
@@ -63,6 +64,11 @@ std::optional<std::string> VoiceNoteViewModel::transcript() const {
     }
 }
 
+std::optional<std::string> VoiceNoteViewModel::shownText() const {
+    if (m_info.secureField) return label(SaveReason::secureField);
+    return transcript();
+}
+
 std::string VoiceNoteViewModel::subtitle() const {
     std::string text = dayLabel(m_info.createdAt) + " · " + timeOfDayLabel(m_info.createdAt);
     if (m_info.source) text += " · " + localizedFormat("Dictated in %@", {*m_info.source});
@@ -79,7 +85,10 @@ void VoiceNoteViewModel::back() {
 void VoiceNoteViewModel::copyText() {
     const auto text = transcript();
     if (!text) return;
-    m_pasteboard.write(*text, {});
+    // The words of a password field go out marked, so clipboard managers do not keep them.
+    std::vector<PasteboardMarker> markers;
+    if (m_info.secureField) markers.push_back(PasteboardMarker::concealed);
+    m_pasteboard.write(*text, markers);
     m_copied = true;
     changed.emit();
     const auto timer = std::make_shared<MainQueue::TimerID>();

@@ -41,6 +41,8 @@ public:
     std::optional<std::filesystem::path> audioFile() const;
     // The plain text of "transcript.md"; none when it is missing or cannot be read.
     std::optional<std::string> transcript() const;
+    // The text the page shows: the transcript, or the mask for a note from a password field.
+    std::optional<std::string> shownText() const;
     // Date, time, "Dictated in …" and length, joined with " · ".
     std::string subtitle() const;
     // What the audio of the view is loaded for: the record's id, "|" and its media name.

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "OrvelCore/Dictation/DictationArchive.hpp"
+#include "OrvelCore/Dictation/SaveReason.hpp"
 #include "OrvelCore/Dictations/DictationAudio.hpp"
 #include "OrvelCore/Dictations/PlainTranscriptText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -67,8 +68,11 @@ namespace {
 
 // The fields every voice note's record holds once it is finished.
 void describe(RecordingInfo& note, std::string_view text, const std::vector<float>& samples,
-              const std::optional<std::string>& app) {
-    note.title = voiceNoteTitle(text);
+              const std::optional<std::string>& app, bool secureField) {
+    // The words of a password field stay in the transcript only: the record, read by every
+    // list, holds the mask.
+    note.secureField = secureField;
+    note.title = secureField ? label(SaveReason::secureField) : voiceNoteTitle(text);
     note.duration = static_cast<double>(samples.size()) / 16000.0;
     note.hasMicrophone = true;
     note.transcript = RecordingInfo::Stage::done;
@@ -88,8 +92,8 @@ void saveStaged(const RecordingLibrary& library, const RecordingInfo& note) {
 
 RecordingInfo VoiceNotes::complete(RecordingInfo note, std::string_view text, const std::vector<float>& samples,
                                    const std::optional<std::string>& app, bool keepAudio,
-                                   MediaWriterFactory& writers) const {
-    describe(note, text, samples, app);
+                                   MediaWriterFactory& writers, bool secureField) const {
+    describe(note, text, samples, app, secureField);
     saveStaged(library, note);
     if (keepAudio && !samples.empty() && !note.videoFile.empty()) {
         const auto file = library.file(note.id, note.videoFile);
@@ -112,9 +116,9 @@ RecordingInfo VoiceNotes::complete(RecordingInfo note, std::string_view text, co
 }
 
 RecordingInfo VoiceNotes::save(std::string_view text, const std::vector<float>& samples, Date date,
-                               const std::optional<std::string>& app) const {
+                               const std::optional<std::string>& app, bool secureField) const {
     RecordingInfo note = library.create(date, RecordingInfo::Kind::voiceNote);
-    describe(note, text, samples, app);
+    describe(note, text, samples, app, secureField);
     const auto folder = library.folder(note.id);
     try {
         saveStaged(library, note);
@@ -130,6 +134,25 @@ RecordingInfo VoiceNotes::save(std::string_view text, const std::vector<float>& 
     }
     ::chmod(folder.c_str(), 0700);
     return note;
+}
+
+bool VoiceNotes::copyText(const std::string& id, Pasteboard& pasteboard) const {
+    std::optional<RecordingInfo> note;
+    std::optional<std::string> markdown;
+    try {
+        note = library.load(id);
+        if (!note || note->kind != RecordingInfo::Kind::voiceNote) return false;
+        markdown = readFile(library.file(id, "transcript.md"), {.followLinks = false});
+    } catch (const std::exception& error) {
+        Log::info(std::string("voice note: cannot read it to copy: ") + error.what());
+        return false;
+    }
+    if (!markdown) return false;
+    // The words of a password field go out marked, so clipboard managers do not keep them.
+    std::vector<PasteboardMarker> markers;
+    if (note->secureField) markers.push_back(PasteboardMarker::concealed);
+    pasteboard.write(plainTranscriptText(Unicode::decodedOrEmpty(*markdown)), markers);
+    return true;
 }
 
 fs::path VoiceNotes::stagingFile(const RecordingInfo& note) const {

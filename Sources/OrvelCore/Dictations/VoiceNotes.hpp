@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Platform/MediaWriter.hpp"
+#include "OrvelCore/Platform/Pasteboard.hpp"
 #include "OrvelCore/Transcription/RecordingTranscript.hpp"
 
 namespace tovrin {
@@ -22,20 +23,28 @@ struct VoiceNotes {
     RecordingLibrary library;
 
     // Saves a voice note of the text; throws the first error, after removing the folder it made.
+    // `secureField`: the words were meant for a password field; the note is marked and titled
+    // with the mask.
     RecordingInfo save(std::string_view text, const std::vector<float>& samples, Date date,
-                       const std::optional<std::string>& app) const;
+                       const std::optional<std::string>& app, bool secureField = false) const;
 
     // Fills in `note`, a record just made by `library.create`, as a finished voice note of
     // `text`, writing its audio at once when `keepAudio` holds: the way sample notes are made
     // for the design pictures. An audio file that cannot be written is logged and left out;
     // any other failure is thrown.
     RecordingInfo complete(RecordingInfo note, std::string_view text, const std::vector<float>& samples,
-                           const std::optional<std::string>& app, bool keepAudio, MediaWriterFactory& writers) const;
+                           const std::optional<std::string>& app, bool keepAudio, MediaWriterFactory& writers,
+                           bool secureField = false) const;
 
     // The attachment of encoded audio, staged as ".encoding-<audio name>" in the note's folder:
     // re-reads the record, moves the file to its name and saves the record naming it. Any
     // failure deletes the staged file and answers none.
     std::optional<RecordingInfo> attachStagedAudio(const RecordingInfo& note) const;
+
+    // Copies the plain text of the voice note with this id, marked concealed for a note from
+    // a password field; false (the clipboard untouched) when there is no such note or its
+    // transcript cannot be read.
+    bool copyText(const std::string& id, Pasteboard& pasteboard) const;
 
     // The staging file of the note's audio while it is encoded.
     std::filesystem::path stagingFile(const RecordingInfo& note) const;

@@ -27,6 +27,14 @@ EngineHost EngineHost::current(MainQueue& queue) {
     return host;
 }
 
+std::vector<std::string> loginShellRun(const std::string& shell, const std::filesystem::path& script) {
+    // The script is POSIX sh whatever the login shell is; the shell only brings its environment.
+    const std::string kind = std::filesystem::path(shell).filename().string();
+    if (kind == "fish") return {shell, "-l", "-c", "exec /bin/sh $argv[1]", script.string()};
+    if (kind == "csh" || kind == "tcsh") return {shell, "-c", "exec /bin/sh $argv[1]:q", script.string()};
+    return {shell, "-l", "-c", "exec /bin/sh \"$0\"", script.string()};
+}
+
 void openInTerminal(const std::filesystem::path& script, const CLIProcess::Environment& environment) {
     std::string terminal = "x-terminal-emulator";
     if (const auto it = environment.find("TERMINAL"); it != environment.end() && !it->second.empty()) {
@@ -37,7 +45,10 @@ void openInTerminal(const std::filesystem::path& script, const CLIProcess::Envir
     std::optional<std::filesystem::path> program =
         terminal.find('/') == std::string::npos ? findProgram(terminal) : std::filesystem::path(terminal);
     if (!program) throw std::system_error(ENOENT, std::generic_category(), "no terminal named " + terminal);
-    if (!spawnDetached({program->string(), "-e", script.string()})) {
+    std::vector<std::string> arguments{program->string(), "-e"};
+    for (std::string& argument : loginShellRun(CLIProcess::loginShell(environment), script))
+        arguments.push_back(std::move(argument));
+    if (!spawnDetached(arguments)) {
         throw std::system_error(ECHILD, std::generic_category(), "cannot start " + terminal);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "OrvelCore/Engines/CLIProcess.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -31,8 +33,13 @@ struct EngineHost {
 
 // Starts the user's terminal on the script in a session of its own that this program never
 // waits for: the program named by TERMINAL when it is set, else x-terminal-emulator, with
-// the arguments "-e" and the script's path (an argument vector, no shell). Throws
-// std::system_error when it cannot start.
+// "-e" and the words of `loginShellRun` for the user's login shell (an argument vector, never
+// one string for a shell to split). Throws std::system_error when it cannot start.
 void openInTerminal(const std::filesystem::path& script, const CLIProcess::Environment& environment);
+
+// The login shell's words that run the sh script with the environment the user's login
+// brings: "-l -c 'exec /bin/sh "$0"' <script>" for sh-like shells, and the forms fish and csh
+// read.
+std::vector<std::string> loginShellRun(const std::string& shell, const std::filesystem::path& script);
 
 } // namespace tovrin

@@ -51,6 +51,7 @@ const std::initializer_list<std::string_view> knownFields = {
     "shareHintDismissed",
     "doneChanges",
     "sentTasks",
+    "secureField",
 };
 
 template <class T>
@@ -166,6 +167,7 @@ RecordingInfo RecordingInfo::fromJson(const Json& object) {
     json::read(object, "shareHintDismissed", info.shareHintDismissed);
     json::read(object, "doneChanges", info.doneChanges);
     json::read(object, "sentTasks", info.sentTasks);
+    json::read(object, "secureField", info.secureField);
     info.otherFields = json::unknownMembers(object, knownFields);
     return info;
 }
@@ -221,6 +223,8 @@ Json RecordingInfo::toJson() const {
     writeIfSet(object, "template", template_);
     writeIfSet(object, "endedWith", endedWith);
     if (writer) object["writer"] = writer->toJson();
+    // Written only when set, so the records of every other recording stay as they were.
+    if (secureField) object["secureField"] = true;
     json::mergeMissing(object, otherFields);
     return object;
 }
@@ -258,6 +262,8 @@ void RecordingInfo::keepEdits(const RecordingInfo& stored) {
     doneChanges = stored.doneChanges;
     template_ = stored.template_;
     shareHintDismissed = stored.shareHintDismissed;
+    // Once set the mark is never lost, whatever copy of the record is saved.
+    secureField = secureField || stored.secureField;
 }
 
 void RecordingInfo::addSentTask(const std::string& taskKey, SentTask task) {

@@ -84,6 +84,9 @@ struct RecordingInfo {
     bool shareHintDismissed = false;
     std::vector<std::string> doneChanges; // task keys
     SentTasks sentTasks;
+    // A voice note of words dictated into a password field: its words stay in "transcript.md"
+    // only, are never shown, searched or given to an engine, and are copied as concealed.
+    bool secureField = false;
     Json otherFields = Json::object(); // keys of a newer version, by key
 
     // Throws DecodingError naming the key that was wrong.
@@ -101,7 +104,7 @@ struct RecordingInfo {
 
     // Copies into this record, about to be saved, what views may have changed in the stored
     // copy meanwhile: a non-empty title, the meeting title and identity when set, the shared
-    // flag, the done tasks, the template and the dismissed share hint.
+    // flag, the done tasks, the template, the dismissed share hint and the password-field mark.
     void keepEdits(const RecordingInfo& stored);
 
     // Records a sent task under `taskKey`, first dropping earlier entries for the same

@@ -310,8 +310,10 @@ std::string shellQuoted(std::string_view text) {
     return "'" + Unicode::replacingAll(text, "'", "'\\''") + "'";
 }
 
-std::string launchScript(Agent agent, const std::filesystem::path& promptFile, const std::filesystem::path& folder) {
-    return "#!/bin/sh\ncd " + shellQuoted(folder.string()) + " || exit 1\n" + std::string(rawValue(agent)) + " \"$(cat " +
+std::string launchScript(Agent agent, const std::filesystem::path& promptFile, const std::filesystem::path& folder,
+                         const std::optional<std::filesystem::path>& program) {
+    const std::string command = program ? shellQuoted(program->string()) : std::string(rawValue(agent));
+    return "#!/bin/sh\ncd " + shellQuoted(folder.string()) + " || exit 1\n" + command + " \"$(cat " +
            shellQuoted(promptFile.string()) + ")\"\n";
 }
 

@@ -51,8 +51,10 @@ std::string webAgentURL(std::string_view base, std::string_view prompt);
 std::string agentPrompt(const HandoffContext& context, const std::optional<std::vector<HandoffTask>>& tasks, bool files);
 
 // The sh script a terminal runs: enter `folder` (or stop with status 1), then start the agent
-// with the prompt file's text as its one argument. Both paths are single-quoted for sh.
-std::string launchScript(Agent agent, const std::filesystem::path& promptFile, const std::filesystem::path& folder);
+// with the prompt file's text as its one argument. `program` is where the engines found the
+// agent; without one the script names it ("claude", "codex"). Every path is single-quoted for sh.
+std::string launchScript(Agent agent, const std::filesystem::path& promptFile, const std::filesystem::path& folder,
+                         const std::optional<std::filesystem::path>& program = std::nullopt);
 
 // `text` in single quotes for sh, each single quote in it written '\''.
 std::string shellQuoted(std::string_view text);

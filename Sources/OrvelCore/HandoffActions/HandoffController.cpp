@@ -352,19 +352,35 @@ void HandoffController::launchAgent(Handoff::Agent agent, const std::string& fol
     withAgentMaterial(context, tasks, exporter,
                       [this, agent, folder, name, recordingFolder](const HandoffContext& material,
                                                                    const std::optional<std::vector<HandoffTask>>& chosen) {
+                          std::filesystem::path prompt;
                           try {
-                              const std::filesystem::path prompt = writeAgentPrompt(material, chosen, recordingFolder);
-                              const std::filesystem::path script = scratch().writeFile(
-                                  AgentHandoff::scriptName(agent, randomUUID()), Handoff::launchScript(agent, prompt, folder), 0700);
-                              if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
-                              openTerminal(script);
+                              prompt = writeAgentPrompt(material, chosen, recordingFolder);
                           } catch (...) {
                               fail(std::current_exception());
                               return;
                           }
-                          std::filesystem::path shown(folder);
-                          if (!shown.has_filename()) shown = shown.parent_path();
-                          show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+                          // The terminal starts the command the engines use, not whatever its
+                          // own search path finds first.
+                          const std::weak_ptr<bool> alive = m_alive;
+                          auto start = [this, alive, agent, folder, name, prompt](std::optional<std::filesystem::path> program) {
+                              const auto living = alive.lock();
+                              if (!living || !*living) return;
+                              try {
+                                  const std::filesystem::path script =
+                                      scratch().writeFile(AgentHandoff::scriptName(agent, randomUUID()),
+                                                          Handoff::launchScript(agent, prompt, folder, program), 0700);
+                                  if (!openTerminal) throw std::runtime_error("no terminal to run " + script.string());
+                                  openTerminal(script);
+                              } catch (...) {
+                                  fail(std::current_exception());
+                                  return;
+                              }
+                              std::filesystem::path shown(folder);
+                              if (!shown.has_filename()) shown = shown.parent_path();
+                              show(localizedFormat("%@ opened in %@", {name, shown.filename().string()}));
+                          };
+                          if (findAgent) findAgent(agent, std::move(start));
+                          else start(std::nullopt);
                       });
 }
 

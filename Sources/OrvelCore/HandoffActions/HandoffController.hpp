@@ -159,6 +159,10 @@ public:
     // script (throws when it cannot start); the plain-text pasteboard; the folder panel; the clock.
     std::filesystem::path scratchParent = std::filesystem::temp_directory_path();
     std::function<void(const std::filesystem::path& script)> openTerminal;
+    // Where the engines find an agent's command (through the login shell); none when they do
+    // not. Unset, the launch script names the command bare.
+    std::function<void(Handoff::Agent agent, std::function<void(std::optional<std::filesystem::path> program)> found)>
+        findAgent;
     std::function<void(const std::string& text)> copyText;
     // The folder panel: answers the chosen folder, none when cancelled.
     std::function<void(Handoff::Agent agent, std::function<void(std::optional<std::string> folder)> chosen)> askForFolder;

@@ -1,5 +1,6 @@
 #include "OrvelCore/HandoffActions/HandoffWiring.hpp"
 
+#include "OrvelCore/Notes/EngineStatus.hpp"
 #include "OrvelCore/Tasks/MCPTaskCreation.hpp"
 
 namespace tovrin::HandoffWiring {
@@ -21,6 +22,9 @@ void connect(HandoffController& controller, const SettingsStore& settings, const
                                      });
     };
     if (host.openInTerminal) controller.openTerminal = host.openInTerminal;
+    controller.findAgent = [&host](Handoff::Agent agent, std::function<void(std::optional<std::filesystem::path>)> found) {
+        EngineStatus::findExecutable(host, std::string(rawValue(agent)), false, std::move(found));
+    };
     controller.scratchParent = host.scratchParent;
 }
 

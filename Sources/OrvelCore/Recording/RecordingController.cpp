@@ -140,10 +140,7 @@ void RecordingController::wire() {
         if (showJoinTeam) showJoinTeam(url);
     });
 
-    m_services.pipeline.onChange = weakly([this] {
-        refreshRecents();
-        if (m_window.isVisible()) m_window.model.reload();
-    });
+    m_services.pipeline.onChange = weakly([this] { refreshRecordings(); });
 
     model.onRedo = weakly([this](const std::string& id) {
         if (!isBusy(id)) m_services.pipeline.redo(id);
@@ -378,6 +375,7 @@ void RecordingController::fixRecording() {
 void RecordingController::refreshRecordings() {
     refreshRecents();
     if (m_window.isVisible()) m_window.model.reload();
+    m_window.model.suggestions.materialChanged();
 }
 
 void RecordingController::refreshRecents() {
@@ -807,8 +805,7 @@ void RecordingController::noticeRecovered(const std::vector<RecordingInfo>& foun
     }
     for (const auto& record : records)
         m_services.pipeline.enqueue(record.id);
-    refreshRecents();
-    if (m_window.isVisible()) m_window.model.reload();
+    refreshRecordings();
 
     const RecordingInfo* newest = &records.front();
     for (const auto& record : records)

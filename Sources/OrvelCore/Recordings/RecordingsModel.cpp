@@ -83,6 +83,8 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
     handoff.openIntegrations = [this, life] {
         if (life.lock() && onOpenIntegrations) onOpenIntegrations();
     };
+    // Without an engine to write them, no questions are asked for, and no later run waits.
+    suggestions.canRun = [this] { return static_cast<bool>(suggestionWriter); };
     // The team's shared recordings, while a team storage is set up, with their texts read
     // from the team storage; a text that cannot be read is left out of the question.
     ask.team = [this, life]() -> std::optional<AskModel::Team> {
@@ -163,6 +165,7 @@ std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() c
 
 void RecordingsModel::reloadDictations() {
     rebuildDictations(library.all());
+    suggestions.materialChanged();
 }
 
 void RecordingsModel::rebuildDictations(const std::vector<RecordingInfo>& listed) {
@@ -216,6 +219,7 @@ RecordingsModel::mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
         entry.kept = FinishedDictation::Kept::voiceNote;
         entry.app = note.source;
         entry.noteID = note.id;
+        if (note.secureField) entry.reason = SaveReason::secureField; // drawn masked, never searched
         entries.push_back(std::move(entry));
     }
     std::stable_sort(
@@ -234,7 +238,7 @@ void RecordingsModel::attachDictationHistory() {
         if (!life.lock() || !dictationHistory) return std::vector<DictationHistory::Entry>{};
         return dictationHistory->entries(moment);
     };
-    reloadDictations();
+    rebuildDictations(library.all());
 }
 
 void RecordingsModel::open(const std::string& id, bool team, std::optional<double> seek) {
@@ -267,6 +271,7 @@ bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     // The folder's path as `RecordingLibrary::folder` makes it, without building a `path`:
     // this runs for every recording at each keystroke.
     if (!Paths::isSingleComponent(info.id)) return false; // an id that names no folder has no files
+    if (info.secureField) return false; // words never shown cannot be found either
     std::string file = library.root.native();
     if (!file.empty() && file.back() != '/') file += '/';
     file += info.id;

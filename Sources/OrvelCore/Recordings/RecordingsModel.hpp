@@ -170,7 +170,7 @@ public:
     // that is no longer listed.
     void reload();
     // Deletes the history entries of voice notes whose folder is gone, then rebuilds
-    // `dictations`.
+    // `dictations`; the suggestions then see whether they have new material.
     void reloadDictations();
     void attachDictationHistory();
     void open(const std::string& id, bool team, std::optional<double> seek);

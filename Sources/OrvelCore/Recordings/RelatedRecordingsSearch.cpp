@@ -205,7 +205,8 @@ void Search::refreshIfNeeded() {
     for (const auto& recording : m_model.recordings) {
         if (!(recording.duration > 0)) continue;
         std::optional<std::filesystem::path> file;
-        if (recording.transcript == RecordingInfo::Stage::done) {
+        // The words of a password field are matched against nothing.
+        if (recording.transcript == RecordingInfo::Stage::done && !recording.secureField) {
             try {
                 file = m_model.library.file(recording.id, "transcript.md");
             } catch (const std::exception&) {

@@ -174,6 +174,8 @@ void SendMenuItems::copyCommand(HandoffAgent agent) {
     if (!context) return;
     const auto made = context();
     if (!made) return;
+    // The cards of the timed tasks are made first, which takes a moment.
+    m_handoff.showWorking(localized("Making the evidence\u2026"));
     m_handoff.copyAgentCommand(handoffAgent(agent), *made, only, recordingFolder, exporter);
 }
 

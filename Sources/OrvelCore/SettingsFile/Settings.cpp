@@ -1,5 +1,7 @@
 #include "OrvelCore/SettingsFile/Settings.hpp"
 
+#include <algorithm>
+
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 
 namespace tovrin {
@@ -14,21 +16,23 @@ const std::initializer_list<std::string_view> knownSections = {
 // version, or ones the user added. A key the section writes only for some values (an optional
 // setting) counts as known when either the defaults or the decoded value write it; when
 // neither does, the value read decoded to "absent" and writing it back reads the same. A
-// former key that a decoder still reads but no longer writes ("keepHistory") is kept too,
-// which is harmless: the key that replaced it is always written and is read first.
+// `former` key, which a decoder still reads but has migrated to the key that replaced it, is
+// dropped, so that the next save leaves it out.
 template <class Section>
-Json keysNotWritten(const Json& object, const Section& section) {
+Json keysNotWritten(const Json& object, const Section& section, std::initializer_list<std::string_view> former) {
     const Json written = section.toJson();
     const Json defaults = Section{}.toJson();
     Json extra = Json::object();
     for (auto it = object.begin(); it != object.end(); ++it) {
+        if (std::find(former.begin(), former.end(), it.key()) != former.end()) continue;
         if (!written.contains(it.key()) && !defaults.contains(it.key())) extra[it.key()] = it.value();
     }
     return extra;
 }
 
 template <class Section>
-void readSection(const Json& document, std::string_view key, Section& section, Json& otherKeys) {
+void readSection(const Json& document, std::string_view key, Section& section, Json& otherKeys,
+                 std::initializer_list<std::string_view> former = {}) {
     const auto it = document.find(key);
     if (it == document.end() || it->is_null()) return;
     try {
@@ -36,7 +40,7 @@ void readSection(const Json& document, std::string_view key, Section& section, J
     } catch (const DecodingError& error) {
         throw DecodingError(std::string(key) + ": " + error.what());
     }
-    if (Json extra = keysNotWritten(*it, section); !extra.empty()) otherKeys[std::string(key)] = std::move(extra);
+    if (Json extra = keysNotWritten(*it, section, former); !extra.empty()) otherKeys[std::string(key)] = std::move(extra);
 }
 
 } // namespace
@@ -51,7 +55,7 @@ Settings Settings::fromJson(const Json& document) {
     readSection(document, "team", settings.team, settings.otherKeys);
     readSection(document, "hotkey", settings.hotkey, settings.otherKeys);
     readSection(document, "dictionary", settings.dictionary, settings.otherKeys);
-    readSection(document, "dictation", settings.dictation, settings.otherKeys);
+    readSection(document, "dictation", settings.dictation, settings.otherKeys, {"keepHistory"});
     readSection(document, "dock", settings.dock, settings.otherKeys);
     readSection(document, "shortcuts", settings.shortcuts, settings.otherKeys);
     readSection(document, "onboarding", settings.onboarding, settings.otherKeys);

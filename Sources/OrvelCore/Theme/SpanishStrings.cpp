@@ -465,6 +465,7 @@ std::string_view spanishStringsFile() {
 "Repeat the last way out (the menu has the rest)" = "Repetir el último envío (el menú tiene el resto)";
 "Repeat the last way out for these tasks" = "Repetir el último envío con estas tareas";
 "Send" = "Enviar";
+"Share, copy, or send to an agent or a task system" = "Compartir, copiar o enviar a un agente o a un gestor de tareas";
 "Copy the link that opens this recording for the team" = "Copiar el enlace que abre esta grabación para el equipo";
 "Copy, email, open in an agent, or send to a task system" = "Copiar, enviar por correo, abrir en un agente o enviar a un gestor de tareas";
 "Dismiss" = "Descartar";

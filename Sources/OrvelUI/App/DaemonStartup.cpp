@@ -480,7 +480,8 @@ bool DaemonStartup::copyDictation(const std::string& id) {
         m_pasteboard->write(entry.text, markers);
         return true;
     }
-    return false;
+    // The pill names a dictation saved as a voice note by the note's own id.
+    return m_keeper && m_keeper->notes().copyText(id, *m_pasteboard);
 }
 
 void DaemonStartup::startIndicators() {
@@ -494,7 +495,8 @@ void DaemonStartup::startIndicators() {
                                         .defaults = *m_indicatorDefaults,
                                         .surfaces = m_indicatorSurfaces->surfaces()});
     m_dictationIndicator->setHotkey(triggerOf(m_given.options, m_given.store.current()).displayName());
-    // A saved dictation is copied from the history; a voice note opens as the recording it is.
+    // A saved dictation is copied from the history or from its voice note; a voice note opens
+    // as the recording it is.
     m_dictationIndicator->onCopyNote = [this](const std::string& id) { return copyDictation(id); };
     m_dictationIndicator->onShowNote = [this](const std::string& id) { m_openRecording(id, std::nullopt, false); };
     // The silent-microphone pill's way out: dictation follows the desktop's default input again.

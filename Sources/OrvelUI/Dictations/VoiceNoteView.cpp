@@ -156,10 +156,10 @@ void VoiceNoteView::refresh() {
     m_subtitle->setText(qtText(m_model->subtitle()));
     // The text is read afresh at each redraw of the page.
     // Rich text only for the 4 points between lines; the words themselves are escaped.
-    const QString words = qtText(m_model->transcript().value_or("")).toHtmlEscaped().replace('\n', "<br>");
+    const QString words = qtText(m_model->shownText().value_or("")).toHtmlEscaped().replace('\n', "<br>");
     const int lineHeight = QFontMetrics(m_text->font()).height() + 4;
     m_text->setText(QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(lineHeight).arg(words));
-    m_shownText = qtText(m_model->transcript().value_or(""));
+    m_shownText = qtText(m_model->shownText().value_or(""));
     if (m_loadedKey != m_model->loadingKey() || (!m_card && m_model->audioFile())) loadAudio();
 }
 

@@ -2,11 +2,11 @@
 
 #include <QFileDialog>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelUI/Handoff/SplitHalfButton.hpp"
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -139,11 +139,25 @@ SendMenu::SendMenu(HandoffController& handoff, const SettingsStore& settings, Ke
         done(chooseAgentFolder(agent, this));
     };
     m_menu = makeSendMenu(*m_items, this);
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setToolTip(localizedText(m_items->only ? "Repeat the last way out for these tasks"
-                                           : "Repeat the last way out (the menu has the rest)"));
-    setAccessibleName(localizedText("More ways to send"));
+    m_actionHalf = new SplitHalfButton(this);
+    m_actionHalf->setToolTip(localizedText(m_items->only ? "Repeat the last way out for these tasks"
+                                                         : "Repeat the last way out (the menu has the rest)"));
+    m_menuHalf = new SplitHalfButton(this);
+    m_menuHalf->setToolTip(localizedText("Share, copy, or send to an agent or a task system"));
+    m_menuHalf->setAccessibleName(localizedText("More ways to send"));
+    for (const auto& entry : {std::pair{m_actionHalf, Half::action}, std::pair{m_menuHalf, Half::menu}}) {
+        SplitHalfButton* half = entry.first;
+        const Half which = entry.second;
+        half->openMenu = [this] { openMenu(); };
+        half->onHover = [this, which](bool entered) {
+            if (entered) m_hovering = which;
+            else if (m_hovering == which) m_hovering.reset();
+            update();
+        };
+    }
+    connect(m_actionHalf, &QAbstractButton::clicked, this, [this] { performMain(); });
+    connect(m_menuHalf, &QAbstractButton::clicked, this, [this] { openMenu(); });
     m_changed = m_handoff.changed.connect([this] { refresh(); });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh();
@@ -161,8 +175,20 @@ QString SendMenu::mainTitle() const {
 
 void SendMenu::refresh() {
     setEnabled(!m_handoff.sending());
+    const Layout parts = layout();
+    m_actionHalf->setGeometry(parts.action.toAlignedRect());
+    m_menuHalf->setGeometry(parts.menu.toAlignedRect());
+    m_actionHalf->setAccessibleName(mainTitle());
     updateGeometry();
     update();
+}
+
+QAbstractButton* SendMenu::actionHalf() const { return m_actionHalf; }
+QAbstractButton* SendMenu::menuHalf() const { return m_menuHalf; }
+
+void SendMenu::openMenu() {
+    if (!isEnabled()) return;
+    m_menu->popup(mapToGlobal(layout().menu.bottomLeft().toPoint() + QPoint(0, 4)));
 }
 
 SendMenu::Layout SendMenu::layout() const {
@@ -214,38 +240,11 @@ void SendMenu::paintEvent(QPaintEvent*) {
     drawSymbol(painter, "chevron.down", parts.chevron, themeColor(Theme::secondaryInk), 2);
 }
 
-void SendMenu::mouseMoveEvent(QMouseEvent* event) {
-    const Layout parts = layout();
-    const QPointF at = event->position();
-    std::optional<Half> under;
-    if (parts.action.contains(at)) under = Half::action;
-    else if (parts.menu.contains(at)) under = Half::menu;
-    // Moving straight from one half to the other keeps the new one lit.
-    if (under) m_hovering = under;
-    else m_hovering.reset();
-    update();
-}
-
-void SendMenu::leaveEvent(QEvent*) {
-    m_hovering.reset();
-    update();
-}
-
 void SendMenu::performMain() {
     if (!m_items->context) return;
     const auto context = m_items->context();
     if (!context) return;
     m_handoff.perform(mainAction(), *context, m_items->only, m_items->recordingFolder, m_items->exporter);
-}
-
-void SendMenu::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) return;
-    const Layout parts = layout();
-    if (parts.action.contains(event->position())) {
-        performMain();
-    } else if (parts.menu.contains(event->position())) {
-        m_menu->popup(mapToGlobal(parts.menu.bottomLeft().toPoint() + QPoint(0, 4)));
-    }
 }
 
 } // namespace tovrin

@@ -9,9 +9,12 @@
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Recordings/SendMenuItems.hpp"
 
+class QAbstractButton;
 class QMenu;
 
 namespace tovrin {
+
+class SplitHalfButton;
 
 // The menu of the ways out of a recording or of some of its tasks, drawn from the items'
 // sections: a header per titled section, submenus for "Connect" and each agent, and every
@@ -42,23 +45,26 @@ public:
     // The main button's click, and the menu that "Send" opens (for tests).
     void performMain();
     QMenu* menu() { return m_menu; }
+    // The two halves, each a button of its own.
+    QAbstractButton* actionHalf() const;
+    QAbstractButton* menuHalf() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Layout;
     Layout layout() const;
     void refresh();
+    void openMenu();
 
     HandoffController& m_handoff;
     const SettingsStore& m_settings;
     Keychain& m_keychain;
     std::unique_ptr<SendMenuItems> m_items;
     QMenu* m_menu = nullptr;
+    SplitHalfButton* m_actionHalf = nullptr;
+    SplitHalfButton* m_menuHalf = nullptr;
     std::optional<Half> m_hovering;
     Connection m_changed;
 };

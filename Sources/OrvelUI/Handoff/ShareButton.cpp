@@ -2,13 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/ShareSuggestions.hpp"
 #include "OrvelUI/Handoff/SendMenu.hpp"
+#include "OrvelUI/Handoff/SplitHalfButton.hpp"
 #include "OrvelUI/Account/AccountSymbols.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -57,9 +57,34 @@ ShareButton::ShareButton(HandoffController& handoff, const SettingsStore& settin
         done(chooseAgentFolder(agent, this));
     };
     m_menu = makeSendMenu(*m_items, this);
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(localizedText(m_options.menuOnly ? "Share" : "More ways to share"));
+    m_menuHalf = new SplitHalfButton(this);
+    m_menuHalf->setToolTip(localizedText("Copy, email, open in an agent, or send to a task system"));
+    m_menuHalf->setAccessibleName(localizedText(m_options.menuOnly ? "Share" : "More ways to share"));
+    std::vector<std::pair<SplitHalfButton*, Side>> halves{{m_menuHalf, Side::menu}};
+    if (!m_options.menuOnly) {
+        m_actionHalf = new SplitHalfButton(this);
+        const bool linked = shared();
+        m_actionHalf->setToolTip(
+            localizedText(linked ? "Copy the link that opens this recording for the team" : "Share with the team"));
+        m_actionHalf->setAccessibleName(localizedText(linked ? "Copy Link" : m_options.primaryTitle.value_or("Share")));
+        // A share that cannot happen here is shown, faint, and cannot be pressed.
+        m_actionHalf->setEnabled(m_options.sharing.has_value());
+        connect(m_actionHalf, &QAbstractButton::clicked, this, [this] { primaryAction(); });
+        halves.emplace_back(m_actionHalf, Side::action);
+    }
+    for (const auto& [half, side] : halves) {
+        half->openMenu = [this] { openMenu(); };
+        half->onHover = [this, which = side](bool entered) {
+            if (entered) m_hovering = which;
+            else if (m_hovering == which) m_hovering.reset();
+            update();
+        };
+    }
+    connect(m_menuHalf, &QAbstractButton::clicked, this, [this] { openMenu(); });
+    const Layout parts = layout();
+    if (m_actionHalf) m_actionHalf->setGeometry(parts.action.toAlignedRect());
+    m_menuHalf->setGeometry(parts.menu.toAlignedRect());
     m_changed = m_handoff.changed.connect([this] {
         setEnabled(!m_handoff.sending());
         update();
@@ -162,34 +187,12 @@ void ShareButton::paintEvent(QPaintEvent*) {
     drawSymbol(painter, "chevron.down", parts.chevron, paper, 2);
 }
 
-void ShareButton::mouseMoveEvent(QMouseEvent* event) {
-    const Layout parts = layout();
-    const QPointF at = event->position();
-    if (!m_options.menuOnly && parts.action.contains(at)) {
-        m_hovering = Side::action;
-        setToolTip(localizedText(shared() ? "Copy the link that opens this recording for the team" : "Share with the team"));
-    } else if (parts.menu.contains(at)) {
-        m_hovering = Side::menu;
-        setToolTip(localizedText("Copy, email, open in an agent, or send to a task system"));
-    } else {
-        m_hovering.reset();
-    }
-    update();
-}
+QAbstractButton* ShareButton::actionHalf() const { return m_actionHalf; }
+QAbstractButton* ShareButton::menuHalf() const { return m_menuHalf; }
 
-void ShareButton::leaveEvent(QEvent*) {
-    m_hovering.reset();
-    update();
-}
-
-void ShareButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !isEnabled()) return;
-    const Layout parts = layout();
-    if (!m_options.menuOnly && parts.action.contains(event->position())) {
-        primaryAction();
-    } else if (parts.menu.contains(event->position())) {
-        m_menu->popup(mapToGlobal(parts.menu.bottomLeft().toPoint() + QPoint(0, 4)));
-    }
+void ShareButton::openMenu() {
+    if (!isEnabled()) return;
+    m_menu->popup(mapToGlobal(layout().menu.bottomLeft().toPoint() + QPoint(0, 4)));
 }
 
 // Share suggestion bar ----------------------------------------------------------------------

@@ -16,6 +16,8 @@ class QMenu;
 
 namespace tovrin {
 
+class SplitHalfButton;
+
 // The recording page's split share capsule: one click shares the recording with the team (or,
 // once shared, copies the team's link to it), and the chevron opens every other way out.
 // Without sharing of its own the primary half is disabled; `menuOnly` leaves only the menu
@@ -50,23 +52,26 @@ public:
 
     std::optional<Side> hovering() const { return m_hovering; }
     QMenu* menu() { return m_menu; }
+    // The halves, each a button of its own; no primary half with `menuOnly`.
+    QAbstractButton* actionHalf() const;
+    QAbstractButton* menuHalf() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Layout;
     Layout layout() const;
     bool shared() const { return m_options.sharing && m_options.sharing->shared; }
+    void openMenu();
 
     HandoffController& m_handoff;
     Options m_options;
     std::unique_ptr<SendMenuItems> m_items;
     QMenu* m_menu = nullptr;
+    SplitHalfButton* m_actionHalf = nullptr;
+    SplitHalfButton* m_menuHalf = nullptr;
     std::optional<Side> m_hovering;
     Connection m_changed;
 };
