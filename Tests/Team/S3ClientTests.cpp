@@ -1,9 +1,13 @@
 #include "OrvelCore/Team/S3Client.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "Support/ChildProcess.hpp"
 #include "Support/FaultHTTPServer.hpp"
@@ -329,6 +333,40 @@ TEST_F(S3ClientTests, failsATransferThatStalls) {
     auto reply = await<HttpReply>([&](auto done) { session.send(request, done); });
     ASSERT_FALSE(reply);
     EXPECT_THROW(reply.value(), HttpTransferError);
+}
+
+// A server or proxy may refuse a body without a length (411), as some do for the hosted
+// service's POSTs: every body goes with its Content-Length, never chunked.
+TEST_F(S3ClientTests, sendsEveryBodyWithItsLength) {
+    httplib::Server server;
+    std::mutex lock;
+    std::map<std::string, std::pair<std::string, std::string>> seen; // method: length, transfer encoding
+    const auto record = [&](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard guard(lock);
+        seen[request.method] = {request.get_header_value("Content-Length"),
+                                request.get_header_value("Transfer-Encoding")};
+        response.set_content("{}", "application/json");
+    };
+    server.Post("/x", record);
+    server.Put("/x", record);
+    server.Patch("/x", record);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    for (const char* method : {"POST", "PUT", "PATCH"}) {
+        SCOPED_TRACE(method);
+        HttpRequest request{method, "http://127.0.0.1:" + std::to_string(port) + "/x"};
+        request.body = R"({"name":"Ann"})";
+        auto reply = await<HttpReply>([&](auto done) { session.send(request, done); });
+        ASSERT_TRUE(reply) << storageErrorText(reply.error());
+    }
+    server.stop();
+    serving.join();
+    for (const char* method : {"POST", "PUT", "PATCH"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(seen[method].first, "14");
+        EXPECT_EQ(seen[method].second, "");
+    }
 }
 
 TEST_F(S3ClientTests, passesOnAFileThatCannotBeRead) {

@@ -115,6 +115,9 @@ struct HttpSession::Transfer {
             curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Transfer::supply);
             curl_easy_setopt(easy, CURLOPT_READDATA, this);
             curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, size);
+            // Without its size a POST read through the callback goes chunked, which some servers
+            // and proxies refuse (411).
+            if (request.method == "POST") curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, size);
             // A signed request goes whole; waiting for "100 Continue" only slows it.
             headers = curl_slist_append(headers, "Expect:");
         }
