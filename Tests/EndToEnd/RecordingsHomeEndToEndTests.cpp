@@ -51,6 +51,22 @@ protected:
         return found;
     }
 
+    // Presses the recording's own "More" button, not another whose name only begins so (the
+    // share button's "More ways to share").
+    static bool pressMoreButton() {
+        AtspiAccessible* more = findOnDesktopWhere([](AtspiAccessible* node) {
+            if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_PUSH_BUTTON) return false;
+            gchar* name = atspi_accessible_get_name(node, nullptr);
+            const bool exact = name && std::string_view(name) == "More";
+            g_free(name);
+            return exact;
+        });
+        if (!more) return false;
+        const bool pressed = pressAccessible(more);
+        g_object_unref(more);
+        return pressed;
+    }
+
     // The open recording's More menu holds "Move to Trash".
     // It is the menu's last item: the keyboard picks it as a user does, once the menu's window
     // shows (menus are not on the accessibility bus). Only the windows of the application
@@ -69,7 +85,7 @@ protected:
         // may open nothing: it is tried again.
         bool opened = false;
         for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-            if (!waitFor([] { return pressButton("More"); }, 10s)) return false;
+            if (!waitFor([] { return pressMoreButton(); }, 10s)) return false;
             opened = waitFor([&] { return shownWindows() > before; }, 4s);
         }
         if (!opened) return false;
