@@ -19,6 +19,7 @@
 #include "Support/FakeLiveSpeechEngine.hpp"
 #include "Support/FakeNotesStage.hpp"
 #include "Support/FakeNotifier.hpp"
+#include "Support/FakePasteboard.hpp"
 #include "Support/FakeProcessingTranscriber.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeStatusItem.hpp"
@@ -118,6 +119,7 @@ struct LinuxRecording {
             .alerts = alerts,
             .notifications = notifications,
             .workspace = workspace,
+            .pasteboard = pasteboard,
             .shortcuts = shortcuts,
             .shortcutStatus = shortcutStatus,
             .updateStatus = updateStatus,
@@ -177,6 +179,7 @@ struct LinuxRecording {
     FakeNotifier notifier;
     RecordingNotifications notifications;
     FakeWorkspace workspace;
+    FakePasteboard pasteboard;
     FakeShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     UpdateStatus updateStatus;

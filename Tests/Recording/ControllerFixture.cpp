@@ -46,6 +46,7 @@ RecordingController& ControllerFixture::make() {
         .alerts = alerts,
         .notifications = notifications,
         .workspace = workspace,
+        .pasteboard = pasteboard,
         .shortcuts = shortcuts,
         .shortcutStatus = shortcutStatus,
         .updateStatus = updateStatus,

@@ -11,6 +11,7 @@
 #include "Support/FakeAudioDevices.hpp"
 #include "Support/FakeCapturePermissions.hpp"
 #include "Support/FakeNotifier.hpp"
+#include "Support/FakePasteboard.hpp"
 #include "Support/FakeRecorders.hpp"
 #include "Support/FakeRecordingPipeline.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -74,6 +75,7 @@ protected:
     FakeNotifier notifier;
     RecordingNotifications notifications;
     FakeWorkspace workspace;
+    FakePasteboard pasteboard;
     FakeShortcutRegistrar shortcuts;
     ShortcutStatus shortcutStatus;
     UpdateStatus updateStatus;

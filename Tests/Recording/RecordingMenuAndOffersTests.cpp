@@ -179,11 +179,32 @@ TEST_F(RecordingMenu, recentActionsCopyAndRevealAndIgnoreAnUnknownRecording) {
     library.save(note);
     writeFileAtomically(library.file(note.id, "transcript.md"),
                         "# Voice note\n\n**[0:00]** Buy milk.\n**[0:04]** And bread.\n");
+    auto secret = addRecording("2025-01-01 11.00.00", RecordingInfo::Kind::voiceNote);
+    secret.secureField = true;
+    library.save(secret);
+    writeFileAtomically(library.file(secret.id, "transcript.md"), "# Voice note\n\n**[0:00]** hunter2\n");
     make();
     menuBar.onRecentAction({MenuAction::Kind::copySummary, "missing"});
     EXPECT_FALSE(workspace.clipboard);
-    menuBar.onRecentAction({MenuAction::Kind::copyTranscript, note.id});
-    EXPECT_EQ(workspace.clipboard, std::optional<std::string>("Buy milk.\nAnd bread."));
+
+    // A voice note's "Copy Text" copies its plain words; a password field's go concealed.
+    struct Case {
+        const char* name;
+        std::string id;
+        std::string text;
+        std::vector<PasteboardMarker> markers;
+    };
+    const Case cases[] = {
+        {"an ordinary note", note.id, "Buy milk.\nAnd bread.", {}},
+        {"a note from a password field", secret.id, "hunter2", {PasteboardMarker::concealed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        menuBar.onRecentAction({MenuAction::Kind::copyTranscript, c.id});
+        EXPECT_EQ(pasteboard.text(), c.text);
+        EXPECT_EQ(pasteboard.markers, c.markers);
+    }
+    EXPECT_FALSE(workspace.clipboard) << "nothing goes through the unmarked copy";
     menuBar.onRecentAction({MenuAction::Kind::reveal, note.id});
     EXPECT_EQ(workspace.revealed, std::vector<std::filesystem::path>{library.folder(note.id)});
     menuBar.onRecentAction({MenuAction::Kind::retry, note.id});

@@ -2,7 +2,7 @@
 
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/Microphones.hpp"
-#include "OrvelCore/Dictations/PlainTranscriptText.hpp"
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
 #include "OrvelCore/Evidence/EvidenceItem.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -918,10 +918,13 @@ void RecordingController::performRecentAction(const MenuAction& action) {
         if (const auto summary = readRecordingFile(id, "summary.md")) workspace.copyText(*summary);
         return;
     case Kind::copyTranscript: {
-        const auto transcript = readRecordingFile(id, "transcript.md");
-        if (!transcript) return;
-        workspace.copyText(record.kind == RecordingInfo::Kind::voiceNote ? plainTranscriptText(*transcript)
-                                                                         : *transcript);
+        // A voice note's words go as its page copies them: plain, and concealed when they
+        // were meant for a password field.
+        if (record.kind == RecordingInfo::Kind::voiceNote) {
+            VoiceNotes{m_services.library}.copyText(id, m_services.pasteboard);
+            return;
+        }
+        if (const auto transcript = readRecordingFile(id, "transcript.md")) workspace.copyText(*transcript);
         return;
     }
     case Kind::copyVideo:

@@ -38,6 +38,7 @@
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
 #include "OrvelCore/Platform/CapturePermissions.hpp"
+#include "OrvelCore/Platform/Pasteboard.hpp"
 #include "OrvelCore/Platform/ScreenSource.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Recording/MediaProbe.hpp"
@@ -102,6 +103,7 @@ public:
         AlertPresenter& alerts;
         RecordingNotifications& notifications;
         Workspace& workspace;
+        Pasteboard& pasteboard; // copies that carry markers, such as a password field's words
         ShortcutRegistrar& shortcuts;
         ShortcutStatus& shortcutStatus;
         UpdateStatus& updateStatus;

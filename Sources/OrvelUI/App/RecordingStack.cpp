@@ -167,6 +167,7 @@ struct RecordingStack::Parts {
               .alerts = given.alerts,
               .notifications = notifications,
               .workspace = workspace,
+              .pasteboard = pasteboard,
               .shortcuts = shortcuts,
               .shortcutStatus = shortcutStatus,
               .updateStatus = given.updateStatus,
