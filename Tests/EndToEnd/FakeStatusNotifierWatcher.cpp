@@ -39,10 +39,10 @@ GVariant* layoutOf(GDBusConnection* bus, const std::string& item) {
     return reply;
 }
 
+// Visits the entries under `node`, an (id, properties, children) triple: visit(id, label, entry).
 template <class Visit>
-void forEachEntry(GVariant* layout, Visit visit) {
-    GVariant* root = g_variant_get_child_value(layout, 1);
-    GVariant* children = g_variant_get_child_value(root, 2);
+void forEachChild(GVariant* node, Visit visit) {
+    GVariant* children = g_variant_get_child_value(node, 2);
     for (gsize index = 0; index < g_variant_n_children(children); ++index) {
         GVariant* boxed = g_variant_get_child_value(children, index);
         GVariant* entry = g_variant_get_variant(boxed);
@@ -54,13 +54,20 @@ void forEachEntry(GVariant* layout, Visit visit) {
         const gchar* type = nullptr;
         g_variant_lookup(entryProperties, "label", "&s", &label);
         g_variant_lookup(entryProperties, "type", "&s", &type);
-        if (!(type && std::string(type) == "separator")) visit(id, label ? std::string(label) : std::string());
+        if (!(type && std::string(type) == "separator")) visit(id, label ? std::string(label) : std::string(), entry);
         g_variant_unref(grandchildren);
         g_variant_unref(entryProperties);
         g_variant_unref(entry);
         g_variant_unref(boxed);
     }
     g_variant_unref(children);
+}
+
+// The top-level entries of a layout reply (revision, root).
+template <class Visit>
+void forEachEntry(GVariant* layout, Visit visit) {
+    GVariant* root = g_variant_get_child_value(layout, 1);
+    forEachChild(root, visit);
     g_variant_unref(root);
 }
 
@@ -99,6 +106,17 @@ struct WatcherCallbacks {
         for (const auto& item : watcher.m_items)
             g_variant_builder_add(&builder, "s", item.c_str());
         return g_variant_builder_end(&builder);
+    }
+
+    static void newLabel(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* arguments,
+                         gpointer user) {
+        auto& watcher = *static_cast<FakeStatusNotifierWatcher*>(user);
+        const gchar* label = nullptr;
+        if (!g_variant_is_of_type(arguments, G_VARIANT_TYPE("(ss)"))) return;
+        g_variant_get(arguments, "(&s&s)", &label, nullptr);
+        std::lock_guard lock(watcher.m_mutex);
+        watcher.m_labels.emplace_back(label);
+        watcher.m_changed.notify_all();
     }
 
     static void acquired(GDBusConnection*, const gchar*, gpointer user) {
@@ -148,7 +166,12 @@ void FakeStatusNotifierWatcher::serve() {
     const guint owner =
         g_bus_own_name_on_connection(m_bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
                                      &WatcherCallbacks::acquired, &WatcherCallbacks::lost, this, nullptr);
+    const guint labels = g_dbus_connection_signal_subscribe(m_bus, nullptr, "org.kde.StatusNotifierItem",
+                                                            "XAyatanaNewLabel", nullptr, nullptr,
+                                                            G_DBUS_SIGNAL_FLAGS_NONE, &WatcherCallbacks::newLabel,
+                                                            this, nullptr);
     g_main_loop_run(m_loop);
+    g_dbus_connection_signal_unsubscribe(m_bus, labels);
     g_bus_unown_name(owner);
     g_dbus_connection_unregister_object(m_bus, registration);
     g_dbus_node_info_unref(node);
@@ -176,7 +199,9 @@ std::vector<std::string> FakeStatusNotifierWatcher::menuLabels(const std::string
     GDBusConnection* bus = testBus();
     if (!bus) return labels;
     if (GVariant* layout = layoutOf(bus, item)) {
-        forEachEntry(layout, [&](gint32, const std::string& label) { labels.push_back(withoutMnemonic(label)); });
+        forEachEntry(layout, [&](gint32, const std::string& label, GVariant*) {
+            labels.push_back(withoutMnemonic(label));
+        });
         g_variant_unref(layout);
     }
     g_object_unref(bus);
@@ -184,14 +209,29 @@ std::vector<std::string> FakeStatusNotifierWatcher::menuLabels(const std::string
 }
 
 bool FakeStatusNotifierWatcher::clickMenuEntry(const std::string& item, const std::string& label) {
+    return clickMenuPath(item, {label});
+}
+
+bool FakeStatusNotifierWatcher::clickMenuPath(const std::string& item, const std::vector<std::string>& labels) {
     GDBusConnection* bus = testBus();
     if (!bus) return false;
     std::optional<gint32> found;
     if (GVariant* layout = layoutOf(bus, item)) {
-        forEachEntry(layout, [&](gint32 id, const std::string& text) {
-            const std::string shown = withoutMnemonic(text);
-            if (!found && (shown == label || shown.rfind(label + " — ", 0) == 0)) found = id;
-        });
+        // Down the submenus one label at a time.
+        GVariant* node = g_variant_get_child_value(layout, 1);
+        for (std::size_t depth = 0; node && depth < labels.size(); ++depth) {
+            const std::string& label = labels[depth];
+            GVariant* next = nullptr;
+            forEachChild(node, [&](gint32 id, const std::string& text, GVariant* entry) {
+                const std::string shown = withoutMnemonic(text);
+                if (next || !(shown == label || shown.rfind(label + " — ", 0) == 0)) return;
+                next = g_variant_ref(entry);
+                if (depth + 1 == labels.size()) found = id;
+            });
+            g_variant_unref(node);
+            node = next;
+        }
+        if (node) g_variant_unref(node);
         g_variant_unref(layout);
     }
     bool sent = false;
@@ -224,29 +264,75 @@ bool FakeStatusNotifierWatcher::aboutToShow(const std::string& item) {
     return reply != nullptr;
 }
 
-std::string FakeStatusNotifierWatcher::toolTip(const std::string& item) {
+namespace {
+
+// Reads one of the item's properties and hands its value to `read`.
+template <class Read>
+void readItemProperty(const std::string& item, const char* name, Read read) {
     GDBusConnection* bus = testBus();
-    if (!bus) return {};
+    if (!bus) return;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, item.c_str(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.kde.StatusNotifierItem", "ToolTip"), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
         &error);
     if (error) g_clear_error(&error);
-    std::string text;
     if (reply) {
         GVariant* boxed = nullptr;
         g_variant_get(reply, "(v)", &boxed);
-        // (icon name, icon pixmaps, title, text): the title carries the tooltip's text.
-        const gchar* title = nullptr;
-        const gchar* body = nullptr;
-        g_variant_get(boxed, "(&sa(iiay)&s&s)", nullptr, nullptr, &title, &body);
-        text = title && *title ? title : (body ? body : "");
+        read(boxed);
         g_variant_unref(boxed);
         g_variant_unref(reply);
     }
     g_object_unref(bus);
+}
+
+} // namespace
+
+std::string FakeStatusNotifierWatcher::toolTip(const std::string& item) {
+    std::string text;
+    readItemProperty(item, "ToolTip", [&](GVariant* value) {
+        // (icon name, icon pixmaps, title, text): the title carries the tooltip's text.
+        if (!g_variant_is_of_type(value, G_VARIANT_TYPE("(sa(iiay)ss)"))) return;
+        const gchar* title = nullptr;
+        const gchar* body = nullptr;
+        g_variant_get(value, "(&sa(iiay)&s&s)", nullptr, nullptr, &title, &body);
+        text = title && *title ? title : (body ? body : "");
+    });
     return text;
+}
+
+std::string FakeStatusNotifierWatcher::label(const std::string& item) {
+    std::string text;
+    readItemProperty(item, "XAyatanaLabel", [&](GVariant* value) {
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) text = g_variant_get_string(value, nullptr);
+    });
+    return text;
+}
+
+std::vector<std::string> FakeStatusNotifierWatcher::announcedLabels() const {
+    std::lock_guard lock(m_mutex);
+    return m_labels;
+}
+
+std::vector<FakeStatusNotifierWatcher::IconImage> FakeStatusNotifierWatcher::icon(const std::string& item) {
+    std::vector<IconImage> images;
+    readItemProperty(item, "IconPixmap", [&](GVariant* value) {
+        if (!g_variant_is_of_type(value, G_VARIANT_TYPE("a(iiay)"))) return;
+        for (gsize index = 0; index < g_variant_n_children(value); ++index) {
+            GVariant* entry = g_variant_get_child_value(value, index);
+            IconImage image;
+            GVariant* bytes = nullptr;
+            g_variant_get(entry, "(ii@ay)", &image.width, &image.height, &bytes);
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+            image.pixels.assign(data, size);
+            images.push_back(std::move(image));
+            g_variant_unref(bytes);
+            g_variant_unref(entry);
+        }
+    });
+    return images;
 }
 
 } // namespace tovrin

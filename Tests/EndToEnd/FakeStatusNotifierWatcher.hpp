@@ -36,10 +36,24 @@ public:
     // Sends a click on the menu entry labelled `label`, or `label` followed by " — " and a
     // second line; false when there is none.
     static bool clickMenuEntry(const std::string& item, const std::string& label);
+    // The same down a path of submenus: the labels of the rows that open them, then the entry's.
+    static bool clickMenuPath(const std::string& item, const std::vector<std::string>& labels);
     // Tells the item that its menu is about to show, as a host does before it reads the menu.
     static bool aboutToShow(const std::string& item);
     // The text of the item's tooltip.
     static std::string toolTip(const std::string& item);
+    // The text the item asks a host to draw beside its icon (its `XAyatanaLabel`).
+    static std::string label(const std::string& item);
+    // The labels items announced with `XAyatanaNewLabel`, oldest first.
+    std::vector<std::string> announcedLabels() const;
+
+    // One image of the item's icon: ARGB32 pixels, each in network byte order.
+    struct IconImage {
+        int width = 0;
+        int height = 0;
+        std::string pixels;
+    };
+    static std::vector<IconImage> icon(const std::string& item);
 
 private:
     void serve();
@@ -49,6 +63,7 @@ private:
     bool m_owned = false;
     bool m_failed = false;
     std::vector<std::string> m_items;
+    std::vector<std::string> m_labels;
     GMainContext* m_context = nullptr;
     GMainLoop* m_loop = nullptr;
     GDBusConnection* m_bus = nullptr;

@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QtEndian>
+
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -12,6 +20,8 @@
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/X11Windows.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Dictations/VoiceNotes.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -39,6 +49,40 @@ std::string waitForText(const std::function<std::string()>& read, const std::fun
     return value;
 }
 
+// The item as a panel draws it, read over D-Bus: the icon image nearest 22 px high, then the
+// label beside it, on a light panel.
+QImage drawnItem(const std::string& tray) {
+    const auto images = FakeStatusNotifierWatcher::icon(tray);
+    QImage icon;
+    for (const auto& image : images) {
+        if (image.width <= 0 || image.height <= 0 || image.pixels.size() != std::size_t(image.width * image.height * 4))
+            continue;
+        if (!icon.isNull() && std::abs(icon.height() - 22) <= std::abs(image.height - 22)) continue;
+        icon = QImage(image.width, image.height, QImage::Format_ARGB32);
+        const auto* pixels = reinterpret_cast<const quint32*>(image.pixels.data());
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                icon.setPixel(x, y, qFromBigEndian(pixels[y * image.width + x]));
+    }
+    const QString label = QString::fromStdString(FakeStatusNotifierWatcher::label(tray));
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    const int height = 28;
+    const int width = 8 + 22 + (label.isEmpty() ? 0 : 6 + metrics.horizontalAdvance(label)) + 8;
+    QImage panel(width * 2, height * 2, QImage::Format_ARGB32);
+    panel.setDevicePixelRatio(2);
+    panel.fill(QColor(0xEE, 0xEE, 0xEE));
+    QPainter painter(&panel);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!icon.isNull()) painter.drawImage(QRectF(8, (height - 22) / 2.0, 22, 22), icon);
+    painter.setFont(font);
+    painter.setPen(QColor(0x22, 0x22, 0x22));
+    painter.drawText(QRectF(8 + 22 + 6, 0, width, height), Qt::AlignVCenter | Qt::AlignLeft, label);
+    painter.end();
+    return panel;
+}
+
 class MenuBarTray : public TrayDaemonTest {
 protected:
     void SetUp() override {
@@ -61,6 +105,7 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
     EXPECT_EQ(waitForText([&] { return FakeStatusNotifierWatcher::toolTip(tray); },
                           [](const std::string& text) { return text == "Tovrin"; }),
               "Tovrin");
+    EXPECT_EQ(FakeStatusNotifierWatcher::label(tray), "") << "nothing stands beside the icon while idle";
 
     const Labels beforeOpening = FakeStatusNotifierWatcher::menuLabels(tray);
     ASSERT_FALSE(beforeOpening.empty()) << "a host that reads the menu before opening it finds its rows";
@@ -84,7 +129,22 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
         const std::string recording = waitForText([&] { return FakeStatusNotifierWatcher::toolTip(tray); },
                                                   [](const std::string& text) { return text != "Tovrin"; });
         EXPECT_EQ(recording.rfind("Tovrin, Recording 0:0", 0), 0u) << recording;
-        std::this_thread::sleep_for(1500ms); // a recording with something in it
+        // The elapsed clock stands beside the icon too, announced as it counts.
+        const std::string clock = waitForText([&] { return FakeStatusNotifierWatcher::label(tray); },
+                                              [](const std::string& text) { return text == "0:01"; }, 5s);
+        EXPECT_EQ(clock, "0:01");
+        const auto announced = watcher.announcedLabels();
+        EXPECT_NE(std::find(announced.begin(), announced.end(), "0:00"), announced.end())
+            << ::testing::PrintToString(announced);
+        {
+            int argc = 1;
+            char name[] = "tests";
+            char* argv[] = {name};
+            std::unique_ptr<QGuiApplication> application;
+            if (!qApp) application = std::make_unique<QGuiApplication>(argc, argv);
+            EXPECT_TRUE(drawnItem(tray).save(QString(TOVRIN_BINARY_DIR) + "/tray-label-recording.png"));
+        }
+        std::this_thread::sleep_for(500ms); // a recording with something in it
 
         ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
         const Labels during = FakeStatusNotifierWatcher::menuLabels(tray);
@@ -95,9 +155,52 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
         const std::string after = waitForText([&] { return FakeStatusNotifierWatcher::toolTip(tray); },
                                               [](const std::string& text) { return text.find("Recording") == std::string::npos; });
         EXPECT_EQ(after.find("Recording"), std::string::npos) << after;
+        // Then what the recording goes through, and nothing once it is done.
+        EXPECT_EQ(waitForText([&] { return FakeStatusNotifierWatcher::label(tray); },
+                              [](const std::string& text) { return text.empty(); }, 30s),
+                  "");
+        const auto later = watcher.announcedLabels();
+        EXPECT_NE(std::find(later.begin(), later.end(), "Transcribing…"), later.end())
+            << ::testing::PrintToString(later);
     }
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
+    if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "needs xclip to read the clipboard";
+    const VoiceNotes notes{RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}};
+    notes.save("hunter2 is the password", {}, std::chrono::system_clock::now(), std::nullopt, true);
+
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
+    const std::string tray = watcher.items().front();
+
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    const Labels labels = FakeStatusNotifierWatcher::menuLabels(tray);
+    EXPECT_NE(std::find_if(labels.begin(), labels.end(),
+                           [](const std::string& label) { return label.rfind("Password field: not pasted", 0) == 0; }),
+              labels.end())
+        << ::testing::PrintToString(labels);
+    for (const auto& label : labels)
+        EXPECT_EQ(label.find("hunter2"), std::string::npos) << label;
+
+    // "Copy Text" in the note's submenu copies the words, marked for clipboard managers.
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuPath(tray, {"Password field: not pasted", "Copy Text"}));
+    const auto read = [&](std::vector<std::string> arguments) {
+        return ChildProcess::run("/usr/bin/xclip", std::move(arguments), environment, 10s).output;
+    };
+    EXPECT_EQ(waitForText([&] { return read({"-o", "-selection", "clipboard"}); },
+                          [](const std::string& text) { return text == "hunter2 is the password"; }),
+              "hunter2 is the password");
+    EXPECT_NE(read({"-o", "-selection", "clipboard", "-t", "TARGETS"}).find("x-kde-passwordManagerHint"),
+              std::string::npos);
+
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }

@@ -13,6 +13,7 @@
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
+#include "Platform/Linux/DBusStatusNotifierItem.hpp"
 
 namespace tovrin {
 namespace {
@@ -61,8 +62,7 @@ std::optional<int> qtKey(const std::string& key) {
 } // namespace
 
 TrayIcon::TrayIcon()
-    : m_menu(std::make_unique<QMenu>())
-    , m_icon(std::make_unique<QSystemTrayIcon>()) {
+    : m_menu(std::make_unique<QMenu>()) {
     QObject::connect(m_menu.get(), &QMenu::aboutToShow, m_menu.get(), [this] {
         if (m_events.menuNeedsUpdate) m_events.menuNeedsUpdate();
         if (m_events.menuWillOpen) m_events.menuWillOpen();
@@ -70,19 +70,36 @@ TrayIcon::TrayIcon()
     QObject::connect(m_menu.get(), &QMenu::aboutToHide, m_menu.get(), [this] {
         if (m_events.menuDidClose) m_events.menuDidClose();
     });
-    m_icon->setContextMenu(m_menu.get());
-    m_icon->setToolTip("Tovrin");
-    m_icon->setIcon(trayImage(false, false));
+    if (DBusStatusNotifierItem::watcherPresent()) {
+        m_item = std::make_unique<DBusStatusNotifierItem>(*m_menu);
+        if (!m_item->isRegistered()) m_item.reset();
+    }
+    if (!m_item) {
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        m_icon->setContextMenu(m_menu.get());
+    }
+    setToolTip("Tovrin");
+    setIcon(trayImage(false, false));
     m_image = Image::mark;
     // A new appearance redraws the icon in its foreground colour.
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, m_menu.get(), [this] {
-        if (m_image) m_icon->setIcon(trayImage(*m_image == Image::recording, *m_image == Image::alert));
+        if (m_image) setIcon(trayImage(*m_image == Image::recording, *m_image == Image::alert));
     });
-    m_icon->show();
+    if (m_icon) m_icon->show();
 }
 
 TrayIcon::~TrayIcon() {
-    m_icon->hide();
+    if (m_icon) m_icon->hide();
+}
+
+void TrayIcon::setIcon(const QIcon& icon) {
+    if (m_item) m_item->setIcon(icon);
+    else m_icon->setIcon(icon);
+}
+
+void TrayIcon::setToolTip(const std::string& label) {
+    if (m_item) m_item->setToolTip(text(label));
+    else m_icon->setToolTip(text(label));
 }
 
 void TrayIcon::setEvents(Events events) {
@@ -101,13 +118,14 @@ void TrayIcon::show(const MenuBarContent::StatusLook& look, const std::string& l
     case Kind::recordingAlert: image = Image::alert; break;
     }
     if (m_image != image) {
-        m_icon->setIcon(iconFor(look));
+        setIcon(iconFor(look));
         m_image = image;
     }
     if (m_label != label) {
-        m_icon->setToolTip(text(label));
+        setToolTip(label);
         m_label = label;
     }
+    if (m_item) m_item->setLabel(text(look.text));
 }
 
 void TrayIcon::setMenu(const std::vector<MenuEntry>& entries) {
@@ -180,6 +198,7 @@ QIcon TrayIcon::iconFor(const MenuBarContent::StatusLook& look) {
 }
 
 bool TrayIcon::isShown() const {
+    if (m_item) return m_item->hostRegistered();
     return QSystemTrayIcon::isSystemTrayAvailable() && m_icon->isVisible();
 }
 

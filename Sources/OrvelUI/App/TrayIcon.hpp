@@ -17,10 +17,13 @@ class QSystemTrayIcon;
 
 namespace tovrin {
 
-// The program's item in the desktop's tray: a QSystemTrayIcon, which becomes a
-// StatusNotifierItem where the session has a watcher, with its menu served over DBusMenu.
-// A tray item has no title, so the accessibility label is its tooltip; icons are sent only
-// when they change. DBusMenu has no section headers or second lines: a header is a disabled
+class DBusStatusNotifierItem;
+
+// The program's item in the desktop's tray. Where the session has a StatusNotifierWatcher it
+// is a StatusNotifierItem of our own, with its menu served over DBusMenu and the look's text
+// (the elapsed clock, the meeting, "Transcribing…") as the label hosts draw beside the icon;
+// elsewhere (XEmbed trays) a QSystemTrayIcon, which has no label. A tray item has no title,
+// so the accessibility label is its tooltip; icons are sent only when they change. DBusMenu has no section headers or second lines: a header is a disabled
 // row and a subtitle follows its title ("Title — subtitle"). Main thread only, with a
 // QApplication.
 class TrayIcon final : public StatusItemPort {
@@ -53,10 +56,13 @@ private:
 
     void addEntries(QMenu& menu, const std::vector<MenuEntry>& entries);
     void apply(const MenuItemSpec& menuRow, QAction& action);
+    void setIcon(const QIcon& icon);
+    void setToolTip(const std::string& label);
 
     Events m_events;
     std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<QSystemTrayIcon> m_icon;
+    std::unique_ptr<DBusStatusNotifierItem> m_item; // where a watcher is on the bus
+    std::unique_ptr<QSystemTrayIcon> m_icon;        // elsewhere
     std::vector<QPointer<QMenu>> m_submenus;
     QPointer<QAction> m_liveRow;
     std::optional<Image> m_image;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+namespace tovrin {
+
+// A QMenu served on the session bus as com.canonical.dbusmenu, the way a tray host reads an
+// item's menu: the host fetches the layout, draws the rows itself and sends their clicks back,
+// which trigger the QActions. Entry 0 is the menu; every action keeps its id while it lives.
+// A host that says the menu opens makes the QMenu emit `aboutToShow` (and `aboutToHide` when
+// it closes), so whatever rebuilds the rows then runs before the host reads them. Rows added,
+// removed or changed are announced with LayoutUpdated. Main thread only.
+class DBusMenuExporter final : public QDBusVirtualObject {
+public:
+    static constexpr const char* interfaceName = "com.canonical.dbusmenu";
+
+    DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path);
+    ~DBusMenuExporter() override;
+    DBusMenuExporter(const DBusMenuExporter&) = delete;
+    DBusMenuExporter& operator=(const DBusMenuExporter&) = delete;
+
+    // False when the bus refused the object path.
+    bool isRegistered() const { return m_registered; }
+    const QString& path() const { return m_path; }
+
+    // One entry as the layout sends it: its id, its properties and its children.
+    struct Layout;
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int idOf(QAction* action);
+    QMenu* menuOf(int id) const;
+    QAction* actionOf(int id) const;
+    Layout layoutOf(int id, QMenu* menu, int depth, const QStringList& names);
+    QVariantMap propertiesOf(QAction& action, const QStringList& names) const;
+    void watch(QMenu& menu);
+    void changed(QMenu* menu);
+    bool showing(int id);
+    bool event(int id, const QString& kind);
+
+    QPointer<QMenu> m_menu;
+    QDBusConnection m_bus;
+    QString m_path;
+    bool m_registered = false;
+    unsigned m_revision = 1;
+    bool m_announcing = false;
+    int m_changedParent = -1;
+    int m_nextId = 1;
+    QHash<QAction*, int> m_ids;
+    QHash<int, QPointer<QAction>> m_actions;
+    QHash<QMenu*, QPointer<QMenu>> m_watched;
+    QSet<int> m_announced; // menus told of by AboutToShow and not yet "opened"
+};
+
+} // namespace tovrin
