@@ -31,7 +31,7 @@ GDBusConnection* testBus() {
 // The menu's layout: (revision, (id, properties, children)).
 GVariant* layoutOf(GDBusConnection* bus, const std::string& item) {
     GError* error = nullptr;
-    const char* properties[] = {"label", "type", nullptr};
+    const char* properties[] = {"label", "type", "enabled", "visible", nullptr};
     GVariant* reply = g_dbus_connection_call_sync(bus, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
                                                   g_variant_new("(ii^as)", 0, -1, properties), nullptr,
                                                   G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
@@ -78,6 +78,36 @@ std::string withoutMnemonic(std::string label) {
         result += label[index];
     }
     return result;
+}
+
+// Every row under `node`, separators and submenus included; hidden rows left out.
+std::vector<FakeStatusNotifierWatcher::MenuRow> rowsUnder(GVariant* node) {
+    std::vector<FakeStatusNotifierWatcher::MenuRow> rows;
+    GVariant* children = g_variant_get_child_value(node, 2);
+    for (gsize index = 0; index < g_variant_n_children(children); ++index) {
+        GVariant* boxed = g_variant_get_child_value(children, index);
+        GVariant* entry = g_variant_get_variant(boxed);
+        GVariant* entryProperties = g_variant_get_child_value(entry, 1);
+        const gchar* label = nullptr;
+        const gchar* type = nullptr;
+        gboolean enabled = TRUE;
+        gboolean visible = TRUE;
+        g_variant_lookup(entryProperties, "label", "&s", &label);
+        g_variant_lookup(entryProperties, "type", "&s", &type);
+        g_variant_lookup(entryProperties, "enabled", "b", &enabled);
+        g_variant_lookup(entryProperties, "visible", "b", &visible);
+        if (visible) {
+            rows.push_back({.label = withoutMnemonic(label ? label : ""),
+                            .separator = type && std::string(type) == "separator",
+                            .enabled = enabled != FALSE,
+                            .children = rowsUnder(entry)});
+        }
+        g_variant_unref(entryProperties);
+        g_variant_unref(entry);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    return rows;
 }
 
 } // namespace
@@ -206,6 +236,20 @@ std::vector<std::string> FakeStatusNotifierWatcher::menuLabels(const std::string
     }
     g_object_unref(bus);
     return labels;
+}
+
+std::vector<FakeStatusNotifierWatcher::MenuRow> FakeStatusNotifierWatcher::menu(const std::string& item) {
+    std::vector<MenuRow> rows;
+    GDBusConnection* bus = testBus();
+    if (!bus) return rows;
+    if (GVariant* layout = layoutOf(bus, item)) {
+        GVariant* root = g_variant_get_child_value(layout, 1);
+        rows = rowsUnder(root);
+        g_variant_unref(root);
+        g_variant_unref(layout);
+    }
+    g_object_unref(bus);
+    return rows;
 }
 
 bool FakeStatusNotifierWatcher::clickMenuEntry(const std::string& item, const std::string& label) {

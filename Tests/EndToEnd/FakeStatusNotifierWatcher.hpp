@@ -31,6 +31,15 @@ public:
     std::vector<std::string> items() const;
     bool waitForItem(std::chrono::milliseconds timeLimit);
 
+    // A row of an item's menu as a host draws it.
+    struct MenuRow {
+        std::string label;
+        bool separator = false;
+        bool enabled = true;
+        std::vector<MenuRow> children;
+    };
+    static std::vector<MenuRow> menu(const std::string& item);
+
     // The labels of the top-level entries of an item's menu, separators left out.
     static std::vector<std::string> menuLabels(const std::string& item);
     // Sends a click on the menu entry labelled `label`, or `label` followed by " — " and a

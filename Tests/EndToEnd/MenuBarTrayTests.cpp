@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -81,6 +82,76 @@ QImage drawnItem(const std::string& tray) {
     painter.drawText(QRectF(8 + 22 + 6, 0, width, height), Qt::AlignVCenter | Qt::AlignLeft, label);
     painter.end();
     return panel;
+}
+
+// The menu as a host draws it from the layout, with the submenu of the first row whose label
+// starts with `opened` open beside it; in a light or a dark panel's colours.
+QImage drawnMenu(const std::vector<FakeStatusNotifierWatcher::MenuRow>& rows, const std::string& opened, bool dark) {
+    using Row = FakeStatusNotifierWatcher::MenuRow;
+    const QColor background = dark ? QColor(0x2C, 0x2C, 0x2E) : QColor(0xFF, 0xFF, 0xFF);
+    const QColor ink = dark ? QColor(0xF2, 0xF2, 0xF7) : QColor(0x1D, 0x1D, 0x1F);
+    const QColor faint = QColor(0x8E, 0x8E, 0x93);
+    const QColor rule = dark ? QColor(0x48, 0x48, 0x4A) : QColor(0xD8, 0xD8, 0xDC);
+    const QColor chosen = dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE5, 0xE5, 0xEA);
+    QFont font;
+    font.setPixelSize(14);
+    const QFontMetrics metrics(font);
+    const int rowHeight = 26;
+    const int ruleHeight = 9;
+    const auto heightOf = [&](const std::vector<Row>& list) {
+        int height = 8;
+        for (const auto& row : list)
+            height += row.separator ? ruleHeight : rowHeight;
+        return height;
+    };
+    const auto widthOf = [&](const std::vector<Row>& list) {
+        int width = 120;
+        for (const auto& row : list)
+            width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(row.label)) + 48);
+        return width;
+    };
+    const Row* submenu = nullptr;
+    int submenuTop = 0;
+    for (int top = 4; const auto& row : rows) {
+        if (!submenu && !row.separator && row.label.rfind(opened, 0) == 0) {
+            submenu = &row;
+            submenuTop = top;
+        }
+        top += row.separator ? ruleHeight : rowHeight;
+    }
+    const int mainWidth = widthOf(rows);
+    const int subWidth = submenu ? widthOf(submenu->children) : 0;
+    const int width = mainWidth + (submenu ? subWidth + 4 : 0);
+    const int height = std::max(heightOf(rows), submenu ? submenuTop + heightOf(submenu->children) : 0);
+    QImage picture(width * 2, height * 2, QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(2);
+    picture.fill(dark ? QColor(0x1C, 0x1C, 0x1E) : QColor(0xF0, 0xF0, 0xF0));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font);
+    const auto drawList = [&](const std::vector<Row>& list, int left, int top, int listWidth) {
+        painter.fillRect(QRect(left, top, listWidth, heightOf(list)), background);
+        int y = top + 4;
+        for (const auto& row : list) {
+            if (row.separator) {
+                painter.fillRect(QRect(left + 8, y + ruleHeight / 2, listWidth - 16, 1), rule);
+                y += ruleHeight;
+                continue;
+            }
+            if (&row == submenu) painter.fillRect(QRect(left + 4, y, listWidth - 8, rowHeight), chosen);
+            painter.setPen(row.enabled ? ink : faint);
+            painter.drawText(QRect(left + 12, y, listWidth - 36, rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                             QString::fromStdString(row.label));
+            if (!row.children.empty())
+                painter.drawText(QRect(left, y, listWidth - 10, rowHeight), Qt::AlignVCenter | Qt::AlignRight,
+                                 QStringLiteral("›"));
+            y += rowHeight;
+        }
+    };
+    drawList(rows, 0, 0, mainWidth);
+    if (submenu) drawList(submenu->children, mainWidth + 4, submenuTop, subWidth);
+    painter.end();
+    return picture;
 }
 
 class MenuBarTray : public TrayDaemonTest {
@@ -169,6 +240,24 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+TEST_F(MenuBarTray, aPanelThatRestartsIsGivenTheItemAgain) {
+    std::optional<FakeStatusNotifierWatcher> watcher(std::in_place);
+    ASSERT_TRUE(watcher->isServing());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+    ASSERT_TRUE(watcher->waitForItem(10s)) << "the tray item did not register";
+
+    watcher.reset();
+    watcher.emplace();
+    ASSERT_TRUE(watcher->isServing());
+    ASSERT_TRUE(watcher->waitForItem(10s)) << "the item did not register with the new watcher\n" << daemon.error();
+    const std::string tray = watcher->items().front();
+    EXPECT_EQ(FakeStatusNotifierWatcher::toolTip(tray), "Tovrin");
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
 TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
     if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "needs xclip to read the clipboard";
     const VoiceNotes notes{RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}};
@@ -189,6 +278,18 @@ TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
         << ::testing::PrintToString(labels);
     for (const auto& label : labels)
         EXPECT_EQ(label.find("hunter2"), std::string::npos) << label;
+    {
+        int argc = 1;
+        char name[] = "tests";
+        char* argv[] = {name};
+        std::unique_ptr<QGuiApplication> application;
+        if (!qApp) application = std::make_unique<QGuiApplication>(argc, argv);
+        const auto rows = FakeStatusNotifierWatcher::menu(tray);
+        for (const bool dark : {false, true})
+            EXPECT_TRUE(drawnMenu(rows, "Password field", dark)
+                            .save(QString(TOVRIN_BINARY_DIR) + "/tray-menu-password-note-" + (dark ? "dark" : "light") +
+                                  ".png"));
+    }
 
     // "Copy Text" in the note's submenu copies the words, marked for clipboard managers.
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuPath(tray, {"Password field: not pasted", "Copy Text"}));
