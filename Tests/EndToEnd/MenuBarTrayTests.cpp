@@ -163,15 +163,25 @@ protected:
         InstalledModel::installBytes(bytes, *ModelRegistry::find("whisper-base.en"),
                                      folder / "home" / ".local" / "share");
     }
+
+    // Starts a tray host, then the daemon, and waits until its item has registered: `tray`.
+    void startWithATrayHost() {
+        watcher.emplace();
+        ASSERT_TRUE(watcher->isServing());
+        daemon.emplace(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("listening on right Ctrl hold")) << daemon->error();
+        ASSERT_TRUE(watcher->waitForItem(10s)) << "the tray item did not register";
+        tray = watcher->items().front();
+    }
+
+    std::optional<FakeStatusNotifierWatcher> watcher;
+    std::optional<BackgroundProcess> daemon; // stops before the host goes
+    std::string tray;
 };
 
 TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
-    FakeStatusNotifierWatcher watcher;
-    ASSERT_TRUE(watcher.isServing());
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
-    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
-    const std::string tray = watcher.items().front();
+    startWithATrayHost();
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(waitForText([&] { return FakeStatusNotifierWatcher::toolTip(tray); },
                           [](const std::string& text) { return text == "Tovrin"; }),
@@ -196,7 +206,7 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
 
     if (std::getenv("TOVRIN_TEST_PULSE")) {
         ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Record Screen"));
-        ASSERT_TRUE(daemon.waitForError("recording: started ")) << daemon.error();
+        ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
         const std::string recording = waitForText([&] { return FakeStatusNotifierWatcher::toolTip(tray); },
                                                   [](const std::string& text) { return text != "Tovrin"; });
         EXPECT_EQ(recording.rfind("Tovrin, Recording 0:0", 0), 0u) << recording;
@@ -204,7 +214,7 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
         const std::string clock = waitForText([&] { return FakeStatusNotifierWatcher::label(tray); },
                                               [](const std::string& text) { return text == "0:01"; }, 5s);
         EXPECT_EQ(clock, "0:01");
-        const auto announced = watcher.announcedLabels();
+        const auto announced = watcher->announcedLabels();
         EXPECT_NE(std::find(announced.begin(), announced.end(), "0:00"), announced.end())
             << ::testing::PrintToString(announced);
         {
@@ -222,7 +232,7 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
         ASSERT_FALSE(during.empty());
         EXPECT_EQ(during.front().rfind("Stop Recording — Full screen · ", 0), 0u) << during.front();
         ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Stop Recording"));
-        EXPECT_TRUE(daemon.waitForError("recording: saved ")) << daemon.error();
+        EXPECT_TRUE(daemon->waitForError("recording: saved ")) << daemon->error();
         const std::string after = waitForText([&] { return FakeStatusNotifierWatcher::toolTip(tray); },
                                               [](const std::string& text) { return text.find("Recording") == std::string::npos; });
         EXPECT_EQ(after.find("Recording"), std::string::npos) << after;
@@ -230,32 +240,29 @@ TEST_F(MenuBarTray, theMenuReadOverDBusListsItsRowsAndRunsThem) {
         EXPECT_EQ(waitForText([&] { return FakeStatusNotifierWatcher::label(tray); },
                               [](const std::string& text) { return text.empty(); }, 30s),
                   "");
-        const auto later = watcher.announcedLabels();
+        const auto later = watcher->announcedLabels();
         EXPECT_NE(std::find(later.begin(), later.end(), "Transcribing…"), later.end())
             << ::testing::PrintToString(later);
     }
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 TEST_F(MenuBarTray, aPanelThatRestartsIsGivenTheItemAgain) {
-    std::optional<FakeStatusNotifierWatcher> watcher(std::in_place);
-    ASSERT_TRUE(watcher->isServing());
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
-    ASSERT_TRUE(watcher->waitForItem(10s)) << "the tray item did not register";
+    startWithATrayHost();
+    if (HasFatalFailure()) return;
 
     watcher.reset();
     watcher.emplace();
     ASSERT_TRUE(watcher->isServing());
-    ASSERT_TRUE(watcher->waitForItem(10s)) << "the item did not register with the new watcher\n" << daemon.error();
-    const std::string tray = watcher->items().front();
+    ASSERT_TRUE(watcher->waitForItem(10s)) << "the item did not register with the new watcher\n" << daemon->error();
+    tray = watcher->items().front();
     EXPECT_EQ(FakeStatusNotifierWatcher::toolTip(tray), "Tovrin");
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
@@ -263,12 +270,8 @@ TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
     const VoiceNotes notes{RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}};
     notes.save("hunter2 is the password", {}, std::chrono::system_clock::now(), std::nullopt, true);
 
-    FakeStatusNotifierWatcher watcher;
-    ASSERT_TRUE(watcher.isServing());
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
-    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
-    const std::string tray = watcher.items().front();
+    startWithATrayHost();
+    if (HasFatalFailure()) return;
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     const Labels labels = FakeStatusNotifierWatcher::menuLabels(tray);
@@ -303,7 +306,7 @@ TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
               std::string::npos);
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 TEST_F(MenuBarTray, recordAppOrWindowOpensThePickerAndRecordsTheChosenWindow) {
@@ -313,12 +316,9 @@ TEST_F(MenuBarTray, recordAppOrWindowOpensThePickerAndRecordsTheChosenWindow) {
     DictationDesktop::TestWindow window;
     ASSERT_TRUE(window.waitUntilReady()) << "the window to record did not come up";
 
-    FakeStatusNotifierWatcher watcher;
     environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
-    ASSERT_TRUE(watcher.waitForItem(10s));
-    const std::string tray = watcher.items().front();
+    startWithATrayHost();
+    if (HasFatalFailure()) return;
 
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Record App or Window…"));
@@ -330,7 +330,7 @@ TEST_F(MenuBarTray, recordAppOrWindowOpensThePickerAndRecordsTheChosenWindow) {
         row = findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Dictation test window");
         if (!row) std::this_thread::sleep_for(200ms);
     }
-    ASSERT_TRUE(row) << "the picker did not list the test window\n" << daemon.error();
+    ASSERT_TRUE(row) << "the picker did not list the test window\n" << daemon->error();
     g_object_unref(row);
     DictationDesktop::Keyboard keyboard;
     keyboard.tap(0xff54); // Down
@@ -339,9 +339,9 @@ TEST_F(MenuBarTray, recordAppOrWindowOpensThePickerAndRecordsTheChosenWindow) {
         pressed = pressButton("Record Window");
         if (!pressed) std::this_thread::sleep_for(200ms);
     }
-    ASSERT_TRUE(pressed) << "no picker with a Record Window button showed\n" << daemon.error();
-    ASSERT_TRUE(daemon.waitForError("recording: started ")) << daemon.error();
-    const std::string log = daemon.error();
+    ASSERT_TRUE(pressed) << "no picker with a Record Window button showed\n" << daemon->error();
+    ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
+    const std::string log = daemon->error();
     const auto starting = log.find("recording: starting ");
     ASSERT_NE(starting, std::string::npos);
     const std::string line = log.substr(starting, log.find('\n', starting) - starting);
@@ -350,9 +350,9 @@ TEST_F(MenuBarTray, recordAppOrWindowOpensThePickerAndRecordsTheChosenWindow) {
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Stop Recording"));
-    EXPECT_TRUE(daemon.waitForError("recording: saved ")) << daemon.error();
-    daemon.signal(SIGINT);
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    EXPECT_TRUE(daemon->waitForError("recording: saved ")) << daemon->error();
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 } // namespace
