@@ -6,6 +6,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -22,6 +23,36 @@
 
 namespace tovrin {
 namespace {
+
+// One event of an EventGroup call.
+struct GroupEvent {
+    int id = 0;
+    QString kind;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+} // namespace
+} // namespace tovrin
+
+Q_DECLARE_METATYPE(tovrin::GroupEvent)
+
+namespace tovrin {
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const GroupEvent& event) {
+    argument.beginStructure();
+    argument << event.id << event.kind << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, GroupEvent& event) {
+    argument.beginStructure();
+    argument >> event.id >> event.kind >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
 
 // Hears the menu's LayoutUpdated announcements.
 class LayoutListener final : public QObject {
@@ -222,6 +253,55 @@ TEST_F(DBusMenuExporterTest, theMenuIsRebuiltBeforeAHostReadsItAndChangesAreAnno
     settle();
     EXPECT_GT(listener.updates.size(), announced);
     EXPECT_EQ(layout().children.front().properties.value("label").toString(), "Stop Recording — 0:05");
+}
+
+// The group forms of the calls, which libdbusmenu's hosts use.
+TEST_F(DBusMenuExporterTest, groupCallsAnswerForEachEntryAndNameTheUnknownOnes) {
+    QAction* record = menu.addAction("Record Screen");
+    QAction* quit = menu.addAction("Quit Tovrin");
+    serve();
+    const Entry root = layout();
+    ASSERT_EQ(root.children.size(), 2u);
+    const int recordId = root.children[0].id;
+    const int quitId = root.children[1].id;
+    const int unknown = 9999;
+
+    const QDBusMessage properties =
+        call("GetGroupProperties", {QVariant::fromValue(QList<int>{quitId, unknown, recordId}), QStringList{"label"}});
+    ASSERT_EQ(properties.type(), QDBusMessage::ReplyMessage);
+    std::vector<std::pair<int, QString>> labels;
+    const QDBusArgument entries = properties.arguments().value(0).value<QDBusArgument>();
+    entries.beginArray();
+    while (!entries.atEnd()) {
+        int id = 0;
+        QVariantMap values;
+        entries.beginStructure();
+        entries >> id >> values;
+        entries.endStructure();
+        labels.emplace_back(id, values.value("label").toString());
+    }
+    entries.endArray();
+    EXPECT_EQ(labels, (std::vector<std::pair<int, QString>>{{quitId, "Quit Tovrin"}, {recordId, "Record Screen"}}));
+
+    qDBusRegisterMetaType<GroupEvent>();
+    qDBusRegisterMetaType<QList<GroupEvent>>();
+    int recorded = 0;
+    int quitted = 0;
+    QObject::connect(record, &QAction::triggered, [&] { ++recorded; });
+    QObject::connect(quit, &QAction::triggered, [&] { ++quitted; });
+    const QList<GroupEvent> events{{recordId, "clicked", QDBusVariant(0), 0}, {unknown, "clicked", QDBusVariant(0), 0}};
+    const QDBusMessage clicked = call("EventGroup", {QVariant::fromValue(events)});
+    ASSERT_EQ(clicked.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<QList<int>>(clicked.arguments().value(0)), QList<int>{unknown});
+    settle();
+    EXPECT_EQ(recorded, 1);
+    EXPECT_EQ(quitted, 0);
+
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] { menu.addAction("Stop Recording"); });
+    const QDBusMessage shown = call("AboutToShowGroup", {QVariant::fromValue(QList<int>{0, unknown})});
+    ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<QList<int>>(shown.arguments().value(0)), QList<int>{0}) << "the rebuilt menu";
+    EXPECT_EQ(qdbus_cast<QList<int>>(shown.arguments().value(1)), QList<int>{unknown});
 }
 
 } // namespace
