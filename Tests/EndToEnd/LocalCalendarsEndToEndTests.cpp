@@ -156,6 +156,15 @@ TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(offersReview(labels)) << ::testing::PrintToString(labels);
+
+    // A host that draws a text beside the icon shows the meeting there.
+    std::string beside = FakeStatusNotifierWatcher::label(tray);
+    while (beside != "Design review · now" && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(100ms);
+        beside = FakeStatusNotifierWatcher::label(tray);
+    }
+    EXPECT_EQ(beside, "Design review · now");
+    EXPECT_EQ(FakeStatusNotifierWatcher::toolTip(tray), "Tovrin, Design review · now");
 }
 
 TEST(LocalCalendarsDoctor, countsTheCalendarsOrNamesThePackageToInstall) {
