@@ -107,7 +107,15 @@ TestCalendarStore::~TestCalendarStore() {
         for (void* made : {m_source, m_identity}) {
             if (!made) continue;
             auto* source = static_cast<ESource*>(made);
-            if (e_source_get_removable(source)) e_source_remove_sync(source, nullptr, nullptr);
+            // The scratch source that was committed is never removable itself: the registry's own
+            // copy, found by its uid, is. Left behind, it would show in the next test's calendars.
+            ESource* listed = m_registry ? e_source_registry_ref_source(static_cast<ESourceRegistry*>(m_registry),
+                                                                        e_source_get_uid(source))
+                                         : nullptr;
+            if (listed) {
+                if (e_source_get_removable(listed)) e_source_remove_sync(listed, nullptr, nullptr);
+                g_object_unref(listed);
+            }
             g_object_unref(source);
         }
         if (m_registry) g_object_unref(m_registry);
