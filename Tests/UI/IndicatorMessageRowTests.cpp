@@ -153,6 +153,7 @@ TEST_F(IndicatorMessageRows, eachButtonIsNamedAndPressedThroughAssistiveTechnolo
     model.setMode(Mode::saving());
     view.setRow(messageRow(model));
     EXPECT_TRUE(view.buttons().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(view.findChildren<QAbstractButton*>().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/MenuBar/MainMenu.hpp"
 #include "OrvelCore/Recordings/RecordingsWindow.hpp"
+#include "OrvelCore/Settings/EngineGroups.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
@@ -104,7 +105,14 @@ TEST_F(MainMenuBarTheme, theSettingsWindowsBarWearsTheTheme) {
          .account = *account,
          .workspace = &workspace,
          .loginItem = {[] { return true; }, [] { return false; }, [](bool) {}},
-         .places = TranscriptionSection::Places{folder / "support", folder / "Recordings", folder / "config"}},
+         .places = TranscriptionSection::Places{folder / "support", folder / "Recordings", folder / "config"},
+         // No tool is asked: an answer must not outlive the test.
+         .engineStatus =
+             [] {
+                 return std::make_unique<EngineStatusModel>(
+                     [](SummaryEngine, std::function<void(EngineStatus)> completion) { completion(EngineStatus{}); },
+                     nullptr);
+             }},
         navigation);
     window.show();
     QApplication::processEvents();

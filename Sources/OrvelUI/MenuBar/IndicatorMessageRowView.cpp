@@ -133,7 +133,9 @@ void IndicatorMessageRowView::relayout() {
 void IndicatorMessageRowView::placeButtons() {
     const std::size_t count = m_row ? std::min(m_row->buttons.size(), m_layout.buttons.size()) : 0;
     while (m_buttons.size() > count) {
-        delete m_buttons.back();
+        // A press of the button may be what changed the row.
+        m_buttons.back()->hide();
+        m_buttons.back()->deleteLater();
         m_buttons.pop_back();
     }
     while (m_buttons.size() < count) {
