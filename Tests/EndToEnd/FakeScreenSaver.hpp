@@ -6,12 +6,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GMainContext GMainContext;
-typedef struct _GMainLoop GMainLoop;
+#include "EndToEnd/SessionBusService.hpp"
 
 namespace tovrin {
 
@@ -38,19 +35,13 @@ public:
     bool waitFor(const std::function<bool(const std::vector<Call>&)>& done, std::chrono::milliseconds timeLimit);
 
 private:
-    void serve();
+    void answer(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_owned = false;
-    bool m_failed = false;
     std::uint32_t m_lastCookie = 0;
     std::vector<Call> m_calls;
-    GMainContext* m_context = nullptr;
-    GMainLoop* m_loop = nullptr;
-    std::thread m_thread;
-
-    friend struct ScreenSaverCallbacks;
+    SessionBusService m_service; // last: it answers into the members above
 };
 
 } // namespace tovrin

@@ -21,6 +21,7 @@
 #include "EndToEnd/FakeScreenSaver.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -255,6 +256,35 @@ TEST_F(DictationThroughTheDaemon, aDictationOnAFallbackMicrophoneSaysSo) {
     startListening();
     dictate([] { waitFor([] { return false; }, 1500ms); });
     EXPECT_TRUE(daemon->waitForError("isn’t connected. Tovrin uses ", 20s)) << daemon->error();
+}
+
+// A chosen microphone that hears nothing: the pill says so and offers the desktop's default,
+// and pressing that forgets the choice in the saved settings.
+TEST_F(DictationThroughTheDaemon, aSilentMicrophonesPillOffersTheSystemDefaultAndUsesIt) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to press the pill through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    startListening();
+    // Nothing plays into the chosen microphone while the key is held.
+    dictate([] { waitFor([] { return false; }, 2500ms); });
+    const std::string message = "No sound from " + devices->microphone();
+    EXPECT_TRUE(waitFor([&] {
+        AtspiAccessible* said = findNameHolding(message);
+        if (said) g_object_unref(said);
+        return said != nullptr;
+    }, 10s)) << describeDesktop() << "\n" << daemon->error();
+    EXPECT_TRUE(waitFor([] { return pressButton("Use System Default"); }, 10s))
+        << "no \"Use System Default\" on the pill\n" << describeDesktop() << "\n" << daemon->error();
+    EXPECT_TRUE(daemon->waitForError("microphone: System Default, from the pill", 10s)) << daemon->error();
+    const auto settingsFile = folder / "home" / ".config" / "tovrin" / "settings.json";
+    std::optional<Json> saved;
+    EXPECT_TRUE(waitFor([&] {
+        const auto text = readFile(settingsFile);
+        saved = text ? Json::parse(*text, nullptr, false) : Json();
+        return saved && saved->is_object() && !saved->value("recording", Json::object()).contains("microphoneID");
+    }, 10s)) << readFile(settingsFile).value_or("no settings file");
+    EXPECT_EQ(saved->value("recording", Json::object()).value("liveTranscription", ""), "off")
+        << "the rest of the settings stays";
 }
 
 // Words dictated into a password field: kept as a marked voice note whose record holds the

@@ -4,11 +4,16 @@
 // tray's next meeting and the doctor's line.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <ctime>
 #include <thread>
 
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/FakeSettingsPortal.hpp"
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
@@ -165,6 +170,71 @@ TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
     }
     EXPECT_EQ(beside, "Design review · now");
     EXPECT_EQ(FakeStatusNotifierWatcher::toolTip(tray), "Tovrin, Design review · now");
+}
+
+// The recordings window's agenda beside the home, filled from the store, under the desktop's
+// light and dark appearance; each picture is kept beside the build for a look.
+TEST_F(LocalCalendarsEndToEnd, theRecordingsWindowsAgendaShowsTheComputersMeetingsLightAndDark) {
+    if (!std::getenv("DISPLAY") || !std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "needs the X server and accessibility bus of scripts/test-env";
+    for (const bool dark : {false, true}) {
+        const char* appearance = dark ? "dark" : "light";
+        SCOPED_TRACE(appearance);
+        std::unique_ptr<FakeSettingsPortal> portal;
+        if (dark) {
+            portal = std::make_unique<FakeSettingsPortal>(1);
+            if (!portal->isServing()) GTEST_SKIP() << "a settings portal of the desktop's own holds the bus name";
+        }
+        TemporaryFolder folder;
+        auto environment = ChildProcess::homeIn(folder.path());
+        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        environment["TOVRIN_DESIGN_HOOKS"] = "1"; // lets the snapshot link write the window's picture
+        InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                     *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+        // As wide as the test screen, so that the home has room for the agenda beside it.
+        std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+        writeFileAtomically(folder / "home" / ".config" / "tovrin" / "user-defaults.json",
+                            R"({"TovrinRecordings": {"x": 0, "y": 0, "width": 1280, "height": 790}})");
+        BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+        const auto open = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
+        ASSERT_EQ(open.exitCode, 0) << open.error;
+
+        // The store answers a moment after the start; the agenda then lists the week's meetings.
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        bool listed = false;
+        while (!listed && std::chrono::steady_clock::now() < end) {
+            AtspiAccessible* review = findNameHolding("Design review");
+            AtspiAccessible* weekly = findNameHolding("Weekly sync");
+            listed = review && weekly;
+            if (review) g_object_unref(review);
+            if (weekly) g_object_unref(weekly);
+            if (!listed) std::this_thread::sleep_for(200ms);
+        }
+        EXPECT_TRUE(listed) << describeDesktop() << daemon.error();
+        AtspiAccessible* cancelled = findNameHolding("Called off");
+        EXPECT_EQ(cancelled, nullptr) << "a cancelled meeting is not listed";
+        if (cancelled) g_object_unref(cancelled);
+
+        const auto snapshot = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+        ASSERT_EQ(snapshot.exitCode, 0) << snapshot.error;
+        ASSERT_TRUE(daemon.waitForError("recordings: wrote ")) << daemon.error();
+        const auto picture = folder / "home" / ".cache" / "tovrin" / "recordings-window.png";
+        std::filesystem::copy_file(picture,
+                                   std::filesystem::path(TOVRIN_BINARY_DIR) /
+                                       (std::string("agenda-local-calendars-") + appearance + ".png"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        QImage image;
+        ASSERT_TRUE(image.load(QString::fromStdString(picture.string()), "PNG"));
+        // The page under the agenda's foot follows the desktop's appearance.
+        const double lightness = image.pixelColor(image.width() - 8, image.height() - 8).lightnessF();
+        if (dark) EXPECT_LT(lightness, 0.3);
+        else EXPECT_GT(lightness, 0.7);
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    }
 }
 
 TEST(LocalCalendarsDoctor, countsTheCalendarsOrNamesThePackageToInstall) {

@@ -43,7 +43,11 @@ protected:
             .settings = *store,
             .live = live,
             .defaults = defaults,
-            .transcriber = [this] { return std::static_pointer_cast<ProcessingTranscriber>(dictation); },
+            .transcriber =
+                [this] {
+                    if (dictationSeam) return dictationSeam();
+                    return std::static_pointer_cast<ProcessingTranscriber>(dictation);
+                },
             .context = [] { return TranscriptionContext{}; },
             .makeTranscriber =
                 [this](const TranscriptionModel& model) {
@@ -145,6 +149,8 @@ protected:
     RecordingLive live{queue};
     UserDefaults defaults;
     std::shared_ptr<FakeProcessingTranscriber> dictation;
+    // What the processor is handed for the dictation transcriber, when not `dictation` itself.
+    std::function<std::shared_ptr<ProcessingTranscriber>()> dictationSeam;
     std::vector<std::shared_ptr<FakeProcessingTranscriber>> madeTranscribers;
     std::function<void(FakeProcessingTranscriber&)> onMake;
     std::set<std::string> cached;

@@ -115,6 +115,51 @@ TEST_F(RecordingModelTest, loadsAgainWhenTheChoiceChangesDuringALoad) {
     EXPECT_TRUE(madeTranscribers[1]->loading());
 }
 
+// The dictation transcriber in a handle of its own, as the daemon gives a new one at each ask.
+class DictationHandle final : public ProcessingTranscriber {
+public:
+    explicit DictationHandle(std::shared_ptr<FakeProcessingTranscriber> inner)
+        : m_inner(std::move(inner)) {}
+    const std::string& modelID() const override { return m_inner->modelID(); }
+    bool isLoaded() const override { return m_inner->isLoaded(); }
+    void warmUp(Completion<void> completion) override { m_inner->warmUp(std::move(completion)); }
+    void retire(Completion<void> completion) override { m_inner->retire(std::move(completion)); }
+    void transcribeRecording(std::vector<float> samples, TranscriptionContext context,
+                             std::function<void(Segments)> onSegments,
+                             Completion<RecordingTranscript> completion) override {
+        m_inner->transcribeRecording(std::move(samples), std::move(context), std::move(onSegments),
+                                     std::move(completion));
+    }
+
+private:
+    std::shared_ptr<FakeProcessingTranscriber> m_inner;
+};
+
+// With no model of its own for recordings, the dictation model is loaded once: a new handle
+// to the same engine is not a new choice, so neither a finished nor a failed load starts
+// another one by itself.
+TEST_F(RecordingModelTest, theDictationModelLoadsOnceThoughEachAskGivesANewHandle) {
+    dictationSeam = [this] { return std::make_shared<DictationHandle>(dictation); };
+    edit([](Settings& s) { s.recording.transcriptionModel = ""; });
+    cached.insert("base");
+    dictation->loaded = false;
+
+    processor->prepareModel("launch");
+    EXPECT_EQ(dictation->warmUps, 1);
+    dictation->finishLoads("out of memory");
+    queue.runPending();
+    EXPECT_EQ(dictation->warmUps, 1) << "a failed load waits for the next preparation";
+
+    processor->prepareModel("launch");
+    EXPECT_EQ(dictation->warmUps, 2);
+    dictation->finishLoads();
+    queue.runPending();
+    EXPECT_EQ(dictation->warmUps, 2) << "loaded, so nothing more to load";
+    processor->prepareModel("call");
+    EXPECT_EQ(dictation->warmUps, 2);
+    EXPECT_FALSE(processor->isLoading());
+}
+
 TEST_F(RecordingModelTest, preparesAtLaunchAndUnloadsUnderPressureAfterHalfAnHourIdle) {
     writeFileAtomically(folder / "pressure",
                         "some avg10=25.00 avg60=10.00 avg300=2.00 total=1\nfull avg10=0.00 avg60=0 avg300=0 total=0\n");

@@ -285,6 +285,31 @@ TEST_F(DictationsViews, aVoiceNoteWithAndWithoutAudio) {
     EXPECT_EQ(withAudio->shownText(), "");
 }
 
+// A dictation into a password field, kept as a marked voice note the way the dictation path
+// keeps it: its row in My dictations and its page show the mask, never the words.
+TEST_F(DictationsViews, aPasswordFieldsVoiceNoteShowsOnlyTheMask) {
+    auto secret = note;
+    secret.secureField = true;
+    secret.title = "Password field: not pasted";
+    secret.source = "Firefox";
+    std::ofstream(folder / "recordings/NOTE/transcript.md") << "# Transcript\n\nhunter2 is the password\n";
+    auto entries = sampleEntries();
+    entries[1] = Entry{.id = "B", .date = today + 11h + 42min, .text = "hunter2 is the password",
+                       .kept = Kept::voiceNote, .app = "Firefox", .noteID = "NOTE", .reason = SaveReason::secureField};
+    auto contents = page(entries);
+    contents.recordings = {secret};
+    auto view = list(std::move(contents), {800, 720});
+    const auto rows = view->rows();
+    ASSERT_EQ(rows.size(), 4u);
+    rows[1]->model().setHovering(true);
+    QApplication::processEvents();
+    expectGolden(*view, "dictations-list-password-note");
+
+    auto shown = voiceNote(secret);
+    EXPECT_EQ(shown->shownText(), "Password field: not pasted");
+    expectGolden(*shown, "voice-note-password-field");
+}
+
 TEST_F(DictationsViews, spanishVoiceNote) {
     useInterfaceLanguage("es");
     setInterfaceLocale("es_ES");

@@ -1,5 +1,9 @@
 #include "OrvelUI/MenuBar/IndicatorMessageRowView.hpp"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -110,6 +114,47 @@ TEST_F(IndicatorMessageRows, aButtonClickReportsItsAction) {
         QApplication::sendEvent(&view, &press);
     }
     EXPECT_EQ(actions, (std::vector{IndicatorMessageRow::Action::reveal, IndicatorMessageRow::Action::copy}));
+}
+
+// A screen reader finds each of the row's buttons by its title, over the button's place, and
+// its press reports the button's action; a row without buttons leaves none behind.
+TEST_F(IndicatorMessageRows, eachButtonIsNamedAndPressedThroughAssistiveTechnologies) {
+    IndicatorMessageRowView view({Appearance::light}, nullptr);
+    view.resize(520, 72);
+    std::vector<IndicatorMessageRow::Action> actions;
+    view.onAction = [&](IndicatorMessageRow::Action action) { actions.push_back(action); };
+    IndicatorModel model;
+    model.setMode(Mode::error("No sound from USB Mic"));
+    model.errorAction = "Use System Default";
+    view.setRow(messageRow(model));
+    EXPECT_EQ(view.accessibleName(), "No sound from USB Mic");
+
+    model.setMode(Mode::saved("0:42", std::nullopt));
+    model.errorAction.reset();
+    const auto saved = messageRow(model);
+    view.setRow(saved);
+    ASSERT_EQ(view.buttons().size(), saved->buttons.size());
+    for (std::size_t i = 0; i < saved->buttons.size(); ++i) {
+        QAbstractButton* button = view.buttons()[i];
+        SCOPED_TRACE(saved->buttons[i].title);
+        EXPECT_EQ(button->accessibleName().toStdString(), saved->buttons[i].title);
+        EXPECT_TRUE(button->geometry().intersects(view.capsuleRect().toAlignedRect()));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The press is an animated click, which ends a moment later.
+        QElapsedTimer waited;
+        waited.start();
+        while (actions.size() <= i && waited.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(actions, (std::vector{IndicatorMessageRow::Action::copy, IndicatorMessageRow::Action::reveal}));
+
+    model.setMode(Mode::saving());
+    view.setRow(messageRow(model));
+    EXPECT_TRUE(view.buttons().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view.findChildren<QAbstractButton*>().empty());
 }
 
 } // namespace

@@ -669,7 +669,9 @@ void RecordingProcessor::prepareModel(const std::string& reason) {
     m_lastUsed = m_services.clock.now();
     if (!m_services.settings.current().recording.transcribe || m_loading) return;
     const std::shared_ptr<ProcessingTranscriber> transcriber = recordingTranscriber();
-    if (!transcriber || m_loadedModel.lock() == transcriber) return;
+    // The dictation transcriber comes in a new handle at each ask, so a loaded engine, not the
+    // handle, says that nothing is left to load.
+    if (!transcriber || m_loadedModel.lock() == transcriber || transcriber->isLoaded()) return;
     const auto model = m_services.findModel ? m_services.findModel(transcriber->modelID()) : std::nullopt;
     if (!model || !m_services.isCached || !m_services.isCached(*model)) return; // preparation never downloads
     std::optional<double> lastCompile;
@@ -709,7 +711,8 @@ void RecordingProcessor::load(std::shared_ptr<ProcessingTranscriber> transcriber
             Log::info("recording: " + transcriber->modelID() + " ready in " + formatted("%.1f", elapsed) + " s (" +
                       reason + ")");
         }
-        if (recordingTranscriber() != transcriber) prepareModel(reason);
+        // Another model chosen meanwhile loads next; the same model in a new handle does not.
+        if (recordingTranscriber()->modelID() != transcriber->modelID()) prepareModel(reason);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "OrvelUI/MenuBar/IndicatorMessageRowView.hpp"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +48,20 @@ void drawSparkles(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.drawPath(star({box.left() + s * 0.82, box.top() + s * 0.2}, s * 0.2));
 }
 
+// A row button as assistive technologies see it: its title and its press. The row paints
+// it and takes the pointer's clicks.
+class RowButton final : public QAbstractButton {
+public:
+    explicit RowButton(QWidget* parent)
+        : QAbstractButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 } // namespace
 
 IndicatorMessageRowView::IndicatorMessageRowView(PillPalette palette, QWidget* parent)
@@ -75,7 +90,11 @@ void IndicatorMessageRowView::resizeEvent(QResizeEvent* event) {
 void IndicatorMessageRowView::relayout() {
     m_layout = {};
     setToolTip({});
-    if (!m_row) return;
+    setAccessibleName(m_row ? qtText(m_row->text) : QString());
+    if (!m_row) {
+        placeButtons();
+        return;
+    }
     const auto& row = *m_row;
     const double leadingWidth = row.symbolSize > 0 ? row.symbolSize + 2 : spinnerSize;
     double buttonsWidth = 0;
@@ -108,6 +127,31 @@ void IndicatorMessageRowView::relayout() {
         x += w;
     }
     m_layout = laid;
+    placeButtons();
+}
+
+void IndicatorMessageRowView::placeButtons() {
+    const std::size_t count = m_row ? std::min(m_row->buttons.size(), m_layout.buttons.size()) : 0;
+    while (m_buttons.size() > count) {
+        // A press of the button may be what changed the row.
+        m_buttons.back()->hide();
+        m_buttons.back()->deleteLater();
+        m_buttons.pop_back();
+    }
+    while (m_buttons.size() < count) {
+        auto* button = new RowButton(this);
+        const std::size_t index = m_buttons.size();
+        connect(button, &QAbstractButton::clicked, this, [this, index] {
+            if (m_row && index < m_row->buttons.size() && onAction) onAction(m_row->buttons[index].action);
+        });
+        m_buttons.push_back(button);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m_buttons[i]->setText(qtText(m_row->buttons[i].title));
+        m_buttons[i]->setAccessibleName(qtText(m_row->buttons[i].title));
+        m_buttons[i]->setGeometry(m_layout.buttons[i].toAlignedRect());
+        m_buttons[i]->show();
+    }
 }
 
 void IndicatorMessageRowView::paintEvent(QPaintEvent*) {

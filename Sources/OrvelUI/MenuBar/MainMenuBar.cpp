@@ -1,12 +1,16 @@
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QApplication>
 #include <QLayout>
 #include <QMessageBox>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 
 namespace tovrin {
 namespace {
@@ -25,6 +29,29 @@ struct InstalledMenu {
     MenuBarController* menuBar = nullptr;
     std::function<void()> quit;
 };
+
+// The bar and its menus in the theme's colours rather than the toolkit's: the bar on the
+// page it tops, the menus on the raised surface, the chosen item on the selection fill.
+QPalette menuPalette() {
+    QPalette palette;
+    const QColor ink = themeColor(Theme::ink);
+    const QColor faint = themeColor(Theme::tertiaryInk);
+    palette.setColor(QPalette::Window, themeColor(Theme::page));
+    palette.setColor(QPalette::Base, themeColor(Theme::surface));
+    palette.setColor(QPalette::Button, themeColor(Theme::surface));
+    palette.setColor(QPalette::Highlight, themeColor(Theme::selectedFill));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+        palette.setColor(role, ink);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, faint);
+    palette.setColor(QPalette::Light, themeColor(Theme::surface));
+    palette.setColor(QPalette::Midlight, themeColor(Theme::hairline));
+    palette.setColor(QPalette::Mid, themeColor(Theme::border));
+    palette.setColor(QPalette::Dark, themeColor(Theme::strongBorder));
+    palette.setColor(QPalette::Shadow, themeColor(Theme::strongBorder));
+    return palette;
+}
 
 InstalledMenu& installed() {
     static InstalledMenu menu;
@@ -70,6 +97,22 @@ MainMenuBar::MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::functi
     }
     m_changed = menuBar.changed.connect([this] { validate(); });
     validate();
+    restyle();
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { restyle(); });
+}
+
+void MainMenuBar::restyle() {
+    const QPalette palette = menuPalette();
+    setPalette(palette);
+    // A menu opens as a window of its own, which takes no palette from the bar.
+    for (QMenu* menu : findChildren<QMenu*>()) menu->setPalette(palette);
+}
+
+bool MainMenuBar::event(QEvent* event) {
+    // The bar makes its overflow menu only once it is laid out.
+    if (event->type() == QEvent::ChildPolished)
+        if (auto* menu = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child())) menu->setPalette(palette());
+    return QMenuBar::event(event);
 }
 
 QAction* MainMenuBar::actionFor(MainMenu::Action action) const {

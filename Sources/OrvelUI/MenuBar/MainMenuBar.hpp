@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include <QMenu>
 #include <QMenuBar>
 
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -16,7 +17,8 @@ namespace tovrin {
 // A window's menu bar, drawn from the shared `MainMenu`. Items are enabled from the menu
 // state each time one of its menus opens and at every state change, so a disabled item's
 // shortcut cannot fire. The items aimed at the application, the window or the focused
-// widget are carried out here. Main thread only.
+// widget are carried out here. The bar and its menus wear the theme's colours and follow its
+// appearance. Main thread only.
 class MainMenuBar final : public QMenuBar {
 public:
     MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::function<void()> quit, QWidget* window);
@@ -35,8 +37,12 @@ public:
     // its height, by which the window grows; 0 without an installed menu.
     static int attach(QWidget& window, QLayout& layout);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void validate();
+    void restyle();
     void run(MainMenu::Action action);
 
     MainMenu& m_menu;
