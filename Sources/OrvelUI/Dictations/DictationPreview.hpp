@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
@@ -30,6 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Measure {
@@ -46,6 +48,9 @@ private:
     QLabel* m_whole;
     double m_clampedHeight = 0;
     double m_fullHeight = 0;
+    // The last measure and its width: layouts ask for the same width many times over.
+    mutable int m_measuredWidth = -1;
+    mutable Measure m_measured;
 };
 
 } // namespace tovrin
