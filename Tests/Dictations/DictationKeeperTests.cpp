@@ -42,7 +42,8 @@ public:
         makeKeeper();
     }
 
-    void makeKeeper() {
+    // `writer`, when given, runs the history writes instead of the fixture's own.
+    void makeKeeper(DictationKeeper::Background writer = {}) {
         keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
             .history = history,
             .notes = VoiceNotes{RecordingLibrary{folder / "recordings"}},
@@ -50,11 +51,11 @@ public:
             .pasteboard = pasteboard,
             .mainQueue = mainQueue,
             .background = [this](std::function<void()> task) { background.push_back(std::move(task)); },
-            .historyWrites =
-                [this](std::function<void()> task) {
-                    if (holdWrites) writes.push_back(std::move(task));
-                    else task();
-                },
+            .historyWrites = writer ? std::move(writer)
+                                    : DictationKeeper::Background([this](std::function<void()> task) {
+                                          if (holdWrites) writes.push_back(std::move(task));
+                                          else task();
+                                      }),
             .encode =
                 [this](const std::vector<float>& samples, const fs::path& file) {
                     if (encoderFails) return false;
@@ -301,16 +302,7 @@ TEST_F(DictationKeeperTest, theHistoryIsWrittenAwayFromTheDictationAndInOrder) {
 TEST_F(DictationKeeperTest, keepsInQuickSuccessionOnARealWriterAllLand) {
     // The writer's thread against the main thread's own changes of the same history.
     SerialQueue writer("dictation history test");
-    keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
-        .history = history,
-        .notes = VoiceNotes{RecordingLibrary{folder / "recordings"}},
-        .settings = [this] { return settings; },
-        .pasteboard = pasteboard,
-        .mainQueue = mainQueue,
-        .background = [](std::function<void()>) {},
-        .historyWrites = [&writer](std::function<void()> task) { writer.post(std::move(task)); },
-        .encode = [](const std::vector<float>&, const fs::path&) { return false; },
-    });
+    makeKeeper([&writer](std::function<void()> task) { writer.post(std::move(task)); });
     ASSERT_TRUE(history.save({Entry{.id = "gone", .date = now - seconds(10), .text = "t"}}));
     for (int index = 0; index < 20; ++index) {
         keeper->keep(dictation("words " + std::to_string(index), Kept::pasted, now + seconds(index)));
