@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 namespace tovrin {
 
@@ -48,9 +50,9 @@ private:
     QLabel* m_whole;
     double m_clampedHeight = 0;
     double m_fullHeight = 0;
-    // The last measure and its width: layouts ask for the same width many times over.
-    mutable int m_measuredWidth = -1;
-    mutable Measure m_measured;
+    // The last two measures and their widths: layouts ask for the same widths (the hint's
+    // and the one given) many times over.
+    mutable std::array<std::pair<int, Measure>, 2> m_measured{{{-1, {}}, {-1, {}}}};
 };
 
 } // namespace tovrin

@@ -154,9 +154,24 @@ DictationRowView::DictationRowView(std::unique_ptr<DictationRowModel> model, QWi
 
 DictationRowView::~DictationRowView() = default;
 
-int DictationRowView::estimatedHeight(const DictationHistory::Entry& entry, int width) {
-    static const QFontMetrics body(themeFont(Theme::body));
-    static const QFontMetrics caption(themeFont(Theme::caption));
+int DictationRowView::estimatedCharacters(const DictationHistory::Entry& entry) {
+    // Counted in the UTF-8 bytes, not converted, and no further than three lines of the
+    // widest column hold.
+    constexpr int enough = 1000;
+    const std::string masked = entry.reason == SaveReason::secureField ? shownDictationText(entry) : std::string();
+    const std::string_view text = entry.reason == SaveReason::secureField ? masked : entry.text;
+    int characters = 0;
+    for (std::size_t at = 0; at < text.size() && characters < enough; ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++characters;
+    }
+    return characters;
+}
+
+int DictationRowView::estimatedHeight(const DictationHistory::Entry& entry, int characters, int width) {
+    // Asked for every row at every width: the metrics are read once.
+    static const int averageCharWidth = std::max(1, QFontMetrics(themeFont(Theme::body)).averageCharWidth());
+    static const int lineSpacing = QFontMetrics(themeFont(Theme::body)).lineSpacing();
+    static const int captionHeight = QFontMetrics(themeFont(Theme::caption)).height();
     // The icon, the time, the spacings and the quiet buttons beside the text; a voice note is
     // taken to have its play and "Open" buttons, a dictation its play button when it names audio.
     int beside = 2 * overhang + 28 + 3 * 12 + 64 + 70;
@@ -165,17 +180,10 @@ int DictationRowView::estimatedHeight(const DictationHistory::Entry& entry, int 
     if (voiceNote) beside += 60;
     const int textWidth = std::max(60, width - beside);
     // Characters times their average width: shaping thousands of texts would cost more than
-    // making the rows on screen. The characters are counted in the UTF-8 bytes, not converted,
-    // and only as far as the three lines a clamped row shows.
-    const std::string masked = entry.reason == SaveReason::secureField ? shownDictationText(entry) : std::string();
-    const std::string_view text = entry.reason == SaveReason::secureField ? masked : entry.text;
-    const int perLine = std::max(1, textWidth / std::max(1, body.averageCharWidth()));
-    int characters = 0;
-    for (std::size_t at = 0; at < text.size() && characters <= 3 * perLine; ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++characters;
-    }
+    // making the rows on screen.
+    const int perLine = std::max(1, textWidth / averageCharWidth);
     const int lines = std::clamp((characters + perLine - 1) / perLine, 1, 3);
-    return 10 + std::max(28, 5 + lines * body.lineSpacing() + 3 + caption.height()) + 10;
+    return 10 + std::max(28, 5 + lines * lineSpacing + 3 + captionHeight) + 10;
 }
 
 void DictationRowView::refresh() {

@@ -105,7 +105,9 @@ void DictationsView::build() {
                         std::make_unique<DictationRowModel>(*page, *entry(), m_audio, m_pasteboard, m_mainQueue),
                         parent);
                 },
-                [entry](int width) { return DictationRowView::estimatedHeight(*entry(), width); });
+                [entry, characters = DictationRowView::estimatedCharacters(day.entries[index])](int width) {
+                    return DictationRowView::estimatedHeight(*entry(), characters, width);
+                });
         }
     }
 
