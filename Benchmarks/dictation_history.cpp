@@ -1,8 +1,9 @@
 // Times the work of keeping dictations, side by side with what it is measured against:
 //
 //   dictation_history keep     one DictationKeeper.keep into a history of 5000 entries (about
-//                              1.3 MB), and a bare load and save of that file (JSON decode,
-//                              encode, atomic write)
+//                              1.3 MB) as its caller waits for it, the history write it leaves
+//                              to the writer, and a bare load and save of that file (JSON
+//                              decode, encode, atomic write)
 //   dictation_history encode <seconds>
 //                              the encoding of that much dictation audio, and the same
 //                              encoding by the ffmpeg program (whole process)
@@ -68,24 +69,43 @@ int keep() {
                              [] { return HistoryRetention::forever; });
     NoPasteboard pasteboard;
     IdleQueue queue;
+    std::vector<std::function<void()>> writes;
     DictationKeeper keeper({.history = history,
                             .notes = VoiceNotes{RecordingLibrary{folder / "recordings"}},
                             .settings = [] { return DictationSettings{.history = HistoryRetention::forever}; },
                             .pasteboard = pasteboard,
                             .mainQueue = queue,
                             .background = [](std::function<void()>) {},
+                            .historyWrites = [&](std::function<void()> task) { writes.push_back(std::move(task)); },
                             .encode = [](const std::vector<float>&, const fs::path&) { return false; }});
     const auto reset = [&] { writeFileAtomically(history.file(), bytes); };
-    const double kept = bestOfFive(reset, [&] {
+    const auto keepOne = [&] {
         keeper.keep({.text = "one more dictation", .samples = {}, .date = now, .kept = FinishedDictation::Kept::pasted});
-    });
+    };
+    const double kept = bestOfFive(
+        [&] {
+            reset();
+            writes.clear();
+        },
+        keepOne);
+    const double written = bestOfFive(
+        [&] {
+            reset();
+            writes.clear();
+            keepOne();
+        },
+        [&] {
+            for (auto& write : writes) write();
+        });
     const double bare = bestOfFive(reset, [&] {
         const auto loaded = decodeDictationHistory(*readFile(history.file()));
         writeFileAtomically(history.file(), encodeDictationHistory(loaded));
     });
     std::cout << "history bytes=" << bytes.size() << "\n"
-              << "keep ms=" << kept << "\n"
-              << "bare load and save ms=" << bare << " ratio=" << kept / bare << "\n";
+              << "keep, as its caller waits, ms=" << kept << "\n"
+              << "its history write, on the writer, ms=" << written << "\n"
+              << "bare load and save ms=" << bare << "\n"
+              << "ours/theirs (the caller's wait against a bare load and save) " << kept / bare << "\n";
     fs::remove_all(folder);
     return 0;
 }

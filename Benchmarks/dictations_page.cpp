@@ -1,24 +1,27 @@
 // Times the first paint of the "My dictations" page with a full history, side by side with
 // what it is measured against:
 //
-//   dictations_page     a DictationsView of 5000 entries over 100 days, made, laid out and
-//                       painted once at 800 × 720; and a virtualised QListView (uniform item
-//                       sizes, so it lays out only the rows it shows) of the same 5000 texts,
-//                       made and painted once at the same size
+//   dictations_page     a DictationsView of 500, 5000 and 10000 entries (29 minutes apart),
+//                       made, laid out and painted once at 800 × 720; and a virtualised
+//                       QListView (uniform item sizes, so it lays out only the rows it shows)
+//                       of the same texts, made and painted once at the same size
 //
-// Runs offscreen. Prints one line per side, in milliseconds (the best of five runs).
+// Runs offscreen. The two sides alternate, five times each; prints the median of each side
+// in milliseconds and their ratio, per history length.
 
 #include <QApplication>
 #include <QImage>
 #include <QListView>
 #include <QStringListModel>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <iostream>
 
-#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
 #include "OrvelUI/Dictations/DictationsView.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
@@ -26,7 +29,6 @@
 namespace {
 
 using namespace tovrin;
-using bench::bestOfFive;
 using namespace std::chrono;
 
 class NoPasteboard final : public Pasteboard {
@@ -42,12 +44,12 @@ public:
     std::unique_ptr<AudioPlayer> open(const std::filesystem::path&) override { return nullptr; }
 };
 
-std::vector<DictationHistory::Entry> fullHistory() {
+std::vector<DictationHistory::Entry> fullHistory(int count) {
     const char* words[] = {"meeting", "garage", "invoice", "Thursday", "review", "design", "numbers", "call",
                            "remember", "send", "draft", "calendar", "tyres", "report", "plan"};
     std::vector<DictationHistory::Entry> entries;
     const auto start = sys_days{2026y / March / 3} + 18h;
-    for (int index = 0; index < 5000; ++index) {
+    for (int index = 0; index < count; ++index) {
         std::string text;
         for (int word = 0; word < 8 + index % 40; ++word) text += std::string(words[(index + word * 7) % 15]) + " ";
         entries.push_back({.id = "E" + std::to_string(index),
@@ -57,6 +59,17 @@ std::vector<DictationHistory::Entry> fullHistory() {
                            .app = index % 3 ? std::optional<std::string>("Mail") : std::nullopt});
     }
     return entries;
+}
+
+double elapsedMs(const std::function<void()>& run) {
+    const auto started = steady_clock::now();
+    run();
+    return duration<double, std::milli>(steady_clock::now() - started).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void paintOnce(QWidget& widget) {
@@ -76,25 +89,32 @@ int main(int argc, char** argv) {
     NoPasteboard pasteboard;
     NoAudio players;
     DictationAudioPlayer audio(players, queue);
-    const auto entries = fullHistory();
-
-    const double page = bestOfFive([&] {
-        DictationsPage contents;
-        contents.dictations = entries;
-        DictationsView view(std::move(contents), audio, pasteboard, queue, nullptr);
-        paintOnce(view);
-    });
-    QStringList texts;
-    for (const auto& entry : entries) texts.push_back(QString::fromStdString(entry.text));
-    const double list = bestOfFive([&] {
-        QStringListModel model(texts);
-        QListView view;
-        view.setUniformItemSizes(true);
-        view.setModel(&model);
-        paintOnce(view);
-    });
-    std::cout << "dictations_page first_paint_ms " << page << "\n";
-    std::cout << "qlistview (uniform item sizes) first_paint_ms " << list << "\n";
-    std::cout << "ours/theirs " << page / list << "\n";
+    for (const int count : {500, 5000, 10000}) {
+        const auto entries = fullHistory(count);
+        QStringList texts;
+        for (const auto& entry : entries) texts.push_back(QString::fromStdString(entry.text));
+        std::vector<double> pages;
+        std::vector<double> lists;
+        for (int round = 0; round < 5; ++round) {
+            pages.push_back(elapsedMs([&] {
+                DictationsPage contents;
+                contents.dictations = entries;
+                DictationsView view(std::move(contents), audio, pasteboard, queue, nullptr);
+                paintOnce(view);
+            }));
+            lists.push_back(elapsedMs([&] {
+                QStringListModel model(texts);
+                QListView view;
+                view.setUniformItemSizes(true);
+                view.setModel(&model);
+                paintOnce(view);
+            }));
+        }
+        const double page = median(pages);
+        const double list = median(lists);
+        std::cout << count << " entries: dictations_page first_paint_ms " << page << "\n";
+        std::cout << count << " entries: qlistview (uniform item sizes) first_paint_ms " << list << "\n";
+        std::cout << count << " entries: ours/theirs " << page / list << "\n";
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 //   build/Benchmarks/team_upload            (both)
 //   build/Benchmarks/team_upload refresh    (the refresh alone)
+//   build/Benchmarks/team_upload upload     (the upload alone)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -67,6 +68,7 @@ double timedCommand(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     const bool uploads = argc < 2 || std::string(argv[1]) != "refresh";
+    const bool refreshes = argc < 2 || std::string(argv[1]) != "upload";
     if (!S3rverProcess::available(TOVRIN_SOURCE_DIR)) {
         std::cerr << "s3rver is not installed (scripts/install-deps installs it)\n";
         return 1;
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(file);
     }
 
+    if (!refreshes) return 0;
     // 2,000 index entries of one member, read back by a refresh.
     int stored = 0;
     int failed = 0;

@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Dictations/DictationKeeper.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Support/FakePasteboard.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
@@ -28,6 +29,8 @@ public:
     FakePasteboard pasteboard;
     ManualMainQueue mainQueue;
     std::vector<std::function<void()>> background; // encodings waiting to run
+    bool holdWrites = false; // history writes run at once unless held
+    std::vector<std::function<void()>> writes;
     bool encoderFails = false;
     std::vector<RecordingInfo> voiceNotes;
     int historyChanges = 0;
@@ -39,7 +42,8 @@ public:
         makeKeeper();
     }
 
-    void makeKeeper() {
+    // `writer`, when given, runs the history writes instead of the fixture's own.
+    void makeKeeper(DictationKeeper::Background writer = {}) {
         keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
             .history = history,
             .notes = VoiceNotes{RecordingLibrary{folder / "recordings"}},
@@ -47,6 +51,11 @@ public:
             .pasteboard = pasteboard,
             .mainQueue = mainQueue,
             .background = [this](std::function<void()> task) { background.push_back(std::move(task)); },
+            .historyWrites = writer ? std::move(writer)
+                                    : DictationKeeper::Background([this](std::function<void()> task) {
+                                          if (holdWrites) writes.push_back(std::move(task));
+                                          else task();
+                                      }),
             .encode =
                 [this](const std::vector<float>& samples, const fs::path& file) {
                     if (encoderFails) return false;
@@ -255,6 +264,55 @@ TEST_F(DictationKeeperTest, quittingWaitsForEveryEncodingIncludingLateOnes) {
     EXPECT_EQ(done, 1) << "the second still runs";
     finishEncodings();
     EXPECT_EQ(done, 2);
+}
+
+TEST_F(DictationKeeperTest, theHistoryIsWrittenAwayFromTheDictationAndInOrder) {
+    holdWrites = true;
+    settings.keepDictationAudio = true;
+    keeper->keep(dictation("first", Kept::pasted));
+    keeper->keep(dictation("second", Kept::pasted, now + seconds(1)));
+    // Both dictations are done with while neither write has run.
+    EXPECT_FALSE(fs::exists(history.file()));
+    EXPECT_EQ(historyChanges, 0);
+    ASSERT_EQ(writes.size(), 2u);
+    int done = 0;
+    keeper->waitForEncoding([&] { ++done; });
+
+    for (auto& write : std::exchange(writes, {})) write();
+    mainQueue.runPending();
+    auto entries = history.load();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, "second");
+    EXPECT_EQ(entries[1].text, "first");
+    EXPECT_EQ(historyChanges, 2);
+    EXPECT_EQ(done, 0) << "a quit still waits for the audio";
+
+    // The audio's own writes go the same way, after the entries they name.
+    finishEncodings();
+    ASSERT_EQ(writes.size(), 2u);
+    for (auto& write : std::exchange(writes, {})) write();
+    mainQueue.runPending();
+    entries = history.load();
+    EXPECT_EQ(entries[0].audioFile, entries[0].id + ".m4a");
+    EXPECT_EQ(entries[1].audioFile, entries[1].id + ".m4a");
+    EXPECT_EQ(historyChanges, 4);
+    EXPECT_EQ(done, 1);
+}
+
+TEST_F(DictationKeeperTest, keepsInQuickSuccessionOnARealWriterAllLand) {
+    // The writer's thread against the main thread's own changes of the same history.
+    SerialQueue writer("dictation history test");
+    makeKeeper([&writer](std::function<void()> task) { writer.post(std::move(task)); });
+    ASSERT_TRUE(history.save({Entry{.id = "gone", .date = now - seconds(10), .text = "t"}}));
+    for (int index = 0; index < 20; ++index) {
+        keeper->keep(dictation("words " + std::to_string(index), Kept::pasted, now + seconds(index)));
+        if (index == 10) history.remove("gone");
+    }
+    mainQueue.runUntil([&] { return !keeper->isEncoding(); });
+    const auto entries = history.load();
+    ASSERT_EQ(entries.size(), 20u);
+    for (int index = 0; index < 20; ++index)
+        EXPECT_EQ(entries[static_cast<std::size_t>(index)].text, "words " + std::to_string(19 - index));
 }
 
 TEST_F(DictationKeeperTest, aVoiceNoteGetsItsAudioAfterItIsShown) {

@@ -90,6 +90,22 @@ TEST_F(DictationsInZone, daysFollowSummerTimeChanges) {
                                      entry("after", sys_days{2026y / March / 29} + 21h + 30min, "b")});
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].day, sys_days{2026y / March / 28} + 23h);
+
+    // Out of order, on both sides of each midnight around the short day.
+    const auto around = dictationDays({
+        entry("29 at 23:30", sys_days{2026y / March / 29} + 21h + 30min, "a"),
+        entry("30 at 00:30", sys_days{2026y / March / 29} + 22h + 30min, "b"),
+        entry("28 at 23:30", sys_days{2026y / March / 28} + 22h + 30min, "c"),
+        entry("29 at 00:30", sys_days{2026y / March / 28} + 23h + 30min, "d"),
+        entry("29 at 12:00", sys_days{2026y / March / 29} + 10h, "e"),
+    });
+    ASSERT_EQ(around.size(), 3u);
+    EXPECT_EQ(around[0].day, sys_days{2026y / March / 29} + 22h);
+    EXPECT_EQ(ids(around[0].entries), std::vector<std::string>{"30 at 00:30"});
+    EXPECT_EQ(around[1].day, sys_days{2026y / March / 28} + 23h);
+    EXPECT_EQ(ids(around[1].entries), (std::vector<std::string>{"29 at 23:30", "29 at 12:00", "29 at 00:30"}));
+    EXPECT_EQ(around[2].day, sys_days{2026y / March / 27} + 23h);
+    EXPECT_EQ(ids(around[2].entries), std::vector<std::string>{"28 at 23:30"});
 }
 
 TEST_F(DictationsInZone, headersAndTimesFollowTheInterfaceLocale) {

@@ -200,6 +200,7 @@ TEST_F(DictationEndToEnd, aPastedDictationIsKeptInTheHistoryWithItsAudio) {
     QtMainQueue queue;
     QtPasteboard pasteboard;
     SerialQueue encodings("dictation audio");
+    SerialQueue writes("dictation history");
     FFmpegMediaWriterFactory writers;
     DictationHistory history(folder / "dictations.json", folder / "dictation-audio",
                              [] { return HistoryRetention::month; });
@@ -211,6 +212,7 @@ TEST_F(DictationEndToEnd, aPastedDictationIsKeptInTheHistoryWithItsAudio) {
                             .pasteboard = pasteboard,
                             .mainQueue = queue,
                             .background = [&](std::function<void()> task) { encodings.post(std::move(task)); },
+                            .historyWrites = [&](std::function<void()> task) { writes.post(std::move(task)); },
                             .encode =
                                 [&](const std::vector<float>& samples, const fs::path& file) {
                                     return encodeDictationAudio(writers, samples, file);
@@ -237,6 +239,7 @@ TEST_F(DictationEndToEnd, withNothingFocusedItBecomesAListedVoiceNoteWhoseAudioP
     QtMainQueue queue;
     QtPasteboard pasteboard;
     SerialQueue encodings("dictation audio");
+    SerialQueue writes("dictation history");
     FFmpegMediaWriterFactory writers;
     DictationHistory history(folder / "dictations.json", folder / "dictation-audio",
                              [] { return HistoryRetention::month; });
@@ -247,6 +250,7 @@ TEST_F(DictationEndToEnd, withNothingFocusedItBecomesAListedVoiceNoteWhoseAudioP
                             .pasteboard = pasteboard,
                             .mainQueue = queue,
                             .background = [&](std::function<void()> task) { encodings.post(std::move(task)); },
+                            .historyWrites = [&](std::function<void()> task) { writes.post(std::move(task)); },
                             .encode =
                                 [&](const std::vector<float>& samples, const fs::path& file) {
                                     return encodeDictationAudio(writers, samples, file);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
@@ -79,7 +80,9 @@ TEST_F(DictationsRecovery, aSpooledDictationBecomesAVoiceNoteMarkedRecovered) {
 
     const DictationHistory history(support / "dictations.json", support / "dictation-audio",
                                    [] { return HistoryRetention::forever; });
-    const auto entries = history.load();
+    // The entry is written on the history's own thread, just after the note is saved.
+    std::vector<DictationHistory::Entry> entries;
+    for (int tries = 0; tries < 100 && (entries = history.load()).empty(); ++tries) std::this_thread::sleep_for(100ms);
     ASSERT_EQ(entries.size(), 1u) << contents(support / "dictations.json");
     EXPECT_EQ(entries[0].reason, SaveReason::recovered);
     EXPECT_EQ(entries[0].kept, FinishedDictation::Kept::voiceNote);

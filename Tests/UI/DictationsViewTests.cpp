@@ -248,6 +248,25 @@ TEST_F(DictationsViews, rowsAreMadeAsTheyScrollIntoView) {
     EXPECT_LT(rows.size(), 400u);
 }
 
+TEST_F(DictationsViews, aLongHistoryMakesOnlyWhatTheFirstScreensShow) {
+    // Five thousand entries an hour apart: over two hundred days.
+    std::vector<Entry> many;
+    for (int index = 0; index < 5000; ++index)
+        many.push_back(Entry{.id = std::to_string(index), .date = today + 23h - std::chrono::hours(index),
+                             .text = "Dictation number " + std::to_string(index), .audioFile = "a.m4a"});
+    auto view = list(page(many), {800, 720});
+    EXPECT_LT(view->rows().size(), 60u);
+    // Each row's model listens to the shared player: only the made rows have one.
+    EXPECT_EQ(audio.changed.slotCount(), view->rows().size());
+    EXPECT_EQ(view->dayHeaders().size(), 209);
+    EXPECT_EQ(view->dayHeaders().front(), "Tue, Mar 3");
+    const auto madeHeaders = view->findChildren<ThemeText*>("day").size();
+    EXPECT_GE(madeHeaders, 1);
+    EXPECT_LT(madeHeaders, 10);
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 5000 * 40) << "the page holds a place for every row";
+}
+
 TEST_F(DictationsViews, aDeletedEntrysDayGoesWhenTheListReloads) {
     auto entries = sampleEntries();
     ASSERT_TRUE(history_.save(entries));

@@ -264,6 +264,31 @@ TEST_F(RecordingsWindowTest, hidingTheWindowEndsTheDayFlapsRunningEntrance) {
     EXPECT_FALSE(owner.model.calendarFlap.started());
 }
 
+TEST_F(RecordingsWindowTest, closingTheWindowReleasesTheSearchTextsAndASearchAfterwardsStillFinds) {
+    addAnasRecordings();
+    owner.show(std::nullopt, std::nullopt, false);
+    auto& view = last->view();
+    const auto search = [&](const std::string& query) {
+        owner.model.search = query;
+        owner.model.searching = !query.empty();
+        owner.model.changed.emit();
+        queue.runPending();
+        QApplication::processEvents();
+        return view.rowTitles();
+    };
+    // "Ben Ode" is written only in one transcript.
+    EXPECT_EQ(search("ben ode"), std::vector<QString>{"Hiring plan"});
+    EXPECT_GT(owner.model.searchTexts().size(), 0u);
+
+    view.close();
+    EXPECT_EQ(owner.model.searchTexts().size(), 0u);
+
+    owner.show(std::nullopt, std::nullopt, false);
+    EXPECT_EQ(made, 1) << "the same window comes back";
+    EXPECT_EQ(search("cy park"), std::vector<QString>{"Hiring plan"});
+    EXPECT_EQ(search("ben ode"), std::vector<QString>{"Hiring plan"});
+}
+
 TEST_F(RecordingsWindowTest, theFrameIsKeptForTheNextWindowButNotForAPreview) {
     UserDefaults defaults(folder / "defaults.json");
     owner.model.defaults = &defaults;

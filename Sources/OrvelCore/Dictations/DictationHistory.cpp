@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <system_error>
@@ -164,6 +165,11 @@ std::vector<Entry> decodeDictationHistory(std::string_view bytes) {
     return uniquingIDs(std::move(entries));
 }
 
+std::unique_lock<std::recursive_mutex> DictationHistory::changing() {
+    static std::recursive_mutex changes;
+    return std::unique_lock(changes);
+}
+
 DictationHistory::DictationHistory(fs::path file, fs::path audioFolder, Retention retention, Now now)
     : m_file(std::move(file)), m_audioFolder(std::move(audioFolder)), m_retention(std::move(retention)),
       m_now(now ? std::move(now) : Now([] { return std::chrono::system_clock::now(); })) {}
@@ -262,11 +268,13 @@ bool DictationHistory::setAsideIfUnreadable() {
 }
 
 bool DictationHistory::save(const std::vector<Entry>& entries) {
+    const auto lock = changing();
     if (!setAsideIfUnreadable()) return false;
     return saveOverReadable(entries);
 }
 
 bool DictationHistory::saveOverReadable(const std::vector<Entry>& entries) {
+    const auto lock = changing();
     if (entries.empty()) return removeDictationAudio(m_file);
     try {
         Paths::prepareDirectory(m_file.parent_path());
@@ -288,6 +296,7 @@ std::optional<fs::path> DictationHistory::audioItem(std::string_view name) const
 }
 
 void DictationHistory::removeDroppedAudio(const std::vector<Entry>& earlier, const std::vector<Entry>& later) {
+    const auto lock = changing();
     std::unordered_set<std::string> kept;
     for (const auto& entry : later) kept.insert(entry.id);
     for (const auto& entry : earlier) {
@@ -297,6 +306,7 @@ void DictationHistory::removeDroppedAudio(const std::vector<Entry>& earlier, con
 }
 
 bool DictationHistory::remove(std::string_view id) {
+    const auto lock = changing();
     const auto stored = load();
     std::vector<Entry> remaining;
     for (const auto& entry : stored) {
@@ -344,6 +354,7 @@ void DictationHistory::removeOrphanedAudio(const std::vector<Entry>& entries) {
 }
 
 void DictationHistory::prune(Date moment) {
+    const auto lock = changing();
     const auto stored = load();
     const auto surviving = retained(stored, moment, m_retention());
     if (fileState() != FileState::unreadable && unreadableCopies().empty()) removeOrphanedAudio(stored);
@@ -353,6 +364,7 @@ void DictationHistory::prune(Date moment) {
 }
 
 void DictationHistory::eraseAll() {
+    const auto lock = changing();
     std::error_code error;
     fs::remove(m_file, error);
     fs::remove_all(m_audioFolder, error);
@@ -361,6 +373,7 @@ void DictationHistory::eraseAll() {
 }
 
 void DictationHistory::nameUnnamedAudio(bool keep) {
+    const auto lock = changing();
     if (fileState() != FileState::readable) return;
     auto stored = load();
     bool named = false;
@@ -379,6 +392,7 @@ void DictationHistory::nameUnnamedAudio(bool keep) {
 }
 
 void DictationHistory::removeEncodingLeftovers() {
+    const auto lock = changing();
     for (const auto& name : namesInFolder(m_audioFolder)) {
         if (name.starts_with(encodingPrefix)) removeDictationAudio(m_audioFolder / name);
     }
@@ -393,6 +407,7 @@ std::vector<fs::path> DictationHistory::audioFolderFiles() const {
 }
 
 void DictationHistory::removeAllAudio() {
+    const auto lock = changing();
     if (fileState() == FileState::unreadable) {
         // The entries cannot be trusted to name what is kept, so everything visible goes.
         for (const auto& item : audioFolderFiles()) removeDictationAudio(item);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ namespace tovrin {
 // for its entries. The store keeps no copy of the entries: every operation reads the file
 // again, so several stores over the same files agree. A history that cannot be read is
 // never overwritten before a copy of it is set aside, and no audio is swept while such a
-// copy exists. Main thread; nothing throws, failures are logged.
+// copy exists. Nothing throws, failures are logged. The operations may run on any thread:
+// those that change the files hold `changing()`, and a caller that reads, changes and saves
+// in several steps holds it across them, so no change is lost to another made meanwhile.
 class DictationHistory {
 public:
     struct Entry {
@@ -46,8 +49,12 @@ public:
     const std::filesystem::path& audioFolder() const { return m_audioFolder; }
     HistoryRetention retention() const { return m_retention(); }
 
-    // Called after an operation changed the history.
+    // Called after an operation changed the history, on the thread that made the change.
     std::function<void()> onChange;
+
+    // The lock every change of the files holds, one for all stores of the process; it may
+    // be taken again by the thread holding it.
+    [[nodiscard]] static std::unique_lock<std::recursive_mutex> changing();
 
     // The stored list, ids made unique; empty when the file is missing or unreadable.
     std::vector<Entry> load() const;

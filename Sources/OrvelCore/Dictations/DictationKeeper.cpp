@@ -59,24 +59,50 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
                       .noteID = noteID,
                       .audioFile = std::nullopt,
                       .reason = dictation.reason};
-    // The keeper runs after every dictation: the file is read once, and set aside (by `save`)
-    // only when it did not read.
-    const auto readable = history.loadIfReadable();
-    const auto stored = readable.value_or(std::vector<Entry>{});
-    std::vector<Entry> updated{entry};
-    updated.insert(updated.end(), stored.begin(), stored.end());
-    // Measured from the dictation's own date: one recovered days late still gets its entry.
-    updated = retained(updated, dictation.date, history.retention());
-    if (!(readable ? history.saveOverReadable(updated) : history.save(updated))) return noteID;
-    history.removeDroppedAudio(stored, updated);
-    if (history.onChange) history.onChange();
-
-    if (keepsAudio && !dictation.samples.empty()) {
-        track([this, samples = std::move(dictation.samples), entry](Finished finished) {
-            attachDictationAudio(samples, entry, std::move(finished));
-        });
-    }
+    track([this, entry, retention = history.retention(),
+           samples = keepsAudio ? std::move(dictation.samples) : std::vector<float>()](Finished finished) mutable {
+        storeEntry(entry, retention, std::move(finished));
+        // The encoding's own write is queued after this one, so it finds the entry stored.
+        if (!samples.empty()) {
+            track([this, samples = std::move(samples), entry](Finished encoded) {
+                attachDictationAudio(samples, entry, std::move(encoded));
+            });
+        }
+    });
     return noteID;
+}
+
+void DictationKeeper::storeEntry(const Entry& entry, HistoryRetention retention, Finished finished) {
+    auto& history = m_services.history;
+    auto& mainQueue = m_services.mainQueue;
+    std::weak_ptr<Handle> weak = m_handle;
+    // The whole history is rewritten for each entry: that happens on the writer, in the
+    // order of the dictations, so the next dictation never waits for it.
+    m_services.historyWrites([&history, &mainQueue, entry, retention, weak, finished = std::move(finished)]() mutable {
+        bool stored = false;
+        {
+            const auto lock = DictationHistory::changing();
+            // The file is read once, and set aside (by `save`) only when it did not read.
+            const auto readable = history.loadIfReadable();
+            const auto earlier = readable.value_or(std::vector<Entry>{});
+            std::vector<Entry> updated{entry};
+            updated.insert(updated.end(), earlier.begin(), earlier.end());
+            // Measured from the dictation's own date: one recovered days late still gets its entry.
+            updated = retained(updated, entry.date, retention);
+            stored = readable ? history.saveOverReadable(updated) : history.save(updated);
+            if (stored) history.removeDroppedAudio(earlier, updated);
+        }
+        afterWrite(mainQueue, weak, stored, std::move(finished));
+    });
+}
+
+void DictationKeeper::afterWrite(MainQueue& mainQueue, std::weak_ptr<Handle> weak, bool changed, Finished finished) {
+    mainQueue.post([weak = std::move(weak), changed, finished = std::move(finished)] {
+        const auto handle = weak.lock();
+        DictationKeeper* keeper = handle ? handle->keeper : nullptr;
+        if (changed && keeper && keeper->m_services.history.onChange) keeper->m_services.history.onChange();
+        finished();
+    });
 }
 
 void DictationKeeper::track(std::function<void(Finished finished)> operation) {
@@ -119,7 +145,7 @@ void DictationKeeper::attachDictationAudio(std::vector<float> samples, const Ent
     m_services.background([&mainQueue, encode = m_services.encode, samples = std::move(samples), staging, entry,
                            finalName, weak, finished = std::move(finished)]() mutable {
         const bool encoded = encode(samples, staging);
-        mainQueue.post([encoded, staging, entry, finalName, weak, finished = std::move(finished)] {
+        mainQueue.post([&mainQueue, encoded, staging, entry, finalName, weak, finished = std::move(finished)] {
             const auto handle = weak.lock();
             DictationKeeper* keeper = handle ? handle->keeper : nullptr;
             if (!encoded) {
@@ -131,29 +157,30 @@ void DictationKeeper::attachDictationAudio(std::vector<float> samples, const Ent
                 return finished();
             }
             auto& store = keeper->m_services.history;
-            auto entries = store.load();
-            const auto found = std::find_if(entries.begin(), entries.end(),
-                                            [&](const Entry& stored) { return stored.id == entry.id; });
-            const auto target = store.audioFolder() / finalName;
-            std::error_code error;
-            if (found == entries.end() || Paths::fileType(target)) {
-                removeDictationAudio(staging);
-                return finished();
-            }
-            error = moveDictationAudio(staging, target);
-            if (error) {
-                removeDictationAudio(staging);
-                return finished();
-            }
-            found->audioFile = finalName;
-            if (store.save(entries)) {
-                if (store.onChange) store.onChange();
-            } else {
-                removeDictationAudio(target);
-            }
-            finished();
+            keeper->m_services.historyWrites([&store, &mainQueue, staging, entry, finalName, weak,
+                                              finished = std::move(finished)]() mutable {
+                const bool attached = attachStagedAudio(store, staging, entry, finalName);
+                afterWrite(mainQueue, weak, attached, std::move(finished));
+            });
         });
     });
+}
+
+bool DictationKeeper::attachStagedAudio(DictationHistory& store, const std::filesystem::path& staging,
+                                        const Entry& entry, const std::string& finalName) {
+    const auto lock = DictationHistory::changing();
+    auto entries = store.load();
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& stored) { return stored.id == entry.id; });
+    const auto target = store.audioFolder() / finalName;
+    if (found == entries.end() || Paths::fileType(target) || moveDictationAudio(staging, target).value() != 0) {
+        removeDictationAudio(staging);
+        return false;
+    }
+    found->audioFile = finalName;
+    if (store.save(entries)) return true;
+    removeDictationAudio(target);
+    return false;
 }
 
 void DictationKeeper::attachVoiceNoteAudio(std::vector<float> samples, const RecordingInfo& note, Finished finished) {

@@ -21,7 +21,8 @@ namespace tovrin {
 // Where every finished dictation ends: it decides whether the dictation becomes a voice note,
 // saves that note, adds the history entry and, when the settings keep audio, encodes the
 // samples in the background and attaches the file to the entry or the note. Main thread;
-// encodings run through `background` and come back through the main queue.
+// encodings run through `background`, the history's writes through `historyWrites`, and
+// both come back through the main queue.
 class DictationKeeper final : public DictationArchive {
 public:
     // Encodes samples into a file; answers false (the file removed) when it could not.
@@ -36,6 +37,9 @@ public:
         Pasteboard& pasteboard;
         MainQueue& mainQueue;
         Background background;
+        // Runs the history's writes one at a time, in the order given, away from the main
+        // thread; what it runs touches only the history.
+        Background historyWrites;
         Encoder encode;
     };
 
@@ -50,9 +54,10 @@ public:
     // Stores the dictation; answers the id of the voice note it saved, none when it saved none.
     std::optional<std::string> keep(const FinishedDictation& dictation) override;
 
+    // Encodings and history writes still to finish.
     bool isEncoding() const { return !m_encoding.empty(); }
-    // `done` runs once no encoding is left, also those started while it waits; at once when
-    // none runs.
+    // `done` runs once no encoding or history write is left, also those started while it
+    // waits; at once when none runs.
     void waitForEncoding(std::function<void()> done);
 
     DictationHistory& history() { return m_services.history; }
@@ -65,6 +70,13 @@ private:
     using Finished = std::function<void()>;
 
     void track(std::function<void(Finished finished)> operation);
+    void storeEntry(const DictationHistory::Entry& entry, HistoryRetention retention, Finished finished);
+    // Back on the main thread after a write: tells the history's listener when it changed.
+    static void afterWrite(MainQueue& mainQueue, std::weak_ptr<Handle> weak, bool changed, Finished finished);
+    // On the history's writer: names the encoded file in its entry; false (the file removed)
+    // when the entry is gone, a file already has the name or the history was not saved.
+    static bool attachStagedAudio(DictationHistory& history, const std::filesystem::path& staging,
+                                  const DictationHistory::Entry& entry, const std::string& finalName);
     void attachDictationAudio(std::vector<float> samples, const DictationHistory::Entry& entry, Finished finished);
     void attachVoiceNoteAudio(std::vector<float> samples, const RecordingInfo& note, Finished finished);
     void finishEncoding(std::uint64_t key);

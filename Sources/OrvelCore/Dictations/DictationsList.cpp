@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <unicode/calendar.h>
 
@@ -60,7 +62,18 @@ Date startOfLocalDay(Date date) { return startOfDay(localCalendar().get(), date)
 std::vector<DictationDay> dictationDays(const std::vector<DictationHistory::Entry>& entries) {
     std::map<Date, std::vector<DictationHistory::Entry>, std::greater<>> byDay;
     const auto calendar = localCalendar();
-    for (const auto& entry : entries) byDay[startOfDay(calendar.get(), entry.date)].push_back(entry);
+    // The calendar is asked once a day, not once an entry: the day last found runs from its
+    // start to the start of the day 26 hours on (a day lasts 23 to 25 hours).
+    std::optional<std::pair<Date, Date>> lastDay;
+    std::vector<DictationHistory::Entry>* lastEntries = nullptr;
+    for (const auto& entry : entries) {
+        if (!lastDay || entry.date < lastDay->first || entry.date >= lastDay->second) {
+            const Date start = startOfDay(calendar.get(), entry.date);
+            lastDay = {start, startOfDay(calendar.get(), start + std::chrono::hours(26))};
+            lastEntries = &byDay[start];
+        }
+        lastEntries->push_back(entry);
+    }
     std::vector<DictationDay> days;
     days.reserve(byDay.size());
     for (auto& [day, dayEntries] : byDay) {

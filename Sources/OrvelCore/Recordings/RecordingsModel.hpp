@@ -211,6 +211,9 @@ public:
 
     // The lower-cased texts the search reads, shared with the views that read the same files.
     SearchTextCache& searchTexts() { return m_texts; }
+    // The window closed: the texts the search read go (tens of kilobytes a recording), and
+    // the next search reads its files again.
+    void releaseSearchTexts() { m_texts.clear(); }
 
 private:
     void rebuildDictations(const std::vector<RecordingInfo>& listed);

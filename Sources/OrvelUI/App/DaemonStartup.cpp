@@ -551,6 +551,7 @@ void DaemonStartup::startDictationHistory() {
     // Encodings run one at a time on a queue of their own, away from the next dictation.
     m_encodingQueue = std::make_unique<SerialQueue>("dictation audio");
     m_encodingQueue->post(lowerCurrentThreadPriority);
+    m_historyWrites = std::make_unique<SerialQueue>("dictation history");
     m_keeper = std::make_unique<DictationKeeper>(DictationKeeper::Services{
         .history = *m_history,
         .notes = notes,
@@ -558,6 +559,7 @@ void DaemonStartup::startDictationHistory() {
         .pasteboard = *m_pasteboard,
         .mainQueue = m_given.mainQueue,
         .background = [this](std::function<void()> task) { m_encodingQueue->post(std::move(task)); },
+        .historyWrites = [this](std::function<void()> task) { m_historyWrites->post(std::move(task)); },
         .encode =
             [this](const std::vector<float>& samples, const std::filesystem::path& file) {
                 return encodeDictationAudio(m_captureStack->writers(), samples, file);

@@ -174,6 +174,7 @@ private:
     std::unique_ptr<TextDelivery> m_delivery;
     std::unique_ptr<DictationHistory> m_history;
     std::unique_ptr<SerialQueue> m_encodingQueue;
+    std::unique_ptr<SerialQueue> m_historyWrites; // after the history: goes first, its writes done
     std::unique_ptr<DictationKeeper> m_keeper;
     MainQueue::TimerID m_historyPrune = 0;
     // Kept dictation audio was removed: what lists dictations refreshes.

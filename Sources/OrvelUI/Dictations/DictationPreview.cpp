@@ -68,6 +68,9 @@ void DictationPreview::setExpanded(bool expanded) {
 }
 
 DictationPreview::Measure DictationPreview::measure(int width) const {
+    for (const auto& [measuredWidth, measured] : m_measured) {
+        if (measuredWidth == width) return measured;
+    }
     QTextLayout layout(m_text, font());
     const Lines lines = laidOut(layout, width);
     Measure result;
@@ -76,7 +79,14 @@ DictationPreview::Measure DictationPreview::measure(int width) const {
     for (std::size_t index = 0; index < lines.lines.size() && static_cast<int>(index) < m_lines; ++index)
         clamped += lines.lines[index].height() + std::max(0.0, static_cast<double>(QFontMetricsF(font()).leading()));
     result.clamped = std::ceil(clamped);
+    m_measured[1] = m_measured[0];
+    m_measured[0] = {width, result};
     return result;
+}
+
+void DictationPreview::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) m_measured.fill({-1, {}});
+    QWidget::changeEvent(event);
 }
 
 QSize DictationPreview::sizeHint() const {

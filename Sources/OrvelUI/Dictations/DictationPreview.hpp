@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QEvent>
 #include <QLabel>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 namespace tovrin {
 
@@ -30,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Measure {
@@ -46,6 +50,9 @@ private:
     QLabel* m_whole;
     double m_clampedHeight = 0;
     double m_fullHeight = 0;
+    // The last two measures and their widths: layouts ask for the same widths (the hint's
+    // and the one given) many times over.
+    mutable std::array<std::pair<int, Measure>, 2> m_measured{{{-1, {}}, {-1, {}}}};
 };
 
 } // namespace tovrin

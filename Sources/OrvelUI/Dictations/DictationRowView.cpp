@@ -7,6 +7,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelUI/Dictations/DictationPreview.hpp"
 #include "OrvelUI/Dictations/PageStack.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -151,19 +154,36 @@ DictationRowView::DictationRowView(std::unique_ptr<DictationRowModel> model, QWi
 
 DictationRowView::~DictationRowView() = default;
 
-int DictationRowView::estimatedHeight(const DictationRowModel& model, int width) {
-    static const QFontMetrics body(themeFont(Theme::body));
-    static const QFontMetrics caption(themeFont(Theme::caption));
-    // The icon, the time, the spacings and the quiet buttons beside the text.
+int DictationRowView::estimatedCharacters(const DictationHistory::Entry& entry) {
+    // Counted in the UTF-8 bytes, not converted, and no further than three lines of the
+    // widest column hold.
+    constexpr int enough = 1000;
+    const std::string masked = entry.reason == SaveReason::secureField ? shownDictationText(entry) : std::string();
+    const std::string_view text = entry.reason == SaveReason::secureField ? masked : entry.text;
+    int characters = 0;
+    for (std::size_t at = 0; at < text.size() && characters < enough; ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++characters;
+    }
+    return characters;
+}
+
+int DictationRowView::estimatedHeight(const DictationHistory::Entry& entry, int characters, int width) {
+    // Asked for every row at every width: the metrics are read once.
+    static const int averageCharWidth = std::max(1, QFontMetrics(themeFont(Theme::body)).averageCharWidth());
+    static const int lineSpacing = QFontMetrics(themeFont(Theme::body)).lineSpacing();
+    static const int captionHeight = QFontMetrics(themeFont(Theme::caption)).height();
+    // The icon, the time, the spacings and the quiet buttons beside the text; a voice note is
+    // taken to have its play and "Open" buttons, a dictation its play button when it names audio.
     int beside = 2 * overhang + 28 + 3 * 12 + 64 + 70;
-    if (model.audioURL()) beside += 34;
-    if (model.voiceNoteID()) beside += 60;
+    const bool voiceNote = entry.kept == FinishedDictation::Kept::voiceNote && entry.noteID;
+    if (voiceNote || entry.audioFile) beside += 34;
+    if (voiceNote) beside += 60;
     const int textWidth = std::max(60, width - beside);
     // Characters times their average width: shaping thousands of texts would cost more than
     // making the rows on screen.
-    const int advance = static_cast<int>(qtText(model.text()).size()) * body.averageCharWidth();
-    const int lines = std::clamp((advance + textWidth - 1) / textWidth, 1, 3);
-    return 10 + std::max(28, 5 + lines * body.lineSpacing() + 3 + caption.height()) + 10;
+    const int perLine = std::max(1, textWidth / averageCharWidth);
+    const int lines = std::clamp((characters + perLine - 1) / perLine, 1, 3);
+    return 10 + std::max(28, 5 + lines * lineSpacing + 3 + captionHeight) + 10;
 }
 
 void DictationRowView::refresh() {

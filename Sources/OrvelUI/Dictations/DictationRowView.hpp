@@ -58,8 +58,11 @@ public:
     DictationPreview* preview() const { return m_preview; }
     QWidget* actions() const { return m_actions; }
 
-    // About how tall the row of `model` is at `width`, without making it.
-    static int estimatedHeight(const DictationRowModel& model, int width);
+    // About how tall the row of `entry` is at `width`, from the entry alone: neither its
+    // model nor its widgets are made. `characters` is `estimatedCharacters(entry)`, counted
+    // once for every width asked.
+    static int estimatedCharacters(const DictationHistory::Entry& entry);
+    static int estimatedHeight(const DictationHistory::Entry& entry, int characters, int width);
 
     // How far the hover fill reaches beyond the list column on each side.
     static constexpr int overhang = 8;

@@ -59,12 +59,16 @@ void DictationsView::build() {
         m_scroll->deleteLater();
     }
     const auto page = m_page;
+    m_dayHeaders.clear();
     auto* column = new PageStack(nullptr);
     m_content = column;
     column->onResized = [this] { revealVisibleRows(); };
     column->addWidget(insetText(localizedText("My dictations"), Theme::pageTitle, Theme::ink, m_content, "title"));
 
-    const auto filtered = filteredDictations(page->dictations, page->search);
+    // Without a search the page's own list is grouped as it stands, not copied first.
+    const auto matching = page->search.empty() ? std::vector<DictationHistory::Entry>()
+                                               : filteredDictations(page->dictations, page->search);
+    const auto& filtered = page->search.empty() ? page->dictations : matching;
     if (filtered.empty()) {
         const auto empty = dictationsEmptyState(page->search, page->history, page->trigger);
         column->addSpacing(32);
@@ -74,19 +78,36 @@ void DictationsView::build() {
             column->addWidget(insetText(qtText(*empty.hint), Theme::caption, Theme::secondaryInk, m_content, "hint"));
         }
     }
-    for (const auto& day : dictationDays(filtered)) {
+    // The rows' models and widgets are made as they scroll into view; until then a row's
+    // place is an estimate from its entry alone, so the first paint costs the same whatever
+    // the history's length.
+    const auto days = std::make_shared<const std::vector<DictationDay>>(dictationDays(filtered));
+    for (std::size_t dayIndex = 0; dayIndex < days->size(); ++dayIndex) {
+        const auto& day = (*days)[dayIndex];
         column->addSpacing(28);
-        column->addWidget(insetText(qtText(dayLabel(day.day)), Theme::captionStrong, Theme::secondaryInk, m_content,
-                                    "day"));
+        // A day's header is one line of its font, made with the first rows beneath it.
+        const QString header = qtText(dayLabel(day.day));
+        m_dayHeaders.push_back(header);
+        column->addLazily(
+            [header](QWidget* parent) -> QWidget* {
+                return insetText(header, Theme::captionStrong, Theme::secondaryInk, parent, "day");
+            },
+            [](int) {
+                static const QFontMetrics font(themeFont(Theme::captionStrong));
+                return font.height();
+            });
         column->addSpacing(4);
-        for (const auto& entry : day.entries) {
-            // The model is cheap and tells the estimate what the row will hold; the widgets are
-            // made as the row scrolls into view.
-            auto model = std::make_shared<std::unique_ptr<DictationRowModel>>(
-                std::make_unique<DictationRowModel>(*page, entry, m_audio, m_pasteboard, m_mainQueue));
+        for (std::size_t index = 0; index < day.entries.size(); ++index) {
+            const auto entry = [days, dayIndex, index] { return &(*days)[dayIndex].entries[index]; };
             column->addLazily(
-                [model](QWidget* parent) -> QWidget* { return new DictationRowView(std::move(*model), parent); },
-                [model](int width) { return DictationRowView::estimatedHeight(**model, width); });
+                [this, page, entry](QWidget* parent) -> QWidget* {
+                    return new DictationRowView(
+                        std::make_unique<DictationRowModel>(*page, *entry(), m_audio, m_pasteboard, m_mainQueue),
+                        parent);
+                },
+                [entry, characters = DictationRowView::estimatedCharacters(day.entries[index])](int width) {
+                    return DictationRowView::estimatedHeight(*entry(), characters, width);
+                });
         }
     }
 
@@ -117,12 +138,7 @@ std::vector<DictationRowView*> DictationsView::rows() const {
     return made;
 }
 
-QStringList DictationsView::dayHeaders() const {
-    QStringList texts;
-    for (const auto* label : m_content->findChildren<ThemeText*>("day", Qt::FindDirectChildrenOnly))
-        texts.push_back(label->text());
-    return texts;
-}
+
 
 QStringList DictationsView::emptyTexts() const {
     QStringList texts;

@@ -34,8 +34,8 @@ public:
 
     QScrollArea* scrollArea() const { return m_scroll; }
     std::vector<DictationRowView*> rows() const;
-    // The texts of the day headers, top to bottom.
-    QStringList dayHeaders() const;
+    // The texts of the day headers, top to bottom, made or not.
+    const QStringList& dayHeaders() const { return m_dayHeaders; }
     // The empty state's message and hint as shown; empty while rows are listed.
     QStringList emptyTexts() const;
 
@@ -54,6 +54,7 @@ private:
     MainQueue& m_mainQueue;
     QScrollArea* m_scroll;
     PageStack* m_content = nullptr;
+    QStringList m_dayHeaders;
 };
 
 } // namespace tovrin

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -148,6 +149,12 @@ void RecordingsWindowView::moveEvent(QMoveEvent* event) {
 void RecordingsWindowView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     saveFrame();
+}
+
+void RecordingsWindowView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Closed, not minimised: the window stays made, but the search's texts need not.
+    if (!event->spontaneous()) m_owner.model.releaseSearchTexts();
 }
 
 void RecordingsWindowView::saveFrame() {
