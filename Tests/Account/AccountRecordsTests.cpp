@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <string_view>
 
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/ProofKey.hpp"
@@ -89,6 +92,40 @@ TEST(AccountRecords, bodiesDecodeOnlyWithEveryRequiredKeyOfTheRightType) {
             EXPECT_NO_THROW(c.decode(c.body()));
         } else {
             EXPECT_THROW(c.decode(c.body()), DecodingError);
+        }
+    }
+}
+
+// The service's whole numbers become integers only when they are ones an integer can hold.
+TEST(AccountRecords, aNumberTheServiceSendsIsAnIntegerInRangeOrTheReplyIsRefused) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Json value;
+        bool decodes;
+    } cases[] = {
+        {"NaN", std::nan(""), false},
+        {"infinity", infinity, false},
+        {"minus infinity", -infinity, false},
+        {"1e300", 1e300, false},
+        {"minus one", -1.0, true},
+        {"2^63 with a fraction", 9223372036854775808.0, false},
+        {"2^63 in the reply's text", Json::parse("9223372036854775808.0"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& place : {"sessionExpiresAt", "used", "limitNanoUSD"}) {
+            SCOPED_TRACE(place);
+            Json body = exchangeBody();
+            Json& at = std::string_view(place) == "sessionExpiresAt" ? body[place]
+                       : std::string_view(place) == "used"           ? body["usage"]["daily"][place]
+                                                                     : body["usage"]["monthly"][place];
+            at = c.value;
+            if (c.decodes) {
+                EXPECT_NO_THROW(AccountBodies::ExchangeResponse::fromJson(body));
+            } else {
+                EXPECT_THROW(AccountBodies::ExchangeResponse::fromJson(body), DecodingError);
+            }
         }
     }
 }

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "OrvelCore/App/UpdateInstaller.hpp"
 #include "OrvelCore/App/UpdateSignature.hpp"
@@ -207,6 +210,31 @@ TEST(UpdateFeedTests, readsItemsAndPicksTheNewest) {
     EXPECT_EQ(feed.newest()->length, 12);
     EXPECT_THROW(UpdateFeed::parse("[1]"), DecodingError);
     EXPECT_THROW(UpdateFeed::parse(R"({"items": 3})"), DecodingError);
+}
+
+// A length the feed gives is an integer in range or the feed is refused.
+TEST(UpdateFeedTests, aLengthIsAnIntegerInRangeOrTheFeedIsRefused) {
+    const struct {
+        const char* length;
+        std::optional<std::int64_t> read;
+    } cases[] = {
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"-1", -1},
+        {"9223372036854775808.0", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"9223372036854775807", 9223372036854775807LL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string text = std::string(R"({"items": [{"version": "2.0", "url": "https://x/a.zip", "length": )") +
+                                 c.length + R"(, "signature": "c2ln"}]})";
+        if (c.read) {
+            EXPECT_EQ(UpdateFeed::parse(text).newest()->length, c.read);
+        } else {
+            EXPECT_THROW(UpdateFeed::parse(text), DecodingError);
+        }
+    }
 }
 
 // An updater of version 1.0.0 reading a feed from a local HTTPS server, signed with a

@@ -126,6 +126,44 @@ TEST(JsonDecoding, missingOrNullKeepsDefaultsAndWrongTypesFail) {
     EXPECT_THROW(json::read(json::parse(R"({"n": -1})"), "n", negative), DecodingError);
 }
 
+// A number becomes an integer only when it is one the integer can hold; anything else is a
+// decoding error, never a cast of a value out of range.
+TEST(JsonDecoding, integersHoldOnlyWholeNumbersInTheirRange) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        Json value;
+        std::optional<std::int64_t> wide; // as a 64-bit integer; none: refused
+        std::optional<int> narrow;        // as an int
+    };
+    const Case cases[] = {
+        {"NaN", std::nan(""), std::nullopt, std::nullopt},
+        {"infinity", infinity, std::nullopt, std::nullopt},
+        {"minus infinity", -infinity, std::nullopt, std::nullopt},
+        {"1e300", 1e300, std::nullopt, std::nullopt},
+        {"minus one", -1.0, -1, -1},
+        {"2^63 written with a fraction", 9223372036854775808.0, std::nullopt, std::nullopt},
+        {"2^63 as a whole number", json::parse("9223372036854775808"), std::nullopt, std::nullopt},
+        {"-2^63", -9223372036854775808.0, std::numeric_limits<std::int64_t>::min(), std::nullopt},
+        {"2^31 written with a fraction", 2147483648.0, 2147483648LL, std::nullopt},
+        {"2^31 - 1", 2147483647.0, 2147483647LL, 2147483647},
+        {"-2^31", -2147483648.0, -2147483648LL, std::numeric_limits<int>::min()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.wide) {
+            EXPECT_EQ(json::decode<std::int64_t>(c.value), *c.wide);
+        } else {
+            EXPECT_THROW(json::decode<std::int64_t>(c.value), DecodingError);
+        }
+        if (c.narrow) {
+            EXPECT_EQ(json::decode<int>(c.value), *c.narrow);
+        } else {
+            EXPECT_THROW(json::decode<int>(c.value), DecodingError);
+        }
+    }
+}
+
 TEST(JsonDecoding, parseErrorsAreDecodingErrors) {
     for (const char* text : {"{\"a\": ", "", "1e400", R"({"a": [-2e308]})"}) {
         SCOPED_TRACE(text);

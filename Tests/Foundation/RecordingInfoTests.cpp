@@ -67,6 +67,9 @@ TEST(RecordingInfoDecoding, AWrongPresentKeyMakesTheRecordUnreadable) {
         {"issues as object", R"({"issues": {}})"},
         {"sent task list as object", R"({"sentTasks": {"ship it": {"target": "Linear"}}})"},
         {"width with a fraction", R"({"width": 1.5})"},
+        {"width past an int", R"({"width": 2147483648.0})"},
+        {"size of 1e300", R"({"bytes": 1e300})"},
+        {"size just past a 64-bit integer", R"({"bytes": 9223372036854775808.0})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

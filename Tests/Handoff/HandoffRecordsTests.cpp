@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -75,6 +78,31 @@ TEST(HandoffContext, momentKeysEndInTheWholeSecondsOrTheBarAlone) {
     EXPECT_EQ(HandoffContext::momentKey("abc", 95.4), "abc|95");
     EXPECT_EQ(HandoffContext::momentKey("abc", 0.4), "abc|0");
     EXPECT_EQ(HandoffContext::momentKey("abc", std::nullopt), "abc|");
+}
+
+// A task's moment is read from the recording's file, whatever number stands there.
+TEST(HandoffContext, aMomentReadFromAFileBecomesWholeSecondsWithinRange) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double time;
+        const char* link;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"NaN", std::nan(""), "tovrin://recordings/open?id=abc", "abc|"},
+        {"infinity", infinity, "tovrin://recordings/open?id=abc", "abc|"},
+        {"minus infinity", -infinity, "tovrin://recordings/open?id=abc", "abc|"},
+        {"1e300", 1e300, "tovrin://recordings/open?id=abc&t=9223372036854775807", "abc|9223372036854775807"},
+        {"2^63", 9223372036854775808.0, "tovrin://recordings/open?id=abc&t=9223372036854775807",
+         "abc|9223372036854775807"},
+        {"minus one", -1.0, "tovrin://recordings/open?id=abc&t=0", "abc|-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Handoff::recordingLink("abc", c.time, false), c.link);
+        EXPECT_EQ(HandoffContext::momentKey("abc", c.time), c.key);
+    }
 }
 
 TEST(HandoffContext, sentMomentsKeepOnlyTimedSendingsOfKnownKindsUnderTheirTargetKeys) {

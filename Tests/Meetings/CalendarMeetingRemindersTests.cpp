@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "Support/ManualMainQueue.hpp"
 
@@ -173,6 +176,31 @@ TEST_F(CalendarMeetingRemindersTest, aStoredMapThatIsNotOneOfDatesStartsEmpty) {
         SCOPED_TRACE(value.dump());
         defaults.set(CalendarMeetingReminders::consumedKey, value);
         EXPECT_TRUE(make()->plan.consumed.empty());
+    }
+}
+
+TEST_F(CalendarMeetingRemindersTest, aStoredNumberBecomesADateTheClockCanHold) {
+    const struct {
+        const char* name;
+        double seconds;
+        Date date;
+    } cases[] = {
+        {"1e300", 1e300, Date::max()},
+        {"-1e300", -1e300, Date::min()},
+        {"minus one", -1.0, Date{} - 1s},
+        {"just past the clock", 9.3e9, Date::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.set(CalendarMeetingReminders::consumedKey, Json{{"a|1767225600.0", c.seconds}});
+        const auto consumed = make()->plan.consumed;
+        ASSERT_EQ(consumed.size(), 1u);
+        EXPECT_EQ(consumed.begin()->second, c.date);
+    }
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double unreadable : {std::nan(""), infinity, -infinity}) {
+        defaults.set(CalendarMeetingReminders::consumedKey, Json{{"a|1767225600.0", unreadable}});
+        EXPECT_TRUE(make()->plan.consumed.empty()) << unreadable;
     }
 }
 

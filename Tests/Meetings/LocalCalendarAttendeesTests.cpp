@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 
@@ -67,6 +70,31 @@ TEST(LocalCalendarAttendees, theBestOverlappingEventNamesItsPeople) {
         UserDefaults defaults;
         EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, recording, c.duration), c.expected);
         EXPECT_EQ(calendars.asked.first, recording - 900s);
+    }
+}
+
+// The recording's length comes from its file: any number asks for a span the clock can hold.
+TEST(LocalCalendarAttendees, anyLengthAsksForASpanTheClockCanHold) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double duration;
+        Date end;
+    } cases[] = {
+        {"NaN", std::nan(""), recording + 60s},
+        {"infinity", infinity, Date::max()},
+        {"minus infinity", -infinity, recording + 60s},
+        {"1e300", 1e300, Date::max()},
+        {"minus one", -1.0, recording + 60s},
+        {"just past the clock", 9.3e9, Date::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListedCalendars calendars;
+        calendars.listed = {event(recording, recording + 1h, {"Ana"})};
+        UserDefaults defaults;
+        EXPECT_EQ(LocalCalendarAttendees::names(calendars, defaults, recording, c.duration), Names{"Ana"});
+        EXPECT_EQ(calendars.asked.second, c.end);
     }
 }
 

@@ -1,5 +1,10 @@
 #include "ProcessorFixture.hpp"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
 namespace tovrin {
 namespace {
 
@@ -433,6 +438,28 @@ TEST(RecordingProcessorText, tellsTheTimeLeft) {
     EXPECT_EQ(RecordingProcessor::timeLeftText(59), "less than a minute left");
     EXPECT_EQ(RecordingProcessor::timeLeftText(61), "about 2 min left");
     EXPECT_EQ(RecordingProcessor::timeLeftText(120), "about 2 min left");
+}
+
+// The last preparation's length is read back from the user defaults, whatever number stands
+// there.
+TEST(RecordingProcessorText, theTimeLeftOfAnyNumberIsWholeMinutesWithinRange) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double seconds;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"NaN", std::nan(""), std::nullopt},
+        {"infinity", infinity, std::nullopt},
+        {"minus infinity", -infinity, "less than a minute left"},
+        {"1e300", 1e300, "about 9223372036854775807 min left"},
+        {"minus one", -1.0, "less than a minute left"},
+        {"just past the range", 9223372036854775808.0 * 60, "about 9223372036854775807 min left"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordingProcessor::timeLeftText(c.seconds), c.text);
+    }
 }
 
 TEST(RecordingProcessorText, saysWhichRecordsNeedProcessing) {

@@ -118,6 +118,13 @@ TEST_F(S3ClientTests, readsListingPages) {
         {"an empty folder", "<ListBucketResult><KeyCount>0</KeyCount></ListBucketResult>", {}, std::nullopt, true},
         {"cut off", "<ListBucketResult><Contents><Key>k</Key></Contents><Contents><Ke", {"k"}, std::nullopt, false},
         {"not XML", "Service Unavailable", {}, std::nullopt, false},
+        {"a token before a broken end",
+         "<ListBucketResult><Contents><Key>k</Key></Contents><NextContinuationToken>t</NextContinuationToken>"
+         "</ListBuck.etResult>",
+         {"k"},
+         std::nullopt,
+         false},
+        {"an empty token and text after the document", "<NextContinuationToken/>t>t", {}, std::nullopt, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Foundation/WholeNumber.hpp"
 
 namespace tovrin {
 namespace {
@@ -35,6 +36,11 @@ bool expect(std::string_view text, std::size_t& index, char character) {
 }
 
 } // namespace
+
+Date::duration ticksWithin(double seconds) {
+    constexpr double perSecond = static_cast<double>(Date::period::den) / static_cast<double>(Date::period::num);
+    return Date::duration(roundedWithin<Date::rep>(seconds * perSecond));
+}
 
 std::string iso8601String(Date date) {
     // Whole seconds are taken as a count of their own: turning them back into a `Date` would

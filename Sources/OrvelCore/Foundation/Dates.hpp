@@ -47,6 +47,10 @@ double secondsSince1970(Date date);
 // that name a moment.
 std::string secondsSince1970Text(Date date);
 
+// Seconds read from a file as the clock's ticks, rounded and held to what the clock can count
+// (NaN is none): a plain conversion of 1e300 would be undefined.
+Date::duration ticksWithin(double seconds);
+
 // The same date to the second, which is all a stored date keeps.
 Date wholeSeconds(Date date);
 

@@ -88,10 +88,12 @@ requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Decoder<T> {
             throw DecodingError(describe(key, "an integer in range"));
         }
         if (value.is_number_float()) {
+            // T's highest value may have no double of its own (2^63 - 1 reads as 2^63): the
+            // bound is the power of two just above it, which always has.
             const double number = value.get<double>();
+            const double above = std::ldexp(1.0, std::numeric_limits<T>::digits);
             if (std::isfinite(number) && number == std::trunc(number) &&
-                number >= static_cast<double>(std::numeric_limits<T>::min()) &&
-                number <= static_cast<double>(std::numeric_limits<T>::max())) {
+                number >= static_cast<double>(std::numeric_limits<T>::min()) && number < above) {
                 return static_cast<T>(number);
             }
         }

@@ -2,10 +2,13 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
+#include "OrvelCore/Foundation/WholeNumber.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 
 namespace tovrin {
@@ -41,7 +44,7 @@ std::vector<HandoffTask> HandoffContext::tasks() const {
 
 std::string HandoffContext::momentKey(std::string_view text, std::optional<double> time) {
     std::string key = std::string(text) + "|";
-    if (time && std::isfinite(*time)) key += std::to_string(static_cast<long long>(std::trunc(*time)));
+    if (time && std::isfinite(*time)) key += std::to_string(roundedWithin(std::trunc(*time)));
     return key;
 }
 
@@ -99,8 +102,9 @@ std::string queryValue(std::string_view value) {
 std::string recordingLink(std::string_view id, std::optional<double> time, bool team) {
     std::string link = "tovrin://recordings/open?id=" + queryValue(id);
     if (team) link += "&team=1";
+    // The time comes from a recording's file: one before the start is its start.
     if (time && std::isfinite(*time)) {
-        link += "&t=" + std::to_string(static_cast<long long>(std::trunc(*time)));
+        link += "&t=" + std::to_string(std::max<std::int64_t>(0, roundedWithin(std::trunc(*time))));
     }
     return link;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 
@@ -15,9 +16,8 @@ double secondsBetween(Date later, Date earlier) {
     return std::chrono::duration<double>(later - earlier).count();
 }
 
-Date dateFromSeconds(double seconds) {
-    return Date{} + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
-}
+// Seconds read back from the user defaults, held to the dates the clock can hold.
+Date dateFromSeconds(double seconds) { return Date(ticksWithin(seconds)); }
 
 std::map<std::string, Date> storedConsumed(const std::optional<Json>& value) {
     std::map<std::string, Date> consumed;

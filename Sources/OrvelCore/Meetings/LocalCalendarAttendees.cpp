@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
@@ -20,8 +21,13 @@ std::vector<std::string> LocalCalendarAttendees::names(LocalCalendars& calendars
     const auto stored = defaults.value(CalendarConnections::useLocalCalendarsKey);
     if (stored && stored->is_boolean() && !stored->get<bool>()) return {};
     if (calendars.authorization() != LocalCalendars::Authorization::fullAccess) return {};
-    const Date end =
-        start + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(std::max(duration, 60.0)));
+    // The length is read from the recording's file: at least a minute, and the end no later
+    // than the clock can hold.
+    const Date::duration length = std::max<Date::duration>(ticksWithin(duration), std::chrono::minutes(1));
+    Date::rep last = 0;
+    if (__builtin_add_overflow(start.time_since_epoch().count(), length.count(), &last))
+        last = Date::max().time_since_epoch().count();
+    const Date end{Date::duration(last)};
 
     const LocalCalendars::Event* best = nullptr;
     double bestOverlap = 0;

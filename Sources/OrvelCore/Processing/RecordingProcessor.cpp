@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
+#include "OrvelCore/Foundation/WholeNumber.hpp"
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
 #include "OrvelCore/Processing/MeetingApp.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
@@ -151,9 +152,10 @@ bool RecordingProcessor::needsProcessing(const RecordingInfo& record) {
 }
 
 std::optional<std::string> RecordingProcessor::timeLeftText(std::optional<double> seconds) {
-    if (!seconds) return std::nullopt;
+    if (!seconds || std::isnan(*seconds)) return std::nullopt;
     if (*seconds < 60) return localized("less than a minute left");
-    const auto minutes = static_cast<long>(std::ceil(*seconds / 60));
+    if (std::isinf(*seconds)) return std::nullopt;
+    const auto minutes = roundedWithin(std::ceil(*seconds / 60));
     return localizedFormat("about %d min left", {std::to_string(minutes)});
 }
 

@@ -55,6 +55,8 @@ ListPage ListPage::parse(const std::string& body) {
     XML_SetCharacterDataHandler(parser.get(), &ListReader::characters);
     reader.page.wellFormed =
         XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK;
+    // A token read before the body broke off is no promise of a next page.
+    if (!reader.page.wellFormed) reader.page.nextToken.reset();
     return std::move(reader.page);
 }
 
