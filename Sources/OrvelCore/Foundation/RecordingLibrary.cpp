@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
@@ -73,6 +74,12 @@ std::filesystem::path RecordingLibrary::file(std::string_view id, std::string_vi
 }
 
 std::vector<RecordingInfo> RecordingLibrary::all() const {
+    auto records = allWithUnfinished();
+    std::erase_if(records, [](const RecordingInfo& info) { return info.writing; });
+    return records;
+}
+
+std::vector<RecordingInfo> RecordingLibrary::allWithUnfinished() const {
     std::vector<RecordingInfo> records;
     std::error_code error;
     std::filesystem::directory_iterator entries(root, error);
@@ -91,7 +98,7 @@ std::vector<RecordingInfo> RecordingLibrary::all() const {
         if (!entries->is_directory(typeError)) continue;
         if (!Paths::isSingleComponent(id)) continue;
         auto info = readRecord(entries->path(), id);
-        if (!info || info->writing) continue;
+        if (!info) continue;
         records.push_back(std::move(*info));
     }
     std::sort(records.begin(), records.end(), [](const RecordingInfo& left, const RecordingInfo& right) {
@@ -132,8 +139,22 @@ RecordingInfo RecordingLibrary::create(Date date, RecordingInfo::Kind kind) cons
     return info;
 }
 
+namespace {
+std::atomic<std::uint64_t> changes{0};
+}
+
 void RecordingLibrary::save(const RecordingInfo& info) const {
+    // Counted before the write: a list read while it lands is already out of date.
+    changed();
     writeFileInFolder(folder(info.id), recordFileName, info.encoded(), 0600);
+}
+
+std::uint64_t RecordingLibrary::changesMade() {
+    return changes.load(std::memory_order_relaxed);
+}
+
+void RecordingLibrary::changed() {
+    changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RecordingLibrary::writePrivate(std::string_view text, const std::filesystem::path& file) {

@@ -152,7 +152,7 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 }
 
 void RecordingsModel::reload() {
-    recordings = library.all();
+    recordings = LibraryListing::recordsOr(startListing, library);
     rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();
@@ -164,7 +164,7 @@ std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() c
 }
 
 void RecordingsModel::reloadDictations() {
-    rebuildDictations(library.all());
+    rebuildDictations(LibraryListing::recordsOr(startListing, library));
     suggestions.materialChanged();
 }
 
@@ -238,7 +238,7 @@ void RecordingsModel::attachDictationHistory() {
         if (!life.lock() || !dictationHistory) return std::vector<DictationHistory::Entry>{};
         return dictationHistory->entries(moment);
     };
-    rebuildDictations(library.all());
+    rebuildDictations(LibraryListing::recordsOr(startListing, library));
 }
 
 void RecordingsModel::open(const std::string& id, bool team, std::optional<double> seek) {
@@ -466,6 +466,7 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
         } catch (const std::exception&) {
             continue; // listed ids are folder names; nothing else is handed to the Trash
         }
+        RecordingLibrary::changed();
         // The completion may come on a worker thread after the model (and its queue) went.
         recycle({folder}, [replies = m_replies.pass(), &queue = m_mainQueue, this,
                            info](std::optional<std::string> error) {

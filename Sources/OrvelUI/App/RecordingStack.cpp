@@ -184,7 +184,9 @@ struct RecordingStack::Parts {
                       return names;
                   },
               .indicatorSurfaces = given.indicatorSurfaces,
+              .startListing = given.startListing,
           }) {
+        pipeline.startListing = given.startListing;
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
         makeTeamWindows();
         // The recordings window: drawn by Qt when there is a widget application, moving
@@ -348,6 +350,7 @@ struct RecordingStack::Parts {
                 [this](const std::string& summarySetting) {
                     readiness.checkReadiness(SummaryEngine::order(summarySetting), [] {});
                 },
+            .startListing = given.startListing,
         };
     }
 
