@@ -466,7 +466,6 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
         } catch (const std::exception&) {
             continue; // listed ids are folder names; nothing else is handed to the Trash
         }
-        RecordingLibrary::changed();
         // The completion may come on a worker thread after the model (and its queue) went.
         recycle({folder}, [replies = m_replies.pass(), &queue = m_mainQueue, this,
                            info](std::optional<std::string> error) {
@@ -479,6 +478,8 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
 }
 
 void RecordingsModel::finishRecycling(const RecordingInfo& recording, bool moved) {
+    // A list read before the move still holds the recording.
+    if (moved) RecordingLibrary::changed();
     if (moved && recording.kind == RecordingInfo::Kind::voiceNote && dictationHistory) {
         for (const auto& entry : loadRetainedDictations()) {
             if (entry.noteID == recording.id) dictationHistory->remove(entry.id);
