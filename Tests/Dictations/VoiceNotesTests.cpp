@@ -129,16 +129,16 @@ TEST_F(VoiceNotesLaunch, settlesStagedAudio) {
 
     // Moved in by an attachment that could not save the record.
     put(folder / audio);
-    notes.settleStagedAudio(std::nullopt, true, false, now);
+    notes.settleStagedAudio(nullptr, true, false, now);
     EXPECT_FALSE(fs::exists(folder / audio)) << "not adopted while audio is not kept";
     put(folder / audio);
-    notes.settleStagedAudio(std::nullopt, true, true, now);
+    notes.settleStagedAudio(nullptr, true, true, now);
     EXPECT_EQ(notes.library.load(note.id)->videoFile, audio);
 
     // A staged deletion goes back while the record still names it, and goes otherwise.
     fs::rename(folder / audio, folder / (".deleting-" + audio));
     put(folder / ".deleting-other.m4a");
-    notes.settleStagedAudio(std::nullopt, true, true, now);
+    notes.settleStagedAudio(nullptr, true, true, now);
     EXPECT_TRUE(fs::exists(folder / audio));
     EXPECT_FALSE(fs::exists(folder / (".deleting-" + audio)));
     EXPECT_FALSE(fs::exists(folder / ".deleting-other.m4a"));
@@ -146,12 +146,12 @@ TEST_F(VoiceNotesLaunch, settlesStagedAudio) {
     // An encoding ten minutes old survives a clean-up but not a launch.
     put(folder / (".encoding-" + audio));
     fs::last_write_time(folder / (".encoding-" + audio), std::chrono::file_clock::from_sys(now - seconds(600)));
-    notes.settleStagedAudio(std::nullopt, false, true, now);
+    notes.settleStagedAudio(nullptr, false, true, now);
     EXPECT_TRUE(fs::exists(folder / (".encoding-" + audio)));
-    notes.settleStagedAudio(std::nullopt, false, true, now + seconds(3601));
+    notes.settleStagedAudio(nullptr, false, true, now + seconds(3601));
     EXPECT_FALSE(fs::exists(folder / (".encoding-" + audio)));
     put(folder / (".encoding-" + audio));
-    notes.settleStagedAudio(std::nullopt, true, true, now);
+    notes.settleStagedAudio(nullptr, true, true, now);
     EXPECT_FALSE(fs::exists(folder / (".encoding-" + audio)));
 }
 

@@ -4,8 +4,12 @@
 
 #include <QImage>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "EndToEnd/TrayDaemonFixture.hpp"
@@ -69,6 +73,77 @@ TEST_F(RecordingsWindowEndToEnd, anOpenLinkShowsAListedRecordingAndNothingOutsid
     stop(*daemon);
     EXPECT_EQ(daemon->error().find("recordings: showing ../x"), std::string::npos);
     EXPECT_EQ(daemon->error().find("recordings window is not part of this build"), std::string::npos);
+}
+
+// Opens of each folder's record, seen through inotify: no tracing of the program needed.
+class RecordOpens {
+public:
+    explicit RecordOpens(const std::vector<std::filesystem::path>& folders)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const auto& folder : folders)
+            m_names[inotify_add_watch(m_fd, folder.c_str(), IN_OPEN)] = folder.filename().string();
+    }
+    ~RecordOpens() { ::close(m_fd); }
+
+    // The opens of recording.json since the last call, by folder name.
+    std::map<std::string, int> take() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && std::string(event->name) == RecordingLibrary::recordFileName)
+                    ++m_counts[m_names[event->wd]];
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return std::exchange(m_counts, {});
+    }
+
+private:
+    int m_fd;
+    std::map<int, std::string> m_names;
+    std::map<std::string, int> m_counts;
+};
+
+TEST_F(RecordingsWindowEndToEnd, theStartAndTheFirstWindowReadEachRecordOnce) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    // Finished recordings and voice notes, and a voice note a crash left unfinished with its
+    // words written, which the launch finishes and lists.
+    std::vector<std::filesystem::path> folders;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < 12; ++i) {
+        RecordingInfo info = library().create(now - std::chrono::hours(i + 1),
+                                              i % 3 ? RecordingInfo::Kind::screen : RecordingInfo::Kind::voiceNote);
+        info.duration = 60;
+        info.title = "Meeting " + std::to_string(i);
+        info.transcript = RecordingInfo::Stage::done;
+        info.summary = RecordingInfo::Stage::done;
+        info.writing = i == 6;
+        library().save(info);
+        RecordingLibrary::writePrivate("# Transcript\n\nWe should review the plan.\n",
+                                       library().file(info.id, "transcript.md"));
+        RecordingLibrary::writePrivate("# Notes\n\n- [ ] Ana sends the deck\n", library().file(info.id, "summary.md"));
+        folders.push_back(library().folder(info.id));
+    }
+    const std::string newest = folders.front().filename().string();
+    RecordOpens opens(folders);
+
+    auto daemon = startDaemon();
+    link("tovrin://recordings/open?id=" + replacingSpaces(newest));
+    ASSERT_TRUE(daemon->waitForError("recordings: showing " + newest)) << daemon->error();
+    // The launch's later passes (the recovery of unfinished recordings, the resumption of
+    // their processing) have had their moment.
+    std::this_thread::sleep_for(3s);
+    const auto counted = opens.take();
+    stop(*daemon);
+
+    EXPECT_NE(daemon->error().find("voice notes: 1 unfinished kept"), std::string::npos) << daemon->error();
+    for (const auto& folder : folders) {
+        const std::string id = folder.filename().string();
+        // The open link checks that the library lists its recording, with one read of it.
+        const int expected = id == newest ? 2 : 1;
+        EXPECT_EQ(counted.contains(id) ? counted.at(id) : 0, expected) << id;
+    }
 }
 
 TEST_F(RecordingsWindowEndToEnd, theSnapshotLinkWritesThePictureWithTheDesignHooksOn) {

@@ -243,5 +243,33 @@ TEST_F(RecordingLibraryTest, aRecordFarLargerThanAnyRecordIsNotRead) {
     EXPECT_TRUE(log.contains("recordings: 2026-01-02 10.00.00: recording.json is not read")) << ::testing::PrintToString(log.lines());
 }
 
+// A library large enough to be read by several threads lists what one thread would: every
+// readable record once, newest first, the damaged and unfinished ones left out.
+TEST_F(RecordingLibraryTest, aLargeLibraryListsEveryReadableRecordOnceNewestFirst) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 2100; ++i) {
+        char id[32];
+        std::snprintf(id, sizeof id, "r%04d", i);
+        char createdAt[32];
+        std::snprintf(createdAt, sizeof createdAt, "2026-01-01T%02d:%02d:00Z", i / 60 % 24, i % 60);
+        if (i % 500 == 7) {
+            writeText(library.root / id / "recording.json", "{ not a record");
+        } else if (i % 700 == 3) {
+            storeRecord(id, createdAt, R"("writing": true)");
+        } else {
+            storeRecord(id, createdAt);
+            expected.push_back(id);
+        }
+    }
+    const auto listed = library.all();
+    auto sorted = idsOf(listed);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), [](const RecordingInfo& a, const RecordingInfo& b) {
+        return a.createdAt > b.createdAt || (a.createdAt == b.createdAt && a.id > b.id);
+    }));
+    EXPECT_EQ(library.allWithUnfinished().size(), expected.size() + 3);
+}
+
 } // namespace
 } // namespace tovrin

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "Recordings/RecordingsFixture.hpp"
@@ -822,6 +823,30 @@ TEST_F(RecordingsTrashTest, aConfirmedRequestMovesEachFolderOnceAndAReplacedOneN
     queue.runPending();
     ASSERT_EQ(model.recordings.size(), 1u);
     EXPECT_EQ(model.recordings[0].id, "a");
+}
+
+// The window's first list comes from the start's read of the library; a recording moved to the
+// Trash in those first moments is gone from the next list all the same.
+TEST_F(RecordingsTrashTest, theStartsListIsReusedUntilARecordingLeavesForTheTrash) {
+    addRecording("a");
+    addRecording("b");
+    auto idsOf = [](const std::vector<RecordingInfo>& records) {
+        std::vector<std::string> ids;
+        for (const auto& record : records)
+            ids.push_back(record.id);
+        return ids;
+    };
+    auto listing = std::make_shared<LibraryListing>(library, queue);
+    listing->records();
+    model.startListing = listing;
+    addRecording("c");
+    listing->caughtUp(); // as if another program had written it: unseen until the folders are read
+    model.reload();
+    EXPECT_EQ(idsOf(model.recordings), (std::vector<std::string>{"b", "a"})) << "the start's list, not a new read";
+    model.requestTrash({"a"});
+    model.performTrash(*model.trashRequest);
+    queue.runPending();
+    EXPECT_EQ(idsOf(model.recordings), (std::vector<std::string>{"c", "b"}));
 }
 
 TEST_F(RecordingsTrashTest, aRecordingThatVanishedOrIsBeingRewrittenStopsTheWholeMove) {

@@ -37,7 +37,7 @@ std::optional<Pending> pendingOf(const Json& value) {
 int removeVoiceNoteAudio(const VoiceNotes& notes, const std::optional<std::vector<RecordingInfo>>& records, Date now,
                          const AudioMove& move) {
     const auto all = records ? *records : notes.library.all();
-    notes.settleStagedAudio(all, false, true, now);
+    notes.settleStagedAudio(&all, false, true, now);
     int count = 0;
     for (const auto& listed : all) {
         if (listed.kind != RecordingInfo::Kind::voiceNote || listed.videoFile.empty()) continue;

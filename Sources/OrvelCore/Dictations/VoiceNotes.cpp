@@ -189,37 +189,42 @@ std::optional<RecordingInfo> VoiceNotes::attachStagedAudio(const RecordingInfo& 
 }
 
 VoiceNotes::Recovered VoiceNotes::recoverUnfinished() const {
+    auto listed = library.allWithUnfinished();
+    return recoverUnfinished(listed);
+}
+
+VoiceNotes::Recovered VoiceNotes::recoverUnfinished(std::vector<RecordingInfo>& listed) const {
     Recovered recovered;
-    for (const auto& name : namesInFolder(library.root)) {
-        std::optional<RecordingInfo> note;
-        try {
-            note = library.load(name);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!note || note->kind != RecordingInfo::Kind::voiceNote || !note->writing) continue;
-        const auto folder = library.folder(name);
+    std::erase_if(listed, [&](RecordingInfo& note) {
+        if (note.kind != RecordingInfo::Kind::voiceNote || !note.writing) return false;
+        const auto folder = library.folder(note.id);
         std::optional<std::string> markdown;
         try {
             markdown = readFile(folder / "transcript.md", {.followLinks = false});
         } catch (const std::exception&) {
         }
         if (markdown && !plainTranscriptText(Unicode::decodedOrEmpty(*markdown)).empty()) {
-            if (!note->videoFile.empty() &&
-                (!Paths::isSingleComponent(note->videoFile) || !isPresent(folder / note->videoFile))) {
-                note->videoFile.clear();
+            RecordingInfo finished = note;
+            if (!finished.videoFile.empty() &&
+                (!Paths::isSingleComponent(finished.videoFile) || !isPresent(folder / finished.videoFile))) {
+                finished.videoFile.clear();
             }
-            note->writing = false;
-            note->transcript = RecordingInfo::Stage::done;
+            finished.writing = false;
+            finished.transcript = RecordingInfo::Stage::done;
             try {
-                library.save(*note);
+                library.save(finished);
+                note = std::move(finished);
                 ++recovered.kept;
             } catch (const std::exception&) {
             }
-        } else if (removeDictationAudio(folder)) {
-            ++recovered.removed;
+            return false;
         }
-    }
+        if (removeDictationAudio(folder)) {
+            ++recovered.removed;
+            return true;
+        }
+        return false;
+    });
     if (recovered.kept + recovered.removed > 0) {
         Log::info("voice notes: " + std::to_string(recovered.kept) + " unfinished kept, " +
                   std::to_string(recovered.removed) + " empty removed");
@@ -227,10 +232,11 @@ VoiceNotes::Recovered VoiceNotes::recoverUnfinished() const {
     return recovered;
 }
 
-void VoiceNotes::settleStagedAudio(const std::optional<std::vector<RecordingInfo>>& records, bool atLaunch,
-                                   bool keepAudio, Date now) const {
-    const auto notes = records ? *records : library.all();
-    for (const auto& note : notes) {
+void VoiceNotes::settleStagedAudio(const std::vector<RecordingInfo>* records, bool atLaunch, bool keepAudio,
+                                   Date now) const {
+    std::vector<RecordingInfo> read;
+    if (!records) read = library.all();
+    for (const auto& note : records ? *records : read) {
         if (note.kind != RecordingInfo::Kind::voiceNote) continue;
         fs::path folder;
         try {

@@ -56,11 +56,13 @@ struct VoiceNotes {
     };
     // Launch: a note left hidden is finished when its transcript holds words, else removed.
     Recovered recoverUnfinished() const;
+    // The same over `listed`, the library as `RecordingLibrary::allWithUnfinished` read it,
+    // which is kept as the folders now are: a finished note as saved, a removed one left out.
+    Recovered recoverUnfinished(std::vector<RecordingInfo>& listed) const;
 
     // Settles ".encoding-" and ".deleting-" files; at launch, also audio a crash left moved in
-    // but not named in the record. `records` none: every record of the library.
-    void settleStagedAudio(const std::optional<std::vector<RecordingInfo>>& records, bool atLaunch, bool keepAudio,
-                           Date now) const;
+    // but not named in the record. `records` null: every record of the library.
+    void settleStagedAudio(const std::vector<RecordingInfo>* records, bool atLaunch, bool keepAudio, Date now) const;
 };
 
 // The title of a voice note: the trimmed text on one line, at most 48 characters; a longer

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -73,14 +76,20 @@ std::filesystem::path RecordingLibrary::file(std::string_view id, std::string_vi
 }
 
 std::vector<RecordingInfo> RecordingLibrary::all() const {
-    std::vector<RecordingInfo> records;
+    auto records = allWithUnfinished();
+    std::erase_if(records, [](const RecordingInfo& info) { return info.writing; });
+    return records;
+}
+
+std::vector<RecordingInfo> RecordingLibrary::allWithUnfinished() const {
+    std::vector<std::pair<std::filesystem::path, std::string>> folders;
     std::error_code error;
     std::filesystem::directory_iterator entries(root, error);
-    if (error) return records;
+    if (error) return {};
     for (const auto end = std::filesystem::directory_iterator(); entries != end; entries.increment(error)) {
         if (error) break;
         std::error_code typeError;
-        const std::string id = entries->path().filename().string();
+        std::string id = entries->path().filename().string();
         // The root may be a link (a folder on another disk); a link inside it is not a
         // recording, and following it would let writes land wherever it points.
         if (entries->is_symlink(typeError)) {
@@ -90,10 +99,31 @@ std::vector<RecordingInfo> RecordingLibrary::all() const {
         }
         if (!entries->is_directory(typeError)) continue;
         if (!Paths::isSingleComponent(id)) continue;
-        auto info = readRecord(entries->path(), id);
-        if (!info || info->writing) continue;
-        records.push_back(std::move(*info));
+        folders.emplace_back(entries->path(), std::move(id));
     }
+
+    // A large library is read by a few threads at once, each a share of the folders: the
+    // time goes into opening and decoding thousands of small files, not into the disk.
+    std::vector<std::optional<RecordingInfo>> read(folders.size());
+    auto readShare = [&](std::size_t first, std::size_t last) {
+        for (std::size_t index = first; index < last; ++index)
+            read[index] = readRecord(folders[index].first, folders[index].second);
+    };
+    constexpr std::size_t foldersPerThread = 512, mostThreads = 4;
+    const std::size_t threads = std::max<std::size_t>(
+        1, std::min({folders.size() / foldersPerThread, mostThreads, std::size_t(std::thread::hardware_concurrency())}));
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t share = (folders.size() + threads - 1) / threads;
+        for (std::size_t thread = 1; thread < threads; ++thread)
+            helpers.emplace_back(readShare, thread * share, std::min(folders.size(), (thread + 1) * share));
+        readShare(0, std::min(folders.size(), share));
+    }
+
+    std::vector<RecordingInfo> records;
+    records.reserve(folders.size());
+    for (auto& info : read)
+        if (info) records.push_back(std::move(*info));
     std::sort(records.begin(), records.end(), [](const RecordingInfo& left, const RecordingInfo& right) {
         if (left.createdAt != right.createdAt) return left.createdAt > right.createdAt;
         return left.id > right.id;
@@ -132,8 +162,22 @@ RecordingInfo RecordingLibrary::create(Date date, RecordingInfo::Kind kind) cons
     return info;
 }
 
+namespace {
+std::atomic<std::uint64_t> changes{0};
+}
+
 void RecordingLibrary::save(const RecordingInfo& info) const {
+    // Counted before the write: a list read while it lands is already out of date.
+    changed();
     writeFileInFolder(folder(info.id), recordFileName, info.encoded(), 0600);
+}
+
+std::uint64_t RecordingLibrary::changesMade() {
+    return changes.load(std::memory_order_relaxed);
+}
+
+void RecordingLibrary::changed() {
+    changes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RecordingLibrary::writePrivate(std::string_view text, const std::filesystem::path& file) {

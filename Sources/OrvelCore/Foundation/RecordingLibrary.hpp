@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ struct RecordingLibrary {
     // more than a few megabytes, is not read. A record's id is always the name of the folder it was read from. Never fails.
     std::vector<RecordingInfo> all() const;
 
+    // As `all`, with the records still being written among them (`writing` set).
+    std::vector<RecordingInfo> allWithUnfinished() const;
+
     // The record of the recording `id` as it is on disk now (also while it is being
     // written); none when it is missing, unreadable or does not decode. Throws
     // PathError::notASingleName for an id that is not one path component.
@@ -53,6 +57,12 @@ struct RecordingLibrary {
     // the folder changes. Throws PathError for a bad id, the file system's error otherwise,
     // also when the folder is a symbolic link.
     void save(const RecordingInfo& info) const;
+
+    // How many times this process has changed the library, through any `RecordingLibrary`
+    // (each save) or `changed` (a recording moved away), since it started: a list read
+    // before the count moved may no longer be what the folders hold.
+    static std::uint64_t changesMade();
+    static void changed();
 
     // Replaces `file`, a text file of a recording folder, atomically with `text` (UTF-8),
     // mode 0600. Throws the file system's error, also when the folder is a symbolic link.

@@ -198,7 +198,7 @@ void RecordingProcessor::redoNotes(const std::string& id) {
 
 void RecordingProcessor::resume() {
     if (m_services.allowsCapture && !m_services.allowsCapture()) return;
-    std::vector<RecordingInfo> records = m_services.library.all();
+    std::vector<RecordingInfo> records = LibraryListing::recordsOr(m_services.startListing, m_services.library);
     std::reverse(records.begin(), records.end()); // oldest first
     for (const RecordingInfo& record : records) {
         if (m_currentID == record.id || std::find(m_queue.begin(), m_queue.end(), record.id) != m_queue.end()) continue;

@@ -11,6 +11,7 @@
 
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -102,6 +103,8 @@ public:
         // Probes the notes engines of a `summary` setting ahead of the first live notes.
         std::function<void(const std::string& summarySetting)> checkEngines;
         MemoryPressureSource memory;
+        // The library as the start-up read it, for the launch's pass over it; none: read anew.
+        std::weak_ptr<LibraryListing> startListing;
     };
 
     explicit RecordingProcessor(Services services);

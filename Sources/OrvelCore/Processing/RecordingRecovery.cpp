@@ -7,6 +7,8 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -128,14 +130,22 @@ std::vector<RecordingRecovery::Candidate> RecordingRecovery::candidates(Date now
         names.push_back(entries->path().filename().string());
     }
     std::sort(names.begin(), names.end());
+    std::unordered_map<std::string_view, const RecordingInfo*> known;
+    if (listed) {
+        for (const RecordingInfo& record : *listed)
+            known.emplace(record.id, &record);
+    }
     std::vector<Candidate> result;
     for (const std::string& name : names) {
-        if (auto found = candidate(name, now)) result.push_back(std::move(*found));
+        const auto found = known.find(name);
+        if (auto chosen = candidate(name, now, found == known.end() ? nullptr : found->second))
+            result.push_back(std::move(*chosen));
     }
     return result;
 }
 
-std::optional<RecordingRecovery::Candidate> RecordingRecovery::candidate(const std::string& name, Date now) const {
+std::optional<RecordingRecovery::Candidate> RecordingRecovery::candidate(const std::string& name, Date now,
+                                                                        const RecordingInfo* listedRecord) const {
     if (!Paths::isSingleComponent(name)) return std::nullopt;
     const auto folder = library.root / name;
     // A link inside the root is not a recording: recovery writes into the folders it finds,
@@ -148,10 +158,14 @@ std::optional<RecordingRecovery::Candidate> RecordingRecovery::candidate(const s
 
     std::filesystem::path media;
     std::optional<RecordingInfo> record;
-    try {
-        record = library.load(name); // the folder is the record's home, whatever id it holds
-    } catch (const std::exception&) {
-        return std::nullopt;
+    if (listedRecord) {
+        record = *listedRecord; // listed by its folder's name, as a load would give it
+    } else {
+        try {
+            record = library.load(name); // the folder is the record's home, whatever id it holds
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     }
     if (record) {
         if (record->duration > 0 || record->kind == RecordingInfo::Kind::voiceNote) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -49,6 +50,9 @@ struct RecordingRecovery {
     static constexpr double quietSeconds = 15;   // since the media file last changed
 
     RecordingLibrary library;
+    // The records as the start-up read them, when it hands them over: a folder listed there is
+    // taken as its record says, without reading it again; any other folder is read.
+    std::shared_ptr<const std::vector<RecordingInfo>> listed;
 
     // Recovers every candidate, one after the other, and returns the saved records in
     // ascending folder order. Blocks: the caller runs it off the main thread. `isActive` is
@@ -62,7 +66,8 @@ struct RecordingRecovery {
     // The folders to try, in ascending name order; none when the root cannot be listed. A
     // folder that is a symbolic link is skipped, and so is a record already marked unreadable.
     std::vector<Candidate> candidates(Date now) const;
-    std::optional<Candidate> candidate(const std::string& name, Date now) const;
+    std::optional<Candidate> candidate(const std::string& name, Date now,
+                                       const RecordingInfo* listedRecord = nullptr) const;
 
     // The media file of a folder without a record: the first ".mp4" or ".m4a" (any case) in
     // name order that begins with "Tovrin " or "Orvel ", else the first one.

@@ -48,9 +48,11 @@ void ProcessorPipeline::discardLive(const std::string& id) {
 
 void ProcessorPipeline::recover(Date now, std::function<bool(const std::string& name)> isActive,
                                 Completion<std::vector<RecordingInfo>> completion) {
+    std::shared_ptr<const std::vector<RecordingInfo>> listed;
+    if (const auto listing = startListing.lock()) listed = listing->everyRecordIfCurrent();
     m_recovery.post([this, alive = std::weak_ptr(m_alive), now, isActive = std::move(isActive),
-                     completion = std::move(completion), stop = m_ending.get_token()] {
-        const RecordingRecovery recovery{m_library};
+                     completion = std::move(completion), stop = m_ending.get_token(), listed = std::move(listed)] {
+        const RecordingRecovery recovery{m_library, listed};
         auto records = recovery.recover(now, RecordingRecovery::onMainThread(m_mainQueue, isActive, stop),
                                         [this, stop](const std::filesystem::path& media) {
                                             return RecordingRecovery::probeMedia(m_reader, media, stop);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -36,6 +37,10 @@ public:
     void showLiveSegments(const std::string& id) override { m_processor.showLiveTranscript(id); }
     void recover(Date now, std::function<bool(const std::string& name)> isActive,
                  Completion<std::vector<RecordingInfo>> completion) override;
+
+    // The library as the start-up read it: the launch's recovery looks at its records rather
+    // than reading every folder again.
+    std::weak_ptr<LibraryListing> startListing;
 
 private:
     RecordingProcessor& m_processor;

@@ -57,6 +57,7 @@ RecordingController::RecordingController(Services services)
                                           .library = m_services.library,
                                           .live = m_services.live,
                                           .environment = m_services.environment}) {
+    m_window.model.startListing = m_services.startListing;
     wire();
 }
 
@@ -260,7 +261,7 @@ void RecordingController::wire() {
 
     const auto expected = m_services.defaults.value(screenRecordingExpectedKey);
     if (!(expected && expected->is_boolean() && expected->get<bool>())) {
-        for (const auto& record : m_services.library.all()) {
+        for (const auto& record : LibraryListing::recordsOr(m_services.startListing, m_services.library)) {
             if (record.kind != RecordingInfo::Kind::screen) continue;
             m_services.defaults.set(screenRecordingExpectedKey, true);
             break;
@@ -379,7 +380,7 @@ void RecordingController::refreshRecordings() {
 }
 
 void RecordingController::refreshRecents() {
-    auto records = m_services.library.all();
+    auto records = LibraryListing::recordsOr(m_services.startListing, m_services.library);
     if (records.size() > 5) records.resize(5);
     std::vector<MenuBarState::Recent> recent;
     for (const auto& record : records)
@@ -759,7 +760,8 @@ void RecordingController::accessReturned() {
 // Launch ----------------------------------------------------------------------------------
 
 void RecordingController::finishLaunch(std::function<void()> done) {
-    recoverRecordings(weakly([this, done = std::move(done)] {
+    // The start-up's read of the library serves the recovery and the resumption after it.
+    recoverRecordings(weakly([this, done = std::move(done), listing = m_services.startListing.lock()] {
         m_services.pipeline.resume();
         // The second pass is counted from the end of the upload resumption.
         resumeTeamUploads(weakly(

@@ -23,6 +23,7 @@
 #include "OrvelCore/Foundation/AlertPresenter.hpp"
 #include "OrvelCore/Foundation/CaptureIssue.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
@@ -118,6 +119,8 @@ public:
         std::function<std::vector<std::string>()> calendarAccountNames;
         // How the recording pill's panel is made and placed; none: the pill has no window.
         IndicatorSurfaces* indicatorSurfaces = nullptr;
+        // The library as the start-up read it, for the lists made at launch; none: read anew.
+        std::weak_ptr<LibraryListing> startListing;
     };
 
     // What to record. No filter: the display under the pointer.

@@ -152,7 +152,7 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 }
 
 void RecordingsModel::reload() {
-    recordings = library.all();
+    recordings = LibraryListing::recordsOr(startListing, library);
     rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();
@@ -164,7 +164,7 @@ std::vector<DictationHistory::Entry> RecordingsModel::loadRetainedDictations() c
 }
 
 void RecordingsModel::reloadDictations() {
-    rebuildDictations(library.all());
+    rebuildDictations(LibraryListing::recordsOr(startListing, library));
     suggestions.materialChanged();
 }
 
@@ -238,7 +238,7 @@ void RecordingsModel::attachDictationHistory() {
         if (!life.lock() || !dictationHistory) return std::vector<DictationHistory::Entry>{};
         return dictationHistory->entries(moment);
     };
-    rebuildDictations(library.all());
+    rebuildDictations(LibraryListing::recordsOr(startListing, library));
 }
 
 void RecordingsModel::open(const std::string& id, bool team, std::optional<double> seek) {
@@ -478,6 +478,8 @@ void RecordingsModel::performTrash(const RecordingTrashRequest& confirmed) {
 }
 
 void RecordingsModel::finishRecycling(const RecordingInfo& recording, bool moved) {
+    // A list read before the move still holds the recording.
+    if (moved) RecordingLibrary::changed();
     if (moved && recording.kind == RecordingInfo::Kind::voiceNote && dictationHistory) {
         for (const auto& entry : loadRetainedDictations()) {
             if (entry.noteID == recording.id) dictationHistory->remove(entry.id);

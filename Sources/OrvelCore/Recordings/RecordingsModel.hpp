@@ -18,6 +18,7 @@
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
+#include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/OpenRecording.hpp"
 #include "OrvelCore/Foundation/RawValues.hpp"
@@ -110,6 +111,8 @@ public:
     bool reconciling = false;
     std::vector<DictationHistory::Entry> dictations;
     DictationHistory* dictationHistory = nullptr; // set by the owner, which outlives the model
+    // The library as the start-up read it: the first lists come from it while it stands.
+    std::weak_ptr<LibraryListing> startListing;
     std::function<void()> onRecordScreen;
     std::function<void()> onRecordAudio;
     std::function<void()> onPickAndRecord;

@@ -38,6 +38,7 @@
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/LoginItem.hpp"
@@ -149,6 +150,9 @@ int DaemonStartup::run() {
 }
 
 void DaemonStartup::start() {
+    // Every part that lists the recordings at launch is handed this one read of the library,
+    // made on a thread of its own while the devices, keys and menus are set up.
+    m_listing = std::make_shared<LibraryListing>(RecordingLibrary{folderOf(Folder::recordings)}, m_given.clock);
     // What writes killed part-way left in the folders written atomically; a minute spares a
     // command's write under way.
     const auto staleBefore = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
@@ -203,6 +207,8 @@ void DaemonStartup::start() {
     }
     // What an ordinary launch of the application opens, once the windows of the start are up.
     m_given.mainQueue.post([this] { applyLaunchRule(); });
+    // A window opened in the first moments lists the start's read; one opened later reads anew.
+    m_given.mainQueue.after(LibraryListing::standsFor, [this] { m_listing.reset(); });
 
     Log::info("model: " + m_given.model.id + " · inject: " +
               (m_given.options.injectMode == InjectMode::typeUnicode ? "type-unicode" : "paste") + " · ^C to quit");
@@ -536,8 +542,9 @@ void DaemonStartup::startDictationHistory() {
     else
         m_history->prune(std::chrono::system_clock::now());
     const VoiceNotes notes{RecordingLibrary{folderOf(Folder::recordings)}};
-    notes.recoverUnfinished();
-    notes.settleStagedAudio(std::nullopt, true, settings.keepVoiceNoteAudio, std::chrono::system_clock::now());
+    notes.recoverUnfinished(m_listing->withUnfinished());
+    m_listing->caughtUp();
+    notes.settleStagedAudio(&m_listing->records(), true, settings.keepVoiceNoteAudio, std::chrono::system_clock::now());
     m_history->removeEncodingLeftovers();
     refreshRecentDictations();
     UserDefaults defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName);
@@ -594,6 +601,7 @@ void DaemonStartup::startRecording() {
             },
         .accessHooks = accessHooks(),
         .indicatorSurfaces = &m_indicatorSurfaces->surfaces(),
+        .startListing = m_listing,
     });
     RecordingController& controller = m_recording->controller();
     // The recordings window lists the dictation history beside the voice notes.

@@ -33,6 +33,7 @@ class DictionaryStore;
 class HotkeyMonitor;
 class InputDevice;
 class LatencyLog;
+class LibraryListing;
 class QtIndicatorSurfaces;
 class RecordingIndicator;
 class UserDefaults;
@@ -126,6 +127,8 @@ private:
 
     Given m_given;
     DaemonSlots m_slots;
+    // The library, read once while the start-up goes on; let go once the launch is done.
+    std::shared_ptr<LibraryListing> m_listing;
     // The recording controller's handling of the recording commands; empty in this build.
     LateBound<void(RecordingURLHandler::Command)> m_recordingCommands;
     LateBound<void(std::optional<std::string>, std::optional<double>, bool)> m_openRecording;

@@ -185,7 +185,9 @@ struct RecordingStack::Parts {
                       return names;
                   },
               .indicatorSurfaces = given.indicatorSurfaces,
+              .startListing = given.startListing,
           }) {
+        pipeline.startListing = given.startListing;
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
         makeTeamWindows();
         // The recordings window: drawn by Qt when there is a widget application, moving
@@ -349,6 +351,7 @@ struct RecordingStack::Parts {
                 [this](const std::string& summarySetting) {
                     readiness.checkReadiness(SummaryEngine::order(summarySetting), [] {});
                 },
+            .startListing = given.startListing,
         };
     }
 

@@ -16,6 +16,7 @@
 
 namespace tovrin {
 
+class LibraryListing;
 class LinuxCaptureStack;
 class MenuBarController;
 class RecordingController;
@@ -53,6 +54,8 @@ public:
         AccountAccessHooks accessHooks;
         // The floating panels of the recording pill; none runs without one.
         IndicatorSurfaces* indicatorSurfaces = nullptr;
+        // The library as the start-up read it, which the launch's lists are made from.
+        std::weak_ptr<LibraryListing> startListing;
     };
 
     explicit RecordingStack(Given given);
