@@ -154,7 +154,8 @@ TEST_F(DesktopLaunch, opensTheRecordingsWindowAndASecondLaunchBringsItBack) {
     const auto again = ChildProcess::run(program(), {"--desktop-launch"}, environment, 20s);
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_TRUE(waitForLog("another Tovrin is running; exiting")) << log();
-    std::this_thread::sleep_for(500ms);
+    // Handled by the running program before the window closes, or it would bring it back.
+    EXPECT_TRUE(waitForLog("launch: re-opened with 1 window(s) showing")) << log();
     EXPECT_EQ(windowsNamed("^Recordings$").size(), 1u);
 
     // Closed, the window comes back with the next launch.

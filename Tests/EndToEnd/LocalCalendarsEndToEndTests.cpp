@@ -90,6 +90,17 @@ protected:
             << store.problem();
     }
 
+    // The tray application's surroundings in `folder`: its home, with a small model in place
+    // and the model hub out of reach.
+    static ChildProcess::Environment daemonEnvironment(const TemporaryFolder& folder) {
+        auto environment = ChildProcess::homeIn(folder.path());
+        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                     *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+        return environment;
+    }
+
     const TimePoint now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
     TestCalendarStore store{"Work " + std::to_string(::getpid())};
 };
@@ -138,11 +149,7 @@ bool offersReview(const std::vector<std::string>& labels) {
 TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
     TemporaryFolder folder;
-    auto environment = ChildProcess::homeIn(folder.path());
-    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
-    environment["QT_QPA_PLATFORM"] = "xcb";
-    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
-                                 *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+    const auto environment = daemonEnvironment(folder);
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.isServing());
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
@@ -186,13 +193,9 @@ TEST_F(LocalCalendarsEndToEnd, theRecordingsWindowsAgendaShowsTheComputersMeetin
             if (!portal->isServing()) GTEST_SKIP() << "a settings portal of the desktop's own holds the bus name";
         }
         TemporaryFolder folder;
-        auto environment = ChildProcess::homeIn(folder.path());
-        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
-        environment["QT_QPA_PLATFORM"] = "xcb";
+        auto environment = daemonEnvironment(folder);
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
         environment["TOVRIN_DESIGN_HOOKS"] = "1"; // lets the snapshot link write the window's picture
-        InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
-                                     *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
         // As wide as the test screen, so that the home has room for the agenda beside it.
         std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
         writeFileAtomically(folder / "home" / ".config" / "tovrin" / "user-defaults.json",

@@ -914,6 +914,7 @@ void DaemonStartup::applyLaunchRule() {
 
 void DaemonStartup::reopen() {
     const auto windows = visibleWorkWindows();
+    Log::info("launch: re-opened with " + std::to_string(windows.size()) + " window(s) showing");
     // The desktop brings a re-opened application's windows forward; here the program does.
     for (QWidget* window : windows) {
         window->raise();
