@@ -2,8 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -31,6 +32,7 @@
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -689,21 +691,57 @@ TEST_F(RecordingDetailViews, theTitleBlockNamesTheMeetingAndHowTheRecordingEnded
     EXPECT_EQ(countOf<PartialRecordingNote>(*plain), 0);
 }
 
-TEST_F(RecordingDetailViews, aTitleLongerThanItsFieldReadsFromItsStart) {
-    const std::string longTitle = "Quarterly launch review with the design, support and billing teams about the spring release";
-    add("r", [&](RecordingInfo& info) { info.title = longTitle; });
-    auto view = open("r", 860);
-    QLineEdit* field = view->titleField();
-    ASSERT_TRUE(field);
-    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width()) << "the fixture must overflow the field";
-    EXPECT_EQ(field->cursorPosition(), 0) << "opened";
+TEST_F(RecordingDetailViews, anOwnTitleWrapsOnOneToThreeLinesAndReadsFromItsStart) {
+    struct Case {
+        const char* name;
+        std::string title;
+        int lines;
+    };
+    const std::string sentence = "Quarterly launch review with the design, support and billing teams about the spring release";
+    const Case cases[] = {
+        {"short", "Launch review", 1},
+        {"two lines", "Quarterly launch review with the design team", 2},
+        {"longer than three lines", sentence + " " + sentence + " " + sentence, 3},
+        {"empty shows the placeholder", "", 1},
+    };
+    int oneLine = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("r-") + std::to_string(&c - cases);
+        add(id, [&](RecordingInfo& info) { info.title = c.title; });
+        auto view = open(id, 860);
+        TitleField* field = view->titleField();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->shownLines(), c.lines) << "at " << field->width() << " points";
+        if (c.lines == 1) {
+            oneLine = field->height();
+        } else {
+            EXPECT_GT(field->height(), oneLine * (c.lines - 1)) << "the field grows with its lines";
+        }
+        EXPECT_EQ(field->cursorPosition(), 0) << "opened, it reads from its start";
+        EXPECT_EQ(field->placeholderText(), "Title");
+        if (c.lines == 3) expectPictures(*view, "detail-title-three-lines");
+    }
 
-    // A rename typed in full and then left ends with the cursor after its last letter.
-    field->setText(QString::fromStdString(longTitle + " and after"));
-    view->detail().title = longTitle + " and after";
-    Q_EMIT field->editingFinished();
-    EXPECT_EQ(field->text().toStdString(), longTitle + " and after");
-    EXPECT_EQ(field->cursorPosition(), 0) << "after a rename";
+    // Return ends the edit without breaking the line; a pasted line break is a space; after a
+    // rename typed in full and left, the title reads from its start again.
+    add("r", [&](RecordingInfo& info) { info.title = sentence; });
+    auto view = open("r", 860);
+    TitleField* field = view->titleField();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral(" and\nafter"));
+    field->paste();
+    EXPECT_EQ(field->text().toStdString(), sentence + " and after");
+    EXPECT_EQ(view->detail().title, sentence + " and after") << "what the user typed is the title being edited";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    settle();
+    EXPECT_EQ(field->text().toStdString(), sentence + " and after") << "no line break added";
+    EXPECT_EQ(library.load("r")->title, sentence + " and after") << "Return saves the title";
+    field->clearFocus();
+    settle();
+    EXPECT_EQ(field->cursorPosition(), 0) << "left after a rename";
 }
 
 TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesTheDock) {

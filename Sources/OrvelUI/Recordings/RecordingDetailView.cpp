@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +25,7 @@
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
+#include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"

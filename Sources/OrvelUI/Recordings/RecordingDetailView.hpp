@@ -32,7 +32,6 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QSpacerItem;
@@ -51,6 +50,7 @@ class ShareSuggestionBar;
 class TaskPopover;
 class TeamDocuments;
 class TaskPopoverButton;
+class TitleField;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -128,7 +128,7 @@ public:
     TaskPopover* taskPopover() const;
     TaskPopoverButton* handoffButton(const std::string& taskText) const;
     std::optional<HandoffContext> handoffContext() const;
-    QLineEdit* titleField() const { return m_titleField; }
+    TitleField* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
     VideoTimelineView* timeline() const { return m_timeline; }
     // The evidence of the moment in focus (none without one, for a team recording or without
@@ -218,7 +218,7 @@ private:
 
     QAbstractButton* m_back = nullptr;
     QAbstractButton* m_more = nullptr;
-    QLineEdit* m_titleField = nullptr;
+    TitleField* m_titleField = nullptr;
     QLabel* m_titleText = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_subtitle = nullptr;
