@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -27,10 +28,10 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
-#include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
+#include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
 #include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
@@ -204,10 +205,10 @@ protected:
     }
 };
 
-std::vector<ChangeRowView*> taskRows(QWidget& view) {
-    std::vector<ChangeRowView*> rows;
+std::vector<TaskRowView*> taskRows(QWidget& view) {
+    std::vector<TaskRowView*> rows;
     for (QWidget* child : view.findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+        if (auto* row = dynamic_cast<TaskRowView*>(child)) rows.push_back(row);
     return rows;
 }
 
@@ -350,12 +351,11 @@ TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {
     add("tasks", {});
     write("tasks", "summary.md", notes);
     auto view = open("tasks", 900);
-    std::vector<ChangeRowView*> rows;
-    for (QWidget* child : view->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->row().text, "Update the release checklist");
-    EXPECT_EQ(rows[0]->row().caption, "Ana") << "the owner is the caption while nothing was sent";
+    ASSERT_TRUE(rows[0]->caption());
+    EXPECT_EQ(rows[0]->caption()->text(), "Ana") << "the owner is the caption while nothing was sent";
     ASSERT_TRUE(rows[0]->check());
     rows[0]->check()->click();
     settle();
@@ -553,9 +553,7 @@ TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
         if (button->text() == "Select") select = button;
     ASSERT_TRUE(select) << "two tasks offer the Select button";
 
-    std::vector<ChangeRowView*> rows;
-    for (QWidget* child : view->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     QWidget* text = rows[1]->text();
     ASSERT_TRUE(text);
@@ -605,6 +603,45 @@ TEST_F(RecordingDetailViews, whileTasksArePickedAPlainClickPicksAndThePickBoxSta
     EXPECT_EQ(view->detail().selected.size(), 2u) << "the pick box picks too";
 }
 
+TEST_F(RecordingDetailViews, whileTasksArePickedAScreenReaderHearsEachRowAsOneButtonThatSelectsAndDeselects) {
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 900);
+    const auto accessible = [&](std::size_t index) {
+        const auto rows = taskRows(*view);
+        return index < rows.size() ? QAccessible::queryAccessibleInterface(rows[index]) : nullptr;
+    };
+    QAccessibleInterface* row = accessible(0);
+    ASSERT_TRUE(row);
+    EXPECT_NE(row->role(), QAccessible::Button) << "outside picking its parts speak for themselves";
+    EXPECT_GT(row->childCount(), 0);
+    ASSERT_TRUE(row->actionInterface());
+    EXPECT_FALSE(row->actionInterface()->actionNames().contains("Select"));
+
+    view->detail().selecting = true;
+    view->refresh();
+    settle();
+    row = accessible(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->childCount(), 0) << "one element, its children combined";
+    EXPECT_EQ(row->text(QAccessible::Name), "Update the release checklist, Owner: Ana");
+    EXPECT_FALSE(row->state().selected);
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{"Select"});
+    EXPECT_EQ(taskRows(*view)[0]->text()->textInteractionFlags(), Qt::NoTextInteraction) << "no text selection while picking";
+    row->actionInterface()->doAction("Select");
+    settle();
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Update the release checklist|190"}));
+
+    row = accessible(0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{"Deselect"});
+    row->actionInterface()->doAction("Deselect");
+    settle();
+    EXPECT_TRUE(view->detail().selected.empty());
+}
+
 TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSent) {
     add("sent", [](RecordingInfo& info) {
         info.sentTasks["Update the release checklist"] = {RecordingInfo::SentTask{.target = "Linear", .title = "REL-1"}};
@@ -615,7 +652,7 @@ TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSen
     const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_TRUE(rows[0]->caption());
-    EXPECT_EQ(rows[0]->row().caption, "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
+    EXPECT_EQ(rows[0]->caption()->text(), "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
     EXPECT_EQ(rows[0]->caption()->accessibleName(), "Owner: Ana, Due: Friday, In Linear \u00B7 REL-1");
     EXPECT_FALSE(rows[1]->caption()) << "nothing to say, no caption";
 }
@@ -858,7 +895,8 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     EXPECT_FALSE(button->isVisibleTo(view.get())) << "shown only while the pointer is over the row";
     hover(button->parentWidget(), true);
     EXPECT_TRUE(button->isVisibleTo(view.get()));
-    EXPECT_GE(button->x() + button->width(), button->parentWidget()->width() - 1) << "at the row's trailing edge";
+    EXPECT_EQ(button->x() + button->width(), button->parentWidget()->width() - static_cast<int>(TaskRow::overhang))
+        << "at the row's trailing edge, inside the fill's overhang";
     EXPECT_EQ(button->y(), 4);
     button->click();
     settle();
@@ -897,7 +935,7 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     add("busy", [](RecordingInfo& info) { info.summary = Stage::running; });
     write("busy", "summary.md", notes);
     auto busy = open("busy", 1000);
-    for (ChangeRowView* row : taskRows(*busy)) click(row->text());
+    for (TaskRowView* row : taskRows(*busy)) click(row->text());
     settle();
     EXPECT_FALSE(busy->handoffButton("Update the release checklist"));
     EXPECT_FALSE(busy->taskPopover());

@@ -19,7 +19,7 @@
 #include "OrvelCore/Recordings/RecordingMenus.hpp"
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
-#include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/TaskRow.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
@@ -191,7 +191,7 @@ private:
     void updateMomentCard();
     void copyEvidence(const EvidenceItem& item);
     void saveEvidence(const EvidenceItem& item, bool gif);
-    ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
+    TaskRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
     void placeFade();
     void showMoment(double seconds);
