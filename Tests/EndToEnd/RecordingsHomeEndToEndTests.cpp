@@ -271,6 +271,32 @@ TEST_F(RecordingsHomeEndToEnd, whileTasksArePickedAScreenReaderSelectsAndDeselec
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+TEST_F(RecordingsHomeEndToEnd, aScreenReaderPressesAnOwnRowsAddToTeam) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+
+    AtspiAccessible* add = find(ATSPI_ROLE_PUSH_BUTTON, "Add to Team");
+    ASSERT_TRUE(add) << "the row's button is on the bus without a pointer over it\n" << describeDesktop();
+    ASSERT_TRUE(pressAccessible(add));
+    g_object_unref(add);
+    // Without team storage, sharing asks for one first.
+    AtspiAccessible* storage = find(ATSPI_ROLE_FILLER, "Team Storage"); // a window, to the bus
+    EXPECT_TRUE(storage) << "sharing without storage opens the Team Storage window\n" << describeDesktop();
+    if (storage) g_object_unref(storage);
+    EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-02 10.00.00")) << "the recording is not opened or moved";
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
 TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRecording) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
