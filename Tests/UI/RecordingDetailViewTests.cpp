@@ -41,6 +41,7 @@
 #include "Support/FakeTeamListing.hpp"
 #include "Support/PNGBytes.hpp"
 #include "UI/AskBarTestModels.hpp"
+#include "UI/MarkupShownAsWritten.hpp"
 #include "UI/RecordingDetailFixture.hpp"
 
 namespace tovrin {
@@ -779,6 +780,22 @@ TEST_F(RecordingDetailViews, anOwnTitleWrapsOnOneToThreeLinesAndReadsFromItsStar
     field->clearFocus();
     settle();
     EXPECT_EQ(field->cursorPosition(), 0) << "left after a rename";
+}
+
+TEST_F(RecordingDetailViews, titlesNamesAndNotesHoldingMarkupAreShownAsWritten) {
+    add("marked", [](RecordingInfo& info) { info.title = "Launch <b>review</b>"; });
+    write("marked", "summary.md",
+          "The <b>team</b> agreed.\n\n## Tasks\n\n- Ship <b>it</b> [3:10] <!-- owner: <b>Ana</b>; due: <b>Friday</b> -->\n"
+          "- Book the room\n\n## Decisions\n\n- Keep <b>pricing</b> [5:30]\n");
+    auto view = open("marked", 1000);
+    // The title field, the task's words and caption, the decision and the summary.
+    expectMarkupShownAsWritten(*view, QStringLiteral("<b>"), 4);
+    EXPECT_EQ(view->titleField()->text(), "Launch <b>review</b>");
+    const auto rows = taskRows(*view);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(shownText(*rows[0]->text()), "Ship <b>it</b>");
+    ASSERT_TRUE(rows[0]->caption());
+    EXPECT_EQ(shownText(*rows[0]->caption()), "<b>Ana</b> \u00B7 by <b>Friday</b>");
 }
 
 TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesTheDock) {

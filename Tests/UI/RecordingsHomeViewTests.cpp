@@ -34,6 +34,7 @@
 #include "Support/TemporaryFolder.hpp"
 #include "UI/AskBarTestModels.hpp"
 #include "UI/GoldenImage.hpp"
+#include "UI/MarkupShownAsWritten.hpp"
 #include "UI/ThemeSheet.hpp"
 
 namespace tovrin {
@@ -230,6 +231,23 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
     while (shares.size() < 2 && waited.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(shares.size(), 2u);
     EXPECT_FALSE(model.opened) << "pressing it shares without opening the recording";
+}
+
+TEST_F(RecordingsHomeViews, titlesAndTeammatesNamesHoldingMarkupAreShownAsWritten) {
+    add("weekly", "Weekly <b>sync</b>", 30min);
+    model.reload();
+    team.entries = {entry("ana", "a1", "<b>Roadmap</b> review", "<b>Ana</b>", base - 50min)};
+    HomeView home(model, team, &workspace, standIns(), nullptr);
+    home.setFixedSize(1040, 760);
+    home.show();
+    QApplication::processEvents();
+    EXPECT_EQ(titles(home.list()), (std::vector<std::string>{"Weekly <b>sync</b>", "<b>Roadmap</b> review"}));
+    // Both rows and the teammate's name on the second line.
+    expectMarkupShownAsWritten(home, QStringLiteral("<b>"), 2);
+    for (HistoryRow* row : home.list()->rows()) {
+        if (row->item().mine) continue;
+        EXPECT_TRUE(row->secondLineText().contains("<b>Ana</b>")) << row->secondLineText().toStdString();
+    }
 }
 
 TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {
