@@ -656,6 +656,9 @@ TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSen
     EXPECT_EQ(rows[0]->caption()->text(), "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
     EXPECT_EQ(rows[0]->caption()->accessibleName(), "Owner: Ana, Due: Friday, In Linear \u00B7 REL-1");
     EXPECT_FALSE(rows[1]->caption()) << "nothing to say, no caption";
+    EXPECT_FALSE(rows[1]->captionLine()) << "no time either: no caption line at all";
+    // The time sits in the caption line, so a task without one starts where the others do.
+    EXPECT_EQ(rows[0]->text()->mapTo(view.get(), QPoint()).x(), rows[1]->text()->mapTo(view.get(), QPoint()).x());
 }
 
 TEST_F(RecordingDetailViews, theTimelineMarksTasksAndAClickOnOneFocusesItsMoment) {
