@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -43,6 +44,14 @@ protected:
         info.summary = RecordingInfo::Stage::done;
         std::filesystem::create_directories(library().root / id);
         library().save(info);
+    }
+
+    // Starts the tray application and shows its recordings window.
+    void showRecordingsWindow(std::optional<BackgroundProcess>& daemon) {
+        daemon.emplace(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+        ASSERT_EQ(shown.exitCode, 0) << shown.error;
     }
 
     // The first object on the desktop with that role whose name starts so, waiting for it.
@@ -146,10 +155,9 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     add("2025-01-02 10.00.00", "Weekly sync", 1h);
     add("2025-01-01 09.00.00", "Budget call", 30h);
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
 
     AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
     ASSERT_TRUE(weekly) << "the home's rows are named for assistive technologies\n" << daemon.error();
@@ -203,10 +211,9 @@ TEST_F(RecordingsHomeEndToEnd, whileTasksArePickedAScreenReaderSelectsAndDeselec
     std::ofstream(library().root / "2025-01-02 10.00.00" / "summary.md")
         << "We met.\n\n## Tasks\n\n- Write the release notes [0:04] <!-- owner: Ana -->\n- Book the room [0:07]\n";
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
     AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
     ASSERT_TRUE(weekly) << daemon.error();
     ASSERT_TRUE(pressAccessible(weekly));
@@ -278,10 +285,9 @@ TEST_F(RecordingsHomeEndToEnd, aScreenReaderPressesAnOwnRowsAddToTeam) {
     environment["TOVRIN_DESIGN_HOOKS"] = "1";
     add("2025-01-02 10.00.00", "Weekly sync", 1h);
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
 
     AtspiAccessible* add = find(ATSPI_ROLE_PUSH_BUTTON, "Add to Team");
     ASSERT_TRUE(add) << "the row's button is on the bus without a pointer over it\n" << describeDesktop();
@@ -305,10 +311,9 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
     add("2025-01-02 10.00.00", "Weekly sync", 1h);
     add("2025-01-01 09.00.00", "Budget call", 30h);
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
     AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
     ASSERT_TRUE(weekly) << daemon.error();
     g_object_unref(weekly);
@@ -378,10 +383,9 @@ TEST_F(RecordingsHomeEndToEnd, aTeammatesSharedRecordingIsARowOfTheHomeAndOfTheT
     const auto mySetup = setup(environment, "Ann Lee");
     ASSERT_EQ(mySetup.exitCode, 0) << mySetup.error;
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
 
     AtspiAccessible* row = find(ATSPI_ROLE_PUSH_BUTTON, "Pricing questions");
     ASSERT_TRUE(row) << "the home lists the teammate's recording among its own\n" << daemon.error();
