@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -42,6 +44,14 @@ protected:
         info.summary = RecordingInfo::Stage::done;
         std::filesystem::create_directories(library().root / id);
         library().save(info);
+    }
+
+    // Starts the tray application and shows its recordings window.
+    void showRecordingsWindow(std::optional<BackgroundProcess>& daemon) {
+        daemon.emplace(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+        ASSERT_EQ(shown.exitCode, 0) << shown.error;
     }
 
     // The first object on the desktop with that role whose name starts so, waiting for it.
@@ -96,6 +106,36 @@ protected:
         return waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") != nullptr; }, 10s);
     }
 
+    // The names of an object's actions, as a screen reader lists them.
+    static std::vector<std::string> actionNames(AtspiAccessible* object) {
+        std::vector<std::string> names;
+        AtspiAction* action = atspi_accessible_get_action_iface(object);
+        if (!action) return names;
+        GError* error = nullptr;
+        const int count = atspi_action_get_n_actions(action, &error);
+        for (int index = 0; index < count; ++index) {
+            gchar* name = atspi_action_get_action_name(action, index, &error);
+            names.emplace_back(name ? name : "");
+            g_free(name);
+        }
+        g_clear_error(&error);
+        g_object_unref(action);
+        return names;
+    }
+
+    // Runs the action of that name; false when the object has none so named.
+    static bool runAction(AtspiAccessible* object, const std::string& wanted) {
+        const auto names = actionNames(object);
+        const auto found = std::find(names.begin(), names.end(), wanted);
+        if (found == names.end()) return false;
+        AtspiAction* action = atspi_accessible_get_action_iface(object);
+        GError* error = nullptr;
+        const bool done = atspi_action_do_action(action, static_cast<int>(found - names.begin()), &error);
+        g_clear_error(&error);
+        g_object_unref(action);
+        return done;
+    }
+
     // `tovrin team …` in the home `on`, with `input` on its standard input.
     static ChildProcess::Result team(const ChildProcess::Environment& on, const std::vector<std::string>& arguments,
                                      const std::string& input = "") {
@@ -115,10 +155,9 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     add("2025-01-02 10.00.00", "Weekly sync", 1h);
     add("2025-01-01 09.00.00", "Budget call", 30h);
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
 
     AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
     ASSERT_TRUE(weekly) << "the home's rows are named for assistive technologies\n" << daemon.error();
@@ -163,6 +202,107 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+TEST_F(RecordingsHomeEndToEnd, whileTasksArePickedAScreenReaderSelectsAndDeselectsEachTask) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+    std::ofstream(library().root / "2025-01-02 10.00.00" / "summary.md")
+        << "We met.\n\n## Tasks\n\n- Write the release notes [0:04] <!-- owner: Ana -->\n- Book the room [0:07]\n";
+
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
+    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    ASSERT_TRUE(weekly) << daemon.error();
+    ASSERT_TRUE(pressAccessible(weekly));
+    g_object_unref(weekly);
+
+    // The card's Select turns picking on; each task is then one button with Select.
+    AtspiAccessible* select = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        select = findOnDesktopWhere([](AtspiAccessible* node) {
+            if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_PUSH_BUTTON) return false;
+            gchar* name = atspi_accessible_get_name(node, nullptr);
+            const bool exact = name && std::string_view(name) == "Select";
+            g_free(name);
+            return exact;
+        });
+        return select != nullptr;
+    }, 10s)) << "the task card's Select\n" << describeDesktop();
+    ASSERT_TRUE(pressAccessible(select));
+    g_object_unref(select);
+
+    const std::string task = "Write the release notes, Owner: Ana";
+    AtspiAccessible* row = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (row = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, task)) != nullptr; }, 10s))
+        << "the task row is one button named by its words and caption\n" << describeDesktop();
+    EXPECT_EQ(atspi_accessible_get_child_count(row, nullptr), 0) << "its parts combined";
+    EXPECT_EQ(actionNames(row), std::vector<std::string>{"Select"});
+    ASSERT_TRUE(runAction(row, "Select"));
+    g_object_unref(row);
+
+    // Picked, the row is rebuilt: selected, offering Deselect.
+    const auto picked = [&](bool wanted) {
+        return waitFor([&] {
+            AtspiAccessible* found = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, task);
+            if (!found) return false;
+            AtspiStateSet* states = atspi_accessible_get_state_set(found);
+            const bool selected = atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
+            const auto names = actionNames(found);
+            g_object_unref(states);
+            g_object_unref(found);
+            return selected == wanted && names == std::vector<std::string>{wanted ? "Deselect" : "Select"};
+        }, 10s);
+    };
+    ASSERT_TRUE(picked(true)) << describeDesktop();
+    // With the other task picked too (the last one unpicked ends picking), Deselect unpicks.
+    row = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Book the room");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(runAction(row, "Select"));
+    g_object_unref(row);
+    ASSERT_TRUE(waitFor([] {
+        AtspiAccessible* other = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Book the room");
+        const bool offered = other && actionNames(other) == std::vector<std::string>{"Deselect"};
+        if (other) g_object_unref(other);
+        return offered;
+    }, 10s));
+    row = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, task);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(runAction(row, "Deselect"));
+    g_object_unref(row);
+    EXPECT_TRUE(picked(false));
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(RecordingsHomeEndToEnd, aScreenReaderPressesAnOwnRowsAddToTeam) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1";
+    add("2025-01-02 10.00.00", "Weekly sync", 1h);
+
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
+
+    AtspiAccessible* add = find(ATSPI_ROLE_PUSH_BUTTON, "Add to Team");
+    ASSERT_TRUE(add) << "the row's button is on the bus without a pointer over it\n" << describeDesktop();
+    ASSERT_TRUE(pressAccessible(add));
+    g_object_unref(add);
+    // Without team storage, sharing asks for one first.
+    AtspiAccessible* storage = find(ATSPI_ROLE_FILLER, "Team Storage"); // a window, to the bus
+    EXPECT_TRUE(storage) << "sharing without storage opens the Team Storage window\n" << describeDesktop();
+    if (storage) g_object_unref(storage);
+    EXPECT_TRUE(std::filesystem::exists(library().root / "2025-01-02 10.00.00")) << "the recording is not opened or moved";
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
 TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRecording) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
@@ -171,10 +311,9 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
     add("2025-01-02 10.00.00", "Weekly sync", 1h);
     add("2025-01-01 09.00.00", "Budget call", 30h);
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
     AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
     ASSERT_TRUE(weekly) << daemon.error();
     g_object_unref(weekly);
@@ -244,10 +383,9 @@ TEST_F(RecordingsHomeEndToEnd, aTeammatesSharedRecordingIsARowOfTheHomeAndOfTheT
     const auto mySetup = setup(environment, "Ann Lee");
     ASSERT_EQ(mySetup.exitCode, 0) << mySetup.error;
 
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
-    ASSERT_EQ(shown.exitCode, 0) << shown.error;
+    std::optional<BackgroundProcess> running;
+    ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
+    BackgroundProcess& daemon = *running;
 
     AtspiAccessible* row = find(ATSPI_ROLE_PUSH_BUTTON, "Pricing questions");
     ASSERT_TRUE(row) << "the home lists the teammate's recording among its own\n" << daemon.error();

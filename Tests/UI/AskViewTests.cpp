@@ -23,6 +23,7 @@
 #include "Support/PNGBytes.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/GoldenImage.hpp"
+#include "UI/MarkupShownAsWritten.hpp"
 #include "UI/ThemeSheet.hpp"
 
 namespace tovrin {
@@ -308,6 +309,20 @@ TEST_F(AskViews, aMeetingsSourceHeaderShowsItsBadgesPictureFromTheImageStore) {
         else EXPECT_NE(centre, green) << "the letter stays";
         if (withStore) expectPage(page, "meeting-source");
     }
+}
+
+TEST_F(AskViews, titlesAndAnswersHoldingMarkupAreShownAsWritten) {
+    add("marked", "Review with <b>Ana</b>", today - 2h, true);
+    RecordingsModel& recordings = makeModel();
+    AskView page(recordings);
+    page.resize(860, 600);
+    page.show();
+    recordings.ask.ask("Who is <b>Ana</b>?");
+    replies.back()(SummaryEngine::Answer{"- Send <b>the deck</b> [R1 1:06]\n- <b>Call</b> the venue", SummaryEngine::claude,
+                                         std::nullopt});
+    settle();
+    // The question, the answer's two items and the cited recording's title.
+    expectMarkupShownAsWritten(page, QStringLiteral("<b>"), 3);
 }
 
 TEST_F(AskViews, aClickedChipHandsOnItsLinkAsWritten) {

@@ -1,9 +1,11 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -26,11 +28,12 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
-#include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
+#include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -38,6 +41,7 @@
 #include "Support/FakeTeamListing.hpp"
 #include "Support/PNGBytes.hpp"
 #include "UI/AskBarTestModels.hpp"
+#include "UI/MarkupShownAsWritten.hpp"
 #include "UI/RecordingDetailFixture.hpp"
 
 namespace tovrin {
@@ -202,10 +206,10 @@ protected:
     }
 };
 
-std::vector<ChangeRowView*> taskRows(QWidget& view) {
-    std::vector<ChangeRowView*> rows;
+std::vector<TaskRowView*> taskRows(QWidget& view) {
+    std::vector<TaskRowView*> rows;
     for (QWidget* child : view.findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+        if (auto* row = dynamic_cast<TaskRowView*>(child)) rows.push_back(row);
     return rows;
 }
 
@@ -348,12 +352,11 @@ TEST_F(RecordingDetailViews, aTaskIsMarkedDoneByItsText) {
     add("tasks", {});
     write("tasks", "summary.md", notes);
     auto view = open("tasks", 900);
-    std::vector<ChangeRowView*> rows;
-    for (QWidget* child : view->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]->row().text, "Update the release checklist");
-    EXPECT_EQ(rows[0]->row().caption, "Ana") << "the owner is the caption while nothing was sent";
+    ASSERT_TRUE(rows[0]->caption());
+    EXPECT_EQ(rows[0]->caption()->text(), "Ana") << "the owner is the caption while nothing was sent";
     ASSERT_TRUE(rows[0]->check());
     rows[0]->check()->click();
     settle();
@@ -551,9 +554,7 @@ TEST_F(RecordingDetailViews, aCtrlClickPicksTasksAndSelectOffersAll) {
         if (button->text() == "Select") select = button;
     ASSERT_TRUE(select) << "two tasks offer the Select button";
 
-    std::vector<ChangeRowView*> rows;
-    for (QWidget* child : view->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<ChangeRowView*>(child)) rows.push_back(row);
+    const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     QWidget* text = rows[1]->text();
     ASSERT_TRUE(text);
@@ -603,6 +604,45 @@ TEST_F(RecordingDetailViews, whileTasksArePickedAPlainClickPicksAndThePickBoxSta
     EXPECT_EQ(view->detail().selected.size(), 2u) << "the pick box picks too";
 }
 
+TEST_F(RecordingDetailViews, whileTasksArePickedAScreenReaderHearsEachRowAsOneButtonThatSelectsAndDeselects) {
+    add("pick", {});
+    write("pick", "summary.md", notes);
+    auto view = open("pick", 900);
+    const auto accessible = [&](std::size_t index) {
+        const auto rows = taskRows(*view);
+        return index < rows.size() ? QAccessible::queryAccessibleInterface(rows[index]) : nullptr;
+    };
+    QAccessibleInterface* row = accessible(0);
+    ASSERT_TRUE(row);
+    EXPECT_NE(row->role(), QAccessible::Button) << "outside picking its parts speak for themselves";
+    EXPECT_GT(row->childCount(), 0);
+    ASSERT_TRUE(row->actionInterface());
+    EXPECT_FALSE(row->actionInterface()->actionNames().contains("Select"));
+
+    view->detail().selecting = true;
+    view->refresh();
+    settle();
+    row = accessible(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::Button);
+    EXPECT_EQ(row->childCount(), 0) << "one element, its children combined";
+    EXPECT_EQ(row->text(QAccessible::Name), "Update the release checklist, Owner: Ana");
+    EXPECT_FALSE(row->state().selected);
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{"Select"});
+    EXPECT_EQ(taskRows(*view)[0]->text()->textInteractionFlags(), Qt::NoTextInteraction) << "no text selection while picking";
+    row->actionInterface()->doAction("Select");
+    settle();
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Update the release checklist|190"}));
+
+    row = accessible(0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->state().selected);
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{"Deselect"});
+    row->actionInterface()->doAction("Deselect");
+    settle();
+    EXPECT_TRUE(view->detail().selected.empty());
+}
+
 TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSent) {
     add("sent", [](RecordingInfo& info) {
         info.sentTasks["Update the release checklist"] = {RecordingInfo::SentTask{.target = "Linear", .title = "REL-1"}};
@@ -613,9 +653,12 @@ TEST_F(RecordingDetailViews, aTaskCaptionNamesItsOwnerItsDueDateAndWhereItWasSen
     const auto rows = taskRows(*view);
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_TRUE(rows[0]->caption());
-    EXPECT_EQ(rows[0]->row().caption, "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
+    EXPECT_EQ(rows[0]->caption()->text(), "Ana \u00B7 by Friday \u00B7 In Linear \u00B7 REL-1");
     EXPECT_EQ(rows[0]->caption()->accessibleName(), "Owner: Ana, Due: Friday, In Linear \u00B7 REL-1");
     EXPECT_FALSE(rows[1]->caption()) << "nothing to say, no caption";
+    EXPECT_FALSE(rows[1]->captionLine()) << "no time either: no caption line at all";
+    // The time sits in the caption line, so a task without one starts where the others do.
+    EXPECT_EQ(rows[0]->text()->mapTo(view.get(), QPoint()).x(), rows[1]->text()->mapTo(view.get(), QPoint()).x());
 }
 
 TEST_F(RecordingDetailViews, theTimelineMarksTasksAndAClickOnOneFocusesItsMoment) {
@@ -689,21 +732,73 @@ TEST_F(RecordingDetailViews, theTitleBlockNamesTheMeetingAndHowTheRecordingEnded
     EXPECT_EQ(countOf<PartialRecordingNote>(*plain), 0);
 }
 
-TEST_F(RecordingDetailViews, aTitleLongerThanItsFieldReadsFromItsStart) {
-    const std::string longTitle = "Quarterly launch review with the design, support and billing teams about the spring release";
-    add("r", [&](RecordingInfo& info) { info.title = longTitle; });
-    auto view = open("r", 860);
-    QLineEdit* field = view->titleField();
-    ASSERT_TRUE(field);
-    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->width()) << "the fixture must overflow the field";
-    EXPECT_EQ(field->cursorPosition(), 0) << "opened";
+TEST_F(RecordingDetailViews, anOwnTitleWrapsOnOneToThreeLinesAndReadsFromItsStart) {
+    struct Case {
+        const char* name;
+        std::string title;
+        int lines;
+    };
+    const std::string sentence = "Quarterly launch review with the design, support and billing teams about the spring release";
+    const Case cases[] = {
+        {"short", "Launch review", 1},
+        {"two lines", "Quarterly launch review with the design team", 2},
+        {"longer than three lines", sentence + " " + sentence + " " + sentence, 3},
+        {"empty shows the placeholder", "", 1},
+    };
+    int oneLine = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("r-") + std::to_string(&c - cases);
+        add(id, [&](RecordingInfo& info) { info.title = c.title; });
+        auto view = open(id, 860);
+        TitleField* field = view->titleField();
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->shownLines(), c.lines) << "at " << field->width() << " points";
+        if (c.lines == 1) {
+            oneLine = field->height();
+        } else {
+            EXPECT_GT(field->height(), oneLine * (c.lines - 1)) << "the field grows with its lines";
+        }
+        EXPECT_EQ(field->cursorPosition(), 0) << "opened, it reads from its start";
+        EXPECT_EQ(field->placeholderText(), "Title");
+        if (c.lines == 3) expectPictures(*view, "detail-title-three-lines");
+    }
 
-    // A rename typed in full and then left ends with the cursor after its last letter.
-    field->setText(QString::fromStdString(longTitle + " and after"));
-    view->detail().title = longTitle + " and after";
-    Q_EMIT field->editingFinished();
-    EXPECT_EQ(field->text().toStdString(), longTitle + " and after");
-    EXPECT_EQ(field->cursorPosition(), 0) << "after a rename";
+    // Return ends the edit without breaking the line; a pasted line break is a space; after a
+    // rename typed in full and left, the title reads from its start again.
+    add("r", [&](RecordingInfo& info) { info.title = sentence; });
+    auto view = open("r", 860);
+    TitleField* field = view->titleField();
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral(" and\nafter"));
+    field->paste();
+    EXPECT_EQ(field->text().toStdString(), sentence + " and after");
+    EXPECT_EQ(view->detail().title, sentence + " and after") << "what the user typed is the title being edited";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    settle();
+    EXPECT_EQ(field->text().toStdString(), sentence + " and after") << "no line break added";
+    EXPECT_EQ(library.load("r")->title, sentence + " and after") << "Return saves the title";
+    field->clearFocus();
+    settle();
+    EXPECT_EQ(field->cursorPosition(), 0) << "left after a rename";
+}
+
+TEST_F(RecordingDetailViews, titlesNamesAndNotesHoldingMarkupAreShownAsWritten) {
+    add("marked", [](RecordingInfo& info) { info.title = "Launch <b>review</b>"; });
+    write("marked", "summary.md",
+          "The <b>team</b> agreed.\n\n## Tasks\n\n- Ship <b>it</b> [3:10] <!-- owner: <b>Ana</b>; due: <b>Friday</b> -->\n"
+          "- Book the room\n\n## Decisions\n\n- Keep <b>pricing</b> [5:30]\n");
+    auto view = open("marked", 1000);
+    // The title field, the task's words and caption, the decision and the summary.
+    expectMarkupShownAsWritten(*view, QStringLiteral("<b>"), 4);
+    EXPECT_EQ(view->titleField()->text(), "Launch <b>review</b>");
+    const auto rows = taskRows(*view);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(shownText(*rows[0]->text()), "Ship <b>it</b>");
+    ASSERT_TRUE(rows[0]->caption());
+    EXPECT_EQ(shownText(*rows[0]->caption()), "<b>Ana</b> \u00B7 by <b>Friday</b>");
 }
 
 TEST_F(RecordingDetailViews, pickedTasksAreSentTogetherFromTheBarThatReplacesTheDock) {
@@ -820,7 +915,8 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     EXPECT_FALSE(button->isVisibleTo(view.get())) << "shown only while the pointer is over the row";
     hover(button->parentWidget(), true);
     EXPECT_TRUE(button->isVisibleTo(view.get()));
-    EXPECT_GE(button->x() + button->width(), button->parentWidget()->width() - 1) << "at the row's trailing edge";
+    EXPECT_EQ(button->x() + button->width(), button->parentWidget()->width() - static_cast<int>(TaskRow::overhang))
+        << "at the row's trailing edge, inside the fill's overhang";
     EXPECT_EQ(button->y(), 4);
     button->click();
     settle();
@@ -859,7 +955,7 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     add("busy", [](RecordingInfo& info) { info.summary = Stage::running; });
     write("busy", "summary.md", notes);
     auto busy = open("busy", 1000);
-    for (ChangeRowView* row : taskRows(*busy)) click(row->text());
+    for (TaskRowView* row : taskRows(*busy)) click(row->text());
     settle();
     EXPECT_FALSE(busy->handoffButton("Update the release checklist"));
     EXPECT_FALSE(busy->taskPopover());

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include "Support/TemporaryFolder.hpp"
 #include "UI/AskBarTestModels.hpp"
 #include "UI/GoldenImage.hpp"
+#include "UI/MarkupShownAsWritten.hpp"
 #include "UI/ThemeSheet.hpp"
 
 namespace tovrin {
@@ -172,6 +174,79 @@ TEST_F(RecordingsHomeViews, theHomeListsOwnAndTeamRowsByDayAtBothWidths) {
                                                     "Idea for the launch", "Pricing questions"}))
             << "the own entry of the team list is not listed twice";
         expectGoldenInBothAppearances(home, "recordings-home-" + std::to_string(width));
+    }
+}
+
+TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrAScreenReaderPresses) {
+    add("plan", "Plan review", 20min);
+    add("weekly", "Weekly sync", 30min, [](RecordingInfo& info) { info.shared = true; });
+    add("idea", "Idea for the launch", 40min, [](RecordingInfo& info) { info.kind = Kind::voiceNote; });
+    add("demo", "Screen demo", 50min, [](RecordingInfo& info) { info.summary = Stage::running; });
+    model.reload();
+    std::vector<std::pair<std::string, bool>> shares;
+    model.onShare = [&](const std::string& id, bool share) { shares.emplace_back(id, share); };
+    HomeView home(model, team, &workspace, standIns(), nullptr);
+    home.setFixedSize(1040, 760);
+    home.show();
+    QApplication::processEvents();
+    const auto row = [&](const QString& title) -> HistoryRow* {
+        for (HistoryRow* shown : home.list()->rows())
+            if (shown->text() == title) return shown;
+        return nullptr;
+    };
+    for (const char* title : {"Weekly sync", "Idea for the launch", "Screen demo"}) {
+        SCOPED_TRACE(title);
+        ASSERT_TRUE(row(title));
+        EXPECT_FALSE(row(title)->addToTeamButton()) << "shared, a voice note or still being processed";
+    }
+
+    HistoryRow* plan = row("Plan review");
+    ASSERT_TRUE(plan);
+    QAbstractButton* button = plan->addToTeamButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->toolTip(), "Share with the team");
+    EXPECT_EQ(button->accessibleName(), "Add to Team");
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(plan->addToTeamRect().isEmpty()) << "hidden while neither the pointer nor the focus is on it";
+
+    // The keyboard reaches it: focused, it shows, and Space presses it.
+    button->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(plan->addToTeamRect().isEmpty()) << "the focused button shows";
+    expectGoldenInBothAppearances(home, "recordings-home-add-to-team-focused");
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(button, &release);
+    EXPECT_EQ(shares, (std::vector<std::pair<std::string, bool>>{{"plan", true}}));
+
+    // A screen reader presses it too.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The press is animated: the click comes a moment later.
+    QElapsedTimer waited;
+    waited.start();
+    while (shares.size() < 2 && waited.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(shares.size(), 2u);
+    EXPECT_FALSE(model.opened) << "pressing it shares without opening the recording";
+}
+
+TEST_F(RecordingsHomeViews, titlesAndTeammatesNamesHoldingMarkupAreShownAsWritten) {
+    add("weekly", "Weekly <b>sync</b>", 30min);
+    model.reload();
+    team.entries = {entry("ana", "a1", "<b>Roadmap</b> review", "<b>Ana</b>", base - 50min)};
+    HomeView home(model, team, &workspace, standIns(), nullptr);
+    home.setFixedSize(1040, 760);
+    home.show();
+    QApplication::processEvents();
+    EXPECT_EQ(titles(home.list()), (std::vector<std::string>{"Weekly <b>sync</b>", "<b>Roadmap</b> review"}));
+    // Both rows and the teammate's name on the second line.
+    expectMarkupShownAsWritten(home, QStringLiteral("<b>"), 2);
+    for (HistoryRow* row : home.list()->rows()) {
+        if (row->item().mine) continue;
+        EXPECT_TRUE(row->secondLineText().contains("<b>Ana</b>")) << row->secondLineText().toStdString();
     }
 }
 

@@ -654,6 +654,7 @@ std::string_view spanishStringsFile() {
 "Pick tasks to send together (Ctrl+click a task)" = "Elige tareas para enviarlas juntas (Ctrl+clic en una tarea)";
 "Picked" = "Elegida";
 "Select" = "Seleccionar";
+"Deselect" = "Quitar la selección";
 "Title" = "Título";
 "Group the tasks" = "Agrupar las tareas";
 "Send this task" = "Enviar esta tarea";

@@ -29,89 +29,81 @@ void redrawOnThemeChange(QWidget* widget) {
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, widget, qOverload<>(&QWidget::update));
 }
 
-// The item's text. Rich text only carries the colour, the strike-through and the extra space
-// between wrapped lines; the words are escaped and shown as written.
-class RowText final : public QLabel {
-public:
-    RowText(const ChangeRow& row, QWidget* parent)
-        : QLabel(parent)
-        , m_words(qtText(row.text))
-        , m_color(row.textColor())
-        , m_struck(row.struckThrough())
-        , m_open(row.open) {
-        setFont(themeFont(ChangeRow::textFont));
-        setTextFormat(Qt::RichText);
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setAccessibleName(m_words);
-        switch (row.textMode()) {
-        case ChangeRow::TextMode::button:
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::TabFocus);
-            setTextInteractionFlags(Qt::NoTextInteraction);
-            break;
-        case ChangeRow::TextMode::selectable:
-            setTextInteractionFlags(Qt::TextSelectableByMouse);
-            break;
-        case ChangeRow::TextMode::plain:
-            setTextInteractionFlags(Qt::NoTextInteraction);
-            break;
-        }
-        compose();
-        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { compose(); });
-    }
+} // namespace
 
-    const QString& words() const { return m_words; }
+// Row text ----------------------------------------------------------------------------------
 
-    int heightForWidth(int width) const override {
-        return m_heights.at(width, [this](int asked) { return QLabel::heightForWidth(asked); });
+RowTextLabel::RowTextLabel(const std::string& words, Look look, std::function<void()> open, QWidget* parent)
+    : QLabel(parent)
+    , m_words(qtText(words))
+    , m_look(look)
+    , m_open(std::move(open)) {
+    setFont(themeFont(look.font));
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setAccessibleName(m_words);
+    switch (look.mode) {
+    case ChangeRow::TextMode::button:
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        break;
+    case ChangeRow::TextMode::selectable:
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        break;
+    case ChangeRow::TextMode::plain:
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        break;
     }
+    compose();
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { compose(); });
+}
 
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
-        QLabel::changeEvent(event);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (!m_open) return QLabel::mousePressEvent(event);
-        if (event->button() == Qt::LeftButton) m_pressed = true;
-        event->accept();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!m_open) return QLabel::mouseReleaseEvent(event);
-        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-        m_pressed = false;
-        event->accept();
-        if (click) m_open();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (m_open && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-            m_open();
-            return;
-        }
-        QLabel::keyPressEvent(event);
-    }
+int RowTextLabel::heightForWidth(int width) const {
+    return m_heights.at(width, [this](int asked) { return QLabel::heightForWidth(asked); });
+}
 
-private:
-    void compose() {
-        const QColor color = themeColor(m_color);
-        QString words = m_words.toHtmlEscaped();
-        words.replace('\n', QStringLiteral("<br>"));
-        m_heights.clear();
-        setText(QStringLiteral("<div style=\"white-space:pre-wrap; color:%1;%2 line-height:%3px; "
-                               "-qt-line-height-type:line-distance;\">%4</div>")
-                    .arg(color.name(), m_struck ? QStringLiteral(" text-decoration:line-through;") : QString())
-                    .arg(ChangeRow::lineSpacing)
-                    .arg(words));
-    }
+void RowTextLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+    QLabel::changeEvent(event);
+}
 
-    QString m_words;
-    DynamicColor m_color;
-    bool m_struck;
-    std::function<void()> m_open;
-    bool m_pressed = false;
-    mutable MeasuredHeights m_heights;
-};
+void RowTextLabel::mousePressEvent(QMouseEvent* event) {
+    if (!m_open) return QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) m_pressed = true;
+    event->accept();
+}
+
+void RowTextLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_open) return QLabel::mouseReleaseEvent(event);
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (click) m_open();
+}
+
+void RowTextLabel::keyPressEvent(QKeyEvent* event) {
+    if (m_open && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_open();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void RowTextLabel::compose() {
+    const QColor color = themeColor(m_look.color);
+    QString words = m_words.toHtmlEscaped();
+    words.replace('\n', QStringLiteral("<br>"));
+    m_heights.clear();
+    setText(QStringLiteral("<div style=\"white-space:pre-wrap; color:%1;%2 line-height:%3px; "
+                           "-qt-line-height-type:line-distance;\">%4</div>")
+                .arg(color.name(), m_look.struck ? QStringLiteral(" text-decoration:line-through;") : QString())
+                .arg(m_look.lineSpacing)
+                .arg(words));
+}
+
+namespace {
 
 // A single line in a theme font and colour, cut with an ellipsis when it does not fit.
 class OneLine final : public QWidget {
@@ -212,7 +204,10 @@ ChangeRowView::ChangeRowView(ChangeRow row, QWidget* parent)
     case ChangeRow::Marker::none:
         break;
     }
-    m_text = new RowText(m_row, this);
+    m_text = new RowTextLabel(m_row.text,
+                              {ChangeRow::textFont, m_row.textColor(), m_row.struckThrough(), ChangeRow::lineSpacing,
+                               m_row.textMode()},
+                              m_row.open, this);
     if (m_row.caption) {
         m_caption = new OneLine(qtText(*m_row.caption), ChangeRow::captionFont, ChangeRow::captionColor, this);
     }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelUI/Recordings/MeasuredHeights.hpp"
 
 namespace tovrin {
 
@@ -30,6 +31,39 @@ protected:
 
 private:
     std::optional<HoverFill> m_fill;
+};
+
+// The words of a row, wrapping. Rich text only carries the colour, the strike-through and the
+// extra space between wrapped lines; the words are escaped and shown as written. With `open`
+// the words are a button that opens what the row stands for.
+class RowTextLabel final : public QLabel {
+public:
+    struct Look {
+        FontStyle font;
+        DynamicColor color;
+        bool struck = false;
+        double lineSpacing = 0;
+        ChangeRow::TextMode mode = ChangeRow::TextMode::plain;
+    };
+    RowTextLabel(const std::string& words, Look look, std::function<void()> open, QWidget* parent);
+
+    const QString& words() const { return m_words; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void compose();
+
+    QString m_words;
+    Look m_look;
+    std::function<void()> m_open;
+    bool m_pressed = false;
+    mutable MeasuredHeights m_heights;
 };
 
 // One change row: done box, time stamp or ordinal, the wrapping text and a one-line caption,

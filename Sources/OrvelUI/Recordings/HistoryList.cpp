@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -41,7 +43,73 @@ DynamicColor toneColor(HistoryRows::LinePart::Tone tone) {
     return Theme::secondaryInk;
 }
 
+const QFont& addToTeamFont() {
+    static const QFont font = themeFont(11, FontStyle::Weight::medium);
+    return font;
+}
+
 } // namespace
+
+// The row's "Add to Team" capsule. It stays in the row's focus chain and on the accessibility
+// bus while the recording can be shared, so a keyboard or a screen reader reaches it, but it
+// shows, and takes the pointer, only while the pointer is over the row or it has the focus.
+class AddToTeamButton final : public ThemedButton {
+public:
+    AddToTeamButton(std::function<bool()> shown, QWidget* parent)
+        : ThemedButton(parent)
+        , m_shown(std::move(shown)) {
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(localizedText("Share with the team"));
+        setAccessibleName(localizedText("Add to") + QChar(' ') + localizedText("Team"));
+        setText(accessibleName());
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(addToTeamFont());
+        const double width = 9 + metrics.horizontalAdvance(localizedText("Add to")) + 4 + 9 + 4 +
+                             metrics.horizontalAdvance(localizedText("Team")) + 9;
+        return {static_cast<int>(std::ceil(width)), 22};
+    }
+
+protected:
+    bool hitButton(const QPoint& position) const override {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        return m_shown() && shape.contains(position);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        ThemedButton::focusInEvent(event);
+        parentWidget()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        ThemedButton::focusOutEvent(event);
+        parentWidget()->update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!m_shown()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF button = rect();
+        strokeInside(painter, button, hasFocus() ? 2 : 1, themeColor(hasFocus() ? Theme::accent : Theme::border),
+                     Outline::capsule);
+        const QFontMetricsF metrics(addToTeamFont());
+        painter.setFont(addToTeamFont());
+        double x = 9;
+        const QString addTo = localizedText("Add to");
+        painter.setPen(themeColor(Theme::secondaryInk));
+        painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(addTo) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, addTo);
+        x += metrics.horizontalAdvance(addTo) + 4;
+        paintRecordingsSymbol(painter, "person.2.fill", QRectF(x, button.center().y() - 4.5, 9, 9), themeColor(Theme::ink));
+        x += 9 + 4;
+        painter.setPen(themeColor(Theme::ink));
+        const QString team = localizedText("Team");
+        painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(team) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, team);
+    }
+
+private:
+    std::function<bool()> m_shown;
+};
 
 HistoryRow::HistoryRow(RecordingsModel& model, HistoryItem item, Workspace* workspace, QWidget* parent)
     : QAbstractButton(parent)
@@ -61,6 +129,13 @@ HistoryRow::HistoryRow(RecordingsModel& model, HistoryItem item, Workspace* work
     else if (badge) m_icon = new MeetingBadgeView(*badge, iconSide, this);
     else m_icon = new SourceIcon(m_item.bundleID, iconSide, m_item.isAudio, m_item.isVoiceNote, workspace, this);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const bool unfinished = !m_item.id.team && m_model.isUnfinished(m_item.id.id);
+    if (HistoryRows::offersAddToTeam(m_item, true, unfinished)) {
+        m_addToTeam = new AddToTeamButton([this] { return addToTeamShown(); }, this);
+        connect(m_addToTeam, &QAbstractButton::clicked, this, [this] {
+            if (!m_item.id.team && m_model.onShare) m_model.onShare(m_item.id.id, true);
+        });
+    }
     connect(this, &QAbstractButton::clicked, this, [this] { open(); });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
 }
@@ -82,18 +157,21 @@ void HistoryRow::resizeEvent(QResizeEvent* event) {
 
 void HistoryRow::placeIcon() {
     m_icon->setGeometry(outset, (rowHeight - iconSide) / 2, iconSide, iconSide);
+    if (!m_addToTeam) return;
+    const QSize size = m_addToTeam->sizeHint();
+    const int right = width() - outset - 64 - 12;
+    m_addToTeam->setGeometry(right - size.width(), (rowHeight - size.height()) / 2, size.width(), size.height());
 }
 
+bool HistoryRow::addToTeamShown() const {
+    return m_addToTeam && (m_hovering || m_addToTeam->hasFocus());
+}
+
+QAbstractButton* HistoryRow::addToTeamButton() const { return m_addToTeam; }
+
 QRect HistoryRow::addToTeamRect() const {
-    const bool unfinished = !m_item.id.team && m_model.isUnfinished(m_item.id.id);
-    if (!HistoryRows::offersAddToTeam(m_item, m_hovering, unfinished)) return {};
-    const QFont font = themeFont(11, FontStyle::Weight::medium);
-    const QFontMetricsF metrics(font);
-    const double width = 9 + metrics.horizontalAdvance(qtText(localized("Add to"))) + 4 + 9 + 4 +
-                         metrics.horizontalAdvance(qtText(localized("Team"))) + 9;
-    const int right = this->width() - outset - 64 - 12;
-    const int w = static_cast<int>(std::ceil(width));
-    return QRect(right - w, (rowHeight - 22) / 2, w, 22);
+    if (!addToTeamShown()) return {};
+    return m_addToTeam->geometry();
 }
 
 void HistoryRow::enterEvent(QEnterEvent* event) {
@@ -106,16 +184,6 @@ void HistoryRow::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
     m_hovering = false;
     update();
-}
-
-void HistoryRow::mouseReleaseEvent(QMouseEvent* event) {
-    const QRect button = addToTeamRect();
-    if (event->button() == Qt::LeftButton && !button.isEmpty() && button.contains(event->position().toPoint())) {
-        setDown(false);
-        if (!m_item.id.team && m_model.onShare) m_model.onShare(m_item.id.id, true);
-        return;
-    }
-    QAbstractButton::mouseReleaseEvent(event);
 }
 
 std::unique_ptr<QMenu> HistoryRow::contextMenu() {
@@ -206,26 +274,6 @@ void HistoryRow::paintEvent(QPaintEvent*) {
         const double advance = lineMetrics.horizontalAdvance(shown);
         painter.drawText(QRectF(x, y, advance + 1, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
         x += advance;
-    }
-
-    if (!button.isEmpty()) {
-        strokeInside(painter, QRectF(button), 1, themeColor(Theme::border), Outline::capsule);
-        const QFont font = themeFont(11, FontStyle::Weight::medium);
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        double bx = button.left() + 9;
-        const QString addTo = qtText(localized("Add to"));
-        painter.setPen(themeColor(Theme::secondaryInk));
-        painter.drawText(QRectF(bx, button.top(), metrics.horizontalAdvance(addTo) + 1, button.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, addTo);
-        bx += metrics.horizontalAdvance(addTo) + 4;
-        paintRecordingsSymbol(painter, "person.2.fill", QRectF(bx, button.center().y() - 4.5, 9, 9),
-                              themeColor(Theme::ink));
-        bx += 9 + 4;
-        painter.setPen(themeColor(Theme::ink));
-        const QString team = qtText(localized("Team"));
-        painter.drawText(QRectF(bx, button.top(), metrics.horizontalAdvance(team) + 1, button.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, team);
     }
 
     painter.setFont(lineFont);

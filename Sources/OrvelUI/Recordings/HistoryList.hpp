@@ -14,11 +14,12 @@ class QScrollArea;
 
 namespace tovrin {
 
+class AddToTeamButton;
 class RecordingsModel;
 class Workspace;
 
 // One recording of a list: its icon, title and second line, the add-to-team button while the
-// pointer is over an own unshared row, and the time of day. A click opens the recording; the
+// pointer is over an own unshared row (or the keyboard is on the button), and the time of day. A click opens the recording; the
 // context menu opens, shares and moves it to the Trash.
 class HistoryRow final : public QAbstractButton {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     bool hovering() const { return m_hovering; }
     // The add-to-team button's place in the row; empty while it is not shown.
     QRect addToTeamRect() const;
+    // The add-to-team button, present while the recording can be shared from its row.
+    QAbstractButton* addToTeamButton() const;
     // The menu a right click opens.
     std::unique_ptr<QMenu> contextMenu();
     // The texts of the second line, as drawn.
@@ -40,17 +43,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void open();
     void placeIcon();
+    bool addToTeamShown() const;
 
     RecordingsModel& m_model;
     HistoryItem m_item;
     QWidget* m_icon = nullptr;
+    AddToTeamButton* m_addToTeam = nullptr;
     bool m_hovering = false;
 };
 

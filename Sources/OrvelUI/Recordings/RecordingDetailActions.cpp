@@ -24,8 +24,8 @@
 #include "OrvelUI/Notes/RtfWriter.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
-#include "OrvelUI/Recordings/PickableRow.hpp"
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
+#include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
 namespace tovrin {
@@ -274,7 +274,7 @@ QWidget* RecordingDetailView::makeTaskPopover(const HandoffTask& task) {
 TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task) {
     const std::string key = HandoffContext::momentKey(task.text, task.time);
     for (QWidget* child : findChildren<QWidget*>()) {
-        auto* row = dynamic_cast<PickableRow*>(child);
+        auto* row = dynamic_cast<TaskRowView*>(child);
         if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(key)) continue;
         m_popoverTask = key;
         layOutPages();
@@ -286,7 +286,7 @@ TaskPopover* RecordingDetailView::openTaskPopover(const HandoffTask& task) {
 
 TaskPopoverButton* RecordingDetailView::handoffButton(const std::string& taskText) const {
     for (QWidget* child : findChildren<QWidget*>()) {
-        auto* row = dynamic_cast<PickableRow*>(child);
+        auto* row = dynamic_cast<TaskRowView*>(child);
         if (row && row->handoffButton() && row->property("taskText").toString() == qtText(taskText)) return row->handoffButton();
     }
     return nullptr;
@@ -306,7 +306,7 @@ void RecordingDetailView::reopenTaskPopover(std::optional<std::string> key) {
     m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), key] {
         if (alive.expired()) return;
         for (QWidget* child : findChildren<QWidget*>()) {
-            auto* row = dynamic_cast<PickableRow*>(child);
+            auto* row = dynamic_cast<TaskRowView*>(child);
             if (!row || !row->handoffButton() || row->property("taskKey").toString() != qtText(*key)) continue;
             m_popoverTask = key;
             layOutPages();

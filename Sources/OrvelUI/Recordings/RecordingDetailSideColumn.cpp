@@ -18,17 +18,16 @@
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/MomentCard.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/SummaryBody.hpp"
-#include "OrvelCore/Recordings/RecordingDetailView/TaskCaption.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/TaskRow.hpp"
 #include "OrvelUI/Handoff/ShareButton.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
-#include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
-#include "OrvelUI/Recordings/PickableRow.hpp"
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -41,15 +40,6 @@ namespace tovrin {
 using namespace DetailViewParts;
 
 namespace {
-
-// The caption of a task row: its owner and due date from the notes, and where it was sent.
-std::optional<TaskCaption> taskCaption(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
-    std::optional<std::string> sent;
-    if (record)
-        if (const auto found = record->sentTasks.find(item.text); found != record->sentTasks.end())
-            sent = sentTasksLabel(found->second);
-    return TaskCaption::of(item.owner, item.due, sent);
-}
 
 // The top edge of the side column once its content has moved under the fixed player: the page
 // colour fading out downwards. It comes and goes in 0.15 s (at once with reduced motion), takes
@@ -226,17 +216,20 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
             const auto& entry = section.items[item];
             if (SummaryDocument::isPlaceholder(entry.text)) continue;
             if (tasks.contains(index)) {
-                auto* row = new ChangeRowView(taskRow(entry, record), card);
-                if (const auto caption = taskCaption(entry, record); caption && row->caption())
-                    row->caption()->setAccessibleName(qtText(caption->accessibleText));
-                if (!record) {
-                    card->addRow(row);
-                    continue;
-                }
                 const std::string key = HandoffContext::momentKey(entry.text, entry.time);
+                TaskRow row = taskRow(entry, record);
+                row.highlighted = focused && entry.time && focused->text == entry.text && focused->time == *entry.time;
                 std::optional<TaskPopoverButton::Presented> presented;
                 std::function<QWidget*()> popover;
-                if (offersHandoff() && handoffContext()) {
+                if (record) {
+                    row.selected = m_detail.selected.contains(key);
+                    row.selecting = m_detail.selecting;
+                    row.select = [this, key] {
+                        m_detail.toggleTask(key);
+                        refresh();
+                    };
+                }
+                if (record && offersHandoff() && handoffContext()) {
                     presented = TaskPopoverButton::Presented{
                         [this, key] { return m_popoverTask == key; },
                         [this, key](bool open) {
@@ -252,16 +245,10 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
                         return nullptr;
                     };
                 }
-                auto* pickable = new PickableRow(row, m_detail.selecting, m_detail.selected.contains(key),
-                                                 [this, key] {
-                                                     m_detail.toggleTask(key);
-                                                     refresh();
-                                                 },
-                                                 presented, popover, card);
-                pickable->setProperty("taskKey", qtText(key));
-                pickable->setProperty("taskText", qtText(entry.text));
-                pickable->setFocused(focused && entry.time && focused->text == entry.text && focused->time == *entry.time);
-                card->addRow(pickable);
+                auto* view = new TaskRowView(std::move(row), presented, popover, card);
+                view->setProperty("taskKey", qtText(key));
+                view->setProperty("taskText", qtText(entry.text));
+                card->addRow(view);
                 continue;
             }
             const std::optional<std::string> marker =
@@ -274,21 +261,17 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
     return cards;
 }
 
-ChangeRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
-    ChangeRow row;
-    row.text = item.text;
-    row.time = item.time;
+TaskRow RecordingDetailView::taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record) {
+    TaskRow row{.text = item.text, .time = item.time, .owner = item.owner, .due = item.due};
     row.seek = [this](double seconds) { seek(seconds); };
-    row.selectable = true;
     if (record) {
         // Done marks and sent tasks are kept under the item's text.
         const auto& done = record->doneChanges;
         row.done = std::find(done.begin(), done.end(), item.text) != done.end();
-        // While tasks are picked the pick box takes the done box's place.
-        if (!m_detail.selecting)
-            row.toggle = [this, id = record->id, key = item.text] { m_detail.model().toggleDone(id, key); };
+        row.toggle = [this, id = record->id, key = item.text] { m_detail.model().toggleDone(id, key); };
+        if (const auto found = record->sentTasks.find(item.text); found != record->sentTasks.end())
+            row.sent = sentTasksLabel(found->second);
     }
-    if (const auto caption = taskCaption(item, record)) row.caption = caption->text;
     return row;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QShortcut>
@@ -23,6 +22,7 @@
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
+#include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -108,25 +108,23 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
 
 void RecordingDetailView::buildTitleBlock(QVBoxLayout* column) {
     if (m_detail.info()) {
-        m_titleField = new QLineEdit(m_columnContent);
-        m_titleField->setFrame(false);
-        // The field's own inset would move the title off the column's edge.
-        m_titleField->setTextMargins(-2, 0, 0, 0);
+        m_titleField = new TitleField(m_columnContent);
         m_titleField->setFont(themeFont(Theme::pageTitle));
         m_titleField->setAccessibleName(localizedText("Title"));
         m_titleField->setPlaceholderText(localizedText("Title"));
         QPalette palette = m_titleField->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         m_titleField->setPalette(palette);
-        connect(m_titleField, &QLineEdit::textEdited, this, [this](const QString& edited) { m_detail.title = edited.toStdString(); });
-        connect(m_titleField, &QLineEdit::editingFinished, this, [this] { commitTitle(); });
+        connect(m_titleField, &TitleField::textEdited, this, [this](const QString& edited) { m_detail.title = edited.toStdString(); });
+        connect(m_titleField, &TitleField::editingFinished, this, [this] { commitTitle(); });
         column->addWidget(m_titleField);
     } else {
         m_titleText = text("", Theme::pageTitle, Theme::ink, m_columnContent);
         column->addWidget(m_titleText);
     }
     m_subtitle = text("", Theme::body, Theme::secondaryInk, m_columnContent);
-    column->addSpacing(2);
+    // The label keeps room above and below its words that the field does not.
+    column->addSpacing(m_titleField ? 6 : 2);
     column->addWidget(m_subtitle);
     m_titleNotesSlot = new QVBoxLayout;
     m_titleNotesSlot->setContentsMargins(0, 0, 0, 0);
@@ -192,8 +190,8 @@ void RecordingDetailView::commitTitle() {
 
 void RecordingDetailView::showTitleInField() {
     if (m_titleField->text().toStdString() != m_detail.title) m_titleField->setText(qtText(m_detail.title));
-    // A line edit keeps its cursor where the text was set or typed, at the end, so a title longer
-    // than the field would read from somewhere in its middle; outside editing it reads from its start.
+    // The field keeps its cursor where the text was set or typed, at the end, so a title longer
+    // than three lines would read from somewhere in its middle; outside editing it reads from its start.
     if (!m_titleField->hasFocus()) m_titleField->setCursorPosition(0);
 }
 

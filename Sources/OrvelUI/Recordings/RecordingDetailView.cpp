@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,12 +19,13 @@
 #include "OrvelUI/Evidence/QtEvidenceSavePanel.hpp"
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
-#include "OrvelUI/Recordings/PickableRow.hpp"
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
+#include "OrvelUI/Recordings/TaskRowView.hpp"
+#include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -368,7 +368,7 @@ void RecordingDetailView::updateFocus() {
         if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
     const QString focusedKey = focused ? qtText(HandoffContext::momentKey(focused->text, focused->time)) : QString();
     for (QWidget* child : findChildren<QWidget*>()) {
-        if (auto* task = dynamic_cast<PickableRow*>(child))
+        if (auto* task = dynamic_cast<TaskRowView*>(child))
             task->setFocused(focused && task->property("taskKey").toString() == focusedKey);
     }
     for (QWidget* child : m_side->findChildren<QWidget*>())

@@ -19,7 +19,7 @@
 #include "OrvelCore/Recordings/RecordingMenus.hpp"
 #include "OrvelCore/Notes/NotesText.hpp"
 #include "OrvelCore/Notes/SummaryDocument.hpp"
-#include "OrvelCore/Recordings/RecordingDetailView/ChangeRow.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/TaskRow.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailActions.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/DetailFacts.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
@@ -32,7 +32,6 @@
 class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QSpacerItem;
@@ -51,6 +50,7 @@ class ShareSuggestionBar;
 class TaskPopover;
 class TeamDocuments;
 class TaskPopoverButton;
+class TitleField;
 class AudioPeaksStore;
 class AudioPlayers;
 class MainQueue;
@@ -128,7 +128,7 @@ public:
     TaskPopover* taskPopover() const;
     TaskPopoverButton* handoffButton(const std::string& taskText) const;
     std::optional<HandoffContext> handoffContext() const;
-    QLineEdit* titleField() const { return m_titleField; }
+    TitleField* titleField() const { return m_titleField; }
     UnderlineTabs* tabs() const { return m_tabs; }
     VideoTimelineView* timeline() const { return m_timeline; }
     // The evidence of the moment in focus (none without one, for a team recording or without
@@ -191,7 +191,7 @@ private:
     void updateMomentCard();
     void copyEvidence(const EvidenceItem& item);
     void saveEvidence(const EvidenceItem& item, bool gif);
-    ChangeRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
+    TaskRow taskRow(const SummaryDocument::Item& item, const std::optional<RecordingInfo>& record);
     void seek(double seconds);
     void placeFade();
     void showMoment(double seconds);
@@ -218,7 +218,7 @@ private:
 
     QAbstractButton* m_back = nullptr;
     QAbstractButton* m_more = nullptr;
-    QLineEdit* m_titleField = nullptr;
+    TitleField* m_titleField = nullptr;
     QLabel* m_titleText = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_subtitle = nullptr;

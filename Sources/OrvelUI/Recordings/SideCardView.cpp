@@ -12,6 +12,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelUI/Recordings/MeasuredHeights.hpp"
+#include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -175,7 +176,8 @@ void SideCardView::addRow(QWidget* row) {
         return;
     }
     row->setParent(m_body);
-    if (dynamic_cast<SideRowView*>(row)) {
+    // These rows reach past the text into the card's padding by themselves.
+    if (dynamic_cast<SideRowView*>(row) || dynamic_cast<TaskRowView*>(row)) {
         m_rows->addWidget(row);
         return;
     }
