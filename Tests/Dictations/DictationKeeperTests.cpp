@@ -136,8 +136,13 @@ TEST_F(DictationKeeperTest, whatTheRetentionAndTheTextLeaveBehind) {
         fs::remove_all(folder / "recordings");
         settings.history = testCase.retention;
         settings.keepDictationAudio = true;
-        const auto noteID = keeper->keep(dictation(testCase.text, testCase.kept));
+        const fs::path spool = folder / "dictation.f32";
+        std::ofstream(spool) << "samples";
+        auto finished = dictation(testCase.text, testCase.kept);
+        finished.spool = spool;
+        const auto noteID = keeper->keep(finished);
         finishEncodings();
+        EXPECT_FALSE(fs::exists(spool)) << "kept or not, the spool is done with";
         const auto entries = history.load();
         EXPECT_EQ(entries.size(), testCase.entries);
         EXPECT_EQ(libraryNotes().size(), testCase.notes);
@@ -269,11 +274,20 @@ TEST_F(DictationKeeperTest, quittingWaitsForEveryEncodingIncludingLateOnes) {
 TEST_F(DictationKeeperTest, theHistoryIsWrittenAwayFromTheDictationAndInOrder) {
     holdWrites = true;
     settings.keepDictationAudio = true;
-    keeper->keep(dictation("first", Kept::pasted));
-    keeper->keep(dictation("second", Kept::pasted, now + seconds(1)));
-    // Both dictations are done with while neither write has run.
+    fs::create_directories(folder / "spool");
+    std::vector<fs::path> spools;
+    for (const char* text : {"first", "second"}) {
+        spools.push_back(folder / "spool" / (std::string(text) + ".f32"));
+        std::ofstream(spools.back()) << "samples";
+        auto finished = dictation(text, Kept::pasted, now + seconds(spools.size()));
+        finished.spool = spools.back();
+        keeper->keep(finished);
+    }
+    // Both dictations are done with while neither write has run; until it has, a crash
+    // leaves each one's spool to be recovered.
     EXPECT_FALSE(fs::exists(history.file()));
     EXPECT_EQ(historyChanges, 0);
+    EXPECT_TRUE(fs::exists(spools[0]) && fs::exists(spools[1]));
     ASSERT_EQ(writes.size(), 2u);
     int done = 0;
     keeper->waitForEncoding([&] { ++done; });
@@ -284,6 +298,7 @@ TEST_F(DictationKeeperTest, theHistoryIsWrittenAwayFromTheDictationAndInOrder) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text, "second");
     EXPECT_EQ(entries[1].text, "first");
+    EXPECT_FALSE(fs::exists(spools[0]) || fs::exists(spools[1]));
     EXPECT_EQ(historyChanges, 2);
     EXPECT_EQ(done, 0) << "a quit still waits for the audio";
 

@@ -9,12 +9,14 @@
 
 namespace tovrin {
 
-// Keeps what it is handed; a voice note gets an identifier unless `notesFail` is set.
+// Keeps what it is handed, removing its spool at once; a voice note gets an identifier unless
+// `notesFail` is set.
 class FakeDictationArchive final : public DictationArchive {
 public:
     std::optional<std::string> keep(const FinishedDictation& dictation) override {
         kept.push_back(dictation);
         if (onKeep) onKeep(dictation);
+        if (dictation.spool) removeDictationAudio(*dictation.spool); // stored at once
         if (dictation.kept != FinishedDictation::Kept::voiceNote || notesFail) return std::nullopt;
         return "note-" + std::to_string(kept.size());
     }

@@ -10,7 +10,8 @@
 namespace tovrin {
 
 // Where finished dictations are kept: the dictation history, and a voice note when the text
-// was saved rather than pasted. Main thread, synchronous.
+// was saved rather than pasted. Main thread; the history may be written after `keep` returns,
+// and the dictation's spool file is removed once it has been.
 class DictationArchive {
 public:
     virtual ~DictationArchive() = default;

@@ -442,14 +442,17 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
     m_inFlight -= 1;
     settle();
     const std::optional<std::string> app = applicationOf(run->focus);
+    // The archive removes the spool once the dictation is stored.
     const auto keep = [&](FinishedDictation::Kept kept, std::optional<SaveReason> why) -> std::optional<std::string> {
-        if (!m_archive) return std::nullopt;
-        return m_archive->keep(FinishedDictation{text, run->samples, m_services.clock.now(), kept, app, why});
+        if (!m_archive) {
+            removeSpool(run->spool);
+            return std::nullopt;
+        }
+        return m_archive->keep(FinishedDictation{text, run->samples, m_services.clock.now(), kept, app, why, run->spool});
     };
 
     if (deliveryError) {
         keep(FinishedDictation::Kept::copied, std::nullopt);
-        removeSpool(run->spool);
         Log::info("  kept: copied");
         each([&](DictationObserver& observer) { observer.dictationFailedForGeneration(deliveryError, g); });
         return;
@@ -470,7 +473,6 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
         Log::info("  kept: saved to My dictations \u00B7 " + logText(*outcome->reason));
         break;
     }
-    removeSpool(run->spool);
     if (outcome->kind != DeliveryOutcome::Kind::pasted && !noteID) {
         const auto error = std::make_exception_ptr(VoiceNoteError());
         each([&](DictationObserver& observer) { observer.dictationFailedForGeneration(error, g); });

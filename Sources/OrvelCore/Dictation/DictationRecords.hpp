@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,6 +91,9 @@ struct FinishedDictation {
     Kept kept = Kept::pasted;
     std::optional<std::string> app;
     std::optional<SaveReason> reason; // only when saved instead of pasted for this reason
+    // The spool file of the samples: the archive removes it once the dictation is stored, so
+    // a crash before then leaves it to be recovered.
+    std::optional<std::filesystem::path> spool;
 };
 
 template <>

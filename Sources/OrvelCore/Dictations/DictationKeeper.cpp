@@ -49,7 +49,10 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
     const bool keepsAudio = dictation.kept != Kept::voiceNote && settings.keepDictationAudio;
     const std::string text = trimmed(dictation.text);
     auto& history = m_services.history;
-    if (text.empty() || history.retention() == HistoryRetention::off) return noteID;
+    if (text.empty() || history.retention() == HistoryRetention::off) {
+        if (dictation.spool) removeDictationAudio(*dictation.spool);
+        return noteID;
+    }
 
     const Entry entry{.id = newUpperCaseUUID(),
                       .date = dictation.date,
@@ -59,9 +62,9 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
                       .noteID = noteID,
                       .audioFile = std::nullopt,
                       .reason = dictation.reason};
-    track([this, entry, retention = history.retention(),
+    track([this, entry, retention = history.retention(), spool = dictation.spool,
            samples = keepsAudio ? std::move(dictation.samples) : std::vector<float>()](Finished finished) mutable {
-        storeEntry(entry, retention, std::move(finished));
+        storeEntry(entry, retention, spool, std::move(finished));
         // The encoding's own write is queued after this one, so it finds the entry stored.
         if (!samples.empty()) {
             track([this, samples = std::move(samples), entry](Finished encoded) {
@@ -72,13 +75,15 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
     return noteID;
 }
 
-void DictationKeeper::storeEntry(const Entry& entry, HistoryRetention retention, Finished finished) {
+void DictationKeeper::storeEntry(const Entry& entry, HistoryRetention retention,
+                                 const std::optional<std::filesystem::path>& spool, Finished finished) {
     auto& history = m_services.history;
     auto& mainQueue = m_services.mainQueue;
     std::weak_ptr<Handle> weak = m_handle;
     // The whole history is rewritten for each entry: that happens on the writer, in the
     // order of the dictations, so the next dictation never waits for it.
-    m_services.historyWrites([&history, &mainQueue, entry, retention, weak, finished = std::move(finished)]() mutable {
+    m_services.historyWrites([&history, &mainQueue, entry, retention, spool, weak,
+                              finished = std::move(finished)]() mutable {
         bool stored = false;
         {
             const auto lock = DictationHistory::changing();
@@ -92,6 +97,8 @@ void DictationKeeper::storeEntry(const Entry& entry, HistoryRetention retention,
             stored = readable ? history.saveOverReadable(updated) : history.save(updated);
             if (stored) history.removeDroppedAudio(earlier, updated);
         }
+        // Written or not, the dictation has had its chance: its spool is not recovered again.
+        if (spool) removeDictationAudio(*spool);
         afterWrite(mainQueue, weak, stored, std::move(finished));
     });
 }

@@ -70,7 +70,9 @@ private:
     using Finished = std::function<void()>;
 
     void track(std::function<void(Finished finished)> operation);
-    void storeEntry(const DictationHistory::Entry& entry, HistoryRetention retention, Finished finished);
+    // Writes the entry on the history's writer, then removes the dictation's spool.
+    void storeEntry(const DictationHistory::Entry& entry, HistoryRetention retention,
+                    const std::optional<std::filesystem::path>& spool, Finished finished);
     // Back on the main thread after a write: tells the history's listener when it changed.
     static void afterWrite(MainQueue& mainQueue, std::weak_ptr<Handle> weak, bool changed, Finished finished);
     // On the history's writer: names the encoded file in its entry; false (the file removed)
