@@ -2,10 +2,12 @@
 
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -30,13 +32,18 @@ std::optional<icu::UnicodeString> bestPattern(const icu::Locale& locale, const c
     return pattern;
 }
 
-// The formatter of the locale's best pattern for `skeleton`, made once per thread and locale:
-// making one costs more than formatting dozens of dates (a list's day headers, the times of
-// its rows at each paint), and one formatter may not format on two threads at once. None
-// when ICU has no pattern or no formatter for it.
+// The formatter of the locale's best pattern for `skeleton`, made once per thread, locale and
+// time zone: making one costs more than formatting dozens of dates (a list's day headers, the
+// times of its rows at each paint), and one formatter may not format on two threads at once.
+// A formatter keeps the zone it was made in, so a change of the default zone gets its own.
+// None when ICU has no pattern or no formatter for it.
 const icu::SimpleDateFormat* formatter(const std::string& localeName, const char* skeleton) {
-    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> formats;
-    auto key = std::pair{localeName, std::string(skeleton)};
+    thread_local std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>>
+        formats;
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneID;
+    zone->getID(zoneID);
+    auto key = std::tuple{localeName, std::string(skeleton), Unicode::fromICU(zoneID)};
     if (const auto found = formats.find(key); found != formats.end()) return found->second.get();
     const icu::Locale locale(localeName.c_str());
     const auto pattern = bestPattern(locale, skeleton);
