@@ -218,25 +218,25 @@ TEST_F(RecordingDetailDesktop, thePosterAndATimelineClickShowThePicturesFFmpegDe
 
 TEST_F(RecordingDetailDesktop, theInlineControlsSeekExactlyTurnTheSoundDownAndWorkInFullScreen) {
     open();
-    PlayerSurface* inline_ = surface();
-    ASSERT_TRUE(inline_);
+    PlayerSurface* inlineSurface = surface();
+    ASSERT_TRUE(inlineSurface);
     MediaPlayerController& player = view->player();
     const fs::path video = library.file("talk", "talk.mp4");
 
     // Space plays from the still's moment and, once it plays, pauses.
-    key(*inline_, Qt::Key_Space);
+    key(*inlineSurface, Qt::Key_Space);
     ASSERT_TRUE(player.hasPlayer());
     queue.runUntil([&] { return player.time() > 4.3; });
-    key(*inline_, Qt::Key_Space);
+    key(*inlineSurface, Qt::Key_Space);
     EXPECT_FALSE(player.playing());
     runFor(300ms); // the pictures decoded before the pause are in
 
     // Paused, a press on the scrubber seeks exactly: the picture that shows is the one FFmpeg
     // itself decodes there, and playback stays paused.
-    const QRectF track = inline_->controlRect(PlayerControls::Part::track);
+    const QRectF track = inlineSurface->controlRect(PlayerControls::Part::track);
     ASSERT_GT(track.width(), 0);
     std::uint64_t before = player.frameCount();
-    click(*inline_, {track.left() + track.width() * 0.75, track.center().y()});
+    click(*inlineSurface, {track.left() + track.width() * 0.75, track.center().y()});
     const double target = player.time();
     EXPECT_NEAR(target, 7.5, 0.2);
     queue.runUntil([&] { return player.frameCount() > before; });
@@ -245,27 +245,27 @@ TEST_F(RecordingDetailDesktop, theInlineControlsSeekExactlyTurnTheSoundDownAndWo
 
     // Back near the start and playing: muted, the speaker is silent while the pictures go on;
     // unmuted it plays again.
-    click(*inline_, {track.left() + track.width() * 0.1, track.center().y()});
-    key(*inline_, Qt::Key_Space);
+    click(*inlineSurface, {track.left() + track.width() * 0.1, track.center().y()});
+    key(*inlineSurface, Qt::Key_Space);
     ASSERT_TRUE(player.playing());
-    click(*inline_, inline_->controlRect(PlayerControls::Part::mute).center());
+    click(*inlineSurface, inlineSurface->controlRect(PlayerControls::Part::mute).center());
     ASSERT_TRUE(player.muted());
     runFor(200ms);
     before = player.frameCount();
     const float whileMuted = heardWhile(folder.path(), [&] { runFor(600ms); });
     EXPECT_LT(whileMuted, 0.01f) << "the speaker played while muted";
     EXPECT_GT(player.frameCount(), before) << "the pictures go on";
-    click(*inline_, inline_->controlRect(PlayerControls::Part::mute).center());
+    click(*inlineSurface, inlineSurface->controlRect(PlayerControls::Part::mute).center());
     const float unmuted = heardWhile(folder.path(), [&] { runFor(600ms); });
     EXPECT_GT(unmuted, 0.1f) << "the monitor of ci_speaker heard nothing once unmuted";
 
     // Full screen has the same controls: its scrubber seeks, its volume slider turns the sound
     // down to nothing, Space pauses there, and Escape comes back.
-    click(*inline_, inline_->fullScreenRect().center());
-    PlayerSurface* whole = inline_->fullScreenSurface();
+    click(*inlineSurface, inlineSurface->fullScreenRect().center());
+    PlayerSurface* whole = inlineSurface->fullScreenSurface();
     ASSERT_TRUE(whole);
     runFor(300ms);
-    ASSERT_GT(whole->width(), inline_->width());
+    ASSERT_GT(whole->width(), inlineSurface->width());
     const QRectF wideTrack = whole->controlRect(PlayerControls::Part::track);
     click(*whole, {wideTrack.left() + wideTrack.width() * 0.2, wideTrack.center().y()});
     EXPECT_NEAR(player.time(), 2.0, 0.2);
@@ -281,7 +281,7 @@ TEST_F(RecordingDetailDesktop, theInlineControlsSeekExactlyTurnTheSoundDownAndWo
     EXPECT_FALSE(player.playing());
     key(*whole, Qt::Key_Escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(inline_->isShowingFullScreen()) << "Escape leaves full screen";
+    EXPECT_FALSE(inlineSurface->isShowingFullScreen()) << "Escape leaves full screen";
 }
 
 TEST_F(RecordingDetailDesktop, aStillIsThePictureOnScreenAtItsTime) {

@@ -219,19 +219,19 @@ TEST_F(PlayerSurfaceView, spacePlaysAndPausesBeforeAndAfterTheFirstPlay) {
 TEST_F(PlayerSurfaceView, theScrubberSeeksExactlyAndTheSoundControlsReachThePlayerInlineAndInFullScreen) {
     auto player = controller(landscape);
     settle();
-    PlayerSurface inline_(*player, 16.0 / 9, 10);
-    inline_.resize(320, 180);
-    inline_.show();
-    key(inline_, Qt::Key_Space);
+    PlayerSurface inlineSurface(*player, 16.0 / 9, 10);
+    inlineSurface.resize(320, 180);
+    inlineSurface.show();
+    key(inlineSurface, Qt::Key_Space);
     ASSERT_TRUE(player->hasPlayer());
     FakeMediaPlayers::Player& platform = *players.last;
 
-    mouse(inline_, QEvent::MouseButtonPress, inline_.fullScreenRect().center());
-    ASSERT_TRUE(inline_.fullScreenSurface());
-    PlayerSurface& whole = *inline_.fullScreenSurface();
+    mouse(inlineSurface, QEvent::MouseButtonPress, inlineSurface.fullScreenRect().center());
+    ASSERT_TRUE(inlineSurface.fullScreenSurface());
+    PlayerSurface& whole = *inlineSurface.fullScreenSurface();
     whole.resize(1280, 800);
 
-    for (PlayerSurface* surface : {&inline_, &whole}) {
+    for (PlayerSurface* surface : {&inlineSurface, &whole}) {
         SCOPED_TRACE(surface == &whole ? "full screen" : "inline");
         platform.seeks.clear();
         const QRectF track = surface->controlRect(PlayerControls::Part::track);
@@ -269,9 +269,9 @@ TEST_F(PlayerSurfaceView, theScrubberSeeksExactlyAndTheSoundControlsReachThePlay
 
     key(whole, Qt::Key_Escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(inline_.isShowingFullScreen()) << "Escape leaves full screen";
-    key(inline_, Qt::Key_Escape);
-    EXPECT_TRUE(inline_.isVisible()) << "inline, Escape closes nothing";
+    EXPECT_FALSE(inlineSurface.isShowingFullScreen()) << "Escape leaves full screen";
+    key(inlineSurface, Qt::Key_Escape);
+    EXPECT_TRUE(inlineSurface.isVisible()) << "inline, Escape closes nothing";
 
     // A surface that goes while its full screen shows takes that window with it.
     {
