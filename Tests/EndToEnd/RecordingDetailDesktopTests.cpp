@@ -5,18 +5,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "EndToEnd/DictationDesktop.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Recordings/PlayerSurface.hpp"
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
@@ -25,12 +29,14 @@
 #include "Support/ChildProcess.hpp"
 #include "Support/FakeFileManager.hpp"
 #include "Support/ManualMainQueue.hpp"
+#include "Support/SpeakerMonitor.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr int videoWidth = 320;
 constexpr int videoHeight = 180;
@@ -130,6 +136,35 @@ protected:
         QApplication::processEvents();
     }
 
+    // Lets the player's ticks and pictures reach the view for `span` of real time.
+    void runFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end) {
+            queue.runPending();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    PlayerSurface* surface() const {
+        for (QWidget* child : view->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<PlayerSurface*>(child)) return found;
+        return nullptr;
+    }
+
+    static void key(QWidget& widget, int code) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(&widget, &press);
+    }
+
+    static void click(QWidget& widget, QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&widget, &event);
+        }
+    }
+
     std::unique_ptr<QApplication> application;
     TemporaryFolder folder;
     ManualMainQueue queue;
@@ -179,6 +214,74 @@ TEST_F(RecordingDetailDesktop, thePosterAndATimelineClickShowThePicturesFFmpegDe
     ASSERT_TRUE(first);
     EXPECT_EQ(first->width, videoWidth);
     EXPECT_EQ(frameNumber(*first), frameNumber(decodedAt(video, clicked))) << "at " << clicked << " s";
+}
+
+TEST_F(RecordingDetailDesktop, theInlineControlsSeekExactlyTurnTheSoundDownAndWorkInFullScreen) {
+    open();
+    PlayerSurface* inlineSurface = surface();
+    ASSERT_TRUE(inlineSurface);
+    MediaPlayerController& player = view->player();
+    const fs::path video = library.file("talk", "talk.mp4");
+
+    // Space plays from the still's moment and, once it plays, pauses.
+    key(*inlineSurface, Qt::Key_Space);
+    ASSERT_TRUE(player.hasPlayer());
+    queue.runUntil([&] { return player.time() > 4.3; });
+    key(*inlineSurface, Qt::Key_Space);
+    EXPECT_FALSE(player.playing());
+    runFor(300ms); // the pictures decoded before the pause are in
+
+    // Paused, a press on the scrubber seeks exactly: the picture that shows is the one FFmpeg
+    // itself decodes there, and playback stays paused.
+    const QRectF track = inlineSurface->controlRect(PlayerControls::Part::track);
+    ASSERT_GT(track.width(), 0);
+    std::uint64_t before = player.frameCount();
+    click(*inlineSurface, {track.left() + track.width() * 0.75, track.center().y()});
+    const double target = player.time();
+    EXPECT_NEAR(target, 7.5, 0.2);
+    queue.runUntil([&] { return player.frameCount() > before; });
+    EXPECT_EQ(frameNumber(*player.frame()), frameNumber(decodedAt(video, target))) << "at " << target << " s";
+    EXPECT_FALSE(player.playing());
+
+    // Back near the start and playing: muted, the speaker is silent while the pictures go on;
+    // unmuted it plays again.
+    click(*inlineSurface, {track.left() + track.width() * 0.1, track.center().y()});
+    key(*inlineSurface, Qt::Key_Space);
+    ASSERT_TRUE(player.playing());
+    click(*inlineSurface, inlineSurface->controlRect(PlayerControls::Part::mute).center());
+    ASSERT_TRUE(player.muted());
+    runFor(200ms);
+    before = player.frameCount();
+    const float whileMuted = heardWhile(folder.path(), [&] { runFor(600ms); });
+    EXPECT_LT(whileMuted, 0.01f) << "the speaker played while muted";
+    EXPECT_GT(player.frameCount(), before) << "the pictures go on";
+    click(*inlineSurface, inlineSurface->controlRect(PlayerControls::Part::mute).center());
+    const float unmuted = heardWhile(folder.path(), [&] { runFor(600ms); });
+    EXPECT_GT(unmuted, 0.1f) << "the monitor of ci_speaker heard nothing once unmuted";
+
+    // Full screen has the same controls: its scrubber seeks, its volume slider turns the sound
+    // down to nothing, Space pauses there, and Escape comes back.
+    click(*inlineSurface, inlineSurface->fullScreenRect().center());
+    PlayerSurface* whole = inlineSurface->fullScreenSurface();
+    ASSERT_TRUE(whole);
+    runFor(300ms);
+    ASSERT_GT(whole->width(), inlineSurface->width());
+    const QRectF wideTrack = whole->controlRect(PlayerControls::Part::track);
+    click(*whole, {wideTrack.left() + wideTrack.width() * 0.2, wideTrack.center().y()});
+    EXPECT_NEAR(player.time(), 2.0, 0.2);
+    EXPECT_TRUE(player.playing()) << "a seek while playing plays on";
+    const QRectF slider = whole->controlRect(PlayerControls::Part::volume);
+    click(*whole, {slider.left(), slider.center().y()});
+    EXPECT_EQ(player.volume(), 0);
+    runFor(200ms);
+    const float turnedDown = heardWhile(folder.path(), [&] { runFor(600ms); });
+    EXPECT_LT(turnedDown, 0.01f) << "the speaker played at volume 0";
+    EXPECT_GT(player.time(), 2.3) << "playback went on from the full screen's seek";
+    key(*whole, Qt::Key_Space);
+    EXPECT_FALSE(player.playing());
+    key(*whole, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(inlineSurface->isShowingFullScreen()) << "Escape leaves full screen";
 }
 
 TEST_F(RecordingDetailDesktop, aStillIsThePictureOnScreenAtItsTime) {

@@ -198,6 +198,39 @@ TEST_F(PlayerControllerTest, resumesWithoutSeekingAndSeeksExactlyWhenGivenATime)
     EXPECT_EQ(player.plays, 3);
 }
 
+TEST_F(PlayerControllerTest, theVolumeAndTheMuteReachThePlayerAndHoldForOneMadeLater) {
+    // Set before the first play: the player made then starts at that level.
+    controller.setUrl(video);
+    controller.setVolume(0.4);
+    EXPECT_EQ(controller.volume(), 0.4);
+    controller.play(std::nullopt);
+    FakeMediaPlayers::Player& player = *players.last;
+    EXPECT_EQ(player.volume, 0.4);
+
+    const struct {
+        const char* name;
+        std::optional<double> level;
+        std::optional<bool> muted;
+        double heard; // the level the player is given
+    } steps[] = {
+        {"muted: silent", std::nullopt, true, 0.0},
+        {"a new level while muted stays silent", 0.7, std::nullopt, 0.0},
+        {"unmuted: the level kept meanwhile", std::nullopt, false, 0.7},
+        {"above the range", 1.5, std::nullopt, 1.0},
+        {"below it", -0.2, std::nullopt, 0.0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = changes;
+        if (step.level) controller.setVolume(*step.level);
+        if (step.muted) controller.setMuted(*step.muted);
+        EXPECT_EQ(player.volume, step.heard);
+        EXPECT_EQ(changes, before + 1) << "the views hear of it";
+    }
+    EXPECT_EQ(controller.volume(), 0.0);
+    EXPECT_FALSE(controller.muted());
+}
+
 TEST_F(PlayerControllerTest, followsThePlayersStatusOnEveryTick) {
     controller.setUrl(video);
     controller.play(std::nullopt);

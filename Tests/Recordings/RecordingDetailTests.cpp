@@ -1,5 +1,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "OrvelCore/Foundation/UserDefaults.hpp"
@@ -184,6 +186,15 @@ TEST_F(RecordingDetailTest, theMediaFileGoesThroughTheLibrary) {
     EXPECT_EQ(openMine("ok").videoFile(), library.root / "ok" / "ok.mp4");
     EXPECT_FALSE(openMine("escape").videoFile());
     EXPECT_FALSE(openMine("none").videoFile());
+
+    // The player gets only a file that is there.
+    EXPECT_FALSE(openMine("ok").mediaToPlay()) << "named, but gone";
+    std::ofstream(library.root / "ok" / "ok.mp4") << "media";
+    EXPECT_EQ(openMine("ok").mediaToPlay(), library.root / "ok" / "ok.mp4");
+    addRecording("folder", [](RecordingInfo& info) { info.videoFile = "clips"; });
+    std::filesystem::create_directories(library.root / "folder" / "clips");
+    EXPECT_FALSE(openMine("folder").mediaToPlay()) << "a folder is no media";
+    EXPECT_FALSE(openMine("none").mediaToPlay());
 }
 
 TEST_F(RecordingDetailTest, notesFailureAndEngineLines) {

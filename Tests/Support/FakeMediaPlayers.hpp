@@ -34,6 +34,7 @@ public:
         }
         double position() const override { return at; }
         PlaybackStatus status() const override { return currentStatus; }
+        void setVolume(double level) override { volume = level; }
 
         void tick(double seconds) {
             at = seconds;
@@ -45,6 +46,7 @@ public:
         int pauses = 0;
         std::vector<Seek> seeks;
         double at = 0;
+        double volume = 1;
         PlaybackStatus currentStatus = PlaybackStatus::paused;
     };
 

@@ -52,6 +52,10 @@ TEST(AudioPlayerCard, mapsPointsToTimesWithinTheAudio) {
     }
     EXPECT_EQ(incremented(58, 60), 60);
     EXPECT_EQ(decremented(3), 0);
+    EXPECT_EQ(settable(42.5, 60), 42.5);
+    EXPECT_EQ(settable(75, 60), 60);
+    EXPECT_EQ(settable(-4, 60), 0);
+    EXPECT_EQ(settable(std::numeric_limits<double>::quiet_NaN(), 60), 0);
 }
 
 TEST(AudioPlayerCard, flatBarsWithoutPeaks) {

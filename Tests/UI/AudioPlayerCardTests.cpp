@@ -1,5 +1,6 @@
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -113,6 +114,43 @@ TEST_F(AudioPlayerCardView, stepsOfFiveSecondsStayWithinTheAudio) {
         EXPECT_EQ(player.currentTime, c.expected);
         EXPECT_TRUE(player.plays.empty()); // a step moves without playing
     }
+}
+
+TEST_F(AudioPlayerCardView, theWaveformIsASliderAScreenReaderReadsAndSets) {
+    FakePlayerController player;
+    player.currentTime = 75;
+    AudioPlayerCard card(player, std::nullopt, 120, nullptr, nullptr);
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(card.scrubber());
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_EQ(slider->text(QAccessible::Name), "Waveform");
+    EXPECT_EQ(slider->text(QAccessible::Value), "1:15");
+    EXPECT_EQ(slider->childCount(), 0);
+    QAccessibleValueInterface* value = slider->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toDouble(), 75);
+    EXPECT_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 120);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 5);
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        double expected;
+    } cases[] = {
+        {"set within the audio", [&] { value->setCurrentValue(42.5); }, 42.5},
+        {"set past its end", [&] { value->setCurrentValue(400.0); }, 120},
+        {"set before its start", [&] { value->setCurrentValue(-3.0); }, 0},
+        {"increased", [&] { slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction()); }, 5},
+        {"decreased", [&] { slider->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction()); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        EXPECT_EQ(player.currentTime, c.expected);
+        EXPECT_EQ(value->currentValue().toDouble(), c.expected) << "the value follows the player";
+    }
+    EXPECT_TRUE(player.plays.empty()) << "setting the position does not play";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -75,23 +76,32 @@ TEST_F(PlayerSurfaceView, sheet) {
     auto tall = controller(portrait);
     auto hovered = controller(hour, 3725);
     auto playing = controller(landscape);
+    auto muted = controller(landscape);
     settle();
     playing->play(3.0);
     playing->player()->onFrame(testCard(320, 180, 90));
     playing->player()->onTick(3.2);
+    muted->play(7.5);
+    muted->player()->onFrame(testCard(320, 180, 60));
+    muted->pausePlayer();
+    muted->setPlaying(false);
+    muted->setMuted(true);
 
     ThemeSheet sheet(760);
     auto add = [&](const QString& caption, MediaPlayerController& player, double aspect) {
-        auto* surface = new PlayerSurface(player, aspect);
+        auto* surface = new PlayerSurface(player, aspect, 10);
         surface->setFixedSize(320, surface->heightForWidth(320));
         sheet.add(caption, surface);
         return surface;
     };
     add("poster at 0:01", *poster, 16.0 / 9);
-    add("before the poster, no file", *pending, 16.0 / 9);
+    add("no media: the pill is dimmed", *pending, 16.0 / 9);
     add("portrait in a box without a size", *tall, 1.6);
     PlayerSurface* pointed = add("pointer over, at 1:02:05", *hovered, 16.0 / 9);
-    add("playing", *playing, 16.0 / 9);
+    add("playing at 0:03 of 0:10", *playing, 16.0 / 9);
+    auto* narrow = new PlayerSurface(*muted, 16.0 / 9, 10);
+    narrow->setFixedSize(230, narrow->heightForWidth(230));
+    sheet.add("paused, muted, narrow", narrow);
     sheet.show();
     mouse(*pointed, QEvent::MouseMove, {200, 40});
     ASSERT_TRUE(pointed->hovering());
@@ -107,7 +117,7 @@ TEST_F(PlayerSurfaceView, keepsTheProportionsOfTheVideo) {
     } cases[] = {{1920.0 / 1080, 640, 360}, {playerSurfaceAspect(std::nullopt, 1080), 640, 400},
                  {playerSurfaceAspect(1920, 0), 320, 200}};
     for (const auto& c : cases) {
-        PlayerSurface surface(*player, c.aspect);
+        PlayerSurface surface(*player, c.aspect, 10);
         EXPECT_TRUE(surface.hasHeightForWidth());
         EXPECT_EQ(surface.heightForWidth(c.width), c.height);
     }
@@ -117,7 +127,7 @@ TEST_F(PlayerSurfaceView, aClickAnywhereOnThePosterPlaysFromThePosterTime) {
     for (const QPointF at : {QPointF(30, 150), QPointF(300, 20)}) {
         auto player = controller(landscape, 3.0);
         settle();
-        PlayerSurface surface(*player, 16.0 / 9);
+        PlayerSurface surface(*player, 16.0 / 9, 10);
         surface.resize(320, 180);
         surface.show();
         mouse(surface, QEvent::MouseButtonPress, at);
@@ -130,7 +140,7 @@ TEST_F(PlayerSurfaceView, aClickAnywhereOnThePosterPlaysFromThePosterTime) {
 TEST_F(PlayerSurfaceView, namesTheButtonWithTheTimeAndHoverFollowsThePointer) {
     auto player = controller(hour, 3725);
     settle();
-    PlayerSurface surface(*player, 16.0 / 9);
+    PlayerSurface surface(*player, 16.0 / 9, 10);
     surface.resize(320, 180);
     surface.show();
     EXPECT_EQ(surface.accessibleName(), "Play, 1:02:05");
@@ -145,7 +155,7 @@ TEST_F(PlayerSurfaceView, namesTheButtonWithTheTimeAndHoverFollowsThePointer) {
 TEST_F(PlayerSurfaceView, theInlineControlsPauseResumeAndOpenFullScreen) {
     auto player = controller(landscape);
     player->play(std::nullopt);
-    PlayerSurface surface(*player, 16.0 / 9);
+    PlayerSurface surface(*player, 16.0 / 9, 10);
     surface.resize(320, 180);
     surface.show();
     mouse(surface, QEvent::MouseButtonPress, surface.playPauseRect().center());
@@ -161,6 +171,141 @@ TEST_F(PlayerSurfaceView, theInlineControlsPauseResumeAndOpenFullScreen) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(surface.isShowingFullScreen());
     EXPECT_TRUE(player->hasPlayer()) << "the surface never goes back to the poster";
+}
+
+// Presses and drags on the inline controls, at the height of the bar.
+void dragAlong(QWidget& widget, double fromX, double toX, double y) {
+    mouse(widget, QEvent::MouseButtonPress, {fromX, y});
+    mouse(widget, QEvent::MouseMove, {(fromX + toX) / 2, y});
+    mouse(widget, QEvent::MouseMove, {toX, y});
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(toX, y), widget.mapToGlobal(QPointF(toX, y)), Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(&widget, &release);
+}
+
+void key(QWidget& widget, int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+TEST_F(PlayerSurfaceView, spacePlaysAndPausesBeforeAndAfterTheFirstPlay) {
+    auto player = controller(landscape, 2.0);
+    settle();
+    PlayerSurface surface(*player, 16.0 / 9, 10);
+    surface.resize(320, 180);
+    surface.show();
+    const struct {
+        const char* name;
+        bool playing;
+        int plays;
+        int pauses;
+    } presses[] = {
+        {"the first play, from the poster time", true, 1, 0},
+        {"a pause", false, 1, 1},
+        {"resumed", true, 2, 1},
+        {"paused again", false, 2, 2},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
+        key(surface, Qt::Key_Space);
+        ASSERT_TRUE(player->hasPlayer());
+        EXPECT_EQ(player->playing(), press.playing);
+        EXPECT_EQ(players.last->plays, press.plays);
+        EXPECT_EQ(players.last->pauses, press.pauses);
+    }
+    EXPECT_EQ(players.last->seeks, (std::vector<FakeMediaPlayers::Seek>{{2.0, true}})) << "only the first play seeks";
+}
+
+TEST_F(PlayerSurfaceView, theScrubberSeeksExactlyAndTheSoundControlsReachThePlayerInlineAndInFullScreen) {
+    auto player = controller(landscape);
+    settle();
+    PlayerSurface inlineSurface(*player, 16.0 / 9, 10);
+    inlineSurface.resize(320, 180);
+    inlineSurface.show();
+    key(inlineSurface, Qt::Key_Space);
+    ASSERT_TRUE(player->hasPlayer());
+    FakeMediaPlayers::Player& platform = *players.last;
+
+    mouse(inlineSurface, QEvent::MouseButtonPress, inlineSurface.fullScreenRect().center());
+    ASSERT_TRUE(inlineSurface.fullScreenSurface());
+    PlayerSurface& whole = *inlineSurface.fullScreenSurface();
+    whole.resize(1280, 800);
+
+    for (PlayerSurface* surface : {&inlineSurface, &whole}) {
+        SCOPED_TRACE(surface == &whole ? "full screen" : "inline");
+        platform.seeks.clear();
+        const QRectF track = surface->controlRect(PlayerControls::Part::track);
+        ASSERT_GE(track.width(), PlayerControls::shortestTrack);
+        const double y = track.center().y();
+        // A drag goes through the media; it lands on 70 % of its ten seconds.
+        const bool wasPlaying = player->playing();
+        dragAlong(*surface, track.left() + track.width() * 0.2, track.left() + track.width() * 0.7, y);
+        ASSERT_EQ(platform.seeks.size(), 3u) << "one exact seek for the press and each move";
+        EXPECT_NEAR(platform.seeks.front().seconds, 2.0, 1e-9);
+        EXPECT_NEAR(platform.seeks.back().seconds, 7.0, 1e-9);
+        EXPECT_TRUE(platform.seeks.back().exact);
+        EXPECT_NEAR(player->time(), 7.0, 1e-9);
+        EXPECT_EQ(player->playing(), wasPlaying) << "a seek neither starts nor stops playback";
+
+        mouse(*surface, QEvent::MouseButtonPress, surface->controlRect(PlayerControls::Part::mute).center());
+        EXPECT_TRUE(player->muted());
+        EXPECT_EQ(platform.volume, 0);
+        mouse(*surface, QEvent::MouseButtonPress, surface->controlRect(PlayerControls::Part::mute).center());
+        EXPECT_FALSE(player->muted());
+        EXPECT_EQ(platform.volume, 1);
+
+        const QRectF slider = surface->controlRect(PlayerControls::Part::volume);
+        ASSERT_GT(slider.width(), 0);
+        player->setMuted(true);
+        dragAlong(*surface, slider.right(), slider.left() + slider.width() / 4, slider.center().y());
+        EXPECT_FALSE(player->muted()) << "moving the volume lifts the mute";
+        EXPECT_NEAR(player->volume(), 0.25, 1e-9);
+        EXPECT_NEAR(platform.volume, 0.25, 1e-9);
+        player->setVolume(1);
+
+        key(*surface, Qt::Key_Space);
+        EXPECT_NE(player->playing(), wasPlaying) << "Space works here too";
+    }
+
+    key(whole, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(inlineSurface.isShowingFullScreen()) << "Escape leaves full screen";
+    key(inlineSurface, Qt::Key_Escape);
+    EXPECT_TRUE(inlineSurface.isVisible()) << "inline, Escape closes nothing";
+
+    // A surface that goes while its full screen shows takes that window with it.
+    {
+        PlayerSurface going(*player, 16.0 / 9, 10);
+        going.toggleFullScreen();
+        ASSERT_TRUE(going.fullScreenSurface());
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(dynamic_cast<PlayerSurface*>(window) && window->isFullScreen()) << "a full-screen window was left";
+}
+
+TEST_F(PlayerSurfaceView, withoutMediaThePillReactsToNothing) {
+    auto player = controller(std::nullopt);
+    settle();
+    PlayerSurface surface(*player, 16.0 / 9, 0);
+    surface.resize(320, 180);
+    surface.show();
+    EXPECT_FALSE(surface.isEnabled()) << "a screen reader hears it is unavailable";
+    EXPECT_EQ(surface.toolTip(), "");
+    EXPECT_EQ(surface.accessibleName(), "Play, 0:00");
+    mouse(surface, QEvent::MouseMove, surface.pillRect().center());
+    EXPECT_FALSE(surface.hovering());
+    mouse(surface, QEvent::MouseButtonPress, surface.pillRect().center());
+    key(surface, Qt::Key_Space);
+    EXPECT_EQ(players.opened, 0);
+    EXPECT_FALSE(player->hasPlayer());
+
+    // A teammate's media that arrives later makes it a working button.
+    players.streamable.insert("https://storage.example/talk.mp4");
+    player->setStream("https://storage.example/talk.mp4");
+    player->preparePoster();
+    EXPECT_TRUE(surface.isEnabled());
+    EXPECT_EQ(surface.toolTip(), "Play");
 }
 
 } // namespace

@@ -147,6 +147,8 @@ protected:
         if (edit) edit(info);
         fs::create_directories(library.root / id);
         library.save(info);
+        // The fake reader serves the media; the player is given only a file that is there.
+        if (!info.videoFile.empty()) std::ofstream(library.root / id / info.videoFile, std::ios::binary) << "media";
         reader.files[library.root / id / info.videoFile] = {.info = MediaReader::Info{.duration = 372, .width = 320, .height = 180},
                                                             .pictures = {{1.0, poster(320, 180)}, {190.0, poster(320, 180)}}};
         players.playable.insert(library.root / id / info.videoFile);

@@ -40,6 +40,9 @@ public:
     virtual void seek(double seconds, bool exact) = 0;
     virtual double position() const = 0;
     virtual PlaybackStatus status() const = 0;
+    // How loud the sound plays: 0 is silent, 1 (the start) the media's own loudness. Heard
+    // within a tenth of a second; the pictures go on at any level.
+    virtual void setVolume(double level) = 0;
 
     std::function<void(double position)> onTick;
     std::function<void()> onEnd;

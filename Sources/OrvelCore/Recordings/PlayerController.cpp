@@ -67,6 +67,22 @@ void MediaPlayerController::setPlaying(bool playing) {
     changed.emit();
 }
 
+void MediaPlayerController::setVolume(double level) {
+    m_volume = std::clamp(level, 0.0, 1.0);
+    applyVolume();
+    changed.emit();
+}
+
+void MediaPlayerController::setMuted(bool muted) {
+    m_muted = muted;
+    applyVolume();
+    changed.emit();
+}
+
+void MediaPlayerController::applyVolume() {
+    if (m_player) m_player->setVolume(m_muted ? 0.0 : m_volume);
+}
+
 void MediaPlayerController::pausePlayer() {
     if (m_player) m_player->pause();
 }
@@ -165,6 +181,7 @@ void MediaPlayerController::play(std::optional<double> seconds) {
             changed.emit();
         };
         m_player = std::move(player);
+        applyVolume();
         created = true;
         if (!seconds) seconds = m_posterTime;
     }

@@ -64,6 +64,14 @@ public:
     void play(std::optional<double> seconds) override;
     void preparePoster() override;
 
+    // The sound of the playback: a level from 0 to 1 (1 at first) and a mute that keeps the
+    // level for when it is lifted. Both hold for the player made on the first play as well;
+    // `changed` follows each change.
+    double volume() const { return m_volume; }
+    void setVolume(double level);
+    bool muted() const { return m_muted; }
+    void setMuted(bool muted);
+
     // Where the poster of a file of `length` seconds (none when unknown) is taken when it is
     // asked for at `requested`: 0.1 s before the end at the latest, and never before 0.
     static double posterFrameTime(std::optional<double> length, double requested);
@@ -73,6 +81,7 @@ private:
     void applyRendering(const Rendering& rendering);
     void onTick(double position);
     void onEnd();
+    void applyVolume();
 
     MainQueue& m_mainQueue;
     SerialQueue& m_renderQueue;
@@ -88,6 +97,8 @@ private:
     std::optional<std::filesystem::path> m_url;
     std::optional<std::string> m_stream;
     double m_posterTime = 1.0;
+    double m_volume = 1.0;
+    bool m_muted = false;
     // Renderings hold it weakly: once it is gone, what they bring back is dropped.
     std::shared_ptr<MediaPlayerController*> m_self;
 };

@@ -53,8 +53,13 @@ double timeAt(double x, double width, double duration) {
     return std::clamp(fraction, 0.0, 1.0) * duration;
 }
 
-double incremented(double time, double duration) { return std::min(time + 5, duration); }
+double incremented(double time, double duration) { return std::min(time + adjustmentStep, duration); }
 
-double decremented(double time) { return std::max(time - 5, 0.0); }
+double decremented(double time) { return std::max(time - adjustmentStep, 0.0); }
+
+double settable(double requested, double duration) {
+    if (std::isnan(requested)) return 0;
+    return std::clamp(requested, 0.0, std::max(duration, 0.0));
+}
 
 } // namespace tovrin::AudioPlayerCardModel

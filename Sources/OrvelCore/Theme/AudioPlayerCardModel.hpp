@@ -36,6 +36,10 @@ double timeAt(double x, double width, double duration);
 // Accessibility adjustments: five seconds either way, within the audio.
 double incremented(double time, double duration);
 double decremented(double time);
+// A position an assistive technology sets directly: within the audio; not a number is 0.
+double settable(double requested, double duration);
+// The steps of the two adjustments, in seconds.
+inline constexpr double adjustmentStep = 5;
 
 } // namespace AudioPlayerCardModel
 } // namespace tovrin

@@ -4,10 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
+#include "OrvelCore/Theme/AudioPlayerCardModel.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -22,7 +24,6 @@ constexpr double pillPadding = 2;
 constexpr double circleSide = 28;
 constexpr double pillSpacing = 8;
 constexpr double timeTrailing = 6;
-constexpr double controlsHeight = 36;
 
 QImage imageOf(const MediaReader::Picture& picture) {
     QImage image(picture.pixels.data(), picture.width, picture.height, picture.width * 4, QImage::Format_RGBA8888);
@@ -30,6 +31,22 @@ QImage imageOf(const MediaReader::Picture& picture) {
 }
 
 QFont pillFont() { return themeFont(12, FontStyle::Weight::medium, FontStyle::Design::monospaced); }
+
+QColor white(double opacity) { return QColor(255, 255, 255, static_cast<int>(std::lround(255 * opacity))); }
+
+// A line of the bar that fills in up to `filled` (0 to 1), with a knob there.
+void drawSlider(QPainter& painter, const QRectF& span, double filled, double knob) {
+    const double y = span.center().y();
+    QPainterPath line;
+    line.addRoundedRect(QRectF(span.left(), y - 1.5, span.width(), 3), 1.5, 1.5);
+    painter.fillPath(line, white(0.35));
+    QPainterPath done;
+    done.addRoundedRect(QRectF(span.left(), y - 1.5, span.width() * filled, 3), 1.5, 1.5);
+    painter.fillPath(done, Qt::white);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(span.left() + span.width() * filled, y), knob / 2, knob / 2);
+}
 
 // `image` scaled to fit inside `box`, keeping its proportions, at the bottom-leading corner.
 QRectF fittedBottomLeading(const QSizeF& image, const QRectF& box) {
@@ -47,10 +64,11 @@ QRectF fittedCentred(const QSizeF& image, const QRectF& box) {
 
 } // namespace
 
-PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, QWidget* parent)
+PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, double duration, QWidget* parent)
     : QWidget(parent)
     , m_player(player)
-    , m_aspect(aspect > 0 ? aspect : 1.6) {
+    , m_aspect(aspect > 0 ? aspect : 1.6)
+    , m_duration(std::max(0.0, duration)) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -59,6 +77,8 @@ PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, QWidg
     m_playerChanged = m_player.changed.connect([this] { refresh(); });
     refresh();
 }
+
+PlayerSurface::~PlayerSurface() { delete m_fullScreen; }
 
 int PlayerSurface::heightForWidth(int width) const { return static_cast<int>(std::lround(width / m_aspect)); }
 
@@ -71,6 +91,17 @@ QRectF PlayerSurface::box() const {
     return {0, 0, width, width / m_aspect};
 }
 
+QRectF PlayerSurface::barRect() const {
+    const QRectF bounds = box();
+    return {bounds.left(), bounds.bottom() - PlayerControls::barHeight, bounds.width(), PlayerControls::barHeight};
+}
+
+PlayerControls::Bar PlayerSurface::bar() const {
+    // The time text keeps the width of its widest form, so the scrubber does not move.
+    const QString widest = qtText(PlayerControls::timeText(std::max(m_duration, m_player.time()), m_duration));
+    return PlayerControls::layout(barRect().width(), QFontMetricsF(pillFont()).horizontalAdvance(widest) + 1);
+}
+
 QRectF PlayerSurface::pillRect() const {
     const QRectF bounds = box();
     const double textWidth = QFontMetricsF(pillFont()).horizontalAdvance(qtText(clockText(m_player.time())));
@@ -79,14 +110,21 @@ QRectF PlayerSurface::pillRect() const {
     return {bounds.left() + pillInset, bounds.bottom() - pillInset - height, width, height};
 }
 
-QRectF PlayerSurface::playPauseRect() const {
-    const QRectF bounds = box();
-    return {bounds.left() + 8, bounds.bottom() - controlsHeight + 4, 28, 28};
-}
-
-QRectF PlayerSurface::fullScreenRect() const {
-    const QRectF bounds = box();
-    return {bounds.right() - 36, bounds.bottom() - controlsHeight + 4, 28, 28};
+QRectF PlayerSurface::controlRect(PlayerControls::Part part) const {
+    using PlayerControls::Part;
+    const PlayerControls::Bar parts = bar();
+    PlayerControls::Span span;
+    switch (part) {
+    case Part::none: return {};
+    case Part::playPause: span = parts.playPause; break;
+    case Part::track: span = parts.track; break;
+    case Part::mute: span = parts.mute; break;
+    case Part::volume: span = parts.volume; break;
+    case Part::fullScreen: span = parts.fullScreen; break;
+    }
+    const QRectF strip = barRect();
+    const double top = strip.top() + (strip.height() - PlayerControls::buttonSide) / 2;
+    return {strip.left() + span.left, top, span.width, PlayerControls::buttonSide};
 }
 
 void PlayerSurface::refresh() {
@@ -96,13 +134,15 @@ void PlayerSurface::refresh() {
         m_frame = imageOf(*m_player.frame());
         m_frameShown = m_player.frameCount();
     }
+    // Without media there is nothing to play: the pill stays, dimmed, and nothing reacts.
+    setEnabled(m_player.hasPlayer() || m_player.hasMedia());
     const std::string time = clockText(m_player.time());
     if (m_player.hasPlayer()) {
         setAccessibleName(qtText(localized(m_player.playing() ? "Pause" : "Play") + ", " + time));
         setToolTip({});
     } else {
         setAccessibleName(qtText(localized("Play") + ", " + time));
-        setToolTip(qtText(localizedFromStringTable("Play")));
+        setToolTip(isEnabled() ? qtText(localizedFromStringTable("Play")) : QString());
     }
     update();
 }
@@ -126,54 +166,11 @@ void PlayerSurface::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipPath(shape);
     painter.fillRect(bounds, Qt::black);
-
-    if (!m_player.hasPlayer()) {
-        if (!m_poster.isNull()) painter.drawImage(fittedBottomLeading(m_poster.size(), bounds), m_poster);
-        const QRectF pill = pillRect();
-        QPainterPath capsule;
-        capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-        painter.fillPath(capsule, QColor(0, 0, 0, static_cast<int>(std::lround(255 * (m_hovering ? 0.78 : 0.68)))));
-        const QRectF circle(pill.left() + pillPadding, pill.top() + pillPadding, circleSide, circleSide);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, static_cast<int>(std::lround(255 * (m_hovering ? 1.0 : 0.94)))));
-        painter.drawEllipse(circle);
-        drawSymbol(painter, "play.fill", circle.adjusted(9, 8.5, -8, -8.5), Qt::black);
-        painter.setFont(pillFont());
-        painter.setPen(Qt::white);
-        const QRectF text(circle.right() + pillSpacing, pill.top(), pill.right() - pillPadding - timeTrailing - circle.right() - pillSpacing, pill.height());
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, qtText(clockText(m_player.time())));
-    } else {
+    if (m_player.hasPlayer()) {
         if (!m_frame.isNull()) painter.drawImage(fittedCentred(m_frame.size(), bounds), m_frame);
-        // The inline controls: play or pause, the position, full screen.
-        const QRectF bar(bounds.left(), bounds.bottom() - controlsHeight, bounds.width(), controlsHeight);
-        QLinearGradient shade(bar.topLeft(), bar.bottomLeft());
-        shade.setColorAt(0, QColor(0, 0, 0, 0));
-        shade.setColorAt(1, QColor(0, 0, 0, 150));
-        painter.fillRect(bar, shade);
-        const QRectF button = playPauseRect();
-        drawSymbol(painter, m_player.playing() ? "pause.fill" : "play.fill", button.adjusted(8, 7, -8, -7), Qt::white);
-        painter.setFont(pillFont());
-        painter.setPen(Qt::white);
-        painter.drawText(QRectF(button.right() + 6, bar.top(), 120, bar.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         qtText(clockText(m_player.time())));
-        // Four corner marks: out to full screen, or back in from it.
-        const QRectF toggle = fullScreenRect().adjusted(7, 7, -7, -7);
-        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        const double arm = 4.5;
-        const bool out = !m_controlsOnly;
-        for (const QPointF corner : {toggle.topLeft(), toggle.topRight(), toggle.bottomLeft(), toggle.bottomRight()}) {
-            const double dx = (corner.x() < toggle.center().x() ? 1 : -1) * arm;
-            const double dy = (corner.y() < toggle.center().y() ? 1 : -1) * arm;
-            const QPointF at = out ? corner : corner + QPointF(dx, dy);
-            const double sx = out ? dx : -dx;
-            const double sy = out ? dy : -dy;
-            QPainterPath mark;
-            mark.moveTo(at + QPointF(sx, 0));
-            mark.lineTo(at);
-            mark.lineTo(at + QPointF(0, sy));
-            painter.drawPath(mark);
-        }
+        paintControls(painter);
+    } else {
+        paintPoster(painter, bounds);
     }
     painter.restore();
 
@@ -184,27 +181,110 @@ void PlayerSurface::paintEvent(QPaintEvent*) {
     }
 }
 
+void PlayerSurface::paintPoster(QPainter& painter, const QRectF& bounds) {
+    if (!m_poster.isNull()) painter.drawImage(fittedBottomLeading(m_poster.size(), bounds), m_poster);
+    const bool playable = isEnabled();
+    const QRectF pill = pillRect();
+    QPainterPath capsule;
+    capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.fillPath(capsule, QColor(0, 0, 0, static_cast<int>(std::lround(255 * (m_hovering ? 0.78 : 0.68)))));
+    const QRectF circle(pill.left() + pillPadding, pill.top() + pillPadding, circleSide, circleSide);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(playable ? white(m_hovering ? 1.0 : 0.94) : white(0.3));
+    painter.drawEllipse(circle);
+    drawSymbol(painter, "play.fill", circle.adjusted(9, 8.5, -8, -8.5), Qt::black);
+    painter.setFont(pillFont());
+    painter.setPen(playable ? Qt::white : white(0.45));
+    const QRectF text(circle.right() + pillSpacing, pill.top(), pill.right() - pillPadding - timeTrailing - circle.right() - pillSpacing, pill.height());
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, qtText(clockText(m_player.time())));
+}
+
+void PlayerSurface::paintControls(QPainter& painter) {
+    using PlayerControls::Part;
+    const QRectF strip = barRect();
+    QLinearGradient shade(strip.topLeft(), strip.bottomLeft());
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, 150));
+    painter.fillRect(strip, shade);
+
+    drawSymbol(painter, m_player.playing() ? "pause.fill" : "play.fill", playPauseRect().adjusted(8, 7, -8, -7), Qt::white);
+    const PlayerControls::Bar parts = bar();
+    painter.setFont(pillFont());
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(strip.left() + parts.time.left, strip.top(), parts.time.width, strip.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, qtText(PlayerControls::timeText(m_player.time(), m_duration)));
+    if (parts.track.width > 0)
+        drawSlider(painter, controlRect(Part::track), PlayerControls::progress(m_player.time(), m_duration), 10);
+    drawSymbol(painter, m_player.muted() || m_player.volume() == 0 ? "speaker.slash.fill" : "speaker.wave.2.fill",
+               controlRect(Part::mute).adjusted(6, 6, -6, -6), Qt::white);
+    if (parts.volume.width > 0)
+        drawSlider(painter, controlRect(Part::volume), m_player.muted() ? 0.0 : m_player.volume(), 8);
+
+    // Four corner marks: out to full screen, or back in from it.
+    const QRectF toggle = fullScreenRect().adjusted(7, 7, -7, -7);
+    painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const double arm = 4.5;
+    const bool out = !m_controlsOnly;
+    for (const QPointF corner : {toggle.topLeft(), toggle.topRight(), toggle.bottomLeft(), toggle.bottomRight()}) {
+        const double dx = (corner.x() < toggle.center().x() ? 1 : -1) * arm;
+        const double dy = (corner.y() < toggle.center().y() ? 1 : -1) * arm;
+        const QPointF at = out ? corner : corner + QPointF(dx, dy);
+        const double sx = out ? dx : -dx;
+        const double sy = out ? dy : -dy;
+        QPainterPath mark;
+        mark.moveTo(at + QPointF(sx, 0));
+        mark.lineTo(at);
+        mark.lineTo(at + QPointF(0, sy));
+        painter.drawPath(mark);
+    }
+}
+
 void PlayerSurface::mousePressEvent(QMouseEvent* event) {
+    using PlayerControls::Part;
     if (event->button() != Qt::LeftButton || !box().contains(event->position())) return QWidget::mousePressEvent(event);
     if (!m_player.hasPlayer()) {
         m_player.play(std::nullopt);
         return;
     }
-    if (playPauseRect().contains(event->position())) {
-        if (m_player.playing()) {
-            m_player.pausePlayer();
-            m_player.setPlaying(false);
-        } else {
-            m_player.play(std::nullopt);
-        }
-    } else if (fullScreenRect().contains(event->position())) {
-        toggleFullScreen();
+    if (!barRect().contains(event->position())) return;
+    const double x = event->position().x() - barRect().left();
+    switch (PlayerControls::partAt(bar(), x)) {
+    case Part::none: break;
+    case Part::playPause: AudioPlayerCardModel::togglePlayback(m_player); break;
+    case Part::track:
+        m_drag = Drag::track;
+        drag(event->position().x());
+        break;
+    case Part::mute: m_player.setMuted(!m_player.muted()); break;
+    case Part::volume:
+        m_drag = Drag::volume;
+        drag(event->position().x());
+        break;
+    case Part::fullScreen: toggleFullScreen(); break;
+    }
+}
+
+void PlayerSurface::drag(double x) {
+    const double along = x - barRect().left();
+    if (m_drag == Drag::track) {
+        // Playing or not as before: the player seeks exactly to the time under the pointer.
+        AudioPlayerCardModel::scrub(m_player, PlayerControls::timeAt(along, bar().track, m_duration));
+    } else if (m_drag == Drag::volume) {
+        if (m_player.muted()) m_player.setMuted(false);
+        m_player.setVolume(PlayerControls::levelAt(along, bar().volume));
     }
 }
 
 void PlayerSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (m_drag != Drag::none) drag(event->position().x());
     setHovering(!m_player.hasPlayer() && box().contains(event->position()));
     QWidget::mouseMoveEvent(event);
+}
+
+void PlayerSurface::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_drag = Drag::none;
+    QWidget::mouseReleaseEvent(event);
 }
 
 void PlayerSurface::leaveEvent(QEvent* event) {
@@ -217,7 +297,11 @@ void PlayerSurface::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && !m_player.hasPlayer()) {
+    if (event->key() == Qt::Key_Space) {
+        AudioPlayerCardModel::togglePlayback(m_player);
+        return;
+    }
+    if (event->key() == Qt::Key_Return && !m_player.hasPlayer()) {
         m_player.play(std::nullopt);
         return;
     }
@@ -233,14 +317,19 @@ void PlayerSurface::toggleFullScreen() {
         m_fullScreen->close();
         return;
     }
-    // A window of its own over the whole screen, showing the same player; it goes with
-    // Escape or its own toggle, and this surface goes on showing the player meanwhile.
-    m_fullScreen = new PlayerSurface(m_player, m_aspect);
+    // A window of its own over the whole screen, showing the same player with the same
+    // controls; it goes with Escape or its own toggle, and this surface goes on showing the
+    // player meanwhile.
+    m_fullScreen = new PlayerSurface(m_player, m_aspect, m_duration);
     m_fullScreen->m_controlsOnly = true;
     m_fullScreen->setAttribute(Qt::WA_DeleteOnClose);
     m_fullScreen->refresh();
     connect(m_fullScreen, &QObject::destroyed, this, [this] { m_fullScreen = nullptr; });
+    // Sized to the screen itself too: without a window manager nothing else would.
+    if (QScreen* shown = screen()) m_fullScreen->setGeometry(shown->geometry());
     m_fullScreen->showFullScreen();
+    m_fullScreen->activateWindow();
+    m_fullScreen->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tovrin

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "OrvelCore/Foundation/Signal.hpp"
+#include "OrvelCore/Recordings/PlayerControls.hpp"
 
 namespace tovrin {
 
@@ -13,21 +14,30 @@ class MediaPlayerController;
 
 // The video of a recording in a black, rounded, outlined box of the video's proportions.
 // Before playback it shows the poster frame with a play pill (a click anywhere on it plays);
-// once the player exists, the player's pictures with inline controls (play or pause, the
-// position, full screen). It never goes back to the poster for the same controller.
+// without media to play the pill stays, dimmed, and nothing reacts. Once the player exists,
+// the player's pictures with inline controls along the bottom: play or pause, the position, a
+// scrubber that seeks exactly, mute with the volume, and full screen, where the same controls
+// show and Escape comes back. Space plays and pauses at any time. It never goes back to the
+// poster for the same controller.
 class PlayerSurface final : public QWidget {
 public:
-    PlayerSurface(MediaPlayerController& player, double aspect, QWidget* parent = nullptr);
+    // `duration`: the media's length in seconds, for the scrubber (0 while unknown).
+    PlayerSurface(MediaPlayerController& player, double aspect, double duration, QWidget* parent = nullptr);
+    // The full-screen window goes with it: it shows the same controller.
+    ~PlayerSurface() override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
     bool hovering() const { return m_hovering; }
-    // The rectangles of the pill and of the inline controls' buttons, for tests and clicks.
+    // Where the pill and the inline controls are, in the surface's coordinates.
     QRectF pillRect() const;
-    QRectF playPauseRect() const;
-    QRectF fullScreenRect() const;
+    QRectF controlRect(PlayerControls::Part part) const;
+    QRectF playPauseRect() const { return controlRect(PlayerControls::Part::playPause); }
+    QRectF fullScreenRect() const { return controlRect(PlayerControls::Part::fullScreen); }
+    // The surface that shows the player over the whole screen, while it does.
+    PlayerSurface* fullScreenSurface() const { return m_fullScreen; }
     bool isShowingFullScreen() const { return m_fullScreen != nullptr; }
     void toggleFullScreen();
 
@@ -35,18 +45,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    enum class Drag { none, track, volume };
+
     void refresh();
     void setHovering(bool hovering);
+    void drag(double x);
     QRectF box() const;
+    QRectF barRect() const;
+    PlayerControls::Bar bar() const;
+    void paintPoster(QPainter& painter, const QRectF& bounds);
+    void paintControls(QPainter& painter);
 
     MediaPlayerController& m_player;
     double m_aspect;
+    double m_duration;
     bool m_hovering = false;
     bool m_controlsOnly = false; // the full-screen window: the pictures and controls, no box
+    Drag m_drag = Drag::none;
     QImage m_poster;
     QImage m_frame;
     std::uint64_t m_frameShown = 0;

@@ -220,7 +220,7 @@ void RecordingDetailView::load() {
             m_shownMoment = moment->time;
             m_player->setPosterTime(moment->time);
         }
-        m_player->setUrl(m_detail.videoFile());
+        m_player->setUrl(m_detail.mediaToPlay());
         m_player->preparePoster();
         loadWaveform();
         if (model.pendingSeek && shown) {
@@ -264,7 +264,7 @@ void RecordingDetailView::followRecord() {
     // The media file was finished: its poster, player and waveform are made again.
     const double duration = record ? record->duration : 0;
     if (m_lastDuration == 0 && duration > 0) {
-        m_player->setUrl(m_detail.videoFile());
+        m_player->setUrl(m_detail.mediaToPlay());
         m_player->preparePoster();
         loadWaveform();
     }

@@ -22,6 +22,11 @@ public:
     void setLevels(std::optional<std::vector<float>> levels);
     void setDuration(double seconds);
     void setTime(double seconds);
+    double time() const { return m_time; }
+    double duration() const { return m_duration; }
+    // Moves to `seconds` (kept within the audio) without playing, as a drag does: what a screen
+    // reader's adjustments and its setting of the value come to.
+    void adjustTo(double seconds);
     std::optional<double> pointer() const { return m_pointer; }
     QSize sizeHint() const override { return {300, 52}; }
 

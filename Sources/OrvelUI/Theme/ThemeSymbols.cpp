@@ -40,6 +40,19 @@ QPainterPath triangle() {
     return path;
 }
 
+// A loudspeaker seen from the side, facing the trailing edge.
+QPainterPath speaker() {
+    QPainterPath path;
+    path.moveTo(0.06, 0.36);
+    path.lineTo(0.22, 0.36);
+    path.lineTo(0.46, 0.14);
+    path.lineTo(0.46, 0.86);
+    path.lineTo(0.22, 0.64);
+    path.lineTo(0.06, 0.64);
+    path.closeSubpath();
+    return path;
+}
+
 const std::map<QString, Drawing>& drawings() {
     static const std::map<QString, Drawing> table{
         {"chevron.down", [](QPainter& p, const QColor& c, double w) { strokePolyline(p, c, w, {{0.15, 0.32}, {0.5, 0.68}, {0.85, 0.32}}); }},
@@ -61,6 +74,22 @@ const std::map<QString, Drawing>& drawings() {
              path.addRoundedRect(QRectF(0.18, 0.1, 0.24, 0.8), 0.05, 0.05);
              path.addRoundedRect(QRectF(0.58, 0.1, 0.24, 0.8), 0.05, 0.05);
              p.fillPath(path, c);
+         }},
+        {"speaker.wave.2.fill", [](QPainter& p, const QColor& c, double w) {
+             p.fillPath(speaker(), c);
+             QPainterPath near;
+             near.arcMoveTo(QRectF(0.38, 0.3, 0.28, 0.4), -50);
+             near.arcTo(QRectF(0.38, 0.3, 0.28, 0.4), -50, 100);
+             QPainterPath far;
+             far.arcMoveTo(QRectF(0.36, 0.14, 0.56, 0.72), -50);
+             far.arcTo(QRectF(0.36, 0.14, 0.56, 0.72), -50, 100);
+             p.strokePath(near, strokePen(c, w));
+             p.strokePath(far, strokePen(c, w));
+         }},
+        {"speaker.slash.fill", [](QPainter& p, const QColor& c, double w) {
+             p.fillPath(speaker(), c);
+             strokePolyline(p, c, w, {{0.66, 0.36}, {0.92, 0.64}});
+             strokePolyline(p, c, w, {{0.92, 0.36}, {0.66, 0.64}});
          }},
         {"exclamationmark.triangle", [](QPainter& p, const QColor& c, double w) {
              p.strokePath(triangle(), strokePen(c, w));

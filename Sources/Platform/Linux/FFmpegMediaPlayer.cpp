@@ -3,6 +3,8 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +148,8 @@ public:
         return m_status;
     }
 
+    void setVolume(double level) override { m_gain = static_cast<float>(std::clamp(level, 0.0, 1.0)); }
+
 private:
     // Hands `call` to the main queue; it is dropped there once this player is gone.
     template <class Call>
@@ -174,7 +178,10 @@ private:
             if (seekTo) {
                 applySeek(*seekTo, exact);
                 ended = false;
-                if (!wantsToPlay()) continue;
+                if (!wantsToPlay()) {
+                    showPictureAt(*seekTo, exact, stop, *packet, *frame);
+                    continue;
+                }
             }
             if (!wantsToPlay()) {
                 silence();
@@ -225,6 +232,40 @@ private:
             av_packet_unref(packet.get());
             advanceClock();
         }
+    }
+
+    // Paused after a seek: the picture on screen at the new place is decoded and shown, as a
+    // paused player's would, and the media is put back at that place to play on from there.
+    void showPictureAt(double target, bool exact, const std::stop_token& stop, AVPacket& packet, AVFrame& frame) {
+        if (!m_video) return;
+        // The one on screen is the last picture that starts at the target or before it: decode
+        // until one starts after it.
+        constexpr double sameMoment = 1e-6;
+        const auto pastTarget = [&] { return !m_pictures.empty() && m_pictures.back().first > target + sameMoment; };
+        while (!pastTarget() && !stop.stop_requested() && !askedAgain()) {
+            const int read = av_read_frame(m_format.get(), &packet);
+            if (read < 0) {
+                decode(*m_video, nullptr, frame, false);
+                break;
+            }
+            if (packet.stream_index == m_videoIndex) decode(*m_video, &packet, frame, false);
+            av_packet_unref(&packet);
+        }
+        auto shown = m_pictures.begin();
+        for (auto picture = m_pictures.begin(); picture != m_pictures.end(); ++picture)
+            if (picture->first <= target + sameMoment) shown = picture;
+        if (shown != m_pictures.end()) {
+            postToMain([picture = std::move(shown->second)](FFmpegMediaPlayer& player) {
+                if (player.onFrame) player.onFrame(picture);
+            });
+        }
+        applySeek(target, exact);
+    }
+
+    // Whether playback or another seek was asked for meanwhile.
+    bool askedAgain() {
+        std::lock_guard lock(m_mutex);
+        return m_wantPlaying || m_seekTarget;
     }
 
     bool wantsToPlay() {
@@ -329,6 +370,10 @@ private:
         if (skip >= static_cast<std::size_t>(converted)) return;
         if (!m_stream && !openStream()) return;
         const std::size_t count = static_cast<std::size_t>(converted) - skip;
+        // The level is applied to the samples as they go out: the short buffer of the stream
+        // makes a change heard at once, and the clock goes on as at any level.
+        if (const float gain = m_gain; gain != 1.0f)
+            for (std::size_t index = skip; index < skip + count; ++index) m_samples[index] *= gain;
         int error = 0;
         if (pa_simple_write(m_stream.get(), m_samples.data() + skip, count * sizeof(float), &error) < 0) {
             Log::warning(std::string("media playback: ") + pa_strerror(error));
@@ -447,6 +492,7 @@ private:
     ScalerPointer m_scaler;
     SimplePointer m_stream;
     std::vector<float> m_samples;
+    std::atomic<float> m_gain = 1.0f; // set on the main thread, read on the player's
     std::deque<std::pair<double, MediaReader::Picture>> m_pictures;
     double m_dropBefore = 0;
     double m_written = 0;

@@ -311,6 +311,10 @@ public:
     }
     double position() const override { return m_inner ? m_inner->position() : m_position; }
     PlaybackStatus status() const override { return m_inner ? m_inner->status() : m_status; }
+    void setVolume(double level) override {
+        m_volume = level;
+        if (m_inner) m_inner->setVolume(level);
+    }
 
 private:
     void adopt(std::shared_ptr<MediaPlayer> player, const std::string& name) {
@@ -332,6 +336,7 @@ private:
         m_inner->onFrame = [this](const MediaReader::Picture& picture) {
             if (onFrame) onFrame(picture);
         };
+        m_inner->setVolume(m_volume);
         if (m_seek) m_inner->seek(m_seek->first, m_seek->second);
         if (m_wantPlaying) m_inner->play();
     }
@@ -342,6 +347,7 @@ private:
     bool m_failed = false;
     std::optional<std::pair<double, bool>> m_seek;
     double m_position = 0;
+    double m_volume = 1;
     PlaybackStatus m_status = PlaybackStatus::paused;
     std::shared_ptr<StreamingMediaPlayer*> m_self;
     std::jthread m_opener;

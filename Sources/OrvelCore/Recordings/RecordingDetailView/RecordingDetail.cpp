@@ -346,6 +346,13 @@ std::optional<std::filesystem::path> RecordingDetail::videoFile() const {
     }
 }
 
+std::optional<std::filesystem::path> RecordingDetail::mediaToPlay() const {
+    auto file = videoFile();
+    std::error_code ignored;
+    if (!file || !std::filesystem::is_regular_file(*file, ignored)) return std::nullopt;
+    return file;
+}
+
 std::vector<EvidenceItem> RecordingDetail::evidenceItems() const {
     const auto markdown = summaryMarkdown();
     if (!markdown) return {};

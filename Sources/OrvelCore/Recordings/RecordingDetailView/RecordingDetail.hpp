@@ -136,6 +136,9 @@ public:
     // The media file of an own recording; none when the record names no file or a name the
     // library refuses.
     std::optional<std::filesystem::path> videoFile() const;
+    // What the player is given: the media file when it is there. A record whose file is gone,
+    // or not written yet, gives none, so that the player shows it has nothing to play.
+    std::optional<std::filesystem::path> mediaToPlay() const;
 
     // The timed items of the notes, and the one in focus (by number).
     std::vector<EvidenceItem> evidenceItems() const;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+
+namespace tovrin {
+
+// The tray daemon with one of the user's recordings opened in its recordings window, which
+// the test reads through the accessibility bus. Skips without the bus of scripts/test-env.
+class OpenedRecordingTest : public TrayDaemonTest {
+protected:
+    void SetUp() override {
+        TrayDaemonTest::SetUp();
+        if (IsSkipped()) return;
+        if (!std::getenv("TOVRIN_TEST_ATSPI"))
+            GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        environment["TOVRIN_DESIGN_HOOKS"] = "1"; // the window opens without an account
+    }
+
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
+    // Saves `info` in the library, an hour old with its transcript done, and gives its folder.
+    std::filesystem::path save(RecordingInfo info) {
+        info.createdAt = std::chrono::system_clock::now() - std::chrono::hours(1);
+        info.transcript = RecordingInfo::Stage::done;
+        const std::filesystem::path recording = library().root / info.id;
+        std::filesystem::create_directories(recording);
+        library().save(info);
+        return recording;
+    }
+
+    // Starts the daemon, shows its recordings window and opens the recording whose id, as a
+    // link writes it, is `linkID`. Null when the daemon did not start.
+    std::unique_ptr<BackgroundProcess> open(const std::string& linkID) {
+        using namespace std::chrono_literals;
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                          environment, folder.path());
+        if (!daemon->waitForError("· ^C to quit")) {
+            ADD_FAILURE() << daemon->error();
+            return nullptr;
+        }
+        for (const std::string& link : {std::string("tovrin://recordings/snapshot"), "tovrin://recordings/open?id=" + linkID}) {
+            const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {link}, environment, 20s);
+            EXPECT_EQ(sent.exitCode, 0) << link << ": " << sent.error;
+        }
+        return daemon;
+    }
+
+    static void stop(BackgroundProcess& daemon) {
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(std::chrono::seconds(20)), 0) << daemon.error();
+    }
+};
+
+} // namespace tovrin
