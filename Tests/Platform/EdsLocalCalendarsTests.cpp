@@ -158,13 +158,22 @@ TEST_F(EdsLocalCalendarsTest, reportsAnEventAddedAndACalendarAddedWhileItRuns) {
 
     notices = 0;
     const std::string otherTitle = title + " (other)";
-    TestCalendarStore other(otherTitle);
-    ASSERT_TRUE(other.ready()) << other.problem();
+    {
+        TestCalendarStore other(otherTitle);
+        ASSERT_TRUE(other.ready()) << other.problem();
+        queue.runUntil([&] { return notices > 0; });
+        ASSERT_TRUE(other.add("BEGIN:VEVENT\nUID:third\nDTSTAMP:20270301T080000Z\nDTSTART:20270303T100000Z\n"
+                              "DTEND:20270303T110000Z\nSUMMARY:Third\nEND:VEVENT\n"))
+            << other.problem();
+        queue.runUntil(
+            [&] { return titled(eventsOf(calendars, otherTitle, utc(2027, 3, 1), utc(2027, 3, 8)), "Third"); });
+        notices = 0;
+    }
+
+    // A calendar removed while the program runs is dropped, and the others stay.
     queue.runUntil([&] { return notices > 0; });
-    ASSERT_TRUE(other.add("BEGIN:VEVENT\nUID:third\nDTSTAMP:20270301T080000Z\nDTSTART:20270303T100000Z\n"
-                          "DTEND:20270303T110000Z\nSUMMARY:Third\nEND:VEVENT\n"))
-        << other.problem();
-    queue.runUntil([&] { return titled(eventsOf(calendars, otherTitle, utc(2027, 3, 1), utc(2027, 3, 8)), "Third"); });
+    EXPECT_FALSE(titled(eventsOf(calendars, otherTitle, utc(2027, 3, 1), utc(2027, 3, 8)), "Third"));
+    EXPECT_TRUE(titled(eventsOf(calendars, title, utc(2027, 3, 1), utc(2027, 3, 8)), "Second"));
 }
 
 TEST_F(EdsLocalCalendarsTest, grantsAccessOnceTheStoreAnswers) {
