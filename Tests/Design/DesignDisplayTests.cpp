@@ -215,6 +215,25 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;
 }
 
+// Two windows of the run's own on the X display, recorded as picked sources: the one closed
+// reads as gone to its grabs and the window list, the one left open still records.
+TEST_F(DesignOnDisplay, theSourceCheckEndsOnlyTheClosedWindowsSourceAndPicturesTheNotice) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--source-lifetime"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")),
+              (std::vector<std::string>{"source-ended-light: x11", "source-ended-dark: x11",
+                                        "source-lifetime: the closed window ended its source, the open one did not"}));
+    const Json report = Json::parse(contents(out / "source-lifetime.json"));
+    for (const char* found : {"recorded", "closedEnds", "closedUnlisted", "openKept"})
+        EXPECT_EQ(report[found], true) << found << " in " << report.dump();
+    for (const char* variant : {"light", "dark"})
+        EXPECT_EQ(QImage(QString::fromStdString((out / ("source-ended-" + std::string(variant) + ".png")).string()))
+                      .size(),
+                  QSize(360, 56));
+    EXPECT_TRUE(fs::is_empty(folder / "runtime")) << "the workspace was left behind";
+}
+
 TEST_F(DesignOnDisplay, theLiveDayFlapStartsOnceAPassAndEndsWithTheHiddenWindow) {
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--agenda-motion"});

@@ -39,6 +39,7 @@ std::string_view spanishStringsFile() {
 "No microphone is reachable through PulseAudio." = "PulseAudio no ofrece ningún micrófono.";
 "Fix…" = "Solucionar…";
 "Ended when %@ closed" = "Terminó al cerrarse %@";
+"Sample Window" = "Ventana de ejemplo";
 "Part of this recording is missing" = "Falta una parte de esta grabación";
 "The recorded source went away at %@" = "La fuente grabada desapareció en %@";
 "The picture stopped at %@" = "La imagen se detuvo en %@";
