@@ -143,7 +143,8 @@ std::optional<std::string> blackBand(const QImage& picture) {
 
 // Every group of pictures on the small screen, with the pointer resting in its middle as a
 // new X session leaves it: no picture has a band of the black beyond the screen or of a
-// window read before its first frame, and the log says how each was taken.
+// window read before its first frame, none was taken with the pointer on its window (where
+// a row would show hovered), and the log says how each was taken.
 class DesignGroupsOnASmallDisplay : public DesignOnASmallDisplay,
                                     public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -164,6 +165,7 @@ TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
         const std::string way = line.substr(colon + 2);
         if (way.starts_with("not taken: ")) continue; // a picture that would repeat another
         EXPECT_TRUE(way.starts_with("x11") || way.starts_with("qt ")) << line;
+        EXPECT_EQ(way.find("under the pointer"), std::string::npos) << line << ": a row under it shows hovered";
         const QImage image(QString::fromStdString((out / name).string()));
         if (image.isNull()) continue; // a capture that wrote nothing says so in its line
         ++pictures;

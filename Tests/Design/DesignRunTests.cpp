@@ -129,9 +129,12 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : defaultPictures) {
             expected.insert(picture + "-" + variant + ".png");
-            // The popover is a window of its own, drawn together with the recordings window.
+            // The popover is a window of its own, drawn together with the recordings window;
+            // the focused ask bar is the one text field with its caret.
             expectedLog.push_back(picture + "-" + variant +
-                                  (picture == "detail-popover" ? ": qt composite (offscreen)" : ": qt render"));
+                                  (picture == "detail-popover" ? ": qt composite (offscreen)"
+                                   : picture == "home-focus"   ? ": qt render (a text caret shows)"
+                                                               : ": qt render"));
         }
     EXPECT_EQ(namesIn(out), expected) << "exactly the named files, nothing else";
     const std::string log = contents(out / "capture-log.txt");

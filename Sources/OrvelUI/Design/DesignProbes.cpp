@@ -62,6 +62,21 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), themeColor(Theme::page)); }
 };
 
+// Puts the run in the appearance of `variant` ("light" or "dark") and names its pictures so.
+void showAppearance(DesignRun& run, std::string_view variant) {
+    run.theme->appearance().setAppearanceOverride(variant == "light" ? Appearance::light : Appearance::dark);
+    run.target->variant = std::string(variant);
+}
+
+// `window` pictured as `name` in both appearances, the pictures kept.
+SceneTask bothAppearances(DesignRun& run, std::string name, QWidget* window) {
+    for (const char* variant : {"light", "dark"}) {
+        showAppearance(run, variant);
+        co_await captureWindow(name, window, *run.target, 0.2);
+    }
+    publishPictures(*run.target);
+}
+
 // Every path under `folder`, to see afterwards that nothing went.
 std::set<fs::path> pathsUnder(const fs::path& folder) {
     std::set<fs::path> paths;
@@ -121,9 +136,7 @@ SceneTask trashConfirmationProbe(DesignRun& run) {
     const std::pair<std::string, std::size_t> cases[] = {{"trash-one", 1}, {"trash-several", 3}};
     for (const char* variant : {"light", "dark"}) {
         if (!faults.empty()) break;
-        run.theme->appearance().setAppearanceOverride(std::string_view(variant) == "light" ? Appearance::light
-                                                                                         : Appearance::dark);
-        run.target->variant = variant;
+        showAppearance(run, variant);
         view->window()->setGeometry(80, 80, RecordingsWindow::width, RecordingsWindow::height);
         view->show();
         for (const auto& [name, count] : cases) {
@@ -216,13 +229,7 @@ SceneTask meetingIdentityProbe(DesignRun& run) {
         };
         for (int turn = 0; turn < 100 && !drawn(); ++turn) co_await run.timers.sleep(0.02);
         if (!drawn()) faults.push_back("a badge did not draw its picture");
-        for (const char* variant : {"light", "dark"}) {
-            run.theme->appearance().setAppearanceOverride(std::string_view(variant) == "light" ? Appearance::light
-                                                                                             : Appearance::dark);
-            run.target->variant = variant;
-            co_await captureWindow("meeting-identity", window.get(), *run.target, 0.2);
-        }
-        publishPictures(*run.target);
+        co_await bothAppearances(run, "meeting-identity", window.get());
         verdict.report["badgesDrawn"] = drawn();
     }
     verdict.held = faults.empty();
@@ -311,13 +318,7 @@ SceneTask sourceLifetimeProbe(DesignRun& run) {
         layout->setContentsMargins(24, 16, 24, 16);
         layout->addWidget(new SourceEndedNote(title, content), 1);
         auto window = pictureWindow(content, 360, 56);
-        for (const char* variant : {"light", "dark"}) {
-            run.theme->appearance().setAppearanceOverride(std::string_view(variant) == "light" ? Appearance::light
-                                                                                             : Appearance::dark);
-            run.target->variant = variant;
-            co_await captureWindow("source-ended", window.get(), *run.target, 0.2);
-        }
-        publishPictures(*run.target);
+        co_await bothAppearances(run, "source-ended", window.get());
     }
     verdict.held = faults.empty();
     verdict.line = verdictLine(faults, "the closed window ended its source, the open one did not");

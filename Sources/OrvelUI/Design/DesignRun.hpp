@@ -118,7 +118,7 @@ struct DesignRun {
     OpenAppAccess access;
     SettingsStore store;
     RecordingLibrary library;
-    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected);
+    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected, clock.now());
     std::unique_ptr<ThemeEnvironment> theme;
     std::unique_ptr<TeamSyncModel> team;
     std::unique_ptr<RecordingLive> live;
