@@ -55,6 +55,28 @@ TEST(AccountPreviews, connectedAndLimitedDifferOnlyInTheAllowance) {
     EXPECT_TRUE(connected->usage()->available);
 }
 
+// The sample allowance comes back after the moment the pictures are of, never before it: the
+// next midnight and the first of the next month (in UTC), across the end of a year too.
+TEST(AccountPreviews, theAllowanceComesBackAfterTheMomentGiven) {
+    struct Case {
+        const char* now;
+        const char* daily;
+        const char* monthly;
+    };
+    const Case cases[] = {
+        {"2026-06-10T15:00:00Z", "2026-06-11T00:00:00Z", "2026-07-01T00:00:00Z"},
+        {"2027-12-31T23:59:59Z", "2028-01-01T00:00:00Z", "2028-01-01T00:00:00Z"},
+        {"2028-02-29T00:00:00Z", "2028-03-01T00:00:00Z", "2028-03-01T00:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        const auto limited = AccountStore::preview(Preview::limited, parseISO8601(c.now));
+        ASSERT_TRUE(limited->usage());
+        EXPECT_EQ(parseISO8601(limited->usage()->daily.resetAt), parseISO8601(c.daily));
+        EXPECT_EQ(parseISO8601(limited->usage()->monthly.resetAt), parseISO8601(c.monthly));
+    }
+}
+
 TEST(AccountPreviews, rawValuesAreTheLowerCaseNamesInOrder) {
     std::vector<std::string> names;
     for (const Preview state : AccountStore::allPreviews) {

@@ -143,7 +143,8 @@ std::optional<std::string> blackBand(const QImage& picture) {
 
 // Every group of pictures on the small screen, with the pointer resting in its middle as a
 // new X session leaves it: no picture has a band of the black beyond the screen or of a
-// window read before its first frame, and the log says how each was taken.
+// window read before its first frame, none was taken with the pointer on its window (where
+// a row would show hovered), and the log says how each was taken.
 class DesignGroupsOnASmallDisplay : public DesignOnASmallDisplay,
                                     public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -164,6 +165,7 @@ TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
         const std::string way = line.substr(colon + 2);
         if (way.starts_with("not taken: ")) continue; // a picture that would repeat another
         EXPECT_TRUE(way.starts_with("x11") || way.starts_with("qt ")) << line;
+        EXPECT_EQ(way.find("under the pointer"), std::string::npos) << line << ": a row under it shows hovered";
         const QImage image(QString::fromStdString((out / name).string()));
         if (image.isNull()) continue; // a capture that wrote nothing says so in its line
         ++pictures;
@@ -213,6 +215,25 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
     const std::string probe = contents(out / "meeting-filter-probe.json");
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;
+}
+
+// Two windows of the run's own on the X display, recorded as picked sources: the one closed
+// reads as gone to its grabs and the window list, the one left open still records.
+TEST_F(DesignOnDisplay, theSourceCheckEndsOnlyTheClosedWindowsSourceAndPicturesTheNotice) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--source-lifetime"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")),
+              (std::vector<std::string>{"source-ended-light: x11", "source-ended-dark: x11",
+                                        "source-lifetime: the closed window ended its source, the open one did not"}));
+    const Json report = Json::parse(contents(out / "source-lifetime.json"));
+    for (const char* found : {"recorded", "closedEnds", "closedUnlisted", "openKept"})
+        EXPECT_EQ(report[found], true) << found << " in " << report.dump();
+    for (const char* variant : {"light", "dark"})
+        EXPECT_EQ(QImage(QString::fromStdString((out / ("source-ended-" + std::string(variant) + ".png")).string()))
+                      .size(),
+                  QSize(360, 56));
+    EXPECT_TRUE(fs::is_empty(folder / "runtime")) << "the workspace was left behind";
 }
 
 TEST_F(DesignOnDisplay, theLiveDayFlapStartsOnceAPassAndEndsWithTheHiddenWindow) {

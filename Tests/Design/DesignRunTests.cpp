@@ -129,9 +129,12 @@ TEST_F(DesignRun, theDefaultGroupTakesItsPicturesInBothPassesAndLeavesNothingBeh
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : defaultPictures) {
             expected.insert(picture + "-" + variant + ".png");
-            // The popover is a window of its own, drawn together with the recordings window.
+            // The popover is a window of its own, drawn together with the recordings window;
+            // the focused ask bar is the one text field with its caret.
             expectedLog.push_back(picture + "-" + variant +
-                                  (picture == "detail-popover" ? ": qt composite (offscreen)" : ": qt render"));
+                                  (picture == "detail-popover" ? ": qt composite (offscreen)"
+                                   : picture == "home-focus"   ? ": qt render (a text caret shows)"
+                                                               : ": qt render"));
         }
     EXPECT_EQ(namesIn(out), expected) << "exactly the named files, nothing else";
     const std::string log = contents(out / "capture-log.txt");
@@ -422,10 +425,6 @@ TEST_F(DesignRun, badInputIsRefusedWithItsMessageAndCode) {
     const Case cases[] = {
         {"calendar service spelled otherwise", {"--calendar-auth", "Google"}, 64,
          "calendar-auth must be google or outlook"},
-        {"a self-check", {"--trash-confirmation"}, 1, "design: --trash-confirmation is not available"},
-        {"identity images", {"--meeting-identity-images", "faces"}, 1,
-         "design: --meeting-identity-images is not available"},
-        {"source lifetime", {"--source-lifetime"}, 1, "design: --source-lifetime is not available"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,6 +510,108 @@ TEST_F(DesignRun, theCalendarChecksUseThePackagedClientsOnlyAndStopAtTheBrowser)
         EXPECT_NE(opens.find("127.0.0.1"), std::string::npos) << "the redirect comes back to this computer: " << opens;
         EXPECT_EQ(opens.find("packaged-secret"), std::string::npos) << "the secret goes only to the token endpoint";
         EXPECT_EQ(report.dump().find("packaged-secret"), std::string::npos);
+    }
+    expectSentinelsUntouched();
+}
+
+// The confirmations of a move to the Trash are asked over the run's own sample library, pictured
+// and cancelled: every fixture file is still there and nothing reached the Trash.
+TEST_F(DesignRun, theTrashCheckPicturesEachConfirmationAndMovesNothing) {
+    const fs::path out = folder / "out";
+    const auto result = design({out.string(), "--trash-confirmation"});
+    ASSERT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt", "trash-confirmation.json", "trash-one-light.png",
+                                                   "trash-one-dark.png", "trash-several-light.png",
+                                                   "trash-several-dark.png"}));
+    EXPECT_EQ(linesOf(contents(out / "capture-log.txt")),
+              (std::vector<std::string>{"trash-one-light: qt render", "trash-several-light: qt render",
+                                        "trash-one-dark: qt render", "trash-several-dark: qt render",
+                                        "trash-confirmation: each confirmation asked, Cancel first; nothing moved "
+                                        "to the Trash"}));
+    const Json report = Json::parse(contents(out / "trash-confirmation.json"));
+    EXPECT_EQ(report["moved"], 0);
+    EXPECT_GT(report["fixtures"]["files"], 0);
+    EXPECT_EQ(report["fixtures"]["gone"], 0);
+    EXPECT_EQ(std::string(report["trash-several"]["title"]), "Move 3 recordings to the Trash?");
+    for (const char* asked : {"trash-one", "trash-several"}) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(report[asked]["default"], "Cancel") << "Return keeps the recordings";
+        EXPECT_EQ(report[asked]["buttons"].size(), 2u);
+        const std::string title = report[asked]["title"];
+        EXPECT_TRUE(title.starts_with("Move ") && title.ends_with(" to the Trash?")) << title;
+    }
+    const QImage alert(QString::fromStdString((out / "trash-one-light.png").string()));
+    EXPECT_GT(alert.width(), 200);
+    EXPECT_GT(alert.height(), 80);
+    expectSentinelsUntouched();
+}
+
+// The badge pictures come from the folder given, and each way the folder falls short of two
+// usable pictures fails the check with its reason and no picture; the source check fails
+// where no X display can hold its windows (the run is offscreen here).
+TEST_F(DesignRun, thePictureChecksHoldOnlyWithWhatTheyCheck) {
+    const auto picture = [](const fs::path& file, int side) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(QColor(220, 90, 40));
+        ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    };
+    const fs::path both = folder / "both";
+    const fs::path noCompany = folder / "no-company";
+    const fs::path notPictures = folder / "not-pictures";
+    const fs::path tooLarge = folder / "too-large";
+    for (const auto& made : {both, noCompany, notPictures, tooLarge}) fs::create_directories(made);
+    picture(both / "person.png", 64);
+    picture(both / "company.png", 32);
+    picture(noCompany / "person.png", 64);
+    std::ofstream(notPictures / "person.png") << "not a picture";
+    picture(notPictures / "company.png", 32);
+    picture(tooLarge / "person.png", 64);
+    picture(tooLarge / "company.png", 2048); // wider than a badge picture may be
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"both pictures", {"--meeting-identity-images", both.string()}, 0,
+         "meeting-identity-images: the person and company badges draw person.png and company.png"},
+        {"no company picture", {"--meeting-identity-images", noCompany.string()}, 1,
+         "meeting-identity-images: not found: " + (noCompany / "company.png").string()},
+        {"a file that is no picture", {"--meeting-identity-images", notPictures.string()}, 1,
+         "meeting-identity-images: not a usable badge picture: " + (notPictures / "person.png").string()},
+        {"a picture too large", {"--meeting-identity-images", tooLarge.string()}, 1,
+         "meeting-identity-images: not a usable badge picture: " + (tooLarge / "company.png").string()},
+        {"no X display", {"--source-lifetime"}, 1,
+         "source-lifetime: the source windows need an X display (the platform is offscreen)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = folder / ("out-" + std::string(c.name));
+        auto arguments = c.arguments;
+        arguments.insert(arguments.begin(), out.string());
+        const auto result = design(arguments);
+        EXPECT_EQ(result.exitCode, c.code) << result.error;
+        const auto lines = linesOf(contents(out / "capture-log.txt"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.line);
+        const std::string check = c.line.substr(0, c.line.find(':'));
+        EXPECT_TRUE(fs::exists(out / (check + ".json")));
+        if (c.code != 0) {
+            EXPECT_NE(result.error.find(c.line), std::string::npos) << result.error;
+            EXPECT_EQ(namesIn(out), (std::set<std::string>{"capture-log.txt", check + ".json"}));
+            continue;
+        }
+        EXPECT_EQ(lines.size(), 3u);
+        for (const char* variant : {"light", "dark"}) {
+            const QImage badges(QString::fromStdString((out / ("meeting-identity-" + std::string(variant) + ".png")).string()));
+            ASSERT_FALSE(badges.isNull()) << variant;
+            // The first badge (40 × 40 at 24, 24) is the person's, filled with its picture, not a letter.
+            EXPECT_EQ(badges.pixelColor(44, 44), QColor(220, 90, 40)) << variant;
+        }
+        const Json report = Json::parse(contents(out / "meeting-identity-images.json"));
+        EXPECT_EQ(report["badgesDrawn"], true);
     }
     expectSentinelsUntouched();
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "Support/FakeIndicatorPanel.hpp"
 #include "Support/ManualMainQueue.hpp"
 
@@ -102,24 +104,47 @@ TEST(SampleAgenda, theAllDaysMeetingsFallOnFourDaysWithTheTeamMeetingSecond) {
     EXPECT_EQ(meetings[1].title, "Daily team");
 }
 
-TEST(SampleTeam, eachSharedRecordBecomesATeammatesEntry) {
+// The shared records stay the member's own, so that the lists show each once; the teammates
+// bring recordings of their own, never one of the member's.
+TEST(SampleTeam, theSharedRecordsAreTheMembersOwnAndTeammatesBringTheirOwn) {
     RecordingInfo first, second;
     first.id = "2026-06-10 09.30.00";
+    first.createdAt = *parseISO8601("2026-06-10T09:30:00Z");
     first.title = "Weekly product sync";
     first.duration = 1845;
     first.summary = RecordingInfo::Stage::done;
     second.id = "2026-06-09 15.40.00";
+    second.createdAt = *parseISO8601("2026-06-09T15:40:00Z");
     second.title = "Checkout bug walkthrough";
     second.transcript = RecordingInfo::Stage::done;
     const auto entries = sampleTeamEntries({first, second});
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 5u);
+    const std::string self = TeamSettings::slug(sampleMemberName);
     EXPECT_EQ(entries[0].recordingID, first.id);
     EXPECT_EQ(entries[0].title, "Weekly product sync");
-    EXPECT_EQ(entries[0].folder, "members/" + entries[0].memberSlug + "/" + first.id + "/");
+    EXPECT_EQ(entries[0].member, sampleMemberName);
+    EXPECT_EQ(entries[0].memberSlug, self);
+    EXPECT_EQ(entries[1].memberSlug, self);
+    EXPECT_EQ(entries[0].folder, "members/" + self + "/" + first.id + "/");
     EXPECT_TRUE(entries[0].hasSummary);
     EXPECT_FALSE(entries[0].hasTranscript);
     EXPECT_TRUE(entries[1].hasTranscript);
-    EXPECT_NE(entries[0].id(), entries[1].id());
+    std::set<std::string> ids, members;
+    for (std::size_t index = 2; index < entries.size(); ++index) {
+        const SharedEntry& entry = entries[index];
+        SCOPED_TRACE(entry.member);
+        EXPECT_NE(entry.memberSlug, self);
+        EXPECT_NE(entry.recordingID, first.id);
+        EXPECT_NE(entry.recordingID, second.id);
+        EXPECT_NE(entry.title, first.title);
+        EXPECT_NE(entry.title, second.title);
+        EXPECT_LT(entry.createdAt, first.createdAt) << "before the newest shared recording";
+        EXPECT_EQ(entry.folder, "members/" + entry.memberSlug + "/" + entry.recordingID + "/");
+        ids.insert(entry.id());
+        members.insert(entry.member);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(members.size(), 3u);
     EXPECT_TRUE(sampleTeamEntries({}).empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,6 +70,68 @@ TEST_F(OnboardingViews, theAccountStepSignedOutAndSignedIn) {
         auto account = AccountStore::preview(state);
         auto shown = view(*account, OnboardingStep::account, 508);
         expectGolden(*shown, "onboarding-account-" + std::string(AccountStore::rawValue(state)));
+    }
+}
+
+// Every text the view shows: its labels and its buttons' titles.
+std::vector<std::string> textsOf(QWidget& view) {
+    std::vector<std::string> texts;
+    for (auto* label : view.findChildren<QLabel*>())
+        if (label->isVisibleTo(&view)) texts.push_back(label->text().toStdString());
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(&view)) texts.push_back(button->text().toStdString());
+    return texts;
+}
+
+// The account step says the state it is in: an account signed in shows who it is (and what the
+// included AI allows) and the way on instead of the sign-in buttons, and a user who finished
+// the walkthrough before is welcomed back.
+TEST_F(OnboardingViews, theAccountStepShowsTheAccountsStateAndWelcomesAReturningUserBack) {
+    struct Case {
+        const char* name;
+        Preview state;
+        bool returning;
+        std::vector<std::string> shown;  // each within one of the view's texts
+        std::vector<std::string> absent; // none of them a whole text of the view
+    };
+    const Case cases[] = {
+        {"signed out",
+         Preview::disconnected,
+         false,
+         {"Welcome to Tovrin", "Sign in to record your screen and dictate into any application.", "Continue with Google"},
+         {"Welcome back", "Continue", "Avery Lindqvist"}},
+        {"signed out, returning",
+         Preview::disconnected,
+         true,
+         {"Welcome back", "Sign in again to record your screen and dictate into any application.",
+          "Continue with Google"},
+         {"Welcome to Tovrin", "Continue"}},
+        {"signed in",
+         Preview::connected,
+         false,
+         {"Welcome to Tovrin", "You’re signed in. Continue to set up recording and dictation.", "Avery Lindqvist",
+          "avery@example.com", "Continue"},
+         {"Continue with Google", "Sign in to record your screen and dictate into any application."}},
+        {"signed in at the included AI's limit",
+         Preview::limited,
+         false,
+         {"Avery Lindqvist", "Usage limit reached. Available again ", "Continue"},
+         {"Continue with Google"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings settings = store.current();
+        settings.onboarding.completed = c.returning;
+        store.save(settings);
+        auto account = AccountStore::preview(c.state);
+        auto shown = view(*account, OnboardingStep::account, 508);
+        const auto texts = textsOf(*shown);
+        for (const auto& words : c.shown)
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                                    [&](const std::string& text) { return text.find(words) != std::string::npos; }))
+                << "\"" << words << "\" is not shown";
+        for (const auto& words : c.absent)
+            EXPECT_EQ(std::find(texts.begin(), texts.end(), words), texts.end()) << "\"" << words << "\" is shown";
     }
 }
 

@@ -27,6 +27,7 @@
 #include "OrvelUI/Recordings/ListTopBar.hpp"
 #include "OrvelUI/Recordings/RecordingsRoot.hpp"
 #include "OrvelUI/Recordings/Sidebar.hpp"
+#include "OrvelUI/Recordings/TaskListView.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -49,6 +50,7 @@ class StandIn final : public QWidget {
 public:
     StandIn(QString label, int height)
         : m_label(std::move(label)) {
+        setObjectName(m_label);
         setFixedHeight(height);
     }
 
@@ -248,6 +250,35 @@ TEST_F(RecordingsHomeViews, titlesAndTeammatesNamesHoldingMarkupAreShownAsWritte
         if (row->item().mine) continue;
         EXPECT_TRUE(row->secondLineText().contains("<b>Ana</b>")) << row->secondLineText().toStdString();
     }
+}
+
+// The task list brings its own room for its rows' hover tint: its words line up with the
+// compact agenda's card and the "Recent" heading, not that room further in.
+TEST_F(RecordingsHomeViews, theTaskListsWordsLineUpWithTheAgendaAndRecent) {
+    fill();
+    auto screens = standIns();
+    screens.taskList = [this](QWidget* parent) -> QWidget* { return new TaskListView(model, queue, parent); };
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(900, 760);
+    home.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(home.showsTasks());
+    ASSERT_TRUE(home.showsCompactAgenda());
+    const auto leftOf = [&home](const QString& words) -> std::optional<int> {
+        for (auto* label : home.findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == words)
+                return label->mapTo(&home, label->contentsRect().topLeft()).x(); // where its words start
+        return std::nullopt;
+    };
+    const auto tasks = leftOf("Your tasks");
+    const auto recent = leftOf("Recent");
+    ASSERT_TRUE(tasks && recent);
+    EXPECT_EQ(*tasks, *recent);
+    StandIn* agenda = nullptr;
+    for (auto* standIn : home.findChildren<StandIn*>())
+        if (standIn->isVisible() && standIn->objectName() == "Upcoming meetings") agenda = standIn;
+    ASSERT_TRUE(agenda);
+    EXPECT_EQ(agenda->mapTo(&home, QPoint(0, 0)).x(), *recent);
 }
 
 TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {

@@ -655,17 +655,27 @@ std::optional<AccountStore::Preview> AccountStore::preview(std::string_view raw)
     return std::nullopt;
 }
 
-std::unique_ptr<AccountStore> AccountStore::preview(Preview state) {
+std::unique_ptr<AccountStore> AccountStore::preview(Preview state, std::optional<Date> now) {
     auto store = std::make_unique<AccountStore>(Options{.preview = true, .serviceBase = ""});
     store->m_configuration = AccountConfiguration{
         state != Preview::unavailable, {true, true, true}, "tovrin-sample-model"};
     if (state == Preview::connected || state == Preview::limited) {
         store->m_user = TovrinUser{"fixture-user", "Avery Lindqvist", "avery@example.com", AccountProvider::microsoft};
         store->m_sessionToken = "preview-only-not-a-session";
+        std::string dailyReset = "2026-11-05T00:00:00Z";
+        std::string monthlyReset = "2026-12-01T00:00:00Z";
+        if (now) {
+            using namespace std::chrono;
+            const auto today = floor<days>(*now);
+            const year_month_day date{today};
+            const year_month nextMonth = year_month{date.year(), date.month()} + months{1};
+            dailyReset = iso8601String(today + days{1});
+            monthlyReset = iso8601String(sys_days{nextMonth / 1});
+        }
         IncludedAIUsage usage{true,
                               std::nullopt,
-                              {4, 60, "2026-11-05T00:00:00Z"},
-                              {1'000'000'000, 10'000'000'000, "2026-12-01T00:00:00Z"}};
+                              {4, 60, dailyReset},
+                              {1'000'000'000, 10'000'000'000, monthlyReset}};
         if (state == Preview::limited) {
             usage.available = false;
             usage.reason = "daily_limit";

@@ -13,6 +13,7 @@
 #include "OrvelCore/Account/AccountRecords.hpp"
 #include "OrvelCore/Account/IncludedAIUsage.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
+#include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -163,8 +164,10 @@ public:
                                                         Preview::unavailable};
     static std::string_view rawValue(Preview preview);
     static std::optional<Preview> preview(std::string_view raw);
-    // A new store (not the shared one) showing that state on sample data.
-    static std::unique_ptr<AccountStore> preview(Preview state);
+    // A new store (not the shared one) showing that state on sample data. The included AI's
+    // allowance comes back at the next midnight and the next month after `now` (UTC), so that
+    // it never reads as past; fixed sample dates without it.
+    static std::unique_ptr<AccountStore> preview(Preview state, std::optional<Date> now = std::nullopt);
 
     static constexpr std::string_view keychainArea = "account-session";
     static constexpr std::string_view sessionAccount = "session";

@@ -31,8 +31,7 @@ std::optional<std::string> designUsageError(const DesignOptions& options);
 inline constexpr std::string_view calendarAuthUsage = "calendar-auth must be google or outlook";
 
 // The first self-check asked for, as its command-line spelling ("--trash-confirmation");
-// none when the design pictures are asked for. Of the checks, only "--calendar-auth" and
-// "--calendar-distribution" are part of this build.
+// none when the design pictures are asked for.
 std::optional<std::string> requestedProbe(const DesignOptions& options);
 
 // The scene group a pass runs: the first that the options and the sample workspace allow.

@@ -3,6 +3,7 @@
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Meetings/CalendarFlapEntrance.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
 namespace tovrin {
 
@@ -270,20 +272,22 @@ Json widgetMotionReport(const WidgetMotionMeasurements& measured) {
 }
 
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared) {
-    static const std::pair<const char*, const char*> members[] = {
-        {"Ana Ruiz", "ana-ruiz"}, {"Jonas Berg", "jonas-berg"}, {"Priya Natarajan", "priya-natarajan"}};
-    std::vector<SharedEntry> entries;
-    for (std::size_t index = 0; index < shared.size(); ++index) {
-        const RecordingInfo& record = shared[index];
-        const auto& [member, slug] = members[index % std::size(members)];
+    const auto entryOf = [](const std::string& member, const std::string& slug, const std::string& id) {
         SharedEntry entry;
-        entry.recordingID = record.id;
+        entry.recordingID = id;
         entry.member = member;
         entry.memberSlug = slug;
+        entry.folder = "members/" + slug + "/" + id + "/";
+        return entry;
+    };
+    // The user's own shared recordings are under the user's own name: the lists show each once.
+    const std::string self(sampleMemberName);
+    std::vector<SharedEntry> entries;
+    for (const RecordingInfo& record : shared) {
+        SharedEntry entry = entryOf(self, TeamSettings::slug(self), record.id);
         entry.title = record.title;
         entry.createdAt = record.createdAt;
         entry.duration = record.duration;
-        entry.folder = std::string("members/") + slug + "/" + record.id + "/";
         entry.videoFile = record.videoFile;
         entry.hasSummary = record.summary == RecordingInfo::Stage::done;
         entry.hasTranscript = record.transcript == RecordingInfo::Stage::done;
@@ -291,6 +295,38 @@ std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& sha
         entry.source = record.source;
         entry.sourceBundleID = record.sourceBundleID;
         entry.kind = record.kind;
+        entries.push_back(std::move(entry));
+    }
+    if (shared.empty()) return entries;
+
+    // The teammates' own recordings, a few hours apart before the newest shared one.
+    struct Teammate {
+        const char* member;
+        const char* title;
+        int hoursBefore;
+        double duration;
+        const char* source;
+    };
+    static const Teammate teammates[] = {
+        {"Ana Ruiz", "Pricing page walkthrough", 3, 742, "Firefox"},
+        {"Jonas Berg", "Release checklist review", 26, 1310, "Zoom"},
+        {"Priya Natarajan", "Customer interview notes", 51, 2280, "Google Meet"},
+    };
+    Date newest = shared.front().createdAt;
+    for (const RecordingInfo& record : shared) newest = std::max(newest, record.createdAt);
+    for (const Teammate& teammate : teammates) {
+        const Date created = newest - std::chrono::hours(teammate.hoursBefore);
+        const std::string id = posixDateString(created, "yyyy-MM-dd HH.mm.ss");
+        SharedEntry entry = entryOf(teammate.member, TeamSettings::slug(teammate.member), id);
+        entry.title = teammate.title;
+        entry.createdAt = created;
+        entry.sharedAt = created + std::chrono::minutes(20);
+        entry.duration = teammate.duration;
+        entry.videoFile = shared.front().videoFile;
+        entry.hasSummary = true;
+        entry.hasTranscript = true;
+        entry.source = teammate.source;
+        entry.kind = RecordingInfo::Kind::screen;
         entries.push_back(std::move(entry));
     }
     return entries;

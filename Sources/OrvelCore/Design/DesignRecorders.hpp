@@ -140,7 +140,8 @@ inline constexpr std::string_view widgetCaptureNote =
     "Single-window captures show native content independently of NSWindow opacity. Frame names are sample "
     "indices; actual timing and window alpha are recorded here, not inferred from bitmap opacity.";
 
-// The team list the pictures show for the shared sample records, one teammate each.
+// The team list the pictures show: the shared sample records under the sample member's own
+// name, then three teammates' recordings of their own (none when nothing is shared).
 std::vector<SharedEntry> sampleTeamEntries(const std::vector<RecordingInfo>& shared);
 
 // Counts a start of the calendar entrance: the published start time is present.

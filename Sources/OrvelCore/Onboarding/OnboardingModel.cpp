@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 
 namespace tovrin {
@@ -18,6 +19,14 @@ std::vector<std::string> knownCodes(const std::vector<std::string>& codes) {
 }
 
 } // namespace
+
+OnboardingAccountHeading OnboardingAccountHeading::of(bool returning, bool signedIn) {
+    OnboardingAccountHeading heading{returning ? localized("Welcome back") : localized("Welcome to Tovrin"),
+                                     localized("Sign in to record your screen and dictate into any application.")};
+    if (signedIn) heading.subtitle = localized("You’re signed in. Continue to set up recording and dictation.");
+    else if (returning) heading.subtitle = localized("Sign in again to record your screen and dictate into any application.");
+    return heading;
+}
 
 OnboardingModel::OnboardingModel(const Settings& settings, std::vector<std::string> preferredSpokenCodes,
                                  OnboardingPermissions permissions)

@@ -27,6 +27,16 @@ struct OnboardingPermissions {
     bool operator==(const OnboardingPermissions&) const = default;
 };
 
+// The heading of the account step. A returning user (the walkthrough was finished once) is
+// welcomed back; an account already signed in is asked only to go on.
+struct OnboardingAccountHeading {
+    std::string title;
+    std::string subtitle;
+
+    static OnboardingAccountHeading of(bool returning, bool signedIn);
+    bool operator==(const OnboardingAccountHeading&) const = default;
+};
+
 // The first-run window's state. Main thread only; `changed` follows every change.
 class OnboardingModel {
 public:

@@ -39,6 +39,7 @@ std::string_view spanishStringsFile() {
 "No microphone is reachable through PulseAudio." = "PulseAudio no ofrece ningún micrófono.";
 "Fix…" = "Solucionar…";
 "Ended when %@ closed" = "Terminó al cerrarse %@";
+"Sample Window" = "Ventana de ejemplo";
 "Part of this recording is missing" = "Falta una parte de esta grabación";
 "The recorded source went away at %@" = "La fuente grabada desapareció en %@";
 "The picture stopped at %@" = "La imagen se detuvo en %@";
@@ -241,6 +242,10 @@ std::string_view spanishStringsFile() {
 "The dictation key needs an X11 session with the XInput2 and XTEST extensions." = "La tecla de dictado necesita una sesión X11 con las extensiones XInput2 y XTEST.";
 "Welcome to Tovrin" = "Te damos la bienvenida a Tovrin";
 "Your recordings and transcripts stay on this computer." = "Tus grabaciones y transcripciones se quedan en este ordenador.";
+"Welcome back" = "Te damos de nuevo la bienvenida";
+"Sign in again to record your screen and dictate into any application." = "Vuelve a iniciar sesión para grabar tu pantalla y dictar en cualquier aplicación.";
+"You’re signed in. Continue to set up recording and dictation." = "Has iniciado sesión. Continúa para preparar la grabación y el dictado.";
+"Continue" = "Continuar";
 
 /* The tray menu, its pills and alerts */
 "%dh %dm" = "%d h %d min";

@@ -121,7 +121,7 @@ SettingsPicture settingsWindow(DesignRun& run, AccountStore& account) {
 WelcomePicture welcomeWindow(DesignRun& run, AccountStore::Preview state, OnboardingStep step, int offset,
                              int height, std::optional<Settings> settings) {
     WelcomePicture picture;
-    picture.account = AccountStore::preview(state);
+    picture.account = AccountStore::preview(state, run.clock.now());
     // Sample permissions: the pictures never ask the desktop for its own.
     picture.model = std::make_unique<OnboardingModel>(settings.value_or(run.store.current()), SpokenLanguage::preferredCodes(),
                                                       OnboardingPermissions{true, true, true});
@@ -160,7 +160,7 @@ SceneTask accountGroup(DesignRun& run) {
     run.store.save(restored);
 
     // The account popover with no team storage, then with the sample bucket.
-    const auto sampleAccount = AccountStore::preview(Preview::connected);
+    const auto sampleAccount = AccountStore::preview(Preview::connected, run.clock.now());
     const std::string accountName = sampleAccount->user() ? sampleAccount->user()->name : std::string();
     const std::pair<const char*, TeamSettings> menus[] = {{"account-menu-local", TeamSettings{}},
                                                           {"account-menu-bucket", run.store.current().team}};
@@ -174,7 +174,7 @@ SceneTask accountGroup(DesignRun& run) {
 
     // The Account tab in every account state.
     for (const Preview state : AccountStore::allPreviews) {
-        auto account = AccountStore::preview(state);
+        auto account = AccountStore::preview(state, run.clock.now());
         auto picture = settingsWindow(run, *account);
         picture.controller->navigation().setTab(SettingsTab::account);
         picture.controller->show();

@@ -73,6 +73,14 @@ namespace fs = std::filesystem;
 
 struct DesignViewServices;
 
+// What a self-check found: its report, its line of the capture log and whether it held.
+struct ProbeVerdict {
+    std::string name; // "trash-confirmation": the report is "<name>.json"
+    Json report = Json::object();
+    std::string line;
+    bool held = false;
+};
+
 // The loop's wall clock: TOVRIN_DESIGN_NOW (an ISO-8601 moment) holds it still, so that the
 // pictures come out the same from run to run.
 class DesignClock final : public Clock {
@@ -110,7 +118,7 @@ struct DesignRun {
     OpenAppAccess access;
     SettingsStore store;
     RecordingLibrary library;
-    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected);
+    std::unique_ptr<AccountStore> account = AccountStore::preview(AccountStore::Preview::connected, clock.now());
     std::unique_ptr<ThemeEnvironment> theme;
     std::unique_ptr<TeamSyncModel> team;
     std::unique_ptr<RecordingLive> live;
@@ -123,6 +131,7 @@ struct DesignRun {
     std::shared_ptr<DesignViewServices> views;    // what the detail and dictation pages use
     std::unique_ptr<CaptureTarget> target;
     std::set<std::string> told; // what was said to be not available yet, once a run
+    std::optional<ProbeVerdict> verdict; // the self-check's, when one runs instead of the pictures
 
     QWidget* recordingsWidget() {
         auto* surface = recordings ? dynamic_cast<QtRecordingsWindow*>(recordings->surface()) : nullptr;
@@ -187,6 +196,23 @@ int calendarAuthProbe(const std::string& provider, const fs::path& out, std::ost
 // user file, keyring, network or calendar read. Writes "calendar-distribution.json" and the
 // capture log; 0 when each provider's client ships and forms its provider's request, else 1.
 int calendarDistributionProbe(const fs::path& out, std::ostream& errors);
+
+// The self-checks that take pictures, each run instead of the two passes, each leaving its
+// verdict in `run.verdict`:
+// `--trash-confirmation`: the confirmation of a move to the Trash for one and for several
+// sample recordings, pictured in both appearances and cancelled; it holds when each
+// confirmation asked with Cancel as its default and nothing was moved or removed.
+SceneTask trashConfirmationProbe(DesignRun& run);
+// `--meeting-identity-images <folder>`: the person and company badges drawn with the folder's
+// "person.png" and "company.png", in both appearances; it holds when both are usable
+// pictures and every badge draws its own.
+SceneTask meetingIdentityProbe(DesignRun& run);
+// `--source-lifetime`: a window of its own, picked as a screen source on the X display, is
+// closed while a second stays open; it holds when the closed one reads as gone (its grabs and
+// the window list) and the open one does not, and the notice of the ended source is pictured.
+SceneTask sourceLifetimeProbe(DesignRun& run);
+// Writes the verdict's report and the run's capture log with the verdict's line last.
+int finishPictureProbe(DesignRun& run, std::ostream& errors);
 
 // The groups of pictures, each in its own file.
 SceneTask settingsScenes(DesignRun& run);

@@ -115,10 +115,6 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors) {
 
 int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Times& times) {
     const auto probe = requestedProbe(options);
-    if (probe && *probe != "--calendar-auth" && *probe != "--calendar-distribution") {
-        errors << "design: " << *probe << " is not available\n";
-        return 1;
-    }
     // Nothing the pictures do may reach a service.
     Endpoints::setOffline(true);
 
@@ -136,7 +132,8 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
     formerHandler = qInstallMessageHandler(quietOffscreenMessages);
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    if (probe) {
+    const bool calendarProbe = options.calendarAuth || (probe && *probe == "--calendar-distribution");
+    if (calendarProbe) {
         // The self-check's verdict is the command's exit status.
         const int status = options.calendarAuth ? calendarAuthProbe(*options.calendarAuth, out, errors)
                                                 : calendarDistributionProbe(out, errors);
@@ -223,7 +220,10 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
     if (audio) removeDesignItem(*audio);
 
     run->target->timings = &times.pictures;
-    SceneTask loop = designLoop(*run);
+    SceneTask loop = !probe                                     ? designLoop(*run)
+                     : *probe == "--trash-confirmation"         ? trashConfirmationProbe(*run)
+                     : *probe == "--meeting-identity-images"    ? meetingIdentityProbe(*run)
+                                                                : sourceLifetimeProbe(*run);
     bool finished = false;
     times.loopStarted = std::chrono::steady_clock::now();
     loop.start([&finished] { finished = true; });
@@ -240,10 +240,15 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
     }
     // What a pass that stopped had taken is kept all the same.
     publishPictures(*run->target);
-    if (!writeDesignFile(out, CaptureLog::fileName, run->log.text())) status = 1;
-    if (run->target->written == 0) {
-        errors << "warning: design: no picture was written\n";
-        status = 1;
+    if (probe) {
+        // The self-check's verdict is the command's exit status.
+        if (finishPictureProbe(*run, errors) != 0) status = 1;
+    } else {
+        if (!writeDesignFile(out, CaptureLog::fileName, run->log.text())) status = 1;
+        if (run->target->written == 0) {
+            errors << "warning: design: no picture was written\n";
+            status = 1;
+        }
     }
 
     run->recordings.reset();

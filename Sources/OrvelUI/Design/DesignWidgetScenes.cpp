@@ -323,7 +323,7 @@ SceneTask recordingPillScenes(DesignRun& run) {
     co_await captureWindow("dictation-home", run.recordingsWidget(), *run.target, 1.6);
     co_await dictationPages(run);
 
-    auto account = AccountStore::preview(AccountStore::Preview::connected);
+    auto account = AccountStore::preview(AccountStore::Preview::connected, run.clock.now());
     auto settings = settingsWindow(run, *account);
     settings.controller->show();
     if (settings.widget) {

@@ -7,10 +7,13 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTextEdit>
 #include <QWindow>
 
 #include "OrvelCore/Foundation/Log.hpp"
@@ -146,6 +149,23 @@ void movePointerOffTheWindows(QWidget& window) {
     }
 }
 
+// Whether the pointer rests on the window, where the row under it would be drawn hovered: by
+// the server's pointer, or by a part of the window that still takes itself to be under it.
+bool underThePointer(QWidget& window) {
+    if (window.frameGeometry().contains(QCursor::pos(window.screen()))) return true;
+    if (window.underMouse()) return true;
+    const auto parts = window.findChildren<QWidget*>();
+    return std::any_of(parts.begin(), parts.end(), [](QWidget* part) { return part->isVisible() && part->underMouse(); });
+}
+
+// Whether a text field of the window has the focus, and so draws its caret.
+bool showsCaret(QWidget& window) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !window.isAncestorOf(focused)) return false;
+    return qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) ||
+           qobject_cast<QPlainTextEdit*>(focused);
+}
+
 WindowPicture renderedPicture(QWidget& window, const char* way) {
     if (auto png = encoded(rendered(window))) return {std::move(png), way};
     return {std::nullopt, "qt render (no picture)"};
@@ -228,7 +248,10 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
         guarded->show();
         guarded->raise();
         guarded->activateWindow();
+        // The focus rests on the window itself: no control shows a caret or a focus ring, and
+        // the window's activation, which comes later, hands it to no first control.
         if (QWidget* focused = guarded->focusWidget()) focused->clearFocus();
+        guarded->setFocus(Qt::OtherFocusReason);
         if (onX11Display()) {
             // Read from the screen, a window is pictured only as far as the screen reaches.
             keepOnScreen(*guarded);
@@ -239,13 +262,21 @@ SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target
     timing.woke = std::chrono::steady_clock::now();
     timing.sleptAtWake = target.timers.sceneTime();
     if (guarded) co_await untilFirstFrame(guarded, target.timers);
+    if (guarded && onX11Display() && underThePointer(*guarded)) {
+        // The window came under the pointer while the scene waited: off it again, and a moment
+        // for its rows to hear that the pointer left.
+        movePointerOffTheWindows(*guarded);
+        co_await target.timers.sleep(0.1);
+    }
     const std::string picture = name + "-" + target.variant;
     if (!guarded) {
         Log::warning("design: " + picture + ".png was not written: its window closed");
         target.log.append(name, target.variant, "window closed");
         co_return;
     }
-    const WindowPicture captured = captureImage(*guarded);
+    WindowPicture captured = captureImage(*guarded);
+    if (onX11Display() && underThePointer(*guarded)) captured.way += " (under the pointer)";
+    if (showsCaret(*guarded)) captured.way += " (a text caret shows)";
     if (!captured.png)
         Log::warning("design: " + picture + ".png was not written: " + captured.way);
     else

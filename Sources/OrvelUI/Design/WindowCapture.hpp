@@ -71,7 +71,9 @@ SceneTask untilFirstFrame(QPointer<QWidget> window, SceneTimers& timers);
 // of the program and, on X11, the window back onto the screen when it reaches past an edge,
 // waits `wait` seconds and for the window's first frame, captures it and keeps
 // "<name>-<variant>.png". The log always gets its line, also when no picture came or the
-// file was not written.
+// file was not written; on X11 it ends in " (under the pointer)" when the pointer still
+// rested on the window, whose rows may then show hovered, and in " (a text caret shows)" when
+// one of its text fields has the focus.
 SceneTask captureWindow(std::string name, QWidget* window, CaptureTarget& target, double wait);
 
 } // namespace tovrin

@@ -28,6 +28,8 @@ public:
     // Asks `store` for the picture of the badge's key; an answer that comes after the key
     // changed, or after the view went, is dropped.
     void load(MeetingImageStore& store);
+    // Whether the badge draws a loaded picture of its key rather than the letter.
+    bool showsPicture() const { return m_loaded && m_loaded->first == m_badge.image && !m_loaded->second.isNull(); }
 
     QSize sizeHint() const override;
 

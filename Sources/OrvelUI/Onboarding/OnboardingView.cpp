@@ -6,15 +6,18 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "OrvelCore/Account/AccountSettingsPane.hpp"
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Onboarding/SpokenLanguageChoices.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -128,12 +131,13 @@ void OnboardingView::rebuild() {
 
     stack->addWidget(new MarkBadge(44, body), 0, Qt::AlignHCenter);
     stack->addSpacing(6);
-    auto* title = text(localized("Welcome to Tovrin"), Theme::displayTitle, Theme::ink, body);
+    const bool account = m_model.step() == OnboardingStep::account;
+    const auto heading =
+        OnboardingAccountHeading::of(m_store.current().onboarding.completed, m_account.isSignedIn());
+    auto* title = text(account ? heading.title : localized("Welcome to Tovrin"), Theme::displayTitle, Theme::ink, body);
     title->setAlignment(Qt::AlignHCenter);
     stack->addWidget(title);
-    const bool account = m_model.step() == OnboardingStep::account;
-    auto* subtitle = text(account ? localized("Sign in to record your screen and dictate into any application.")
-                                  : localized("A few things to set up before your first recording."),
+    auto* subtitle = text(account ? heading.subtitle : localized("A few things to set up before your first recording."),
                           Theme::reading, Theme::secondaryInk, body);
     subtitle->setAlignment(Qt::AlignHCenter);
     stack->addWidget(subtitle);
@@ -173,7 +177,34 @@ QWidget* OnboardingView::accountStep() {
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new AccountSignInButtonsView(m_account, true, holder));
+    const auto pane = AccountSettingsPane::of(m_account, interfaceLocale());
+    if (pane.user) {
+        // Signed in already: who it is, what the included AI allows now, and the way on.
+        auto* who = new QWidget(holder);
+        auto* row = new QHBoxLayout(who);
+        row->setContentsMargins(0, 4, 0, 4);
+        row->setSpacing(12);
+        row->addWidget(new Avatar(pane.user->name, 36, who));
+        auto* names = new QVBoxLayout;
+        names->setSpacing(3);
+        names->addWidget(text(pane.user->name, Theme::label, Theme::ink, who));
+        names->addWidget(text(pane.user->email, Theme::caption, Theme::secondaryInk, who));
+        row->addLayout(names, 1);
+        column->addWidget(who);
+        if (pane.limitMessage) {
+            auto* limit = text(pane.status + ". " + *pane.limitMessage, Theme::caption, Theme::secondaryInk, holder);
+            limit->setWordWrap(true);
+            column->addWidget(limit);
+        }
+        auto* next = new PillButton(localized("Continue"), true, ControlSize::large, holder);
+        connect(next, &QAbstractButton::clicked, this, [this] {
+            if (!m_options.preview) m_model.setStep(OnboardingStep::setup);
+        });
+        column->addWidget(next, 0, Qt::AlignHCenter);
+        column->addSpacing(8);
+    } else {
+        column->addWidget(new AccountSignInButtonsView(m_account, true, holder));
+    }
     auto* note = text(localized("Your recordings and transcripts stay on this computer."), Theme::caption,
                       Theme::tertiaryInk, holder);
     note->setAlignment(Qt::AlignHCenter);

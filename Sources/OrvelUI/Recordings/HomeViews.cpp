@@ -50,10 +50,12 @@ void addSection(QVBoxLayout* column, QWidget* widget, int above, int below, bool
     column->addWidget(widget);
 }
 
-QWidget* padded(QWidget* inner, int above, int below, QWidget* parent) {
+// `inner` in a box lined up with the column; one that keeps the overhang for its rows' tint
+// itself (`inset` false) spans the column with it.
+QWidget* padded(QWidget* inner, int above, int below, QWidget* parent, bool inset = true) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(overhang, above, overhang, below);
+    layout->setContentsMargins(inset ? overhang : 0, above, inset ? overhang : 0, below);
     layout->setSpacing(0);
     inner->setParent(box);
     layout->addWidget(inner);
@@ -266,7 +268,8 @@ void HomeView::rebuildSections() {
     if (keptTasks) {
         column->addWidget(keptTasks);
     } else if (!searching && m_screens.taskList) {
-        if ((m_tasks = m_screens.taskList(nullptr))) column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content));
+        if ((m_tasks = m_screens.taskList(nullptr)))
+            column->addWidget(m_tasksBox = padded(m_tasks, 0, 20, m_content, false));
     }
     if (!searching && !items.empty()) {
         auto* heading = text(localized("Recent"), {20, FontStyle::Weight::regular, FontStyle::Design::serif}, Theme::ink,
