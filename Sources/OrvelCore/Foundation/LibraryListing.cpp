@@ -22,20 +22,22 @@ void LibraryListing::join() {
     if (m_read.valid()) m_records = m_read.get();
 }
 
+void LibraryListing::readAgain() {
+    m_changesAtRead = RecordingLibrary::changesMade();
+    m_readAt = m_clock.uptime();
+    m_records = m_library.allWithUnfinished();
+    m_writing.clear();
+    m_split = false;
+}
+
 bool LibraryListing::isCurrent() const {
     return RecordingLibrary::changesMade() == m_changesAtRead && m_clock.uptime() - m_readAt <= m_fresh;
 }
 
 std::vector<RecordingInfo>& LibraryListing::withUnfinished() {
     join();
-    if (m_split) {
-        // Asked again once split: read anew rather than put the halves back together.
-        m_changesAtRead = RecordingLibrary::changesMade();
-        m_readAt = m_clock.uptime();
-        m_records = m_library.allWithUnfinished();
-        m_writing.clear();
-        m_split = false;
-    }
+    // Asked again once split: read anew rather than put the halves back together.
+    if (m_split) readAgain();
     return m_records;
 }
 
@@ -45,13 +47,7 @@ void LibraryListing::caughtUp() {
 
 const std::vector<RecordingInfo>& LibraryListing::records() {
     join();
-    if (!isCurrent()) {
-        m_changesAtRead = RecordingLibrary::changesMade();
-        m_readAt = m_clock.uptime();
-        m_records = m_library.allWithUnfinished();
-        m_writing.clear();
-        m_split = false;
-    }
+    if (!isCurrent()) readAgain();
     if (!m_split) {
         const auto writing = std::stable_partition(m_records.begin(), m_records.end(),
                                                    [](const RecordingInfo& info) { return !info.writing; });

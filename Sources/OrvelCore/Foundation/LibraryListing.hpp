@@ -50,6 +50,7 @@ public:
 
 private:
     void join();
+    void readAgain();
     bool isCurrent() const;
 
     RecordingLibrary m_library;
