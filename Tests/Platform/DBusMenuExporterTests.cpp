@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,6 +143,14 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
+    // Signals come back through the bus daemon, which on a busy machine takes its time.
+    void settleUntil(const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle();
+    }
+
     int argc = 1;
     char name[8] = "tests";
     char* argv[1] = {name};
@@ -235,7 +244,7 @@ TEST_F(DBusMenuExporterTest, theMenuIsRebuiltBeforeAHostReadsItAndChangesAreAnno
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0].properties.value("label").toString(), "Stop Recording");
     EXPECT_NE(root.children[0].id, before) << "a new row has an id of its own";
-    settle();
+    settleUntil([&] { return !listener.updates.empty(); });
     ASSERT_EQ(listener.updates.size(), 1u) << "one announcement for the whole rebuild";
     EXPECT_EQ(listener.updates[0].second, 0);
 
@@ -250,7 +259,7 @@ TEST_F(DBusMenuExporterTest, theMenuIsRebuiltBeforeAHostReadsItAndChangesAreAnno
     // A row that changes while the menu shows is announced too.
     const auto announced = listener.updates.size();
     menu.actions().front()->setText("Stop Recording — 0:05");
-    settle();
+    settleUntil([&] { return listener.updates.size() > announced; });
     EXPECT_GT(listener.updates.size(), announced);
     EXPECT_EQ(layout().children.front().properties.value("label").toString(), "Stop Recording — 0:05");
 }
