@@ -6,6 +6,8 @@
 #include <atomic>
 #include <ctime>
 
+#include <glib.h>
+
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TestCalendarStore.hpp"
 
@@ -174,6 +176,31 @@ TEST_F(EdsLocalCalendarsTest, reportsAnEventAddedAndACalendarAddedWhileItRuns) {
     queue.runUntil([&] { return notices > 0; });
     EXPECT_FALSE(titled(eventsOf(calendars, otherTitle, utc(2027, 3, 1), utc(2027, 3, 8)), "Third"));
     EXPECT_TRUE(titled(eventsOf(calendars, title, utc(2027, 3, 1), utc(2027, 3, 8)), "Second"));
+}
+
+// A calendar removed as the program quits: the registry's removal notice may come on another
+// thread while the store closes its calendars. The race is lost only now and then, hence the
+// rounds; its first sign is a critical of the calendar library, which ends the run here.
+TEST_F(EdsLocalCalendarsTest, outlivesACalendarRemovedJustBeforeItGoes) {
+    struct CriticalsFatal {
+        GLogLevelFlags before =
+            g_log_set_always_fatal(static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+        ~CriticalsFatal() { g_log_set_always_fatal(before); }
+    } criticalsFatal;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string otherTitle = title + " (removed " + std::to_string(round) + ")";
+        EdsLocalCalendars calendars(queue);
+        {
+            TestCalendarStore other(otherTitle);
+            ASSERT_TRUE(other.ready()) << other.problem();
+            ASSERT_TRUE(other.add("BEGIN:VEVENT\nUID:doomed\nDTSTAMP:20270301T080000Z\nDTSTART:20270303T100000Z\n"
+                                  "DTEND:20270303T110000Z\nSUMMARY:Doomed\nEND:VEVENT\n"))
+                << other.problem();
+            queue.runUntil(
+                [&] { return titled(eventsOf(calendars, otherTitle, utc(2027, 3, 1), utc(2027, 3, 8)), "Doomed"); });
+        }
+    }
 }
 
 TEST_F(EdsLocalCalendarsTest, grantsAccessOnceTheStoreAnswers) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -247,11 +248,15 @@ public:
             return;
         }
         m_registry = registry;
+        m_registryWatch = std::make_shared<RegistryWatch>(m_context, this);
         for (const char* name : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
-            g_signal_connect(m_registry, name, G_CALLBACK(+[](ESourceRegistry*, ESource*, gpointer self) {
-                                 static_cast<Store*>(self)->sourcesChanged();
-                             }),
-                             this);
+            m_registryHandlers.push_back(g_signal_connect_data(
+                m_registry, name, G_CALLBACK(+[](ESourceRegistry*, ESource*, gpointer watch) {
+                    RegistryWatch::ring(*static_cast<std::shared_ptr<RegistryWatch>*>(watch));
+                }),
+                new std::shared_ptr<RegistryWatch>(m_registryWatch),
+                [](gpointer watch, GClosure*) { delete static_cast<std::shared_ptr<RegistryWatch>*>(watch); },
+                GConnectFlags(0)));
         syncCalendars();
         m_answered = true;
         m_notify();
@@ -282,6 +287,54 @@ private:
         std::string title;
         std::string uid;
         std::set<std::string> ownAddresses; // the calendar's owner and the user's mail identities
+    };
+
+    // The registry is one per process, and it speaks on the main context of whoever made it
+    // first: its notices may come on any thread, even while this store closes. A notice only
+    // asks the store's thread to look again. The handlers share this watch rather than the
+    // store, since a handler another thread is running still runs after its disconnection.
+    class RegistryWatch {
+    public:
+        RegistryWatch(GMainContext* context, Store* store)
+            : m_context(context)
+            , m_store(store) {}
+
+        // Any thread: one look at a time, however many notices come before it.
+        static void ring(const std::shared_ptr<RegistryWatch>& watch) {
+            std::lock_guard lock(watch->m_mutex);
+            if (!watch->m_store || watch->m_ringing) return;
+            watch->m_ringing = true;
+            GSource* look = g_idle_source_new();
+            g_source_set_callback(look, &RegistryWatch::look, new std::shared_ptr<RegistryWatch>(watch),
+                                  [](gpointer held) { delete static_cast<std::shared_ptr<RegistryWatch>*>(held); });
+            g_source_attach(look, watch->m_context);
+            g_source_unref(look);
+        }
+
+        // Store thread: no look reaches the store after this.
+        void stop() {
+            std::lock_guard lock(m_mutex);
+            m_store = nullptr;
+        }
+
+    private:
+        // Store thread, where `stop` is called too: the store found here stays until it returns.
+        static gboolean look(gpointer held) {
+            auto& watch = **static_cast<std::shared_ptr<RegistryWatch>*>(held);
+            Store* store = nullptr;
+            {
+                std::lock_guard lock(watch.m_mutex);
+                watch.m_ringing = false;
+                store = watch.m_store;
+            }
+            if (store) store->sourcesChanged();
+            return G_SOURCE_REMOVE;
+        }
+
+        std::mutex m_mutex;
+        GMainContext* m_context; // outlives every look: `stop` comes before the context goes
+        Store* m_store;          // guarded by m_mutex
+        bool m_ringing = false;  // guarded by m_mutex
     };
 
     struct Reading {
@@ -421,15 +474,19 @@ private:
         g_object_unref(calendar.client);
     }
 
+    // Stops listening first, so that no notice of the registry reaches calendars being closed.
     void closeAll() {
-        for (auto& [uid, calendar] : m_calendars)
-            close(calendar);
-        m_calendars.clear();
+        if (m_registryWatch) m_registryWatch->stop();
         if (m_registry) {
-            g_signal_handlers_disconnect_by_data(m_registry, this);
+            for (const gulong handler : m_registryHandlers)
+                g_signal_handler_disconnect(m_registry, handler);
+            m_registryHandlers.clear();
             g_object_unref(m_registry);
             m_registry = nullptr;
         }
+        for (auto& [uid, calendar] : m_calendars)
+            close(calendar);
+        m_calendars.clear();
     }
 
     Limits m_limits;
@@ -441,9 +498,11 @@ private:
     std::mutex m_blockingMutex;
     bool m_stopping = false;            // guarded by m_blockingMutex
     GCancellable* m_blocking = nullptr; // the call in hand; guarded by m_blockingMutex
-    ESourceRegistry* m_registry = nullptr;      // store thread
-    std::map<std::string, Calendar> m_calendars; // store thread, by source uid
-    std::thread m_thread;                        // last: it uses the members above
+    ESourceRegistry* m_registry = nullptr;          // store thread
+    std::vector<gulong> m_registryHandlers;         // store thread
+    std::shared_ptr<RegistryWatch> m_registryWatch; // store thread
+    std::map<std::string, Calendar> m_calendars;    // store thread, by source uid
+    std::thread m_thread;                           // last: it uses the members above
 };
 
 EdsLocalCalendars::EdsLocalCalendars(MainQueue& mainQueue)
