@@ -73,6 +73,13 @@ void TestCalendarStore::run(const std::function<void()>& work) {
 void TestCalendarStore::open(const std::string& title) {
     GError* error = nullptr;
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    // Debian's registry service now and then falls over as calendars come and go, its own
+    // criticals about a source it already let go coming first; the bus starts it again on the
+    // next call.
+    if (!registry && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)) {
+        g_clear_error(&error);
+        registry = e_source_registry_new_sync(nullptr, &error);
+    }
     if (!registry) {
         m_problem = "the source registry did not answer: " + message(error);
         return;
