@@ -99,9 +99,10 @@ std::string expandHome(const std::string& path, const std::string& home) {
 } // namespace
 
 void Owner::close() {
-    // Stopped first, while the queue still takes the kill timers; then nothing comes back.
-    m_stop.request_stop();
+    // Nothing comes back from here on; the stops still set their kill timers, as the queue is
+    // there until the owner has gone.
     m_gate.close();
+    m_stop.request_stop();
 }
 
 void run(MainQueue& queue, Request request, std::stop_token stop, std::function<void(Result)> completion) {

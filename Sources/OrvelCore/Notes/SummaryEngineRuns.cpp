@@ -229,6 +229,7 @@ void SummaryEngine::runAppServer(const Services& services, AgentRun run, TextCal
     request.input = run.input;
     request.model = modelOf(run.models, codex);
     request.effort = run.effort;
+    request.owner = services.host.owner;
     services.runAppServer(std::move(request), std::move(onText),
                           [folder, completion = std::move(completion)](CodexAppServer::Outcome outcome) {
                               folder->remove();
