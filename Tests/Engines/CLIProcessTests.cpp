@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "Support/ManualMainQueue.hpp"
+#include "Support/RetiringQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/ToolScript.hpp"
 
@@ -230,6 +231,35 @@ TEST_F(CLIProcessTest, a_stop_while_the_tool_runs_terminates_it_at_once) {
     const auto ended = finish();
     EXPECT_EQ(ended.exitCode, SIGTERM);
     EXPECT_EQ(ended.output, "started\n");
+}
+
+// The owner goes, then its queue: a tool still running is stopped and its end reaches
+// neither; a run started for an owner already gone never launches.
+TEST_F(CLIProcessTest, nothing_of_a_run_outlives_its_owner) {
+    const auto marker = folder / "ran";
+    const auto sleeper = writeToolScript(folder / "sleeper", "echo started; exec sleep 100");
+    const auto late = writeToolScript(folder / "late", "touch " + shellQuoted(marker.string()));
+    RetiringQueue gone(queue);
+    WorkerRelease worker;
+    bool answered = false;
+    auto owner = std::make_unique<CLIProcess::Owner>();
+    auto made = request(sleeper);
+    made.onOutput = watchOutput();
+    made.owner = owner->claim();
+    CLIProcess::run(gone, made, {}, [&answered, token = worker.token()](CLIProcess::Result) { answered = true; });
+    waitForOutput("started");
+
+    const auto claim = owner->claim();
+    owner.reset();
+    gone.retire();
+    ASSERT_TRUE(worker.waitForRelease()) << "the tool was stopped and its run let go";
+    auto afterwards = request(late);
+    afterwards.owner = claim;
+    CLIProcess::run(gone, afterwards, {}, [&answered](CLIProcess::Result) { answered = true; });
+    queue.runPending();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(gone.postsAfterRetiring(), 0);
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(CLIProcessTest, a_finished_run_leaves_no_timer_behind) {

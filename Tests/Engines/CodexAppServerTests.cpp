@@ -4,9 +4,11 @@
 
 #include <sys/syscall.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "EngineTestHost.hpp"
+#include "Support/RetiringQueue.hpp"
 
 using namespace std::chrono_literals;
 
@@ -133,6 +135,36 @@ TEST_F(CodexAppServerTest, the_server_is_stopped_after_a_successful_turn) {
     const int watch = watchServer();
     EXPECT_TRUE(ended(watch, 10000));
     if (watch >= 0) ::close(watch);
+}
+
+// The owner goes mid-turn, then its queue: the server is stopped and its end reaches neither.
+TEST_F(CodexAppServerTest, nothing_of_a_run_outlives_its_owner) {
+    Script script;
+    script.onTurnStart = R"(echo '{"id":3,"result":{"turn":{"id":"t1","status":"inProgress"}}}'
+echo '{"method":"item/agentMessage/delta","params":{"delta":"Hel"}}')";
+    RetiringQueue gone(queue);
+    WorkerRelease worker;
+    auto owner = std::make_unique<CLIProcess::Owner>();
+    auto made = request(writeServer(script));
+    made.owner = owner->claim();
+    std::atomic<bool> texted{false};
+    CodexAppServer::run(
+        gone, std::move(made),
+        [this, &texted](std::string_view) {
+            texted = true;
+            queue.post([] {}); // wakes the wait below
+        },
+        [this, token = worker.token()](Outcome) { ++outcomes; });
+    queue.runUntil([&] { return texted.load(); });
+    const int watch = watchServer();
+
+    owner.reset();
+    gone.retire();
+    EXPECT_TRUE(ended(watch, 10000)) << "the server was stopped";
+    if (watch >= 0) ::close(watch);
+    ASSERT_TRUE(worker.waitForRelease());
+    EXPECT_EQ(gone.postsAfterRetiring(), 0);
+    EXPECT_EQ(outcomes, 0);
 }
 
 TEST_F(CodexAppServerTest, a_server_request_is_refused_and_the_turn_goes_on) {

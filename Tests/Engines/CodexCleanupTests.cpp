@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestHost.hpp"
+#include "Support/RetiringQueue.hpp"
 #include "OrvelCore/Engines/CodexCleanupProcessor.hpp"
 #include "OrvelCore/Engines/CodexFeatureSwitches.hpp"
 #include "Support/LogCapture.hpp"
@@ -256,6 +257,25 @@ protected:
     }
     std::unique_ptr<SettingsStore> store;
 };
+
+// The dictation service goes while a clean-up runs, then its queue: the tool is stopped and
+// its end reaches neither.
+TEST_F(CodexCleanupProcessorTest, a_clean_up_still_running_when_the_processor_goes_is_stopped_and_posts_nothing) {
+    setMode(CleanupSettings::Mode::codex);
+    const Rendezvous waiting(folder / "waiting.fifo");
+    installCodex("echo > " + waiting.shellPath() + "\nexec sleep 100");
+    RetiringQueue gone(queue);
+    const EngineHost goneHost{gone, host.environment, host.home, host.scratchParent, nullptr};
+    auto processor = std::make_unique<CodexCleanupProcessor>(*store, goneHost);
+    WorkerRelease worker;
+    processor->processText("hello there", [token = worker.token()](std::string) {});
+    ASSERT_TRUE(waiting.reached(queue));
+
+    processor.reset();
+    gone.retire();
+    ASSERT_TRUE(worker.waitForRelease()) << "the tool was stopped and its run let go";
+    EXPECT_EQ(gone.postsAfterRetiring(), 0);
+}
 
 TEST_F(CodexCleanupProcessorTest, literal_mode_passes_the_text_through_without_codex) {
     installCodex(R"(echo '{"text":"Changed."}')");

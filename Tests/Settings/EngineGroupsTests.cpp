@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "OrvelCore/Account/AccountStore.hpp"
+#include "OrvelCore/Engines/PipedProcess.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "Support/RetiringQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/ToolScript.hpp"
+
+using namespace std::chrono_literals;
 
 namespace tovrin {
 namespace {
@@ -207,6 +218,37 @@ TEST(EngineStatusModel, aCheckEndingAfterTheModelWentLandsNowhere) {
     model.reset();
     for (auto& completion : pending) completion(tool("1.0", Account::signedIn));
     SUCCEED() << "no access to the model that went";
+}
+
+// The settings window closes while its check still waits for the login shell: the shell is
+// stopped, and its end reaches neither the model nor the main queue, which may be gone too.
+TEST(EngineStatusModel, aLiveCheckStopsItsToolsAndPostsNothingOnceTheModelWent) {
+    TemporaryFolder folder;
+    const auto home = folder / "home";
+    std::filesystem::create_directories(home);
+    const auto asked = folder / "asked";
+    // A login shell that takes its time to answer that nothing is there.
+    const auto shell = writeToolScript(folder / "shell", "echo >> " + shellQuoted(asked.string()) + "; sleep 5");
+    ManualMainQueue inner;
+    RetiringQueue queue(inner);
+    const EngineHost host{queue, {{"HOME", home.string()}, {"SHELL", shell.string()}}, home, folder.path(), nullptr};
+    auto account = AccountStore::preview(AccountStore::Preview::connected);
+    const std::size_t before = PipedProcess::runningServers();
+    auto model = EngineStatusModel::live(host, *account);
+    model->refresh();
+    const auto bothAsked = [&] {
+        std::ifstream log(asked);
+        return std::count(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>(), '\n') == 2;
+    };
+    for (int turn = 0; turn < 1000 && !bothAsked(); ++turn) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(bothAsked()) << "claude and codex are looked up through the shell";
+
+    model.reset();
+    queue.retire();
+    for (int turn = 0; turn < 3000 && PipedProcess::runningServers() > before; ++turn)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_LE(PipedProcess::runningServers(), before) << "the shells have ended";
+    EXPECT_EQ(queue.postsAfterRetiring(), 0);
 }
 
 } // namespace

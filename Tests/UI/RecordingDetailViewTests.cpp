@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -157,6 +158,15 @@ protected:
 
     void write(const std::string& id, const std::string& name, const std::string& text) {
         std::ofstream(library.root / id / name, std::ios::binary) << text;
+    }
+
+    // A recording whose notes add twelve more sections, enough for both columns to overflow.
+    void addLongNotes(const std::string& id) {
+        add(id, {});
+        std::string longNotes = notes;
+        for (int section = 1; section <= 12; ++section)
+            longNotes += "\n## Section " + std::to_string(section) + "\n\n- A point worth keeping about part " + std::to_string(section) + "\n";
+        write(id, "summary.md", longNotes);
     }
 
     std::unique_ptr<RecordingDetailView> open(const std::string& id, int width, int height = 720) {
@@ -505,12 +515,90 @@ TEST_F(RecordingDetailViews, theSideColumnKeepsAFixedPlayerWhenTallEnough) {
     EXPECT_FALSE(low->mediaFade()->isVisible());
 }
 
+// Counts the events of one type that reach the objects it filters.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : m_type(type), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type) ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
+
+// Every object a screen reader reaches by walking down from `node`.
+void collectReachable(QAccessibleInterface* node, std::set<QObject*>& reached) {
+    if (!node || !node->isValid() || !reached.insert(node->object()).second) return;
+    for (int index = 0; index < node->childCount(); ++index)
+        collectReachable(node->child(index), reached);
+}
+
+TEST_F(RecordingDetailViews, theSideColumnsFootFadesIntoThePageOverItsContent) {
+    addLongNotes("foot");
+    for (const int height : {560, 540}) {
+        auto view = open("foot", 900, height);
+        SCOPED_TRACE(view->isRoomy() ? "fixed player" : "player scrolling with the cards");
+        QScrollArea* area = view->sideScroll();
+        QWidget* fade = view->footerFade();
+        ASSERT_TRUE(fade);
+        const auto expectOverTheFoot = [&](const char* when) {
+            const QRect viewport = area->viewport()->geometry();
+            EXPECT_EQ(fade->geometry(), QRect(viewport.left(), viewport.bottom() - 31, viewport.width(), 32)) << when;
+            EXPECT_TRUE(fade->isVisible()) << when;
+        };
+        expectOverTheFoot("as opened");
+        view->resize(900, height + 150);
+        settle();
+        expectOverTheFoot("after the window grew");
+        view->resize(900, height);
+        settle();
+        settle(); // a column rebuilt for the new height is laid out on the turn after
+        expectOverTheFoot("after it shrank again");
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 40) << "the cards overflow the column";
+        bar->setValue(40);
+        settle();
+        expectOverTheFoot("scrolled");
+
+        // Clicks and the wheel reach the cards under it; it takes no focus and no screen reader
+        // meets it (nor the fade at the top).
+        const QPoint middle = fade->mapTo(view.get(), fade->rect().center());
+        QWidget* under = view->childAt(middle);
+        ASSERT_TRUE(under);
+        EXPECT_TRUE(area->viewport()->isAncestorOf(under)) << under->metaObject()->className();
+        EXPECT_EQ(fade->focusPolicy(), Qt::NoFocus);
+        std::set<QObject*> reached;
+        collectReachable(QAccessible::queryAccessibleInterface(view.get()), reached);
+        EXPECT_TRUE(reached.contains(area->viewport())) << "the walk reaches the column";
+        EXPECT_FALSE(reached.contains(fade));
+        EXPECT_FALSE(reached.contains(view->mediaFade()));
+
+        // It fades into the page colour of the appearance shown, and is painted again when that
+        // changes.
+        int paints = 0;
+        EventCounter counter(QEvent::Paint, paints);
+        fade->installEventFilter(&counter);
+        for (const auto appearance : {Appearance::dark, Appearance::light}) {
+            theme->appearance().setAppearanceOverride(appearance);
+            const int before = paints;
+            settle();
+            EXPECT_GT(paints, before) << "repainted for the new appearance";
+            QImage shown(fade->size(), QImage::Format_ARGB32_Premultiplied);
+            shown.fill(Qt::transparent);
+            fade->render(&shown, {}, {}, QWidget::DrawChildren); // the fade alone, over nothing
+            EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() - 1)), themeColor(Theme::page));
+            EXPECT_LT(qAlpha(shown.pixel(shown.width() / 2, 0)), 10) << "the content shows through the fade's top";
+        }
+        fade->removeEventFilter(&counter);
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+}
+
 TEST_F(RecordingDetailViews, aScrollAskedWithNewContentLandsOnThatContentLaidOut) {
-    add("long", {});
-    std::string longNotes = notes;
-    for (int section = 1; section <= 12; ++section)
-        longNotes += "\n## Section " + std::to_string(section) + "\n\n- A point worth keeping about part " + std::to_string(section) + "\n";
-    write("long", "summary.md", longNotes);
+    addLongNotes("long");
     // Low enough that both the notes and the side column overflow.
     auto view = open("long", 900, 420);
 

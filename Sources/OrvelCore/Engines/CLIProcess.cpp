@@ -26,10 +26,11 @@ constexpr std::array keptVariables{
     std::string_view("LC_ALL"), std::string_view("SSH_AUTH_SOCK"), std::string_view("__CF_USER_TEXT_ENCODING"),
 };
 
-// The state of one run, shared by the I/O thread, the timers, the stop callback and the
+// The state of one run, shared by the I/O thread, the timers, the stop callbacks and the
 // completion. `lock` guards `child`, `cancelled` and `timers`; `boxLock` guards `output`.
 struct Run {
-    MainQueue& queue;
+    MainQueue& queue; // with an owner, touched only through its open gate
+    std::optional<ReplyGate::Pass> ownerGate;
     std::function<void(Result)> completion;
     std::function<void(std::string_view)> onOutput;
 
@@ -38,6 +39,7 @@ struct Run {
     bool cancelled = false;
     std::vector<MainQueue::TimerID> timers;
     std::optional<std::stop_callback<std::function<void()>>> stopCallback;
+    std::optional<std::stop_callback<std::function<void()>>> ownerCallback;
 
     std::mutex boxLock;
     std::string output;
@@ -62,6 +64,13 @@ struct Run {
         stopChildLocked();
     }
 
+    // From any thread: ends the run with `result` on the main queue, unless the owner has gone.
+    static void post(const std::shared_ptr<Run>& run, Result result) {
+        auto task = [run, result = std::move(result)]() mutable { run->finish(std::move(result)); };
+        if (run->ownerGate) run->ownerGate->post(run->queue, std::move(task));
+        else run->queue.post(std::move(task));
+    }
+
     // On the main queue: ends the run with `result`.
     void finish(Result result) {
         std::vector<MainQueue::TimerID> pending;
@@ -73,6 +82,7 @@ struct Run {
         for (const auto timer : pending)
             queue.cancel(timer);
         stopCallback.reset();
+        ownerCallback.reset();
         auto handler = std::move(completion);
         completion = nullptr;
         onOutput = nullptr;
@@ -88,17 +98,30 @@ std::string expandHome(const std::string& path, const std::string& home) {
 
 } // namespace
 
+void Owner::close() {
+    // Nothing comes back from here on; the stops still set their kill timers, as the queue is
+    // there until the owner has gone.
+    m_gate.close();
+    m_stop.request_stop();
+}
+
 void run(MainQueue& queue, Request request, std::stop_token stop, std::function<void(Result)> completion) {
     auto state = std::make_shared<Run>(queue);
     state->completion = std::move(completion);
     state->onOutput = std::move(request.onOutput);
-    const auto failWithoutRunning = [&] { queue.post([state] { state->finish(Result{}); }); };
+    const auto failWithoutRunning = [&] { Run::post(state, Result{}); };
 
-    // The callback runs at once when the stop was requested before the call, else on whichever
-    // thread requests it; it waits for `lock`, so it sees the child once the launch is done.
-    state->stopCallback.emplace(std::move(stop), std::function<void()>([weak = std::weak_ptr<Run>(state)] {
-                                    if (auto run = weak.lock()) run->cancel();
-                                }));
+    // The callbacks run at once when the stop was requested (or the owner went) before the call,
+    // else on whichever thread requests it; they wait for `lock`, so they see the child once the
+    // launch is done.
+    const std::function<void()> cancel = [weak = std::weak_ptr<Run>(state)] {
+        if (auto run = weak.lock()) run->cancel();
+    };
+    state->stopCallback.emplace(std::move(stop), cancel);
+    if (request.owner) {
+        state->ownerGate = request.owner->gate;
+        state->ownerCallback.emplace(request.owner->stop, cancel);
+    }
     std::lock_guard guard(state->lock);
     if (state->cancelled) return failWithoutRunning();
 
@@ -123,9 +146,7 @@ void run(MainQueue& queue, Request request, std::stop_token stop, std::function<
                     std::lock_guard box(state->boxLock);
                     output = std::move(state->output);
                 }
-                state->queue.post([state, status, output = std::move(output)]() mutable {
-                    state->finish(Result{status, std::move(output)});
-                });
+                Run::post(state, Result{status, std::move(output)});
             });
     } catch (const std::exception&) {
         return failWithoutRunning();

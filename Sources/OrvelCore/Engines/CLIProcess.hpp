@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/ReplyGate.hpp"
 
 namespace tovrin {
 
@@ -28,6 +29,32 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+// The object on whose behalf tools run (a window's checks, the recording engines). When it
+// goes, or calls `close`, each of its runs that is still going is stopped as a stop request
+// stops it, and none of them calls back: the completion is dropped and nothing more reaches
+// the main queue, which may go right after the owner. A run started for an owner that has
+// gone never launches. Made and closed on the main thread.
+class Owner {
+public:
+    Owner() = default;
+    ~Owner() { close(); }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+
+    void close();
+
+    // What a run is started with: copies freely and outlives its owner harmlessly.
+    struct Claim {
+        std::stop_token stop;
+        ReplyGate::Pass gate;
+    };
+    Claim claim() const { return {m_stop.get_token(), m_gate.pass()}; }
+
+private:
+    std::stop_source m_stop;
+    ReplyGate m_gate;
+};
+
 struct Request {
     std::filesystem::path executable;
     std::vector<std::string> arguments; // passed as they are; no shell is involved
@@ -38,6 +65,7 @@ struct Request {
     bool mergeStderr = false;                 // false: standard error goes to the null device
     // Every chunk read from the output pipe, kept or not, on the reading thread, never under a lock.
     std::function<void(std::string_view chunk)> onOutput;
+    std::optional<Owner::Claim> owner; // none: the run goes on until the tool ends
 };
 
 // What `output` keeps: chunks are appended whole while it holds fewer bytes than this.
@@ -47,7 +75,8 @@ inline constexpr std::size_t outputLimit = 2'000'000;
 // When the time-out passes, or a stop is requested, the tool's process group is asked to
 // terminate and is killed 2 s later if it still runs; the result then carries the stopped
 // tool's status. A tool that cannot be launched, or a stop requested before the launch, gives
-// exit code -1 and empty output. May be called from any thread.
+// exit code -1 and empty output. May be called from any thread. With an owner, nothing of
+// the run outlives the owner's going (see `Owner`).
 void run(MainQueue& queue, Request request, std::stop_token stop, std::function<void(Result)> completion);
 
 // The environment for a tool: only HOME, USER, LOGNAME, SHELL, TMPDIR, LANG, LC_ALL,

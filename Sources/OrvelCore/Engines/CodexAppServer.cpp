@@ -1,7 +1,10 @@
 #include "OrvelCore/Engines/CodexAppServer.hpp"
 
+#include <signal.h>
+
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
 
 #include "OrvelCore/Engines/CodexAppServerProtocol.hpp"
@@ -10,9 +13,11 @@
 namespace tovrin::CodexAppServer {
 namespace {
 
-// The run state. `lock` guards everything but the callbacks and the queue.
+// The run state. `lock` guards everything but the callbacks, the queue and the owner's parts.
 struct Session : std::enable_shared_from_this<Session> {
-    MainQueue& queue;
+    MainQueue& queue; // with an owner, touched from the child's thread only through its open gate
+    std::optional<ReplyGate::Pass> ownerGate;
+    std::optional<std::stop_callback<std::function<void()>>> ownerCallback;
     std::function<void(std::string_view)> onText;
     std::function<void(Outcome)> completion;
 
@@ -79,6 +84,28 @@ struct Session : std::enable_shared_from_this<Session> {
         finish(Outcome::failed(std::move(reason), streamed));
     }
 
+    // The owner is going, on its own thread while the queue is still there: the child is
+    // stopped and nobody is answered.
+    void abandon() {
+        std::shared_ptr<PipedProcess> child;
+        std::optional<MainQueue::TimerID> timer;
+        std::shared_ptr<Session> self;
+        {
+            std::lock_guard guard(lock);
+            if (outcome) return;
+            outcome = Outcome::failed("stopped", false);
+            child = std::move(process);
+            timer = timeout;
+            timeout.reset();
+            self = std::move(keepAlive);
+        }
+        if (timer) queue.cancel(*timer);
+        if (child) {
+            child->closeInput();
+            child->terminateThenKill(queue);
+        }
+    }
+
     // Only the first outcome counts. The child's input is closed and the child stopped; the
     // caller hears the outcome on the main queue.
     void finish(Outcome result) {
@@ -94,36 +121,38 @@ struct Session : std::enable_shared_from_this<Session> {
             timeout.reset();
             self = std::move(keepAlive);
         }
+        auto answer = [self = std::move(self), result = std::move(result)]() mutable {
+            auto handler = std::move(self->completion);
+            self->completion = nullptr;
+            self->onText = nullptr;
+            if (handler) handler(std::move(result));
+        };
+        if (ownerGate) {
+            // The owner may be gone, and the queue with it: the child is asked to end at once,
+            // and the rest happens on the queue while the owner is there.
+            if (child) {
+                child->closeInput();
+                child->signal(SIGTERM);
+            }
+            ownerGate->post(queue, [this, child, timer, answer = std::move(answer)]() mutable {
+                if (timer) queue.cancel(*timer);
+                if (child) child->terminateThenKill(queue);
+                answer();
+            });
+            return;
+        }
         if (timer) queue.cancel(*timer);
         if (child) {
             child->closeInput();
             child->terminateThenKill(queue);
         }
-        queue.post([self = std::move(self), result = std::move(result)]() mutable {
-            auto handler = std::move(self->completion);
-            self->completion = nullptr;
-            self->onText = nullptr;
-            if (handler) handler(std::move(result));
-        });
+        queue.post(std::move(answer));
     }
 };
 
-} // namespace
-
-void run(MainQueue& queue, Request request, std::function<void(std::string_view)> onText,
-         std::function<void(Outcome)> completion) {
-    auto session = std::make_shared<Session>(queue);
-    session->onText = std::move(onText);
-    session->completion = std::move(completion);
-    session->proto.prompt = std::move(request.prompt);
-    session->proto.input = std::move(request.input);
-    session->proto.model = std::move(request.model);
-    session->proto.effort = std::move(request.effort);
-    session->proto.directory = request.directory.string();
-
-    // The child's handlers hold the session weakly: once the outcome is out, they do nothing.
-    const std::weak_ptr<Session> weak = session;
-    std::lock_guard guard(session->lock);
+// Starts the child and its time-out with the session's lock held; false when it cannot start.
+bool launch(const std::shared_ptr<Session>& session, const Request& request, const std::weak_ptr<Session>& weak) {
+    MainQueue& queue = session->queue;
     try {
         session->process = PipedProcess::start(
             {request.executable, request.arguments, request.directory, request.environment,
@@ -140,7 +169,7 @@ void run(MainQueue& queue, Request request, std::function<void(std::string_view)
             if (session->completion) session->completion(*session->outcome);
             session->completion = nullptr;
         });
-        return;
+        return false;
     }
     for (const std::string& message : session->proto.start())
         session->process->write(message + "\n");
@@ -149,6 +178,38 @@ void run(MainQueue& queue, Request request, std::function<void(std::string_view)
     });
     // Until the outcome, the session keeps itself alive through this reference.
     session->keepAlive = session;
+    return true;
+}
+
+} // namespace
+
+void run(MainQueue& queue, Request request, std::function<void(std::string_view)> onText,
+         std::function<void(Outcome)> completion) {
+    auto session = std::make_shared<Session>(queue);
+    session->onText = std::move(onText);
+    session->completion = std::move(completion);
+    session->proto.prompt = std::move(request.prompt);
+    session->proto.input = std::move(request.input);
+    session->proto.model = std::move(request.model);
+    session->proto.effort = std::move(request.effort);
+    session->proto.directory = request.directory.string();
+
+    if (request.owner) {
+        if (request.owner->stop.stop_requested()) return; // its owner has gone: nothing to answer
+        session->ownerGate = request.owner->gate;
+    }
+
+    // The child's handlers hold the session weakly: once the outcome is out, they do nothing.
+    const std::weak_ptr<Session> weak = session;
+    {
+        std::lock_guard guard(session->lock);
+        if (!launch(session, request, weak)) return;
+    }
+    // Outside the lock: an owner gone meanwhile abandons the run at once, which takes it.
+    if (request.owner)
+        session->ownerCallback.emplace(request.owner->stop, std::function<void()>([weak] {
+                                           if (auto alive = weak.lock()) alive->abandon();
+                                       }));
 }
 
 } // namespace tovrin::CodexAppServer

@@ -39,6 +39,7 @@ struct Request {
     std::string input;
     std::optional<std::string> model;
     std::string effort;
+    std::optional<CLIProcess::Owner::Claim> owner; // once it has gone, the run is stopped and answers nothing
 };
 
 // The longest line the server may write: a longer one, still unterminated, fails the run

@@ -38,6 +38,7 @@ struct OutputBuffer {
     std::shared_ptr<PipedProcess> child;
     std::optional<MainQueue::TimerID> timeout;
     std::function<void(RunResult)> completion; // taken once, when the run ends
+    std::optional<std::stop_callback<std::function<void()>>> ownerCallback;
 };
 
 } // namespace
@@ -114,21 +115,16 @@ std::optional<std::filesystem::path> findCodex(const EngineHost& host) {
     return std::nullopt;
 }
 
-void run(const EngineHost& host, const std::filesystem::path& executable, const std::filesystem::path& directory,
-         const std::filesystem::path& schema, std::string input, std::string model,
-         std::chrono::duration<double> timeout, std::function<void(RunResult)> completion) {
-    MainQueue& queue = host.queue;
-    auto environment = CLIProcess::environment(host.environment);
-    environment["CODEX_HOME"] = (host.home / ".codex").string();
-    environment["HOME"] = directory.string();
+namespace {
 
-    auto buffer = std::make_shared<OutputBuffer>();
-    std::lock_guard guard(buffer->lock);
-    buffer->completion = std::move(completion);
+// Starts the tool and its time-out with the buffer's lock held; false when it cannot start.
+bool launch(MainQueue& queue, const std::optional<ReplyGate::Pass>& gate, const std::shared_ptr<OutputBuffer>& buffer,
+            const std::filesystem::path& executable, std::vector<std::string> words,
+            const std::filesystem::path& directory, const CLIProcess::Environment& environment, std::string input,
+            std::chrono::duration<double> timeout) {
     try {
         buffer->child = PipedProcess::start(
-            {executable, arguments(directory, schema, model), directory, environment,
-             PipedProcess::StandardError::discard},
+            {executable, std::move(words), directory, environment, PipedProcess::StandardError::discard},
             [buffer](std::string_view chunk) {
                 std::lock_guard lock(buffer->lock);
                 if (buffer->output.size() + chunk.size() > outputLimit) {
@@ -137,7 +133,7 @@ void run(const EngineHost& host, const std::filesystem::path& executable, const 
                     buffer->output.append(chunk);
                 }
             },
-            [buffer, &queue](int status) {
+            [buffer, &queue, gate](int status) {
                 RunResult result;
                 std::optional<MainQueue::TimerID> timer;
                 std::function<void(RunResult)> handler;
@@ -148,14 +144,16 @@ void run(const EngineHost& host, const std::filesystem::path& executable, const 
                     handler = std::move(buffer->completion);
                     buffer->child.reset();
                 }
-                queue.post([&queue, timer, handler = std::move(handler), result = std::move(result)] {
+                auto answer = [&queue, timer, handler = std::move(handler), result = std::move(result)] {
                     if (timer) queue.cancel(*timer);
                     if (handler) handler(result);
-                });
+                };
+                if (gate) gate->post(queue, std::move(answer));
+                else queue.post(std::move(answer));
             });
     } catch (const std::exception&) {
         queue.post([completion = std::move(buffer->completion)] { completion(RunResult{}); });
-        return;
+        return false;
     }
     buffer->child->write(input);
     buffer->child->closeInput();
@@ -168,7 +166,43 @@ void run(const EngineHost& host, const std::filesystem::path& executable, const 
                                       alive->timedOut = true;
                                       alive->child->terminateThenKill(queue);
                                   });
+    return true;
 }
+
+} // namespace
+
+void run(const EngineHost& host, const std::filesystem::path& executable, const std::filesystem::path& directory,
+         const std::filesystem::path& schema, std::string input, std::string model,
+         std::chrono::duration<double> timeout, std::function<void(RunResult)> completion) {
+    MainQueue& queue = host.queue;
+    auto environment = CLIProcess::environment(host.environment);
+    environment["CODEX_HOME"] = (host.home / ".codex").string();
+    environment["HOME"] = directory.string();
+
+    // Once the host's owner has gone nothing is started, and a run's end posts nothing.
+    std::optional<ReplyGate::Pass> gate;
+    if (host.owner) {
+        if (host.owner->stop.stop_requested()) return;
+        gate = host.owner->gate;
+    }
+    auto buffer = std::make_shared<OutputBuffer>();
+    {
+        std::lock_guard guard(buffer->lock);
+        buffer->completion = std::move(completion);
+        if (!launch(queue, gate, buffer, executable, arguments(directory, schema, model), directory, environment,
+                    std::move(input), timeout))
+            return;
+    }
+    // Outside the lock, which the stop takes: it runs at once when the owner went meanwhile.
+    if (host.owner)
+        buffer->ownerCallback.emplace(host.owner->stop, std::function<void()>([&queue, weak = std::weak_ptr(buffer)] {
+                                          auto alive = weak.lock();
+                                          if (!alive) return;
+                                          std::lock_guard lock(alive->lock);
+                                          if (alive->child && alive->child->isRunning()) alive->child->terminateThenKill(queue);
+                                      }));
+}
+
 
 void clean(const EngineHost& host, std::string text, std::string model, std::optional<std::filesystem::path> executable,
            std::optional<std::chrono::duration<double>> timeout,

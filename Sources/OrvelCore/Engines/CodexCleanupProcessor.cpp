@@ -6,7 +6,9 @@ namespace tovrin {
 
 CodexCleanupProcessor::CodexCleanupProcessor(SettingsStore& settingsStore, EngineHost host)
     : settings(settingsStore)
-    , m_host(std::move(host)) {}
+    , m_host(std::move(host)) {
+    m_host.owner = m_tools.claim();
+}
 
 void CodexCleanupProcessor::process(Transcript transcript, Completion<Transcript> completion) {
     std::string text = std::move(transcript.text);

@@ -26,6 +26,7 @@ public:
     SettingsStore& settings;
 
 private:
+    CLIProcess::Owner m_tools; // clean-ups still running stop with the processor
     EngineHost m_host;
 };
 

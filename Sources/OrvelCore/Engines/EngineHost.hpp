@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct EngineHost {
     std::filesystem::path scratchParent; // where private run folders are made
     // Opens the script in the user's terminal; throws std::system_error when none can start.
     std::function<void(const std::filesystem::path& script)> openInTerminal;
+    // Whom the tools started for this host belong to; none: each runs until it ends.
+    std::optional<CLIProcess::Owner::Claim> owner;
 
     // The folder where npm's global packages put their commands, when it is not /usr/local/bin.
     std::optional<std::string> npmGlobalBin() const;

@@ -110,6 +110,7 @@ void EngineStatus::findThroughLoginShell(const EngineHost& host, const std::stri
     request.directory = host.home;
     request.timeout = 6s;
     request.environment = CLIProcess::environment(host.environment);
+    request.owner = host.owner;
     CLIProcess::run(host.queue, std::move(request), {},
                     [home = host.home.string(), completion = std::move(completion)](CLIProcess::Result result) {
                         for (const std::string& candidate :
@@ -203,6 +204,7 @@ void EngineStatus::runTool(const EngineHost& host, const std::filesystem::path& 
     request.timeout = 15s;
     request.environment = environment(host, executable, folder->path(), engine);
     request.mergeStderr = engine == SummaryEngine::codex;
+    request.owner = host.owner;
     // The folder lives until the probe has ended.
     CLIProcess::run(
         host.queue, std::move(request), {},

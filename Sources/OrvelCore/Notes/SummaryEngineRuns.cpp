@@ -189,6 +189,7 @@ void SummaryEngine::runCLIOnce(const Services& services, AgentRun run, std::shar
     request.timeout = Services::runTimeout;
     request.environment = EngineStatus::environment(services.host, run.executable, folder->path(), run.engine);
     request.mergeStderr = false;
+    request.owner = services.host.owner;
     if (box) request.onOutput = [box](std::string_view chunk) { box->feed(chunk); };
     CLIProcess::run(
         services.queue, std::move(request), std::move(stop),
@@ -228,6 +229,7 @@ void SummaryEngine::runAppServer(const Services& services, AgentRun run, TextCal
     request.input = run.input;
     request.model = modelOf(run.models, codex);
     request.effort = run.effort;
+    request.owner = services.host.owner;
     services.runAppServer(std::move(request), std::move(onText),
                           [folder, completion = std::move(completion)](CodexAppServer::Outcome outcome) {
                               folder->remove();

@@ -18,13 +18,19 @@ EngineStatusModel::~EngineStatusModel() {
 }
 
 std::unique_ptr<EngineStatusModel> EngineStatusModel::live(const EngineHost& host, AccountStore& account) {
-    return std::make_unique<EngineStatusModel>(
-        [&host, &account](SummaryEngine engine, std::function<void(EngineStatus)> completion) {
-            EngineStatus::load(host, account, true, engine, std::move(completion));
+    // The checks' tools belong to the model: they stop, and answer nothing, once it has gone.
+    auto runs = std::make_unique<CLIProcess::Owner>();
+    auto own = std::make_shared<EngineHost>(host);
+    own->owner = runs->claim();
+    auto model = std::make_unique<EngineStatusModel>(
+        [own, &account](SummaryEngine engine, std::function<void(EngineStatus)> completion) {
+            EngineStatus::load(*own, account, true, engine, std::move(completion));
         },
-        [&host](const std::filesystem::path& codex, std::function<void(std::vector<CodexModel>)> completion) {
-            CodexModel::fetchCatalog(host, codex, std::move(completion));
+        [own](const std::filesystem::path& codex, std::function<void(std::vector<CodexModel>)> completion) {
+            CodexModel::fetchCatalog(*own, codex, std::move(completion));
         });
+    model->m_runs = std::move(runs);
+    return model;
 }
 
 std::optional<EngineStatus> EngineStatusModel::status(SummaryEngine engine) const {

@@ -49,6 +49,7 @@ private:
     std::vector<CodexModel> m_codexModels;
     bool m_checking = false;
     std::shared_ptr<EngineStatusModel*> m_alive;
+    std::unique_ptr<CLIProcess::Owner> m_runs; // a live model's: the tools its checks started
 };
 
 // The "Claude Code" and "Codex" groups of the Recording page: each tool's state, and its

@@ -38,6 +38,7 @@ void loginShellVariable(const EngineHost& host, const std::string& name,
     request.directory = host.home;
     request.timeout = std::chrono::seconds(10);
     request.environment = CLIProcess::environment(host.environment);
+    request.owner = host.owner;
     CLIProcess::run(host.queue, std::move(request), {}, [completion = std::move(completion)](CLIProcess::Result result) {
         const std::string value = trimmed(Unicode::decodedOrEmpty(result.output));
         if (result.exitCode != 0 || value.empty()) return completion(std::nullopt);

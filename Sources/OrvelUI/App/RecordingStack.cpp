@@ -91,7 +91,7 @@ std::filesystem::path meetingImagesFolder() {
 struct RecordingStack::Parts {
     explicit Parts(Given& given)
         : given(given)
-        , host(EngineHost::current(given.mainQueue))
+        , host(ownedHost(EngineHost::current(given.mainQueue), tools))
         , defaults(AppLaunch::configFolderInUse() / UserDefaults::fileName)
         , account(AccountStore::Options{.keychain = &keychain,
                                         .userDefaults = &defaults,
@@ -355,8 +355,17 @@ struct RecordingStack::Parts {
         };
     }
 
+    // Before the rest goes, the engines' tools that still run are stopped and answer nothing.
+    ~Parts() { tools.close(); }
+
+    static EngineHost ownedHost(EngineHost host, const CLIProcess::Owner& owner) {
+        host.owner = owner.claim();
+        return host;
+    }
+
     Given& given;
     SecretServiceKeychain keychain;
+    CLIProcess::Owner tools;
     EngineHost host;
     UserDefaults defaults; // before the account, which reads it when it restores the session
     AccountStore account;

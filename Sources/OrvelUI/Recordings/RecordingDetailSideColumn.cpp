@@ -1,10 +1,11 @@
 // The detail view's side column: the notes' cards with their task rows, the moment card, the
-// recording's facts and the fade under the fixed player.
+// recording's facts, the fade under the fixed player and the one at the column's foot.
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 #include <cstdlib>
@@ -128,8 +129,33 @@ private:
 
 } // namespace
 
-QWidget* DetailViewParts::mediaFade(QWidget* parent) {
-    return new MediaFade(parent);
+void RecordingDetailView::buildSideColumn(QHBoxLayout* body) {
+    m_side = new QWidget(this);
+    m_side->setFixedWidth(static_cast<int>(DetailLayout::sideColumnWidth) + sideTrailing);
+    auto* sideLayout = stack(m_side, 0);
+    sideLayout->setContentsMargins(0, 0, sideTrailing, 0);
+    m_sideFixed = new QVBoxLayout;
+    m_sideFixed->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addLayout(m_sideFixed);
+    m_sideScroll = barlessScrollArea(m_side);
+    auto* sidePage = new QWidget(m_sideScroll);
+    m_sideSlot = stack(sidePage, 0);
+    m_sideSlot->setContentsMargins(0, 0, 0, 40);
+    m_sideScroll->setWidget(sidePage);
+    sidePage->setAutoFillBackground(false);
+    sideLayout->addWidget(m_sideScroll, 1);
+    // Both fades are children of the scroll area beside its viewport: they stay put while the
+    // content scrolls, and screen readers, which meet an area through its viewport and bars,
+    // never reach them.
+    m_fade = new MediaFade(m_sideScroll);
+    m_footerFade = new ScrollFooterFade(Theme::page, m_sideScroll);
+    connect(m_sideScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
+        const bool scrolled = DetailLayout::isScrolled(offset);
+        if (scrolled == m_sideScrolled) return;
+        m_sideScrolled = scrolled;
+        placeFade();
+    });
+    body->addWidget(m_side, 0);
 }
 
 DetailFacts RecordingDetailView::facts() const {
@@ -299,7 +325,8 @@ void RecordingDetailView::placeFade() {
     auto* fade = static_cast<MediaFade*>(m_fade);
     const bool roomy = !m_narrow && m_roomy;
     if (roomy) {
-        fade->setGeometry(0, m_sideScroll->y(), m_sideScroll->width(), 32);
+        const QRect viewport = m_sideScroll->viewport()->geometry();
+        fade->setGeometry(viewport.left(), viewport.top(), viewport.width(), 32);
         fade->raise();
     }
     fade->setShown(roomy && m_sideScrolled);

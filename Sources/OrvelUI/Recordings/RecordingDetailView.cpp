@@ -84,13 +84,8 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     // The main column: the scrolling content with the ask dock over its foot.
     m_main = new QWidget(this);
     auto* mainLayout = stack(m_main, 0);
-    m_scroll = new QScrollArea(m_main);
+    m_scroll = barlessScrollArea(m_main);
     mainLayout->addWidget(m_scroll);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto* page = new QWidget(m_scroll);
     page->setAutoFillBackground(false);
     auto* pageLayout = new QHBoxLayout(page);
@@ -133,33 +128,7 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     column->addLayout(m_tabSlot);
     column->addStretch(1);
 
-    m_side = new QWidget(this);
-    m_side->setFixedWidth(static_cast<int>(DetailLayout::sideColumnWidth) + sideTrailing);
-    auto* sideLayout = stack(m_side, 0);
-    sideLayout->setContentsMargins(0, 0, sideTrailing, 0);
-    m_sideFixed = new QVBoxLayout;
-    m_sideFixed->setContentsMargins(0, 0, 0, 0);
-    sideLayout->addLayout(m_sideFixed);
-    m_sideScroll = new QScrollArea(m_side);
-    m_sideScroll->setFrameShape(QFrame::NoFrame);
-    m_sideScroll->setWidgetResizable(true);
-    m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sideScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_sideScroll->viewport()->setAutoFillBackground(false);
-    auto* sidePage = new QWidget(m_sideScroll);
-    m_sideSlot = stack(sidePage, 0);
-    m_sideSlot->setContentsMargins(0, 0, 0, 40);
-    m_sideScroll->setWidget(sidePage);
-    sidePage->setAutoFillBackground(false);
-    sideLayout->addWidget(m_sideScroll, 1);
-    m_fade = DetailViewParts::mediaFade(m_side);
-    connect(m_sideScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int offset) {
-        const bool scrolled = DetailLayout::isScrolled(offset);
-        if (scrolled == m_sideScrolled) return;
-        m_sideScrolled = scrolled;
-        placeFade();
-    });
-    body->addWidget(m_side, 0);
+    buildSideColumn(body);
 
     if (m_detail.opened().team && model.team) {
         m_teamDocuments = std::make_unique<TeamDocuments>(

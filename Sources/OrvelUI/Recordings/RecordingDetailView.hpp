@@ -146,6 +146,8 @@ public:
     QWidget* mediaFade() const { return m_fade; }
     // How much of it shows: it fades in and out as the column scrolls.
     double mediaFadeOpacity() const;
+    // The fade into the page over the foot of the side column's scroll area.
+    QWidget* footerFade() const { return m_footerFade; }
 
     // Builds the content again from the model (also run on every change of it).
     void refresh();
@@ -172,6 +174,7 @@ private:
     void followRecord();
     void recolour();
     void buildHeader(QVBoxLayout* root);
+    void buildSideColumn(QHBoxLayout* body);
     void buildTitleBlock(QVBoxLayout* column);
     void updateTitleNotes();
     void commitTitle();
@@ -236,6 +239,7 @@ private:
     QScrollArea* m_sideScroll = nullptr;
     QVBoxLayout* m_sideSlot = nullptr;
     QWidget* m_fade = nullptr;
+    QWidget* m_footerFade = nullptr;
     bool m_roomy = true;
     bool m_sideScrolled = false;
     std::optional<double> m_appliedSideScroll;

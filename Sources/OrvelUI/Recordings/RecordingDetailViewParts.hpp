@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -32,6 +33,18 @@ inline ThemeText* text(const std::string& shown, FontStyle font, DynamicColor co
     return label;
 }
 
+// A frameless scroll area that sizes its page to its width and shows no bars (the content
+// still scrolls); the page colour shows through it.
+inline QScrollArea* barlessScrollArea(QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
 inline void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -44,9 +57,5 @@ inline void clear(QLayout* layout) {
         delete item;
     }
 }
-
-// The layer over the top of the side column that fades in once content has moved under the
-// fixed player.
-QWidget* mediaFade(QWidget* parent);
 
 } // namespace tovrin::DetailViewParts

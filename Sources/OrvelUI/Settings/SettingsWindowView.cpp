@@ -208,7 +208,10 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     showTab();
 }
 
-SettingsView::~SettingsView() = default;
+SettingsView::~SettingsView() {
+    // The pages' tools (the integrations' shell lookups) stop with the window and answer nothing.
+    m_tools.close();
+}
 
 void SettingsView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -399,7 +402,10 @@ QWidget* SettingsView::makeRecordingPage() {
 }
 
 EngineHost& SettingsView::engineHost() {
-    if (!m_engineHost) m_engineHost = std::make_unique<EngineHost>(EngineHost::current(ThemeEnvironment::current().mainQueue()));
+    if (!m_engineHost) {
+        m_engineHost = std::make_unique<EngineHost>(EngineHost::current(ThemeEnvironment::current().mainQueue()));
+        m_engineHost->owner = m_tools.claim();
+    }
     return *m_engineHost;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "OrvelCore/Engines/CLIProcess.hpp"
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Settings/GeneralSettings.hpp"
 #include "OrvelCore/Settings/SettingsWindow.hpp"
@@ -77,6 +78,7 @@ private:
     SettingsNavigation& m_navigation;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
     std::unique_ptr<ShortcutStatus> m_ownStatus;
+    CLIProcess::Owner m_tools;                // of the tools started through the host below
     std::unique_ptr<EngineHost> m_engineHost; // the agents' environment, made for the integrations page
     std::unique_ptr<EngineStatusModel> m_engineStatus; // made when the Recording page shows the tools
     bool m_engineGroupsShown = false;                   // the page being built shows them

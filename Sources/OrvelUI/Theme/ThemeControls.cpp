@@ -166,16 +166,22 @@ ScrollFooterFade::ScrollFooterFade(DynamicColor background, QAbstractScrollArea*
     : QWidget(area)
     , m_background(background)
     , m_area(area) {
+    // Clicks and the wheel pass through to the content. A scroll area's accessible children are
+    // its viewport and bars only, so a screen reader never meets this child of the area.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName({});
     setFocusPolicy(Qt::NoFocus);
+    // The area lays its viewport out only after its own resize event has been filtered, so the
+    // fade follows the viewport's moves and resizes rather than the area's.
+    area->viewport()->installEventFilter(this);
     area->installEventFilter(this);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     place();
 }
 
 bool ScrollFooterFade::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) place();
+    const bool viewportChanged =
+        watched == m_area->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
+    if (viewportChanged || (watched == m_area && event->type() == QEvent::Show)) place();
     return QWidget::eventFilter(watched, event);
 }
 
