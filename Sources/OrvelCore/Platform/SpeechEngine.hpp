@@ -105,6 +105,17 @@ public:
     virtual std::int32_t firstSpecialToken() const = 0;
 };
 
+// Audio handed out in order a buffer at a time, as often as asked, so that a long recording can
+// be read from its file in passes instead of being held whole. Each `read` hands every sample
+// from the first on to `onBuffer`, which returns false to end that pass early; it throws the
+// errors of whatever it reads from.
+class SpeechAudio {
+public:
+    using Buffer = std::function<bool(std::span<const float> samples)>;
+    virtual ~SpeechAudio() = default;
+    virtual void read(const Buffer& onBuffer) = 0;
+};
+
 class SpeechModel {
 public:
     virtual ~SpeechModel() = default;
@@ -126,6 +137,16 @@ public:
     // engine's errors.
     virtual std::vector<SpeechResult> transcribe(std::span<const float> samples,
                                                  const SpeechDecodingOptions& options) = 0;
+    // The same decode of audio read in passes. An engine that chunks by voice activity keeps
+    // only the chunk it decodes; this one gathers the audio whole first.
+    virtual std::vector<SpeechResult> transcribeInPasses(SpeechAudio& audio, const SpeechDecodingOptions& options) {
+        std::vector<float> whole;
+        audio.read([&whole](std::span<const float> buffer) {
+            whole.insert(whole.end(), buffer.begin(), buffer.end());
+            return true;
+        });
+        return transcribe(whole, options);
+    }
 };
 
 class SpeechEngine {

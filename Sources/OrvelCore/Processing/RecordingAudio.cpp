@@ -4,6 +4,39 @@
 #include <cmath>
 
 namespace tovrin {
+namespace {
+
+class FileSpeechAudio final : public SpeechAudio {
+public:
+    FileSpeechAudio(MediaReader& reader, std::filesystem::path file)
+        : m_reader(reader)
+        , m_file(std::move(file)) {}
+
+    void read(const Buffer& onBuffer) override {
+        const std::size_t tracks = m_reader.audioTrackCount(m_file);
+        if (tracks == 0) return;
+        if (tracks > 1) {
+            const std::vector<float> mixed = RecordingAudio(m_reader).samples(m_file);
+            onBuffer(mixed);
+            return;
+        }
+        // The reader has no way to stop early: a pass that has enough leaves it by throwing.
+        struct Enough {};
+        try {
+            m_reader.readAudio(m_file, 0, MediaReader::speechSampleRate,
+                               [&onBuffer](std::span<const float> buffer, std::optional<double>) {
+                                   if (!onBuffer(buffer)) throw Enough{};
+                               });
+        } catch (const Enough&) {
+        }
+    }
+
+private:
+    MediaReader& m_reader;
+    std::filesystem::path m_file;
+};
+
+} // namespace
 
 void RecordingAudio::append(std::vector<float>& gathered, std::span<const float> buffer, std::optional<double> time,
                             bool align) {
@@ -39,6 +72,10 @@ std::vector<float> RecordingAudio::samples(const std::filesystem::path& file) co
             mixed[index] += track[index];
     }
     return mixed;
+}
+
+std::unique_ptr<SpeechAudio> RecordingAudio::speechAudio(const std::filesystem::path& file) const {
+    return std::make_unique<FileSpeechAudio>(m_reader, file);
 }
 
 std::vector<std::vector<float>> RecordingAudio::trackSamples(const std::filesystem::path& file) const {

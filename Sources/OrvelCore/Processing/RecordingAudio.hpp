@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "OrvelCore/Platform/MediaReader.hpp"
+#include "OrvelCore/Platform/SpeechEngine.hpp"
 
 namespace tovrin {
 
@@ -30,6 +32,12 @@ public:
     // One array per audio track, in the file's order; sample i of each stands for i / 16,000
     // seconds into the recording. Empty without audio tracks.
     std::vector<std::vector<float>> trackSamples(const std::filesystem::path& file) const;
+
+    // The same mix as `samples`, read from the file again at each pass, for transcribing long
+    // recordings: one track is decoded as it goes, so a pass holds one buffer at a time; several
+    // tracks are mixed whole at each pass (the mix needs them side by side). The reader must
+    // outlive it.
+    std::unique_ptr<SpeechAudio> speechAudio(const std::filesystem::path& file) const;
 
     // Appends one buffer. With `align` and a time, a gap of more than 80 samples before the
     // buffer becomes silence and an overlap of more than 80 samples is cut back first.
