@@ -86,5 +86,36 @@ TEST_F(RecordingAudioTest, failsWithoutPartialResults) {
     EXPECT_THROW(audio.samples(file), MediaReaderError);
 }
 
+TEST_F(RecordingAudioTest, speechAudioReadsOneTrackAgainAtEachPassAndKeepsTheMixOfSeveral) {
+    struct Case {
+        const char* name;
+        std::vector<FakeMediaReader::Track> tracks;
+        int readsPerPass; // of the file, after the first pass
+    };
+    const Case cases[] = {
+        {"one track", {{{{ones(10), 0.0}, {ones(5, 0.5f), 10.0 / 16000}}, std::nullopt}}, 1},
+        {"two tracks", {{{{ones(102, 0.25f), 0.0}}, std::nullopt}, {{{ones(4, 0.5f), 100.0 / 16000}}, std::nullopt}}, 0},
+        {"no tracks", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracks(c.tracks);
+        const std::vector<float> whole = audio.samples(file);
+        const auto passes = audio.speechAudio(file);
+        EXPECT_EQ(passes->whole(), whole);
+        const int before = reader.audioReads;
+        EXPECT_EQ(passes->whole(), whole);
+        EXPECT_EQ(reader.audioReads - before, c.readsPerPass);
+    }
+
+    // A pass told to stop gets no more buffers; a failed read fails the pass.
+    tracks({{{{ones(10), 0.0}, {ones(10), 10.0 / 16000}}, std::nullopt}});
+    int buffers = 0;
+    audio.speechAudio(file)->read([&buffers](std::span<const float>) { return ++buffers < 1; });
+    EXPECT_EQ(buffers, 1);
+    tracks({{{{ones(10), 0.0}, {ones(10), 10.0 / 16000}}, 1}});
+    EXPECT_THROW(audio.speechAudio(file)->whole(), MediaReaderError);
+}
+
 } // namespace
 } // namespace tovrin

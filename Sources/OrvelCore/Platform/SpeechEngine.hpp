@@ -114,6 +114,29 @@ public:
     using Buffer = std::function<bool(std::span<const float> samples)>;
     virtual ~SpeechAudio() = default;
     virtual void read(const Buffer& onBuffer) = 0;
+
+    // One whole pass gathered.
+    std::vector<float> whole() {
+        std::vector<float> samples;
+        read([&samples](std::span<const float> buffer) {
+            samples.insert(samples.end(), buffer.begin(), buffer.end());
+            return true;
+        });
+        return samples;
+    }
+};
+
+// Samples already in memory, handed out in one buffer at each pass.
+class HeldSpeechAudio final : public SpeechAudio {
+public:
+    explicit HeldSpeechAudio(std::vector<float> samples)
+        : m_samples(std::move(samples)) {}
+    void read(const Buffer& onBuffer) override {
+        if (!m_samples.empty()) onBuffer(m_samples);
+    }
+
+private:
+    std::vector<float> m_samples;
 };
 
 class SpeechModel {
@@ -140,12 +163,7 @@ public:
     // The same decode of audio read in passes. An engine that chunks by voice activity keeps
     // only the chunk it decodes; this one gathers the audio whole first.
     virtual std::vector<SpeechResult> transcribeInPasses(SpeechAudio& audio, const SpeechDecodingOptions& options) {
-        std::vector<float> whole;
-        audio.read([&whole](std::span<const float> buffer) {
-            whole.insert(whole.end(), buffer.begin(), buffer.end());
-            return true;
-        });
-        return transcribe(whole, options);
+        return transcribe(audio.whole(), options);
     }
 };
 

@@ -16,8 +16,9 @@ public:
         const std::size_t tracks = m_reader.audioTrackCount(m_file);
         if (tracks == 0) return;
         if (tracks > 1) {
-            const std::vector<float> mixed = RecordingAudio(m_reader).samples(m_file);
-            onBuffer(mixed);
+            // The mix is made once and kept for the passes after the first.
+            if (!m_mixed) m_mixed = RecordingAudio(m_reader).samples(m_file);
+            if (!m_mixed->empty()) onBuffer(*m_mixed);
             return;
         }
         // The reader has no way to stop early: a pass that has enough leaves it by throwing.
@@ -34,6 +35,7 @@ public:
 private:
     MediaReader& m_reader;
     std::filesystem::path m_file;
+    std::optional<std::vector<float>> m_mixed;
 };
 
 } // namespace

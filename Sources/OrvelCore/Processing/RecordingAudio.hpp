@@ -33,10 +33,10 @@ public:
     // seconds into the recording. Empty without audio tracks.
     std::vector<std::vector<float>> trackSamples(const std::filesystem::path& file) const;
 
-    // The same mix as `samples`, read from the file again at each pass, for transcribing long
-    // recordings: one track is decoded as it goes, so a pass holds one buffer at a time; several
-    // tracks are mixed whole at each pass (the mix needs them side by side). The reader must
-    // outlive it.
+    // The same mix as `samples` as speech audio, for transcribing long recordings: one track is
+    // decoded from the file again at each pass, so a pass holds one buffer at a time; several
+    // tracks are mixed whole at the first pass and the mix is kept (it needs them side by side).
+    // The reader must outlive it; one pass at a time.
     std::unique_ptr<SpeechAudio> speechAudio(const std::filesystem::path& file) const;
 
     // Appends one buffer. With `align` and a time, a gap of more than 80 samples before the

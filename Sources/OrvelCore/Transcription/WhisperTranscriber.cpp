@@ -44,19 +44,6 @@ std::vector<RecordingTranscript::Segment> segmentsOf(std::span<const SpeechSegme
     return segments;
 }
 
-// Samples already in memory, handed out in one buffer at each pass.
-class HeldSpeechAudio final : public SpeechAudio {
-public:
-    explicit HeldSpeechAudio(std::vector<float> samples)
-        : m_samples(std::move(samples)) {}
-    void read(const Buffer& onBuffer) override {
-        if (!m_samples.empty()) onBuffer(m_samples);
-    }
-
-private:
-    std::vector<float> m_samples;
-};
-
 // The first `count` samples of a pass (fewer when the audio is shorter).
 std::vector<float> opening(SpeechAudio& audio, std::size_t count) {
     std::vector<float> first;
