@@ -17,6 +17,7 @@
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
 
 #include <fcntl.h>
@@ -52,18 +53,8 @@ float weight(const std::string& name, std::size_t index) {
 
 // The child's side of the set-up: the model, installed below `dataHome`.
 int installModel(const fs::path& dataHome) {
-    const whisper::HyperParameters shape{.vocabularySize = 51864,
-                                         .audioContext = 1500,
-                                         .audioState = 512,
-                                         .audioHeads = 8,
-                                         .audioLayers = 6,
-                                         .textContext = 448,
-                                         .textState = 512,
-                                         .textHeads = 8,
-                                         .textLayers = 6,
-                                         .melBins = 80,
-                                         .fileType = 1};
-    const auto bytes = whisper::writeModelFile(whisper::describeModel(shape, whisper::TensorType::f16, weight));
+    const auto bytes = whisper::writeModelFile(
+        whisper::describeModel(whisper::test::baseEnglishShape(), whisper::TensorType::f16, weight));
     InstalledModel::installBytes(bytes, *ModelRegistry::find(modelID), dataHome);
     return 0;
 }
