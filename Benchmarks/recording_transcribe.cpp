@@ -1,13 +1,15 @@
 // Peak resident memory of `tovrin recordings transcribe` as the recording grows, never run by
 // the tests.
 //
-//   recording_transcribe [-m MINUTES,...] [-x TOVRIN]
+//   recording_transcribe [-m MINUTES,...] [-x TOVRIN] [-p PEER]
 //       writes an audio recording of each length (10 and 120 minutes unless told) into the
 //       library of a home of its own (tone bursts with a pause every few seconds, AAC in M4A as
 //       the recorder writes it), installs a random-weight model of whisper-base.en's published
 //       shape there, and runs the command (beside this program unless -x names it) on each in a
 //       fresh process, 8 threads; prints each run's peak resident memory and wall time, and each
-//       peak against the first length's.
+//       peak against the first length's. With -p, another build of the program (one from before
+//       a change, say) runs on the same recording after ours, and its peak stands beside ours as
+//       ours/theirs.
 //
 // The model and the recordings are made by child processes, so that this one stays small:
 // the kernel starts a spawned program's peak at its parent's size.
@@ -120,7 +122,7 @@ std::string writeRecording(const RecordingLibrary& library, int minutes, int ind
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: recording_transcribe [-m MINUTES,...] [-x TOVRIN]\n");
+    std::fprintf(stderr, "usage: recording_transcribe [-m MINUTES,...] [-x TOVRIN] [-p PEER]\n");
     return 64;
 }
 
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--install-model") return installModel(argv[2]);
     std::vector<int> lengths{10, 120};
     fs::path tovrin = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tovrin";
+    std::optional<fs::path> peer;
     for (int index = 1; index < argc; ++index) {
         const std::string flag = argv[index];
         if (index + 1 >= argc) return usage();
@@ -141,6 +144,8 @@ int main(int argc, char** argv) {
                 lengths.push_back(std::atoi(item.c_str()));
         } else if (flag == "-x") {
             tovrin = value;
+        } else if (flag == "-p") {
+            peer = value;
         } else {
             return usage();
         }
@@ -158,14 +163,23 @@ int main(int argc, char** argv) {
         for (std::size_t index = 0; index < lengths.size(); ++index) {
             const int minutes = lengths[index];
             const std::string id = writeRecording(library, minutes, static_cast<int>(index));
-            const Measured measured =
-                run(tovrin.string(), {"recordings", "transcribe", id, "--model", modelID}, environment);
+            const std::vector<std::string> arguments{"recordings", "transcribe", id, "--model", modelID};
+            const Measured measured = run(tovrin.string(), arguments, environment);
             if (!measured.ran) {
                 std::printf("%d min recording: tovrin recordings transcribe failed\n", minutes);
                 continue;
             }
             std::printf("%d min recording: peak %.1f MiB, %.0f s", minutes, measured.peakMiB, measured.seconds);
             if (firstPeak) std::printf(", %.2f of the %d min peak", measured.peakMiB / *firstPeak, lengths.front());
+            if (peer) {
+                const Measured theirs = run(peer->string(), arguments, environment);
+                if (theirs.ran) {
+                    std::printf("; theirs %.1f MiB, %.0f s, ours/theirs %.2f", theirs.peakMiB, theirs.seconds,
+                                measured.peakMiB / theirs.peakMiB);
+                } else {
+                    std::printf("; theirs failed");
+                }
+            }
             std::printf("\n");
             std::fflush(stdout);
             if (!firstPeak) firstPeak = measured.peakMiB;
