@@ -42,6 +42,7 @@
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ModelHubServer.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/WhisperTestModels.hpp"
 #include "Whisper/Matmul.hpp"
 #include "Whisper/ModelWriter.hpp"
 #include "Whisper/Whisper.hpp"
@@ -113,19 +114,8 @@ float noise(const std::string& name, std::size_t index) {
 }
 
 std::string baseModelFile() {
-    const whisper::HyperParameters h{.vocabularySize = 51864,
-                                     .audioContext = 1500,
-                                     .audioState = 512,
-                                     .audioHeads = 8,
-                                     .audioLayers = 6,
-                                     .textContext = 448,
-                                     .textState = 512,
-                                     .textHeads = 8,
-                                     .textLayers = 6,
-                                     .melBins = 80,
-                                     .fileType = 1};
-    const std::vector<std::byte> bytes =
-        whisper::writeModelFile(whisper::describeModel(h, whisper::TensorType::f16, noise));
+    const std::vector<std::byte> bytes = whisper::writeModelFile(
+        whisper::describeModel(whisper::test::baseEnglishShape(), whisper::TensorType::f16, noise));
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

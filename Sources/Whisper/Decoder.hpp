@@ -66,8 +66,13 @@ public:
     // Transcribes 16 kHz mono samples. Returns one result, or one per chunk with voice-activity
     // chunking.
     std::vector<TranscriptionResult> transcribe(std::span<const float> samples, const TranscribeOptions& options = {});
+    // The same for audio read in passes: with voice-activity chunking only the chunk under
+    // decode is held (a first pass finds the chunks); otherwise the audio is gathered whole.
+    std::vector<TranscriptionResult> transcribe(const AudioPass& audio, const TranscribeOptions& options = {});
 
 private:
+    Token languageFor(const TranscribeOptions& options, const std::function<std::vector<float>()>& opening);
+
     std::shared_ptr<const Model> m_model;
     std::unique_ptr<ThreadPool> m_pool;
     AudioEncoder m_encoder;

@@ -417,31 +417,77 @@ TranscriptionResult WindowDecoder::decodeChunk(std::span<const float> samples, s
     return result;
 }
 
-std::vector<TranscriptionResult> WindowDecoder::run(std::span<const float> samples) {
-    std::vector<TranscriptionResult> results;
+void WindowDecoder::decodeNext(std::vector<TranscriptionResult>& results, std::span<const float> samples,
+                               std::size_t offset, double preparation) {
     const auto started = Clock::now();
-    std::vector<AudioChunk> chunks;
-    if (m_options.chunking == Chunking::voiceActivity) {
-        chunks = voiceActivityChunks(samples);
-    }
-    if (chunks.empty()) chunks.push_back({0, samples.size()});
-    const double chunking = secondsSince(started);
-    for (std::size_t index = 0; index < chunks.size(); ++index) {
-        const auto chunkStarted = Clock::now();
-        Timings timings;
-        if (index == 0) timings.audioProcessing = chunking;
-        int segmentId = 0;
-        const AudioChunk& chunk = chunks[index];
-        TranscriptionResult result =
-            decodeChunk(samples.subspan(chunk.start, chunk.end - chunk.start), chunk.start, timings, segmentId);
-        timings.fullPipeline = secondsSince(chunkStarted) + (index == 0 ? chunking : 0.0);
-        result.timings = timings;
-        results.push_back(std::move(result));
-    }
+    Timings timings;
+    if (results.empty()) timings.audioProcessing = preparation;
+    int segmentId = 0;
+    TranscriptionResult result = decodeChunk(samples, offset, timings, segmentId);
+    timings.fullPipeline = secondsSince(started) + (results.empty() ? preparation : 0.0);
+    result.timings = timings;
+    results.push_back(std::move(result));
+}
+
+std::vector<TranscriptionResult> WindowDecoder::run(std::span<const float> samples) {
+    if (m_options.chunking == Chunking::voiceActivity)
+        return run([samples](const std::function<bool(std::span<const float>)>& onBuffer) { onBuffer(samples); });
+    std::vector<TranscriptionResult> results;
+    decodeNext(results, samples, 0, 0.0);
     return results;
 }
 
-std::vector<TranscriptionResult> Decoder::transcribe(std::span<const float> samples, const TranscribeOptions& options) {
+std::vector<TranscriptionResult> WindowDecoder::run(const AudioPass& audio) {
+    std::vector<TranscriptionResult> results;
+    if (m_options.chunking != Chunking::voiceActivity) {
+        std::vector<float> whole;
+        audio([&](std::span<const float> buffer) {
+            whole.insert(whole.end(), buffer.begin(), buffer.end());
+            return true;
+        });
+        decodeNext(results, whole, 0, 0.0);
+        return results;
+    }
+
+    // The first pass keeps only each 10 ms frame's loudness, which is all the cuts need.
+    const auto started = Clock::now();
+    FrameLoudness loudness;
+    audio([&](std::span<const float> buffer) {
+        loudness.add(buffer);
+        return true;
+    });
+    std::vector<AudioChunk> chunks = voiceActivityChunks(loudness);
+    if (chunks.empty()) chunks.push_back({0, 0});
+    const double chunking = secondsSince(started);
+
+    // The second pass decodes each chunk once it has come in whole, straight from the buffer
+    // when one holds it all.
+    std::size_t next = 0;
+    std::vector<float> gathered;
+    audio([&](std::span<const float> buffer) {
+        while (next < chunks.size() && !buffer.empty()) {
+            const AudioChunk& chunk = chunks[next];
+            const std::size_t length = chunk.end - chunk.start;
+            const std::size_t taken = std::min(buffer.size(), length - gathered.size());
+            if (gathered.empty() && taken == length) {
+                decodeNext(results, buffer.first(taken), chunk.start, chunking);
+            } else {
+                gathered.insert(gathered.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+                if (gathered.size() < length) return true;
+                decodeNext(results, gathered, chunk.start, chunking);
+                gathered.clear();
+            }
+            buffer = buffer.subspan(taken);
+            ++next;
+        }
+        return next < chunks.size();
+    });
+    // Audio that ends sooner the second time (or none at all) ends with what came.
+    if (next < chunks.size()) decodeNext(results, gathered, chunks[next].start, chunking);
+    return results;
+}
+
+Token Decoder::languageFor(const TranscribeOptions& options, const std::function<std::vector<float>()>& opening) {
     const Tokenizer& tokens = tokenizer();
     if (options.sampleLength < 1 || options.topK < 1 || options.temperature < 0.0f ||
         options.temperatureIncrement < 0.0f || options.temperatureFallbackCount < 0) {
@@ -456,13 +502,35 @@ std::vector<TranscriptionResult> Decoder::transcribe(std::span<const float> samp
                 throw DecodeError(DecodeError::Case::unknownLanguage,
                                   "the model has no language '" + *options.language + "'");
             language = *token;
-        } else if (options.detectLanguage && !samples.empty()) {
-            language =
-                detectLanguage(samples.first(std::min<std::size_t>(samples.size(), windowSamples))).front().token;
+        } else if (options.detectLanguage) {
+            const std::vector<float> first = opening();
+            if (!first.empty()) language = detectLanguage(first).front().token;
         }
     }
+    return language;
+}
+
+std::vector<TranscriptionResult> Decoder::transcribe(std::span<const float> samples, const TranscribeOptions& options) {
+    const Token language = languageFor(options, [samples] {
+        const auto first = samples.first(std::min<std::size_t>(samples.size(), windowSamples));
+        return std::vector<float>(first.begin(), first.end());
+    });
     WindowDecoder windows(*this, options, language);
     return windows.run(samples);
+}
+
+std::vector<TranscriptionResult> Decoder::transcribe(const AudioPass& audio, const TranscribeOptions& options) {
+    const Token language = languageFor(options, [&audio] {
+        std::vector<float> first;
+        audio([&first](std::span<const float> buffer) {
+            const std::size_t taken = std::min(buffer.size(), windowSamples - first.size());
+            first.insert(first.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+            return first.size() < windowSamples;
+        });
+        return first;
+    });
+    WindowDecoder windows(*this, options, language);
+    return windows.run(audio);
 }
 
 } // namespace tovrin::whisper

@@ -16,6 +16,11 @@ namespace tovrin::whisper {
 
 enum class Task { transcribe, translate };
 
+// Audio read in order a buffer at a time: each call hands every sample from the first on to
+// `onBuffer`, which returns false to end the pass there. Long audio is read this way twice, once
+// to chunk it and once to decode it, instead of being held whole.
+using AudioPass = std::function<void(const std::function<bool(std::span<const float>)>& onBuffer)>;
+
 enum class Chunking {
     none,          // windows follow the timestamps the model predicts, as Whisper seeks
     voiceActivity, // long audio is first cut at silences into chunks of at most 30 s

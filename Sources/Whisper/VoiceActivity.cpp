@@ -10,24 +10,14 @@ namespace {
 constexpr std::size_t frameLength = 160; // 10 ms
 
 std::vector<float> frameLoudness(std::span<const float> samples) {
-    std::vector<float> loudness((samples.size() + frameLength - 1) / frameLength);
-    for (std::size_t frame = 0; frame < loudness.size(); ++frame) {
-        const std::size_t begin = frame * frameLength;
-        const std::size_t end = std::min(samples.size(), begin + frameLength);
-        double sum = 0.0;
-        for (std::size_t i = begin; i < end; ++i)
-            sum += static_cast<double>(samples[i]) * samples[i];
-        loudness[frame] = static_cast<float>(std::sqrt(sum / static_cast<double>(end - begin)));
-    }
-    return loudness;
+    FrameLoudness loudness;
+    loudness.add(samples);
+    return loudness.frames();
 }
 
-} // namespace
-
-std::vector<bool> voicedFrames(std::span<const float> samples) {
-    const std::vector<float> loudness = frameLoudness(samples);
+std::vector<bool> voicedOf(std::span<const float> loudness) {
     if (loudness.empty()) return {};
-    std::vector<float> sorted = loudness;
+    std::vector<float> sorted(loudness.begin(), loudness.end());
     const std::size_t rank = std::min(sorted.size() - 1, sorted.size() * 99 / 100);
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(rank), sorted.end());
     const float threshold = std::max(0.003f, 0.05f * sorted[rank]);
@@ -37,14 +27,45 @@ std::vector<bool> voicedFrames(std::span<const float> samples) {
     return voiced;
 }
 
+} // namespace
+
+void FrameLoudness::add(std::span<const float> samples) {
+    m_samples += samples.size();
+    for (const float sample : samples) {
+        m_sum += static_cast<double>(sample) * sample;
+        if (++m_inFrame == frameLength) {
+            m_frames.push_back(static_cast<float>(std::sqrt(m_sum / static_cast<double>(frameLength))));
+            m_sum = 0.0;
+            m_inFrame = 0;
+        }
+    }
+}
+
+std::vector<float> FrameLoudness::frames() const {
+    std::vector<float> frames = m_frames;
+    if (m_inFrame > 0) frames.push_back(static_cast<float>(std::sqrt(m_sum / static_cast<double>(m_inFrame))));
+    return frames;
+}
+
+std::vector<bool> voicedFrames(std::span<const float> samples) {
+    return voicedOf(frameLoudness(samples));
+}
+
 std::vector<AudioChunk> voiceActivityChunks(std::span<const float> samples, std::size_t longest) {
+    FrameLoudness loudness;
+    loudness.add(samples);
+    return voiceActivityChunks(loudness, longest);
+}
+
+std::vector<AudioChunk> voiceActivityChunks(const FrameLoudness& frames, std::size_t longest) {
+    const std::size_t sampleCount = frames.sampleCount();
+    const std::vector<float> loudness = frames.frames();
     std::vector<AudioChunk> chunks;
-    if (samples.empty()) return chunks;
+    if (sampleCount == 0) return chunks;
     const std::size_t longestFrames = std::max<std::size_t>(2, longest / frameLength);
-    const std::vector<float> loudness = frameLoudness(samples);
-    const std::vector<bool> voiced = voicedFrames(samples);
+    const std::vector<bool> voiced = voicedOf(loudness);
     std::size_t start = 0; // in frames
-    while (samples.size() - start * frameLength > longest) {
+    while (sampleCount - start * frameLength > longest) {
         // Candidate cut frames: the second half of the longest chunk that could start here.
         const std::size_t from = start + longestFrames / 2;
         const std::size_t to = start + longestFrames; // exclusive; the cut frame begins the next chunk
@@ -76,7 +97,7 @@ std::vector<AudioChunk> voiceActivityChunks(std::span<const float> samples, std:
         chunks.push_back({start * frameLength, cut * frameLength});
         start = cut;
     }
-    chunks.push_back({start * frameLength, samples.size()});
+    chunks.push_back({start * frameLength, sampleCount});
     return chunks;
 }
 

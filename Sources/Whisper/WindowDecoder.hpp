@@ -29,6 +29,7 @@ public:
 
     // Every window of the samples (chunked first when the options ask for it).
     std::vector<TranscriptionResult> run(std::span<const float> samples);
+    std::vector<TranscriptionResult> run(const AudioPass& audio);
 
     // One window, once the decoder has its audio: prefill feeds the prompt and start tokens,
     // then each sample call decodes the window at one temperature from there.
@@ -38,6 +39,9 @@ public:
 private:
     TranscriptionResult decodeChunk(std::span<const float> samples, std::size_t offset, Timings& timings,
                                     int& segmentId);
+    // Decodes one chunk as the next result; `preparation` is counted with the first.
+    void decodeNext(std::vector<TranscriptionResult>& results, std::span<const float> samples, std::size_t offset,
+                    double preparation);
     void filter(std::vector<float>& logits, const std::vector<Token>& sampled) const;
     Token choose(const std::vector<float>& logits, float temperature);
     std::string segmentText(std::span<const Token> tokens) const;

@@ -12,12 +12,15 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
 #include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/WhisperTestModels.hpp"
+#include "Whisper/ModelWriter.hpp"
 
 using namespace std::chrono_literals;
 
@@ -217,6 +220,27 @@ TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
     EXPECT_EQ(result.output.rfind(model.id + " · audio ", 0), 0u) << result.output;
     EXPECT_NE(result.output.find("\n\n# Spoken\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("fox"), std::string::npos) << result.output;
+}
+
+TEST_F(AppCommandsTest, transcribeReadsALongRecordingFromItsFileAsTheDecodeGoes) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg makes the recording";
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    // A small random-weight model in the catalogue entry's place: the road, not the words.
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                 *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    auto info = library.create(std::chrono::system_clock::now(), RecordingInfo::Kind::audio);
+    info.title = "Long";
+    // 70 s of tone bursts with a pause every 7 s: more than one 30-second chunk.
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*220*t)*lt(mod(t\\,7)\\,6):s=48000:d=70",
+                            "-c:a", "aac", library.file(info.id, info.videoFile).string()});
+    info.duration = 70;
+    library.save(info);
+
+    const auto result = tovrin({"recordings", "transcribe", info.id, "--model", "whisper-base.en"});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.rfind("whisper-base.en · audio 70.0 s · ", 0), 0u) << result.output;
+    EXPECT_NE(result.output.find("\n\n# Long\n"), std::string::npos) << result.output;
 }
 
 TEST_F(AppCommandsTest, doctorEndsWithOneOnlyWhenACheckFails) {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "OrvelCore/Processing/RecordingAudio.hpp"
+#include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
 #include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/WhisperTestModels.hpp"
 
 namespace tovrin {
 namespace {
@@ -105,6 +107,59 @@ TEST_F(ProcessingMedia, readsEachTrackOnTheRecordingsTimelineAndTheMix) {
     const auto mixed = audio.samples(file);
     EXPECT_NEAR(double(mixed.size()) / 16000, 4.0, 0.05);
     EXPECT_GT(rms(mixed, 2.2, 3.8), rms(mixed, 0.2, 1.8) * 1.2);
+}
+
+TEST_F(ProcessingMedia, theAudioReadInPassesIsWhatTheWholeReadGivesAndStopsWhenAsked) {
+    const auto audioOnly = folder / "Tovrin 2025-01-02 11.00.00.m4a";
+    SpeechFixtures::ffmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "aac", audioOnly.string()});
+    RecordingAudio audio(reader);
+    for (const auto& file : {audioOnly, screenRecording()}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto passes = audio.speechAudio(file);
+        const std::vector<float> whole = audio.samples(file);
+        ASSERT_GT(whole.size(), 16000u * 2);
+        EXPECT_EQ(passes->whole(), whole);
+        EXPECT_EQ(passes->whole(), whole) << "a second pass reads the same";
+        int buffers = 0;
+        passes->read([&buffers](std::span<const float>) {
+            ++buffers;
+            return false;
+        });
+        EXPECT_EQ(buffers, 1) << "the pass ends where it is told to";
+    }
+    EXPECT_THROW(audio.speechAudio(folder / "missing.m4a")->whole(), MediaReaderError);
+}
+
+TEST_F(ProcessingMedia, aRecordingDecodedFromItsFileInPassesHasTheTranscriptOfItsWholeSamples) {
+    // 70 s of tone bursts with a pause every 7 s: three voice-activity chunks.
+    const auto file = folder / "Tovrin 2025-01-02 12.00.00.m4a";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i",
+                            "aevalsrc=0.2*sin(2*PI*(200+50*sin(t))*t)*lt(mod(t\\,7)\\,6):s=48000:d=70", "-c:a", "aac",
+                            file.string()});
+    const auto modelFile = folder / "model.bin";
+    const auto bytes = whisper::writeModelFile(whisper::test::tinyModel());
+    std::ofstream(modelFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    WhisperSpeechEngine engine;
+    const auto model = engine.load(modelFile, {.threads = 2, .prewarm = false});
+    SpeechDecodingOptions options;
+    options.language = "en";
+    options.sampleLength = 8;
+    options.temperatureFallbackCount = 0;
+    options.chunking = SpeechChunking::voiceActivity;
+
+    RecordingAudio audio(reader);
+    const auto expected = model->transcribe(audio.samples(file), options);
+    const auto results = model->transcribeInPasses(*audio.speechAudio(file), options);
+    ASSERT_GE(expected.size(), 3u);
+    ASSERT_FALSE(expected[0].segments.empty()) << "the model says something to compare";
+    ASSERT_EQ(results.size(), expected.size());
+    for (std::size_t index = 0; index < results.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(results[index].text, expected[index].text);
+        EXPECT_EQ(results[index].segments, expected[index].segments);
+    }
 }
 
 TEST_F(ProcessingMedia, readsPicturesAtTheAskedMoments) {

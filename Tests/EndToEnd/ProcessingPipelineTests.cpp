@@ -198,7 +198,7 @@ protected:
             },
             .isCached = [](const TranscriptionModel&) { return false; },
             .findModel = [](const std::string& name) { return ModelRegistry::find(name); },
-            .samples = [this](const fs::path& media) { return RecordingAudio(reader).samples(media); },
+            .audio = [this](const fs::path& media) { return RecordingAudio(reader).speechAudio(media); },
             .identifySpeakers =
                 [&speakers](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,

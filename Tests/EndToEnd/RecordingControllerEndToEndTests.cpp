@@ -76,7 +76,7 @@ struct LinuxRecording {
                 },
             .isCached = [](const TranscriptionModel&) { return true; },
             .findModel = [](const std::string&) { return std::nullopt; },
-            .samples = [this](const std::filesystem::path& media) { return RecordingAudio(reader).samples(media); },
+            .audio = [this](const std::filesystem::path& media) { return RecordingAudio(reader).speechAudio(media); },
             .identifySpeakers = [](const SpeakerIdentification::Input& input) { return input.transcript; },
             .notes = notes,
             .allowsCapture = [] { return true; },

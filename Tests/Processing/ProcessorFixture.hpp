@@ -63,12 +63,12 @@ protected:
                 model.id = id;
                 return model;
             },
-            .samples =
-                [this](const std::filesystem::path& media) {
+            .audio =
+                [this](const std::filesystem::path& media) -> std::shared_ptr<SpeechAudio> {
                     std::lock_guard lock(soundMutex);
                     ++soundReads;
                     if (soundFailure) throw std::runtime_error(*soundFailure);
-                    return std::vector<float>(16000, 0.1f);
+                    return std::make_shared<HeldSpeechAudio>(std::vector<float>(16000, 0.1f));
                     (void)media;
                 },
             .identifySpeakers =

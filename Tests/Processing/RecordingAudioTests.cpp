@@ -86,5 +86,78 @@ TEST_F(RecordingAudioTest, failsWithoutPartialResults) {
     EXPECT_THROW(audio.samples(file), MediaReaderError);
 }
 
+TEST_F(RecordingAudioTest, speechAudioDecodesTheFileAgainAtEachPassAndMixesAsTheWholeReadDoes) {
+    struct Case {
+        const char* name;
+        std::vector<FakeMediaReader::Track> tracks;
+        int readsPerPass; // of the file, after the first pass
+    };
+    const Case cases[] = {
+        {"one track", {{{{ones(10), 0.0}, {ones(5, 0.5f), 10.0 / 16000}}, std::nullopt}}, 1},
+        {"two tracks", {{{{ones(102, 0.25f), 0.0}}, std::nullopt}, {{{ones(4, 0.5f), 100.0 / 16000}}, std::nullopt}}, 2},
+        // Longer than the blocks the tracks are mixed in, with a gap and a step back in the second.
+        {"two long tracks",
+         {{{{ones(80000, 0.25f), 0.0}}, std::nullopt},
+          {{{ones(16000, 0.5f), 0.0}, {ones(16000, 0.125f), 3.0}, {ones(20000, 0.75f), 3.5}}, std::nullopt}},
+         2},
+        {"three tracks, one of them empty",
+         {{{{ones(40000, 0.25f), 0.0}}, std::nullopt}, {{}, std::nullopt}, {{{ones(100, 0.5f), 2.0}}, std::nullopt}},
+         3},
+        {"no tracks", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracks(c.tracks);
+        const std::vector<float> whole = audio.samples(file);
+        const auto passes = audio.speechAudio(file);
+        EXPECT_EQ(passes->whole(), whole);
+        const int before = reader.audioReads;
+        EXPECT_EQ(passes->whole(), whole);
+        EXPECT_EQ(reader.audioReads - before, c.readsPerPass);
+    }
+
+    // A pass told to stop gets no more buffers; a failed read fails the pass.
+    const std::vector<FakeMediaReader::Track> stopped[] = {
+        {{{{ones(10), 0.0}, {ones(10), 10.0 / 16000}}, std::nullopt}},
+        {{{{ones(50000), 0.0}}, std::nullopt}, {{{ones(50000), 0.0}}, std::nullopt}},
+    };
+    for (const auto& stoppedTracks : stopped) {
+        tracks(stoppedTracks);
+        int buffers = 0;
+        audio.speechAudio(file)->read([&buffers](std::span<const float>) { return ++buffers < 1; });
+        EXPECT_EQ(buffers, 1);
+    }
+    const std::vector<FakeMediaReader::Track> failing[] = {
+        {{{{ones(10), 0.0}, {ones(10), 10.0 / 16000}}, 1}},
+        {{{{ones(50000), 0.0}}, std::nullopt}, {{{ones(10), 0.0}, {ones(10), 10.0 / 16000}}, 1}},
+    };
+    for (const auto& failingTracks : failing) {
+        tracks(failingTracks);
+        EXPECT_THROW(audio.speechAudio(file)->whole(), MediaReaderError);
+    }
+}
+
+TEST_F(RecordingAudioTest, aBufferAppendedAfterSamplesHandedOutCountsItsTimeFromTheTracksStart) {
+    struct Case {
+        const char* name;
+        double time; // seconds
+        std::size_t expectedSize;
+    };
+    // 1,000 samples handed out, 500 still gathered: the track's end is at 1,500.
+    const Case cases[] = {
+        {"within the slack: appended", 1450.0 / 16000, 510},
+        {"a gap: silence first", 2000.0 / 16000, 1010},
+        {"a step back: cut back", 1200.0 / 16000, 210},
+        {"back before what was handed out: cut to it", 500.0 / 16000, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> gathered = ones(500);
+        RecordingAudio::append(gathered, ones(10, 2.0f), c.time, true, 1000);
+        ASSERT_EQ(gathered.size(), c.expectedSize);
+        EXPECT_EQ(gathered[c.expectedSize - 10], 2.0f);
+    }
+}
+
 } // namespace
 } // namespace tovrin

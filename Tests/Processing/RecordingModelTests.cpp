@@ -124,10 +124,10 @@ public:
     bool isLoaded() const override { return m_inner->isLoaded(); }
     void warmUp(Completion<void> completion) override { m_inner->warmUp(std::move(completion)); }
     void retire(Completion<void> completion) override { m_inner->retire(std::move(completion)); }
-    void transcribeRecording(std::vector<float> samples, TranscriptionContext context,
+    void transcribeRecording(std::shared_ptr<SpeechAudio> audio, TranscriptionContext context,
                              std::function<void(Segments)> onSegments,
                              Completion<RecordingTranscript> completion) override {
-        m_inner->transcribeRecording(std::move(samples), std::move(context), std::move(onSegments),
+        m_inner->transcribeRecording(std::move(audio), std::move(context), std::move(onSegments),
                                      std::move(completion));
     }
 

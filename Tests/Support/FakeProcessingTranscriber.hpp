@@ -51,8 +51,10 @@ public:
             if (completion) completion(Result<void>::success());
         });
     }
-    void transcribeRecording(std::vector<float> samples, TranscriptionContext, std::function<void(Segments)> onSegments,
+    void transcribeRecording(std::shared_ptr<SpeechAudio> audio, TranscriptionContext,
+                             std::function<void(Segments)> onSegments,
                              Completion<RecordingTranscript> completion) override {
+        std::vector<float> samples = audio->whole();
         ++transcriptions;
         sampleCounts.push_back(samples.size());
         if (onSegments && !streamed.empty()) onSegments(streamed);

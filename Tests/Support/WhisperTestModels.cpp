@@ -20,6 +20,20 @@ HyperParameters tinyShape(int vocabularySize) {
                            .fileType = 0};
 }
 
+HyperParameters baseEnglishShape() {
+    return HyperParameters{.vocabularySize = 51864,
+                           .audioContext = 1500,
+                           .audioState = 512,
+                           .audioHeads = 8,
+                           .audioLayers = 6,
+                           .textContext = 448,
+                           .textState = 512,
+                           .textHeads = 8,
+                           .textLayers = 6,
+                           .melBins = 80,
+                           .fileType = 1};
+}
+
 ModelDescription tinyModel(TensorType type, int vocabularySize) {
     static std::mutex lock;
     static std::map<std::pair<TensorType, int>, ModelDescription> made;

@@ -13,6 +13,9 @@ namespace tovrin::whisper::test {
 // A model small enough to load and encode in milliseconds (32 wide, one layer each side).
 HyperParameters tinyShape(int vocabularySize = 51864);
 
+// The published base.en shape (512 wide, six layers each side, f16 matrices), for benchmarks.
+HyperParameters baseEnglishShape();
+
 // The description of a tiny model with small pseudo-random f32 (or `type`) weights.
 ModelDescription tinyModel(TensorType type = TensorType::f32, int vocabularySize = 51864);
 

@@ -411,6 +411,98 @@ TEST(Decoding, voiceActivityChunkingDecodesEachChunkOnItsOwnClock) {
     }
 }
 
+// Audio handed out in buffers of `size` samples, counting the passes asked for.
+struct BufferedAudio {
+    std::span<const float> samples;
+    std::size_t size;
+    int passes = 0;
+
+    AudioPass pass() {
+        return [this](const std::function<bool(std::span<const float>)>& onBuffer) {
+            ++passes;
+            for (std::size_t at = 0; at < samples.size(); at += size) {
+                if (!onBuffer(samples.subspan(at, std::min(size, samples.size() - at)))) return;
+            }
+        };
+    }
+};
+
+TEST(VoiceActivity, loudnessGatheredBufferByBufferCutsWhereTheWholeAudioDoes) {
+    const std::vector<float> samples = speechWithPauses();
+    const std::vector<AudioChunk> whole = voiceActivityChunks(samples);
+    ASSERT_EQ(whole.size(), 3u);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{159}, std::size_t{160}, std::size_t{161},
+                                   std::size_t{48001}, samples.size()}) {
+        SCOPED_TRACE(size);
+        FrameLoudness loudness;
+        BufferedAudio audio{samples, size};
+        audio.pass()([&](std::span<const float> buffer) {
+            loudness.add(buffer);
+            return true;
+        });
+        EXPECT_EQ(loudness.sampleCount(), samples.size());
+        const std::vector<AudioChunk> gathered = voiceActivityChunks(loudness);
+        ASSERT_EQ(gathered.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(gathered[i].start, whole[i].start);
+            EXPECT_EQ(gathered[i].end, whole[i].end);
+        }
+    }
+}
+
+TEST(Decoding, audioReadInPassesDecodesAsTheWholeSamplesDo) {
+    // Random weights, so that what is decoded depends on the audio each chunk is given.
+    const std::vector<std::byte> file = writeModelFile(tinyModel());
+    const auto model = Model::fromBytes(file);
+    TranscribeOptions options = withoutThresholds();
+    options.sampleLength = 6;
+    options.temperatureFallbackCount = 0;
+    options.chunking = Chunking::voiceActivity;
+    const std::vector<float> samples = speechWithPauses();
+    const auto expected = transcribe(model, samples, options);
+    ASSERT_EQ(expected.size(), 3u);
+    std::size_t tokens = 0;
+    for (const auto& result : expected)
+        tokens += result.text.size();
+    ASSERT_GT(tokens, 0u) << "the model says something to compare";
+
+    Decoder decoder(model, {.threads = testThreads});
+    for (const std::size_t size : {std::size_t{1000}, std::size_t{160 * 301}, samples.size()}) {
+        SCOPED_TRACE(size);
+        BufferedAudio audio{samples, size};
+        const auto results = decoder.transcribe(audio.pass(), options);
+        EXPECT_EQ(audio.passes, 2) << "one pass to chunk, one to decode";
+        ASSERT_EQ(results.size(), expected.size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(results[i].start, expected[i].start);
+            EXPECT_EQ(results[i].duration, expected[i].duration);
+            EXPECT_EQ(results[i].text, expected[i].text);
+            ASSERT_EQ(results[i].segments.size(), expected[i].segments.size());
+            for (std::size_t j = 0; j < results[i].segments.size(); ++j) {
+                EXPECT_EQ(results[i].segments[j].start, expected[i].segments[j].start);
+                EXPECT_EQ(results[i].segments[j].end, expected[i].segments[j].end);
+                EXPECT_EQ(results[i].segments[j].tokens, expected[i].segments[j].tokens);
+            }
+        }
+    }
+
+    // Audio that comes up shorter on the second pass ends with the chunk it reached.
+    int pass = 0;
+    const AudioPass shrinking = [&](const std::function<bool(std::span<const float>)>& onBuffer) {
+        const std::span<const float> all(samples);
+        onBuffer(++pass == 1 ? all : all.first(samples.size() / 2));
+    };
+    const auto cut = decoder.transcribe(shrinking, options);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[1].start, expected[1].start);
+    EXPECT_EQ(cut[1].duration, static_cast<double>(samples.size() / 2) / sampleRate - expected[1].start);
+    // Nothing at all to read is one empty result, as for empty samples.
+    const auto none = decoder.transcribe([](const auto&) {}, options);
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_TRUE(none[0].segments.empty());
+}
+
 TEST(Decoding, languageDetectionScoresTheLanguageTokens) {
     // The large-v3 layout: <|de|> and <|fr|> lead, everything else is far behind.
     const Tokenizer layout(syntheticVocabulary(50257), 51866);

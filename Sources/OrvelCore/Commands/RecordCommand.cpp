@@ -1,6 +1,7 @@
 #include "OrvelCore/Commands/RecordCommand.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,6 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
-#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Processing/RecordingAudio.hpp"
@@ -34,6 +34,26 @@ std::string formatted(const char* format, double value) {
 class RecordError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Passes over a recording's audio, counting how long the longest one ran: the audio's length.
+class CountedAudio final : public SpeechAudio {
+public:
+    explicit CountedAudio(std::unique_ptr<SpeechAudio> audio)
+        : m_audio(std::move(audio)) {}
+    void read(const Buffer& onBuffer) override {
+        std::size_t count = 0;
+        m_audio->read([&](std::span<const float> buffer) {
+            count += buffer.size();
+            return onBuffer(buffer);
+        });
+        m_longest = std::max(m_longest.load(), count);
+    }
+    std::size_t longestPass() const { return m_longest; }
+
+private:
+    std::unique_ptr<SpeechAudio> m_audio;
+    std::atomic<std::size_t> m_longest = 0;
 };
 
 } // namespace
@@ -192,7 +212,6 @@ void transcribe(const std::string& id, const std::string& modelID, const Transcr
     std::optional<Result<std::string>> outcome;
     const auto fail = [&](std::exception_ptr error) { outcome = Result<std::string>::failure(std::move(error)); };
     const auto loadStart = services.clock.uptime();
-    SerialQueue reading("tovrin.transcribe.read");
     double loadSeconds = 0;
 
     transcriber->warmUp({}, [&](Result<void> warmed) {
@@ -205,26 +224,19 @@ void transcribe(const std::string& id, const std::string& modelID, const Transcr
             return;
         }
         loadSeconds = secondsOf(services.clock.uptime() - loadStart);
-        reading.post([&] {
-            auto samples =
-                Result<std::vector<float>>::capture([&] { return RecordingAudio(services.reader).samples(mediaFile); });
-            services.mainQueue.post([&, samples = std::move(samples)]() mutable {
-                if (!samples.ok()) return fail(samples.error());
-                const double audioSeconds = static_cast<double>(samples.value().size()) / RecordingAudio::sampleRate;
-                const auto transcribeStart = services.clock.uptime();
-                transcriber->transcribeRecording(
-                    std::move(samples.value()), TranscriptionContext{}, {},
-                    [&, audioSeconds, transcribeStart](Result<RecordingTranscript> transcript) {
-                        if (!transcript.ok()) return fail(transcript.error());
-                        const double transcribeSeconds = secondsOf(services.clock.uptime() - transcribeStart);
-                        const auto& value = transcript.value();
-                        outcome =
-                            Result<std::string>::success(timingsLine(model->id, audioSeconds, loadSeconds,
-                                                                     transcribeSeconds, value.language.value_or("?")) +
-                                                         "\n\n" + value.markdown(info->displayTitle()));
-                    });
+        // The audio is read from the file as the decode goes, so a long recording is never held whole.
+        auto audio = std::make_shared<CountedAudio>(RecordingAudio(services.reader).speechAudio(mediaFile));
+        const auto transcribeStart = services.clock.uptime();
+        transcriber->transcribeRecordingFrom(
+            audio, TranscriptionContext{}, {}, [&, audio, transcribeStart](Result<RecordingTranscript> transcript) {
+                if (!transcript.ok()) return fail(transcript.error());
+                const double transcribeSeconds = secondsOf(services.clock.uptime() - transcribeStart);
+                const double audioSeconds = static_cast<double>(audio->longestPass()) / RecordingAudio::sampleRate;
+                const auto& value = transcript.value();
+                outcome = Result<std::string>::success(timingsLine(model->id, audioSeconds, loadSeconds,
+                                                                   transcribeSeconds, value.language.value_or("?")) +
+                                                       "\n\n" + value.markdown(info->displayTitle()));
             });
-        });
     });
     services.mainQueue.runUntil([&] { return outcome.has_value(); });
     if (!outcome->ok()) {

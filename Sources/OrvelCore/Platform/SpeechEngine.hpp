@@ -105,6 +105,40 @@ public:
     virtual std::int32_t firstSpecialToken() const = 0;
 };
 
+// Audio handed out in order a buffer at a time, as often as asked, so that a long recording can
+// be read from its file in passes instead of being held whole. Each `read` hands every sample
+// from the first on to `onBuffer`, which returns false to end that pass early; it throws the
+// errors of whatever it reads from.
+class SpeechAudio {
+public:
+    using Buffer = std::function<bool(std::span<const float> samples)>;
+    virtual ~SpeechAudio() = default;
+    virtual void read(const Buffer& onBuffer) = 0;
+
+    // One whole pass gathered.
+    std::vector<float> whole() {
+        std::vector<float> samples;
+        read([&samples](std::span<const float> buffer) {
+            samples.insert(samples.end(), buffer.begin(), buffer.end());
+            return true;
+        });
+        return samples;
+    }
+};
+
+// Samples already in memory, handed out in one buffer at each pass.
+class HeldSpeechAudio final : public SpeechAudio {
+public:
+    explicit HeldSpeechAudio(std::vector<float> samples)
+        : m_samples(std::move(samples)) {}
+    void read(const Buffer& onBuffer) override {
+        if (!m_samples.empty()) onBuffer(m_samples);
+    }
+
+private:
+    std::vector<float> m_samples;
+};
+
 class SpeechModel {
 public:
     virtual ~SpeechModel() = default;
@@ -126,6 +160,11 @@ public:
     // engine's errors.
     virtual std::vector<SpeechResult> transcribe(std::span<const float> samples,
                                                  const SpeechDecodingOptions& options) = 0;
+    // The same decode of audio read in passes. An engine that chunks by voice activity keeps
+    // only the chunk it decodes; this one gathers the audio whole first.
+    virtual std::vector<SpeechResult> transcribeInPasses(SpeechAudio& audio, const SpeechDecodingOptions& options) {
+        return transcribe(audio.whole(), options);
+    }
 };
 
 class SpeechEngine {

@@ -14,11 +14,11 @@ public:
     bool isLoaded() const override { return m_transcriber->isLoaded(); }
     void warmUp(Completion<void> completion) override { m_transcriber->warmUp({}, std::move(completion)); }
     void retire(Completion<void> completion) override { m_transcriber->unload(std::move(completion)); }
-    void transcribeRecording(std::vector<float> samples, TranscriptionContext context,
+    void transcribeRecording(std::shared_ptr<SpeechAudio> audio, TranscriptionContext context,
                              std::function<void(Segments)> onSegments,
                              Completion<RecordingTranscript> completion) override {
-        m_transcriber->transcribeRecording(std::move(samples), std::move(context), std::move(onSegments),
-                                           std::move(completion));
+        m_transcriber->transcribeRecordingFrom(std::move(audio), std::move(context), std::move(onSegments),
+                                               std::move(completion));
     }
     std::shared_ptr<WhisperTranscriber> whisper() const override { return m_transcriber; }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Platform/SpeechEngine.hpp"
 #include "OrvelCore/Transcription/RecordingTranscript.hpp"
 #include "OrvelCore/Transcription/TranscriptionContext.hpp"
 
@@ -28,7 +29,8 @@ public:
     virtual void warmUp(Completion<void> completion) = 0;
     // The transcriber is never used again; a loaded engine gives its memory back.
     virtual void retire(Completion<void> completion) = 0;
-    virtual void transcribeRecording(std::vector<float> samples, TranscriptionContext context,
+    // `audio` is read on the transcriber's own thread, as often as the decode needs.
+    virtual void transcribeRecording(std::shared_ptr<SpeechAudio> audio, TranscriptionContext context,
                                      std::function<void(Segments)> onSegments,
                                      Completion<RecordingTranscript> completion) = 0;
 

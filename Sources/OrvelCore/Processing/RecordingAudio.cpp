@@ -2,18 +2,144 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace tovrin {
+namespace {
+
+// The reader has no way to stop early: a read that has enough leaves it by throwing this.
+struct Enough {};
+
+// One track laid on the recording's timeline, decoded on a thread of its own a little ahead
+// of the mix that takes it. Samples within a second of the decoded end may still be cut back
+// by the next buffer's time, so only those behind that are handed out before the track ends.
+class TimelineTrack {
+public:
+    static constexpr std::size_t settling = RecordingAudio::sampleRate; // 1 s
+
+    TimelineTrack(MediaReader& reader, const std::filesystem::path& file, std::size_t track, std::size_t block)
+        : m_block(block)
+        , m_thread([this, &reader, file, track] { decode(reader, file, track); }) {}
+
+    ~TimelineTrack() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // The next settled samples, `m_block` of them unless the track has ended; rethrows the
+    // read's failure.
+    std::vector<float> take() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_ended || m_pending.size() >= m_block + settling; });
+        if (m_failure) std::rethrow_exception(m_failure);
+        const std::size_t count = std::min(m_block, m_pending.size());
+        std::vector<float> taken(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+        m_taken += count;
+        lock.unlock();
+        m_changed.notify_all();
+        return taken;
+    }
+
+private:
+    void decode(MediaReader& reader, const std::filesystem::path& file, std::size_t track) {
+        std::exception_ptr failure;
+        try {
+            reader.readAudio(file, track, MediaReader::speechSampleRate,
+                             [this](std::span<const float> buffer, std::optional<double> time) {
+                                 std::unique_lock lock(m_mutex);
+                                 RecordingAudio::append(m_pending, buffer, time, true, m_taken);
+                                 m_changed.notify_all();
+                                 m_changed.wait(lock, [this] {
+                                     return m_stopping || m_pending.size() < m_block + settling;
+                                 });
+                                 if (m_stopping) throw Enough{};
+                             });
+        } catch (const Enough&) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+            m_failure = failure;
+        }
+        m_changed.notify_all();
+    }
+
+    const std::size_t m_block;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<float> m_pending; // decoded, not yet taken
+    std::size_t m_taken = 0;
+    bool m_ended = false;
+    bool m_stopping = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
+class FileSpeechAudio final : public SpeechAudio {
+public:
+    FileSpeechAudio(MediaReader& reader, std::filesystem::path file)
+        : m_reader(reader)
+        , m_file(std::move(file)) {}
+
+    void read(const Buffer& onBuffer) override {
+        const std::size_t tracks = m_reader.audioTrackCount(m_file);
+        if (tracks == 0) return;
+        if (tracks == 1) {
+            try {
+                m_reader.readAudio(m_file, 0, MediaReader::speechSampleRate,
+                                   [&onBuffer](std::span<const float> buffer, std::optional<double>) {
+                                       if (!onBuffer(buffer)) throw Enough{};
+                                   });
+            } catch (const Enough&) {
+            }
+            return;
+        }
+        // Several tracks play at once: each is decoded beside the others and added in, a block
+        // at a time, in the order and to the length the whole mix has.
+        constexpr std::size_t block = RecordingAudio::sampleRate; // 1 s
+        std::vector<std::unique_ptr<TimelineTrack>> timeline;
+        for (std::size_t track = 0; track < tracks; ++track)
+            timeline.push_back(std::make_unique<TimelineTrack>(m_reader, m_file, track, block));
+        std::vector<float> mixed;
+        for (;;) {
+            mixed.clear();
+            for (const auto& track : timeline) {
+                const std::vector<float> taken = track->take();
+                if (mixed.size() < taken.size()) mixed.resize(taken.size(), 0.0f);
+                for (std::size_t index = 0; index < taken.size(); ++index)
+                    mixed[index] += taken[index];
+            }
+            if (mixed.empty() || !onBuffer(mixed)) return;
+        }
+    }
+
+private:
+    MediaReader& m_reader;
+    std::filesystem::path m_file;
+};
+
+} // namespace
 
 void RecordingAudio::append(std::vector<float>& gathered, std::span<const float> buffer, std::optional<double> time,
-                            bool align) {
+                            bool align, std::size_t handedOut) {
     if (align && time && std::isfinite(*time)) {
         const double rounded = std::round(*time * sampleRate); // halves away from zero
         const auto target = static_cast<std::size_t>(std::max(0.0, rounded));
-        if (gathered.size() + alignmentSlack < target) {
-            gathered.resize(target, 0.0f);
-        } else if (target + alignmentSlack < gathered.size()) {
-            gathered.resize(target);
+        const std::size_t end = handedOut + gathered.size();
+        if (end + alignmentSlack < target) {
+            gathered.resize(target - handedOut, 0.0f);
+        } else if (target + alignmentSlack < end) {
+            gathered.resize(std::max(target, handedOut) - handedOut);
         }
     }
     gathered.insert(gathered.end(), buffer.begin(), buffer.end());
@@ -39,6 +165,10 @@ std::vector<float> RecordingAudio::samples(const std::filesystem::path& file) co
             mixed[index] += track[index];
     }
     return mixed;
+}
+
+std::unique_ptr<SpeechAudio> RecordingAudio::speechAudio(const std::filesystem::path& file) const {
+    return std::make_unique<FileSpeechAudio>(m_reader, file);
 }
 
 std::vector<std::vector<float>> RecordingAudio::trackSamples(const std::filesystem::path& file) const {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "OrvelCore/Platform/MediaReader.hpp"
+#include "OrvelCore/Platform/SpeechEngine.hpp"
 
 namespace tovrin {
 
@@ -31,10 +33,18 @@ public:
     // seconds into the recording. Empty without audio tracks.
     std::vector<std::vector<float>> trackSamples(const std::filesystem::path& file) const;
 
+    // The same mix as `samples` as speech audio, for transcribing long recordings: the file is
+    // decoded again at each pass, so a pass holds a buffer at a time (one second of each track
+    // when several are mixed, each decoded on a thread of its own) rather than the recording.
+    // The reader must outlive it; one pass at a time.
+    std::unique_ptr<SpeechAudio> speechAudio(const std::filesystem::path& file) const;
+
     // Appends one buffer. With `align` and a time, a gap of more than 80 samples before the
-    // buffer becomes silence and an overlap of more than 80 samples is cut back first.
+    // buffer becomes silence and an overlap of more than 80 samples is cut back first. When the
+    // first `handedOut` samples of the track are no longer in `gathered`, times count from the
+    // track's start all the same, and a cut back stops where `gathered` begins.
     static void append(std::vector<float>& gathered, std::span<const float> buffer, std::optional<double> time,
-                       bool align);
+                       bool align, std::size_t handedOut = 0);
 
 private:
     std::vector<float> read(const std::filesystem::path& file, std::size_t track, bool align) const;

@@ -59,6 +59,18 @@ void notesPending(RecordingLibrary& library, RecordingInfo& record) {
     }
 }
 
+// The media file's audio, its opening read once (off the main thread) so that a file that
+// cannot be read fails before a transcriber is asked.
+std::function<std::shared_ptr<SpeechAudio>()> openedAudio(
+    const std::function<std::shared_ptr<SpeechAudio>(const std::filesystem::path&)>& audio,
+    std::filesystem::path media) {
+    return [audio, media = std::move(media)] {
+        std::shared_ptr<SpeechAudio> opened = audio(media);
+        opened->read([](std::span<const float>) { return false; });
+        return opened;
+    };
+}
+
 } // namespace
 
 struct RecordingProcessor::Job {
@@ -376,14 +388,14 @@ void RecordingProcessor::quickTranscript(const std::shared_ptr<Job>& job,
         }
     };
     const auto transcribe = [this, alive = std::weak_ptr(m_alive), job, chosen, quick,
-                             fallBack](Result<std::vector<float>> samples) {
+                             fallBack](Result<std::shared_ptr<SpeechAudio>> audio) {
         if (alive.expired()) return;
-        if (!samples.ok()) {
-            fallBack(exceptionDescription(samples.error()));
+        if (!audio.ok()) {
+            fallBack(exceptionDescription(audio.error()));
             return;
         }
         quick->transcribeRecording(
-            std::move(samples.value()), m_services.context(), showSegments(job->id),
+            std::move(audio.value()), m_services.context(), showSegments(job->id),
             [this, alive, job, chosen, quick, fallBack](Result<RecordingTranscript> transcript) {
                 if (alive.expired()) return;
                 if (!transcript.ok()) {
@@ -417,8 +429,7 @@ void RecordingProcessor::quickTranscript(const std::shared_ptr<Job>& job,
                 labelSpeakers(job, std::move(transcript.value()));
             });
     };
-    offMain<std::vector<float>>(
-        m_jobWork, [samples = m_services.samples, media = job->media] { return samples(media); }, transcribe);
+    offMain<std::shared_ptr<SpeechAudio>>(m_jobWork, openedAudio(m_services.audio, job->media), transcribe);
 }
 
 void RecordingProcessor::liveTranscriptStep(const std::shared_ptr<Job>& job) {
@@ -439,15 +450,15 @@ void RecordingProcessor::liveTranscriptStep(const std::shared_ptr<Job>& job) {
 }
 
 void RecordingProcessor::fileTranscript(const std::shared_ptr<Job>& job) {
-    offMain<std::vector<float>>(
-        m_jobWork, [samples = m_services.samples, media = job->media] { return samples(media); },
-        [this, alive = std::weak_ptr(m_alive), job](Result<std::vector<float>> samples) {
+    offMain<std::shared_ptr<SpeechAudio>>(
+        m_jobWork, openedAudio(m_services.audio, job->media),
+        [this, alive = std::weak_ptr(m_alive), job](Result<std::shared_ptr<SpeechAudio>> audio) {
             if (alive.expired()) return;
-            if (!samples.ok()) {
-                transcriptionFailed(job, exceptionDescription(samples.error()));
+            if (!audio.ok()) {
+                transcriptionFailed(job, exceptionDescription(audio.error()));
                 return;
             }
-            transcribeFile(std::move(samples.value()), job->settings.recording.transcriptionModel,
+            transcribeFile(std::move(audio.value()), job->settings.recording.transcriptionModel,
                            showSegments(job->id),
                            [this, alive, job](Result<std::pair<RecordingTranscript, std::string>> outcome) {
                                if (alive.expired()) return;
@@ -462,14 +473,14 @@ void RecordingProcessor::fileTranscript(const std::shared_ptr<Job>& job) {
         });
 }
 
-void RecordingProcessor::transcribeFile(std::vector<float> samples, const std::string& setting,
+void RecordingProcessor::transcribeFile(std::shared_ptr<SpeechAudio> audio, const std::string& setting,
                                         std::function<void(Segments)> onSegments,
                                         Completion<std::pair<RecordingTranscript, std::string>> completion) {
     const std::shared_ptr<ProcessingTranscriber> dictation = m_services.transcriber();
     const auto model = recordingModel(setting, dictation->modelID());
-    const auto withDictation = [this, dictation, onSegments, completion](std::vector<float> audio) {
+    const auto withDictation = [this, dictation, onSegments, completion](std::shared_ptr<SpeechAudio> sound) {
         dictation->transcribeRecording(
-            std::move(audio), m_services.context(), onSegments,
+            std::move(sound), m_services.context(), onSegments,
             [dictation, completion](Result<RecordingTranscript> transcript) {
                 if (!transcript.ok()) {
                     completion(Result<std::pair<RecordingTranscript, std::string>>::failure(transcript.error()));
@@ -480,13 +491,12 @@ void RecordingProcessor::transcribeFile(std::vector<float> samples, const std::s
             });
     };
     if (!model) {
-        withDictation(std::move(samples));
+        withDictation(std::move(audio));
         return;
     }
     const std::shared_ptr<ProcessingTranscriber> chosen = recordingTranscriber();
-    auto kept = std::make_shared<std::vector<float>>(samples);
-    chosen->transcribeRecording(std::move(samples), m_services.context(), onSegments,
-                                [this, alive = std::weak_ptr(m_alive), chosen, dictation, modelID = model->id, kept,
+    chosen->transcribeRecording(audio, m_services.context(), onSegments,
+                                [this, alive = std::weak_ptr(m_alive), chosen, dictation, modelID = model->id, audio,
                                  withDictation, completion](Result<RecordingTranscript> transcript) {
                                     if (alive.expired()) return;
                                     if (transcript.ok()) {
@@ -501,7 +511,7 @@ void RecordingProcessor::transcribeFile(std::vector<float> samples, const std::s
                                         m_recordingTranscriber.reset();
                                         m_loadedModel.reset();
                                     }
-                                    withDictation(std::move(*kept));
+                                    withDictation(audio);
                                 });
 }
 
@@ -857,15 +867,15 @@ void RecordingProcessor::discardLive(const std::string& id) {
 void RecordingProcessor::transcribeMedia(const std::filesystem::path& media,
                                          std::shared_ptr<ProcessingTranscriber> transcriber,
                                          TranscriptionContext context, Completion<RecordingTranscript> completion) {
-    offMain<std::vector<float>>(
-        m_improvementWork, [samples = m_services.samples, media] { return samples(media); },
+    offMain<std::shared_ptr<SpeechAudio>>(
+        m_improvementWork, openedAudio(m_services.audio, media),
         [transcriber, context = std::move(context),
-         completion = std::move(completion)](Result<std::vector<float>> samples) mutable {
-            if (!samples.ok()) {
-                completion(Result<RecordingTranscript>::failure(samples.error()));
+         completion = std::move(completion)](Result<std::shared_ptr<SpeechAudio>> audio) mutable {
+            if (!audio.ok()) {
+                completion(Result<RecordingTranscript>::failure(audio.error()));
                 return;
             }
-            transcriber->transcribeRecording(std::move(samples.value()), std::move(context), {}, std::move(completion));
+            transcriber->transcribeRecording(std::move(audio.value()), std::move(context), {}, std::move(completion));
         });
 }
 

@@ -84,8 +84,9 @@ public:
         std::function<bool(const TranscriptionModel& model)> isCached;
         // A catalogue entry by id.
         std::function<std::optional<TranscriptionModel>(const std::string& id)> findModel;
-        // A media file's sound mixed to 16 kHz mono; blocks; throws when it cannot be read.
-        std::function<std::vector<float>(const std::filesystem::path& media)> samples;
+        // A media file's sound mixed to 16 kHz mono, read from the file at each pass so that a
+        // long recording is never held whole; its reads block and throw when it cannot be read.
+        std::function<std::shared_ptr<SpeechAudio>(const std::filesystem::path& media)> audio;
         // The speaker pass; blocks; never fails.
         std::function<RecordingTranscript(const SpeakerIdentification::Input& input)> identifySpeakers;
         std::shared_ptr<NotesStage> notes;
@@ -174,7 +175,7 @@ private:
     void quickTranscript(const std::shared_ptr<Job>& job, std::shared_ptr<ProcessingTranscriber> chosen);
     void liveTranscriptStep(const std::shared_ptr<Job>& job);
     void fileTranscript(const std::shared_ptr<Job>& job);
-    void transcribeFile(std::vector<float> samples, const std::string& setting,
+    void transcribeFile(std::shared_ptr<SpeechAudio> audio, const std::string& setting,
                         std::function<void(Segments)> onSegments,
                         Completion<std::pair<RecordingTranscript, std::string>> completion);
     void labelSpeakers(const std::shared_ptr<Job>& job, RecordingTranscript transcript);

@@ -102,8 +102,19 @@ public:
 
     std::vector<SpeechResult> transcribe(std::span<const float> samples,
                                          const SpeechDecodingOptions& options) override {
+        return converted(m_decoder.transcribe(samples, engineOptions(options)));
+    }
+
+    std::vector<SpeechResult> transcribeInPasses(SpeechAudio& audio, const SpeechDecodingOptions& options) override {
+        const whisper::AudioPass pass = [&audio](const std::function<bool(std::span<const float>)>& onBuffer) {
+            audio.read(onBuffer);
+        };
+        return converted(m_decoder.transcribe(pass, engineOptions(options)));
+    }
+
+    static std::vector<SpeechResult> converted(const std::vector<whisper::TranscriptionResult>& engineResults) {
         std::vector<SpeechResult> results;
-        for (const whisper::TranscriptionResult& result : m_decoder.transcribe(samples, engineOptions(options))) {
+        for (const whisper::TranscriptionResult& result : engineResults) {
             SpeechResult converted;
             converted.text = result.text;
             converted.language = result.language;

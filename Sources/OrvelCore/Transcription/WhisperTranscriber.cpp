@@ -44,6 +44,17 @@ std::vector<RecordingTranscript::Segment> segmentsOf(std::span<const SpeechSegme
     return segments;
 }
 
+// The first `count` samples of a pass (fewer when the audio is shorter).
+std::vector<float> opening(SpeechAudio& audio, std::size_t count) {
+    std::vector<float> first;
+    audio.read([&first, count](std::span<const float> buffer) {
+        const std::size_t taken = std::min(buffer.size(), count - first.size());
+        first.insert(first.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(taken));
+        return first.size() < count;
+    });
+    return first;
+}
+
 } // namespace
 
 std::shared_ptr<WhisperTranscriber> WhisperTranscriber::make(Services services, TranscriptionModel model,
@@ -327,23 +338,29 @@ Transcript WhisperTranscriber::decodeDictation(std::vector<float> samples, const
 void WhisperTranscriber::transcribeRecording(std::vector<float> samples, TranscriptionContext context,
                                              std::function<void(Segments)> onSegments,
                                              Completion<RecordingTranscript> completion) {
+    transcribeRecordingFrom(std::make_shared<HeldSpeechAudio>(std::move(samples)), std::move(context),
+                        std::move(onSegments), std::move(completion));
+}
+
+void WhisperTranscriber::transcribeRecordingFrom(std::shared_ptr<SpeechAudio> audio, TranscriptionContext context,
+                                             std::function<void(Segments)> onSegments,
+                                             Completion<RecordingTranscript> completion) {
     exclusive<RecordingTranscript>(std::move(completion),
-                                   [this, samples = std::move(samples), context = std::move(context),
+                                   [this, audio = std::move(audio), context = std::move(context),
                                     onSegments = std::move(onSegments)](SpeechModel& engine) {
-                                       return decodeRecording(samples, context, onSegments, engine);
+                                       return decodeRecording(*audio, context, onSegments, engine);
                                    });
 }
 
-RecordingTranscript WhisperTranscriber::decodeRecording(const std::vector<float>& samples,
-                                                        const TranscriptionContext& context,
+RecordingTranscript WhisperTranscriber::decodeRecording(SpeechAudio& audio, const TranscriptionContext& context,
                                                         const std::function<void(Segments)>& onSegments,
                                                         SpeechModel& engine) {
     RecordingTranscript transcript;
-    if (samples.empty()) {
+    const std::vector<float> probe = opening(audio, engineWindow);
+    if (probe.empty()) {
         transcript.language = context.language;
         return transcript;
     }
-    const std::span<const float> probe(samples.data(), std::min(samples.size(), engineWindow));
     const LanguageChoice choice = chooseLanguage(probe, context, engine);
     auto options = decodingOptions(choice.language, choice.prompt, engine, true, SpeechChunking::voiceActivity);
     if (onSegments) {
@@ -352,7 +369,7 @@ RecordingTranscript WhisperTranscriber::decodeRecording(const std::vector<float>
             if (!segments.empty()) onSegments(std::move(segments));
         };
     }
-    const std::vector<SpeechResult> results = engine.transcribe(samples, options);
+    const std::vector<SpeechResult> results = engine.transcribeInPasses(audio, options);
     for (const SpeechResult& result : results) {
         auto segments = segmentsOf(result.segments, 0);
         transcript.segments.insert(transcript.segments.end(), segments.begin(), segments.end());

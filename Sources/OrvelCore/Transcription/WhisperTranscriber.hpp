@@ -82,6 +82,11 @@ public:
     // A whole recording; `onSegments` receives new segments while the engine works.
     void transcribeRecording(std::vector<float> samples, TranscriptionContext context,
                              std::function<void(Segments)> onSegments, Completion<RecordingTranscript> completion);
+    // The same for audio read in passes on the transcriber's thread (a long recording read from
+    // its file), so that the decode holds its chunk rather than the recording. The reader's
+    // errors fail the completion.
+    void transcribeRecordingFrom(std::shared_ptr<SpeechAudio> audio, TranscriptionContext context,
+                             std::function<void(Segments)> onSegments, Completion<RecordingTranscript> completion);
 
     // The language and decoding prompt for a recording, detected on the samples when the plan asks.
     void recordingLanguage(std::vector<float> samples, TranscriptionContext context,
@@ -123,7 +128,7 @@ private:
     std::optional<std::string> onlyLanguage() const;
 
     Transcript decodeDictation(std::vector<float> samples, const TranscriptionContext& context, SpeechModel& engine);
-    RecordingTranscript decodeRecording(const std::vector<float>& samples, const TranscriptionContext& context,
+    RecordingTranscript decodeRecording(SpeechAudio& audio, const TranscriptionContext& context,
                                         const std::function<void(Segments)>& onSegments, SpeechModel& engine);
 
     static void releaseOnMain(std::shared_ptr<WhisperTranscriber> self);

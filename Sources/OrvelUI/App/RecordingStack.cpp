@@ -337,7 +337,7 @@ struct RecordingStack::Parts {
                 },
             .isCached = [](const TranscriptionModel& model) { return WhisperTranscriber::isCached(model); },
             .findModel = [](const std::string& id) { return ModelRegistry::find(id); },
-            .samples = [this](const std::filesystem::path& media) { return RecordingAudio(reader).samples(media); },
+            .audio = [this](const std::filesystem::path& media) { return RecordingAudio(reader).speechAudio(media); },
             .identifySpeakers = [this](const SpeakerIdentification::Input& input) { return speakers.identify(input); },
             .notes = notes,
             .allowsCapture = [this] { return access.allowsCapture(); },
