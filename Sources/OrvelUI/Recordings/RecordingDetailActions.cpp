@@ -27,6 +27,7 @@
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 
 namespace tovrin {
 
@@ -112,8 +113,11 @@ void RecordingDetailView::exportFile(const std::filesystem::path& source, const 
     if (m_services.chooseExportTarget) {
         target = m_services.chooseExportTarget(suggestedName);
     } else {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(), qtText(suggestedName));
-        if (!chosen.isEmpty()) target = std::filesystem::path(chosen.toStdString());
+        QFileDialog dialog(this, QString(), qtText(suggestedName));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        wearTheme(dialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            target = std::filesystem::path(dialog.selectedFiles().front().toStdString());
     }
     if (!target) return;
     showNotice(DetailActions::exportFile(source, *target));
