@@ -27,11 +27,10 @@ namespace {
 
 using ThemedDialogs = ThemeSheetTest;
 
-// The newest window the program opened over `owner`, once it is up.
-QDialog* openDialog(const QWidget* owner) {
+// The dialog the program has up, once it is shown.
+QDialog* openDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog != owner && dialog->isVisible())
-            return dialog;
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) return dialog;
     return nullptr;
 }
 
@@ -75,7 +74,7 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
         theme->appearance().setAppearanceOverride(Appearance::dark);
         std::vector<Appearance> seen;
         const auto check = [&] {
-            QDialog* dialog = openDialog(&window);
+            QDialog* dialog = openDialog();
             if (!dialog) return false;
             for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
                 theme->appearance().setAppearanceOverride(appearance);
@@ -103,7 +102,7 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
             if (check() || ++tries > 300) poll.stop();
             if (tries > 300) {
                 ADD_FAILURE() << "no dialog came up within 3 s";
-                if (QDialog* dialog = openDialog(&window)) dialog->done(-1);
+                if (QDialog* dialog = openDialog()) dialog->done(-1);
             }
         });
         poll.start();
