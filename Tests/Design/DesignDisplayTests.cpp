@@ -144,7 +144,7 @@ std::optional<std::string> blackBand(const QImage& picture) {
 // Every group of pictures on the small screen, with the pointer resting in its middle as a
 // new X session leaves it: no picture has a band of the black beyond the screen or of a
 // window read before its first frame, none was taken with the pointer on its window (where
-// a row would show hovered), and the log says how each was taken.
+// a row would show hovered), and the log says how each picture written was taken.
 class DesignGroupsOnASmallDisplay : public DesignOnASmallDisplay,
                                     public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -157,11 +157,13 @@ TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
     ASSERT_EQ(result.exitCode, 0) << result.error;
     const auto lines = linesOf(contents(out / "capture-log.txt"));
     int pictures = 0;
+    std::set<std::string> logged;
     for (const auto& line : lines) {
         const auto colon = line.find(": ");
         if (colon == std::string::npos || line.rfind("entrance settled after ", 0) == 0) continue;
         std::string name = line.substr(0, colon);
         if (!name.ends_with(".png")) name += ".png";
+        logged.insert(name);
         const std::string way = line.substr(colon + 2);
         if (way.starts_with("not taken: ")) continue; // a picture that would repeat another
         EXPECT_TRUE(way.starts_with("x11") || way.starts_with("qt ")) << line;
@@ -172,6 +174,11 @@ TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
         if (const auto band = blackBand(image)) ADD_FAILURE() << name << " (" << way << ") has a black " << *band;
     }
     EXPECT_GT(pictures, 0);
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().extension() != ".png") continue;
+        EXPECT_TRUE(logged.contains(entry.path().filename().string()))
+            << entry.path().filename() << " is not in the log, which says how each picture was taken";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGroup, DesignGroupsOnASmallDisplay,
