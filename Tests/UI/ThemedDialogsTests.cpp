@@ -1,6 +1,6 @@
-// The windows the toolkit draws for the program (alerts, the About box, small dialogs) in the
-// theme's colours. Each is a window of its own, which takes no colours from the window it
-// opens over, so each must be dressed by hand.
+// The windows the toolkit draws for the program (alerts, the About box, file and small
+// dialogs) in the theme's colours. Each is a window of its own, which takes no colours from
+// the window it opens over, so each must be dressed by hand.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,9 +15,11 @@
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/MenuBar/MainMenu.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeStatusItem.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -63,6 +65,8 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
              alerts.present(Alert{"Tovrin can’t use the microphone", "Details", {"OK", "Cancel"}});
          }},
         {"the About box", [&] { bar.actionFor(MainMenu::Action::about)->trigger(); }},
+        {"the save dialog of an export", [&] { askForSaveFile(&window, "Notes.md"); }},
+        {"the folder chooser of a coding agent", [&] { chooseAgentFolder(HandoffAgent::codex, &window); }},
         {"the speaker's rename dialog",
          [&] {
              for (auto* button : transcript.findChildren<QAbstractButton*>())
@@ -84,6 +88,11 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
                 EXPECT_EQ(dialog->palette().color(QPalette::ButtonText), themeColor(Theme::ink, appearance));
                 const QImage image = dialog->grab().toImage();
                 EXPECT_EQ(image.pixelColor(2, image.height() - 2), themeColor(Theme::page, appearance));
+                // Written beside the build for a look.
+                image.save(QString::fromStdString((std::filesystem::path(TOVRIN_BINARY_DIR) /
+                                                   ("dialog-" + std::to_string(&c - cases) + "-" +
+                                                    (appearance == Appearance::dark ? "dark" : "light") + ".png"))
+                                                      .string()));
                 // A field in the dialog shows its text on the raised surface.
                 for (const QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
                     EXPECT_EQ(field->palette().color(QPalette::Base), themeColor(Theme::surface, appearance));

@@ -5,7 +5,6 @@
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
-#include <QFileDialog>
 #include <QMenu>
 
 #include <cmath>
@@ -113,11 +112,7 @@ void RecordingDetailView::exportFile(const std::filesystem::path& source, const 
     if (m_services.chooseExportTarget) {
         target = m_services.chooseExportTarget(suggestedName);
     } else {
-        QFileDialog dialog(this, QString(), qtText(suggestedName));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        wearTheme(dialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            target = std::filesystem::path(dialog.selectedFiles().front().toStdString());
+        target = askForSaveFile(this, suggestedName);
     }
     if (!target) return;
     showNotice(DetailActions::exportFile(source, *target));

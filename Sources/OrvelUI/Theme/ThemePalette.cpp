@@ -1,5 +1,6 @@
 #include "OrvelUI/Theme/ThemePalette.hpp"
 
+#include <QFileDialog>
 #include <QWidget>
 
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -33,6 +34,14 @@ void wearTheme(QWidget& window) {
     window.setPalette(themePalette());
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, &window,
                      [&window] { window.setPalette(themePalette()); });
+}
+
+std::optional<std::filesystem::path> askForSaveFile(QWidget* parent, const std::string& suggestedName) {
+    QFileDialog dialog(parent, QString(), qtText(suggestedName));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    wearTheme(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }
 
 } // namespace tovrin

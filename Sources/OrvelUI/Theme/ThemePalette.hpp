@@ -2,6 +2,10 @@
 
 #include <QPalette>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace tovrin {
@@ -15,5 +19,9 @@ QPalette themePalette();
 // keeps it so while the appearance changes. A window of its own takes no palette from the
 // window it opens over, so each needs this.
 void wearTheme(QWidget& window);
+
+// Asks where to save a file, offering `suggestedName`, in a dialog wearing the theme; nothing
+// when the user cancels.
+std::optional<std::filesystem::path> askForSaveFile(QWidget* parent, const std::string& suggestedName);
 
 } // namespace tovrin
