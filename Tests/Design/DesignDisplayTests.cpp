@@ -77,17 +77,25 @@ protected:
         return ChildProcess::run(TOVRIN_EXECUTABLE, arguments, environment, std::chrono::seconds(180));
     }
 
+    // Pictures drawn by Qt rather than read from the server: those whose names start so, and
+    // the way their log lines give.
+    struct Drawn {
+        std::string prefix;
+        std::string way;
+    };
     // Every capture line of the log says the picture was read from the X server, but for the
-    // pictures named `pastTheEdge…`, whose window reaches past the screen's edge, which are drawn.
-    void expectReadFromTheServer(const fs::path& out, std::size_t pictures, const std::string& pastTheEdge = {}) {
+    // `drawn` ones: the pictures of the task popover, a translucent window that a screen without
+    // a compositing manager shows black round, and any named in `drawn`.
+    void expectReadFromTheServer(const fs::path& out, std::size_t pictures, std::vector<Drawn> drawn = {}) {
+        drawn.push_back(
+            {"detail-popover-", ": qt composite (a translucent window, which the screen shows black round)"});
         auto lines = linesOf(contents(out / "capture-log.txt"));
         std::erase_if(lines, [](const std::string& line) { return line.rfind("entrance settled after ", 0) == 0; });
         EXPECT_EQ(lines.size(), pictures);
         for (const auto& line : lines) {
-            if (!pastTheEdge.empty() && line.starts_with(pastTheEdge))
-                EXPECT_NE(line.find(": qt render (past the screen's edge)"), std::string::npos) << line;
-            else
-                EXPECT_NE(line.find(": x11"), std::string::npos) << line;
+            const auto other = std::find_if(drawn.begin(), drawn.end(),
+                                            [&line](const Drawn& each) { return line.starts_with(each.prefix); });
+            EXPECT_NE(line.find(other == drawn.end() ? ": x11" : other->way), std::string::npos) << line;
             std::string name = line.substr(0, line.find(':'));
             if (!name.ends_with(".png")) name += ".png";
             EXPECT_FALSE(QImage(QString::fromStdString((out / name).string())).isNull()) << name;
@@ -110,9 +118,21 @@ TEST_F(DesignOnDisplay, theDefaultPicturesAreReadFromTheServerAtTheirWindowsSize
     expectReadFromTheServer(out, 40);
     EXPECT_EQ(QImage(QString::fromStdString((out / "home-light.png").string())).size(), QSize(1120, 760));
     EXPECT_EQ(QImage(QString::fromStdString((out / "settings-general-dark.png").string())).size(), QSize(780, 532));
-    // The task popover is a window of its own, read from the server with the recordings window.
-    const auto lines = linesOf(contents(out / "capture-log.txt"));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "detail-popover-light: x11, 2 windows"), lines.end());
+    // The task popover is a translucent window of its own over the recordings window. Its clear
+    // margin shows the detail there, as a compositing desktop shows it, where the bare screen
+    // shows black: the picture has no more pure black than the same detail without the popover.
+    const auto blackPixels = [&out](const std::string& name) {
+        const QImage image =
+            QImage(QString::fromStdString((out / (name + ".png")).string())).convertToFormat(QImage::Format_ARGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == 0xff000000u ? 1 : 0;
+        return count;
+    };
+    for (const char* variant : {"-light", "-dark"})
+        EXPECT_LE(blackPixels(std::string("detail-popover") + variant),
+                  blackPixels(std::string("detail-summary") + variant))
+            << variant;
 }
 
 // A screen shorter than where the recordings window is first placed (80 from the top, 760
@@ -144,7 +164,7 @@ std::optional<std::string> blackBand(const QImage& picture) {
 // Every group of pictures on the small screen, with the pointer resting in its middle as a
 // new X session leaves it: no picture has a band of the black beyond the screen or of a
 // window read before its first frame, none was taken with the pointer on its window (where
-// a row would show hovered), and the log says how each was taken.
+// a row would show hovered), and the log says how each picture written was taken.
 class DesignGroupsOnASmallDisplay : public DesignOnASmallDisplay,
                                     public ::testing::WithParamInterface<std::vector<std::string>> {};
 
@@ -157,11 +177,13 @@ TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
     ASSERT_EQ(result.exitCode, 0) << result.error;
     const auto lines = linesOf(contents(out / "capture-log.txt"));
     int pictures = 0;
+    std::set<std::string> logged;
     for (const auto& line : lines) {
         const auto colon = line.find(": ");
         if (colon == std::string::npos || line.rfind("entrance settled after ", 0) == 0) continue;
         std::string name = line.substr(0, colon);
         if (!name.ends_with(".png")) name += ".png";
+        logged.insert(name);
         const std::string way = line.substr(colon + 2);
         if (way.starts_with("not taken: ")) continue; // a picture that would repeat another
         EXPECT_TRUE(way.starts_with("x11") || way.starts_with("qt ")) << line;
@@ -172,6 +194,11 @@ TEST_P(DesignGroupsOnASmallDisplay, noPictureHasABlackBandTheSceneDoesNotDraw) {
         if (const auto band = blackBand(image)) ADD_FAILURE() << name << " (" << way << ") has a black " << *band;
     }
     EXPECT_GT(pictures, 0);
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().extension() != ".png") continue;
+        EXPECT_TRUE(logged.contains(entry.path().filename().string()))
+            << entry.path().filename() << " is not in the log, which says how each picture was taken";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGroup, DesignGroupsOnASmallDisplay,
@@ -211,7 +238,7 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     const auto result = design({out.string(), "--meeting-widgets"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
     // The reminder fading in stands where the indicator puts it, reaching past the screen's edge.
-    expectReadFromTheServer(out, 2 * 46, "widget-enter-sample-");
+    expectReadFromTheServer(out, 2 * 46, {{"widget-enter-sample-", ": qt render (past the screen's edge)"}});
     EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
     const std::string probe = contents(out / "meeting-filter-probe.json");
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;

@@ -360,7 +360,7 @@ TEST_F(DesignRun, theDictationGroupPicturesThePillInEachStateAndOutcome) {
     EXPECT_EQ(result.error.find("This plugin does not support"), std::string::npos);
     // --column still makes the long samples and their evidence card, though its pictures give way.
     std::set<std::string> expected{"capture-log.txt", "column-audio-card.png"};
-    std::vector<std::string> expectedLog;
+    std::vector<std::string> expectedLog{"column-audio-card: qt render (the evidence card exporter)"};
     for (const char* variant : {"light", "dark"})
         for (const auto& picture : pictures) {
             // The setup step fits its window: scrolled to the bottom it would be its top again.
@@ -866,7 +866,7 @@ TEST_F(DesignRun, theLongSampleGroupsOpenTheAudioAndScreenSamplesAndDrawTheEvide
         ASSERT_EQ(result.exitCode, 0) << result.error;
 
         std::set<std::string> expected{"capture-log.txt", "column-audio-card.png"};
-        std::vector<std::string> expectedLog;
+        std::vector<std::string> expectedLog{"column-audio-card: qt render (the evidence card exporter)"};
         for (const char* variant : {"light", "dark"})
             for (const auto& [picture, size] : c.pictures) {
                 const std::string name = picture + "-" + variant;

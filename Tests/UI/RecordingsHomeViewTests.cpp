@@ -754,5 +754,38 @@ TEST_F(RecordingsRootTest, theTrashAlertKeepsTheRecordingOnReturnAndEscapeButNot
     }
 }
 
+// The confirmation is a window of its own, which takes no colours from the window it opens
+// over: it wears the theme's page and ink in the appearance it opens in, and follows a
+// change while it is open.
+TEST_F(RecordingsRootTest, theTrashAlertWearsTheThemesColours) {
+    RecordingsRoot root(model, team, queue, &workspace, screens);
+    root.resize(1120, 760);
+    root.show();
+    theme->appearance().setAppearanceOverride(Appearance::dark);
+    std::vector<std::string> seen;
+    answerAlert(root, {}, [&](QMessageBox& box) {
+        for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+            const char* name = appearance == Appearance::dark ? "dark" : "light";
+            SCOPED_TRACE(name);
+            theme->appearance().setAppearanceOverride(appearance);
+            QApplication::processEvents();
+            EXPECT_EQ(box.palette().color(QPalette::Window), themeColor(Theme::page, appearance));
+            EXPECT_EQ(box.palette().color(QPalette::WindowText), themeColor(Theme::ink, appearance));
+            EXPECT_EQ(box.palette().color(QPalette::ButtonText), themeColor(Theme::ink, appearance));
+            const QImage image = box.grab().toImage();
+            EXPECT_EQ(image.pixelColor(2, image.height() - 2), themeColor(Theme::page, appearance));
+            image.save(QString::fromStdString(
+                (std::filesystem::path(TOVRIN_BINARY_DIR) / ("trash-alert-" + std::string(name) + ".png")).string()));
+            seen.push_back(name);
+        }
+        box.reject();
+    });
+    model.requestTrash({"call"});
+    QApplication::processEvents();
+    queue.runPending();
+    theme->appearance().setAppearanceOverride(std::nullopt);
+    EXPECT_EQ(seen, (std::vector<std::string>{"dark", "light"}));
+}
+
 } // namespace
 } // namespace tovrin

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "OrvelUI/Theme/ThemePalette.hpp"
+
 namespace tovrin {
 
 std::size_t QtAlertPresenter::present(const Alert& alert) {
@@ -16,6 +18,7 @@ std::size_t QtAlertPresenter::present(const Alert& alert) {
 
 AlertAnswer QtAlertPresenter::answer(const Alert& alert) {
     QMessageBox box;
+    wearTheme(box);
     box.setIcon(alert.style == Alert::Style::critical ? QMessageBox::Critical : QMessageBox::Warning);
     box.setText(QString::fromStdString(alert.title));
     box.setInformativeText(QString::fromStdString(alert.text));

@@ -1,7 +1,5 @@
 #include "OrvelUI/App/RecordingStack.hpp"
 
-#include <QFileDialog>
-
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
@@ -54,6 +52,7 @@
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
 #include "OrvelUI/Recordings/TaskListView.hpp"
 #include "OrvelUI/Team/TeamWindows.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 #include "Platform/Linux/DBusNotifier.hpp"
 #include "Platform/Linux/EdsLocalCalendars.hpp"
@@ -276,8 +275,7 @@ struct RecordingStack::Parts {
         };
         recordings.model.handoff.askForSaveFile = [](const std::string& name,
                                                      std::function<void(std::optional<std::filesystem::path>)> chosen) {
-            const QString file = QFileDialog::getSaveFileName(nullptr, QString(), QString::fromStdString(name));
-            chosen(file.isEmpty() ? std::nullopt : std::optional(std::filesystem::path(file.toStdString())));
+            chosen(askForSaveFile(nullptr, name));
         };
         recordings.model.handoff.copyEmailTexts = [this](const Handoff::Email& email) {
             Handoff::copyEmailText(pasteboard, email.text, email.html);

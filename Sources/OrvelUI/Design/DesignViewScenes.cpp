@@ -201,9 +201,12 @@ SceneTask evidenceCard(DesignRun& run) {
     drawing.join();
     if (png->empty()) {
         Log::warning("design: no evidence card: " + *failure);
+        run.log.append("column-audio-card: not taken: " + *failure);
         co_return;
     }
     writeDesignFile(run.out, "column-audio-card.png", *png);
+    // Not a window: the card is the exporter's own drawing, as the user's export writes it.
+    run.log.append("column-audio-card: qt render (the evidence card exporter)");
 }
 
 namespace {

@@ -195,7 +195,12 @@ WindowPicture captureWindowGroup(QWidget& window) {
     QRect united;
     for (QWidget* member : members) united = united.united(member->geometry());
     const bool whole = onItsScreen(window, united);
-    if (onX11Display() && isListed(window) && whole) {
+    // Without a compositing manager the X server keeps no alpha: a translucent window (a
+    // popover with a clear margin round its card) shows black there, on the screen and in the
+    // window below it alike. Such a group is drawn by Qt, as a compositor would lay it.
+    const bool translucent =
+        std::any_of(members.begin(), members.end(), [](QWidget* member) { return !coversItsPicture(*member); });
+    if (onX11Display() && isListed(window) && whole && !translucent) {
         if (QScreen* screen = window.screen()) {
             const QRect local = united.translated(-screen->geometry().topLeft());
             const QPixmap grabbed = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height());
@@ -211,7 +216,9 @@ WindowPicture captureWindowGroup(QWidget& window) {
     }
     auto png = encoded(composite);
     if (!onX11Display()) return {std::move(png), "qt composite (offscreen)"};
-    return {std::move(png), whole ? "qt composite (the screen gave no picture)" : "qt composite (past the screen's edge)"};
+    if (!whole) return {std::move(png), "qt composite (past the screen's edge)"};
+    return {std::move(png), translucent ? "qt composite (a translucent window, which the screen shows black round)"
+                                        : "qt composite (the screen gave no picture)"};
 }
 
 bool keepPicture(CaptureTarget& target, const std::string& file, const QByteArray& png) {

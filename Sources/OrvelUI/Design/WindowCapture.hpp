@@ -30,8 +30,8 @@ WindowPicture captureImage(QWidget& window);
 
 // The window and the program's own windows that meet its frame grown by 400 on every side (a
 // menu or popup of it), as one picture: read from the screen on X11 ("x11, N windows") when
-// all of them are on it, else drawn together ("qt composite (…)"). A window that is not shown
-// gives "window not listed".
+// all of them are on it and opaque, else drawn together ("qt composite (…)"). A window that is
+// not shown gives "window not listed".
 WindowPicture captureWindowGroup(QWidget& window);
 
 // When one picture of captureWindow was asked for, when its wait ended and when it was kept,

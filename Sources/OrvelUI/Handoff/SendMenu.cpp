@@ -10,6 +10,7 @@
 #include "OrvelUI/Settings/SettingsSymbols.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin {
@@ -105,6 +106,7 @@ std::optional<std::string> chooseAgentFolder(HandoffAgent agent, QWidget* parent
     panel.setLabelText(QFileDialog::Accept, localizedText("Open"));
     panel.setWindowTitle(qtText(localizedFormat("The folder %@ works in",
                                                 {agent == HandoffAgent::claude ? "Claude Code" : "Codex"})));
+    wearTheme(panel);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
     return panel.selectedFiles().front().toStdString();
 }

@@ -11,6 +11,7 @@
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 
 namespace tovrin {
 namespace {
@@ -29,29 +30,6 @@ struct InstalledMenu {
     MenuBarController* menuBar = nullptr;
     std::function<void()> quit;
 };
-
-// The bar and its menus in the theme's colours rather than the toolkit's: the bar on the
-// page it tops, the menus on the raised surface, the chosen item on the selection fill.
-QPalette menuPalette() {
-    QPalette palette;
-    const QColor ink = themeColor(Theme::ink);
-    const QColor faint = themeColor(Theme::tertiaryInk);
-    palette.setColor(QPalette::Window, themeColor(Theme::page));
-    palette.setColor(QPalette::Base, themeColor(Theme::surface));
-    palette.setColor(QPalette::Button, themeColor(Theme::surface));
-    palette.setColor(QPalette::Highlight, themeColor(Theme::selectedFill));
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
-        palette.setColor(role, ink);
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, faint);
-    palette.setColor(QPalette::Light, themeColor(Theme::surface));
-    palette.setColor(QPalette::Midlight, themeColor(Theme::hairline));
-    palette.setColor(QPalette::Mid, themeColor(Theme::border));
-    palette.setColor(QPalette::Dark, themeColor(Theme::strongBorder));
-    palette.setColor(QPalette::Shadow, themeColor(Theme::strongBorder));
-    return palette;
-}
 
 InstalledMenu& installed() {
     static InstalledMenu menu;
@@ -101,8 +79,10 @@ MainMenuBar::MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::functi
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { restyle(); });
 }
 
+// The bar on the page it tops, its menus on the raised surface, the chosen item on the
+// selection fill: the theme's colours rather than the toolkit's.
 void MainMenuBar::restyle() {
-    const QPalette palette = menuPalette();
+    const QPalette palette = themePalette();
     setPalette(palette);
     // A menu opens as a window of its own, which takes no palette from the bar.
     for (QMenu* menu : findChildren<QMenu*>()) menu->setPalette(palette);
@@ -138,10 +118,14 @@ void MainMenuBar::validate() {
 void MainMenuBar::run(MainMenu::Action action) {
     using Action = MainMenu::Action;
     switch (action) {
-    case Action::about:
-        QMessageBox::about(m_window, text(localizedFormat("About %@", {"Tovrin"})),
-                           text("Tovrin " + AppBundle::version()));
+    case Action::about: {
+        QMessageBox box(QMessageBox::NoIcon, text(localizedFormat("About %@", {"Tovrin"})),
+                        text("Tovrin " + AppBundle::version()), QMessageBox::Ok, m_window);
+        if (m_window && !m_window->windowIcon().isNull()) box.setIconPixmap(m_window->windowIcon().pixmap(64));
+        wearTheme(box);
+        box.exec();
         return;
+    }
     case Action::quit:
         if (m_quit) m_quit();
         return;

@@ -5,7 +5,6 @@
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
-#include <QFileDialog>
 #include <QMenu>
 
 #include <cmath>
@@ -27,6 +26,7 @@
 #include "OrvelUI/Recordings/RecordingDetailViewParts.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 
 namespace tovrin {
 
@@ -112,8 +112,7 @@ void RecordingDetailView::exportFile(const std::filesystem::path& source, const 
     if (m_services.chooseExportTarget) {
         target = m_services.chooseExportTarget(suggestedName);
     } else {
-        const QString chosen = QFileDialog::getSaveFileName(this, QString(), qtText(suggestedName));
-        if (!chosen.isEmpty()) target = std::filesystem::path(chosen.toStdString());
+        target = askForSaveFile(this, suggestedName);
     }
     if (!target) return;
     showNotice(DetailActions::exportFile(source, *target));

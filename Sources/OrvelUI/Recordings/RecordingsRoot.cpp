@@ -17,6 +17,7 @@
 #include "OrvelUI/Recordings/Sidebar.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 
 namespace tovrin {
 namespace {
@@ -204,6 +205,7 @@ bool RecordingsRoot::askWithAlert(const std::string& title, const std::string& m
     box.setDefaultButton(cancel); // Return keeps the recording
     box.setEscapeButton(cancel);
     box.setWindowModality(Qt::WindowModal);
+    wearTheme(box);
     box.installEventFilter(this);
     m_alert = &box;
     box.exec();

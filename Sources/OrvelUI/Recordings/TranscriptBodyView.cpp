@@ -13,6 +13,7 @@
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
 namespace tovrin {
@@ -132,6 +133,7 @@ void TranscriptBodyView::openRename(const std::string& speaker) {
     m_dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(localizedText("Rename Speaker"));
+    wearTheme(*dialog);
     auto* layout = new QVBoxLayout(dialog);
     auto* message = new ThemeText(localizedText("The new name is used in the whole transcript and in the notes."),
                                   Theme::body, Theme::ink, dialog);

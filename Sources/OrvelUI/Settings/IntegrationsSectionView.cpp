@@ -20,6 +20,7 @@
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
 
 namespace tovrin {
 namespace {
@@ -49,6 +50,7 @@ std::optional<std::filesystem::path> askForFolder(QWidget* parent) {
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, localizedText("Choose"));
     dialog.setWindowModality(Qt::NonModal);
+    wearTheme(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPalette>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace tovrin {
+
+// The theme's colours for the toolkit's own widgets (menus, message boxes, dialogs and their
+// buttons and fields), under the current appearance: the page behind, the raised surface
+// under fields and buttons, the ink on both, the selection fill.
+QPalette themePalette();
+
+// Dresses a window the toolkit draws itself (a message box, a dialog) in `themePalette` and
+// keeps it so while the appearance changes. A window of its own takes no palette from the
+// window it opens over, so each needs this.
+void wearTheme(QWidget& window);
+
+// Asks where to save a file, offering `suggestedName`, in a dialog wearing the theme; nothing
+// when the user cancels.
+std::optional<std::filesystem::path> askForSaveFile(QWidget* parent, const std::string& suggestedName);
+
+} // namespace tovrin

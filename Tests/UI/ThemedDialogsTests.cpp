@@ -1,0 +1,127 @@
+// The windows the toolkit draws for the program (alerts, the About box, file and small
+// dialogs) in the theme's colours. Each is a window of its own, which takes no colours from
+// the window it opens over, so each must be dressed by hand.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+#include "OrvelCore/App/UpdateStatus.hpp"
+#include "OrvelCore/MenuBar/MainMenu.hpp"
+#include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Handoff/SendMenu.hpp"
+#include "OrvelUI/MenuBar/MainMenuBar.hpp"
+#include "OrvelUI/Recordings/TranscriptBodyView.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemePalette.hpp"
+#include "Support/FakeRecordingServices.hpp"
+#include "Support/FakeStatusItem.hpp"
+#include "UI/ThemeSheet.hpp"
+
+namespace tovrin {
+namespace {
+
+using ThemedDialogs = ThemeSheetTest;
+
+// The dialog the program has up, once it is shown.
+QDialog* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    FakeStatusItem item;
+    FakeAppAccess access;
+    UpdateStatus updates;
+    MenuBarController menuBar{
+        {.mainQueue = queue, .clock = queue, .statusItem = item, .access = access, .updates = updates}};
+    MainMenu menu{{.menuBar = menuBar, .access = access, .siteRoot = ""}};
+    MainMenuBar bar(
+        menu, menuBar, [] {}, &window);
+    QtAlertPresenter alerts;
+    TranscriptBodyView transcript(TranscriptBody(
+                                      {{0, "Thanks for joining.", "Speaker 1"}}, std::nullopt,
+                                      [](const auto&, const auto&) {}, [](const auto&, const auto&) { return true; }),
+                                  {});
+    transcript.show();
+
+    struct Case {
+        const char* name;
+        std::function<void()> open; // returns once the dialog is closed, or at once for a modeless one
+    };
+    const Case cases[] = {
+        {"an alert",
+         [&] {
+             alerts.present(Alert{"Tovrin can’t use the microphone", "Details", {"OK", "Cancel"}});
+         }},
+        {"the About box", [&] { bar.actionFor(MainMenu::Action::about)->trigger(); }},
+        {"the save dialog of an export", [&] { askForSaveFile(&window, "Notes.md"); }},
+        {"the folder chooser of a coding agent", [&] { chooseAgentFolder(HandoffAgent::codex, &window); }},
+        {"the speaker's rename dialog",
+         [&] {
+             for (auto* button : transcript.findChildren<QAbstractButton*>())
+                 if (button->text() == "Speaker 1") button->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theme->appearance().setAppearanceOverride(Appearance::dark);
+        std::vector<Appearance> seen;
+        const auto check = [&] {
+            QDialog* dialog = openDialog();
+            if (!dialog) return false;
+            for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+                theme->appearance().setAppearanceOverride(appearance);
+                QApplication::processEvents();
+                EXPECT_EQ(dialog->palette().color(QPalette::Window), themeColor(Theme::page, appearance));
+                EXPECT_EQ(dialog->palette().color(QPalette::WindowText), themeColor(Theme::ink, appearance));
+                EXPECT_EQ(dialog->palette().color(QPalette::ButtonText), themeColor(Theme::ink, appearance));
+                const QImage image = dialog->grab().toImage();
+                EXPECT_EQ(image.pixelColor(2, image.height() - 2), themeColor(Theme::page, appearance));
+                // Written beside the build for a look.
+                image.save(QString::fromStdString((std::filesystem::path(TOVRIN_BINARY_DIR) /
+                                                   ("dialog-" + std::to_string(&c - cases) + "-" +
+                                                    (appearance == Appearance::dark ? "dark" : "light") + ".png"))
+                                                      .string()));
+                // A field in the dialog shows its text on the raised surface.
+                for (const QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+                    EXPECT_EQ(field->palette().color(QPalette::Base), themeColor(Theme::surface, appearance));
+                    EXPECT_EQ(field->palette().color(QPalette::Text), themeColor(Theme::ink, appearance));
+                }
+                seen.push_back(appearance);
+            }
+            dialog->reject();
+            return true;
+        };
+        // A modal dialog is looked at from inside its own event loop.
+        QTimer poll;
+        poll.setInterval(10);
+        int tries = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (check() || ++tries > 300) poll.stop();
+            if (tries > 300) {
+                ADD_FAILURE() << "no dialog came up within 3 s";
+                if (QDialog* dialog = openDialog()) dialog->done(-1);
+            }
+        });
+        poll.start();
+        c.open();
+        while (poll.isActive())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        EXPECT_EQ(seen, (std::vector<Appearance>{Appearance::dark, Appearance::light}));
+    }
+    theme->appearance().setAppearanceOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace tovrin
