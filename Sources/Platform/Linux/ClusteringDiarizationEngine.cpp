@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -146,7 +147,7 @@ private:
     float m_previous = 0;         // the sample before those, or none at the start
     std::size_t m_sampleCount = 0;
     std::vector<float> m_loudness;
-    std::vector<float> m_features;
+    std::deque<float> m_features;
 };
 
 // Which frames hold speech: louder than the recording's quiet floor by a margin, short pauses
@@ -221,7 +222,7 @@ ClusteringDiarizationEngine::Frames ClusteringDiarizationEngine::frames(const Sa
 
 DiarizationResult ClusteringDiarizationEngine::diarize(const SampleFeed& feed) {
     Frames analysed = frames(feed);
-    std::vector<float>& features = analysed.features;
+    std::deque<float>& features = analysed.features;
     const std::vector<bool> speech = speechFrames(analysed.loudness);
     const std::size_t frames = speech.size();
     const auto speechCount = static_cast<std::size_t>(std::count(speech.begin(), speech.end(), true));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,11 +24,12 @@ public:
     };
 
     // What the engine keeps of the samples: per 10 ms frame of 25 ms, its loudness in dB and
-    // `coefficients` cepstral coefficients, frame after frame.
+    // `coefficients` cepstral coefficients, frame after frame (kept in blocks, which grow
+    // without copying what a long recording gave so far).
     struct Frames {
         static constexpr std::size_t coefficients = 19;
         std::vector<float> loudness;
-        std::vector<float> features;
+        std::deque<float> features;
         std::size_t sampleCount = 0;
         bool operator==(const Frames&) const = default;
     };
