@@ -1,5 +1,6 @@
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,14 @@ void addHiss(std::vector<float>& samples) {
     }
 }
 
+// Samples handed over in buffers of `size`.
+SampleFeed fed(const std::vector<float>& samples, std::size_t size) {
+    return [&samples, size](const SampleSink& sink) {
+        for (std::size_t start = 0; start < samples.size(); start += size)
+            sink(std::span<const float>(samples).subspan(start, std::min(size, samples.size() - start)));
+    };
+}
+
 class ProcessingDiarizationOfAConversation : public testing::TestWithParam<bool> {};
 
 TEST_P(ProcessingDiarizationOfAConversation, separatesTwoVoicesWithTurnBoundariesWithinASecond) {
@@ -92,8 +101,12 @@ TEST_P(ProcessingDiarizationOfAConversation, separatesTwoVoicesWithTurnBoundarie
         EXPECT_LT(std::abs(found[index].end - talk.turns[index].end), 1.0);
     }
 
-    // The same samples give the same turns.
+    // The same samples give the same turns, however they are cut into buffers.
     EXPECT_EQ(ClusteringDiarizationEngine().diarize(talk.samples).segments, result.segments);
+    for (const std::size_t size : {1u, 159u, 160u, 399u, 401u, 16000u}) {
+        SCOPED_TRACE("buffers of " + std::to_string(size));
+        EXPECT_EQ(ClusteringDiarizationEngine().diarize(fed(talk.samples, size)).segments, result.segments);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, ProcessingDiarizationOfAConversation, testing::Values(false, true),
@@ -117,9 +130,27 @@ TEST(ProcessingDiarization, findsOneVoiceInAMonologue) {
         EXPECT_EQ(segment.speaker, 1);
 }
 
+TEST(ProcessingDiarization, analysesTheSameFramesHoweverTheSamplesAreCut) {
+    std::vector<float> noise(16000 * 3 + 7);
+    addHiss(noise);
+    for (const std::size_t length :
+         {std::size_t(0), std::size_t(399), std::size_t(400), std::size_t(561), noise.size()}) {
+        const std::vector<float> samples(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(length));
+        const auto whole = ClusteringDiarizationEngine::frames(fed(samples, samples.size() + 1));
+        EXPECT_EQ(whole.sampleCount, length);
+        EXPECT_EQ(whole.features.size(), whole.loudness.size() * ClusteringDiarizationEngine::Frames::coefficients);
+        for (const std::size_t size : {1u, 159u, 160u, 399u, 401u, 16000u}) {
+            SCOPED_TRACE(std::to_string(length) + " samples in buffers of " + std::to_string(size));
+            EXPECT_EQ(ClusteringDiarizationEngine::frames(fed(samples, size)), whole);
+        }
+    }
+}
+
 TEST(ProcessingDiarization, findsNobodyInSilence) {
     EXPECT_TRUE(ClusteringDiarizationEngine().diarize(std::vector<float>(16000 * 5, 0.0f)).segments.empty());
     EXPECT_TRUE(ClusteringDiarizationEngine().diarize(std::vector<float>(100, 0.1f)).segments.empty());
+    EXPECT_TRUE(ClusteringDiarizationEngine().diarize(fed({}, 100)).segments.empty());
+    EXPECT_TRUE(ClusteringDiarizationEngine().diarize(fed(std::vector<float>(100, 0.1f), 7)).segments.empty());
 }
 
 } // namespace

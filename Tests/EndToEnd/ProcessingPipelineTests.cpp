@@ -154,8 +154,10 @@ protected:
 
     void process(std::shared_ptr<ProcessingTranscriber> transcriber) {
         SpeakerIdentification speakers({
-            .trackSamples = [this](const fs::path& media) { return RecordingAudio(reader).trackSamples(media); },
-            .diarize = [this](std::span<const float> samples) { return diarizer.diarize(samples); },
+            .trackCount = [this](const fs::path& media) { return reader.audioTrackCount(media); },
+            .readTrack = [this](const fs::path& media, std::size_t track,
+                                const SampleSink& sink) { RecordingAudio(reader).readTrack(media, track, sink); },
+            .diarize = [this](const SampleFeed& samples) { return diarizer.diarize(samples); },
             .frameReadings = {},
         });
         notes = std::make_shared<EngineNotesStage>(EngineNotesStage::Services{

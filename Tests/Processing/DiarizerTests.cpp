@@ -22,11 +22,34 @@ protected:
     }
 };
 
+// A channel handed over in buffers of `size` samples.
+SampleFeed fed(const std::vector<float>& samples, std::size_t size) {
+    return [&samples, size](const SampleSink& sink) {
+        for (std::size_t start = 0; start < samples.size(); start += size)
+            sink(std::span<const float>(samples).subspan(start, std::min(size, samples.size() - start)));
+    };
+}
+
 TEST_F(DiarizerTest, neverDiarizesTwoSecondsOrLess) {
     Diarizer diarizer(factory, environment());
-    EXPECT_TRUE(diarizer.diarize(std::vector<float>(32000, 0.1f)).empty());
+    const std::vector<float> twoSeconds(32000, 0.1f);
+    EXPECT_TRUE(diarizer.diarize(twoSeconds).empty());
+    EXPECT_TRUE(diarizer.diarize(fed(twoSeconds, 1000)).empty());
+    EXPECT_TRUE(diarizer.diarize(fed({}, 1000)).empty());
     EXPECT_EQ(factory.built, 0);
     EXPECT_FALSE(std::filesystem::exists(appSupport));
+}
+
+TEST_F(DiarizerTest, handsAFedChannelWholeToTheEngine) {
+    factory.engine->result.segments = {{1.0f, 2.0f, 1}};
+    Diarizer diarizer(factory, environment());
+    for (const std::size_t size : {1000u, 32000u, 32001u, 50000u}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(diarizer.diarize(fed(std::vector<float>(32001, 0.1f), size)),
+                  (std::vector<VoiceTurn>{{1.0, 2.0, 1}}));
+        EXPECT_EQ(factory.engine->samplesSeen, 32001u);
+    }
+    EXPECT_EQ(factory.built, 4);
 }
 
 TEST_F(DiarizerTest, turnsNumberedSegmentsIntoVoiceTurnsInTheEnginesOrder) {

@@ -137,6 +137,46 @@ TEST_F(RecordingAudioTest, speechAudioDecodesTheFileAgainAtEachPassAndMixesAsThe
     }
 }
 
+TEST_F(RecordingAudioTest, readsATrackBufferByBufferAsTheWholeArrays) {
+    std::vector<float> rising(40000);
+    for (std::size_t index = 0; index < rising.size(); ++index)
+        rising[index] = float(index) / 40000;
+    const std::vector<FakeMediaReader::Track> cases[] = {
+        {},
+        {{{}, std::nullopt}},
+        {{{{ones(10), 2.0}}, std::nullopt}},
+        // Gaps, steps back within the second still held, buffers without a time.
+        {{{{rising, 0.0},
+           {ones(20000, 0.5f), 2.0},
+           {ones(16000, 0.25f), 3.5},
+           {ones(300, 0.75f), std::nullopt},
+           {ones(5000, 0.125f), 4.6},
+           {ones(100), 10.0}},
+          std::nullopt},
+         {{{ones(100, 0.5f), 1.0}, {rising, 1.0 + 100.0 / 16000}}, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size()) + " tracks");
+        tracks(c);
+        const auto whole = audio.trackSamples(file);
+        ASSERT_EQ(whole.size(), c.size());
+        for (std::size_t track = 0; track < whole.size(); ++track) {
+            std::vector<float> gathered;
+            std::size_t largest = 0;
+            audio.readTrack(file, track, [&](std::span<const float> buffer) {
+                gathered.insert(gathered.end(), buffer.begin(), buffer.end());
+                largest = std::max(largest, buffer.size());
+            });
+            EXPECT_EQ(gathered, whole[track]);
+            EXPECT_LE(largest, 40000u + 32000u); // a buffer and what it settles; a gap a second at a time
+        }
+    }
+
+    tracks({{{{ones(40000), 0.0}, {ones(10), 40000.0 / 16000}}, 1}});
+    EXPECT_THROW(audio.readTrack(file, 0, [](std::span<const float>) {}), MediaReaderError);
+    EXPECT_THROW(audio.readTrack(file, 1, [](std::span<const float>) {}), MediaReaderError);
+}
+
 TEST_F(RecordingAudioTest, aBufferAppendedAfterSamplesHandedOutCountsItsTimeFromTheTracksStart) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Transcription/ChannelVote.hpp"
 #include "Support/LogCapture.hpp"
 
 namespace tovrin {
@@ -11,6 +12,7 @@ namespace {
 
 using Who = SpeakerLabels::Who;
 using Segment = RecordingTranscript::Segment;
+using Whose = SpeakerIdentification::Whose;
 
 // Sound that is loud during the given seconds and silent elsewhere.
 std::vector<float> loudDuring(double length, const std::vector<std::pair<double, double>>& spans) {
@@ -42,21 +44,41 @@ protected:
     int framesRead = 0;
     LogCapture log;
 
-    SpeakerIdentification pass{SpeakerIdentification::Sources{[this](const std::filesystem::path&) {
-                                                                  if (tracksFail) throw std::runtime_error("no sound");
-                                                                  return tracks;
-                                                              },
-                                                              [this](std::span<const float>) {
-                                                                  ++diarized;
-                                                                  if (diarizeFails)
-                                                                      throw std::runtime_error("engine failed");
-                                                                  return turns;
-                                                              },
-                                                              [this](const std::filesystem::path&) {
-                                                                  ++framesRead;
-                                                                  if (framesFail) throw std::runtime_error("no video");
-                                                                  return frames;
-                                                              }}};
+    std::size_t bufferSize = 1024;       // samples the fake reader hands over at a time
+    std::vector<std::vector<float>> fed; // what each diarization was given
+
+    SpeakerIdentification pass{SpeakerIdentification::Sources{
+        [this](const std::filesystem::path&) {
+            if (tracksFail) throw std::runtime_error("no sound");
+            return tracks.size();
+        },
+        [this](const std::filesystem::path&, std::size_t track, const SampleSink& sink) {
+            const std::vector<float>& samples = tracks.at(track);
+            for (std::size_t start = 0; start < samples.size(); start += bufferSize)
+                sink(std::span<const float>(samples).subspan(start, std::min(bufferSize, samples.size() - start)));
+        },
+        [this](const SampleFeed& feed) {
+            ++diarized;
+            std::vector<float>& samples = fed.emplace_back();
+            feed([&samples](std::span<const float> buffer) {
+                samples.insert(samples.end(), buffer.begin(), buffer.end());
+            });
+            if (diarizeFails) throw std::runtime_error("engine failed");
+            return turns;
+        },
+        [this](const std::filesystem::path&) {
+            ++framesRead;
+            if (framesFail) throw std::runtime_error("no video");
+            return frames;
+        }}};
+
+    static SampleFeed feedOf(const std::vector<float>& samples) {
+        return [&samples](const SampleSink& sink) { sink(samples); };
+    }
+    Whose whoByChannel() {
+        return pass.whoByChannel(transcript.segments, ChannelVote::levels(tracks[0], 16000),
+                                 ChannelVote::levels(tracks[1], 16000), feedOf(tracks[1]));
+    }
 
     RecordingTranscript transcript{
         "en", {{0, 1.8, "hello", std::nullopt}, {2.2, 3.8, "hi there", std::nullopt}}, std::nullopt};
@@ -104,14 +126,49 @@ TEST_F(SpeakerIdentificationTest, splitsTheUserFromTheOthersByTheLouderChannel) 
     EXPECT_EQ(log.lines().back().rfind("recording: speakers 2, none named in ", 0), 0u);
 }
 
+TEST_F(SpeakerIdentificationTest, labelsAlikeAndDiarizesTheWholeChannelHoweverTheSoundIsCut) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> tracks;
+        bool systemAudio;
+        std::size_t diarizedTrack;
+    };
+    const Case cases[] = {
+        {"two tracks", {loudDuring(4, {{0, 1.8}}), loudDuring(4.01, {{2.2, 3.8}})}, true, 1},
+        {"one track", {loudDuring(4.03, {{0, 4}})}, false, 0},
+        {"a silent system audio", {loudDuring(4, {{0, 4}}), loudDuring(4, {})}, true, 0},
+    };
+    turns = {{0, 2, 1}, {2, 4, 2}};
+    for (const Case& c : cases) {
+        tracks = c.tracks;
+        bufferSize = c.tracks[0].size() + 1;
+        const RecordingTranscript whole = pass.identify(input(true, c.systemAudio));
+        ASSERT_TRUE(whole.roster);
+        for (const std::size_t size : {1u, 1599u, 1600u, 1601u, 16000u}) {
+            SCOPED_TRACE(std::string(c.name) + ", buffers of " + std::to_string(size));
+            bufferSize = size;
+            fed.clear();
+            EXPECT_EQ(pass.identify(input(true, c.systemAudio)), whole);
+            ASSERT_EQ(fed.size(), 1u);
+            EXPECT_EQ(fed[0], c.tracks[c.diarizedTrack]);
+        }
+    }
+
+    tracks = {{}, {}};
+    turns.clear();
+    fed.clear();
+    EXPECT_EQ(pass.identify(input()), transcript);
+    EXPECT_EQ(fed, (std::vector<std::vector<float>>{{}}));
+}
+
 TEST_F(SpeakerIdentificationTest, givesVoiceZeroToOthersNoTurnOverlapsAndWarnsWhenDiarizationFails) {
     tracks = {loudDuring(4, {{0, 1.8}}), loudDuring(4, {{2.2, 3.8}})};
     turns = {{0.0, 1.0, 3}};
-    auto whose = pass.whoByChannel(transcript.segments, tracks[0], tracks[1]);
+    auto whose = whoByChannel();
     EXPECT_EQ(whose.whos, (std::vector<Who>{Who::me(), Who::other(0)}));
 
     diarizeFails = true;
-    whose = pass.whoByChannel(transcript.segments, tracks[0], tracks[1]);
+    whose = whoByChannel();
     EXPECT_EQ(whose.whos, (std::vector<Who>{Who::me(), Who::other(0)}));
     EXPECT_TRUE(whose.turns.empty());
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning: recording: could not tell the other voices apart: engine failed"}));
@@ -119,7 +176,7 @@ TEST_F(SpeakerIdentificationTest, givesVoiceZeroToOthersNoTurnOverlapsAndWarnsWh
 
 TEST_F(SpeakerIdentificationTest, diarizesNothingWhenOnlyTheUserIsHeard) {
     tracks = {loudDuring(4, {{0, 4}}), loudDuring(4, {{0, 0.5}})};
-    const auto whose = pass.whoByChannel(transcript.segments, tracks[0], tracks[1]);
+    const auto whose = whoByChannel();
     EXPECT_EQ(whose.whos, (std::vector<Who>{Who::me(), Who::me()}));
     EXPECT_EQ(diarized, 0);
 }
@@ -151,12 +208,19 @@ TEST_F(SpeakerIdentificationTest, leavesTheTranscriptWhenTheOnlyChannelCannotBeD
 TEST_F(SpeakerIdentificationTest, readsTheChannelsByTheRecordsTracks) {
     tracks = {loudDuring(1, {}), loudDuring(2, {})};
     auto pair = pass.channels("/r/a.mp4", true, true);
-    EXPECT_EQ(pair.microphone->size(), 16000u);
-    EXPECT_EQ(pair.systemAudio->size(), 32000u);
+    EXPECT_EQ(pair.microphone, 0u);
+    EXPECT_EQ(pair.systemAudio, 1u);
+    EXPECT_EQ(pass.levels("/r/a.mp4", *pair.microphone).size(), 10u);
+    EXPECT_EQ(pass.levels("/r/a.mp4", *pair.systemAudio).size(), 20u);
     pair = pass.channels("/r/a.mp4", false, true);
     EXPECT_FALSE(pair.microphone);
-    EXPECT_EQ(pair.systemAudio->size(), 16000u);
+    EXPECT_EQ(pair.systemAudio, 0u);
     pair = pass.channels("/r/a.mp4", true, false);
+    EXPECT_EQ(pair.microphone, 0u);
+    EXPECT_FALSE(pair.systemAudio);
+    tracks.pop_back();
+    pair = pass.channels("/r/a.mp4", true, true);
+    EXPECT_EQ(pair.microphone, 0u);
     EXPECT_FALSE(pair.systemAudio);
 }
 

@@ -19,6 +19,7 @@ public:
     bool fails = false;
     std::size_t samplesSeen = 0;
 
+    using DiarizationEngine::diarize;
     DiarizationResult diarize(std::span<const float> samples) override {
         samplesSeen = samples.size();
         if (fails) throw DiarizationError("diarization failed");

@@ -1,6 +1,8 @@
 #include "OrvelCore/Transcription/ChannelVote.hpp"
 #include "OrvelCore/Transcription/VoiceTurn.hpp"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace tovrin {
@@ -26,6 +28,28 @@ TEST(ChannelVote, measuresLevelsInTenthsOfASecond) {
     tail.back() = 0.5f;
     EXPECT_NEAR(ChannelVote::levels(tail, 16000)[1], -6.0206, 0.001);
     EXPECT_TRUE(ChannelVote::levels({}, 16000).empty());
+}
+
+TEST(ChannelVote, gathersTheSameLevelsBufferByBuffer) {
+    std::vector<float> sound(16000 * 2 + 37);
+    std::uint32_t state = 7;
+    for (float& sample : sound) {
+        state = state * 1664525u + 1013904223u;
+        sample = float(state >> 8) / float(1u << 24) - 0.5f;
+    }
+    for (const std::size_t length :
+         {std::size_t(0), std::size_t(1), std::size_t(1599), std::size_t(1600), sound.size()}) {
+        const std::span<const float> samples = std::span<const float>(sound).first(length);
+        const std::vector<float> whole = ChannelVote::levels(samples, 16000);
+        for (const std::size_t size : {1u, 7u, 1599u, 1600u, 1601u, 40000u}) {
+            SCOPED_TRACE(std::to_string(length) + " samples in buffers of " + std::to_string(size));
+            ChannelVote::LevelMeter meter(16000);
+            for (std::size_t start = 0; start < samples.size(); start += size)
+                meter.add(samples.subspan(start, std::min(size, samples.size() - start)));
+            EXPECT_EQ(meter.take(), whole);
+            EXPECT_TRUE(meter.take().empty());
+        }
+    }
 }
 
 TEST(ChannelVote, votesForTheLouderSide) {

@@ -110,17 +110,13 @@ void SpeakersCommand::run(MainQueue& queue, ReplyGate::Pass replies, Tools tools
                 },
                 finish);
         };
-        inBackground<std::vector<float>>(
-            queue, replies, [&reader = tools.media, media = run->media] { return RecordingAudio(reader).samples(media); },
-            [run, context, label, finish](Result<std::vector<float>> samples) {
-                if (!samples.ok()) return finish(Result<std::string>::failure(samples.error()));
-                const auto started = std::chrono::steady_clock::now();
-                run->transcriber->transcribeRecording(std::move(samples.value()), context, {},
-                                                      [run, started, label](Result<RecordingTranscript> transcript) {
-                                                          run->transcribed = secondsSince(started);
-                                                          label(std::move(transcript));
-                                                      });
-            });
+        // The sound is read from the file as the decode goes, so a long recording is never held whole.
+        const auto started = std::chrono::steady_clock::now();
+        run->transcriber->transcribeRecordingFrom(RecordingAudio(tools.media).speechAudio(run->media), context, {},
+                                                  [run, started, label](Result<RecordingTranscript> transcript) {
+                                                      run->transcribed = secondsSince(started);
+                                                      label(std::move(transcript));
+                                                  });
     } catch (...) {
         fail(queue, std::move(completion), std::current_exception());
     }

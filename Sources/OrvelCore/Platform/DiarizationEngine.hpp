@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,12 @@ struct DiarizationConfiguration {
     int segmentationWorkers = 4; // how many parts of the audio are analysed at once
 };
 
+// One channel of samples handed over buffer by buffer, so a long recording need not be held
+// whole: a feed calls the sink with every buffer in order, from the start at each call, and
+// throws when the samples cannot be read.
+using SampleSink = std::function<void(std::span<const float> buffer)>;
+using SampleFeed = std::function<void(const SampleSink& sink)>;
+
 class DiarizationError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -40,11 +47,19 @@ public:
 // A speaker-diarization engine: splits one channel of 16 kHz mono float samples into turns of
 // distinct voices. An instance serves one run at a time, from one thread; `diarize` blocks
 // until the run ends and throws DiarizationError (or the system's error) when it fails.
+// The fed form gives the turns of the samples the feed hands over; an engine that cannot
+// take them a buffer at a time gathers them first.
 // `unload` gives back what the instance holds and never fails; it may run on any thread.
 class DiarizationEngine {
 public:
     virtual ~DiarizationEngine() = default;
     virtual DiarizationResult diarize(std::span<const float> samples) = 0;
+    virtual DiarizationResult diarize(const SampleFeed& feed) {
+        std::vector<float> samples;
+        feed(
+            [&samples](std::span<const float> buffer) { samples.insert(samples.end(), buffer.begin(), buffer.end()); });
+        return diarize(std::span<const float>(samples));
+    }
     virtual void unload() = 0;
 };
 

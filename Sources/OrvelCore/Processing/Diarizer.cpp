@@ -1,13 +1,40 @@
 #include "OrvelCore/Processing/Diarizer.hpp"
 
+#include <functional>
+
 namespace tovrin {
 
 Diarizer::Diarizer(DiarizationEngineFactory& factory, Paths::Environment environment)
     : m_factory(factory)
     , m_environment(std::move(environment)) {}
 
+namespace {
+
+// The look at a channel's start leaves the feed by throwing this.
+struct LongEnough {};
+
+} // namespace
+
 std::vector<VoiceTurn> Diarizer::diarize(std::span<const float> samples) {
     if (samples.size() <= shortestSamples) return {};
+    return run([samples](DiarizationEngine& engine) { return engine.diarize(samples); });
+}
+
+std::vector<VoiceTurn> Diarizer::diarize(const SampleFeed& feed) {
+    // A look at the channel's start tells a short one apart before any engine is built.
+    std::size_t seen = 0;
+    try {
+        feed([&seen](std::span<const float> buffer) {
+            seen += buffer.size();
+            if (seen > shortestSamples) throw LongEnough{};
+        });
+    } catch (const LongEnough&) {
+    }
+    if (seen <= shortestSamples) return {};
+    return run([&feed](DiarizationEngine& engine) { return engine.diarize(feed); });
+}
+
+std::vector<VoiceTurn> Diarizer::run(const std::function<DiarizationResult(DiarizationEngine&)>& diarize) {
     const auto folder = Paths::prepareDirectory(
         Paths::Layout::folder(Paths::Layout::current(m_environment), Paths::Layout::Folder::appSupport));
 
@@ -18,7 +45,7 @@ std::vector<VoiceTurn> Diarizer::diarize(std::span<const float> samples) {
     std::exception_ptr failure;
     DiarizationResult result;
     try {
-        result = engine->diarize(samples);
+        result = diarize(*engine);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -29,11 +30,16 @@ public:
     // of the engine that names a voice, in the engine's order. Throws when the folder cannot
     // be made, the engine cannot be built or the diarization fails.
     std::vector<VoiceTurn> diarize(std::span<const float> samples);
+    // The same for a channel handed over buffer by buffer; its first two seconds are read
+    // once more beforehand to leave a short channel alone.
+    std::vector<VoiceTurn> diarize(const SampleFeed& feed);
 
     // Asks one engine instance to give back what it holds; never fails.
     static void unloadDiarizer(DiarizationEngine& engine) noexcept;
 
 private:
+    std::vector<VoiceTurn> run(const std::function<DiarizationResult(DiarizationEngine&)>& diarize);
+
     DiarizationEngineFactory& m_factory;
     Paths::Environment m_environment;
     SerialQueue m_unloads{"tovrin.diarizer-unload"};

@@ -10,6 +10,13 @@
 namespace tovrin {
 namespace {
 
+// The sample a buffer's time puts it at; none without a usable time.
+std::optional<std::size_t> timelineSample(std::optional<double> time) {
+    if (!time || !std::isfinite(*time)) return std::nullopt;
+    const double rounded = std::round(*time * RecordingAudio::sampleRate); // halves away from zero
+    return static_cast<std::size_t>(std::max(0.0, rounded));
+}
+
 // The reader has no way to stop early: a read that has enough leaves it by throwing this.
 struct Enough {};
 
@@ -132,9 +139,8 @@ private:
 
 void RecordingAudio::append(std::vector<float>& gathered, std::span<const float> buffer, std::optional<double> time,
                             bool align, std::size_t handedOut) {
-    if (align && time && std::isfinite(*time)) {
-        const double rounded = std::round(*time * sampleRate); // halves away from zero
-        const auto target = static_cast<std::size_t>(std::max(0.0, rounded));
+    if (const auto at = timelineSample(time); align && at) {
+        const std::size_t target = *at;
         const std::size_t end = handedOut + gathered.size();
         if (end + alignmentSlack < target) {
             gathered.resize(target - handedOut, 0.0f);
@@ -169,6 +175,34 @@ std::vector<float> RecordingAudio::samples(const std::filesystem::path& file) co
 
 std::unique_ptr<SpeechAudio> RecordingAudio::speechAudio(const std::filesystem::path& file) const {
     return std::make_unique<FileSpeechAudio>(m_reader, file);
+}
+
+void RecordingAudio::readTrack(const std::filesystem::path& file, std::size_t track, const SampleSink& sink) const {
+    // Samples within a second of the decoded end may still be cut back by the next buffer's
+    // time; those behind that are handed out.
+    constexpr std::size_t settling = sampleRate; // 1 s
+    std::vector<float> pending;
+    std::size_t handedOut = 0;
+    m_reader.readAudio(file, track, MediaReader::speechSampleRate,
+                       [&](std::span<const float> buffer, std::optional<double> time) {
+                           // A gap is handed out as silence a second at a time, however long.
+                           const auto at = timelineSample(time);
+                           if (at && handedOut + pending.size() + alignmentSlack < *at) {
+                               if (!pending.empty()) sink(pending);
+                               handedOut += pending.size();
+                               pending.clear();
+                               const std::vector<float> silence(settling, 0.0f);
+                               for (; handedOut < *at; handedOut += std::min(settling, *at - handedOut))
+                                   sink(std::span<const float>(silence).first(std::min(settling, *at - handedOut)));
+                           }
+                           append(pending, buffer, time, true, handedOut);
+                           if (pending.size() < 2 * settling) return;
+                           const std::size_t settled = pending.size() - settling;
+                           sink(std::span<const float>(pending.data(), settled));
+                           pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(settled));
+                           handedOut += settled;
+                       });
+    if (!pending.empty()) sink(pending);
 }
 
 std::vector<std::vector<float>> RecordingAudio::trackSamples(const std::filesystem::path& file) const {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "OrvelCore/Platform/DiarizationEngine.hpp"
 #include "OrvelCore/Platform/MediaReader.hpp"
 #include "OrvelCore/Platform/SpeechEngine.hpp"
 
@@ -32,6 +33,11 @@ public:
     // One array per audio track, in the file's order; sample i of each stands for i / 16,000
     // seconds into the recording. Empty without audio tracks.
     std::vector<std::vector<float>> trackSamples(const std::filesystem::path& file) const;
+
+    // One of those arrays handed to `sink` a buffer at a time, holding about a second of it:
+    // the same samples unless a buffer's time reaches back more than a second behind what was
+    // handed out, which then is not cut back. Throws the reader's error.
+    void readTrack(const std::filesystem::path& file, std::size_t track, const SampleSink& sink) const;
 
     // The same mix as `samples` as speech audio, for transcribing long recordings: the file is
     // decoded again at each pass, so a pass holds a buffer at a time (one second of each track

@@ -63,10 +63,11 @@ std::size_t distinctNames(const std::map<int, std::string>& voices) {
 SpeakerIdentification::Sources SpeakerIdentification::Sources::of(MediaReader& media, Diarizer& diarizer,
                                                                   TextRecognizer* text) {
     Sources sources;
-    sources.trackSamples = [&media](const std::filesystem::path& file) {
-        return RecordingAudio(media).trackSamples(file);
+    sources.trackCount = [&media](const std::filesystem::path& file) { return media.audioTrackCount(file); };
+    sources.readTrack = [&media](const std::filesystem::path& file, std::size_t track, const SampleSink& sink) {
+        RecordingAudio(media).readTrack(file, track, sink);
     };
-    sources.diarize = [&diarizer](std::span<const float> samples) { return diarizer.diarize(samples); };
+    sources.diarize = [&diarizer](const SampleFeed& samples) { return diarizer.diarize(samples); };
     if (text) {
         sources.frameReadings = [&media, text](const std::filesystem::path& file) {
             return MeetingFrames::readings(media, file, *text);
@@ -83,27 +84,32 @@ RecordingTranscript SpeakerIdentification::identify(const Input& input) const {
     if (transcript.segments.empty()) return transcript;
     const Clock::time_point started = Clock::now();
 
+    // Each pass reads the tracks it needs again, so no channel is ever held whole.
     Channels pair;
+    std::vector<float> microphoneLevels;
+    std::vector<float> systemLevels;
+    bool channelPath = false;
     try {
         pair = channels(input.media, input.hasMicrophone, input.hasSystemAudio);
+        if (pair.microphone && pair.systemAudio) {
+            systemLevels = levels(input.media, *pair.systemAudio);
+            channelPath =
+                std::any_of(systemLevels.begin(), systemLevels.end(), [](float level) { return level > silence; });
+            if (channelPath) microphoneLevels = levels(input.media, *pair.microphone);
+        }
     } catch (...) {
         Log::warning("recording: could not tell the speakers apart: " + exceptionDescription(std::current_exception()));
         return transcript;
     }
     if (!pair.microphone && !pair.systemAudio) return transcript;
 
-    bool channelPath = false;
-    if (pair.microphone && pair.systemAudio) {
-        const std::vector<float> levels = ChannelVote::levels(*pair.systemAudio, sampleRate);
-        channelPath = std::any_of(levels.begin(), levels.end(), [](float level) { return level > silence; });
-    }
     Whose whose;
     if (channelPath) {
-        whose = whoByChannel(transcript.segments, *pair.microphone, *pair.systemAudio);
+        whose = whoByChannel(transcript.segments, microphoneLevels, systemLevels, feed(input.media, *pair.systemAudio));
     } else {
-        const std::vector<float>& only = pair.microphone ? *pair.microphone : *pair.systemAudio;
+        const std::size_t only = pair.microphone ? *pair.microphone : *pair.systemAudio;
         try {
-            whose = whoByVoice(transcript.segments, only);
+            whose = whoByVoice(transcript.segments, feed(input.media, only));
         } catch (...) {
             Log::warning("recording: could not tell the speakers apart: " +
                          exceptionDescription(std::current_exception()));
@@ -127,22 +133,31 @@ RecordingTranscript SpeakerIdentification::identify(const Input& input) const {
 
 SpeakerIdentification::Channels SpeakerIdentification::channels(const std::filesystem::path& media, bool hasMicrophone,
                                                                 bool hasSystemAudio) const {
-    std::vector<std::vector<float>> tracks = m_sources.trackSamples(media);
+    const std::size_t tracks = m_sources.trackCount(media);
     Channels pair;
     if (hasMicrophone) {
-        if (!tracks.empty()) pair.microphone = std::move(tracks[0]);
-        if (hasSystemAudio && tracks.size() >= 2) pair.systemAudio = std::move(tracks[1]);
+        if (tracks >= 1) pair.microphone = 0;
+        if (hasSystemAudio && tracks >= 2) pair.systemAudio = 1;
         return pair;
     }
-    if (hasSystemAudio && !tracks.empty()) pair.systemAudio = std::move(tracks[0]);
+    if (hasSystemAudio && tracks >= 1) pair.systemAudio = 0;
     return pair;
+}
+
+std::vector<float> SpeakerIdentification::levels(const std::filesystem::path& media, std::size_t track) const {
+    ChannelVote::LevelMeter meter(sampleRate);
+    m_sources.readTrack(media, track, [&meter](std::span<const float> buffer) { meter.add(buffer); });
+    return meter.take();
+}
+
+SampleFeed SpeakerIdentification::feed(const std::filesystem::path& media, std::size_t track) const {
+    return [this, media, track](const SampleSink& sink) { m_sources.readTrack(media, track, sink); };
 }
 
 SpeakerIdentification::Whose
 SpeakerIdentification::whoByChannel(const std::vector<RecordingTranscript::Segment>& segments,
-                                    std::span<const float> microphone, std::span<const float> systemAudio) const {
-    const std::vector<float> microphoneLevels = ChannelVote::levels(microphone, sampleRate);
-    const std::vector<float> systemLevels = ChannelVote::levels(systemAudio, sampleRate);
+                                    std::span<const float> microphoneLevels, std::span<const float> systemLevels,
+                                    const SampleFeed& systemAudio) const {
     std::vector<std::optional<ChannelVote::Side>> votes;
     for (const auto& segment : segments)
         votes.push_back(ChannelVote::vote(microphoneLevels, systemLevels, segment.start, segment.end));
@@ -173,7 +188,7 @@ SpeakerIdentification::whoByChannel(const std::vector<RecordingTranscript::Segme
 
 SpeakerIdentification::Whose
 SpeakerIdentification::whoByVoice(const std::vector<RecordingTranscript::Segment>& segments,
-                                  std::span<const float> samples) const {
+                                  const SampleFeed& samples) const {
     Whose whose;
     whose.turns = withoutAsides(m_sources.diarize(samples));
     for (const auto& segment : segments) {

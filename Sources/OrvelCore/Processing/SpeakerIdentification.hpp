@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
+#include "OrvelCore/Platform/DiarizationEngine.hpp"
 #include "OrvelCore/Processing/SpeakerLabels.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Transcription/FrameReading.hpp"
@@ -31,10 +32,12 @@ class SpeakerIdentification {
 public:
     // Where the pass gets the recording's sound, voices and call frames.
     struct Sources {
-        // One sample array per audio track on the recording's timeline (RecordingAudio).
-        std::function<std::vector<std::vector<float>>(const std::filesystem::path& media)> trackSamples;
-        // The voice turns of one channel (Diarizer).
-        std::function<std::vector<VoiceTurn>(std::span<const float> samples)> diarize;
+        // How many audio tracks the media has (MediaReader).
+        std::function<std::size_t(const std::filesystem::path& media)> trackCount;
+        // One audio track on the recording's timeline, a buffer at a time (RecordingAudio).
+        std::function<void(const std::filesystem::path& media, std::size_t track, const SampleSink& sink)> readTrack;
+        // The voice turns of one channel, fed a buffer at a time (Diarizer).
+        std::function<std::vector<VoiceTurn>(const SampleFeed& samples)> diarize;
         // The tiles of the call's frames, one reading per second of video (MeetingFrames).
         std::function<std::vector<FrameReading>(const std::filesystem::path& media)> frameReadings;
 
@@ -54,9 +57,11 @@ public:
         std::optional<std::vector<FrameReading>> readings; // frames read while recording
     };
 
+    // The audio tracks of the two channels; the sound is read from them as it is needed,
+    // never held whole.
     struct Channels {
-        std::optional<std::vector<float>> microphone;
-        std::optional<std::vector<float>> systemAudio;
+        std::optional<std::size_t> microphone;
+        std::optional<std::size_t> systemAudio;
     };
 
     struct Whose {
@@ -84,17 +89,24 @@ public:
     // audio or when the sound cannot be told apart.
     RecordingTranscript identify(const Input& input) const;
 
-    // The microphone and system-audio samples of the media; throws the reader's error.
+    // The microphone and system-audio tracks of the media; throws the reader's error.
     Channels channels(const std::filesystem::path& media, bool hasMicrophone, bool hasSystemAudio) const;
+
+    // The loudness of one track, one level per 0.1 s (ChannelVote); throws the reader's error.
+    std::vector<float> levels(const std::filesystem::path& media, std::size_t track) const;
+
+    // One track of the media as a feed for the diarizer.
+    SampleFeed feed(const std::filesystem::path& media, std::size_t track) const;
 
     // The user against the others by the louder channel; the others' segments go to the
     // diarized voices of the system audio (voice 0 where no voice overlaps, and for all of
     // them when the system audio cannot be diarized, which is logged as a warning).
-    Whose whoByChannel(const std::vector<RecordingTranscript::Segment>& segments, std::span<const float> microphone,
-                       std::span<const float> systemAudio) const;
+    Whose whoByChannel(const std::vector<RecordingTranscript::Segment>& segments,
+                       std::span<const float> microphoneLevels, std::span<const float> systemLevels,
+                       const SampleFeed& systemAudio) const;
 
     // Every segment to the diarized voice of one channel; throws when diarization fails.
-    Whose whoByVoice(const std::vector<RecordingTranscript::Segment>& segments, std::span<const float> samples) const;
+    Whose whoByVoice(const std::vector<RecordingTranscript::Segment>& segments, const SampleFeed& samples) const;
 
     // The names of the voices from the call's tiles, confirmed by the attendees or the
     // transcript. Reads the media's frames when `readings` is none. Never fails.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace tovrin::ChannelVote {
 namespace {
@@ -12,21 +13,38 @@ constexpr float silence = -50;     // dB at or below which a window is silent
 constexpr float floorLevel = -120; // the level of an absent or silent window
 constexpr double smallestRMS = 0.000001;
 
+float decibels(double sum, std::size_t count) {
+    const double rms = std::max(std::sqrt(sum / static_cast<double>(count)), smallestRMS);
+    return static_cast<float>(20 * std::log10(rms));
+}
+
 } // namespace
 
-std::vector<float> levels(std::span<const float> samples, int sampleRate) {
-    const auto length = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(sampleRate) * window));
-    std::vector<float> result;
-    result.reserve(samples.size() / length + 1);
-    for (std::size_t start = 0; start < samples.size(); start += length) {
-        const std::size_t count = std::min(length, samples.size() - start);
-        double sum = 0;
-        for (std::size_t index = start; index < start + count; ++index)
-            sum += static_cast<double>(samples[index]) * static_cast<double>(samples[index]);
-        const double rms = std::max(std::sqrt(sum / static_cast<double>(count)), smallestRMS);
-        result.push_back(static_cast<float>(20 * std::log10(rms)));
+LevelMeter::LevelMeter(int sampleRate)
+    : m_length(std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(sampleRate) * window))) {}
+
+void LevelMeter::add(std::span<const float> samples) {
+    for (const float sample : samples) {
+        m_sum += static_cast<double>(sample) * static_cast<double>(sample);
+        if (++m_count == m_length) {
+            m_levels.push_back(decibels(m_sum, m_count));
+            m_sum = 0;
+            m_count = 0;
+        }
     }
-    return result;
+}
+
+std::vector<float> LevelMeter::take() {
+    if (m_count > 0) m_levels.push_back(decibels(m_sum, m_count));
+    m_sum = 0;
+    m_count = 0;
+    return std::exchange(m_levels, {});
+}
+
+std::vector<float> levels(std::span<const float> samples, int sampleRate) {
+    LevelMeter meter(sampleRate);
+    meter.add(samples);
+    return meter.take();
 }
 
 std::optional<Side> vote(std::span<const float> microphone, std::span<const float> systemAudio, double start,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,6 +16,22 @@ enum class Side { me, others };
 // Loudness in decibels of full scale, one value per 0.1 s window from the first sample (the
 // last window holds what is left); never below -120. Empty samples give no levels.
 std::vector<float> levels(std::span<const float> samples, int sampleRate);
+
+// The same levels gathered buffer by buffer, so a long recording need not be held: what
+// `levels` gives for all the buffers joined, however they are cut.
+class LevelMeter {
+public:
+    explicit LevelMeter(int sampleRate);
+    void add(std::span<const float> samples);
+    // The levels so far, the unfinished last window included; the meter is left empty.
+    std::vector<float> take();
+
+private:
+    std::size_t m_length;
+    std::vector<float> m_levels;
+    double m_sum = 0;
+    std::size_t m_count = 0; // samples in the unfinished window
+};
 
 // The louder side over the windows from `start` to `end` seconds (at least one window):
 // windows where both sides are at -50 dB or below are silence and count for nobody; the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <numbers>
 #include <vector>
@@ -21,7 +22,7 @@ constexpr std::size_t frameLength = 400; // 25 ms
 constexpr std::size_t frameHop = 160;    // 10 ms
 constexpr std::size_t fftLength = 512;
 constexpr std::size_t melBands = 40;
-constexpr std::size_t cepstra = 19; // coefficients 1 to 19; 0 is the loudness
+constexpr std::size_t cepstra = ClusteringDiarizationEngine::Frames::coefficients; // 1 to 19; 0 is the loudness
 constexpr double lowestFrequency = 20;
 constexpr double highestFrequency = 7600;
 constexpr float preEmphasis = 0.97f;
@@ -87,53 +88,66 @@ public:
         }
     }
 
-    void analyse(std::span<const float> samples, std::vector<float>& loudness,
-                 std::vector<std::vector<float>>& features) {
-        const std::size_t frames = samples.size() < frameLength ? 0 : 1 + (samples.size() - frameLength) / frameHop;
-        loudness.assign(frames, 0);
-        features.assign(frames, std::vector<float>(cepstra, 0));
-        std::vector<AVComplexFloat> input(fftLength);
-        std::vector<AVComplexFloat> output(fftLength);
-        std::vector<float> bands(melBands);
-        for (std::size_t frame = 0; frame < frames; ++frame) {
-            const std::size_t start = frame * frameHop;
-            double energy = 0;
-            for (std::size_t index = 0; index < frameLength; ++index) {
-                const float sample = samples[start + index];
-                energy += double(sample) * double(sample);
-                const float previous = start + index > 0 ? samples[start + index - 1] : 0.0f;
-                input[index] = {(sample - preEmphasis * previous) * m_window[index], 0};
+    // Takes the next samples; every frame they complete adds its loudness and coefficients.
+    // A frame reaches back one sample for its pre-emphasis, across buffers too.
+    void add(std::span<const float> samples) {
+        m_sampleCount += samples.size();
+        m_pending.insert(m_pending.end(), samples.begin(), samples.end());
+        std::size_t start = 0;
+        for (; m_pending.size() - start >= frameLength; start += frameHop)
+            analyse(start, start > 0 ? m_pending[start - 1] : m_previous);
+        if (start == 0) return;
+        m_previous = m_pending[start - 1];
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+
+    ClusteringDiarizationEngine::Frames take() { return {std::move(m_loudness), std::move(m_features), m_sampleCount}; }
+
+private:
+    void analyse(std::size_t start, float before) {
+        double energy = 0;
+        for (std::size_t index = 0; index < frameLength; ++index) {
+            const float sample = m_pending[start + index];
+            energy += double(sample) * double(sample);
+            const float previous = index > 0 ? m_pending[start + index - 1] : before;
+            m_input[index] = {(sample - preEmphasis * previous) * m_window[index], 0};
+        }
+        for (std::size_t index = frameLength; index < fftLength; ++index)
+            m_input[index] = {0, 0};
+        m_loudness.push_back(static_cast<float>(10 * std::log10(std::max(energy / frameLength, 1e-12))));
+        m_function(m_transform.get(), m_output.data(), m_input.data(), sizeof(AVComplexFloat));
+        for (std::size_t band = 0; band < melBands; ++band) {
+            double sum = 0;
+            const std::vector<float>& filter = m_filters[band];
+            for (std::size_t bin = 0; bin <= fftLength / 2; ++bin) {
+                if (filter[bin] == 0) continue;
+                const double power =
+                    double(m_output[bin].re) * m_output[bin].re + double(m_output[bin].im) * m_output[bin].im;
+                sum += filter[bin] * power;
             }
-            for (std::size_t index = frameLength; index < fftLength; ++index)
-                input[index] = {0, 0};
-            loudness[frame] = static_cast<float>(10 * std::log10(std::max(energy / frameLength, 1e-12)));
-            m_function(m_transform.get(), output.data(), input.data(), sizeof(AVComplexFloat));
-            for (std::size_t band = 0; band < melBands; ++band) {
-                double sum = 0;
-                const std::vector<float>& filter = m_filters[band];
-                for (std::size_t bin = 0; bin <= fftLength / 2; ++bin) {
-                    if (filter[bin] == 0) continue;
-                    const double power =
-                        double(output[bin].re) * output[bin].re + double(output[bin].im) * output[bin].im;
-                    sum += filter[bin] * power;
-                }
-                bands[band] = static_cast<float>(std::log(std::max(sum, 1e-10)));
-            }
-            for (std::size_t k = 0; k < cepstra; ++k) {
-                double sum = 0;
-                for (std::size_t band = 0; band < melBands; ++band)
-                    sum += double(m_cosines[k][band]) * bands[band];
-                features[frame][k] = static_cast<float>(sum);
-            }
+            m_bands[band] = static_cast<float>(std::log(std::max(sum, 1e-10)));
+        }
+        for (std::size_t k = 0; k < cepstra; ++k) {
+            double sum = 0;
+            for (std::size_t band = 0; band < melBands; ++band)
+                sum += double(m_cosines[k][band]) * m_bands[band];
+            m_features.push_back(static_cast<float>(sum));
         }
     }
 
-private:
     TxPointer m_transform;
     av_tx_fn m_function = nullptr;
     std::vector<float> m_window;
     std::vector<std::vector<float>> m_filters;
     std::vector<std::vector<float>> m_cosines;
+    std::vector<AVComplexFloat> m_input = std::vector<AVComplexFloat>(fftLength);
+    std::vector<AVComplexFloat> m_output = std::vector<AVComplexFloat>(fftLength);
+    std::vector<float> m_bands = std::vector<float>(melBands);
+    std::vector<float> m_pending; // from the next frame's first sample on
+    float m_previous = 0;         // the sample before those, or none at the start
+    std::size_t m_sampleCount = 0;
+    std::vector<float> m_loudness;
+    std::deque<float> m_features;
 };
 
 // Which frames hold speech: louder than the recording's quiet floor by a margin, short pauses
@@ -197,10 +211,19 @@ ClusteringDiarizationEngine::ClusteringDiarizationEngine(Options options)
     : m_options(options) {}
 
 DiarizationResult ClusteringDiarizationEngine::diarize(std::span<const float> samples) {
-    std::vector<float> loudness;
-    std::vector<std::vector<float>> features;
-    Cepstrum().analyse(samples, loudness, features);
-    const std::vector<bool> speech = speechFrames(loudness);
+    return diarize([samples](const SampleSink& sink) { sink(samples); });
+}
+
+ClusteringDiarizationEngine::Frames ClusteringDiarizationEngine::frames(const SampleFeed& feed) {
+    Cepstrum cepstrum;
+    feed([&cepstrum](std::span<const float> buffer) { cepstrum.add(buffer); });
+    return cepstrum.take();
+}
+
+DiarizationResult ClusteringDiarizationEngine::diarize(const SampleFeed& feed) {
+    Frames analysed = frames(feed);
+    std::deque<float>& features = analysed.features;
+    const std::vector<bool> speech = speechFrames(analysed.loudness);
     const std::size_t frames = speech.size();
     const auto speechCount = static_cast<std::size_t>(std::count(speech.begin(), speech.end(), true));
     if (speechCount == 0) return {};
@@ -211,20 +234,22 @@ DiarizationResult ClusteringDiarizationEngine::diarize(std::span<const float> sa
     for (std::size_t frame = 0; frame < frames; ++frame) {
         if (!speech[frame]) continue;
         for (std::size_t k = 0; k < cepstra; ++k)
-            mean[k] += features[frame][k];
+            mean[k] += features[frame * cepstra + k];
     }
     for (double& value : mean)
         value /= double(speechCount);
     for (std::size_t frame = 0; frame < frames; ++frame) {
         if (!speech[frame]) continue;
         for (std::size_t k = 0; k < cepstra; ++k)
-            deviation[k] += (features[frame][k] - mean[k]) * (features[frame][k] - mean[k]);
+            deviation[k] += (features[frame * cepstra + k] - mean[k]) * (features[frame * cepstra + k] - mean[k]);
     }
     for (double& value : deviation)
         value = std::max(std::sqrt(value / double(speechCount)), 1e-6);
-    for (std::vector<float>& frame : features) {
-        for (std::size_t k = 0; k < cepstra; ++k)
-            frame[k] = static_cast<float>((frame[k] - mean[k]) / deviation[k]);
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        for (std::size_t k = 0; k < cepstra; ++k) {
+            float& value = features[frame * cepstra + k];
+            value = static_cast<float>((value - mean[k]) / deviation[k]);
+        }
     }
 
     const auto embedding = [&](std::size_t start, std::size_t end) {
@@ -234,7 +259,7 @@ DiarizationResult ClusteringDiarizationEngine::diarize(std::span<const float> sa
             if (!speech[frame]) continue;
             ++count;
             for (std::size_t k = 0; k < cepstra; ++k)
-                sum[k] += features[frame][k];
+                sum[k] += features[frame * cepstra + k];
         }
         for (float& value : sum)
             value /= float(std::max<std::size_t>(count, 1));
@@ -373,7 +398,7 @@ DiarizationResult ClusteringDiarizationEngine::diarize(std::span<const float> sa
 
     std::map<int, int> numbers;
     DiarizationResult result;
-    const double duration = double(samples.size()) / sampleRate;
+    const double duration = double(analysed.sampleCount) / sampleRate;
     for (const Run& run : merged) {
         const int number = numbers.try_emplace(run.voice, static_cast<int>(numbers.size()) + 1).first->second;
         const double start = double(run.start * frameHop) / sampleRate;

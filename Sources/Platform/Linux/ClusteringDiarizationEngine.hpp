@@ -1,7 +1,9 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "OrvelCore/Platform/DiarizationEngine.hpp"
 
@@ -21,10 +23,25 @@ public:
         double smallestVoiceSeconds = 2.0; // a voice with less speech joins the nearest voice
     };
 
+    // What the engine keeps of the samples: per 10 ms frame of 25 ms, its loudness in dB and
+    // `coefficients` cepstral coefficients, frame after frame (kept in blocks, which grow
+    // without copying what a long recording gave so far).
+    struct Frames {
+        static constexpr std::size_t coefficients = 19;
+        std::vector<float> loudness;
+        std::deque<float> features;
+        std::size_t sampleCount = 0;
+        bool operator==(const Frames&) const = default;
+    };
+    static Frames frames(const SampleFeed& feed);
+
     ClusteringDiarizationEngine();
     explicit ClusteringDiarizationEngine(Options options);
 
+    // Fed a buffer at a time, the engine keeps a few numbers per 10 ms frame rather than the
+    // samples, and gives the turns the whole samples give, however the buffers are cut.
     DiarizationResult diarize(std::span<const float> samples) override;
+    DiarizationResult diarize(const SampleFeed& feed) override;
     void unload() override {}
 
 private:
