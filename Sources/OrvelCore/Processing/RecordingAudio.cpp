@@ -21,15 +21,13 @@ std::optional<std::size_t> timelineSample(std::optional<double> time) {
 struct Enough {};
 
 // One track laid on the recording's timeline, decoded on a thread of its own a little ahead
-// of the mix that takes it. Samples within a second of the decoded end may still be cut back
-// by the next buffer's time, so only those behind that are handed out before the track ends.
+// of the mix that takes it, as `readTrack` hands it out.
 class TimelineTrack {
 public:
-    static constexpr std::size_t settling = RecordingAudio::sampleRate; // 1 s
-
-    TimelineTrack(MediaReader& reader, const std::filesystem::path& file, std::size_t track, std::size_t block)
+    TimelineTrack(const RecordingAudio& audio, const std::filesystem::path& file, std::size_t track,
+                  std::size_t block)
         : m_block(block)
-        , m_thread([this, &reader, file, track] { decode(reader, file, track); }) {}
+        , m_thread([this, &audio, file, track] { decode(audio, file, track); }) {}
 
     ~TimelineTrack() {
         {
@@ -40,35 +38,31 @@ public:
         m_thread.join();
     }
 
-    // The next settled samples, `m_block` of them unless the track has ended; rethrows the
-    // read's failure.
+    // The next samples, `m_block` of them unless the track has ended; rethrows the read's
+    // failure.
     std::vector<float> take() {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_ended || m_pending.size() >= m_block + settling; });
+        m_changed.wait(lock, [this] { return m_ended || m_pending.size() >= m_block; });
         if (m_failure) std::rethrow_exception(m_failure);
         const std::size_t count = std::min(m_block, m_pending.size());
         std::vector<float> taken(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
         m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
-        m_taken += count;
         lock.unlock();
         m_changed.notify_all();
         return taken;
     }
 
 private:
-    void decode(MediaReader& reader, const std::filesystem::path& file, std::size_t track) {
+    void decode(const RecordingAudio& audio, const std::filesystem::path& file, std::size_t track) {
         std::exception_ptr failure;
         try {
-            reader.readAudio(file, track, MediaReader::speechSampleRate,
-                             [this](std::span<const float> buffer, std::optional<double> time) {
-                                 std::unique_lock lock(m_mutex);
-                                 RecordingAudio::append(m_pending, buffer, time, true, m_taken);
-                                 m_changed.notify_all();
-                                 m_changed.wait(lock, [this] {
-                                     return m_stopping || m_pending.size() < m_block + settling;
-                                 });
-                                 if (m_stopping) throw Enough{};
-                             });
+            audio.readTrack(file, track, [this](std::span<const float> samples) {
+                std::unique_lock lock(m_mutex);
+                m_pending.insert(m_pending.end(), samples.begin(), samples.end());
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_stopping || m_pending.size() < 2 * m_block; });
+                if (m_stopping) throw Enough{};
+            });
         } catch (const Enough&) {
         } catch (...) {
             failure = std::current_exception();
@@ -84,8 +78,7 @@ private:
     const std::size_t m_block;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<float> m_pending; // decoded, not yet taken
-    std::size_t m_taken = 0;
+    std::vector<float> m_pending; // handed out, not yet taken
     bool m_ended = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
@@ -96,6 +89,7 @@ class FileSpeechAudio final : public SpeechAudio {
 public:
     FileSpeechAudio(MediaReader& reader, std::filesystem::path file)
         : m_reader(reader)
+        , m_audio(reader)
         , m_file(std::move(file)) {}
 
     void read(const Buffer& onBuffer) override {
@@ -116,7 +110,7 @@ public:
         constexpr std::size_t block = RecordingAudio::sampleRate; // 1 s
         std::vector<std::unique_ptr<TimelineTrack>> timeline;
         for (std::size_t track = 0; track < tracks; ++track)
-            timeline.push_back(std::make_unique<TimelineTrack>(m_reader, m_file, track, block));
+            timeline.push_back(std::make_unique<TimelineTrack>(m_audio, m_file, track, block));
         std::vector<float> mixed;
         for (;;) {
             mixed.clear();
@@ -132,6 +126,7 @@ public:
 
 private:
     MediaReader& m_reader;
+    RecordingAudio m_audio;
     std::filesystem::path m_file;
 };
 
