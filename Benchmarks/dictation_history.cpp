@@ -8,7 +8,9 @@
 //                              the encoding of that much dictation audio, and the same
 //                              encoding by the ffmpeg program (whole process)
 //
-// Each prints one line per side, in milliseconds (the best of five runs).
+// Each prints one line per side, in milliseconds (the best of five runs). `keep` ends with the
+// two figures a reader compares: the caller's wait on its own (keep only queues the write, so
+// it has no peer), and the queued write against a bare load and save of the same file.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -105,7 +107,9 @@ int keep() {
               << "keep, as its caller waits, ms=" << kept << "\n"
               << "its history write, on the writer, ms=" << written << "\n"
               << "bare load and save ms=" << bare << "\n"
-              << "ours/theirs (the caller's wait against a bare load and save) " << kept / bare << "\n";
+              << "the caller's wait: ours " << kept << " ms (keep queues the write and returns)\n"
+              << "the history write: ours " << written << " ms (queued write on the writer), theirs " << bare
+              << " ms (bare load and save), ours/theirs " << written / bare << "\n";
     fs::remove_all(folder);
     return 0;
 }

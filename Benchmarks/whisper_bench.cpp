@@ -18,7 +18,12 @@
 // each step of a decode with timestamps.
 //
 // The peer command is split at spaces; {model}, {audio} (a 16 kHz mono 16-bit WAV file) and
-// {threads} in it are replaced, e.g. -p "whisper-cli -m {model} -f {audio} -t {threads}".
+// {threads} in it are replaced. Ours decodes greedily, falls back to higher temperatures as
+// Whisper does, and gives segment timestamps only, so the peer must be asked for the same work:
+// for whisper-cli, whose default is a beam search of 5, that is
+//   -p "whisper-cli -m {model} -f {audio} -t {threads} -bs 1 -bo 1"
+// (without -nf, which turns its fallback off, and without -ojf, which adds token timestamps).
+// The memory line names both sides' work, the peer's as its whole command.
 
 #include "Whisper/Matmul.hpp"
 #include "Whisper/ModelWriter.hpp"
@@ -334,6 +339,14 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
             std::printf(", peer %.1f MiB (%.1f s), ours/theirs %.2f\n", theirs.peakMiB, theirs.seconds,
                         ours.peakMiB / theirs.peakMiB);
         }
+        std::printf("  compared: ours greedy, temperature fallback, segment timestamps, %d threads", threads);
+        if (!peer.empty()) {
+            std::string command;
+            for (const std::string& argument : peerArguments(peer, "{model}", "{audio}", threads))
+                command += (command.empty() ? "" : " ") + argument;
+            std::printf("; peer `%s`", command.c_str());
+        }
+        std::printf("\n");
     }
 }
 
