@@ -162,6 +162,27 @@ TEST_F(ProcessingMedia, aRecordingDecodedFromItsFileInPassesHasTheTranscriptOfIt
     }
 }
 
+TEST_F(ProcessingMedia, aTrackStartingHoursLateCostsWhatItsSoundHolds) {
+    // 5 s of sound on each of two tracks, the second stamped 10 h into the file.
+    const auto file = folder / "Tovrin 2025-01-02 12.00.00.m4a";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=5", "-itsoffset",
+                            "36000", "-f", "lavfi", "-i", "sine=frequency=880:sample_rate=48000:duration=5", "-map",
+                            "0:a", "-map", "1:a", "-c:a", "aac", file.string()});
+    const MediaReader::Info info = reader.probe(file);
+    ASSERT_TRUE(info.longestTrack);
+    EXPECT_NEAR(*info.longestTrack, 5.0, 0.1);
+
+    RecordingAudio audio(reader);
+    std::size_t streamed = 0;
+    audio.readTrack(file, 1, [&](std::span<const float> buffer) { streamed += buffer.size(); });
+    EXPECT_LT(double(streamed) / 16000, 8.0);
+    const auto passes = audio.speechAudio(file);
+    EXPECT_LT(double(passes->whole().size()) / 16000, 8.0);
+    const auto tracks = audio.trackSamples(file);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_LT(double(tracks[1].size()) / 16000, 8.0);
+}
+
 TEST_F(ProcessingMedia, readsPicturesAtTheAskedMoments) {
     const auto file = screenRecording();
     std::vector<std::pair<double, MediaReader::Picture>> pictures;

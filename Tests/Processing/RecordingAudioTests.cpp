@@ -177,6 +177,34 @@ TEST_F(RecordingAudioTest, readsATrackBufferByBufferAsTheWholeArrays) {
     EXPECT_THROW(audio.readTrack(file, 1, [](std::span<const float>) {}), MediaReaderError);
 }
 
+TEST_F(RecordingAudioTest, aTrackWhoseTimesJumpPastWhatTheRecordingHoldsGetsNoSilenceForTheGap) {
+    struct Case {
+        const char* name;
+        std::optional<double> longestTrack; // what the probe says the longest track holds
+        double secondTime;                  // of the second buffer, after 5 s of sound
+        std::size_t expectedSize;           // of the track on the timeline
+    };
+    constexpr std::size_t fiveSeconds = 5 * 16000;
+    const Case cases[] = {
+        {"10 h late in a 10 s recording: follows on", 10.0, 36000.0, 2 * fiveSeconds},
+        {"a gap within the recording: silence", 10.0, 8.0, 8 * 16000 + fiveSeconds},
+        {"just past the end, within the rounding allowance: silence", 10.0, 11.5, 23 * 8000 + fiveSeconds},
+        {"a length the probe does not know: silence as before", std::nullopt, 20.0, 20 * 16000 + fiveSeconds},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracks({{{{ones(fiveSeconds), 0.0}, {ones(fiveSeconds, 0.5f), c.secondTime}, {ones(100, 0.25f), c.secondTime + 5}},
+                 std::nullopt}});
+        reader.files[file].info = MediaReader::Info{.duration = c.secondTime + 5, .longestTrack = c.longestTrack};
+        const auto whole = audio.trackSamples(file);
+        ASSERT_EQ(whole.size(), 1u);
+        EXPECT_EQ(whole[0].size(), c.expectedSize + 100);
+        std::size_t streamed = 0;
+        audio.readTrack(file, 0, [&](std::span<const float> buffer) { streamed += buffer.size(); });
+        EXPECT_EQ(streamed, c.expectedSize + 100);
+    }
+}
+
 TEST_F(RecordingAudioTest, aBufferAppendedAfterSamplesHandedOutCountsItsTimeFromTheTracksStart) {
     struct Case {
         const char* name;

@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
 namespace {
@@ -16,6 +19,57 @@ std::optional<std::size_t> timelineSample(std::optional<double> time) {
     const double rounded = std::round(*time * RecordingAudio::sampleRate); // halves away from zero
     return static_cast<std::size_t>(std::max(0.0, rounded));
 }
+
+// A time past what the recording holds cannot be a place on its timeline: a track whose
+// times jump hours ahead of its sound would otherwise be padded with hours of silence. Such a
+// time is dropped (the buffer follows on from the last one), and the first is logged.
+class TimelineBound {
+public:
+    TimelineBound(MediaReader& reader, const std::filesystem::path& file, std::size_t track)
+        : m_reader(reader)
+        , m_file(file)
+        , m_track(track) {}
+
+    // The buffer's time, or none where it lies past the recording; `end` is where the track's
+    // samples so far end on the timeline. The file is probed only at the first gap.
+    std::optional<double> time(std::optional<double> time, std::size_t end) {
+        const auto at = timelineSample(time);
+        if (!at || *at <= end + RecordingAudio::alignmentSlack) return time;
+        const std::optional<std::size_t> limit = recordingEnd();
+        if (!limit || *at <= *limit) return time;
+        if (!m_logged) {
+            Log::warning("recording audio: track " + std::to_string(m_track + 1) + " jumps to " +
+                         std::to_string(*at / RecordingAudio::sampleRate) + " s, past the " +
+                         std::to_string(*limit / RecordingAudio::sampleRate) +
+                         " s the recording holds; the gap is not filled");
+            m_logged = true;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::size_t> recordingEnd() {
+        if (m_probed) return m_end;
+        m_probed = true;
+        std::optional<double> longest;
+        try {
+            longest = m_reader.probe(m_file).longestTrack;
+        } catch (const MediaReaderError&) {
+            // the read itself reports a file that cannot be opened
+        }
+        if (longest && std::isfinite(*longest) && *longest >= 0)
+            m_end = static_cast<std::size_t>(std::min(*longest + allowance, 1e9) * RecordingAudio::sampleRate);
+        return m_end;
+    }
+
+    static constexpr double allowance = 2.0; // seconds: packets' lengths and times round apart
+    MediaReader& m_reader;
+    const std::filesystem::path& m_file;
+    std::size_t m_track;
+    bool m_probed = false;
+    std::optional<std::size_t> m_end; // in samples
+    bool m_logged = false;
+};
 
 // The reader has no way to stop early: a read that has enough leaves it by throwing this.
 struct Enough {};
@@ -148,8 +202,10 @@ void RecordingAudio::append(std::vector<float>& gathered, std::span<const float>
 
 std::vector<float> RecordingAudio::read(const std::filesystem::path& file, std::size_t track, bool align) const {
     std::vector<float> gathered;
+    std::optional<TimelineBound> bound;
+    if (align) bound.emplace(m_reader, file, track);
     m_reader.readAudio(file, track, MediaReader::speechSampleRate, [&](std::span<const float> buffer, std::optional<double> time) {
-        append(gathered, buffer, time, align);
+        append(gathered, buffer, bound ? bound->time(time, gathered.size()) : time, align);
     });
     return gathered;
 }
@@ -178,9 +234,13 @@ void RecordingAudio::readTrack(const std::filesystem::path& file, std::size_t tr
     constexpr std::size_t settling = sampleRate; // 1 s
     std::vector<float> pending;
     std::size_t handedOut = 0;
+    TimelineBound bound(m_reader, file, track);
     m_reader.readAudio(file, track, MediaReader::speechSampleRate,
-                       [&](std::span<const float> buffer, std::optional<double> time) {
-                           // A gap is handed out as silence a second at a time, however long.
+                       [&](std::span<const float> buffer, std::optional<double> bufferTime) {
+                           // A gap is handed out as silence a second at a time, up to what the
+                           // recording holds.
+                           const std::optional<double> time =
+                               bound.time(bufferTime, handedOut + pending.size());
                            const auto at = timelineSample(time);
                            if (at && handedOut + pending.size() + alignmentSlack < *at) {
                                if (!pending.empty()) sink(pending);

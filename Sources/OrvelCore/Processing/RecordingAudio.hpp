@@ -31,7 +31,9 @@ public:
     std::vector<float> samples(const std::filesystem::path& file) const;
 
     // One array per audio track, in the file's order; sample i of each stands for i / 16,000
-    // seconds into the recording. Empty without audio tracks.
+    // seconds into the recording. Empty without audio tracks. A buffer whose time lies past what
+    // the longest track holds (the reader's `longestTrack`) follows on from the one before
+    // instead: a damaged timeline costs no more than the sound it holds.
     std::vector<std::vector<float>> trackSamples(const std::filesystem::path& file) const;
 
     // One of those arrays handed to `sink` a buffer at a time, holding about a second of it:

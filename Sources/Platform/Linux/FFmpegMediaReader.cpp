@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -127,18 +128,24 @@ MediaReader::Info FFmpegMediaReader::probe(const std::filesystem::path& file) {
     // holds rather than what its header promised.
     double first = std::numeric_limits<double>::infinity();
     double last = -std::numeric_limits<double>::infinity();
+    std::vector<double> held(format->nb_streams, 0.0); // seconds each stream's packets last
     const PacketPointer packet(av_packet_alloc());
     while (nextPacket(*format, *packet)) {
         const AVStream& stream = *format->streams[packet->stream_index];
+        const bool media =
+            stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO || stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        if (stamp != AV_NOPTS_VALUE &&
-            (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO || stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO)) {
+        if (media && packet->duration > 0)
+            held[static_cast<std::size_t>(packet->stream_index)] += secondsOf(packet->duration, stream.time_base);
+        if (stamp != AV_NOPTS_VALUE && media) {
             const double start = secondsOf(stamp, stream.time_base);
             first = std::min(first, start);
             last = std::max(last, start + secondsOf(packet->duration, stream.time_base));
         }
         av_packet_unref(packet.get());
     }
+    if (const auto longest = std::max_element(held.begin(), held.end()); longest != held.end() && *longest > 0)
+        info.longestTrack = *longest;
     if (std::isfinite(first) && std::isfinite(last)) {
         info.duration = std::max(0.0, last); // the file's timeline starts at 0
     } else if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
