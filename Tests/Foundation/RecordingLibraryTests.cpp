@@ -243,6 +243,30 @@ TEST_F(RecordingLibraryTest, aRecordFarLargerThanAnyRecordIsNotRead) {
     EXPECT_TRUE(log.contains("recordings: 2026-01-02 10.00.00: recording.json is not read")) << ::testing::PrintToString(log.lines());
 }
 
+TEST_F(RecordingLibraryTest, aRecordThatCannotBeDecodedIsLoggedWithItsFolderAndReason) {
+    struct Case {
+        const char* name;
+        const char* id;
+        std::string text;
+        const char* reason; // in the log line
+    };
+    const Case cases[] = {
+        {"a member of the wrong type", "2026-01-02 10.00.00",
+         R"({"id": "x", "createdAt": "2026-01-02T10:00:00Z", "duration": "long"})", "\"duration\""},
+        {"not JSON", "2026-01-02 11.00.00", R"({"id": "x", "title": Secret plans})", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(library.root / c.id / "recording.json", c.text);
+        const LogCapture log;
+        EXPECT_FALSE(library.load(c.id));
+        const std::string expected = std::string("recordings: ") + c.id + ": recording.json cannot be read (";
+        ASSERT_TRUE(log.contains(expected)) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains(c.reason)) << ::testing::PrintToString(log.lines());
+        EXPECT_FALSE(log.contains("Secret")) << "the file's own text stays out of the log";
+    }
+}
+
 // A library large enough to be read by several threads lists what one thread would: every
 // readable record once, newest first, the damaged and unfinished ones left out.
 TEST_F(RecordingLibraryTest, aLargeLibraryListsEveryReadableRecordOnceNewestFirst) {

@@ -22,9 +22,7 @@ void requireSingleName(std::string_view name) {
     if (!Paths::isSingleComponent(name)) throw PathError(PathError::Case::notASingleName, std::string(name));
 }
 
-// A record is a few kilobytes; one far larger is not a record this program wrote, and reading
-// and decoding it at every refresh of the list would stall whoever asked.
-constexpr std::uintmax_t largestRecord = 4 * 1024 * 1024;
+constexpr std::uintmax_t largestRecord = RecordingLibrary::largestRecord;
 
 // The library is listed by many callers, at start and at each refresh; a folder it skips is
 // worth one line in the log, not one per listing.
@@ -39,6 +37,14 @@ void logSkippedOnce(const std::filesystem::path& folder, bool warning, const std
         Log::warning(line);
     else
         Log::info(line);
+}
+
+// Why a record was refused, without the file's own text: a syntax error's message quotes the
+// bytes it last read, which may be a piece of a title.
+std::string readableReason(const std::exception& error) {
+    std::string reason = error.what();
+    if (const auto quoted = reason.find("; last read:"); quoted != std::string::npos) reason.erase(quoted);
+    return reason;
 }
 
 // The record in `folder`, whose name is the record's id; none for anything unreadable.
@@ -58,7 +64,10 @@ std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, con
     } catch (const NotARegularFile&) {
         logSkippedOnce(folder, true, "recordings: " + id + ": recording.json is not a regular file; skipped");
         return std::nullopt;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        logSkippedOnce(folder, true,
+                       "recordings: " + id + ": recording.json cannot be read (" + readableReason(error) +
+                           "); the recording is not listed");
         return std::nullopt;
     }
 }

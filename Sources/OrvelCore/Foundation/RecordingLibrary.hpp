@@ -20,6 +20,9 @@ namespace tovrin {
 // inside its folder.
 struct RecordingLibrary {
     static constexpr std::string_view recordFileName = "recording.json";
+    // A record is a few kilobytes; one far larger is not a record this program wrote, and reading
+    // and decoding it at every refresh of the list would stall whoever asked.
+    static constexpr std::uintmax_t largestRecord = 4 * 1024 * 1024;
 
     std::filesystem::path root;
 
