@@ -93,6 +93,9 @@ TEST(AskSuggestionsFile, onlyAWholeWellFormedFileLoads) {
         {"a number for a question", R"({"questions":[1],"written":"2026-01-31T09:05:00Z","basis":")" + basis + "\"}", false},
         {"a date of another form", R"({"questions":[],"written":"yesterday","basis":")" + basis + "\"}", false},
         {"not UTF-8", std::string("\xFF\xFE{}", 4), false},
+        {"good, then blanks past 64 KiB", R"({"questions":[],"written":"2026-01-31T09:05:00Z","basis":")" + basis +
+                                              "\"}" + std::string(64u << 10, ' '),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

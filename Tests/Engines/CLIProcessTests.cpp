@@ -339,6 +339,10 @@ TEST(CLIProcessEnvironment, reads_npm_prefix_from_the_user_npmrc) {
     EXPECT_EQ(CLIProcess::npmGlobalBin({}, home.path().string()), home.path().string() + "/.npm-packages/bin");
     std::ofstream(home / ".npmrc") << "prefix=relative/folder\n";
     EXPECT_EQ(CLIProcess::npmGlobalBin({}, home.path().string()), std::nullopt);
+    // Far larger than any such file (sparse, so it costs no disk): not read at all.
+    std::ofstream(home / ".npmrc") << "prefix = ~/.npm-packages\n";
+    std::filesystem::resize_file(home / ".npmrc", (64u << 10) + 1);
+    EXPECT_EQ(CLIProcess::npmGlobalBin({}, home.path().string()), std::nullopt);
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include <optional>
 #include <set>
 
+#include "OrvelCore/Foundation/LoginItem.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/StagingFiles.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/NamedPipe.hpp"
+#include "Support/ScopedEnvironment.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 namespace tovrin {
@@ -153,6 +155,58 @@ TEST(Files, readLimitsRefuseALinkOrAFileOverTheLargestSize) {
     EXPECT_THROW(readFile(root / "link.json", {.followLinks = false}), fs::filesystem_error);
     EXPECT_EQ(readFile(root / "record.json", {.largest = 100})->size(), 100u);
     EXPECT_THROW(readFile(root / "record.json", {.largest = 99}), FileTooLarge);
+}
+
+// A file far larger than its reader expects is refused unread: read whole, a (sparse) file of
+// gigabytes at one of these paths would take the program's memory with it. Each file here is
+// one its reader would take but for its size: what it needs, then blanks.
+TEST(Files, aFileOverWhatItsReaderTakesIsRefusedUnread) {
+    struct Case {
+        const char* where;
+        fs::path file;           // relative to the test's folder
+        std::string_view start;  // what the file holds before its sparse tail
+        std::uintmax_t size;     // one byte over its reader's limit
+        std::function<void(const fs::path& root)> check;
+    };
+    const auto environment = [](const fs::path& root) {
+        return [root](std::string_view name) -> std::optional<std::string> {
+            if (name == "HOME") return root.string();
+            if (name == "XDG_CONFIG_HOME") return (root / "config").string();
+            return std::nullopt;
+        };
+    };
+    const std::vector<Case> cases{
+        {"readFile unless told", "file.json", "{}", (64u << 20) + 1,
+         [](const fs::path& root) { EXPECT_THROW(readFile(root / "file.json"), FileTooLarge); }},
+        {"videos folder entry", "config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n", (64u << 10) + 1,
+         [&](const fs::path& root) {
+             EXPECT_EQ(Paths::Layout::current(environment(root)).new_.recordings, root / "Videos/Tovrin");
+         }},
+        {"autostart entry", "config/autostart/tovrin.desktop", "[Desktop Entry]\nType=Application\nExec=tovrin\n",
+         (64u << 10) + 1,
+         [](const fs::path& root) {
+             const ScopedEnvironment scoped({{"HOME", root.string()}, {"XDG_CONFIG_HOME", (root / "config").string()}});
+             ASSERT_EQ(LoginItem::autostartFile(), root / "config/autostart/tovrin.desktop");
+             EXPECT_FALSE(LoginItem::isEnabled());
+         }},
+        {"user defaults", "data/defaults.json", R"({"anything": 1})", (4u << 20) + 1,
+         [](const fs::path& root) {
+             const LogCapture log;
+             UserDefaults defaults(root / "data/defaults.json");
+             EXPECT_EQ(defaults.value("anything"), std::nullopt);
+             EXPECT_TRUE(log.contains("; set aside as ")) << ::testing::PrintToString(log.lines());
+             EXPECT_EQ(fs::file_size(root / "data/defaults.unreadable.json"), (4u << 20) + 1);
+             defaults.set("anything", 2);
+             EXPECT_EQ(UserDefaults(root / "data/defaults.json").value("anything"), Json(2)) << "stored again";
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.where);
+        TemporaryFolder root;
+        fs::create_directories((root / test.file).parent_path());
+        std::ofstream(root / test.file) << test.start << std::string(test.size - test.start.size(), '\n');
+        test.check(root.path());
+    }
 }
 
 TEST(Files, aWriteInAFolderRefusesAFolderThatIsALink) {

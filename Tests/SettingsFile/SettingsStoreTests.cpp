@@ -70,6 +70,20 @@ TEST_F(SettingsStoreTest, aRefusedFileGivesTheDefaultsAndOneLine) {
     EXPECT_TRUE(store.problem());
 }
 
+TEST_F(SettingsStoreTest, aFileFarLargerThanAnySettingsIsRefusedUnreadAndSetAsideAtTheNextSave) {
+    // Settings that would decode, then blanks past 4 MiB.
+    const std::string text = R"({"recording": {"openOnStop": false}})";
+    writeFile(text + std::string((4u << 20) + 1 - text.size(), ' '));
+    auto store = makeStore();
+    EXPECT_EQ(store.current(), Settings{});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(file().string()), std::string::npos);
+    problems.clear();
+    saveAChange(store);
+    EXPECT_EQ(fs::file_size(asideFile()), (4u << 20) + 1);
+    expectChangeSavedAndFileSetAside(store);
+}
+
 TEST_F(SettingsStoreTest, aNamedPipeAsTheFileIsRefusedAtOnceAndNeverReplaced) {
     fs::create_directories(file().parent_path());
     const NamedPipe pipe(file()); // an open of it would wait for a writer for good

@@ -201,7 +201,7 @@ void Updater::install() {
         auto outcome = Result<void>::capture([&] {
             if (!tree) throw UpdateInstallError("this program does not run from an installed tree");
             // The archive waited in a folder of the user's; it must still be the one that was signed.
-            const auto bytes = readFile(downloaded.archive);
+            const auto bytes = readFile(downloaded.archive, {.largest = archiveLimit});
             if (!bytes || !UpdateSignature::verify(key, *bytes, downloaded.signature)) {
                 std::filesystem::remove(downloaded.archive);
                 throw UpdateInstallError("the downloaded update changed since it was checked; it was deleted");

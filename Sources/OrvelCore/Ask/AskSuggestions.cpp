@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t shortestQuestion = 8;
 constexpr std::size_t longestQuestion = 120;
 constexpr std::size_t questionCount = 4;
+// Four short questions and their basis: far less than this.
+constexpr std::uintmax_t largestSavedFile = 64 * 1024;
 
 std::string readTextOrEmpty(const std::filesystem::path& file) {
     try {
@@ -153,7 +155,11 @@ std::vector<std::string> AskSuggestions::parseQuestions(std::string_view answer)
 std::optional<AskSuggestions::Saved> AskSuggestions::load(const std::filesystem::path& file) {
     std::optional<std::string> bytes;
     try {
-        bytes = readFile(file);
+        bytes = readFile(file, {.largest = largestSavedFile});
+    } catch (const FileTooLarge& error) {
+        // Written again, whole, with the next questions.
+        Log::warning(std::string("ask: the saved questions are not read: ") + error.what());
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -196,7 +196,8 @@ std::optional<std::string> npmGlobalBin(const Environment& base, const std::stri
     if (!prefix) {
         std::istringstream file;
         try {
-            file.str(readFile(home + "/.npmrc").value_or("")); // never waits on a named pipe
+            // Never waits on a named pipe, nor reads more than such a file ever holds.
+            file.str(readFile(home + "/.npmrc", {.largest = largestDesktopFile}).value_or(""));
         } catch (const std::exception&) {
         }
         std::string line;

@@ -13,9 +13,14 @@
 
 namespace tovrin {
 
+// What a reader may take in: a file far larger than any its reader expects (a sparse file of
+// gigabytes at a settings path, say) is refused unread rather than read into memory.
+inline constexpr std::uintmax_t largestDesktopFile = 64 * 1024; // the desktop's small configuration files
+inline constexpr std::uintmax_t largestFile = 64 * 1024 * 1024;  // unless a reader says otherwise
+
 struct ReadLimits {
-    bool followLinks = true;                // false: a symbolic link at the path is refused
-    std::optional<std::uintmax_t> largest;  // bytes; a larger file is refused unread
+    bool followLinks = true;                             // false: a symbolic link at the path is refused
+    std::optional<std::uintmax_t> largest = largestFile; // bytes; a larger file is refused unread
 };
 
 // The whole file as bytes; none when nothing is at the path. Only a regular file is read: the

@@ -71,7 +71,7 @@ bool LoginItem::isAvailable() {
 bool LoginItem::isEnabled() {
     std::optional<std::string> contents;
     try {
-        contents = readFile(autostartFile());
+        contents = readFile(autostartFile(), {.largest = largestDesktopFile});
     } catch (const std::exception&) {
         return false;
     }

@@ -45,7 +45,7 @@ std::filesystem::path videosFolder(const Paths::Environment& environment, const 
     // Read through readFile, which never waits on a named pipe at the path.
     std::istringstream userDirs;
     try {
-        userDirs.str(readFile(configHome / "user-dirs.dirs").value_or(""));
+        userDirs.str(readFile(configHome / "user-dirs.dirs", {.largest = largestDesktopFile}).value_or(""));
     } catch (const std::exception&) {
     }
     std::string line;

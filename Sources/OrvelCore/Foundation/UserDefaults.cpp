@@ -8,6 +8,12 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 
 namespace tovrin {
+namespace {
+
+// The program's small per-user state: a few kilobytes.
+constexpr std::uintmax_t largestDefaultsFile = 4 * 1024 * 1024;
+
+} // namespace
 
 UserDefaults::UserDefaults() = default;
 
@@ -18,9 +24,26 @@ UserDefaults::UserDefaults(std::filesystem::path file)
 // read or written, so that what another process of the program stored is seen.
 void UserDefaults::refreshLocked() const {
     if (!m_file) return;
+    // A file that is no set of values (damaged, or far larger than any this program writes) is
+    // moved out of the way, so that the values stored from now on are kept.
+    const auto setAside = [this](const std::string& reason) {
+        m_values = Json::object();
+        try {
+            const auto copy = setAsideUnreadable(*m_file, std::chrono::system_clock::now());
+            m_loadedBytes.emplace(std::nullopt);
+            Log::warning("user defaults: couldn't read " + m_file->string() + ": " + reason + "; set aside as " +
+                         copy.string());
+        } catch (const std::exception& moveError) {
+            Log::warning("user defaults: couldn't read " + m_file->string() + ": " + reason +
+                         "; couldn't set it aside: " + moveError.what());
+        }
+    };
     std::optional<std::string> bytes;
     try {
-        bytes = readFile(*m_file);
+        bytes = readFile(*m_file, {.largest = largestDefaultsFile});
+    } catch (const FileTooLarge& error) {
+        setAside(error.what());
+        return;
     } catch (const std::exception& error) {
         if (!m_loadedBytes) Log::warning("user defaults: couldn't read " + m_file->string() + ": " + error.what());
         m_loadedBytes.emplace(std::nullopt);
@@ -37,16 +60,7 @@ void UserDefaults::refreshLocked() const {
         if (!values.is_object()) throw DecodingError("expected a JSON object");
         m_values = std::move(values);
     } catch (const DecodingError& error) {
-        m_values = Json::object();
-        try {
-            const auto copy = setAsideUnreadable(*m_file, std::chrono::system_clock::now());
-            m_loadedBytes.emplace(std::nullopt);
-            Log::warning("user defaults: couldn't read " + m_file->string() + ": " + error.what() + "; set aside as " +
-                         copy.string());
-        } catch (const std::exception& moveError) {
-            Log::warning("user defaults: couldn't read " + m_file->string() + ": " + error.what() +
-                         "; couldn't set it aside: " + moveError.what());
-        }
+        setAside(error.what());
     }
 }
 

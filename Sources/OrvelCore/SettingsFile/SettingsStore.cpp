@@ -12,6 +12,10 @@ namespace {
 // Editors save in several steps; settle before reading.
 constexpr auto reloadDelay = std::chrono::milliseconds(150);
 
+// A settings file is a few kilobytes, even with many servers and templates; a larger one is not
+// read into memory but refused, and set aside like any other file that does not decode.
+constexpr std::uintmax_t largestSettingsFile = 4 * 1024 * 1024;
+
 } // namespace
 
 SettingsStore::LogCallback SettingsStore::defaultLog() {
@@ -34,7 +38,7 @@ SettingsStore::Outcome SettingsStore::load(std::optional<Settings>& loaded) {
     try {
         const auto type = Paths::fileType(m_file);
         if (!type) return Outcome::missing;
-        auto text = readFile(m_file);
+        auto text = readFile(m_file, {.largest = largestSettingsFile});
         if (!text) return Outcome::missing;
         loaded = Settings::decode(*text);
         m_problem.reset();
@@ -50,7 +54,7 @@ SettingsStore::Outcome SettingsStore::load(std::optional<Settings>& loaded) {
 void SettingsStore::keepUnreadableFile() {
     std::optional<std::string> text;
     try {
-        text = readFile(m_file);
+        text = readFile(m_file, {.largest = largestSettingsFile});
     } catch (const std::exception& error) {
         // A file this user may not read (left by a run as another user) is moved aside whole;
         // the replacement is then written in its place.

@@ -1,10 +1,9 @@
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -21,14 +20,11 @@ constexpr auto firstWait = std::chrono::seconds(2);
 constexpr auto longestWait = std::chrono::seconds(30);
 
 std::optional<std::string> readText(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (!stream.good() && !stream.eof()) return std::nullopt;
-    return text.str();
+    try {
+        return readFile(file);
+    } catch (const std::exception&) {
+        return std::nullopt; // not a file, unreadable or far too large: not shared
+    }
 }
 
 std::string bucketIdentity(const TeamSettings& team) {

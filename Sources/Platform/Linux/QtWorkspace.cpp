@@ -15,12 +15,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 #include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Processing/MeetingApp.hpp"
 
@@ -106,7 +107,12 @@ namespace {
 
 // The Icon key of the main group of a desktop entry; empty when it has none.
 std::string iconOfEntry(const std::filesystem::path& entry) {
-    std::ifstream file(entry);
+    std::istringstream file;
+    try {
+        file.str(readFile(entry, {.largest = largestDesktopFile}).value_or(""));
+    } catch (const std::exception&) {
+        return {};
+    }
     std::string line;
     bool inMainGroup = false;
     while (std::getline(file, line)) {

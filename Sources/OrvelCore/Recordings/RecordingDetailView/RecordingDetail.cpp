@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cctype>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "OrvelCore/Foundation/CallApplications.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -104,12 +103,9 @@ double RecordingDetail::aspect() const {
 
 std::optional<std::string> RecordingDetail::readText(std::string_view name) const {
     try {
-        std::ifstream in(m_model.library.file(m_opened.id, name), std::ios::binary);
-        if (!in) return std::nullopt;
-        std::stringstream text;
-        text << in.rdbuf();
-        if (in.bad()) return std::nullopt;
-        std::string read = text.str();
+        auto text = readFile(m_model.library.file(m_opened.id, name));
+        if (!text) return std::nullopt;
+        std::string read = std::move(*text);
         if (!isValidUtf8(read)) {
             Log::warning("recordings: " + std::string(name) + " of " + m_opened.id + " is not UTF-8 text; it is not shown");
             return std::nullopt;
@@ -464,11 +460,9 @@ void RecordingDetail::followDisplayTitle() {
 
 bool RecordingDetail::updateRecord(const std::function<void(RecordingInfo&)>& change) const {
     try {
-        std::ifstream in(m_model.library.file(m_opened.id, "recording.json"), std::ios::binary);
-        if (!in) return false;
-        std::stringstream text;
-        text << in.rdbuf();
-        RecordingInfo stored = RecordingInfo::decode(text.str());
+        const auto text = readFile(m_model.library.file(m_opened.id, "recording.json"), {.largest = RecordingLibrary::largestRecord});
+        if (!text) return false;
+        RecordingInfo stored = RecordingInfo::decode(*text);
         change(stored);
         m_model.library.save(stored);
         return true;
