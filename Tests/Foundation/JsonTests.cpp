@@ -204,5 +204,52 @@ TEST(JsonDecoding, nestingDeeperThanTheBoundIsRefusedWhileParsing) {
     EXPECT_EQ(copy.dump(), nested(512));
 }
 
+// A few megabytes of "{}," would be gigabytes parsed: a document is refused by how many values
+// it holds as well as by its size, before anything is parsed.
+TEST(JsonDecoding, aDocumentOfMoreValuesThanTheLimitIsRefusedBeforeItIsParsed) {
+    const auto empties = [](std::size_t count, const char* each) {
+        std::string text = "[";
+        for (std::size_t index = 0; index < count; ++index)
+            text += (index ? "," : "") + std::string(each);
+        return text + "]";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::size_t counted; // the scan's upper bound
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a scalar", "1", 1, 1, false},
+        {"an array of numbers, within", "[1,2,3]", 4, 4, false},
+        {"an array of numbers, one over", "[1,2,3]", 3, 4, true},
+        {"an object counts its members", R"({"a":1,"b":[2]})", 4, 4, false},
+        {"empty objects count about twice", empties(3, "{}"), 7, 7, false},
+        {"commas and brackets in texts do not count", R"(["[,{,]", "\",,"])", 3, 3, false},
+        {"twenty thousand empty objects", empties(20000, "{}"), 1000, 40001, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(json::shapeOf(c.text).values, c.counted);
+        const json::ParseLimits limits{.values = c.limit};
+        EXPECT_EQ(json::parseOrDiscarded(c.text, limits).is_discarded(), c.refused);
+        if (c.refused) {
+            EXPECT_THROW(json::parse(c.text, limits), DecodingError);
+        } else {
+            EXPECT_NO_THROW(json::parse(c.text, limits));
+        }
+    }
+    // Unless told otherwise, millions of values are refused: 60 MB of "{}," parse to gigabytes.
+    const std::string wide = empties(json::maxValueCount, "{}");
+    EXPECT_TRUE(json::parseOrDiscarded(wide).is_discarded());
+    try {
+        json::parse(wide);
+        ADD_FAILURE() << "parsed";
+    } catch (const DecodingError& error) {
+        EXPECT_NE(std::string(error.what()).find("values"), std::string::npos) << error.what();
+    }
+}
+
 } // namespace
 } // namespace tovrin

@@ -14,6 +14,7 @@
 #include "OrvelCore/Tasks/MCPTaskCreation.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
+#include "Support/PeakMemory.hpp"
 #include "Support/ScopedEnvironment.hpp"
 #include "Support/ScriptedHTTPSServer.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -131,6 +132,42 @@ TEST_F(MCPHTTPTransportTest, aDeeplyNestedReplyIsNoReply) {
     }
 }
 
+// 60 MB of "{}," are within the byte limit and would be gigabytes parsed: one reply, or as many
+// events of one stream, is taken only up to what one message may hold.
+TEST_F(MCPHTTPTransportTest, aReplyOfMillionsOfValuesIsNoReply) {
+    std::string wide = "[{}";
+    for (int index = 1; index < 20'000'000; ++index) wide += ",{}";
+    wide += "]";
+    std::string events;
+    std::string smaller = "[{}";
+    for (int index = 1; index < 400'000; ++index) smaller += ",{}";
+    smaller += "]";
+    for (int event = 0; event < 40; ++event)
+        events += R"(data: {"jsonrpc":"2.0","method":"notifications/n","params":{"pad":)" + smaller + "}}\n\n";
+    events += "data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n";
+    struct Case {
+        const char* name;
+        const char* contentType;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"one JSON reply", "application/json", R"({"jsonrpc":"2.0","id":1,"result":{"a":)" + wide + "}}"},
+        {"one event", "text/event-stream", R"(data: {"jsonrpc":"2.0","id":1,"result":{"a":)" + wide + "}}\n\n"},
+        {"forty events", "text/event-stream", events},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setHandler([&](const ScriptedHTTPSServer::Request&) {
+            return ScriptedHTTPSServer::Answer{200, c.body, c.contentType, {}};
+        });
+        const std::size_t before = peakResidentMiB();
+        MCPHTTPTransport transport(server.baseURL() + "/mcp", {});
+        const auto received = transport.send(R"({"id":1,"method":"x"})", true);
+        EXPECT_LE(received.size(), 2u);
+        EXPECT_LT(peakResidentMiB(), before + 700) << "parsed into memory";
+    }
+}
+
 TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent) {
     server.setHandler([](const ScriptedHTTPSServer::Request&) { return ScriptedHTTPSServer::Answer{200, "{}"}; });
     MCPHTTPTransport remote("http://mcp.example.com/mcp", {{"Authorization", "Bearer k"}});
@@ -210,6 +247,29 @@ TEST_F(MCPStdioTransportTest, aTextIdADeeplyNestedReplyOrADeafChildEndsAtTheDead
         auto transport = start(mode, 300ms);
         EXPECT_EQ(failureOf(*transport), "The server didn\u2019t answer");
     }
+}
+
+TEST_F(MCPStdioTransportTest, aMessageOfMillionsOfValuesIsLeftOutUnparsed) {
+    const std::size_t before = peakResidentMiB();
+    MCPClient client(start("wide", 30s));
+    client.initialize();
+    EXPECT_EQ(client.serverName(), "fake-wide") << "the reply after it is still read";
+    EXPECT_LT(peakResidentMiB(), before + 600) << "the 60 MB line was parsed into memory";
+}
+
+TEST(MCPStdioInbox, notificationsOfManySmallValuesCountWhatTheyHoldParsed) {
+    // 1 MiB of "{}," is a few megabytes of text held, and about forty parsed.
+    std::string pad = "[{}";
+    while (pad.size() < (1u << 20)) pad += ",{}";
+    pad += "]";
+    MCPStdioTransport::Inbox inbox;
+    const std::size_t before = peakResidentMiB();
+    for (int n = 0; n < 16; ++n)
+        inbox.receive(R"({"jsonrpc":"2.0","method":"notifications/n","params":{"pad":)" + pad + "}}\n");
+    EXPECT_LE(inbox.heldMessages(), 1u) << "each outweighs the held limit alone; only the newest stays";
+    EXPECT_LT(peakResidentMiB(), before + 200);
+    EXPECT_EQ(inbox.receive(R"({"jsonrpc":"2.0","id":7,"result":{}})" "\n"), 1u);
+    EXPECT_TRUE(inbox.claim(7));
 }
 
 TEST_F(MCPStdioTransportTest, aLineOverTheLimitEndsTheSendInsteadOfFillingMemory) {

@@ -117,8 +117,12 @@ TEST(TaskHTTP, successfulAnswersGiveTheirObject) {
 
 TEST(TaskHTTP, aSuccessThatIsNotJSONOrNestsTooDeeplyIsAnErrorNamingTheService) {
     const std::string nested = "{\"values\":" + std::string(200000, '[') + std::string(200000, ']') + "}";
+    // 2 MB of empty objects: no task service's answer, and a hundred megabytes once parsed.
+    std::string wide = "[{}";
+    for (int index = 1; index < 600000; ++index) wide += ",{}";
+    wide += "]";
     for (const std::string& body : {std::string("<!DOCTYPE html><html><body>Sign in to the network</body></html>"),
-                                    std::string(""), std::string("\"text\""), std::string("{\"cut"), nested}) {
+                                    std::string(""), std::string("\"text\""), std::string("{\"cut"), nested, wide}) {
         SCOPED_TRACE(body.substr(0, 40));
         try {
             TaskHTTP::check({200, {}, body}, asana());
@@ -154,6 +158,21 @@ TEST(TaskHTTP, sendsOverHTTPSAndReportsAnUnreachableServiceByName) {
     try {
         TaskHTTP::send(unreachable, asana());
         ADD_FAILURE() << "no error";
+    } catch (const TaskTargetError& error) {
+        EXPECT_EQ(error.userMessage(), "Couldn\u2019t reach Asana");
+    }
+}
+
+TEST(TaskHTTP, anAnswerLargerThanAnyTaskServiceSendsIsNotTaken) {
+    TemporaryFolder folder;
+    ScriptedHTTPSServer server(folder.path());
+    ScopedEnvironment environment({{"TOVRIN_TEST_CA", server.authorityFile().string()}});
+    server.setHandler([](const ScriptedHTTPSServer::Request&) {
+        return ScriptedHTTPSServer::Answer{200, R"({"data": {"gid": "1", "notes": ")" + std::string(17u << 20, 'x') + "\"}}"};
+    });
+    try {
+        TaskHTTP::send(TaskHTTP::jsonRequest(server.baseURL() + "/api/1.0/tasks", "POST", {}, Json::object()), asana());
+        ADD_FAILURE() << "taken";
     } catch (const TaskTargetError& error) {
         EXPECT_EQ(error.userMessage(), "Couldn\u2019t reach Asana");
     }

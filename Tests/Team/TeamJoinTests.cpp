@@ -169,6 +169,17 @@ TEST_F(TeamJoinTests, aRefusedJoinSaysWhy) {
     ASSERT_FALSE(undecodable);
     EXPECT_TRUE(is<DecodingError>(undecodable.error()));
 
+    // A join answers with a session and a workspace: a reply of megabytes, or of a million
+    // values within them, is no join.
+    std::string wide = R"({"token":"t","workspace":{"id":"w","name":"Acme"},"pad":[{})";
+    for (int index = 1; index < 300'000; ++index) wide += ",{}";
+    for (const std::string& body : {wide + "]}", R"({"token":"t","workspace":{"id":"w","name":")" +
+                                                      std::string(2u << 20, 'A') + "\"}}"}) {
+        service.answer("/api/team/join", 200, body);
+        const auto refused = join("Welcome1");
+        ASSERT_FALSE(refused);
+    }
+
     service.answer("/api/team/join", 0, "");
     const auto unknown = join("Unknown1");
     ASSERT_FALSE(unknown);

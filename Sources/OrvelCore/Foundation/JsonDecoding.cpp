@@ -23,11 +23,14 @@ void mergeMissing(Json& object, const Json& extra) {
     }
 }
 
-Json parse(std::string_view text) {
-    if (const auto at = tooDeepAt(text)) {
+Json parse(std::string_view text, ParseLimits limits) {
+    const JsonShape shape = shapeOf(text);
+    if (const auto at = shape.tooDeepAt) {
         throw DecodingError("not valid JSON: arrays and objects nest deeper than " + std::to_string(maxNestingDepth) +
                             " levels at byte " + std::to_string(*at + 1));
     }
+    if (shape.values > limits.values)
+        throw DecodingError("not read: the document holds more than " + std::to_string(limits.values) + " values");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {

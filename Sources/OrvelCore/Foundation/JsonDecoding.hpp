@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/RawValues.hpp"
 
 namespace tovrin {
@@ -185,8 +186,9 @@ Json unknownMembers(const Json& object, std::initializer_list<std::string_view> 
 // Adds every member of `extra` to `object` that `object` does not have yet.
 void mergeMissing(Json& object, const Json& extra);
 
-// Parses a whole document; throws DecodingError naming the parser's complaint.
-Json parse(std::string_view text);
+// Parses a whole document; throws DecodingError naming the parser's complaint, or the nesting
+// or the number of values past what `limits` allow (JsonParsing.hpp).
+Json parse(std::string_view text, ParseLimits limits = {});
 
 } // namespace json
 } // namespace tovrin

@@ -2,9 +2,10 @@
 
 namespace tovrin::json {
 
-std::optional<std::size_t> tooDeepAt(std::string_view text) {
+JsonShape shapeOf(std::string_view text) {
     // The lexer's view of structure agrees with this one up to the parser's first complaint, so a
     // document this passes never nests deeper in the parser either.
+    JsonShape shape{.tooDeepAt = std::nullopt, .values = 1};
     std::size_t depth = 0;
     bool inString = false;
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -18,20 +19,27 @@ std::optional<std::size_t> tooDeepAt(std::string_view text) {
         case '"': inString = true; break;
         case '[':
         case '{':
-            if (++depth > maxNestingDepth) return index;
+            ++shape.values;
+            if (++depth > maxNestingDepth && !shape.tooDeepAt) shape.tooDeepAt = index;
             break;
         case ']':
         case '}':
             if (depth > 0) --depth;
             break;
+        case ',': ++shape.values; break;
         default: break;
         }
     }
-    return std::nullopt;
+    return shape;
 }
 
-Json parseOrDiscarded(std::string_view text) {
-    if (tooDeepAt(text)) return Json(Json::value_t::discarded);
+std::optional<std::size_t> tooDeepAt(std::string_view text) {
+    return shapeOf(text).tooDeepAt;
+}
+
+Json parseOrDiscarded(std::string_view text, ParseLimits limits) {
+    const JsonShape shape = shapeOf(text);
+    if (shape.tooDeepAt || shape.values > limits.values) return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, false);
 }
 

@@ -47,11 +47,11 @@ Json LinearClient::graphQL(const std::string& query, const Json& variables) cons
     request.body = requestBody(query, variables);
     HTTPAnswer answer;
     try {
-        answer = performHTTP(request);
+        answer = performHTTP(request, TaskHTTP::replyByteLimit);
     } catch (const HTTPTransferError&) {
         throw TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {serviceName}));
     }
-    Json body = json::parseOrDiscarded(answer.body);
+    Json body = json::parseOrDiscarded(answer.body, {.values = TaskHTTP::replyValueLimit});
     if (!body.is_object()) body = Json::object();
     const bool unauthorised = answer.status == 401;
     if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array() && !errors->empty() &&
@@ -125,7 +125,7 @@ std::string LinearClient::upload(std::string_view png, const std::string& name) 
     request.body = std::string(png);
     HTTPAnswer answer;
     try {
-        answer = performHTTP(request);
+        answer = performHTTP(request, TaskHTTP::replyByteLimit);
     } catch (const HTTPTransferError&) {
         throw TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {serviceName}));
     }

@@ -267,9 +267,9 @@ Json MCPClient::decodeMessage(std::string_view text, std::size_t longString) {
         }
         index = text.find('"', end);
     }
-    if (strings.empty()) return json::parseOrDiscarded(text);
+    if (strings.empty()) return json::parseOrDiscarded(text, {.values = messageValueLimit});
     skeleton.append(text.substr(copied));
-    Json value = json::parseOrDiscarded(skeleton);
+    Json value = json::parseOrDiscarded(skeleton, {.values = messageValueLimit});
     if (!value.is_discarded()) restoreLongStrings(value, marker, strings);
     return value;
 }
@@ -351,7 +351,7 @@ MCPToolAnswer MCPClient::callTool(const std::string& name, const Json& arguments
 
 std::optional<Json> mcpAnswerObject(const std::string& text, const std::optional<Json>& structured) {
     if (structured) return structured;
-    Json parsed = json::parseOrDiscarded(text);
+    Json parsed = json::parseOrDiscarded(text, {.values = MCPClient::messageValueLimit});
     if (parsed.is_object()) return parsed;
     return std::nullopt;
 }

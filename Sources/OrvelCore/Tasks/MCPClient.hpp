@@ -69,10 +69,15 @@ public:
 
     // One line of JSON, keys sorted, "/" escaped; empty when it cannot be written.
     static std::string encodeMessage(const Json& message);
-    // One received message read as JSON (discarded when it is not JSON), as Json::parse reads
-    // it. String values of `longString` bytes or more (a tool's megabytes of text) are
-    // decoded here in runs rather than a byte at a time by the general reader.
+    // One received message read as JSON (discarded when it is not JSON, or when it holds more
+    // than `messageValueLimit` values), as Json::parse reads it. String values of `longString`
+    // bytes or more (a tool's megabytes of text) are decoded here in runs rather than a byte at
+    // a time by the general reader.
     static Json decodeMessage(std::string_view text, std::size_t longString = 64 * 1024);
+    // A message of tools, a tool's answer or a notification: a quarter of the values any one
+    // document may hold (a list of tools is a few thousand), so that one reply of "{}," cannot
+    // take more than about a hundred megabytes parsed.
+    static constexpr std::size_t messageValueLimit = 1'000'000;
 
 private:
     std::unique_ptr<MCPTransport> m_transport;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -13,13 +14,19 @@ namespace tovrin {
 namespace {
 
 // The data of one event: its data lines joined with "\n". One line, the usual case, is read
-// where it stands, since an answer can be megabytes long.
-void flushEvent(std::vector<std::string_view>& dataLines, std::vector<Json>& objects) {
+// where it stands, since an answer can be megabytes long. The events of one answer share one
+// budget of values, so that many events of "{}," together hold no more than one message may.
+void flushEvent(std::vector<std::string_view>& dataLines, std::vector<Json>& objects, std::size_t& valuesLeft) {
     if (dataLines.empty()) return;
-    Json parsed = dataLines.size() == 1 ? MCPClient::decodeMessage(dataLines.front())
-                                        : MCPClient::decodeMessage(Unicode::joined({dataLines.begin(), dataLines.end()}, "\n"));
-    if (parsed.is_object()) objects.push_back(std::move(parsed));
+    std::string joined;
+    if (dataLines.size() > 1) joined = Unicode::joined({dataLines.begin(), dataLines.end()}, "\n");
+    const std::string_view data = dataLines.size() == 1 ? dataLines.front() : std::string_view(joined);
     dataLines.clear();
+    const std::size_t values = json::shapeOf(data).values;
+    if (values > valuesLeft) return; // a smaller event after it, such as the reply, still fits
+    valuesLeft -= values;
+    Json parsed = MCPClient::decodeMessage(data);
+    if (parsed.is_object()) objects.push_back(std::move(parsed));
 }
 
 std::string_view withoutSpacesAndTabs(std::string_view text) {
@@ -36,6 +43,7 @@ MCPHTTPTransport::MCPHTTPTransport(std::string url, std::map<std::string, std::s
 std::vector<Json> MCPHTTPTransport::parseEventStream(std::string_view text) {
     std::vector<Json> objects;
     std::vector<std::string_view> dataLines;
+    std::size_t valuesLeft = MCPClient::messageValueLimit;
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto end = std::min(text.find('\n', start), text.size());
@@ -43,12 +51,12 @@ std::vector<Json> MCPHTTPTransport::parseEventStream(std::string_view text) {
         start = end + 1;
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty()) {
-            flushEvent(dataLines, objects);
+            flushEvent(dataLines, objects, valuesLeft);
         } else if (line.starts_with("data:")) {
             dataLines.push_back(withoutSpacesAndTabs(line.substr(5)));
         }
     }
-    flushEvent(dataLines, objects);
+    flushEvent(dataLines, objects, valuesLeft);
     return objects;
 }
 

@@ -1,5 +1,6 @@
 #include "OrvelCore/Tasks/MCPStdioTransport.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -41,10 +42,12 @@ std::size_t MCPStdioTransport::Inbox::receive(std::string_view chunk) {
     std::size_t completed = 0;
     std::size_t start = 0;
     for (auto end = m_buffer.find('\n', m_scanned); end != std::string::npos; end = m_buffer.find('\n', start)) {
-        Json parsed = MCPClient::decodeMessage(std::string_view(m_buffer).substr(start, end - start));
+        const std::string_view line = std::string_view(m_buffer).substr(start, end - start);
+        Json parsed = MCPClient::decodeMessage(line);
         if (parsed.is_object()) {
-            m_messages.push_back({std::move(parsed), end - start});
-            m_heldBytes += end - start;
+            const std::size_t held = std::max(line.size(), json::shapeOf(line).values * bytesPerValue);
+            m_messages.push_back({std::move(parsed), held});
+            m_heldBytes += held;
             ++completed;
             dropUnclaimed();
         }

@@ -31,8 +31,10 @@ public:
     static constexpr std::size_t lineLimit = 64 * 1024 * 1024;
     // Messages no send claimed (notifications, replies to nobody) are kept up to these limits,
     // the oldest dropped first; the reply a send waits for and the newest message always stay.
+    // A message counts its line's bytes, or `bytesPerValue` for each value it holds when more.
     static constexpr std::size_t unclaimedLimit = 1000;
     static constexpr std::size_t unclaimedByteLimit = 16 * 1024 * 1024;
+    static constexpr std::size_t bytesPerValue = 64;
 
     // Throws MCPError::transport when the child cannot be started. A stop requested through
     // `stop` ends a waiting send at once with CancellationError.
@@ -78,7 +80,9 @@ public:
     private:
         struct Message {
             Json value;
-            std::size_t bytes = 0; // the length of its line, which stands for what it holds
+            // What it holds in memory, as the held limit counts it: the length of its line, or
+            // more for one of many small values, each far larger parsed than as text.
+            std::size_t bytes = 0;
         };
         void dropUnclaimed();
 

@@ -57,7 +57,7 @@ Json MCPTaskValues::convert(const std::string& text, std::string_view type) {
     }
     if (type == "array") {
         if (!text.empty() && text.front() == '[') {
-            Json parsed = json::parseOrDiscarded(text);
+            Json parsed = json::parseOrDiscarded(text, {.values = MCPClient::messageValueLimit});
             if (parsed.is_array()) return parsed;
         }
         Json pieces = Json::array();
@@ -68,7 +68,7 @@ Json MCPTaskValues::convert(const std::string& text, std::string_view type) {
         return pieces;
     }
     if (type == "object") {
-        Json parsed = json::parseOrDiscarded(text);
+        Json parsed = json::parseOrDiscarded(text, {.values = MCPClient::messageValueLimit});
         if (parsed.is_object()) return parsed;
         return text;
     }

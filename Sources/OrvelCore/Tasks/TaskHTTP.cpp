@@ -73,7 +73,7 @@ TaskTargetError unreadableReply(std::string_view serviceName) {
 }
 
 Json check(const HTTPAnswer& answer, const Service& service) {
-    Json parsed = json::parseOrDiscarded(answer.body);
+    Json parsed = json::parseOrDiscarded(answer.body, {.values = replyValueLimit});
     if (answer.status >= 200 && answer.status <= 299) {
         if (answer.status == 204) return Json::object();
         // A proxy's or a portal's page is not the service's answer, whatever its status says.
@@ -104,7 +104,7 @@ Json check(const HTTPAnswer& answer, const Service& service) {
 Json send(const HTTPRequest& request, const Service& service) {
     HTTPAnswer answer;
     try {
-        answer = performHTTP(request);
+        answer = performHTTP(request, replyByteLimit);
     } catch (const HTTPTransferError&) {
         throw TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {service.name}));
     }

@@ -28,6 +28,11 @@ struct Service {
     ErrorReader errorMessage;
 };
 
+// A task service answers with a task, a project or a page of projects, fields or users: what
+// one answer may hold, in bytes and in JSON values, far below what other documents may.
+inline constexpr std::size_t replyByteLimit = 16 * 1024 * 1024;
+inline constexpr std::size_t replyValueLimit = 500'000;
+
 // 30 s, the headers, then Content-Type (with a body) and Accept "application/json". The body
 // is written with sorted keys; a body that cannot be written throws JsonError, so it is never
 // sent empty.
@@ -46,11 +51,12 @@ std::string newBoundary();
 TaskTargetError unreadableReply(std::string_view serviceName);
 
 // Turns an answer into its JSON object (status 2xx with a JSON object or array, or 204) or the
-// TaskTargetError of its status; a 2xx of anything else is an unreadable reply.
+// TaskTargetError of its status; a 2xx of anything else (or of more than replyValueLimit
+// values) is an unreadable reply.
 Json check(const HTTPAnswer& answer, const Service& service);
 
 // Sends the request and checks the answer. Blocks: call it off the main thread. A request
-// that gets no answer fails with "Couldn’t reach %@".
+// that gets no answer, or one longer than replyByteLimit, fails with "Couldn’t reach %@".
 Json send(const HTTPRequest& request, const Service& service);
 
 // `text` with every byte but ASCII letters, digits and the characters of `kept` written as

@@ -39,7 +39,9 @@ Completion<std::string> ignoringBody(Completion<void> completion) {
 namespace HostedRecords {
 
 Json object(const std::string& body) {
-    Json value = json::parse(body);
+    // The service's replies are an address, a session, a member list or the keys of a
+    // team's shared files: a few thousand values, never millions.
+    Json value = json::parse(body, {.values = 200'000});
     if (!value.is_object()) throw DecodingError("the reply is not a JSON object");
     return value;
 }

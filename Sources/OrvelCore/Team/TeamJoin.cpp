@@ -171,6 +171,7 @@ void join(const std::string& code, const std::string& name, const std::string& s
     request.url = *address;
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = writeJson(body, JsonFormat::compact());
+    request.maxBodyBytes = 1024 * 1024; // a session and the team's name
     session.send(std::move(request), [completion = std::move(completion)](Result<HttpReply> reply) {
         if (!reply) return completion(Result<Joined>::failure(reply.error()));
         const HttpReply& answer = reply.value();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
-first argument: normal, noise, split, textid, exit, deaf, long, flood, bigflood, deep."""
+first argument: normal, noise, split, textid, exit, deaf, long, flood, bigflood, deep, wide."""
 import json
 import sys
 import time
@@ -37,6 +37,10 @@ for line in sys.stdin:
         # A reply whose result nests 100,000 arrays: a 200 KB line.
         write('{"jsonrpc":"2.0","id":%d,"result":%s%s}\n' % (message.get("id", 0), "[" * 100000, "]" * 100000))
         continue
+    if mode == "wide":
+        # Before each reply, a notification of 20 million empty objects: 60 MB, under every
+        # byte limit.
+        write('{"jsonrpc":"2.0","method":"notifications/n","params":{"a":[{}%s]}}\n' % (",{}" * 20000000))
     if mode == "long":
         write("x" * (65 * 1024 * 1024))
         time.sleep(30)
