@@ -5,11 +5,18 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelCore/App/UpdateInstaller.hpp"
 #include "OrvelCore/App/UpdateSignature.hpp"
@@ -447,6 +454,117 @@ TEST(UpdateInstallerTests, aFailureHalfwayPutsBackWhatWasReplacedAndLeavesNothin
     after["new"] = "";
     after["new/file"] = "new";
     EXPECT_EQ(treeOf(tree), after);
+}
+
+TEST(UpdateInstallerTests, anArchiveNamingOnePlaceTwiceIsRefusedBeforeAnythingIsWritten) {
+    TemporaryFolder folder;
+    const auto tree = folder / "tree";
+    std::filesystem::create_directories(tree / "bin");
+    writeFileAtomically(tree / "bin" / "tovrin", "old program");
+    const auto before = treeOf(tree);
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"the same name twice", {"bin/tovrin", "bin/tovrin"}},
+        {"a doubled slash", {"bin/tovrin", "bin//tovrin"}},
+        {"a folder's trailing slash", {"share/tovrin/", "share//tovrin/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // libzip will not write one name twice; Python's zipfile does, as any hand-made archive can.
+        std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+        for (const std::string& name : c.names)
+            script += "z.writestr('" + name + "', 'new program')\n";
+        script += "z.close()\n";
+        const std::string command = "python3 -W ignore -c \"" + script + "\" '" + (folder / "twice.zip").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_THROW(UpdateInstaller::install(folder / "twice.zip", tree), UpdateInstallError);
+        EXPECT_EQ(treeOf(tree), before);
+    }
+}
+
+// An install killed halfway, as a crash or a power cut would, is settled at the next start:
+// finished when its files were being renamed into place, undone while they were being written.
+TEST(UpdateInstallerTests, anInstallKilledHalfwayIsFinishedOrUndoneByTheNextStart) {
+    TemporaryFolder folder;
+    const auto tree = folder / "tree";
+    std::map<std::string, std::pair<std::string, mode_t>> entries;
+    std::filesystem::create_directories(tree / "share");
+    for (int index = 0; index < 3000; ++index) {
+        const std::string name = "share/file-" + std::to_string(index);
+        writeFileAtomically(tree / name, "old " + std::to_string(index));
+        entries[name] = {"new " + std::to_string(index), 0100644};
+    }
+    entries["added/file"] = {"added", 0100644};
+    zipOf(folder / "update.zip", entries);
+    const auto before = treeOf(tree);
+    auto after = before;
+    for (const auto& [name, entry] : entries)
+        after[name] = entry.first;
+    after["added"] = "";
+
+    struct Case {
+        const char* name;
+        const char* killedWhile; // the stage the install's record names when the child is killed
+        const char* seen;        // a file of the install that shows it is halfway through that stage
+        const std::map<std::string, std::string>& expected;
+    };
+    const Case cases[] = {{"killed while renaming", "committing", "share/.file-1000.previous", after},
+                          {"killed while staging", "staging", "share/.file-2000.update", before}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool killedHalfway = false;
+        for (int attempt = 0; attempt < 5 && !killedHalfway; ++attempt) {
+            UpdateInstaller::recover(tree);
+            ASSERT_EQ(treeOf(tree), before) << "each attempt starts from the old program";
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                try {
+                    UpdateInstaller::install(folder / "update.zip", tree);
+                } catch (...) {
+                }
+                _exit(0);
+            }
+            const auto journal = tree / ".tovrin-update.json";
+            const std::string wanted = std::string("\"stage\":\"") + c.killedWhile + "\"";
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                std::optional<std::string> text;
+                try {
+                    text = readFile(journal);
+                } catch (...) {
+                }
+                if (std::filesystem::exists(tree / c.seen) && text && text->find(wanted) != std::string::npos) {
+                    ::kill(child, SIGKILL);
+                    break;
+                }
+                int status = 0;
+                if (waitpid(child, &status, WNOHANG) == child) break; // finished before it was seen
+            }
+            ::kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            killedHalfway = std::filesystem::exists(journal);
+            if (!killedHalfway) {
+                // It finished first: put the old program back and try again.
+                for (const auto& [name, contents] : before)
+                    if (!contents.empty()) writeFileAtomically(tree / name, contents);
+                std::filesystem::remove_all(tree / "added");
+            }
+        }
+        ASSERT_TRUE(killedHalfway) << "the install always finished before it could be killed";
+        LogCapture log;
+        UpdateInstaller::recover(tree);
+        EXPECT_EQ(treeOf(tree), c.expected) << "no staged or kept file is left, and the program is whole";
+        EXPECT_EQ(log.lines().size(), 1u);
+        if (c.expected == after) {
+            for (const auto& [name, contents] : before)
+                if (!contents.empty()) writeFileAtomically(tree / name, contents);
+            std::filesystem::remove_all(tree / "added");
+        }
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "OrvelCore/App/QuitFlow.hpp"
 #include "OrvelCore/App/SettingsChangeHandler.hpp"
 #include "OrvelCore/App/UpdateStatus.hpp"
+#include "OrvelCore/App/UpdateInstaller.hpp"
 #include "OrvelCore/App/Updater.hpp"
 #include "OrvelCore/Capture/AudioCapture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
@@ -320,6 +321,8 @@ void DaemonStartup::startDictationKey() {
 }
 
 void DaemonStartup::startUpdates() {
+    // An update a crash cut short leaves the installed tree half old, half new until settled.
+    if (const auto tree = AppBundle::url()) UpdateInstaller::recover(*tree);
     m_updateStatus = std::make_unique<UpdateStatus>();
     UpdateStatus::setShared(m_updateStatus.get());
     if (!AppLaunch::isApp()) return;
