@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelUI/App/Daemon.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
 
 #include <QApplication>
 
@@ -147,6 +148,7 @@ RunCommand::Actions RunCommand::Actions::program() {
                 char* values[] = {name, nullptr};
                 std::unique_ptr<QApplication> application;
                 if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(count, values);
+                QApplication::setWindowIcon(applicationIcon());
                 QtAlertPresenter presenter;
                 AppLaunch::setAlertPresenter(&presenter);
                 AppLaunch::presentStartupFailure(failure);
