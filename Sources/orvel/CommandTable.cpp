@@ -99,7 +99,7 @@ std::optional<std::string> CommandTable::mistyped(const std::vector<std::string>
         if (arguments.size() < 2 || namesCommand(arguments[1])) return std::nullopt;
         return "unknown command '" + arguments[1] + "'." + didYouMean(nearest(arguments[1], shownCommandNames()));
     }
-    if (namesCommand(first) || m_commands.empty()) return std::nullopt;
+    if (namesCommand(first) || m_commands.empty() || first == "--") return std::nullopt;
     if (!first.starts_with('-')) return "unknown command '" + first + "'." + didYouMean(nearest(first, shownCommandNames()));
     // An option before any command is the root's or the default command's.
     const std::string name = first.substr(0, first.find('='));
