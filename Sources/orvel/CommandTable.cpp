@@ -3,12 +3,62 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 
 namespace tovrin {
+namespace {
+
+// The number of single-character edits, or swaps of two neighbours, that turn one word into
+// the other: "recrod" is one from "record".
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The candidate nearest to a mistyped `word`, when one is near enough to be what was meant.
+std::optional<std::string> nearest(std::string_view word, const std::vector<std::string>& candidates) {
+    std::optional<std::string> best;
+    std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
+    for (const auto& candidate : candidates) {
+        const std::size_t distance = editDistance(word, candidate);
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// Every spelling of the options of `command`: "--model", "-h".
+std::vector<std::string> optionNames(const CLI::App& command) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const auto& name : option->get_lnames())
+            names.push_back("--" + name);
+        for (const auto& name : option->get_snames())
+            names.push_back("-" + name);
+    }
+    return names;
+}
+
+} // namespace
 
 CommandTable::CommandTable(std::string version)
     : m_formatter(std::make_shared<CLI::Formatter>())
@@ -32,6 +82,34 @@ CLI::App& CommandTable::add(const std::string& name, const std::string& commandA
     return *command;
 }
 
+std::vector<std::string> CommandTable::shownCommandNames() const {
+    std::vector<std::string> names;
+    for (const Entry& entry : m_commands)
+        if (!entry.command->get_group().empty()) names.push_back(entry.command->get_name());
+    return names;
+}
+
+std::optional<std::string> CommandTable::mistyped(const std::vector<std::string>& arguments) const {
+    if (arguments.empty()) return std::nullopt;
+    const std::string& first = arguments.front();
+    const auto didYouMean = [](const std::optional<std::string>& guess) {
+        return guess ? " Did you mean '" + *guess + "'?" : std::string();
+    };
+    if (first == "help") {
+        if (arguments.size() < 2 || namesCommand(arguments[1])) return std::nullopt;
+        return "unknown command '" + arguments[1] + "'." + didYouMean(nearest(arguments[1], shownCommandNames()));
+    }
+    if (namesCommand(first) || m_commands.empty() || first == "--") return std::nullopt;
+    if (!first.starts_with('-')) return "unknown command '" + first + "'." + didYouMean(nearest(first, shownCommandNames()));
+    // An option before any command is the root's or the default command's.
+    const std::string name = first.substr(0, first.find('='));
+    std::vector<std::string> known = optionNames(*m_root);
+    const auto own = optionNames(*m_commands.front().command);
+    known.insert(known.end(), own.begin(), own.end());
+    if (std::find(known.begin(), known.end(), name) != known.end()) return std::nullopt;
+    return "unknown option '" + name + "'." + didYouMean(nearest(name, known));
+}
+
 bool CommandTable::namesCommand(const std::string& argument) const {
     return std::any_of(m_commands.begin(), m_commands.end(),
                        [&](const Entry& entry) { return entry.command->get_name() == argument; });
@@ -53,6 +131,12 @@ std::vector<std::string> CommandTable::routed(std::vector<std::string> arguments
 }
 
 int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, std::ostream& error) {
+    // A word that names nothing is a typo, not an argument of the default command.
+    if (const auto complaint = mistyped(arguments)) {
+        error << "Error: " << Log::redact(*complaint) << "\n"
+              << m_formatter->make_usage(m_root.get(), "tovrin") << "  See 'tovrin --help' for more help.\n";
+        return 64;
+    }
     auto list = routed(std::move(arguments));
     std::reverse(list.begin(), list.end()); // the parser takes the list back to front
     try {
@@ -61,7 +145,7 @@ int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, 
             if (entry.command->parsed()) {
                 // A group named without one of its commands shows its help.
                 if (!entry.command->get_subcommands({}).empty() && entry.command->get_subcommands().empty()) {
-                    output << entry.command->help();
+                    output << m_root->help();
                     return 0;
                 }
                 entry.run();

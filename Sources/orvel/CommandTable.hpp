@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ private:
 
     std::vector<std::string> routed(std::vector<std::string> arguments) const;
     bool namesCommand(const std::string& argument) const;
+    std::vector<std::string> shownCommandNames() const;
+    // The complaint for a first argument that names no command and no option of the root or
+    // the default command, with the nearest name when one is close; none for a usable list.
+    std::optional<std::string> mistyped(const std::vector<std::string>& arguments) const;
 
     std::shared_ptr<CLI::Formatter> m_formatter;
     std::unique_ptr<CLI::App> m_root;

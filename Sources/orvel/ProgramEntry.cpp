@@ -5,9 +5,11 @@
 #include <exception>
 #include <iostream>
 
+#include "OrvelCore/App/RecordingURLHandler.hpp"
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "orvel/CommandTable.hpp"
@@ -29,11 +31,21 @@ void chooseLanguage(const std::vector<std::string>& arguments) {
     }));
 }
 
+// A link that names nothing is refused here, where the one who opened it still hears of it,
+// rather than dropped by the running program.
+void refuseUnknownLink(const std::optional<std::string>& url) {
+    if (!url || RecordingURLHandler::isKnownLink(*url)) return;
+    Log::error("Tovrin has no link " + *url + ". It opens tovrin://record/start, stop, toggle, pick and audio, "
+               "tovrin://recordings and tovrin://recordings/open?id=<recording>.");
+    throw SilentExit(64);
+}
+
 // The arguments for the parser, after the launch road has been taken; none when the launch
 // is already over (its URL reached the running instance).
 std::optional<std::vector<std::string>> takeLaunchRoad(const std::vector<std::string>& arguments) {
     if (AppLaunch::launchedAsApp(arguments)) {
         auto launch = *AppLaunch::desktopLaunchArguments(arguments);
+        refuseUnknownLink(launch.url);
         if (launch.url && AppLaunch::handOff(*launch.url)) return std::nullopt;
         AppLaunch::noteLaunchArguments(std::move(launch));
         AppLaunch::prepare();
@@ -41,6 +53,7 @@ std::optional<std::vector<std::string>> takeLaunchRoad(const std::vector<std::st
     }
     auto list = withoutAppleLanguages(arguments);
     if (auto url = AppLaunch::terminalLaunchURL(list)) {
+        refuseUnknownLink(url);
         if (AppLaunch::handOff(*url)) return std::nullopt;
         // Nothing runs yet: this launch starts the application, which handles the URL.
         AppLaunch::noteLaunchArguments({.atLogin = false, .url = std::move(url)});
@@ -69,7 +82,12 @@ int programEntry(int argumentCount, char** argumentValues) {
         const std::vector<std::string> arguments(argumentValues + std::min(argumentCount, 1),
                                                  argumentValues + argumentCount);
         chooseLanguage(arguments);
-        const auto parserArguments = takeLaunchRoad(arguments);
+        std::optional<std::vector<std::string>> parserArguments;
+        try {
+            parserArguments = takeLaunchRoad(arguments);
+        } catch (const SilentExit& exit) {
+            return exit.code;
+        }
         if (!parserArguments) return 0;
         CommandTable table(AppBundle::version());
         addCommands(table);

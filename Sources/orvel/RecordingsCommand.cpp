@@ -18,7 +18,7 @@ void RecordingsCommand::add(CommandTable& table) {
 
     struct TranscribeOptions {
         std::string id;
-        std::string model = defaultModel;
+        std::string model;
     };
     auto options = std::make_shared<TranscribeOptions>();
     auto& transcribe = *group.add_subcommand(
@@ -27,15 +27,18 @@ void RecordingsCommand::add(CommandTable& table) {
     transcribe.add_option("id", options->id, "The recording's folder name in ~/Videos/Tovrin.")
         ->required()
         ->option_text("<id>");
-    transcribe.add_option("--model", options->model, "Model id (tovrin models list).")
-        ->option_text("<model>")
-        ->capture_default_str();
+    transcribe
+        .add_option("--model", options->model,
+                    "Model id (tovrin models list). Defaults to a downloaded model (the recommended one first); "
+                    "with none downloaded, the recommended model, which it downloads.")
+        ->option_text("<model>");
     transcribe.callback([options] {
         CommandProgram program;
         SystemClock clock;
         WhisperSpeechEngine engine;
         FFmpegMediaReader reader;
-        RecordCommand::transcribe(options->id, options->model,
+        const std::string model = options->model.empty() ? RecordCommand::defaultTranscribeModel() : options->model;
+        RecordCommand::transcribe(options->id, model,
                                   {.mainQueue = program.queue(),
                                    .clock = clock,
                                    .engine = engine,

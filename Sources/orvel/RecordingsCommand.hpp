@@ -7,7 +7,6 @@ namespace tovrin {
 // `tovrin recordings transcribe <id> [--model <model>]`.
 struct RecordingsCommand {
     static constexpr const char* abstract = "Work with saved screen recordings.";
-    static constexpr const char* defaultModel = "whisper-large-v3-turbo";
     static void add(CommandTable& table);
 };
 

@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/StartupFailure.hpp"
 #include "OrvelUI/App/Daemon.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
 
 #include <QApplication>
 
@@ -83,7 +84,8 @@ void run(const RunOptions& options, const RunCommand::Actions& actions) {
             Log::error("The link is too long to hand to the running Tovrin (more than 64 KiB); it was not opened.");
             throw SilentExit(1);
         }
-        Log::error("Tovrin is already running. Quit it from the tray first.");
+        // Not every desktop has a tray: the window's menu holds the same Quit.
+        Log::error(RunCommand::alreadyRunning);
         throw SilentExit(1);
     }
     try {
@@ -98,12 +100,31 @@ void run(const RunOptions& options, const RunCommand::Actions& actions) {
 } // namespace
 
 std::string RunCommand::captureHelp() {
-    return "How the microphone is run: " + joinedRawValues<CaptureMode>(", ") + " (default " +
-           std::string(rawValue(CaptureMode::hal)) + ").";
+    std::string help = "How dictation opens the microphone on PulseAudio: ";
+    for (const auto& [mode, name] : RawValues<CaptureMode>::cases) {
+        if (mode != RawValues<CaptureMode>::cases.front().first) help += "; ";
+        help += std::string(name);
+        switch (mode) {
+        case CaptureMode::hal: help += " (the default) opens a record stream at each start"; break;
+        case CaptureMode::prepared:
+            help += " keeps one open between dictations, so the first words come sooner";
+            break;
+        case CaptureMode::engine: help += " records through the blocking API on a thread of its own"; break;
+        }
+    }
+    return help + ".";
 }
 
 std::string RunCommand::hotkeyHelp() {
-    return "Push-to-talk key for this run only, overriding Settings: " + joinedRawValues<HotkeyKey>(", ") + ".";
+    // The values are those settings files keep; each names the key it is on a PC keyboard.
+    std::string help = "Push-to-talk key for this run only, overriding Settings: ";
+    for (const auto& [key, name] : RawValues<HotkeyKey>::cases) {
+        if (key != RawValues<HotkeyKey>::cases.front().first) help += ", ";
+        help += std::string(name);
+        if (key == HotkeyKey::fn) help += " (only where the keyboard reports its Fn key)";
+        else help += " (" + displayName(key) + (key == defaultHotkeyKey ? ", the default)" : ")");
+    }
+    return help + ".";
 }
 
 void RunCommand::add(CommandTable& table, Actions actions) {
@@ -127,6 +148,7 @@ RunCommand::Actions RunCommand::Actions::program() {
                 char* values[] = {name, nullptr};
                 std::unique_ptr<QApplication> application;
                 if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(count, values);
+                QApplication::setWindowIcon(applicationIcon());
                 QtAlertPresenter presenter;
                 AppLaunch::setAlertPresenter(&presenter);
                 AppLaunch::presentStartupFailure(failure);

@@ -23,6 +23,9 @@ struct RunCommand {
     };
 
     static constexpr const char* abstract = "Run the daemon (default).";
+    static constexpr const char* alreadyRunning =
+        "Tovrin is already running. Quit it first: Quit Tovrin in its tray menu, or in the Tovrin menu of its "
+        "window, which `tovrin tovrin://recordings` opens.";
 
     // Adds `run` to `table`.
     static void add(CommandTable& table, Actions actions);

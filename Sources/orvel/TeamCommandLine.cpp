@@ -172,7 +172,7 @@ void TeamCommandLine::add(CommandTable& table) {
 
     addWorkspaceCommands(group);
 
-    subcommand(group, "status", "").callback([] {
+    subcommand(group, "status", "Show the team or team storage this computer uses, and whether its keys are here.").callback([] {
         TeamProgram program;
         TeamCommand::status(program.context());
     });

@@ -221,6 +221,41 @@ TEST_F(RoutingFixture, developerPicturesNeedTheDesignSwitch) {
     EXPECT_EQ(calls, (std::vector<std::string>{"command snapshot", "command indicatorSnapshot"}));
 }
 
+// A launcher may pass a link with a literal space: the space is the id's own.
+TEST_F(RoutingFixture, aLiteralSpaceBelongsToTheId) {
+    listed.push_back("Team Standup");
+    auto handler = make();
+    handler.route("tovrin://recordings/open?id=Team Standup&t=3");
+    EXPECT_EQ(calls, (std::vector<std::string>{"open Team Standup 3.000000"}));
+}
+
+// What a launch hands over only when some route takes it.
+TEST(RecordingURLHandlerTests, knownLinks) {
+    struct Case {
+        const char* url;
+        bool known;
+    };
+    const Case cases[] = {
+        {"tovrin://record/start", true},
+        {"tovrin://record/stop/", true},
+        {"ORVEL-CODEX://record/toggle", true},
+        {"tovrin://recordings", true},
+        {"tovrin://recordings/open?id=Team Standup", true},
+        {"tovrin://join/x?code=abc", true},
+        {"tovrin://update", true},
+        {"tovrin-auth://callback?code=1", true},
+        {"tovrin://nonsense", false},
+        {"tovrin://record/bogus", false},
+        {"tovrin://record/start/now", false},
+        {"tovrin://Record/start", false},
+        {"tovrin://update/later", false},
+        {"tovrin:", false},
+        {"tovrin://record/start\tnow", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecordingURLHandler::isKnownLink(c.url), c.known) << c.url;
+}
+
 // An empty callback is skipped, never called (which would throw std::bad_function_call).
 TEST_F(RoutingFixture, missingCallbacksDoNothing) {
     RecordingURLHandler handler({}, environmentOf({{"TOVRIN_DESIGN_HOOKS", "1"}}));

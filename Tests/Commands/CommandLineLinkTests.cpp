@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/TemporaryFolder.hpp"
 
@@ -82,7 +83,8 @@ TEST_F(LinkFixture, linksBothNamesAndTheDesktopEntryThenFindsThemInPlace) {
     EXPECT_EQ(std::filesystem::read_symlink(bin / "orvel"), target);
     const auto entry = readFile(applications / "tovrin.desktop");
     ASSERT_TRUE(entry);
-    EXPECT_NE(entry->find("Exec=\"" + target.string() + "\" --desktop-launch %u\n"), std::string::npos);
+    EXPECT_EQ(*entry, CommandLineLink::desktopEntry(target));
+    EXPECT_NE(entry->find("\nExec=" + target.string() + " --desktop-launch %u\n"), std::string::npos) << *entry;
     EXPECT_NE(
         entry->find("MimeType=x-scheme-handler/tovrin;x-scheme-handler/orvel-codex;x-scheme-handler/tovrin-auth;"),
         std::string::npos);
@@ -91,6 +93,81 @@ TEST_F(LinkFixture, linksBothNamesAndTheDesktopEntryThenFindsThemInPlace) {
     EXPECT_NE(out.str().find("✓ " + (bin / "tovrin").string() + " already points to " + target.string()),
               std::string::npos);
     EXPECT_NE(out.str().find("✓ " + (bin / "orvel").string() + " already points to "), std::string::npos);
+}
+
+// The installed tree's icons go to the user's icon theme, so that Icon=tovrin names them also
+// for a prefix the desktop does not search; the removal takes them away again.
+TEST_F(LinkFixture, theIconsOfTheInstalledTreeGoToTheUsersIconTheme) {
+    const auto theme = CommandLineLink::installedIconTheme(target);
+    EXPECT_EQ(theme, folder / "prefix/share/icons/hicolor");
+    for (const char* file : {"48x48/apps/tovrin.png", "scalable/apps/tovrin.svg"}) {
+        std::filesystem::create_directories((theme / file).parent_path());
+        writeFileAtomically(theme / file, std::string("icon ") + file);
+    }
+    const auto userTheme = CommandLineLink::userIconTheme(applications);
+    std::filesystem::create_directories(userTheme / "48x48/apps");
+    writeFileAtomically(userTheme / "48x48/apps/other.png", "another program's");
+    install(false);
+    EXPECT_EQ(readFile(userTheme / "48x48/apps/tovrin.png"), "icon 48x48/apps/tovrin.png");
+    EXPECT_EQ(readFile(userTheme / "scalable/apps/tovrin.svg"), "icon scalable/apps/tovrin.svg");
+    EXPECT_NE(out.str().find("✓ " + userTheme.string() + " holds Tovrin's icon"), std::string::npos) << out.str();
+
+    CommandLineLink::uninstall(target, bin, applications, mimeapps, out);
+    EXPECT_FALSE(Paths::fileType(userTheme / "48x48/apps/tovrin.png"));
+    EXPECT_FALSE(Paths::fileType(userTheme / "scalable/apps/tovrin.svg"));
+    EXPECT_EQ(readFile(userTheme / "48x48/apps/other.png"), "another program's");
+}
+
+// Generic openers (xdg-open outside a known desktop) run the command's first word as it
+// stands, so the path is quoted only when the format asks for it.
+TEST(DesktopEntryTests, theProgramIsQuotedOnlyWhereItsPathNeedsIt) {
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {"/usr/local/bin/tovrin", "/usr/local/bin/tovrin"},
+        {"/home/ana/.local/opt/tovrin-1.2/bin/tovrin", "/home/ana/.local/opt/tovrin-1.2/bin/tovrin"},
+        {"/home/ana/My Apps/bin/tovrin", "\"/home/ana/My Apps/bin/tovrin\""},
+        {"/opt/a$b/tovrin", "\"/opt/a\\\\$b/tovrin\""},
+        {"/opt/say \"hi\"/tovrin", "\"/opt/say \\\\\"hi\\\\\"/tovrin\""},
+        {"/opt/back\\slash/tovrin", "\"/opt/back\\\\\\\\slash/tovrin\""},
+        {"/opt/100%/tovrin", "/opt/100%%/tovrin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(CommandLineLink::execProgram(c.path), c.exec);
+        EXPECT_NE(CommandLineLink::desktopEntry(c.path).find(std::string("\nExec=") + c.exec + " --desktop-launch %u\n"),
+                  std::string::npos);
+    }
+}
+
+// The entry `cmake --install` puts in share/applications is the one `install --cli` writes,
+// for the program on the PATH; its actions start and stop recordings through the links.
+TEST(DesktopEntryTests, theInstalledEntryIsTheWrittenOneWithItsActions) {
+    const auto installed = readFile(std::filesystem::path(TOVRIN_SOURCE_DIR) / "share/applications/tovrin.desktop");
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(*installed, CommandLineLink::desktopEntry("tovrin"));
+    EXPECT_NE(installed->find("\nActions=record-screen;record-window;record-audio;stop-recording;\n"), std::string::npos);
+    EXPECT_NE(installed->find("\n[Desktop Action record-window]\nName=Record App or Window…\n"
+                              "Name[es]=Grabar app o ventana…\nExec=tovrin --desktop-launch tovrin://record/pick\n"),
+              std::string::npos)
+        << *installed;
+    EXPECT_NE(installed->find("\nExec=tovrin --desktop-launch tovrin://record/stop\n"), std::string::npos);
+    // The Spanish names are the interface's own.
+    const StringTable spanish = readStringTable(spanishStringsFile());
+    std::istringstream lines(*installed);
+    std::string name;
+    int named = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("Name=")) name = line.substr(5);
+        if (!line.starts_with("Name[es]=") || name == "Tovrin") continue;
+        ++named;
+        const auto found = spanish.find(name);
+        ASSERT_NE(found, spanish.end()) << name;
+        EXPECT_EQ(line.substr(9), found->second) << name;
+    }
+    EXPECT_EQ(named, 4);
 }
 
 TEST_F(LinkFixture, aFileIsReplacedOnlyWhenTheUserSaysSo) {

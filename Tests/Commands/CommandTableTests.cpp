@@ -38,6 +38,11 @@ public:
                         });
     }
 
+    CLI::App& add(const std::string& name, const std::string& abstract, CommandTable::Visibility visibility,
+                  std::function<void()> run) {
+        return m_table.add(name, abstract, visibility, std::move(run));
+    }
+
     int run(const Arguments& arguments) {
         output.str({});
         error.str({});
@@ -157,6 +162,49 @@ TEST(CommandTable, helpAndVersionEndWithZero) {
     }
 }
 
+// A mistyped command or option is named as such, with the nearest name when one is close,
+// rather than handed to `run` as its argument.
+TEST(CommandTable, aTypoIsRefusedWithTheNearestName) {
+    struct Case {
+        Arguments arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"recrod"}, "unknown command 'recrod'. Did you mean 'record'?"},
+        {{"modles", "list"}, "unknown command 'modles'. Did you mean 'models'?"},
+        {{"--versoin"}, "unknown option '--versoin'. Did you mean '--version'?"},
+        {{"--skip-docter"}, "unknown option '--skip-docter'. Did you mean '--skip-doctor'?"},
+        {{"--hotky=fn"}, "unknown option '--hotky'. Did you mean '--hotkey'?"},
+        {{"nosuch"}, "unknown command 'nosuch'.\n"},
+        {{"help", "nosuch"}, "unknown command 'nosuch'.\n"},
+        {{"help", "recod"}, "unknown command 'recod'. Did you mean 'record'?"},
+        {{"secret"}, "unknown command 'secret'.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Table table;
+        table.add("record", "Record.", CommandTable::Visibility::shown, [] {});
+        table.add("models", "Models.", CommandTable::Visibility::shown, [] {})
+            .add_subcommand("list", "List them.");
+        table.add("secrets", "A developer's.", CommandTable::Visibility::hidden, [] {});
+        EXPECT_EQ(table.run(c.arguments), 64);
+        EXPECT_FALSE(table.started);
+        EXPECT_NE(table.error.str().find("Error: " + std::string(c.message)), std::string::npos) << table.error.str();
+        EXPECT_NE(table.error.str().find("Usage: tovrin [OPTIONS]"), std::string::npos) << table.error.str();
+        EXPECT_EQ(table.error.str().find("secrets"), std::string::npos) << "a hidden command stays hidden";
+    }
+}
+
+// A group named alone shows its help under the program's name.
+TEST(CommandTable, aGroupAloneShowsItsHelp) {
+    Table table;
+    table.add("models", "Models.", CommandTable::Visibility::shown, [] {})
+        .add_subcommand("list", "List them.");
+    EXPECT_EQ(table.run({"models"}), 0);
+    EXPECT_NE(table.output.str().find("Usage: tovrin models"), std::string::npos) << table.output.str();
+    EXPECT_NE(table.output.str().find("List them."), std::string::npos) << table.output.str();
+}
+
 TEST(CommandTable, printsTheVersionItIsGiven) {
     Table development;
     development.run({"--version"});
@@ -184,9 +232,14 @@ TEST(CommandTable, helpNamesTheCommandsAndTheirOptions) {
         "Disable the on-screen recording overlay.",
         "Model id to use. Defaults to the recommended model.",
         "How text is inserted: paste (default; borrows the clipboard and restores it) or type-unicode.",
-        "How the microphone is run: engine, hal, prepared (default hal).",
-        "Push-to-talk key for this run only, overriding Settings: fn, left-option, right-option, left-command, "
-        "right-command, left-control, right-control, left-shift, right-shift.",
+        // The values settings files keep, each with what it is on Linux.
+        "How dictation opens the microphone on PulseAudio: engine records through the blocking API on a thread of "
+        "its own; hal (the default) opens a record stream at each start; prepared keeps one open between "
+        "dictations, so the first words come sooner.",
+        "Push-to-talk key for this run only, overriding Settings: fn (only where the keyboard reports its Fn key), "
+        "left-option (left Alt), right-option (right Alt), left-command (left Super), right-command (right Super), "
+        "left-control (left Ctrl), right-control (right Ctrl, the default), left-shift (left Shift), right-shift "
+        "(right Shift).",
     };
     for (const char* text : texts)
         EXPECT_NE(run.find(text), std::string::npos) << text;
@@ -202,7 +255,7 @@ TEST(CommandTable, aSecondInstanceFromATerminalEndsWithOne) {
     table.claimSucceeds = false;
     EXPECT_EQ(table.run({}), 1);
     EXPECT_FALSE(table.started);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"Tovrin is already running. Quit it from the tray first."});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{RunCommand::alreadyRunning});
     EXPECT_TRUE(table.error.str().empty()) << "no further message";
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "OrvelCore/Foundation/Files.hpp"
@@ -16,11 +17,12 @@
 #include "Support/ChildProcess.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "orvel/RunCommand.hpp"
 
 namespace tovrin {
 namespace {
 
-constexpr const char* alreadyRunning = "Tovrin is already running. Quit it from the tray first.\n";
+const std::string alreadyRunning = std::string(RunCommand::alreadyRunning) + "\n";
 constexpr const char* banner = " · ^C to quit";
 
 mode_t modeOf(const std::filesystem::path& path) {
@@ -131,6 +133,71 @@ TEST_F(Program, aLinkOnTheCommandLineReachesTheRunningInstance) {
     EXPECT_EQ(result.exitCode, 0) << result.error;
     queue.runUntil([&] { return !received.empty(); });
     EXPECT_EQ(received, std::vector<std::string>{"tovrin://record/start"});
+}
+
+// A link that names nothing is refused where it was opened, and never reaches the program.
+TEST_F(Program, aLinkThatNamesNothingIsRefusedAloud) {
+    ManualMainQueue queue;
+    SingleInstance running(applicationSupport());
+    ASSERT_TRUE(running.claim());
+    std::vector<std::string> received;
+    running.receiveURLs(queue, [&](std::string url) { received.push_back(std::move(url)); });
+    for (const char* url : {"tovrin://nonsense", "tovrin://record/bogus", "orvel-codex://record/start/now"}) {
+        SCOPED_TRACE(url);
+        const auto result = run({url});
+        EXPECT_EQ(result.exitCode, 64);
+        EXPECT_NE(result.error.find("Tovrin has no link " + std::string(url) + ". It opens tovrin://record/start"),
+                  std::string::npos)
+            << result.error;
+    }
+    // A link with a literal space is handed over whole.
+    const auto spaced = run({"tovrin://recordings/open?id=Team Standup"});
+    EXPECT_EQ(spaced.exitCode, 0) << spaced.error;
+    queue.runUntil([&] { return !received.empty(); });
+    EXPECT_EQ(received, std::vector<std::string>{"tovrin://recordings/open?id=Team Standup"});
+}
+
+// The command line as a person types it, mistakes and all.
+TEST_F(Program, typosAndHelpRequestsAreAnsweredPlainly) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* output;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"recrod"}, 64, "", "Error: unknown command 'recrod'. Did you mean 'record'?"},
+        {{"--versoin"}, 64, "", "Error: unknown option '--versoin'. Did you mean '--version'?"},
+        {{"help", "nosuch"}, 64, "", "Error: unknown command 'nosuch'."},
+        {{"models"}, 0, "Usage: tovrin models", ""},
+        {{"team"}, 0, "Usage: tovrin team", ""},
+        {{"models", "--help"}, 0, "Download a transcription model", ""},
+        {{"help", "run"}, 0, "right-control (right Ctrl, the default)", ""},
+        {{"help", "run"}, 0, "hal (the default) opens a record stream at each start", ""},
+        {{"recordings", "transcribe", "--help"}, 0, "Defaults to a downloaded model (the recommended one first)", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const auto result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.error;
+        EXPECT_NE(result.output.find(c.output), std::string::npos) << result.output;
+        EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(result.error.find("Usage: tovrin run"), std::string::npos) << result.error;
+        }
+    }
+    // Every command of a group says what it does: its name is followed by a description.
+    for (const char* group : {"models", "team"}) {
+        const auto help = run({group}).output;
+        std::istringstream lines(help.substr(help.find("Subcommands:") + 12));
+        for (std::string line; std::getline(lines, line);) {
+            const auto name = line.find_first_not_of(' ');
+            if (name == std::string::npos) continue;
+            const auto gap = line.find(' ', name);
+            EXPECT_TRUE(gap != std::string::npos && line.find_first_not_of(' ', gap) != std::string::npos)
+                << group << ": " << line;
+        }
+    }
 }
 
 TEST_F(Program, aLinkTooLongForTheHandOffIsReportedAsSuch) {

@@ -222,6 +222,30 @@ TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {
     EXPECT_NE(result.output.find("fox"), std::string::npos) << result.output;
 }
 
+// Without --model the command takes a model that is on this computer, not a large one to fetch.
+TEST_F(AppCommandsTest, transcribeWithoutAModelUsesTheDownloadedOne) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg makes the recording";
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    auto info = library.create(std::chrono::system_clock::now(), RecordingInfo::Kind::audio);
+    info.title = "Tone";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.2*sin(2*PI*220*t):s=48000:d=3", "-c:a", "aac",
+                            library.file(info.id, info.videoFile).string()});
+    info.duration = 3;
+    library.save(info);
+
+    const auto none = tovrin({"recordings", "transcribe", info.id});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.error.find("whisper-base.en is not on this computer"), std::string::npos)
+        << "with none downloaded, the recommended model\n" << none.error;
+
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()), *ModelRegistry::find("whisper-small"),
+                                 folder / "home" / ".local" / "share");
+    const auto result = tovrin({"recordings", "transcribe", info.id});
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_EQ(result.output.rfind("whisper-small · audio 3.0 s · ", 0), 0u) << result.output;
+}
+
 TEST_F(AppCommandsTest, transcribeReadsALongRecordingFromItsFileAsTheDecodeGoes) {
     if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg makes the recording";
     environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";

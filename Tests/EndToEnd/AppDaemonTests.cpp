@@ -161,7 +161,9 @@ TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm)
 
     const auto third = ChildProcess::run(TOVRIN_EXECUTABLE, {"run"}, environment, 20s);
     EXPECT_EQ(third.exitCode, 1);
-    EXPECT_NE(third.error.find("Tovrin is already running. Quit it from the tray first."), std::string::npos);
+    EXPECT_NE(third.error.find("Tovrin is already running. Quit it first: Quit Tovrin in its tray menu"),
+              std::string::npos)
+        << third.error;
 
     std::this_thread::sleep_for(2s);
     daemon->signal(SIGTERM);

@@ -149,6 +149,9 @@ TEST_F(DesktopLaunch, opensTheRecordingsWindowAndASecondLaunchBringsItBack) {
     launch();
     const auto window = recordingsWindow();
     ASSERT_NE(window, 0u) << "a launch from the desktop shows nothing\n" << log();
+    // The window carries the program's icon for the task switcher and the window list.
+    const auto icon = ChildProcess::run("/usr/bin/xprop", {"-id", std::to_string(window), "_NET_WM_ICON"}, environment, 10s);
+    EXPECT_NE(icon.output.find("_NET_WM_ICON(CARDINAL) = "), std::string::npos) << icon.output.substr(0, 200);
 
     // A second launch while the window shows: no second window, and the second process ends.
     const auto again = ChildProcess::run(program(), {"--desktop-launch"}, environment, 20s);
@@ -204,17 +207,42 @@ TEST_F(DesktopLaunch, theRecordingsWindowHasTheProgramsMenus) {
     application.reset();
 }
 
-// After `install --cli` the desktop sends the program's links to the running application.
+// After `install --cli` the desktop sends the program's links to the running application:
+// through GLib's opener, and through xdg-open's generic mode (window managers without a
+// desktop of their own: openbox, i3, sway), which runs the entry's command by its bare first
+// word. The entry's icon is in the user's icon theme.
 TEST_F(DesktopLaunch, aLinkOpenedByTheDesktopReachesTheRunningProgram) {
     if (!std::filesystem::exists("/usr/bin/gio")) GTEST_SKIP() << "needs gio (libglib2.0-bin)";
+    if (!std::filesystem::exists("/usr/bin/xdg-open")) GTEST_SKIP() << "needs xdg-open (xdg-utils)";
     environment["TOVRIN_CLI_LINK_FOLDER"] = (folder / "bin").string();
     std::filesystem::create_directories(folder / "bin");
+    for (const char* file : {"scalable/apps/tovrin.svg", "48x48/apps/tovrin.png"}) {
+        const auto installed = folder / "prefix/share/icons/hicolor" / file;
+        std::filesystem::create_directories(installed.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(TOVRIN_SOURCE_DIR) / "share/icons/hicolor" / file, installed);
+    }
     const auto install = ChildProcess::run(program(), {"install", "--cli"}, environment, 60s);
     ASSERT_EQ(install.exitCode, 0) << install.error;
+    EXPECT_TRUE(std::filesystem::exists(folder / "home/.local/share/icons/hicolor/scalable/apps/tovrin.svg"))
+        << install.output;
     launch();
     const auto opened = ChildProcess::run("/usr/bin/gio", {"open", "tovrin://recordings"}, environment, 30s);
     EXPECT_EQ(opened.exitCode, 0) << opened.error;
     EXPECT_TRUE(waitForLog("recording: recordings from URL")) << log();
+
+    auto generic = environment;
+    for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+        generic[desktop] = "";
+    const auto before = log().size();
+    const auto viaXdgOpen = ChildProcess::run("/usr/bin/xdg-open", {"tovrin://record/snapshot"}, generic, 30s);
+    EXPECT_EQ(viaXdgOpen.exitCode, 0) << viaXdgOpen.error;
+    EXPECT_TRUE(eventually([&] { return log().find("recording: indicatorSnapshot from URL", before) != std::string::npos; }))
+        << log();
+
+    // A link that names nothing is refused aloud where it was opened.
+    const auto unknown = ChildProcess::run("/usr/bin/xdg-open", {"tovrin://record/bogus"}, generic, 30s);
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.error.find("Tovrin has no link tovrin://record/bogus"), std::string::npos) << unknown.error;
 }
 
 // On a small screen the window lies whole on it, also when its saved place is off the screen.

@@ -308,6 +308,35 @@ bool FakeStatusNotifierWatcher::aboutToShow(const std::string& item) {
     return reply != nullptr;
 }
 
+std::string FakeStatusNotifierWatcher::callError(const std::string& item, const std::string& path,
+                                                 const std::string& interface, const std::string& member,
+                                                 const std::string& type, const std::string& arguments) {
+    GError* error = nullptr;
+    GVariant* parameters = g_variant_parse(G_VARIANT_TYPE(type.c_str()), arguments.c_str(), nullptr, nullptr, &error);
+    if (!parameters) {
+        const std::string text = std::string("(unparsed arguments: ") + error->message + ")";
+        g_clear_error(&error);
+        return text;
+    }
+    GDBusConnection* bus = testBus();
+    if (!bus) {
+        g_variant_unref(parameters);
+        return "(no bus)";
+    }
+    GVariant* reply = g_dbus_connection_call_sync(bus, item.c_str(), path.c_str(), interface.c_str(), member.c_str(),
+                                                  parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    std::string name;
+    if (error) {
+        gchar* remote = g_dbus_error_get_remote_error(error);
+        name = remote ? remote : "(no answer)";
+        g_free(remote);
+        g_clear_error(&error);
+    }
+    if (reply) g_variant_unref(reply);
+    g_object_unref(bus);
+    return name;
+}
+
 namespace {
 
 // Reads one of the item's properties and hands its value to `read`.

@@ -49,6 +49,11 @@ public:
     static bool clickMenuPath(const std::string& item, const std::vector<std::string>& labels);
     // Tells the item that its menu is about to show, as a host does before it reads the menu.
     static bool aboutToShow(const std::string& item);
+    // Calls `member` of `interface` at `path` of the item with `arguments`, a tuple in GVariant
+    // text of the given type ("(ai)", "([1, 2],)"), as any client of the bus may; the D-Bus
+    // error name of the answer, empty for a plain reply, "(no answer)" when none came.
+    static std::string callError(const std::string& item, const std::string& path, const std::string& interface,
+                                 const std::string& member, const std::string& type, const std::string& arguments);
     // The text of the item's tooltip.
     static std::string toolTip(const std::string& item);
     // The text the item asks a host to draw beside its icon (its `XAyatanaLabel`).

@@ -265,6 +265,79 @@ TEST_F(MenuBarTray, aPanelThatRestartsIsGivenTheItemAgain) {
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
+// Any client of the session bus can call the item and its menu: a call whose arguments have
+// another shape, or that asks for far more than a host does, is refused and the program lives.
+TEST_F(MenuBarTray, callsWithWrongArgumentsAreRefusedAndTheProgramLives) {
+    startWithATrayHost();
+    if (HasFatalFailure()) return;
+
+    const auto repeated = [](const std::string& element, int count) {
+        std::string list = "[";
+        for (int index = 0; index < count; ++index)
+            list += (index ? ", " : "") + element;
+        return list + "]";
+    };
+    struct Case {
+        const char* path;
+        const char* interface;
+        const char* member;
+        std::string type;
+        std::string arguments;
+    };
+    const std::string menu = "com.canonical.dbusmenu";
+    const std::string item = "org.kde.StatusNotifierItem";
+    const std::string properties = "org.freedesktop.DBus.Properties";
+    const Case cases[] = {
+        {"/MenuBar", "com.canonical.dbusmenu", "GetLayout", "(ii)", "(0, -1)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetLayout", "(iis)", "(0, -1, 'label')"},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetLayout", "(iias)", "(0, -1, " + repeated("'label'", 500) + ")"},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetGroupProperties", "(as)", "(['label'],)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetGroupProperties", "(aiai)", "([1], [2])"},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetGroupProperties", "(aias)", "(" + repeated("1", 20000) + ", ['label'])"},
+        {"/MenuBar", "com.canonical.dbusmenu", "GetProperty", "(ii)", "(1, 2)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "Event", "(issu)", "(0, 'clicked', 'x', 0)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "Event", "(is)", "(0, 'clicked')"},
+        {"/MenuBar", "com.canonical.dbusmenu", "EventGroup", "(a(iivu))", "([(1, 1, <65>, 0)],)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "EventGroup", "(a(isiu))", "([(1, 'clicked', 0, 0)],)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "EventGroup", "(a(i))", "([(1,)],)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "EventGroup", "(ai)", "([1],)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "EventGroup", "(a(isvu))",
+         "(" + repeated("(0, 'opened', <0>, 0)", 5000) + ",)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "AboutToShow", "(s)", "('0',)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "AboutToShow", "()", "()"},
+        {"/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup", "(i)", "(0,)"},
+        {"/MenuBar", "com.canonical.dbusmenu", "AboutToShowGroup", "(ai)", "(" + repeated("0", 20000) + ",)"},
+        {"/MenuBar", "org.freedesktop.DBus.Properties", "Get", "(s)", "('Version',)"},
+        {"/MenuBar", "org.freedesktop.DBus.Properties", "GetAll", "(i)", "(1,)"},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu", "()", "()"},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu", "(s)", "('10',)"},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "(ss)", "('1', '2')"},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "SecondaryActivate", "(i)", "(1,)"},
+        {"/StatusNotifierItem", "org.kde.StatusNotifierItem", "Scroll", "(ii)", "(1, 2)"},
+        {"/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", "(si)", "('org.kde.StatusNotifierItem', 1)"},
+        {"/StatusNotifierItem", "org.freedesktop.DBus.Properties", "GetAll", "()", "()"},
+    };
+    for (const auto& call : cases) {
+        SCOPED_TRACE(std::string(call.path) + " " + call.member + call.type);
+        EXPECT_EQ(FakeStatusNotifierWatcher::callError(tray, call.path, call.interface, call.member, call.type,
+                                                       call.arguments),
+                  "org.freedesktop.DBus.Error.InvalidArgs")
+            << daemon->error();
+    }
+
+    // The same calls with the right arguments are answered, and the program goes on.
+    EXPECT_EQ(FakeStatusNotifierWatcher::callError(tray, "/MenuBar", menu, "EventGroup", "(a(isvu))",
+                                                   "([(0, 'opened', <0>, 0), (0, 'closed', <0>, 0)],)"),
+              "");
+    EXPECT_EQ(FakeStatusNotifierWatcher::callError(tray, "/StatusNotifierItem", properties, "Get", "(ss)",
+                                                   "('" + item + "', 'Title')"),
+              "");
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray)) << daemon->error();
+    EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(tray).front(), "Record Screen");
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
 TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
     if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "needs xclip to read the clipboard";
     const VoiceNotes notes{RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}};

@@ -313,6 +313,33 @@ TEST_F(DBusMenuExporterTest, groupCallsAnswerForEachEntryAndNameTheUnknownOnes) 
     EXPECT_EQ(qdbus_cast<QList<int>>(shown.arguments().value(1)), QList<int>{unknown});
 }
 
+// A group that names one menu or one click many times does the work once.
+TEST_F(DBusMenuExporterTest, aGroupThatRepeatsItselfDoesTheWorkOnce) {
+    QAction* record = menu.addAction("Record Screen");
+    serve();
+    const int recordId = layout().children.front().id;
+    int shows = 0;
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] { ++shows; });
+    const QDBusMessage shown = call("AboutToShowGroup", {QVariant::fromValue(QList<int>(500, 0))});
+    ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << shown.errorMessage().toStdString();
+    EXPECT_EQ(shows, 1);
+
+    qDBusRegisterMetaType<GroupEvent>();
+    qDBusRegisterMetaType<QList<GroupEvent>>();
+    int recorded = 0;
+    QObject::connect(record, &QAction::triggered, [&] { ++recorded; });
+    const QList<GroupEvent> clicks(40, GroupEvent{recordId, "clicked", QDBusVariant(0), 0});
+    ASSERT_EQ(call("EventGroup", {QVariant::fromValue(clicks)}).type(), QDBusMessage::ReplyMessage);
+    settle();
+    EXPECT_EQ(recorded, 1);
+
+    const QList<GroupEvent> tooMany(DBusMenuExporter::maxGroupEvents + 1, GroupEvent{0, "opened", QDBusVariant(0), 0});
+    const QDBusMessage refused = call("EventGroup", {QVariant::fromValue(tooMany)});
+    EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    settle();
+    EXPECT_EQ(shows, 1) << "a refused group does none of its events";
+}
+
 } // namespace
 } // namespace tovrin
 

@@ -3,6 +3,10 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <filesystem>
+
+#include "OrvelCore/Foundation/Files.hpp"
+
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -66,6 +70,46 @@ TEST_F(BrandMarkView, sheet) {
                                                  new PillMark({Tint::record, Tint::record, false}, orange, false, nullptr)}));
     sheet.add("badge: 16, 32, 64", sheet.row({new MarkBadge(16, nullptr), new MarkBadge(32, nullptr), new MarkBadge(64, nullptr)}));
     expectGoldenInBothAppearances(sheet, "brand-mark");
+}
+
+// The icon theme's files in share/icons are the application's icon as drawn now: the SVG
+// document itself and a picture at each usual size. TOVRIN_UPDATE_GOLDEN=1 rewrites them.
+TEST_F(BrandMarkView, theIconThemesFilesAreTheApplicationIconAsDrawn) {
+    const std::filesystem::path theme = std::filesystem::path(TOVRIN_SOURCE_DIR) / "share/icons/hicolor";
+    const bool update = qEnvironmentVariable("TOVRIN_UPDATE_GOLDEN") == "1";
+    const auto svg = theme / "scalable/apps/tovrin.svg";
+    if (update) {
+        std::filesystem::create_directories(svg.parent_path());
+        writeFileAtomically(svg, applicationIconSVG(), 0644);
+    }
+    EXPECT_EQ(readFile(svg), applicationIconSVG());
+    for (const int size : applicationIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage drawn = applicationIconImage(size);
+        const auto file = theme / (std::to_string(size) + "x" + std::to_string(size)) / "apps/tovrin.png";
+        if (update) {
+            std::filesystem::create_directories(file.parent_path());
+            ASSERT_TRUE(drawn.save(QString::fromStdString(file.string()), "PNG"));
+        }
+        const QImage installed = QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(installed.size(), QSize(size, size)) << file;
+        int differing = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QRgb a = installed.pixel(x, y), b = drawn.pixel(x, y);
+                const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                           std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                if (most > 8) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << file;
+        // The tile's corner is clear, its middle edge the brand orange, the glyphs white.
+        EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0);
+        const QColor edge = drawn.pixelColor(size / 2, size / 10 + 1);
+        EXPECT_TRUE(edge.red() > 0xD0 && edge.green() < 0x70 && edge.blue() < 0x40) << edge.name().toStdString();
+    }
+    const QImage large = applicationIconImage(512);
+    EXPECT_EQ(large.pixelColor(190, 256), QColor(Qt::white)) << "the left glyph";
+    EXPECT_EQ(applicationIcon().availableSizes().size(), 8) << "every size up to 256 px for the windows";
 }
 
 TEST_F(BrandMarkView, theRightGlyphBreathesUnlessTheOwnerOverridesMotion) {

@@ -101,7 +101,25 @@ std::optional<RecordingURLHandler::Command> RecordingURLHandler::command(std::st
     return url ? command(*url) : std::nullopt;
 }
 
-void RecordingURLHandler::route(std::string_view text) {
+std::string RecordingURLHandler::withSpacesEncoded(std::string_view url) {
+    std::string encoded;
+    for (const char c : url) {
+        if (c == ' ') encoded += "%20";
+        else encoded += c;
+    }
+    return encoded;
+}
+
+bool RecordingURLHandler::isKnownLink(std::string_view text) {
+    const std::string encoded = withSpacesEncoded(text);
+    const auto url = URLComponents::parse(encoded);
+    if (!url) return false;
+    if (url->scheme == signInScheme) return true;
+    return parseRecordingLink(*url) || isJoinURL(*url) || isUpdateURL(*url) || command(*url);
+}
+
+void RecordingURLHandler::route(std::string_view given) {
+    const std::string text = withSpacesEncoded(given);
     const auto url = URLComponents::parse(text);
     if (!url) return;
 
@@ -110,7 +128,7 @@ void RecordingURLHandler::route(std::string_view text) {
             Log::info("account: sign-in link ignored, no sign-in is waiting for one");
             return;
         }
-        onSignInCallback(std::string(text));
+        onSignInCallback(text);
         return;
     }
     if (const auto link = parseRecordingLink(*url)) {
@@ -122,7 +140,7 @@ void RecordingURLHandler::route(std::string_view text) {
         return;
     }
     if (isJoinURL(*url)) {
-        if (onJoin) onJoin(std::string(text));
+        if (onJoin) onJoin(text);
         return;
     }
     if (isUpdateURL(*url)) {

@@ -71,6 +71,13 @@ public:
     static std::optional<Command> command(const URLComponents& url);
     static std::optional<Command> command(std::string_view url);
 
+    // The link as a launch gave it, each literal space written "%20": a launcher or a shell
+    // may pass a link unencoded, and its spaces then belong to what it names (an id).
+    static std::string withSpacesEncoded(std::string_view url);
+    // True when some route takes `url` (before the checks a route makes when it runs); false
+    // for a link of the program's schemes that names nothing, which a launch refuses aloud.
+    static bool isKnownLink(std::string_view url);
+
 private:
     std::function<void(Command)> m_handler;
     bool m_designHooks = false;

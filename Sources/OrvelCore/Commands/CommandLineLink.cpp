@@ -140,7 +140,49 @@ void writeDesktopEntry(const std::filesystem::path& target, const std::filesyste
     refreshDesktopDatabase(applicationsFolder);
 }
 
+constexpr std::string_view iconFileStem = "tovrin";
+
+// The icon files of an icon theme folder ("<size>/apps/tovrin.png", "scalable/apps/tovrin.svg"),
+// as paths inside it.
+std::vector<std::filesystem::path> iconFiles(const std::filesystem::path& theme) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& size : std::filesystem::directory_iterator(theme, error)) {
+        for (const char* extension : {".png", ".svg"}) {
+            const auto file = size.path().filename() / "apps" / (std::string(iconFileStem) + extension);
+            if (Paths::fileType(theme / file) == Paths::FileType::regular) files.push_back(file);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The installed tree's icons, copied into the user's icon theme folder, for an installed tree
+// whose share folder the desktop does not search (a prefix in the home folder).
+void copyIcons(const std::filesystem::path& target, const std::filesystem::path& userTheme, Terminal terminal) {
+    const auto theme = installedIconTheme(target);
+    const auto files = iconFiles(theme);
+    if (files.empty()) {
+        Log::warning("no icons in " + theme.string() + "; launchers show a generic icon for Tovrin");
+        return;
+    }
+    for (const auto& file : files) {
+        const auto copy = userTheme / file;
+        if (!Paths::fileType(copy.parent_path())) std::filesystem::create_directories(copy.parent_path());
+        writeFileAtomically(copy, readFile(theme / file).value_or(""), 0644);
+    }
+    terminal.out << "✓ " << userTheme.string() << " holds Tovrin's icon\n" << std::flush;
+}
+
 } // namespace
+
+std::filesystem::path installedIconTheme(const std::filesystem::path& target) {
+    return target.parent_path().parent_path() / "share" / "icons" / "hicolor";
+}
+
+std::filesystem::path userIconTheme(const std::filesystem::path& applicationsFolder) {
+    return applicationsFolder.parent_path() / "icons" / "hicolor";
+}
 
 std::string singleQuoted(std::string_view text) {
     std::string quoted = "'";
@@ -153,27 +195,73 @@ std::string singleQuoted(std::string_view text) {
     return quoted + "'";
 }
 
-std::string desktopEntry(const std::filesystem::path& target) {
-    // The Exec quoting of freedesktop desktop entries: the path in double quotes with
-    // ", `, $ and \ escaped by a backslash.
-    std::string quoted = "\"";
-    for (const char c : target.string()) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
+std::string execProgram(const std::filesystem::path& program) {
+    const std::string path = program.string();
+    // The characters the desktop entry format reserves in a command; a path without any of
+    // them stands bare, as generic openers (xdg-open outside a known desktop) can only run a
+    // bare first word.
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    std::string text;
+    if (path.find_first_of(reserved) == std::string::npos) {
+        text = path;
+    } else {
+        text = "\"";
+        for (const char c : path) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += "\"";
     }
-    quoted += "\"";
+    // Then the value's own escapes: a backslash is written twice, and a percent sign, which
+    // starts a field code, twice too.
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '\\') escaped += "\\\\";
+        else if (c == '%') escaped += "%%";
+        else if (c == '\n') escaped += "\\n";
+        else escaped += c;
+    }
+    return escaped;
+}
+
+std::string desktopEntry(const std::filesystem::path& target) {
+    const std::string program = execProgram(target) + " " + std::string(AppLaunch::desktopLaunchArgument);
+    // The launcher's right-click menu: the recording rows of the status menu that hold in any
+    // state, each opening the program's own link. Their Spanish names are the interface's.
+    struct Action {
+        std::string_view key;
+        std::string_view name;
+        std::string_view spanishName;
+        std::string_view link;
+    };
+    constexpr Action actions[] = {
+        {"record-screen", "Record Screen", "Grabar pantalla", "tovrin://record/start"},
+        {"record-window", "Record App or Window…", "Grabar app o ventana…", "tovrin://record/pick"},
+        {"record-audio", "Record Audio", "Grabar audio", "tovrin://record/audio"},
+        {"stop-recording", "Stop Recording", "Detener grabación", "tovrin://record/stop"},
+    };
+    std::string keys;
+    std::string groups;
+    for (const Action& action : actions) {
+        keys += std::string(action.key) + ";";
+        groups += "\n[Desktop Action " + std::string(action.key) + "]\nName=" + std::string(action.name) +
+                  "\nName[es]=" + std::string(action.spanishName) + "\nExec=" + program + " " +
+                  std::string(action.link) + "\n";
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tovrin\n"
            "Comment=Record the screen with your voice, and dictate by holding a key\n"
            "Exec=" +
-           quoted + " " + std::string(AppLaunch::desktopLaunchArgument) +
+           program +
            " %u\n"
            "Icon=tovrin\n"
            "Terminal=false\n"
            "Categories=AudioVideo;Utility;\n"
            "MimeType=x-scheme-handler/tovrin;x-scheme-handler/orvel-codex;x-scheme-handler/tovrin-auth;\n"
-           "StartupNotify=false\n";
+           "StartupNotify=false\n"
+           "Actions=" +
+           keys + "\n" + groups;
 }
 
 std::string withLinkHandlers(std::string_view mimeapps) {
@@ -312,6 +400,7 @@ void installFromTerminal(const std::optional<std::filesystem::path>& target, con
     }
     link(folder / "tovrin", *target, terminal);
     link(folder / "orvel", *target, terminal);
+    copyIcons(*target, userIconTheme(applicationsFolder), terminal);
     writeDesktopEntry(*target, applicationsFolder, mimeapps, terminal);
 }
 
@@ -335,6 +424,14 @@ void uninstall(const std::filesystem::path& target, const std::filesystem::path&
         else
             out << "✓ removed " << entry.string() << "\n";
         refreshDesktopDatabase(applicationsFolder);
+    }
+    const auto theme = userIconTheme(applicationsFolder);
+    if (const auto icons = iconFiles(theme); !icons.empty()) {
+        for (const auto& file : icons) {
+            std::error_code error;
+            std::filesystem::remove(theme / file, error);
+        }
+        out << "✓ removed Tovrin's icon from " << theme.string() << "\n";
     }
     if (const auto before = readFile(mimeapps)) {
         const std::string after = withoutLinkHandlers(*before);

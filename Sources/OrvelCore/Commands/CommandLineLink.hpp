@@ -52,12 +52,18 @@ struct Terminal {
 };
 
 // Both links to `target` (the installed program; none when the program does not run from an
-// installed tree), then the desktop entry in `applicationsFolder` and its place as the default
+// installed tree), then the icon files of its tree in the user's icon theme, the desktop entry in `applicationsFolder` and its place as the default
 // handler of the URL schemes in `mimeapps` (the user's mimeapps.list). Throws SilentExit(1) after
 // reporting a refusal; passes file system errors on.
 void installFromTerminal(const std::optional<std::filesystem::path>& target, const std::filesystem::path& folder,
                          const std::filesystem::path& applicationsFolder, const std::filesystem::path& mimeapps,
                          Terminal terminal);
+
+// The icon theme folder of the installed tree that holds `target` ("<prefix>/share/icons/hicolor"),
+// and the user's, beside the applications folder ("~/.local/share/icons/hicolor"), where
+// `installFromTerminal` copies the program's icon files.
+std::filesystem::path installedIconTheme(const std::filesystem::path& target);
+std::filesystem::path userIconTheme(const std::filesystem::path& applicationsFolder);
 
 // One link (see the table of states in the tests).
 void link(const std::filesystem::path& linkPath, const std::filesystem::path& target, Terminal terminal);
@@ -77,14 +83,20 @@ bool confirm(std::string_view question, Terminal terminal);
 // The text in single quotes, every single quote in it written as '\''.
 std::string singleQuoted(std::string_view text);
 
-// Removes both links when they point to `target`, the desktop entry and its handler entries in
-// `mimeapps`; reports what it did.
+// Removes both links when they point to `target`, the icon files, the desktop entry and its
+// handler entries in `mimeapps`; reports what it did.
 void uninstall(const std::filesystem::path& target, const std::filesystem::path& folder,
                const std::filesystem::path& applicationsFolder, const std::filesystem::path& mimeapps,
                std::ostream& out);
 
-// The user's desktop entry for the program at `target`, with the URL schemes it handles.
+// The user's desktop entry for the program at `target`, with the URL schemes it handles and
+// the launcher actions that start and stop recordings through the program's links. For the
+// target "tovrin" it is the entry `cmake --install` puts in share/applications.
 std::string desktopEntry(const std::filesystem::path& target);
+
+// `program` as the first word of a desktop entry's command: bare, or in double quotes when
+// it holds a character the format reserves; escaped for the entry's value either way.
+std::string execProgram(const std::filesystem::path& program);
 
 // The user's choice of default applications ($XDG_CONFIG_HOME/mimeapps.list) with the desktop
 // entry as the default handler of each of the program's URL schemes, every other line kept.

@@ -182,6 +182,14 @@ std::string timingsLine(const std::string& model, double audioSeconds, double lo
            "× real time) · language " + language;
 }
 
+std::string defaultTranscribeModel(const Paths::Environment& environment) {
+    const auto recommended = ModelRegistry::recommended();
+    if (recommended && WhisperTranscriber::isCached(*recommended, environment)) return recommended->id;
+    for (const TranscriptionModel& model : ModelRegistry::models())
+        if (WhisperTranscriber::isCached(model, environment)) return model.id;
+    return recommended ? recommended->id : std::string();
+}
+
 void transcribe(const std::string& id, const std::string& modelID, const TranscribeServices& services,
                 std::ostream& out) {
     const auto model = ModelRegistry::find(modelID);

@@ -95,6 +95,11 @@ struct TranscribeServices {
 // of timings, a blank line and the transcript. Writes nothing; the recording is only read.
 void transcribe(const std::string& id, const std::string& model, const TranscribeServices& services, std::ostream& out);
 
+// The model `transcribe` uses when none is named: the recommended model when it is on this
+// computer, else the first of the catalogue that is, else the recommended one (downloaded
+// first), so a command never fetches a large model while a small one is there.
+std::string defaultTranscribeModel(const Paths::Environment& environment = Paths::processEnvironment);
+
 // The first line of the transcribe report.
 std::string timingsLine(const std::string& model, double audioSeconds, double loadSeconds, double transcribeSeconds,
                         const std::string& language);

@@ -142,6 +142,40 @@ Fit fit(const MarkRect& frame) {
 
 } // namespace QuoteShape
 
+namespace {
+
+// The path element of a mark document, filled with `colour`.
+std::string glyphElement(std::string_view document, std::string_view colour) {
+    const auto start = document.find("<path ");
+    const auto end = document.find("/>", start);
+    if (start == std::string_view::npos || end == std::string_view::npos) return {};
+    return "<path fill=\"" + std::string(colour) + "\" " +
+           std::string(document.substr(start + 6, end + 2 - (start + 6)));
+}
+
+std::string hexColour(std::uint32_t rgb) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int shift = 20; shift >= 0; shift -= 4)
+        text += digits[(rgb >> shift) & 0xF];
+    return text;
+}
+
+} // namespace
+
+std::string applicationIconSVG() {
+    // The glyphs half size, the view box's centre (333, 333) on the grid's centre (256, 256).
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">\n"
+           "<defs><linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+           "<stop offset=\"0\" stop-color=\"" +
+           hexColour(brandOrange) + "\"/><stop offset=\"1\" stop-color=\"" + hexColour(brandOrangeDeep) +
+           "\"/></linearGradient></defs>\n"
+           "<rect x=\"32\" y=\"32\" width=\"448\" height=\"448\" rx=\"104\" fill=\"url(#tile)\"/>\n"
+           "<g transform=\"translate(89.5,89.5) scale(0.5)\">\n" +
+           glyphElement(markLeftSVG, "#FFFFFF") + "\n" + glyphElement(markRightSVG, "#FFFFFF") +
+           "\n</g>\n</svg>\n";
+}
+
 const VectorPath& leftGlyphPath() {
     static const VectorPath path = QuoteShape::parse(markLeftSVG);
     return path;

@@ -70,6 +70,11 @@ const VectorPath& rightGlyphPath();
 inline constexpr std::uint32_t brandOrange = 0xFF5A1F;
 inline constexpr std::uint32_t brandOrangeDeep = 0xE0440F;
 
+// The application's icon as an SVG document on a 512 × 512 grid: the two glyphs in white on a
+// rounded square of the brand orange. The icon theme's files and the windows' icon are drawn
+// from it.
+std::string applicationIconSVG();
+
 // How the mark looks: each glyph's colour and whether the right one breathes.
 struct MarkLook {
     enum class Tint { brand, record };

@@ -18,6 +18,7 @@
 #include "OrvelUI/App/DaemonStartup.hpp"
 #include "OrvelUI/App/DoctorInputs.hpp"
 #include "OrvelUI/App/QtAlertPresenter.hpp"
+#include "OrvelUI/Theme/BrandMarkViews.hpp"
 #include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "Platform/Linux/LinuxDesktopFacilities.hpp"
@@ -51,6 +52,10 @@ void Daemon::run(const DaemonOptions& options) {
     }
     QApplication application(argumentCount, argumentValues);
     QApplication::setApplicationName("Tovrin");
+    // Matches the desktop entry, and every window carries the brand icon (_NET_WM_ICON), so
+    // the task switcher and the window list show the program's own.
+    QGuiApplication::setDesktopFileName("tovrin");
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setQuitOnLastWindowClosed(false); // the application lives on in the tray
     QtMainQueue queue;
     SystemClock clock;

@@ -1,6 +1,7 @@
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -62,6 +63,26 @@ std::optional<QImage> markImage(double scale) {
     image.setDevicePixelRatio(scale);
     image.setText("Description", "Tovrin");
     return image;
+}
+
+QImage applicationIconImage(int size) {
+    const std::string document = applicationIconSVG();
+    QSvgRenderer renderer(QByteArray(document.data(), static_cast<qsizetype>(document.size())));
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QIcon applicationIcon() {
+    QIcon icon;
+    // Every window carries these in its icon property, so not the largest one.
+    for (const int size : applicationIconSizes)
+        if (size <= 256) icon.addPixmap(QPixmap::fromImage(applicationIconImage(size)));
+    return icon;
 }
 
 QImage tinted(const QImage& image, const QColor& color) {

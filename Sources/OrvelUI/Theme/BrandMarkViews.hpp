@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPainterPath>
 #include <QWidget>
@@ -19,6 +20,11 @@ void drawMark(QPainter& painter, const QRectF& frame, const QColor& left, const 
 // pixels a point, black on clear, to be tinted (a template); none when a document does not
 // decode.
 std::optional<QImage> markImage(double scale = 1);
+// The application's icon (`applicationIconSVG`) drawn `size` pixels square; the sizes the icon
+// theme installs, then the icon of every window.
+inline constexpr int applicationIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+QImage applicationIconImage(int size);
+QIcon applicationIcon();
 // `image`'s shape in `color`.
 QImage tinted(const QImage& image, const QColor& color);
 

@@ -9,8 +9,11 @@
 #include <QDBusVariant>
 #include <QMenu>
 #include <QMetaObject>
+#include <QSet>
 
 #include <utility>
+
+#include "Platform/Linux/DBusArguments.hpp"
 
 namespace tovrin {
 
@@ -206,12 +209,13 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
     const QString interface = message.interface();
 
     if (interface == propertiesInterface) {
+        if (refusedWrongArguments(message, connection, {{"Get", "ss"}, {"GetAll", "s"}, {"Set", "ssv"}})) return true;
         QVariantMap values{{"Version", QVariant::fromValue(3u)},
                            {"TextDirection", QStringLiteral("ltr")},
                            {"Status", QStringLiteral("normal")},
                            {"IconThemePath", QStringList()}};
         if (member == "GetAll") return reply({values});
-        if (member == "Get" && arguments.size() == 2) {
+        if (member == "Get") {
             const QString name = arguments[1].toString();
             if (!values.contains(name)) return refuse("org.freedesktop.DBus.Error.UnknownProperty", name);
             return reply({QVariant::fromValue(QDBusVariant(values[name]))});
@@ -219,42 +223,63 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
         return refuse("org.freedesktop.DBus.Error.PropertyReadOnly", member);
     }
     if (!interface.isEmpty() && interface != interfaceName) return false;
+    if (refusedWrongArguments(message, connection,
+                              {{"GetLayout", "iias"},
+                               {"GetGroupProperties", "aias"},
+                               {"GetProperty", "is"},
+                               {"Event", "isvu"},
+                               {"EventGroup", "a(isvu)"},
+                               {"AboutToShow", "i"},
+                               {"AboutToShowGroup", "ai"}}))
+        return true;
+    // A host asks for a few dozen rows and names a handful of properties; far more is no host.
+    const auto tooMany = [&](qsizetype count, qsizetype most, const char* what) {
+        if (count <= most) return false;
+        refuse(invalidArgsError, QStringLiteral("at most %1 %2 in one call").arg(most).arg(QLatin1String(what)));
+        return true;
+    };
 
-    if (member == "GetLayout" && arguments.size() == 3) {
+    if (member == "GetLayout") {
         const int parent = arguments[0].toInt();
+        const QStringList names = arguments[2].toStringList();
+        if (tooMany(names.size(), maxPropertyNames, "property names")) return true;
         QMenu* menu = menuOf(parent);
-        if (!menu) return refuse("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("no such menu entry"));
-        const Layout layout = layoutOf(parent, menu, arguments[1].toInt(), arguments[2].toStringList());
+        if (!menu) return refuse(invalidArgsError, QStringLiteral("no such menu entry"));
+        const Layout layout = layoutOf(parent, menu, arguments[1].toInt(), names);
         return reply({QVariant::fromValue(m_revision), QVariant::fromValue(layout)});
     }
-    if (member == "GetGroupProperties" && arguments.size() == 2) {
-        QList<EntryProperties> entries;
+    if (member == "GetGroupProperties") {
+        const QList<int> ids = intList(arguments[0]);
         const QStringList names = arguments[1].toStringList();
-        for (const int id : intList(arguments[0])) {
+        if (tooMany(ids.size(), maxGroupEntries, "ids") || tooMany(names.size(), maxPropertyNames, "property names"))
+            return true;
+        QList<EntryProperties> entries;
+        for (const int id : ids) {
             if (id == 0) entries.push_back({0, {{"children-display", QStringLiteral("submenu")}}});
             else if (QAction* action = actionOf(id)) entries.push_back({id, propertiesOf(*action, names)});
         }
         return reply({QVariant::fromValue(entries)});
     }
-    if (member == "GetProperty" && arguments.size() == 2) {
+    if (member == "GetProperty") {
         QAction* action = actionOf(arguments[0].toInt());
         const QVariantMap properties = action ? propertiesOf(*action, {arguments[1].toString()}) : QVariantMap();
-        if (properties.isEmpty()) return refuse("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("no such property"));
+        if (properties.isEmpty()) return refuse(invalidArgsError, QStringLiteral("no such property"));
         return reply({QVariant::fromValue(QDBusVariant(properties.first()))});
     }
-    if (member == "Event" && arguments.size() == 4) {
+    if (member == "Event") {
         const int id = arguments[0].toInt();
-        if (id != 0 && !actionOf(id))
-            return refuse("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("no such menu entry"));
+        if (id != 0 && !actionOf(id)) return refuse(invalidArgsError, QStringLiteral("no such menu entry"));
         reply({});
         event(id, arguments[1].toString());
         return true;
     }
-    if (member == "EventGroup" && arguments.size() == 1) {
+    if (member == "EventGroup") {
+        // The signature is checked, so every element reads as (isvu).
         QList<std::pair<int, QString>> events;
         QList<int> unknown;
         const QDBusArgument group = arguments[0].value<QDBusArgument>();
         group.beginArray();
+        qsizetype count = 0;
         while (!group.atEnd()) {
             int id = 0;
             QString kind;
@@ -263,24 +288,33 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
             group.beginStructure();
             group >> id >> kind >> data >> timestamp;
             group.endStructure();
-            if (id == 0 || actionOf(id)) events.push_back({id, kind});
-            else unknown.push_back(id);
+            if (++count > maxGroupEvents) break;
+            // The same event twice in one group is one event: a row is clicked once.
+            if (!(id == 0 || actionOf(id))) unknown.push_back(id);
+            else if (!events.contains(std::pair{id, kind})) events.push_back({id, kind});
         }
         group.endArray();
+        if (tooMany(count, maxGroupEvents, "events")) return true;
         reply({QVariant::fromValue(unknown)});
         for (const auto& [id, kind] : events)
             event(id, kind);
         return true;
     }
-    if (member == "AboutToShow" && arguments.size() == 1) {
+    if (member == "AboutToShow") {
         const int id = arguments[0].toInt();
-        if (!menuOf(id)) return refuse("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("no such menu entry"));
+        if (!menuOf(id)) return refuse(invalidArgsError, QStringLiteral("no such menu entry"));
         return reply({showing(id)});
     }
-    if (member == "AboutToShowGroup" && arguments.size() == 1) {
+    if (member == "AboutToShowGroup") {
+        const QList<int> ids = intList(arguments[0]);
+        if (tooMany(ids.size(), maxGroupEntries, "ids")) return true;
         QList<int> updated;
         QList<int> unknown;
-        for (const int id : intList(arguments[0])) {
+        QSet<int> seen;
+        for (const int id : ids) {
+            // Each menu is rebuilt once, however often the group names it.
+            if (seen.contains(id)) continue;
+            seen.insert(id);
             if (!menuOf(id)) unknown.push_back(id);
             else if (showing(id)) updated.push_back(id);
         }

@@ -21,6 +21,11 @@ namespace tovrin {
 class DBusMenuExporter final : public QDBusVirtualObject {
 public:
     static constexpr const char* interfaceName = "com.canonical.dbusmenu";
+    // The most one call may ask for: ids of a group call, events of EventGroup, property
+    // names. A call that asks more is refused whole, so no client holds the main thread long.
+    static constexpr qsizetype maxGroupEntries = 1024;
+    static constexpr qsizetype maxGroupEvents = 64;
+    static constexpr qsizetype maxPropertyNames = 64;
 
     DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path);
     ~DBusMenuExporter() override;

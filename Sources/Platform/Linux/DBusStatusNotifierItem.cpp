@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -17,6 +16,7 @@
 #include <QtEndian>
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "Platform/Linux/DBusArguments.hpp"
 #include "Platform/Linux/DBusMenuExporter.hpp"
 
 namespace tovrin {
@@ -258,20 +258,27 @@ bool DBusStatusNotifierItem::handleMessage(const QDBusMessage& message, const QD
         return true;
     };
     if (message.interface() == "org.freedesktop.DBus.Properties") {
+        if (refusedWrongArguments(message, connection, {{"Get", "ss"}, {"GetAll", "s"}, {"Set", "ssv"}})) return true;
         const QVariantMap values = properties();
         if (member == "GetAll") return reply({values});
-        if (member == "Get" && arguments.size() == 2 && values.contains(arguments[1].toString()))
+        if (member == "Get" && values.contains(arguments[1].toString()))
             return reply({QVariant::fromValue(QDBusVariant(values[arguments[1].toString()]))});
-        connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
-                                                 QStringLiteral("no such property")));
+        if (member == "Set")
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"),
+                                                     QStringLiteral("the item's properties are read only")));
+        else
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                                     QStringLiteral("no such property")));
         return true;
     }
     if (!message.interface().isEmpty() && message.interface() != itemInterface) return false;
+    if (refusedWrongArguments(message, connection,
+                              {{"ContextMenu", "ii"}, {"Activate", "ii"}, {"SecondaryActivate", "ii"}, {"Scroll", "is"}}))
+        return true;
     if (member == "ContextMenu" || member == "Activate") {
         // The item is a menu: a host that does not draw the menu itself gets it as a popup.
         reply({});
-        const QPoint at = arguments.size() == 2 ? QPoint(arguments[0].toInt(), arguments[1].toInt()) : QCursor::pos();
-        m_menu.popup(at);
+        m_menu.popup(QPoint(arguments[0].toInt(), arguments[1].toInt()));
         return true;
     }
     if (member == "SecondaryActivate" || member == "Scroll") return reply({});
