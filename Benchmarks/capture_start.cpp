@@ -250,7 +250,7 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, bool s
                            .streamName = "Dictation standby"},
                           {});
     }
-    std::this_thread::sleep_for(2500ms); // the daemon runs a while before the dictation
+    std::this_thread::sleep_for(6s); // the daemon runs a while: an idle sink settles into its longest blocks
 
     std::mutex mutex;
     std::vector<float> kept;

@@ -101,8 +101,10 @@ SoundServerWithoutMicrophone::SoundServerWithoutMicrophone(const std::filesystem
                                        "XDG_CONFIG_HOME=" + (home / "config").string()};
     for (char** entry = environ; *entry; ++entry) {
         const std::string variable = *entry;
+        // Off the session bus, whose sound server name the test session's server holds.
         if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_RUNTIME_DIR=") &&
-            !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("PULSE_"))
+            !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("PULSE_") &&
+            !variable.starts_with("DBUS_SESSION_BUS_ADDRESS="))
             variables.push_back(variable);
     }
     std::vector<char*> envp;

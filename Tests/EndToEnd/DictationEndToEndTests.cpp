@@ -154,13 +154,16 @@ void holdTheKeyWhileSpeaking(const ct::PrivateSoundDevices& devices, const ct::S
 // word, and the microphone runs well before that.
 TEST(DictationFirstWords, speechStartingRightAfterThePressIsKeptFromItsFirstWord) {
     if (const auto why = missingDesktop()) GTEST_SKIP() << *why;
+    DictationDesktop::ensureApplication();
     TemporaryFolder folder;
     const ct::Speech speech = ct::speak("hello there, these are the first words", folder / "speech.wav");
     const double spoken = ct::soundSpan(speech.samples, speech.sampleRate);
     ASSERT_GT(spoken, 1.0);
     ct::PrivateSoundDevices devices("tovrin_first_words", ct::PrivateSoundDevices::Sink::idle);
     DictationRoad road(devices.microphone());
-    waitFor([] { return false; }, 2500ms); // the daemon runs a while before the first dictation
+    // The daemon runs a while before the first dictation: long enough for an idle sink to
+    // settle into its longest blocks.
+    waitFor([] { return false; }, 6s);
 
     DictationDesktop::Keyboard keyboard;
     keyboard.press(XK_Control_R);
