@@ -6,11 +6,13 @@
 // Each kind of source is made with pactl load-module: a microphone remapped from an idle
 // sink's monitor, the monitor itself, an echo-cancelled and a virtual microphone over it, and
 // sources fed through a pipe at the pace of real time and described as built in, USB or
-// Bluetooth. Speech from espeak-ng starts 0.1 s after the press. The dictation stream opens
-// at the press, cold (nothing else open on the source) or with the capture's paused standby
-// stream held since start-up. Prints, per kind and way, one line a script can read:
+// Bluetooth. Speech from espeak-ng starts 0.1 s after the key goes down (the press). The
+// dictation stream opens as the capture opened it before (at the end of the key's hold time,
+// nothing else open on the source) and as it opens it now (50 ms after the press, beside the
+// paused standby stream held since start-up). Prints, per kind and way, one line a script can
+// read:
 //
-//   kind=remapped start=standby press_to_first_sample_ms=12 lost_at_start_ms=0
+//   kind=remapped start=now press_to_first_sample_ms=62 lost_at_start_ms=0
 //
 // press_to_first_sample_ms is the median, over the rounds, of the time from the press to the
 // first buffer; lost_at_start_ms the median of how much of the speech is missing from the
@@ -123,7 +125,7 @@ public:
         if (kind.piped) {
             m_pipe = std::filesystem::temp_directory_path() / (base + ".pipe");
             load("module-pipe-source source_name=" + base + "_pipe file=" + m_pipe.string() +
-                 " format=s16le rate=48000 channels=1 \"source_properties=" + kind.pipeProperties + "\"");
+                 " format=s16le rate=48000 channels=1 \"source_properties='" + kind.pipeProperties + "'\"");
             source = base + "_pipe";
             return;
         }
@@ -231,7 +233,14 @@ struct Figures {
     double lostMs = -1;
 };
 
-std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, bool standby, int round,
+// How the dictation's stream opens after the key goes down.
+struct Way {
+    const char* name;
+    bool standby;                      // the paused standby stream is held since start-up
+    std::chrono::milliseconds opensAt; // after the key went down
+};
+
+std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const Way& way, int round,
                                const std::filesystem::path& speechFile, const Speech& speech, double spoken) {
     Devices devices(kind, round);
     if (!devices.ok()) return std::nullopt;
@@ -241,7 +250,7 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, bool s
         if (!feeder->ok()) return std::nullopt;
     }
     std::unique_ptr<AudioStream> held;
-    if (standby) {
+    if (way.standby) {
         held = audio.open({.deviceUID = devices.source,
                            .format = {0, 0},
                            .fragment = CaptureInput::fragment,
@@ -258,6 +267,17 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, bool s
     std::optional<Clock::time_point> firstBuffer;
     auto input = CaptureInput::make(CaptureMode::hal, audio);
     const auto pressed = Clock::now();
+    std::thread speaker([&] {
+        std::this_thread::sleep_until(pressed + 100ms);
+        if (feeder) {
+            feeder->speak();
+            while (!feeder->spoken())
+                std::this_thread::sleep_for(10ms);
+        } else {
+            shell("paplay -d " + devices.sink + " '" + speechFile.string() + "'");
+        }
+    });
+    std::this_thread::sleep_until(pressed + way.opensAt);
     input->start(devices.source, {.onBuffer =
                                       [&](const AudioBuffer& buffer) {
                                           std::lock_guard lock(mutex);
@@ -273,14 +293,7 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, bool s
                                           }
                                       },
                                   .onRouteChanged = {}});
-    std::this_thread::sleep_until(pressed + 100ms);
-    if (feeder) {
-        feeder->speak();
-        while (!feeder->spoken())
-            std::this_thread::sleep_for(10ms);
-    } else {
-        shell("paplay -d " + devices.sink + " '" + speechFile.string() + "'");
-    }
+    speaker.join();
     std::this_thread::sleep_for(400ms);
     input->stop();
     held.reset();
@@ -319,13 +332,19 @@ int run(int rounds) {
     PulseConnection connection("Tovrin capture benchmark");
     PulseAudioSource audio(connection);
     std::printf("# speech with sound: %.2f s, starting 0.1 s after the press; %d rounds each\n", spoken, rounds);
+    std::printf("# built-in, usb and bluetooth are pipe sources fed in real time that describe themselves so\n");
     int round = 0;
     for (const Kind& kind : kinds) {
-        for (const bool standby : {false, true}) {
+        // Before: the stream opened at the press event, the end of the key's 280 ms hold time
+        // (150 ms for a built-in microphone, which started early), with nothing held open.
+        // Now: it opens 50 ms after the key goes down, beside the standby stream.
+        const Way before{"before", false, kind.name == "built-in" ? 150ms : 280ms};
+        const Way now{"now", true, 50ms};
+        for (const Way& way : {before, now}) {
             std::vector<double> first, lost;
             for (int index = 0; index < rounds; ++index) {
                 try {
-                    if (const auto figures = measure(audio, kind, standby, ++round, speechFile, speech, spoken)) {
+                    if (const auto figures = measure(audio, kind, way, ++round, speechFile, speech, spoken)) {
                         first.push_back(figures->firstSampleMs);
                         lost.push_back(figures->lostMs);
                     }
@@ -334,11 +353,11 @@ int run(int rounds) {
                 }
             }
             if (first.empty()) {
-                std::printf("kind=%s start=%s unavailable\n", kind.name.c_str(), standby ? "standby" : "cold");
+                std::printf("kind=%s start=%s unavailable\n", kind.name.c_str(), way.name);
                 continue;
             }
             std::printf("kind=%s start=%s press_to_first_sample_ms=%.0f lost_at_start_ms=%.0f\n", kind.name.c_str(),
-                        standby ? "standby" : "cold", median(first), median(lost));
+                        way.name, median(first), median(lost));
             std::fflush(stdout);
         }
     }
