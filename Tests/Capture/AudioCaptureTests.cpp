@@ -241,7 +241,7 @@ TEST_F(AudioCaptureTest, engineModeReadsWithTheBlockingInterface) {
     EXPECT_EQ(source.openStreamCount(), 0u);
 }
 
-TEST_F(AudioCaptureTest, startsEarlyOnlyForAnAuthorisedBuiltInDefault) {
+TEST_F(AudioCaptureTest, startsEarlyForEveryKindOfAuthorisedInput) {
     {
         auto capture = make();
         EXPECT_TRUE(capture->startEarly(1));
@@ -257,9 +257,11 @@ TEST_F(AudioCaptureTest, startsEarlyOnlyForAnAuthorisedBuiltInDefault) {
         permissions.mic = PermissionStatus::authorized;
     }
     {
+        // A headset, like a remapped or echo-cancelled microphone, wakes up inside the hold time too.
         devices.set({{FakeAudioDevices::usb("usb", "USB Headset", 8)}, std::string("usb"), std::nullopt});
         auto capture = make();
-        EXPECT_FALSE(capture->startEarly(1));
+        EXPECT_TRUE(capture->startEarly(1));
+        capture->finishKeepingPartial();
     }
     {
         devices.set({{FakeAudioDevices::builtIn("internal", "Built-in", 3)}, std::string("internal"), std::nullopt});
@@ -268,6 +270,37 @@ TEST_F(AudioCaptureTest, startsEarlyOnlyForAnAuthorisedBuiltInDefault) {
         EXPECT_FALSE(capture->startEarly(1));
         EXPECT_FALSE(capture->isRunning());
     }
+}
+
+TEST_F(AudioCaptureTest, aStandbyStreamStaysPausedOnThePickedMicrophoneAndFollowsThePick) {
+    auto capture = make();
+    capture->standBy();
+    ASSERT_EQ(source.opened().size(), 1u);
+    EXPECT_TRUE(source.opened()[0].corked) << "the standby records nothing";
+    EXPECT_FALSE(source.opened()[0].request.deviceUID); // the default, followed
+    EXPECT_EQ(source.opened()[0].request.fragment, CaptureInput::fragment);
+
+    capture->start(1);
+    source.deliver(stereo(4800, 0.25f), clock.uptime());
+    auto captured = capture->finishKeepingPartial();
+    EXPECT_EQ(captured.samples.size(), 1600u);
+    EXPECT_EQ(source.openStreamCount(), 1u) << "the standby stays";
+    EXPECT_EQ(source.opened().size(), 2u) << "an unchanged pick keeps its standby";
+
+    inputs.setPreferredUID("usb");
+    capture->start(2);
+    capture->finishKeepingPartial();
+    const auto opened = source.opened();
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_FALSE(opened[0].open) << "the old standby closed";
+    EXPECT_EQ(opened[3].request.deviceUID, "usb");
+    EXPECT_TRUE(opened[3].corked);
+    EXPECT_EQ(source.openStreamCount(), 1u);
+
+    // Without any microphone, nothing is kept open and nothing is thrown.
+    devices.set({{}, std::nullopt, std::nullopt});
+    capture->standBy();
+    EXPECT_EQ(source.openStreamCount(), 0u);
 }
 
 } // namespace

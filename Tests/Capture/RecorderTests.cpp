@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "OrvelCore/Capture/AudioCaptureError.hpp"
 #include "OrvelCore/Capture/AudioRecorder.hpp"
 #include "OrvelCore/Capture/ScreenRecorder.hpp"
 #include "Support/FakeAudioDevices.hpp"
@@ -379,6 +380,30 @@ TEST_F(RecorderTest, theAudioRecorderThrowsWithoutAMicrophone) {
     AudioRecorder recorder(services());
     EXPECT_THROW(recorder.start(folder / "recording.m4a", std::nullopt), AudioSourceError);
     EXPECT_EQ(finish(recorder), MediaRecorder::Summary{});
+}
+
+// With no microphone the sound server's default input is the speakers' monitor: recording it
+// would save what the computer played as if it were the user's voice.
+TEST_F(RecorderTest, theAudioRecorderNeverRecordsTheSpeakersInPlaceOfAMicrophone) {
+    devices.set({{}, std::nullopt, std::string("speaker.monitor")});
+    {
+        AudioRecorder recorder(services());
+        try {
+            recorder.start(folder / "none.m4a", std::nullopt);
+            ADD_FAILURE() << "a recording started without a microphone";
+        } catch (const AudioCaptureError& error) {
+            EXPECT_EQ(error.errorCase(), AudioCaptureError::Case::noMicrophone);
+            EXPECT_EQ(error.userMessage(), "No microphone connected");
+        }
+        EXPECT_TRUE(audio.opened().empty());
+    }
+    // A microphone beside a default that is none: the microphone is recorded.
+    devices.set({{FakeAudioDevices::usb("usb", "USB Headset", 8)}, std::nullopt, std::string("speaker.monitor")});
+    AudioRecorder recorder(services());
+    recorder.start(folder / "usb.m4a", std::nullopt);
+    ASSERT_EQ(audio.opened().size(), 1u);
+    EXPECT_EQ(audio.opened()[0].request.deviceUID, "usb");
+    finish(recorder);
 }
 
 TEST_F(RecorderTest, audioFromBeforeTheStartIsDropped) {

@@ -206,7 +206,7 @@ TEST_F(DictationControllerTest, aHeldKeyIsTranscribedProcessedPastedKeptAndRepor
 
 TEST_F(DictationControllerTest, aTapShorterThanTheHoldStartsNothingAndSaysNothing) {
     controller().arm();
-    queue.advanceBy(100ms);
+    queue.advanceBy(DictationController::armDelay - 10ms);
     controller().cancel();
     queue.advanceBy(100ms);
     queue.runUntil([] { return true; });
@@ -217,7 +217,7 @@ TEST_F(DictationControllerTest, aTapShorterThanTheHoldStartsNothingAndSaysNothin
 
 TEST_F(DictationControllerTest, anArmedKeyHeldPastTheDelayStartsTheMicrophoneEarlyAndACancelRemovesItsSpool) {
     controller().arm();
-    queue.advanceBy(150ms);
+    queue.advanceBy(DictationController::armDelay);
     ASSERT_TRUE(poll([&] { return source.openStreamCount() == 1; }));
     source.deliver(stereo(0.5, 0.2f), queue.uptime());
     ASSERT_EQ(spoolCount(spoolFolder), 1u);

@@ -53,13 +53,14 @@ std::string loadModule(const std::string& arguments) {
 
 } // namespace
 
-PrivateSoundDevices::PrivateSoundDevices(const std::string& name)
+PrivateSoundDevices::PrivateSoundDevices(const std::string& name, Sink sink)
     : m_sink(name + "_" + std::to_string(::getpid()))
     , m_microphone(m_sink + "_mic") {
     m_modules.push_back(loadModule("module-null-sink sink_name=" + m_sink +
                                    " rate=48000 sink_properties=device.description=" + m_sink));
     m_modules.push_back(loadModule("module-remap-source master=" + monitor() + " source_name=" + m_microphone +
                                    " source_properties=device.description=" + m_microphone));
+    if (sink == Sink::idle) return;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -89,6 +90,56 @@ PrivateSoundDevices::~PrivateSoundDevices() {
 
 void PrivateSoundDevices::play(const std::filesystem::path& file) const {
     run("paplay -d " + m_sink + " '" + file.string() + "'");
+}
+
+SoundServerWithoutMicrophone::SoundServerWithoutMicrophone(const std::filesystem::path& folder)
+    : m_socket(folder / "pulse-native") {
+    const auto home = folder / "pulse-home";
+    std::filesystem::create_directories(home / "run");
+    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+    std::vector<std::string> variables{"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                       "XDG_CONFIG_HOME=" + (home / "config").string()};
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        // Off the session bus, whose sound server name the test session's server holds.
+        if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_RUNTIME_DIR=") &&
+            !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("PULSE_") &&
+            !variable.starts_with("DBUS_SESSION_BUS_ADDRESS="))
+            variables.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> arguments{"pulseaudio",
+                                       "-n",
+                                       "--daemonize=no",
+                                       "--exit-idle-time=-1",
+                                       "--use-pid-file=no",
+                                       "--log-target=file:" + (folder / "pulse-without-microphone.log").string(),
+                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.string(),
+                                       "--load=module-null-sink sink_name=lone_speaker rate=48000"};
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) == 0) m_pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int attempt = 0; m_pid > 0 && attempt < 100 && !m_running; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_running = run("PULSE_SERVER=unix:" + m_socket.string() + " pactl info >/dev/null 2>&1").status == 0;
+    }
+}
+
+SoundServerWithoutMicrophone::~SoundServerWithoutMicrophone() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
 }
 
 Speech speak(const std::string& text, const std::filesystem::path& file) {
@@ -178,6 +229,16 @@ double bestCorrelation(const std::vector<double>& a, const std::vector<double>& 
         if (spread > 0) best = std::max(best, covariance / spread);
     }
     return best;
+}
+
+double soundSpan(const std::vector<float>& samples, int sampleRate) {
+    constexpr double window = 0.02;
+    const auto levels = envelope(samples, sampleRate, window);
+    const auto loud = [](double level) { return level > 0.01; };
+    const auto first = std::find_if(levels.begin(), levels.end(), loud);
+    if (first == levels.end()) return 0;
+    const auto last = std::find_if(levels.rbegin(), levels.rend(), loud);
+    return double(std::distance(first, last.base())) * window;
 }
 
 double rms(const std::vector<float>& samples) {

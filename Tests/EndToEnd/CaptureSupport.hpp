@@ -25,12 +25,13 @@ CommandResult run(const std::string& command);
 // and records from devices no other test touches. Unloaded when it goes.
 //
 // An idle null sink renders in blocks of two seconds and takes as long to notice a new
-// stream, so the first two seconds of a recording would be lost; a small recorder stays
-// connected to the monitor with a short latency, and one suspend cycle makes the sink take
-// that latency at once.
+// stream, so the first two seconds of a recording would be lost; unless the sink is left
+// idle, as on a user's machine between dictations, a small recorder stays connected to the
+// monitor with a short latency, and one suspend cycle makes the sink take that latency at once.
 class PrivateSoundDevices {
 public:
-    explicit PrivateSoundDevices(const std::string& name);
+    enum class Sink { keptRunning, idle };
+    explicit PrivateSoundDevices(const std::string& name, Sink sink = Sink::keptRunning);
     ~PrivateSoundDevices();
     PrivateSoundDevices(const PrivateSoundDevices&) = delete;
     PrivateSoundDevices& operator=(const PrivateSoundDevices&) = delete;
@@ -47,6 +48,26 @@ private:
     std::string m_microphone;
     std::vector<std::string> m_modules;
     int m_keeper = -1; // a recorder that keeps the sink running with a short latency
+};
+
+// A sound server of its own with speakers and no microphone at all, as on a desktop computer
+// with nothing plugged in: its only source is the speakers' monitor. Programs reach it through
+// `environment()`; stopped when it goes.
+class SoundServerWithoutMicrophone {
+public:
+    explicit SoundServerWithoutMicrophone(const std::filesystem::path& folder);
+    ~SoundServerWithoutMicrophone();
+    SoundServerWithoutMicrophone(const SoundServerWithoutMicrophone&) = delete;
+    SoundServerWithoutMicrophone& operator=(const SoundServerWithoutMicrophone&) = delete;
+
+    bool running() const { return m_running; }
+    // PULSE_SERVER for the programs that should use it.
+    std::pair<std::string, std::string> environment() const { return {"PULSE_SERVER", "unix:" + m_socket.string()}; }
+
+private:
+    std::filesystem::path m_socket;
+    int m_pid = -1;
+    bool m_running = false;
 };
 
 // Speech made by espeak-ng, written as a WAV file; its samples as mono floats.
@@ -68,6 +89,9 @@ std::vector<double> envelope(const std::vector<float>& samples, int sampleRate, 
 double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b);
 
 double rms(const std::vector<float>& samples);
+
+// Seconds from the first to the last 20 ms window with sound in it (0 when none has).
+double soundSpan(const std::vector<float>& samples, int sampleRate);
 
 // What ffprobe says about a media file (its streams and format), or none when it cannot read it.
 std::optional<Json> probe(const std::filesystem::path& file);

@@ -69,6 +69,7 @@ public:
         : m_capture(CaptureMode::hal, {m_source, m_inputs, m_permissions, m_resamplers, m_clock}) {
         m_inputs.setPreferredUID(microphone);
         m_capture.spoolFolder = m_folder / "dictation-spool";
+        m_capture.standBy(); // as the daemon does at start-up
         transcriber->answer = [this](FakeTranscriber& fake, std::size_t index) {
             heardSound = ct::rms(fake.requests[index].samples) > 0.01;
             fake.succeed(index, heardSound ? "hello from the test" : "");
@@ -146,6 +147,47 @@ void holdTheKeyWhileSpeaking(const ct::PrivateSoundDevices& devices, const ct::S
     player.join();
     waitFor([] { return false; }, 200ms);
     keyboard.release(XK_Control_R);
+}
+
+// Between dictations nothing keeps a user's sound server busy: the sink that feeds the
+// microphone idles. Speech that starts 0.1 s after the key goes down is kept from its first
+// word, and the microphone runs well before that.
+TEST(DictationFirstWords, speechStartingRightAfterThePressIsKeptFromItsFirstWord) {
+    if (const auto why = missingDesktop()) GTEST_SKIP() << *why;
+    DictationDesktop::ensureApplication();
+    TemporaryFolder folder;
+    const ct::Speech speech = ct::speak("hello there, these are the first words", folder / "speech.wav");
+    const double spoken = ct::soundSpan(speech.samples, speech.sampleRate);
+    ASSERT_GT(spoken, 1.0);
+    ct::PrivateSoundDevices devices("tovrin_first_words", ct::PrivateSoundDevices::Sink::idle);
+    DictationRoad road(devices.microphone());
+    // The daemon runs a while before the first dictation: long enough for an idle sink to
+    // settle into its longest blocks.
+    waitFor([] { return false; }, 6s);
+
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 100ms);
+    std::atomic<bool> played{false};
+    std::thread player([&] {
+        devices.play(speech.file);
+        played = true;
+    });
+    waitFor([&] { return played.load(); }, 20s);
+    player.join();
+    waitFor([] { return false; }, 300ms);
+    keyboard.release(XK_Control_R);
+
+    ASSERT_TRUE(waitFor([&] { return !road.transcriber->requests.empty() || !road.observer.failures.empty(); }, 20s))
+        << "nothing reached the transcriber";
+    ASSERT_FALSE(road.transcriber->requests.empty());
+    const auto& kept = road.transcriber->requests[0].samples;
+    const double heard = ct::soundSpan(kept, AudioCapture::targetSampleRate);
+    EXPECT_GT(heard, spoken - 0.1) << "kept " << double(kept.size()) / AudioCapture::targetSampleRate
+                                    << " s with " << heard << " s of the " << spoken
+                                    << " s of speech: its first words are lost";
+    // The kept audio runs from the early start, about as long as the key was down.
+    EXPECT_GT(double(kept.size()) / AudioCapture::targetSampleRate, speech.seconds() + 0.2);
 }
 
 class DictationEndToEnd : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "OrvelCore/Capture/AudioCaptureError.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -63,6 +64,34 @@ TEST_F(IndicatorMessageRows, eachMessageInLightAndDark) {
         QApplication::processEvents();
         expectMatchesGolden(renderedImage(sheet),
                             appearance == Appearance::light ? "indicator-messages-light" : "indicator-messages-dark");
+    }
+}
+
+// A dictation without any microphone: the pill says so, in English and in Spanish.
+TEST_F(IndicatorMessageRows, theMissingMicrophoneInEnglishAndSpanish) {
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        QWidget sheet;
+        sheet.setAttribute(Qt::WA_StyledBackground);
+        sheet.setStyleSheet(appearance == Appearance::light ? "background: #d8d8d8" : "background: #3a3a3a");
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        for (const char* language : {"en", "es"}) {
+            useInterfaceLanguage(language);
+            const AudioCaptureError error(AudioCaptureError::Case::noMicrophone, "no microphone is connected");
+            IndicatorModel model;
+            model.setMode(Mode::error(error.userMessage()));
+            auto* view = new IndicatorMessageRowView({appearance}, &sheet);
+            view->setFixedSize(520, 72);
+            view->setRow(messageRow(model));
+            layout->addWidget(view);
+        }
+        useInterfaceLanguage("en");
+        sheet.resize(520, 144);
+        sheet.show();
+        QApplication::processEvents();
+        expectMatchesGolden(renderedImage(sheet), appearance == Appearance::light ? "indicator-no-microphone-light"
+                                                                                  : "indicator-no-microphone-dark");
     }
 }
 

@@ -37,9 +37,10 @@ protected:
 
     // The first-run view in a window of `height`, as the user sees it.
     std::unique_ptr<OnboardingView> view(AccountStore& account, OnboardingStep step, int height, int offset = 0,
-                                         bool showsLanguages = false) {
-        models.push_back(std::make_unique<OnboardingModel>(store.current(), std::vector<std::string>{"en"},
-                                                           OnboardingPermissions{true, true, true}));
+                                         bool showsLanguages = false,
+                                         OnboardingPermissions permissions = {true, true, true}) {
+        models.push_back(
+            std::make_unique<OnboardingModel>(store.current(), std::vector<std::string>{"en"}, permissions));
         OnboardingView::Options options{.showsLanguages = showsLanguages,
                                         .opensAtLogin = true,
                                         .initialStep = step,
@@ -160,6 +161,18 @@ TEST_F(OnboardingViews, theSpanishSetupStepFitsAboveItsFooter) {
     const QRect inView(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
     EXPECT_LE(inView.bottom(), scroll->viewport()->height()) << "the last row is whole above the footer";
     expectGolden(*shown, "onboarding-setup-top-es");
+    useInterfaceLanguage("en");
+}
+
+// A computer without a microphone: the row says so and leads to the sound settings.
+TEST_F(OnboardingViews, theSetupStepWithoutAMicrophoneInEnglishAndSpanish) {
+    auto account = AccountStore::preview(Preview::connected);
+    const OnboardingPermissions noMicrophone{.accessibility = true, .microphone = false, .screenRecording = true};
+    auto english = view(*account, OnboardingStep::setup, 688, 0, false, noMicrophone);
+    expectGolden(*english, "onboarding-setup-no-microphone");
+    useInterfaceLanguage("es");
+    auto spanish = view(*account, OnboardingStep::setup, 688, 0, false, noMicrophone);
+    expectGolden(*spanish, "onboarding-setup-no-microphone-es");
     useInterfaceLanguage("en");
 }
 

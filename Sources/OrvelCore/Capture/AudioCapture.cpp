@@ -1,13 +1,21 @@
 #include "OrvelCore/Capture/AudioCapture.hpp"
 
-#include <algorithm>
 #include <system_error>
 
 #include "OrvelCore/Capture/AudioLevel.hpp"
 #include "OrvelCore/Capture/MicrophoneAccess.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
+
+std::string AudioCaptureError::userMessage() const {
+    switch (m_case) {
+    case Case::noMicrophone: return localized("No microphone connected");
+    case Case::cannotOpen: return localized("Couldn\u2019t open the microphone");
+    }
+    return localized("Couldn\u2019t open the microphone");
+}
 
 // What the capture thread converts with. Made afresh for every capture; touched by the
 // capture thread while the input runs and by the capture queue after it stopped.
@@ -58,12 +66,56 @@ AudioCapture::~AudioCapture() {
     if (m_running) finishKeepingPartial();
 }
 
+namespace {
+
+// A pick of the system default follows the default, so the stream moves with it.
+std::optional<std::string> streamDevice(const MicrophoneChoice::Pick& pick) {
+    if (pick.reason == MicrophoneChoice::Pick::Reason::systemDefault) return std::nullopt;
+    return pick.uid;
+}
+
+} // namespace
+
+std::optional<MicrophoneChoice::Pick> AudioCapture::pickMicrophone(const std::vector<MicrophoneChoice::Mic>& mics) const {
+    return MicrophoneChoice::pick(m_services.inputs.preferredUID(), mics, MicrophoneChoice::Mode::dictation,
+                                  m_services.inputs.health(), m_services.clock.now());
+}
+
+void AudioCapture::standBy() {
+    m_standbyWanted = true;
+    holdStandby();
+}
+
+void AudioCapture::holdStandby() {
+    if (!m_standbyWanted) return;
+    if (!MicrophoneAccess(m_services.permissions).isAuthorized()) return;
+    const auto pick = pickMicrophone(m_services.inputs.microphones());
+    if (!pick) {
+        m_standby.reset();
+        return;
+    }
+    const std::optional<std::string> deviceUID = streamDevice(*pick);
+    if (m_standby && m_standbyFor == deviceUID) return;
+    m_standby.reset();
+    try {
+        m_standby = m_services.audio.open({.deviceUID = deviceUID,
+                                           .format = {.sampleRate = 0, .channels = 0},
+                                           .fragment = CaptureInput::fragment,
+                                           .delivery = AudioDelivery::callback,
+                                           .startCorked = true,
+                                           .streamName = "Dictation standby"},
+                                          {});
+        m_standbyFor = deviceUID;
+    } catch (const std::exception& error) {
+        Log::warning("dictation: cannot keep the microphone " + pick->name + " ready: " + error.what());
+    }
+}
+
 void AudioCapture::start(int token) {
     if (m_running) return;
 
     const auto mics = m_services.inputs.microphones();
-    const auto pick = MicrophoneChoice::pick(m_services.inputs.preferredUID(), mics, MicrophoneChoice::Mode::dictation,
-                                             m_services.inputs.health(), m_services.clock.now());
+    const auto pick = pickMicrophone(mics);
     if (!pick) throw AudioCaptureError(AudioCaptureError::Case::noMicrophone, "no microphone is connected");
     inputPick = pick;
     inputUID = pick->uid;
@@ -77,9 +129,7 @@ void AudioCapture::start(int token) {
     m_routeChanged = false;
     m_conversion = std::make_unique<Conversion>(Conversion{m_services.resamplers, m_buffer, m_spool.get(), nullptr});
 
-    // A pick of the system default follows the default, so the stream moves with it.
-    const std::optional<std::string> deviceUID =
-        pick->reason == MicrophoneChoice::Pick::Reason::systemDefault ? std::nullopt : std::optional(pick->uid);
+    const std::optional<std::string> deviceUID = streamDevice(*pick);
     CaptureInput::Handlers handlers{
         .onBuffer =
             [this, token](const AudioBuffer& input) {
@@ -112,11 +162,6 @@ void AudioCapture::start(int token) {
 bool AudioCapture::startEarly(int token) {
     if (m_running) return false;
     if (!MicrophoneAccess(m_services.permissions).isAuthorized()) return false;
-    const auto mics = m_services.inputs.microphones();
-    const bool builtInDefault = std::any_of(mics.begin(), mics.end(), [](const MicrophoneChoice::Mic& mic) {
-        return mic.isDefault && mic.kind == MicrophoneArming::Kind::builtIn;
-    });
-    if (!builtInDefault) return false;
     try {
         start(token);
         return true;
@@ -147,7 +192,9 @@ AudioCapture::Captured AudioCapture::finishKeepingPartial() {
         lastSpool = m_spool->url();
         m_spool.reset();
     }
-    return {m_buffer.take(), m_routeChanged.load()};
+    Captured captured{m_buffer.take(), m_routeChanged.load()};
+    holdStandby(); // the pick may have moved while this capture ran
+    return captured;
 }
 
 } // namespace tovrin

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Capture/AudioCaptureError.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Capture/CaptureBuffer.hpp"
 #include "OrvelCore/Capture/CaptureInput.hpp"
@@ -20,18 +20,6 @@
 #include "OrvelCore/Platform/CapturePermissions.hpp"
 
 namespace tovrin {
-
-class AudioCaptureError final : public std::runtime_error {
-public:
-    enum class Case { noMicrophone, cannotOpen };
-    AudioCaptureError(Case errorCase, const std::string& detail)
-        : std::runtime_error(detail)
-        , m_case(errorCase) {}
-    Case errorCase() const { return m_case; }
-
-private:
-    Case m_case;
-};
 
 // The dictation microphone: picks the microphone, opens it the way its mode says, converts
 // its audio to 16 kHz mono into the capture buffer and spools every converted sample to a
@@ -75,9 +63,20 @@ public:
     // Throws AudioCaptureError when no microphone can be used.
     void start(int token);
 
-    // Starts as `start` does, but only when no capture runs, microphone access is granted and
-    // the default input is built in; answers whether it started (errors are dropped).
+    // Starts as `start` does, but only when no capture runs and microphone access is granted;
+    // answers whether it started (errors are dropped). On Linux opening a microphone switches
+    // no headset profile and wakes no phone, so every kind of input starts early: the time a
+    // suspended device takes to wake up then falls inside the key's hold time.
     bool startEarly(int token);
+
+    // Keeps a paused stream on the microphone a start would pick, from now on and across
+    // captures (it follows the pick after each capture). A paused stream records nothing and
+    // lets the device sleep, but the sound server keeps the microphone's chain at the
+    // dictation's latency: a source fed by a sink (a monitor, a remapped or echo-cancelled
+    // microphone made from one) otherwise hears nothing for up to the sink's old latency,
+    // two seconds when idle, after a stream opens, and the first words are lost. Problems are
+    // logged and dropped.
+    void standBy();
 
     struct Captured {
         std::vector<float> samples; // 16 kHz mono
@@ -94,6 +93,9 @@ public:
 private:
     struct Conversion; // the capture thread's converter and spool
 
+    std::optional<MicrophoneChoice::Pick> pickMicrophone(const std::vector<MicrophoneChoice::Mic>& mics) const;
+    void holdStandby();
+
     CaptureMode m_mode;
     Services m_services;
     std::unique_ptr<CaptureInput> m_input;
@@ -102,6 +104,9 @@ private:
     std::unique_ptr<Conversion> m_conversion;
     std::atomic<bool> m_routeChanged = false;
     bool m_running = false;
+    bool m_standbyWanted = false;
+    std::unique_ptr<AudioStream> m_standby;
+    std::optional<std::string> m_standbyFor; // the device the standby stream is on; none: the default
 };
 
 } // namespace tovrin

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "OrvelCore/Capture/AudioCaptureError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueueCompletion.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
@@ -11,6 +12,18 @@ namespace tovrin {
 namespace {
 constexpr AudioFormat recordedFormat{48000, 1};
 constexpr int recordedBitRate = 96000;
+
+// The microphone to record when none is chosen: the default input. When the default is no
+// microphone (with none connected the sound server's default is the speakers' monitor), the
+// first microphone; with none at all there is nothing to record.
+std::optional<std::string> microphoneToRecord(AudioDevices& devices, const std::optional<std::string>& chosen) {
+    if (chosen) return chosen;
+    const AudioDeviceSnapshot snapshot = devices.snapshot();
+    if (snapshot.inputs.empty())
+        throw AudioCaptureError(AudioCaptureError::Case::noMicrophone, "no microphone is connected");
+    if (snapshot.defaultInputUID) return std::nullopt; // followed when it changes
+    return snapshot.inputs.front().uid;
+}
 } // namespace
 
 AudioRecorder::AudioRecorder(RecorderServices services)
@@ -27,6 +40,7 @@ AudioRecorder::~AudioRecorder() {
 
 void AudioRecorder::start(const std::filesystem::path& file, const std::optional<std::string>& microphoneID) {
     if (m_started) throw std::logic_error("an audio recorder records once");
+    const std::optional<std::string> microphone = microphoneToRecord(m_services.devices, microphoneID);
     auto writer = m_services.writers.create({.file = file,
                                              .container = MediaContainer::m4a,
                                              .video = std::nullopt,
@@ -42,7 +56,7 @@ void AudioRecorder::start(const std::filesystem::path& file, const std::optional
             },
     };
     auto track = std::make_unique<RecordingAudioTrack>(
-        RecordingAudioTrack::Setup{MediaRecorder::microphoneSource, 0, microphoneID, recordedFormat, "Microphone"},
+        RecordingAudioTrack::Setup{MediaRecorder::microphoneSource, 0, microphone, recordedFormat, "Microphone"},
         *writer, m_services.clock, std::move(sinks));
     track->open(m_services.audio);
 

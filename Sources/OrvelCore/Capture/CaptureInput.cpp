@@ -9,8 +9,6 @@ namespace tovrin {
 
 namespace {
 
-constexpr std::chrono::milliseconds dictationFragment{20};
-
 // The handlers of the running capture, swapped under a lock so that a stream that stays open
 // between captures never calls into a capture that has ended.
 class HandlerSlot {
@@ -52,7 +50,7 @@ private:
 AudioStreamRequest dictationRequest(const std::optional<std::string>& deviceUID, AudioDelivery delivery) {
     return {.deviceUID = deviceUID,
             .format = {.sampleRate = 0, .channels = 0}, // the device's own; converted by the capture
-            .fragment = dictationFragment,
+            .fragment = CaptureInput::fragment,
             .delivery = delivery,
             .startCorked = false,
             .streamName = "Dictation"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,9 @@ public:
         std::function<void(const AudioBuffer&)> onBuffer; // the device's own format
         std::function<void()> onRouteChanged;             // another device is recorded now, or the device went away
     };
+
+    // How much audio one buffer of a dictation stream holds; also the latency it asks for.
+    static constexpr std::chrono::milliseconds fragment{20};
 
     virtual ~CaptureInput() = default;
 

@@ -50,7 +50,9 @@ public:
         transcribing // nothing records; a released dictation is still being finished
     };
 
-    static constexpr std::chrono::milliseconds armDelay{150};
+    // How long the key is down before the microphone starts ahead of the press. Short, so that
+    // words said right after the key goes down are kept; a brush of the key opens nothing.
+    static constexpr std::chrono::milliseconds armDelay{50};
     static constexpr std::chrono::seconds handsFreeLimit{900};
     static constexpr int sampleRate = 16000;
 

@@ -384,6 +384,8 @@ std::string_view spanishStringsFile() {
 "Didn’t catch that" = "No se entendió";
 "No sound from %@" = "No llega sonido de %@";
 "No sound from the mic" = "No llega sonido del micrófono";
+"No microphone connected" = "No hay ningún micrófono conectado";
+"Couldn’t open the microphone" = "No se pudo abrir el micrófono";
 "Pressing fn also switches the input source." = "Pulsar fn también cambia la fuente de entrada.";
 "Pressing fn also opens Emoji & Symbols." = "Pulsar fn también abre Emojis y símbolos.";
 "Pressing fn also starts the system's dictation." = "Pulsar fn también inicia el dictado del sistema.";

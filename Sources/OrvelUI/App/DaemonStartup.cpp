@@ -318,6 +318,8 @@ void DaemonStartup::startDictationKey() {
     const auto spoolFolder = folderOf(Folder::appSupport) / "dictation-spool";
     m_leftovers = AudioSpool::leftovers(spoolFolder);
     m_capture->spoolFolder = spoolFolder;
+    // Nothing else uses the capture yet; from here on the controller's capture queue does.
+    m_capture->standBy();
 }
 
 void DaemonStartup::startUpdates() {
@@ -692,9 +694,10 @@ void DaemonStartup::startOnboarding() {
         .permissions =
             [this] {
                 const auto display = m_given.facilities.display();
-                // PulseAudio lets every program of the user record, and X11 lets it read the screen.
+                // PulseAudio lets every program of the user record and X11 lets it read the screen,
+                // so the microphone is ready when the sound server has one.
                 return OnboardingPermissions{.accessibility = display.reachable && display.xinput2 && display.xtest,
-                                             .microphone = true,
+                                             .microphone = !m_inputs->microphones().empty(),
                                              .screenRecording = true};
             },
         .openSoundSettings = [] { Permissions::perform(Permissions::Step::openMicrophoneSettings); },

@@ -1,0 +1,118 @@
+// The tray application on a computer with no microphone at all: its sound server has only the
+// speakers' monitor. A dictation says why it hears nothing, Record Audio does not record the
+// speakers in place of a voice, and the first-run window shows the microphone missing.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+
+#include "DictationDesktop.hpp"
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/CaptureSupport.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/InstalledModel.hpp"
+#include "Support/WhisperTestModels.hpp"
+#include "Whisper/ModelWriter.hpp"
+
+namespace tovrin {
+namespace {
+
+using namespace std::chrono_literals;
+using DictationDesktop::waitFor;
+
+class NoMicrophoneDaemon : public TrayDaemonTest {
+protected:
+    void SetUp() override {
+        TrayDaemonTest::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = capturetest::missingSound()) GTEST_SKIP() << *why;
+        if (!std::getenv("TOVRIN_TEST_ATSPI"))
+            GTEST_SKIP() << "no accessibility bus to read the windows through: run through scripts/test-env";
+        sound = std::make_unique<capturetest::SoundServerWithoutMicrophone>(folder / "sound");
+        if (!sound->running()) GTEST_SKIP() << "a second PulseAudio does not start here";
+        environment.insert(sound->environment());
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    }
+
+    void writeSettings(const std::string& json) {
+        writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json", json);
+    }
+
+    void startDaemon() {
+        daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                     environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+    }
+
+    // Whether some accessible object on the desktop has a name holding the text.
+    bool shows(const std::string& text) {
+        return waitFor([&] {
+            AtspiAccessible* found = findNameHolding(text);
+            if (found) g_object_unref(found);
+            return found != nullptr;
+        }, 10s);
+    }
+
+    void TearDown() override {
+        if (daemon) {
+            daemon->signal(SIGTERM);
+            EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+        }
+        daemon.reset();
+        sound.reset();
+    }
+
+    std::unique_ptr<capturetest::SoundServerWithoutMicrophone> sound;
+    std::unique_ptr<BackgroundProcess> daemon;
+};
+
+TEST_F(NoMicrophoneDaemon, aDictationsPillSaysThereIsNoMicrophone) {
+    if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
+    const auto words = whisper::syntheticVocabulary(50256);
+    const auto dog = static_cast<whisper::Token>(std::find(words.begin(), words.end(), " dog") - words.begin());
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::constantLogitsDescription({{dog, 10.0f}})),
+                                 *ModelRegistry::find("whisper-base.en"), folder / "home" / ".local" / "share");
+    writeSettings(R"({"recording": {"liveTranscription": "off"}, "onboarding": {"completed": true}})");
+    startDaemon();
+    ASSERT_TRUE(daemon->waitForError("listening on right Ctrl hold", 60s)) << daemon->error();
+
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 1s);
+    keyboard.release(XK_Control_R);
+    EXPECT_TRUE(daemon->waitForError("capture failed: no microphone is connected")) << daemon->error();
+    EXPECT_TRUE(shows("No microphone connected")) << "the pill says nothing\n"
+                                                  << describeDesktop() << "\n"
+                                                  << daemon->error();
+}
+
+TEST_F(NoMicrophoneDaemon, recordAudioDoesNotStartOnTheSpeakersAndSaysWhy) {
+    writeSettings(R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"},)"
+                  R"( "onboarding": {"completed": true}})");
+    startDaemon();
+    const auto link = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/audio"}, environment, 20s);
+    EXPECT_EQ(link.exitCode, 0) << link.error;
+    EXPECT_TRUE(daemon->waitForError("recording: not started: the recorder failed: No microphone connected"))
+        << daemon->error();
+    EXPECT_TRUE(shows("No microphone connected")) << "no alert says why\n" << describeDesktop();
+    const RecordingLibrary library(folder / "home" / "Videos" / "Tovrin");
+    EXPECT_TRUE(library.all().empty()) << "a recording of the speakers was kept";
+}
+
+TEST_F(NoMicrophoneDaemon, theFirstRunWindowShowsTheMicrophoneMissing) {
+    startDaemon();
+    EXPECT_TRUE(shows("No microphone")) << "the first-run window does not say the microphone is missing\n"
+                                        << describeDesktop();
+    EXPECT_TRUE(shows("Sound Settings")) << "nothing leads to the sound settings\n" << describeDesktop();
+}
+
+} // namespace
+} // namespace tovrin
