@@ -1168,6 +1168,7 @@ TEST_F(RecordingDetailViews, theHeadersShareMenuHandsTheAgentsTheEvidence) {
     model.handoff.copyText = [&](const std::string& text) { copied.push_back(text); };
     model.handoff.openTerminal = [&](const fs::path& script) { scripts.push_back(script); };
     model.handoff.scratchParent = folder / "scratch-handoff";
+    fs::create_directories(model.handoff.scratchParent);
     const fs::path project = folder / "project";
     fs::create_directories(project);
     Settings withFolder = settings.current();

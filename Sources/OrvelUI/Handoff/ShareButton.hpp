@@ -69,6 +69,7 @@ private:
     Layout layout() const;
     bool shared() const { return m_options.sharing && m_options.sharing->shared; }
     void openMenu();
+    void refreshExporter();
 
     HandoffController& m_handoff;
     Options m_options;
