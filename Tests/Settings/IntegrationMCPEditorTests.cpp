@@ -292,6 +292,26 @@ TEST_F(MCPServerEditorTest, aVariableTheLoginShellSetsBecomesTheBearerHeader) {
     EXPECT_EQ(editor.status(), std::nullopt);
 }
 
+TEST_F(MCPServerEditorTest, aReadThatFindsTheVariableClearsTheEarlierFailure) {
+    if (!executable({"/bin/sh", "/usr/bin/sh"})) GTEST_SKIP() << "no POSIX shell to ask";
+    host.environment["HOME"] = folder.path().string();
+    host.environment["SHELL"] = "/bin/sh";
+    MCPServerConfig config = MCPServerConfig::make("Notes");
+    config.url = "https://notes.example.com/mcp";
+    config.environment = {{"bearer_token_env_var", "MY_TOKEN"}};
+    auto& editor = open(config, true, {}, "Codex");
+    editor.readTokenFromShell("Authorization");
+    queue.runUntil([&] { return editor.status().has_value(); });
+    EXPECT_EQ(editor.status(), "MY_TOKEN isn\u2019t set in your shell");
+
+    // The user sets it in the profile and reads again.
+    std::ofstream(folder.path() / ".profile") << "export MY_TOKEN=tok-123\n";
+    editor.readTokenFromShell("Authorization");
+    queue.runUntil([&] { return !editor.headers().at("Authorization").empty(); });
+    EXPECT_EQ(editor.headers().at("Authorization"), "Bearer tok-123");
+    EXPECT_EQ(editor.status(), std::nullopt);
+}
+
 TEST_F(MCPServerEditorTest, theTrackerFakeGivesThreeToolsAndAChoiceThatASecondConnectKeeps) {
     const auto python = executable({"/usr/bin/python3"});
     if (!python) GTEST_SKIP() << "python3 is not installed; it runs the MCP tracker fake";

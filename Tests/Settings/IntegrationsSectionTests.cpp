@@ -4,8 +4,10 @@
 
 #include <fstream>
 
+#include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Settings/IntegrationTokenText.hpp"
+#include "OrvelCore/Settings/MCPServerEditor.hpp"
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelCore/Tasks/TaskTargetError.hpp"
 #include "Support/BackgroundWork.hpp"
@@ -264,6 +266,49 @@ TEST_F(IntegrationsSectionTest, candidatesAlreadyConfiguredAreNotOfferedAndASave
     EXPECT_TRUE(page.found().empty());
     page.load();
     EXPECT_EQ(page.found().size(), 1u);
+}
+
+// Codex names the variable that holds an HTTP server's token; the entry keeps that name
+// through the editor and a save, and offers the read again when it is opened later.
+TEST_F(IntegrationsSectionTest, aCodexServerKeepsItsTokenVariableThroughTheEditorAndASave) {
+    writeFile(home / ".codex" / "config.toml",
+              "[mcp_servers.notes]\nurl = \"https://notes.example.com/mcp\"\nbearer_token_env_var = \"MY_TOKEN\"\n");
+    auto& page = section();
+    page.load();
+    ASSERT_EQ(page.found().size(), 1u);
+    page.importServer(page.found()[0]);
+    ASSERT_TRUE(page.editing());
+    EngineHost host{queue, {}, home, home, nullptr};
+    const auto editor = [&] {
+        return std::make_unique<MCPServerEditor>(
+            *page.editing(), keychain, host,
+            MCPServerEditor::Callbacks{[&](const MCPServerConfig& config, const std::map<std::string, std::string>& headers,
+                                           const std::set<std::string>& kept) { page.saveServer(config, headers, kept); },
+                                       nullptr, nullptr});
+    };
+    auto imported = editor();
+    auto rows = imported->headerRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "Authorization");
+    EXPECT_EQ(rows[0].readTitle, "Read MY_TOKEN");
+    EXPECT_FALSE(rows[0].copyTitle) << "the variable's name is no header value to copy";
+    imported->saveEntry();
+    page.closeEditor();
+
+    const std::map<std::string, std::string> named{{"bearer_token_env_var", "MY_TOKEN"}};
+    ASSERT_EQ(stored().mcpServers.size(), 1u);
+    const MCPServerConfig saved = stored().mcpServers[0];
+    EXPECT_EQ(saved.environment, named);
+    EXPECT_EQ(saved.headerNames, std::vector<std::string>{"Authorization"});
+    const SettingsStore reread{folder.path() / "settings.json", [](const std::string&) {}};
+    EXPECT_EQ(reread.current().integrations.mcpServers.at(0).environment, named) << "as settings.json holds it";
+    EXPECT_EQ(MCPSecrets::read(keychain, saved.id, "env:bearer_token_env_var"), std::nullopt);
+
+    page.editServer(saved.id);
+    ASSERT_TRUE(page.editing());
+    rows = editor()->headerRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].readTitle, "Read MY_TOKEN");
 }
 
 TEST_F(IntegrationsSectionTest, savingMovesSecretsToTheKeyringAndReplacesInPlace) {

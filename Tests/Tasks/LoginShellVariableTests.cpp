@@ -77,6 +77,26 @@ TEST(LoginShellVariableShells, readsWhatEachShellsOwnProfileSets) {
     if (!missing.empty()) GTEST_SKIP() << "not installed, so not tried: " << missing;
 }
 
+// A shell whose configuration lives under a config folder of the user's own choosing, as
+// the session's XDG_CONFIG_HOME names it, reads it there.
+TEST(LoginShellVariableShells, fishReadsItsConfigurationFromTheSessionsConfigFolder) {
+    if (!std::filesystem::exists("/usr/bin/fish")) GTEST_SKIP() << "fish is not installed: scripts/install-deps installs it";
+    TemporaryFolder folder;
+    const auto home = folder / "home";
+    const auto config = folder / "dotfiles";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(config / "fish");
+    std::ofstream(config / "fish" / "config.fish") << "set -gx MY_TOKEN 'tok en'\n";
+    ManualMainQueue queue;
+    EngineHost host{queue,
+                    {{"SHELL", "/usr/bin/fish"}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", config.string()}},
+                    home, home, {}};
+    std::optional<std::optional<std::string>> got;
+    loginShellVariable(host, "MY_TOKEN", [&](std::optional<std::string> value) { got = value; });
+    queue.runUntil([&] { return got.has_value(); });
+    EXPECT_EQ(*got, "tok en");
+}
+
 TEST(LoginShell, takesAnAbsoluteSHELLElseTheAccountsShellElseBinSh) {
     const passwd* account = getpwuid(getuid());
     const std::string accountShell = account && account->pw_shell && account->pw_shell[0] == '/' ? account->pw_shell : "/bin/sh";

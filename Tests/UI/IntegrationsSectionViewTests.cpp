@@ -1,7 +1,12 @@
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <fstream>
 
 #include "OrvelCore/Engines/EngineHost.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -158,6 +163,116 @@ TEST_F(IntegrationsViews, editOpensTheSheetAndSaveClosesIt) {
     EXPECT_EQ(page->editorSheet(), nullptr);
     EXPECT_FALSE(page->section().editing());
     EXPECT_EQ(store.current().integrations.mcpServers[1].name, "Renamed");
+}
+
+// A press and a release on the middle of a shown button, as the pointer gives them: the click
+// runs while the button's own event is still being delivered.
+void press(QAbstractButton* button) {
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isVisible() && button->isEnabled()) << button->text().toStdString();
+    const QPointF at = QRectF(button->rect()).center();
+    QMouseEvent down(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &up);
+}
+
+QAbstractButton* buttonNamed(QWidget& view, const QString& name) {
+    settleWidgets();
+    for (auto* button : view.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == name && button->isVisibleTo(&view)) return button;
+    return nullptr;
+}
+
+QLineEdit* shownField(QWidget& view, const char* name) {
+    settleWidgets();
+    for (auto* field : view.findChildren<QLineEdit*>(name))
+        if (field->isVisibleTo(&view)) return field;
+    return nullptr;
+}
+
+// Every control that builds the sheet's form anew is pressed on the form it replaces: the
+// transport, adding and removing a header, reading and copying a value, connecting.
+TEST_F(IntegrationsViews, eachControlThatReshapesTheServerSheetCanBePressed) {
+    auto page = view(std::nullopt);
+    page->show();
+    settleWidgets();
+    PillMenu* add = nullptr;
+    for (auto* menu : page->findChildren<PillMenu*>())
+        if (menu->accessibleName() == "Add") add = menu;
+    ASSERT_TRUE(add);
+    const auto items = add->buildMenu();
+    for (QAction* action : items->actions())
+        if (action->text() == "New Server\u2026") action->trigger();
+    settleWidgets();
+    QWidget* sheet = page->editorSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(shownField(*sheet, "url"));
+
+    press(buttonTitled(*sheet, "Command"));
+    EXPECT_TRUE(shownField(*sheet, "command"));
+    EXPECT_TRUE(shownField(*sheet, "arguments"));
+    EXPECT_FALSE(shownField(*sheet, "url"));
+    EXPECT_FALSE(buttonTitled(*sheet, "Add")) << "a command has no headers";
+    press(buttonTitled(*sheet, "URL"));
+    EXPECT_TRUE(shownField(*sheet, "url"));
+
+    auto* header = shownField(*sheet, "newHeader");
+    ASSERT_TRUE(header);
+    header->textEdited("X-Api-Key");
+    press(buttonTitled(*sheet, "Add"));
+    EXPECT_TRUE(shownField(*sheet, "header:X-Api-Key"));
+    ASSERT_TRUE(shownField(*sheet, "newHeader"));
+    EXPECT_EQ(shownField(*sheet, "newHeader")->text(), "");
+    ASSERT_TRUE(buttonTitled(*sheet, "Add"));
+    EXPECT_FALSE(buttonTitled(*sheet, "Add")->isEnabled()) << "nothing typed in the new form";
+    press(buttonNamed(*sheet, "Remove X-Api-Key"));
+    EXPECT_FALSE(shownField(*sheet, "header:X-Api-Key"));
+    press(buttonNamed(*sheet, "Remove Authorization"));
+    EXPECT_FALSE(shownField(*sheet, "header:Authorization"));
+    // Away from the form that had the Add button and back.
+    press(buttonTitled(*sheet, "Command"));
+    press(buttonTitled(*sheet, "URL"));
+    press(buttonTitled(*sheet, "Connect"));
+    settleWidgets();
+    auto* status = sheet->findChild<QLabel*>("status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), "Use an https address, or http to this computer");
+    press(buttonTitled(*sheet, "Cancel"));
+    settleWidgets();
+    EXPECT_EQ(page->editorSheet(), nullptr);
+
+    // An entry from another app: its read and copy buttons, each gone once it has done its work.
+    host.environment = {{"SHELL", "/bin/sh"}, {"HOME", home.string()}};
+    std::ofstream(home / ".profile") << "export NOTES_TOKEN=tok-1\n";
+    MCPServerConfig imported = MCPServerConfig::make("Notes");
+    imported.url = "https://notes.example.com/mcp";
+    imported.headerNames = {"Authorization", "X-Workspace"};
+    imported.environment = {{"bearer_token_env_var", "NOTES_TOKEN"}};
+    std::optional<MCPServerConfig> saved;
+    std::map<std::string, std::string> savedHeaders;
+    MCPServerEditorSheet fresh(MCPEditing{imported, true, {{"X-Workspace", "w1"}}, "Codex"}, keychain, host,
+                               {[&](const MCPServerConfig& config, const std::map<std::string, std::string>& headers,
+                                    const std::set<std::string>&) {
+                                    saved = config;
+                                    savedHeaders = headers;
+                                },
+                                nullptr, nullptr},
+                               nullptr);
+    fresh.show();
+    press(buttonTitled(fresh, "Copy from Codex"));
+    EXPECT_FALSE(buttonTitled(fresh, "Copy from Codex"));
+    ASSERT_TRUE(shownField(fresh, "header:X-Workspace"));
+    EXPECT_EQ(shownField(fresh, "header:X-Workspace")->text(), "w1");
+    press(buttonTitled(fresh, "Read NOTES_TOKEN"));
+    queue.runUntil([&] { return !fresh.editor().headers().at("Authorization").empty(); });
+    EXPECT_FALSE(buttonTitled(fresh, "Read NOTES_TOKEN"));
+    ASSERT_TRUE(shownField(fresh, "header:Authorization"));
+    EXPECT_EQ(shownField(fresh, "header:Authorization")->text(), "Bearer tok-1");
+    press(buttonTitled(fresh, "Save"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(savedHeaders, (std::map<std::string, std::string>{{"Authorization", "Bearer tok-1"}, {"X-Workspace", "w1"}}));
 }
 
 TEST_F(IntegrationsViews, theTokenLinkOpensItsPageOnly) {

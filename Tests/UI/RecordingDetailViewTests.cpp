@@ -1140,6 +1140,95 @@ TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
     EXPECT_TRUE(plain->moreButton());
 }
 
+// The entry at `path` of the menu: a title, or the titles of its submenus down to it.
+QAction* menuPath(QMenu& menu, std::initializer_list<const char*> path) {
+    QMenu* level = &menu;
+    QAction* found = nullptr;
+    for (const char* title : path) {
+        if (!level) return nullptr;
+        found = menuEntry(*level, QString::fromUtf8(title));
+        if (!found) return nullptr;
+        level = found->menu();
+    }
+    return found;
+}
+
+// The header's Share menu hands the agents what the task popover and the selection bar do:
+// the cards of the timed tasks, and a prompt file in the recording's own folder that names them.
+TEST_F(RecordingDetailViews, theHeadersShareMenuHandsTheAgentsTheEvidence) {
+    std::vector<std::string> opened;
+    std::vector<fs::path> copiedFiles;
+    std::vector<std::string> copied;
+    std::vector<fs::path> scripts;
+    model.handoff.openAddress = [&](const std::string& address) {
+        opened.push_back(address);
+        return true;
+    };
+    model.handoff.copyFiles = [&](const std::vector<fs::path>& files) { copiedFiles = files; };
+    model.handoff.copyText = [&](const std::string& text) { copied.push_back(text); };
+    model.handoff.openTerminal = [&](const fs::path& script) { scripts.push_back(script); };
+    model.handoff.scratchParent = folder / "scratch-handoff";
+    fs::create_directories(model.handoff.scratchParent);
+    const fs::path project = folder / "project";
+    fs::create_directories(project);
+    Settings withFolder = settings.current();
+    withFolder.integrations.agentFolder = project.string();
+    settings.save(withFolder);
+    model.handoff.agentFolder = [&] { return project.string(); };
+    withHandoff = true;
+    withEvidence = true;
+    add("header", {});
+    write("header", "summary.md", notes);
+    auto view = open("header", 1000);
+    ShareButton* share = view->shareButton();
+    ASSERT_TRUE(share);
+    const fs::path evidence = library.root / "header" / "evidence";
+    const fs::path handoff = library.root / "header" / "handoff";
+
+    const auto choose = [&](std::initializer_list<const char*> path) {
+        share->menuHalf()->click();
+        QAction* action = menuPath(*share->menu(), path);
+        share->menu()->hide();
+        ASSERT_TRUE(action) << *path.begin();
+        action->trigger();
+        queue.runUntil([&] { return model.handoff.status() && !model.handoff.status()->working; });
+    };
+
+    for (const char* web : {"Open in Claude", "Open in ChatGPT"}) {
+        SCOPED_TRACE(web);
+        copiedFiles.clear();
+        choose({web});
+        EXPECT_EQ(opened.size(), std::string(web) == "Open in Claude" ? 1u : 2u);
+        ASSERT_EQ(copiedFiles.size(), 2u) << "a card for each timed task";
+        for (const fs::path& file : copiedFiles) {
+            EXPECT_TRUE(fs::exists(file)) << file;
+            EXPECT_EQ(file.parent_path(), evidence);
+        }
+    }
+
+    // A command-line agent reads a prompt written into the recording's folder, naming the cards.
+    const auto prompts = [&] {
+        std::vector<fs::path> found;
+        if (fs::exists(handoff))
+            for (const auto& entry : fs::directory_iterator(handoff)) found.push_back(entry.path());
+        return found;
+    };
+    choose({"Claude Code", "Open in project"});
+    ASSERT_EQ(scripts.size(), 1u) << (model.handoff.status() ? model.handoff.status()->text : "");
+    EXPECT_EQ(model.handoff.status()->text, "Claude Code opened in project");
+    ASSERT_EQ(prompts().size(), 1u) << "the prompt is kept with the recording";
+    std::ifstream file(prompts()[0]);
+    const std::string prompt((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<fs::path> cards;
+    for (const auto& entry : fs::directory_iterator(evidence)) cards.push_back(entry.path());
+    EXPECT_EQ(cards.size(), 2u);
+    for (const fs::path& card : cards) EXPECT_NE(prompt.find(card.string()), std::string::npos) << card << "\n" << prompt;
+
+    choose({"Codex", "Copy Command"});
+    ASSERT_FALSE(copied.empty());
+    EXPECT_EQ(copied.back().rfind("codex \"$(cat '" + handoff.string() + "/prompt ", 0), 0u) << copied.back();
+}
+
 TEST_F(RecordingDetailViews, theNotesNamingATeammateSuggestSharingUntilDismissed) {
     ListingTeamSync team;
     team.storage = true;

@@ -20,10 +20,24 @@ extern char** environ;
 namespace tovrin::CLIProcess {
 namespace {
 
+// The session a tool belongs to: who and where the user is, the language, the SSH agent,
+// the XDG folders where shells and agents keep their configuration, data and caches, and the
+// session bus (the keyring of an agent's own sign-in is reached over it).
 constexpr std::array keptVariables{
-    std::string_view("HOME"),   std::string_view("USER"),          std::string_view("LOGNAME"),
-    std::string_view("SHELL"),  std::string_view("TMPDIR"),        std::string_view("LANG"),
-    std::string_view("LC_ALL"), std::string_view("SSH_AUTH_SOCK"), std::string_view("__CF_USER_TEXT_ENCODING"),
+    std::string_view("HOME"),
+    std::string_view("USER"),
+    std::string_view("LOGNAME"),
+    std::string_view("SHELL"),
+    std::string_view("TMPDIR"),
+    std::string_view("LANG"),
+    std::string_view("LC_ALL"),
+    std::string_view("SSH_AUTH_SOCK"),
+    std::string_view("XDG_CONFIG_HOME"),
+    std::string_view("XDG_DATA_HOME"),
+    std::string_view("XDG_CACHE_HOME"),
+    std::string_view("XDG_STATE_HOME"),
+    std::string_view("XDG_RUNTIME_DIR"),
+    std::string_view("DBUS_SESSION_BUS_ADDRESS"),
 };
 
 // The state of one run, shared by the I/O thread, the timers, the stop callbacks and the

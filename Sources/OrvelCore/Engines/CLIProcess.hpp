@@ -80,7 +80,8 @@ inline constexpr std::size_t outputLimit = 2'000'000;
 void run(MainQueue& queue, Request request, std::stop_token stop, std::function<void(Result)> completion);
 
 // The environment for a tool: only HOME, USER, LOGNAME, SHELL, TMPDIR, LANG, LC_ALL,
-// SSH_AUTH_SOCK and __CF_USER_TEXT_ENCODING of `base`; HOME set to the kept one or the
+// SSH_AUTH_SOCK, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME,
+// XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS of `base`; HOME set to the kept one or the
 // user's home folder; PATH set to `folder` (when given and not already listed), then the
 // folders where command-line agents are installed on Linux: HOME/.local/bin, the npm global
 // prefix's bin folder (when it is configured elsewhere), /usr/local/bin, /usr/bin, /bin,

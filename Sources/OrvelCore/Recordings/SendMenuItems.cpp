@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
 
 namespace tovrin {
 
@@ -121,11 +122,21 @@ std::vector<SendMenuItems::Section> SendMenuItems::sections() const {
     return shown;
 }
 
+std::optional<std::filesystem::path> SendMenuItems::materialFolder() const {
+    if (recordingFolder) return recordingFolder;
+    if (!exporter) return std::nullopt;
+    try {
+        return exporter->library.folder(exporter->info.id);
+    } catch (const PathError&) {
+        return std::nullopt; // an id that names no folder: the hand-off's own scratch folder
+    }
+}
+
 void SendMenuItems::performAction(const HandoffAction& action) {
     if (!context) return;
     const auto made = context();
     if (!made) return;
-    m_handoff.perform(action, *made, only, recordingFolder, exporter);
+    m_handoff.perform(action, *made, only, materialFolder(), exporter);
 }
 
 void SendMenuItems::run(const RecordingMenuItem& item) {
@@ -164,7 +175,7 @@ void SendMenuItems::openInFolder(HandoffAgent agent) {
     if (!made) return;
     m_handoff.setLast(agentAction(agent));
     if (!chooseFolder) return;
-    chooseFolder(agent, [this, agent, made = *made, tasks = only, folder = recordingFolder](std::optional<std::string> chosen) {
+    chooseFolder(agent, [this, agent, made = *made, tasks = only, folder = materialFolder()](std::optional<std::string> chosen) {
         if (!chosen) return;
         m_handoff.agentFolderChosen(handoffAgent(agent), *chosen, made, tasks, folder, exporter);
     });
@@ -176,7 +187,7 @@ void SendMenuItems::copyCommand(HandoffAgent agent) {
     if (!made) return;
     // The cards of the timed tasks are made first, which takes a moment.
     m_handoff.showWorking(localized("Making the evidence\u2026"));
-    m_handoff.copyAgentCommand(handoffAgent(agent), *made, only, recordingFolder, exporter);
+    m_handoff.copyAgentCommand(handoffAgent(agent), *made, only, materialFolder(), exporter);
 }
 
 } // namespace tovrin

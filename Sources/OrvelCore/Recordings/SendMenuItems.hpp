@@ -49,6 +49,7 @@ public:
 
     ContextSource context;
     std::optional<std::vector<HandoffTask>> only; // the tasks; none for the whole recording
+    // Where the agents' prompt files go ("handoff" inside it); none: the exporter's recording.
     std::optional<std::filesystem::path> recordingFolder;
     // The recording's evidence exporter; with it the sends carry the tasks' cards.
     std::optional<EvidenceExporter> exporter;
@@ -82,6 +83,8 @@ public:
 
 private:
     void performAction(const HandoffAction& action);
+    // `recordingFolder`, else the folder of the exporter's recording, else none.
+    std::optional<std::filesystem::path> materialFolder() const;
 
     HandoffController& m_handoff;
     const SettingsStore& m_settings;

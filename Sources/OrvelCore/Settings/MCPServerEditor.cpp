@@ -57,6 +57,15 @@ MCPServerEditor::MCPServerEditor(MCPEditing editing, Keychain& keychain, const E
     , m_host(host)
     , m_callbacks(std::move(callbacks))
     , m_config(m_editing.config) {
+    // Codex names the shell variable of its bearer token beside the header values it gives
+    // (not as a header of its own); the entry keeps it in its environment, where the read
+    // button and Save look for it.
+    const std::string bearer(MCPSecrets::bearerVariableEntry);
+    if (const auto named = m_editing.importedHeaders.find(bearer);
+        named != m_editing.importedHeaders.end() && !named->second.empty() &&
+        std::ranges::find(m_editing.config.headerNames, bearer) == m_editing.config.headerNames.end() &&
+        !m_config.environment.contains(bearer))
+        m_config.environment[bearer] = named->second;
     for (auto& [name, value] : m_config.environment) {
         if (name == MCPSecrets::bearerVariableEntry || !value.empty()) continue;
         value = readSecret("env:" + name).value_or("");
@@ -176,10 +185,13 @@ void MCPServerEditor::readTokenFromShell(const std::string& name) {
     const std::string variable = bearer->second;
     loginShellVariable(m_host, variable, [this, alive = m_alive, name, variable](std::optional<std::string> value) {
         if (!*alive) return;
+        const std::string unset = localizedFormat("%@ isn\u2019t set in your shell", {variable});
         if (value && !value->empty()) {
             m_headers[name] = "Bearer " + *value;
+            // An earlier failed read no longer holds; a connection's message stays.
+            if (m_status == unset) m_status.reset();
         } else {
-            m_status = localizedFormat("%@ isn\u2019t set in your shell", {variable});
+            m_status = unset;
         }
         changed.emit();
     });

@@ -48,6 +48,7 @@ ShareButton::ShareButton(HandoffController& handoff, const SettingsStore& settin
     , m_items(std::make_unique<SendMenuItems>(handoff, settings, keychain)) {
     if (!m_options.teamLink) m_options.teamLink = [] { return std::optional<std::string>(); };
     m_items->context = m_options.context;
+    refreshExporter();
     m_items->openIntegrations = m_options.openIntegrations;
     m_items->shortcuts = true;
     m_items->facts = m_options.facts;
@@ -190,8 +191,16 @@ void ShareButton::paintEvent(QPaintEvent*) {
 QAbstractButton* ShareButton::actionHalf() const { return m_actionHalf; }
 QAbstractButton* ShareButton::menuHalf() const { return m_menuHalf; }
 
+void ShareButton::refreshExporter() {
+    // The record may have moved on since the button was made (its notes written since).
+    m_items->exporter.reset();
+    if (!m_options.exporter) return;
+    if (auto made = m_options.exporter()) m_items->exporter.emplace(std::move(*made));
+}
+
 void ShareButton::openMenu() {
     if (!isEnabled()) return;
+    refreshExporter();
     m_menu->popup(mapToGlobal(layout().menu.bottomLeft().toPoint() + QPoint(0, 4)));
 }
 

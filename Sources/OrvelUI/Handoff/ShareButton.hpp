@@ -31,6 +31,10 @@ public:
     };
     struct Options {
         SendMenuItems::ContextSource context;
+        // The recording's evidence exporter, asked again at every opening of the menu: with
+        // one the hand-offs carry the tasks' cards and the agents' prompt files go into the
+        // recording's folder. None for a recording that is not one's own.
+        std::function<std::optional<EvidenceExporter>()> exporter;
         std::function<void()> openIntegrations;
         std::optional<Sharing> sharing;
         std::optional<std::string> primaryTitle; // a key; "Share" when none
@@ -65,6 +69,7 @@ private:
     Layout layout() const;
     bool shared() const { return m_options.sharing && m_options.sharing->shared; }
     void openMenu();
+    void refreshExporter();
 
     HandoffController& m_handoff;
     Options m_options;

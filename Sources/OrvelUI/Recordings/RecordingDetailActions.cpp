@@ -150,6 +150,7 @@ void RecordingDetailView::rebuildShareButton() {
 
     ShareButton::Options options;
     options.context = [this] { return handoffContext(); };
+    if (ownRecording) options.exporter = [this] { return evidenceExporter(); };
     options.openIntegrations = [&model] {
         if (model.onOpenIntegrations) model.onOpenIntegrations();
     };

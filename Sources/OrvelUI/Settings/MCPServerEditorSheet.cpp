@@ -108,11 +108,14 @@ void MCPServerEditorSheet::updateButtons() {
 
 void MCPServerEditorSheet::rebuild() {
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    // The old form may be running the click that changed the editor: it goes once that ends.
-    if (m_form) {
-        m_form->hide();
-        m_form->deleteLater();
+    // The old form may hold the control whose click changed the editor, still in its click:
+    // it is taken out of the scroll area (which would delete it at once) and goes once the
+    // event ends. Nothing keeps pointing into it.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
     }
+    m_addHeader = nullptr;
     m_form = buildForm();
     m_scroll->setWidget(m_form);
     m_form->setAutoFillBackground(false); // the sheet's page colour shows through
