@@ -71,13 +71,14 @@ public:
     AudioDeviceID device = 0; // the input device; 0 is none
 
     // Picks the microphone (the preferred uid, else the system default, with fallbacks), opens
-    // it and starts filling the buffer and a new spool. Does nothing while a capture runs.
-    // Throws AudioCaptureError when no microphone can be used.
-    void start(int token);
+    // it and starts filling the buffer and a new spool, marked as a password field's when
+    // `secureField`. Does nothing while a capture runs. Throws AudioCaptureError when no
+    // microphone can be used.
+    void start(int token, bool secureField = false);
 
     // Starts as `start` does, but only when no capture runs, microphone access is granted and
     // the default input is built in; answers whether it started (errors are dropped).
-    bool startEarly(int token);
+    bool startEarly(int token, bool secureField = false);
 
     struct Captured {
         std::vector<float> samples; // 16 kHz mono
