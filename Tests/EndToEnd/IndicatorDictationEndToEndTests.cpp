@@ -150,10 +150,11 @@ void writeTheStandInClaude(const std::filesystem::path& home, const std::filesys
                         "; printf '%s\\n' 'Nothing came up.';; esac\n");
 }
 
-// A codex that keeps every text it is given to clean up in `given` and answers with the text
-// on one line.
+// A codex that keeps every text it is given to clean up (a run of "codex exec") in `given` and
+// answers with the text on one line; the daemon's other questions to it get no answer.
 void writeTheStandInCodex(const std::filesystem::path& home, const std::filesystem::path& given) {
     writeToolScript(home / ".local" / "bin" / "codex",
+                    "if [ \"$1\" != exec ]; then exit 1; fi\n"
                     "input=$(cat; echo .)\n"
                     "printf '%s\\n' \"${input%.}\" >> " + shellQuoted(given.string()) + "\n"
                     "text=$(printf '%s' \"${input%.}\" | tr -d '\\n\"\\\\')\n"
