@@ -13,8 +13,8 @@
 #include "Support/FakeCapturePermissions.hpp"
 #include "Support/FakeDictationArchive.hpp"
 #include "Support/FakePasteboard.hpp"
-#include "Support/FakeTranscriptProcessor.hpp"
 #include "Support/FakeTranscriber.hpp"
+#include "Support/FakeTranscriptProcessor.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -79,8 +79,7 @@ protected:
                                                    return [this] { awake -= 1; };
                                                }};
         auto made = std::make_unique<DictationController>(
-            capture, transcriber,
-            std::vector<std::shared_ptr<TranscriptProcessor>>{onDevice, offDevice},
+            capture, transcriber, std::vector<std::shared_ptr<TranscriptProcessor>>{onDevice, offDevice},
             std::vector<DictationObserver*>{&observer}, dumpWav, delivery, withArchive,
             [] { return TranscriptionContext(std::string("en"), std::nullopt); }, std::move(services));
         made->finishHandsFree = [this, raw = made.get()] {

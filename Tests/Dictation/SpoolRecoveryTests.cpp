@@ -8,8 +8,8 @@
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Dictation/DictionaryProcessor.hpp"
 #include "Support/FakeDictationArchive.hpp"
-#include "Support/FakeTranscriptProcessor.hpp"
 #include "Support/FakeTranscriber.hpp"
+#include "Support/FakeTranscriptProcessor.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/NamedPipe.hpp"
@@ -49,13 +49,9 @@ protected:
         int saved = -1;
         std::vector<std::shared_ptr<TranscriptProcessor>> processors{std::make_shared<DictionaryProcessor>(store)};
         processors.insert(processors.end(), after.begin(), after.end());
-        recoverSpooledDictations({AudioSpool::leftovers(spool),
-                                  transcriber,
-                                  std::move(processors),
-                                  archive,
-                                  TranscriptionContext{},
-                                  queue},
-                                 [&](int count) { saved = count; });
+        recoverSpooledDictations(
+            {AudioSpool::leftovers(spool), transcriber, std::move(processors), archive, TranscriptionContext{}, queue},
+            [&](int count) { saved = count; });
         queue.runPending();
         return saved;
     }

@@ -20,8 +20,7 @@ namespace tovrin {
 // week?" until the fake agent shows it was reached by writing `asked`. `onPage` looks at the
 // page before the question is asked.
 inline void askTheSuggestedQuestion(BackgroundProcess& daemon, const ChildProcess::Environment& environment,
-                                    const std::filesystem::path& asked,
-                                    const std::function<void()>& onPage = {}) {
+                                    const std::filesystem::path& asked, const std::function<void()>& onPage = {}) {
     using DictationDesktop::waitFor;
     using namespace std::chrono_literals;
     const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);

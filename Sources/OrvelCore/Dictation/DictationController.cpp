@@ -505,7 +505,7 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
 }
 
 std::optional<std::filesystem::path> DictationController::spoolSamples(const std::vector<float>& samples,
-                                                                      bool secureField) {
+                                                                       bool secureField) {
     if (!m_capture.spoolFolder) return std::nullopt;
     std::unique_ptr<AudioSpool> spool = AudioSpool::create(*m_capture.spoolFolder, m_services.clock.now(), secureField);
     if (!spool) return std::nullopt;
