@@ -22,11 +22,16 @@ std::vector<std::string> ids(const std::vector<RecordingInfo>& records) {
     return result;
 }
 
-TEST(AskPage, theCountLineCountsTranscribedRecordings) {
+TEST(AskPage, theCountLineCountsTheTranscribedRecordingsAQuestionReads) {
+    RecordingInfo password = recording("p");
+    password.kind = RecordingInfo::Kind::voiceNote;
+    password.secureField = true; // its words never reach an engine, so Ask never reads it
     EXPECT_EQ(AskPage::countLine({}), "Answers from 0 transcribed recordings");
     EXPECT_EQ(AskPage::countLine({recording("a"), recording("b", RecordingInfo::Stage::running)}),
               "Answers from 1 transcribed recording");
     EXPECT_EQ(AskPage::countLine({recording("a"), recording("b")}), "Answers from 2 transcribed recordings");
+    EXPECT_EQ(AskPage::countLine({recording("a"), password, recording("b")}), "Answers from 2 transcribed recordings");
+    EXPECT_EQ(AskPage::countLine({password}), "Answers from 0 transcribed recordings");
 }
 
 TEST(AskPage, fixedSuggestionsStandInUntilThereAreQuestions) {

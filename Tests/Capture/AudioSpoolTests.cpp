@@ -129,6 +129,39 @@ TEST(AudioSpool, readsTheDateOutOfAName) {
     }
 }
 
+// A password field's spool says so in its name, which the date, the listing and the
+// recovery's attempt count read as before.
+TEST(AudioSpool, aPasswordFieldsSpoolIsMarkedInItsName) {
+    TemporaryFolder folder;
+    const Date date = Date(std::chrono::milliseconds(1700000000123LL));
+    auto spool = AudioSpool::create(folder.path(), date, true);
+    ASSERT_TRUE(spool);
+    spool->flush();
+    const std::string name = spool->url().filename().string();
+    EXPECT_TRUE(name.starts_with("dictation-1700000000123-")) << name;
+    EXPECT_TRUE(name.ends_with("-secure.f32")) << name;
+    EXPECT_EQ(AudioSpool::date(spool->url()), date);
+    EXPECT_EQ(AudioSpool::leftovers(folder.path()), std::vector<fs::path>{spool->url()});
+
+    const std::pair<const char*, bool> cases[] = {
+        {"dictation-1700000000123-ABCDEF12-secure.f32", true},
+        {"dictation-1700000000123-ABCDEF12-secure-a2.f32", true}, // after two attempts of the recovery
+        {"dictation-1700000000123-ABCDEF12.f32", false},
+        {"dictation-1700000000123-ABCDEF12-a2.f32", false},
+        {"dictation-secure.f32", false},
+        {"dictation-1-secure.f32", false}, // the tag's place
+        {"recording-1-ABCDEF12-secure.f32", false},
+    };
+    for (const auto& [file, secure] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(AudioSpool::isSecureField(fs::path("/spool") / file), secure);
+    }
+    auto plain = AudioSpool::create(folder.path(), date);
+    ASSERT_TRUE(plain);
+    plain->flush();
+    EXPECT_FALSE(AudioSpool::isSecureField(plain->url()));
+}
+
 TEST(AudioSpool, aFileInThePlaceOfTheFolderGivesNoSpoolAndLeavesNothing) {
     TemporaryFolder folder;
     writeBytes(folder / "dictation-spool", 3);

@@ -14,6 +14,7 @@
 #include "Support/FakeDictationArchive.hpp"
 #include "Support/FakePasteboard.hpp"
 #include "Support/FakeTranscriber.hpp"
+#include "Support/FakeTranscriptProcessor.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -25,22 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using Events = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-// A processor that marks the text it saw, so the order of processors shows.
-class MarkingProcessor final : public TranscriptProcessor {
-public:
-    explicit MarkingProcessor(std::string mark)
-        : m_mark(std::move(mark)) {}
-    void process(Transcript transcript, Completion<Transcript> completion) override {
-        if (!transcript.text.empty() && transcript.text.find_first_not_of(" \n") != std::string::npos) {
-            transcript.text += m_mark;
-        }
-        completion(Result<Transcript>::success(std::move(transcript)));
-    }
-
-private:
-    std::string m_mark;
-};
 
 std::vector<float> stereo(double seconds, float value) {
     return std::vector<float>(static_cast<std::size_t>(48000 * seconds) * 2, value);
@@ -94,9 +79,7 @@ protected:
                                                    return [this] { awake -= 1; };
                                                }};
         auto made = std::make_unique<DictationController>(
-            capture, transcriber,
-            std::vector<std::shared_ptr<TranscriptProcessor>>{std::make_shared<MarkingProcessor>("1"),
-                                                              std::make_shared<MarkingProcessor>("2")},
+            capture, transcriber, std::vector<std::shared_ptr<TranscriptProcessor>>{onDevice, offDevice},
             std::vector<DictationObserver*>{&observer}, dumpWav, delivery, withArchive,
             [] { return TranscriptionContext(std::string("en"), std::nullopt); }, std::move(services));
         made->finishHandsFree = [this, raw = made.get()] {
@@ -149,6 +132,9 @@ protected:
     FakeAudioResamplerFactory resamplers;
     AudioCapture capture{CaptureMode::hal, AudioCapture::Services{source, inputs, permissions, resamplers, queue}};
     std::shared_ptr<FakeTranscriber> transcriber = std::make_shared<FakeTranscriber>();
+    // The dictionary's replacements stay on the computer; the clean-up sends the text to an engine.
+    std::shared_ptr<FakeTranscriptProcessor> onDevice = std::make_shared<FakeTranscriptProcessor>("1", false);
+    std::shared_ptr<FakeTranscriptProcessor> offDevice = std::make_shared<FakeTranscriptProcessor>("2", true);
     FakePasteboard pasteboard;
     FakeKeyboardSynthesis keys{&pasteboard};
     PasteboardSession session{pasteboard, keys, queue};
@@ -531,6 +517,99 @@ TEST_F(DictationControllerTest, nothingEditableFocusedTargetsAVoiceNote) {
     EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::savedAsNote());
     EXPECT_EQ(observer.results.back().noteID, "note-1");
     EXPECT_TRUE(log.contains("  kept: saved to My dictations \u00B7 nothing focused"));
+}
+
+// The key goes down over a password field: the spool says so from its first sample, the text
+// passes only the steps that keep it on the computer, and it is kept marked.
+TEST_F(DictationControllerTest, aPasswordFieldsWordsNeverPassAStepThatSendsThemOffTheComputer) {
+    current.isSecure = true;
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    const auto spooled = AudioSpool::leftovers(spoolFolder);
+    ASSERT_EQ(spooled.size(), 1u);
+    EXPECT_TRUE(AudioSpool::isSecureField(spooled[0])) << spooled[0];
+    controller().release();
+    waitForTranscription(1);
+    transcriber->succeed(0, "hunter2");
+    queue.runPending();
+
+    EXPECT_EQ(onDevice->seen, std::vector<std::string>{"hunter2"});
+    EXPECT_TRUE(offDevice->seen.empty()) << "the clean-up was given " << offDevice->seen.front();
+    EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::secureField));
+    ASSERT_EQ(archive.kept.size(), 1u);
+    EXPECT_EQ(archive.kept[0].text, "hunter21");
+    EXPECT_EQ(archive.kept[0].reason, SaveReason::secureField);
+    EXPECT_TRUE(keys.received.empty());
+    EXPECT_EQ(spoolCount(spoolFolder), 0u);
+
+    // The microphone started early, on the armed key, marks its spool the same way.
+    controller().arm();
+    queue.advanceBy(150ms);
+    ASSERT_TRUE(poll([&] { return source.openStreamCount() == 1 && spoolCount(spoolFolder) == 1; }));
+    EXPECT_TRUE(AudioSpool::isSecureField(AudioSpool::leftovers(spoolFolder).front()));
+    controller().cancel();
+    EXPECT_TRUE(poll([&] { return spoolCount(spoolFolder) == 0; }));
+
+    // Elsewhere the clean-up still runs.
+    current.isSecure = false;
+    dictate(0.5);
+    waitForTranscription(2);
+    transcriber->succeed(1, "hello");
+    queue.runPending();
+    EXPECT_EQ(offDevice->seen, std::vector<std::string>{"hello1"});
+    ASSERT_TRUE(archive.kept.back().spool);
+    EXPECT_FALSE(AudioSpool::isSecureField(*archive.kept.back().spool));
+}
+
+// Whatever else keeps a password field's words from the field, they stay marked as its.
+TEST_F(DictationControllerTest, aPasswordFieldsDictationStoppedForAnotherReasonKeepsItsMark) {
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"the screen locked while recording", [&] { controller().interrupt(SaveReason::screenLocked); }},
+        {"the computer went to sleep", [&] { controller().interrupt(SaveReason::asleep); }},
+        {"the microphone went", [&] { source.changeRoute(); }},
+        {"locked at delivery", [&] { locked = true; }},
+    };
+    current.isSecure = true;
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].first);
+        locked = false;
+        controller().press();
+        ASSERT_TRUE(waitForStream());
+        source.deliver(stereo(0.5, 0.3f), queue.uptime());
+        cases[index].second();
+        controller().release();
+        waitForTranscription(index + 1);
+        transcriber->succeed(index, "hunter2");
+        queue.runPending();
+        EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::secureField));
+        EXPECT_EQ(archive.kept.back().reason, SaveReason::secureField);
+        EXPECT_TRUE(poll([&] { return source.openStreamCount() == 0; }));
+    }
+    EXPECT_TRUE(offDevice->seen.empty());
+}
+
+// A password field's dictation whose transcription failed waits for the next launch in a
+// spool file that still says whose words they are, also when the capture had none.
+TEST_F(DictationControllerTest, aPasswordFieldsFailedTranscriptionKeepsAMarkedSpool) {
+    current.isSecure = true;
+    for (const bool capturedWithSpool : {true, false}) {
+        SCOPED_TRACE(capturedWithSpool ? "the capture's spool" : "a spool written after the failure");
+        if (!capturedWithSpool) capture.spoolFolder.reset();
+        const std::size_t index = transcriber->count();
+        dictate(0.5);
+        waitForTranscription(index + 1);
+        capture.spoolFolder = spoolFolder;
+        transcriber->fail(index, std::make_exception_ptr(std::runtime_error("engine crashed")));
+        queue.runPending();
+        const auto left = AudioSpool::leftovers(spoolFolder);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(AudioSpool::isSecureField(left[0])) << left[0];
+        EXPECT_EQ(AudioSpool::samples(left[0]).size(), 8000u);
+        fs::remove(left[0]);
+    }
+    EXPECT_TRUE(onDevice->seen.empty());
+    EXPECT_TRUE(offDevice->seen.empty());
 }
 
 } // namespace

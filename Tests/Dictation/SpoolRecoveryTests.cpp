@@ -9,6 +9,7 @@
 #include "OrvelCore/Dictation/DictionaryProcessor.hpp"
 #include "Support/FakeDictationArchive.hpp"
 #include "Support/FakeTranscriber.hpp"
+#include "Support/FakeTranscriptProcessor.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/NamedPipe.hpp"
@@ -44,15 +45,13 @@ protected:
         return file;
     }
 
-    int recover() {
+    int recover(std::vector<std::shared_ptr<TranscriptProcessor>> after = {}) {
         int saved = -1;
-        recoverSpooledDictations({AudioSpool::leftovers(spool),
-                                  transcriber,
-                                  {std::make_shared<DictionaryProcessor>(store)},
-                                  archive,
-                                  TranscriptionContext{},
-                                  queue},
-                                 [&](int count) { saved = count; });
+        std::vector<std::shared_ptr<TranscriptProcessor>> processors{std::make_shared<DictionaryProcessor>(store)};
+        processors.insert(processors.end(), after.begin(), after.end());
+        recoverSpooledDictations(
+            {AudioSpool::leftovers(spool), transcriber, std::move(processors), archive, TranscriptionContext{}, queue},
+            [&](int count) { saved = count; });
         queue.runPending();
         return saved;
     }
@@ -120,6 +119,29 @@ TEST_F(SpoolRecoveryTest, keepsARecoveredVoiceNoteDatedByItsFileWithTheDictionar
     EXPECT_EQ(kept.samples.size(), 24000u);
     EXPECT_TRUE(log.contains("recovery: saved to My dictations \u00B7 1.5s audio \u00B7 18 chars \u00B7 voice note"));
     EXPECT_TRUE(names().empty());
+}
+
+// A password field's spool comes back as its dictation would have been kept: marked, with the
+// dictionary applied and no step that sends the words off the computer.
+TEST_F(SpoolRecoveryTest, aPasswordFieldsSpoolIsKeptMarkedAndNeverLeavesTheComputer) {
+    write("dictation-1700000000000-AAAAAAAA-secure.f32", 24000);
+    answers = {{24000, "cube secret"}};
+    const auto engine = std::make_shared<FakeTranscriptProcessor>("!", true);
+    EXPECT_EQ(recover({engine}), 1);
+    ASSERT_EQ(archive.kept.size(), 1u);
+    EXPECT_EQ(archive.kept[0].text, "Kubernetes secret");
+    EXPECT_EQ(archive.kept[0].kept, FinishedDictation::Kept::voiceNote);
+    EXPECT_EQ(archive.kept[0].reason, SaveReason::secureField);
+    EXPECT_EQ(archive.kept[0].date, Date(std::chrono::milliseconds(1700000000000)));
+    EXPECT_TRUE(engine->seen.empty()) << "the engine was given " << engine->seen.front();
+    EXPECT_TRUE(names().empty());
+
+    // Also on a later launch, after attempts that did not finish.
+    write("dictation-1800000000000-BBBBBBBB-secure-a2.f32", 16000);
+    answers = {{16000, "again"}};
+    EXPECT_EQ(recover({engine}), 1);
+    EXPECT_EQ(archive.kept.back().reason, SaveReason::secureField);
+    EXPECT_TRUE(engine->seen.empty());
 }
 
 TEST_F(SpoolRecoveryTest, aFileWithoutADateIsKeptWithTheCurrentDateAndAFailedNoteIsHistoryOnly) {

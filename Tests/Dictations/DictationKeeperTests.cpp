@@ -176,6 +176,25 @@ TEST_F(DictationKeeperTest, aVoiceNoteThatCannotBeSavedGoesToTheClipboard) {
     EXPECT_EQ(entries[0].audioFile, entries[0].id + ".m4a");
 }
 
+// The words meant for a password field are written once, into their note's transcript; the
+// history's entry is marked and points at the note.
+TEST_F(DictationKeeperTest, aPasswordFieldsWordsStayInTheirNoteOnly) {
+    settings.keepDictationAudio = true;
+    auto secret = dictation("hunter2", Kept::voiceNote);
+    secret.reason = SaveReason::secureField;
+    const auto noteID = keeper->keep(secret);
+    ASSERT_TRUE(noteID);
+    finishEncodings();
+    const auto entries = history.load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].reason, SaveReason::secureField);
+    EXPECT_EQ(entries[0].noteID, noteID);
+    EXPECT_EQ(entries[0].text, "");
+    EXPECT_EQ(readFile(history.file()).value_or("").find("hunter2"), std::string::npos) << *readFile(history.file());
+    EXPECT_NE(readFile(folder / "recordings" / *noteID / "transcript.md").value_or("").find("hunter2"),
+              std::string::npos);
+}
+
 TEST_F(DictationKeeperTest, anUnreadableHistoryIsSetAsideBeforeTheNewEntryReplacesIt) {
     fs::create_directories(history.file().parent_path());
     std::ofstream(history.file()) << "[{\"text\": 5}]";

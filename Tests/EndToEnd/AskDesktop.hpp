@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
@@ -16,9 +17,10 @@
 namespace tovrin {
 
 // Opens the recordings window on its Ask page and asks the suggested "What tasks came up this
-// week?" until the fake agent shows it was reached by writing `asked`.
+// week?" until the fake agent shows it was reached by writing `asked`. `onPage` looks at the
+// page before the question is asked.
 inline void askTheSuggestedQuestion(BackgroundProcess& daemon, const ChildProcess::Environment& environment,
-                                    const std::filesystem::path& asked) {
+                                    const std::filesystem::path& asked, const std::function<void()>& onPage = {}) {
     using DictationDesktop::waitFor;
     using namespace std::chrono_literals;
     const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
@@ -35,6 +37,7 @@ inline void askTheSuggestedQuestion(BackgroundProcess& daemon, const ChildProces
     // The page brings its suggested questions up to date first and then lays its rows out
     // again: a press that lands on a row on its way out is tried again.
     ASSERT_TRUE(daemon.waitForError("ask: no engine wrote questions")) << daemon.error();
+    if (onPage) onPage();
     bool sent = false;
     for (int attempt = 0; attempt < 3 && !sent; ++attempt) {
         ASSERT_TRUE(waitFor([] { return pressButton("What tasks came up this week?"); }, 10s))

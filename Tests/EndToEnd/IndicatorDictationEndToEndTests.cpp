@@ -20,6 +20,8 @@
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/FakeScreenSaver.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Capture/AudioSpool.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -111,6 +113,52 @@ xcb_window_t visibleWindow(const std::string& name) {
     const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", name}, {}, 10s);
     const auto line = found.output.substr(0, found.output.find('\n'));
     return line.empty() ? 0 : static_cast<xcb_window_t>(std::stoul(line));
+}
+
+// A transcribed recording of the morning, so that there is something to ask about.
+void addTheDesignReview(const RecordingLibrary& library) {
+    RecordingInfo review = library.create(std::chrono::system_clock::now() - 2h, RecordingInfo::Kind::screen);
+    review.title = "Design review";
+    review.duration = 600;
+    review.transcript = RecordingInfo::Stage::done;
+    review.summary = RecordingInfo::Stage::done;
+    library.save(review);
+    writeFileAtomically(library.file(review.id, "transcript.md"), "**[00:10]** **Me:** The deck is late\n");
+    writeFileAtomically(library.file(review.id, "summary.md"), "## Summary\n\nThe deck is late.\n");
+}
+
+// The Ask page counts the one recording a question reads: the design review, not the note of
+// a password field.
+void countsOnlyTheDesignReview() {
+    EXPECT_TRUE(waitFor([] {
+        AtspiAccessible* count = findNameHolding("Answers from 1 transcribed recording");
+        if (count) g_object_unref(count);
+        return count != nullptr;
+    }, 5s)) << describeDesktop();
+}
+
+// A signed-in claude that keeps every input and argument it is given in `given`, and answers
+// only the question, which it also writes to `asked`.
+void writeTheStandInClaude(const std::filesystem::path& home, const std::filesystem::path& given,
+                           const std::filesystem::path& asked) {
+    writeToolScript(home / ".local" / "bin" / "claude",
+                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
+                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                    "input=$(cat; echo .)\n"
+                    "printf '%s\\n' \"$@\" \"${input%.}\" >> " + shellQuoted(given.string()) + "\n"
+                    "case $input in *'QUESTION: '*) printf '%s' \"${input%.}\" > " + shellQuoted(asked.string()) +
+                        "; printf '%s\\n' 'Nothing came up.';; esac\n");
+}
+
+// A codex that keeps every text it is given to clean up (a run of "codex exec") in `given` and
+// answers with the text on one line; the daemon's other questions to it get no answer.
+void writeTheStandInCodex(const std::filesystem::path& home, const std::filesystem::path& given) {
+    writeToolScript(home / ".local" / "bin" / "codex",
+                    "if [ \"$1\" != exec ]; then exit 1; fi\n"
+                    "input=$(cat; echo .)\n"
+                    "printf '%s\\n' \"${input%.}\" >> " + shellQuoted(given.string()) + "\n"
+                    "text=$(printf '%s' \"${input%.}\" | tr -d '\\n\"\\\\')\n"
+                    "printf '{\"text\": \"%s\"}' \"$text\"\n");
 }
 
 class DictationPillThroughTheDaemon : public TrayDaemonTest {
@@ -298,27 +346,11 @@ TEST_F(DictationPillThroughTheDaemon, aPasswordFieldsWordsAreCopiedConcealedAndN
     writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
                         R"({"recording": {"microphoneID": ")" + devices->microphone() +
                             R"(", "liveTranscription": "off", "summary": "claude"}, "onboarding": {"completed": true}})");
-    // A transcribed recording of the morning, so that there is something to ask about.
     const RecordingLibrary library{home / "Videos" / "Tovrin"};
-    RecordingInfo review = library.create(std::chrono::system_clock::now() - 2h, RecordingInfo::Kind::screen);
-    review.title = "Design review";
-    review.duration = 600;
-    review.transcript = RecordingInfo::Stage::done;
-    review.summary = RecordingInfo::Stage::done;
-    library.save(review);
-    writeFileAtomically(library.file(review.id, "transcript.md"), "**[00:10]** **Me:** The deck is late\n");
-    writeFileAtomically(library.file(review.id, "summary.md"), "## Summary\n\nThe deck is late.\n");
-    // A signed-in claude that keeps every input and argument it is given, and answers only the
-    // question.
+    addTheDesignReview(library);
     const auto given = folder / "engine-input";
     const auto asked = folder / "asked";
-    writeToolScript(home / ".local" / "bin" / "claude",
-                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
-                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
-                    "input=$(cat; echo .)\n"
-                    "printf '%s\\n' \"$@\" \"${input%.}\" >> " + shellQuoted(given.string()) + "\n"
-                    "case $input in *'QUESTION: '*) printf '%s' \"${input%.}\" > " + shellQuoted(asked.string()) +
-                        "; printf '%s\\n' 'Nothing came up.';; esac\n");
+    writeTheStandInClaude(home, given, asked);
 
     DictationDesktop::TestWindow window("password");
     ASSERT_TRUE(window.waitUntilReady());
@@ -350,12 +382,129 @@ TEST_F(DictationPillThroughTheDaemon, aPasswordFieldsWordsAreCopiedConcealedAndN
     EXPECT_EQ(note->title, "Password field: not pasted");
     EXPECT_EQ(readFile(library.file(note->id, "recording.json"))->find("dog"), std::string::npos);
     EXPECT_NE(readFile(library.file(note->id, "transcript.md"))->find("dog"), std::string::npos);
+    const auto historyFile = home / ".local" / "share" / "tovrin" / "dictations.json";
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(historyFile); }, 10s));
+    EXPECT_EQ(readFile(historyFile).value_or("").find("dog"), std::string::npos) << *readFile(historyFile);
 
-    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, asked));
+    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, asked, countsOnlyTheDesignReview));
     const std::string input = readFile(given).value_or("");
     EXPECT_NE(input.find("The deck is late"), std::string::npos) << input;
     EXPECT_EQ(input.find("dog"), std::string::npos) << "a password field's words reached the engine\n" << input;
     EXPECT_EQ(input.find("Password field"), std::string::npos) << input;
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// With the Codex clean-up on, a dictation into a password field still never reaches it: the
+// field is known when the key goes down.
+TEST_F(DictationPillThroughTheDaemon, aPasswordFieldsWordsNeverGoToTheCodexCleanUp) {
+    const auto home = folder / "home";
+    writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                        R"({"recording": {"microphoneID": ")" + devices->microphone() +
+                            R"(", "liveTranscription": "off"}, "cleanup": {"mode": "codex"},)"
+                            R"( "onboarding": {"completed": true}})");
+    const auto cleaned = folder / "cleanup-input";
+    writeTheStandInCodex(home, cleaned);
+
+    DictationDesktop::TestWindow window("password");
+    ASSERT_TRUE(window.waitUntilReady());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 300ms);
+    speakAndRelease(keyboard);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations \u00B7 secure field", 30s)) << daemon.error();
+    EXPECT_EQ(window.report()->password, "") << "nothing typed into the field";
+    EXPECT_FALSE(std::filesystem::exists(cleaned))
+        << "the clean-up was given a password field's words: " << readFile(cleaned).value_or("");
+
+    // The note keeps the words as dictated, behind the mask.
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    const auto notes = library.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].secureField);
+    EXPECT_NE(readFile(library.file(notes[0].id, "transcript.md")).value_or("").find("dog"), std::string::npos);
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// The daemon is killed while the key is held over a password field. The next start brings
+// the dictation back as the password field's note it would have been: marked and masked, its
+// history entry marked, and neither the clean-up nor a question on the Ask page is given it.
+TEST_F(DictationPillThroughTheDaemon, aPasswordDictationCutShortByACrashComesBackMarked) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    const auto home = folder / "home";
+    writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                        R"({"recording": {"microphoneID": ")" + devices->microphone() +
+                            R"(", "liveTranscription": "off", "summary": "claude"}, "cleanup": {"mode": "codex"},)"
+                            R"( "onboarding": {"completed": true}})");
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    addTheDesignReview(library);
+    const auto given = folder / "engine-input";
+    const auto asked = folder / "asked";
+    writeTheStandInClaude(home, given, asked);
+    const auto cleaned = folder / "cleanup-input";
+    writeTheStandInCodex(home, cleaned);
+    const auto support = home / ".local" / "share" / "tovrin";
+    const auto spoolFolder = support / "dictation-spool";
+
+    DictationDesktop::TestWindow window("password");
+    ASSERT_TRUE(window.waitUntilReady());
+    {
+        BackgroundProcess crashing(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(crashing.waitForError("listening on right Ctrl hold", 60s)) << crashing.error();
+        DictationDesktop::Keyboard keyboard;
+        keyboard.press(XK_Control_R);
+        devices->play(speech.file);
+        // A second of audio is on disk once the spool wrote its first chunk.
+        const bool spooled = waitFor([&] {
+            const auto files = AudioSpool::leftovers(spoolFolder);
+            std::error_code error;
+            return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes;
+        }, 10s);
+        crashing.signal(SIGKILL);
+        crashing.wait(20s);
+        keyboard.release(XK_Control_R);
+        ASSERT_TRUE(spooled) << "nothing reached the spool\n" << crashing.error();
+    }
+    ASSERT_EQ(library.all().size(), 1u) << "a note before the next start";
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("recovery: 1 dictation(s) left on disk")) << daemon.error();
+    ASSERT_TRUE(daemon.waitForError("recovery: saved to My dictations", 60s)) << daemon.error();
+    EXPECT_TRUE(AudioSpool::leftovers(spoolFolder).empty());
+
+    std::optional<RecordingInfo> note;
+    for (const RecordingInfo& record : library.all())
+        if (record.kind == RecordingInfo::Kind::voiceNote) note = record;
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->secureField);
+    EXPECT_EQ(note->title, "Password field: not pasted");
+    EXPECT_EQ(readFile(library.file(note->id, "recording.json"))->find("dog"), std::string::npos);
+    EXPECT_NE(readFile(library.file(note->id, "transcript.md")).value_or("").find("dog"), std::string::npos);
+    const DictationHistory history(support / "dictations.json", support / "dictation-audio",
+                                   [] { return HistoryRetention::forever; });
+    std::vector<DictationHistory::Entry> entries;
+    EXPECT_TRUE(waitFor([&] { return (entries = history.load()).size() == 1; }, 10s))
+        << readFile(support / "dictations.json").value_or("no history");
+    if (!entries.empty()) {
+        EXPECT_EQ(entries[0].reason, SaveReason::secureField);
+        EXPECT_EQ(entries[0].noteID, note->id);
+    }
+    EXPECT_EQ(readFile(support / "dictations.json").value_or("").find("dog"), std::string::npos)
+        << "a password field's words in the history";
+    EXPECT_FALSE(std::filesystem::exists(cleaned))
+        << "the clean-up was given a password field's words: " << readFile(cleaned).value_or("");
+
+    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, asked, countsOnlyTheDesignReview));
+    const std::string input = readFile(given).value_or("");
+    EXPECT_NE(input.find("The deck is late"), std::string::npos) << input;
+    EXPECT_EQ(input.find("dog"), std::string::npos) << "a password field's words reached the engine\n" << input;
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

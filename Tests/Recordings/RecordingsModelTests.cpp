@@ -694,6 +694,25 @@ TEST_F(RecordingsDictationsTest, attachingTheHistoryGivesAskAndTheSuggestionsIts
         << "the suggestions read the history as it is kept and leave secrets out themselves";
 }
 
+// The history keeps a password field's words in their note only: the listed entry takes them
+// from there, so its row can copy them.
+TEST_F(RecordingsDictationsTest, aPasswordFieldsEntryTakesItsWordsFromItsNote) {
+    addRecording("secret", [&](RecordingInfo& r) {
+        r.kind = RecordingInfo::Kind::voiceNote;
+        r.secureField = true;
+    });
+    writeFile("secret", "transcript.md", "# Password field: not pasted\n**[00:00]** hunter2\n");
+    auto entry = dictation("d1", base - 1min, "secret");
+    entry.reason = SaveReason::secureField;
+    entry.text = "";
+    ASSERT_TRUE(history.save({entry}));
+    model.reload();
+    ASSERT_EQ(ids(model.dictations), std::vector<std::string>{"d1"});
+    EXPECT_EQ(model.dictations[0].text, "hunter2");
+    EXPECT_EQ(model.dictations[0].reason, SaveReason::secureField);
+    EXPECT_EQ(history.load()[0].text, "") << "never written back";
+}
+
 TEST_F(RecordingsDictationsTest, aPasswordFieldsVoiceNoteWithoutAnEntryIsListedMasked) {
     RecordingInfo secret;
     secret.id = "secret";

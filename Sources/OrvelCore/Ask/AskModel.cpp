@@ -91,6 +91,11 @@ void AskModel::replaceTurns(Turn turn) {
     changed.emit();
 }
 
+bool AskModel::reads(const RecordingInfo& record) {
+    // Words dictated into a password field are a secret.
+    return record.transcript == RecordingInfo::Stage::done && !record.secureField;
+}
+
 std::string AskModel::sourcesBlock(const std::vector<Source>& sources) {
     RecordingsBlock block;
     for (const Source& source : sources) {
@@ -129,9 +134,7 @@ void AskModel::ask(std::optional<std::string> question, std::optional<std::strin
     // Own recordings: every transcribed one is numbered, but files are read only while the
     // input has room for them.
     for (const RecordingInfo& record : m_library.all()) {
-        if (record.transcript != RecordingInfo::Stage::done || (scope && record.id != *scope)) continue;
-        // Words dictated into a password field are a secret: they never reach an engine.
-        if (record.secureField) continue;
+        if (!reads(record) || (scope && record.id != *scope)) continue;
         turn.sources.push_back(OpenRecording::mine(record.id));
         Source source{.id = OpenRecording::mine(record.id), .title = record.displayTitle(), .date = record.createdAt};
         if (!pending->block.full()) {

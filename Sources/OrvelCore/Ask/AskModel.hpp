@@ -85,6 +85,10 @@ public:
     std::function<std::optional<Team>()> team;
     std::function<std::vector<DictationHistory::Entry>()> dictations;
 
+    // Whether a question gives the engine this own recording's words: it is transcribed, and
+    // not a password field's words, which never reach an engine.
+    static bool reads(const RecordingInfo& record);
+
     // "[R<n>] title · date", notes and transcript per recording, each cut to 8000 characters,
     // the whole to 60000; sources after the one that passes the limit are not taken.
     static std::string sourcesBlock(const std::vector<Source>& sources);

@@ -11,8 +11,7 @@
 namespace tovrin::AskPage {
 
 std::string countLine(const std::vector<RecordingInfo>& recordings) {
-    const auto count = std::count_if(recordings.begin(), recordings.end(),
-                                     [](const RecordingInfo& record) { return record.transcript == RecordingInfo::Stage::done; });
+    const auto count = std::count_if(recordings.begin(), recordings.end(), &AskModel::reads);
     if (count == 1) return localized("Answers from 1 transcribed recording");
     return localizedFormat("Answers from %d transcribed recordings", {std::to_string(count)});
 }

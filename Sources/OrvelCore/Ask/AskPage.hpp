@@ -15,7 +15,7 @@
 namespace tovrin::AskPage {
 
 // "Answers from 1 transcribed recording" or "Answers from %d transcribed recordings" for the
-// library's recordings whose transcript is done.
+// library's recordings that a question reads (`AskModel::reads`).
 std::string countLine(const std::vector<RecordingInfo>& recordings);
 
 // The suggested questions, or three fixed ones while there are none.

@@ -111,7 +111,7 @@ void AudioCapture::holdStandby() {
     }
 }
 
-void AudioCapture::start(int token) {
+void AudioCapture::start(int token, bool secureField) {
     if (m_running) return;
 
     const auto mics = m_services.inputs.microphones();
@@ -124,7 +124,7 @@ void AudioCapture::start(int token) {
         if (mic.uid == pick->uid) device = mic.id;
     }
 
-    m_spool = spoolFolder ? AudioSpool::create(*spoolFolder, m_services.clock.now()) : nullptr;
+    m_spool = spoolFolder ? AudioSpool::create(*spoolFolder, m_services.clock.now(), secureField) : nullptr;
     m_buffer.begin(m_services.clock.uptime());
     m_routeChanged = false;
     m_conversion = std::make_unique<Conversion>(Conversion{m_services.resamplers, m_buffer, m_spool.get(), nullptr});
@@ -159,11 +159,11 @@ void AudioCapture::start(int token) {
     m_running = true;
 }
 
-bool AudioCapture::startEarly(int token) {
+bool AudioCapture::startEarly(int token, bool secureField) {
     if (m_running) return false;
     if (!MicrophoneAccess(m_services.permissions).isAuthorized()) return false;
     try {
-        start(token);
+        start(token, secureField);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -59,15 +59,16 @@ public:
     AudioDeviceID device = 0; // the input device; 0 is none
 
     // Picks the microphone (the preferred uid, else the system default, with fallbacks), opens
-    // it and starts filling the buffer and a new spool. Does nothing while a capture runs.
-    // Throws AudioCaptureError when no microphone can be used.
-    void start(int token);
+    // it and starts filling the buffer and a new spool, marked as a password field's when
+    // `secureField`. Does nothing while a capture runs. Throws AudioCaptureError when no
+    // microphone can be used.
+    void start(int token, bool secureField = false);
 
     // Starts as `start` does, but only when no capture runs and microphone access is granted;
     // answers whether it started (errors are dropped). On Linux opening a microphone switches
     // no headset profile and wakes no phone, so every kind of input starts early: the time a
     // suspended device takes to wake up then falls inside the key's hold time.
-    bool startEarly(int token);
+    bool startEarly(int token, bool secureField = false);
 
     // Keeps a paused stream on the microphone a start would pick, from now on and across
     // captures (it follows the pick after each capture). A paused stream records nothing and

@@ -30,11 +30,28 @@ std::string randomHexTag() {
     return text;
 }
 
-std::string spoolName(Date date) {
+constexpr std::string_view secureFieldMark = "secure";
+
+std::string spoolName(Date date, bool secureField) {
     const double milliseconds = std::chrono::duration<double, std::milli>(date.time_since_epoch()).count();
     char number[64];
     std::snprintf(number, sizeof number, "%.0f", milliseconds);
-    return std::string("dictation-") + number + "-" + randomHexTag() + ".f32";
+    std::string name = std::string("dictation-") + number + "-" + randomHexTag();
+    if (secureField) name += "-" + std::string(secureFieldMark);
+    return name + ".f32";
+}
+
+// The dash-separated fields of a spool file's name without its extension, empty ones dropped.
+std::vector<std::string> nameFields(const std::filesystem::path& file) {
+    const std::string stem = file.filename().stem().string();
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= stem.size()) {
+        const std::size_t dash = std::min(stem.find('-', start), stem.size());
+        if (dash > start) fields.push_back(stem.substr(start, dash - start));
+        start = dash + 1;
+    }
+    return fields;
 }
 
 bool writeAll(int descriptor, const char* bytes, std::size_t count) {
@@ -61,8 +78,8 @@ void AudioSpool::FileHandle::close() {
     m_descriptor = -1;
 }
 
-std::unique_ptr<AudioSpool> AudioSpool::create(const std::filesystem::path& folder, Date date) {
-    const std::filesystem::path url = folder / spoolName(date);
+std::unique_ptr<AudioSpool> AudioSpool::create(const std::filesystem::path& folder, Date date, bool secureField) {
+    const std::filesystem::path url = folder / spoolName(date, secureField);
     try {
         Paths::prepareDirectory(folder);
         Paths::preparePrivateFile(url);
@@ -157,14 +174,7 @@ std::vector<std::filesystem::path> AudioSpool::leftovers(const std::filesystem::
 }
 
 std::optional<Date> AudioSpool::date(const std::filesystem::path& file) {
-    const std::string stem = file.filename().stem().string();
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start <= stem.size()) {
-        const std::size_t dash = std::min(stem.find('-', start), stem.size());
-        if (dash > start) fields.push_back(stem.substr(start, dash - start));
-        start = dash + 1;
-    }
+    const std::vector<std::string> fields = nameFields(file);
     if (fields.size() < 2 || fields[0] != "dictation") return std::nullopt;
     double milliseconds = 0;
     const std::string& number = fields[1];
@@ -174,6 +184,12 @@ std::optional<Date> AudioSpool::date(const std::filesystem::path& file) {
     if (!std::isfinite(milliseconds) || std::abs(milliseconds) > 9.0e12) return std::nullopt;
     // Whole microseconds keep a whole number of milliseconds exact.
     return Date(std::chrono::microseconds(std::llround(milliseconds * 1000.0)));
+}
+
+bool AudioSpool::isSecureField(const std::filesystem::path& file) {
+    const std::vector<std::string> fields = nameFields(file);
+    if (fields.size() < 4 || fields[0] != "dictation") return false;
+    return std::find(fields.begin() + 3, fields.end(), secureFieldMark) != fields.end();
 }
 
 } // namespace tovrin

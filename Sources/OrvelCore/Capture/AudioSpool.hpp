@@ -23,10 +23,11 @@ namespace tovrin {
 // The file outlives the spool: deleting it is the business of whoever finishes the dictation.
 class AudioSpool {
 public:
-    // Creates the folder (owner-only) and a new empty owner-only file dated `date`. Returns
-    // none, after logging why, when either cannot be made.
+    // Creates the folder (owner-only) and a new empty owner-only file dated `date`, named as a
+    // password field's when `secureField`. Returns none, after logging why, when either cannot
+    // be made.
     static std::unique_ptr<AudioSpool> create(const std::filesystem::path& folder,
-                                              Date date = std::chrono::system_clock::now());
+                                              Date date = std::chrono::system_clock::now(), bool secureField = false);
     ~AudioSpool();
     AudioSpool(const AudioSpool&) = delete;
     AudioSpool& operator=(const AudioSpool&) = delete;
@@ -50,6 +51,10 @@ public:
 
     // The date in a spool file's name, or none.
     static std::optional<Date> date(const std::filesystem::path& file);
+
+    // Whether a spool file's name says its words were meant for a password field (also after
+    // the recovery renamed it to count its attempts).
+    static bool isSecureField(const std::filesystem::path& file);
 
     static constexpr std::size_t handOffBytes = 64000; // one second of audio
     static constexpr int synchronisePeriod = 5;        // every fifth chunk is synchronised to disk

@@ -30,6 +30,9 @@ struct DictationController::Run {
     int generation = 0;
     Seconds releasedAt = 0;
     std::optional<FocusSnapshot> focus;
+    // The key went down over a password field: no step that sends text off this computer
+    // sees the words, and they are kept marked whatever stops them from being pasted.
+    bool secureField = false;
     std::vector<float> samples;
     TranscriptionContext context;
     std::shared_ptr<Transcriber> transcriber;
@@ -109,7 +112,8 @@ void DictationController::arm() {
         }
         if (!m_armed || m_armed->token != token) return;
         // Starts the microphone ahead of the press, for a built-in input only.
-        m_captureQueue.post([capture = &m_capture, token] { capture->startEarly(token); });
+        const bool secureField = m_armed->focus.isSecure;
+        m_captureQueue.post([capture = &m_capture, token, secureField] { capture->startEarly(token, secureField); });
     });
 }
 
@@ -121,9 +125,10 @@ void DictationController::press() {
     FocusSnapshot focus =
         m_armed && m_armed->token == g ? m_armed->focus : (m_services.focus ? m_services.focus() : FocusSnapshot{});
     const std::weak_ptr<void> alive = m_alive;
-    m_captureQueue.post([this, alive, g] {
+    // The spool says from its first sample on whether the words are a password field's.
+    m_captureQueue.post([this, alive, g, secureField = focus.isSecure] {
         try {
-            m_capture.start(g);
+            m_capture.start(g, secureField);
             auto pick = m_capture.inputPick;
             m_services.mainQueue.post([this, alive, pick] {
                 if (!alive.expired()) notePick(pick);
@@ -339,6 +344,7 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
             auto run = std::make_shared<Run>();
             run->generation = g;
             run->releasedAt = releasedAt;
+            run->secureField = focus && focus->isSecure;
             run->focus = std::move(focus);
             run->samples = std::move(captured.samples);
             run->context = m_context ? m_context() : TranscriptionContext{};
@@ -391,11 +397,11 @@ void DictationController::transcribe(std::shared_ptr<Run> run) {
 }
 
 void DictationController::runProcessors(std::shared_ptr<Run> run, std::size_t next, Transcript transcript) {
-    if (next >= m_processors.size() || !m_processors[next]) {
-        if (next < m_processors.size()) {
-            runProcessors(run, next + 1, std::move(transcript));
-            return;
-        }
+    // Words meant for a password field pass only the steps that keep them on this computer.
+    while (next < m_processors.size() &&
+           (!m_processors[next] || (run->secureField && m_processors[next]->sendsTextOffDevice())))
+        ++next;
+    if (next >= m_processors.size()) {
         deliver(run, std::move(transcript));
         return;
     }
@@ -438,6 +444,9 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
             deliveryError = std::current_exception();
         }
     }
+    // Words meant for a password field keep that mark whatever else kept them from the field.
+    if (run->secureField && outcome && outcome->kind == DeliveryOutcome::Kind::saved)
+        outcome = DeliveryOutcome::saved(SaveReason::secureField);
     const Seconds delivered = now();
     m_inFlight -= 1;
     settle();
@@ -495,9 +504,10 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
     each([&](DictationObserver& observer) { observer.dictationFinished(result); });
 }
 
-std::optional<std::filesystem::path> DictationController::spoolSamples(const std::vector<float>& samples) {
+std::optional<std::filesystem::path> DictationController::spoolSamples(const std::vector<float>& samples,
+                                                                       bool secureField) {
     if (!m_capture.spoolFolder) return std::nullopt;
-    std::unique_ptr<AudioSpool> spool = AudioSpool::create(*m_capture.spoolFolder, m_services.clock.now());
+    std::unique_ptr<AudioSpool> spool = AudioSpool::create(*m_capture.spoolFolder, m_services.clock.now(), secureField);
     if (!spool) return std::nullopt;
     spool->append(samples);
     spool->flush();
@@ -508,7 +518,7 @@ std::optional<std::filesystem::path> DictationController::spoolSamples(const std
 void DictationController::transcriptionFailed(std::shared_ptr<Run> run, std::exception_ptr error) {
     const int g = run->generation;
     // Words are never lost: a capture that ran without a spool file gets one now.
-    if (!run->spool) run->spool = spoolSamples(run->samples);
+    if (!run->spool) run->spool = spoolSamples(run->samples, run->secureField);
     Log::info("transcription failed: " + exceptionDescription(error) +
               (run->spool ? "; audio kept for recovery at next launch" : ""));
     m_transcribing.erase(g);

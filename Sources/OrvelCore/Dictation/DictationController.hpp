@@ -133,7 +133,7 @@ private:
     void deliver(std::shared_ptr<Run> run, Transcript transcript);
     void transcriptionFailed(std::shared_ptr<Run> run, std::exception_ptr error);
     void removeSpool(const std::optional<std::filesystem::path>& spool);
-    std::optional<std::filesystem::path> spoolSamples(const std::vector<float>& samples);
+    std::optional<std::filesystem::path> spoolSamples(const std::vector<float>& samples, bool secureField);
     void pollForQuit(Seconds deadline, std::function<void()> done);
 
     AudioCapture& m_capture;

@@ -17,6 +17,7 @@ public:
     // The transcript with the replacements made and no timings.
     void process(Transcript transcript, Completion<Transcript> completion) override;
     Transcript process(const Transcript& transcript);
+    bool sendsTextOffDevice() const override { return false; }
 
     DictionaryStore& store() { return m_store; }
 

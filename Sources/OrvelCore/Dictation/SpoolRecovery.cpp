@@ -82,6 +82,10 @@ struct Recovery : std::enable_shared_from_this<Recovery> {
 
     void process(std::size_t index, Transcript transcript, fs::path file, fs::path original, std::vector<float> samples,
                  double length) {
+        // Words meant for a password field pass only the steps that keep them on this computer.
+        const bool secureField = AudioSpool::isSecureField(original);
+        while (index < inputs.processors.size() && secureField && inputs.processors[index]->sendsTextOffDevice())
+            ++index;
         if (index < inputs.processors.size()) {
             auto self = shared_from_this();
             const Transcript input = transcript;
@@ -111,7 +115,8 @@ struct Recovery : std::enable_shared_from_this<Recovery> {
         dictation.samples = std::move(samples);
         dictation.date = AudioSpool::date(original).value_or(inputs.clock.now());
         dictation.kept = FinishedDictation::Kept::voiceNote;
-        dictation.reason = SaveReason::recovered;
+        // A password field's words come back as they would have been kept: marked, never in clear.
+        dictation.reason = AudioSpool::isSecureField(original) ? SaveReason::secureField : SaveReason::recovered;
         const std::optional<std::string> note = inputs.keeper.keep(dictation);
         char line[160];
         std::snprintf(line, sizeof line, "recovery: saved to My dictations \u00B7 %.1fs audio \u00B7 %zu chars \u00B7 ",

@@ -17,7 +17,9 @@ namespace tovrin {
 
 // Transcribes, at launch, the dictations whose spool files a crash, a forced quit or a failed
 // transcription left behind, one after another and oldest first, and keeps each as a voice
-// note marked recovered, so that no spoken words are lost. Too short or wordless files are
+// note marked recovered, so that no spoken words are lost. A file whose name says its words
+// were meant for a password field is kept as such a dictation is (marked, titled with the mask)
+// and passes no processor that sends text off this computer. Too short or wordless files are
 // deleted. A file is renamed to count its attempt before it is transcribed, so one that makes
 // the transcriber crash the program is set aside (as "<name>.failed") after three tries
 // instead of crashing every launch; a file that cannot be read stays where it is; a recovered

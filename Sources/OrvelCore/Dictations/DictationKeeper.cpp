@@ -54,9 +54,11 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
         return noteID;
     }
 
+    // A password field's words stay in their note's transcript only: the entry points at it.
+    const bool inNoteOnly = noteID && dictation.reason == SaveReason::secureField;
     const Entry entry{.id = newUpperCaseUUID(),
                       .date = dictation.date,
-                      .text = text,
+                      .text = inNoteOnly ? std::string() : text,
                       .kept = dictation.kept,
                       .app = dictation.app,
                       .noteID = noteID,

@@ -19,6 +19,7 @@ public:
 
     // The transcript with the cleaned text and its own timings, or as it came.
     void process(Transcript transcript, Completion<Transcript> completion) override;
+    bool sendsTextOffDevice() const override { return true; }
 
     // On the main thread; the completion runs on the main queue, exactly once.
     void processText(std::string text, std::function<void(std::string)> completion);

@@ -207,8 +207,12 @@ RecordingsModel::mergeVoiceNotes(std::vector<DictationHistory::Entry> entries,
         return entry.kept == FinishedDictation::Kept::voiceNote && entry.noteID && !noteIDs.contains(*entry.noteID);
     });
     std::set<std::string> named;
-    for (const auto& entry : entries) {
-        if (entry.noteID) named.insert(*entry.noteID);
+    for (auto& entry : entries) {
+        if (!entry.noteID) continue;
+        named.insert(*entry.noteID);
+        // A password field's words are kept in their note only; the row copies them from there.
+        if (entry.reason == SaveReason::secureField && entry.text.empty() && noteIDs.contains(*entry.noteID))
+            entry.text = plainTranscriptText(readText(*entry.noteID, "transcript.md").value_or(""));
     }
     for (const auto& note : voiceNotes) {
         if (named.contains(note.id)) continue;

@@ -12,6 +12,9 @@ class TranscriptProcessor {
 public:
     virtual ~TranscriptProcessor() = default;
     virtual void process(Transcript transcript, Completion<Transcript> completion) = 0;
+    // Whether the step may send the text off this computer (to a language-model engine).
+    // Words meant for a password field never pass such a step.
+    virtual bool sendsTextOffDevice() const = 0;
 };
 
 } // namespace tovrin

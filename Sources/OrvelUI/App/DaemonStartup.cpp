@@ -486,6 +486,9 @@ void DaemonStartup::refreshRecentDictations() {
 bool DaemonStartup::copyDictation(const std::string& id) {
     for (const auto& entry : m_history->entries(std::chrono::system_clock::now())) {
         if (entry.id != id) continue;
+        // A password field's words are kept in their note only.
+        if (entry.reason == SaveReason::secureField && entry.noteID && m_keeper)
+            return m_keeper->notes().copyText(*entry.noteID, *m_pasteboard);
         std::vector<PasteboardMarker> markers;
         if (entry.reason == SaveReason::secureField) markers.push_back(PasteboardMarker::concealed);
         m_pasteboard->write(entry.text, markers);
