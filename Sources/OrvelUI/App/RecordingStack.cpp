@@ -366,6 +366,9 @@ struct RecordingStack::Parts {
     CLIProcess::Owner tools;
     EngineHost host;
     UserDefaults defaults; // before the account, which reads it when it restores the session
+    // Before the processor, whose speaker pass asks it for a recording's attendees on its own
+    // thread until the processor goes.
+    EdsLocalCalendars localCalendars{given.mainQueue};
     AccountStore account;
     SummaryEngine::ReadinessCache readiness;
     SummaryEngine::Services engines;
@@ -403,7 +406,6 @@ struct RecordingStack::Parts {
         .scratchParent = ScratchFolder::parentFolder(Paths::processEnvironment, std::filesystem::temp_directory_path())};
     BackgroundEvidenceExports evidence{evidenceTools};
     QtRecordingSourcePicker picker;
-    EdsLocalCalendars localCalendars{given.mainQueue};
     CalendarConnections calendars{CalendarConnections::Services{
         .mainQueue = given.mainQueue,
         .clock = given.clock,
