@@ -144,13 +144,21 @@ TEST_F(LocalCalendarsEndToEnd, theAgendaListsTheWeeksMeetingsAndARecordingGetsIt
     EXPECT_EQ(titles(agenda.meetings()), (std::vector<std::string>{"Design review", "Added later", "Weekly sync"}));
 }
 
-// The peak of this process's resident memory, in KiB.
-long peakResidentKiB() {
-    std::ifstream status("/proc/self/status");
+// The peak of a process's resident memory (this one's by default), in KiB.
+long peakResidentKiB(const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
     return 0;
+}
+
+// A meeting every minute for ever since three days before `now`, with a description of a megabyte.
+std::string everyMinute(TimePoint now) {
+    std::string folded = "DESCRIPTION:";
+    for (std::size_t written = 0; written < 1024 * 1024; written += 70)
+        folded += std::string(written == 0 ? "" : "\n ") + "Dial-in numbers, the agenda and notes of every week sin";
+    return meeting("minutely", "Every minute", now - 3 * 24h, now - 3 * 24h + 30s, "RRULE:FREQ=MINUTELY\n" + folded + "\n");
 }
 
 // Beats on the main queue from a thread of its own every 10 ms and keeps the longest wait of
@@ -192,12 +200,7 @@ private:
 // description of a megabyte. The agenda's refreshes never hold up the main thread, the meeting
 // shows with its next occurrences, and memory stays small.
 TEST_F(LocalCalendarsEndToEnd, aNeverEndingMinutelyEventNeitherHoldsUpTheMainThreadNorSwellsMemory) {
-    std::string folded = "DESCRIPTION:";
-    for (std::size_t written = 0; written < 1024 * 1024; written += 70)
-        folded += std::string(written == 0 ? "" : "\n ") + "Dial-in numbers, the agenda and notes of every week sin";
-    ASSERT_TRUE(store.add(meeting("minutely", "Every minute", now - 3 * 24h, now - 3 * 24h + 30s,
-                                  "RRULE:FREQ=MINUTELY\n" + folded + "\n")))
-        << store.problem();
+    ASSERT_TRUE(store.add(everyMinute(now))) << store.problem();
 
     ManualMainQueue queue;
     queue.setNow(now);
@@ -307,6 +310,46 @@ TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
     }
     EXPECT_EQ(beside, "Design review · now");
     EXPECT_EQ(FakeStatusNotifierWatcher::toolTip(tray), "Tovrin, Design review · now");
+}
+
+// The same event reaching the running program: its tray answers every read at once while the
+// agenda reads the event again, and the program stays small.
+TEST_F(LocalCalendarsEndToEnd, theTrayAnswersAtOnceWhileANeverEndingMinutelyEventIsRead) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    TemporaryFolder folder;
+    const auto environment = daemonEnvironment(folder);
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
+    const std::string tray = watcher.items().front();
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto offered = [&] {
+        FakeStatusNotifierWatcher::aboutToShow(tray);
+        return offersReview(FakeStatusNotifierWatcher::menuLabels(tray));
+    };
+    while (!offered() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(offered()) << "the calendar store did not answer the program";
+
+    // The new event is a change of the calendar, which the agenda reads at once.
+    ASSERT_TRUE(store.add(everyMinute(now))) << store.problem();
+    std::chrono::steady_clock::duration longest{};
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto asked = std::chrono::steady_clock::now();
+        FakeStatusNotifierWatcher::aboutToShow(tray);
+        EXPECT_FALSE(FakeStatusNotifierWatcher::menuLabels(tray).empty());
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+        std::this_thread::sleep_for(50ms);
+    }
+    // Far from the seconds a wait for the store took; loose enough for a loaded machine.
+    EXPECT_LT(longest, 1s) << "a read of the tray's menu waited";
+    const long peakMiB = peakResidentKiB(std::to_string(daemon.pid())) / 1024;
+    EXPECT_LT(peakMiB, 1024) << "the program grew to " << peakMiB << " MiB";
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
 // The recordings window's agenda beside the home, filled from the store, under the desktop's
