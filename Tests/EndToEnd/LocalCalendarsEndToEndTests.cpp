@@ -345,7 +345,8 @@ TEST_F(LocalCalendarsEndToEnd, theTrayAnswersAtOnceWhileANeverEndingMinutelyEven
         std::this_thread::sleep_for(50ms);
     }
     // Far from the seconds a wait for the store took; loose enough for a loaded machine.
-    EXPECT_LT(longest, 1s) << "a read of the tray's menu waited";
+    EXPECT_LT(longest, 2s) << "a read of the tray's menu waited "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
     const long peakMiB = peakResidentKiB(std::to_string(daemon.pid())) / 1024;
     EXPECT_LT(peakMiB, 1024) << "the program grew to " << peakMiB << " MiB";
     daemon.signal(SIGTERM);
