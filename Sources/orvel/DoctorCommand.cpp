@@ -17,9 +17,10 @@ void DoctorCommand::add(CommandTable& table) {
         LinuxDesktopFacilities facilities;
         auto inputs = systemDoctorInputs(facilities, program.queue());
         // Only the doctor waits for the calendar store: its first start can take seconds.
-        inputs.localCalendars = [&program]() -> std::optional<std::size_t> {
+        inputs.localCalendars = [&program]() -> DoctorReport::CalendarStoreFinding {
+            if (!EdsLocalCalendars::sessionBus()) return {.calendars = std::nullopt, .sessionBus = false};
             EdsLocalCalendars calendars(program.queue());
-            return calendars.calendarCount();
+            return {.calendars = calendars.calendarCount()};
         };
         const auto checks = DoctorReport::run(std::nullopt, inputs);
         DoctorReport::print(checks, std::cout);

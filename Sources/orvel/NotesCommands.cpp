@@ -18,11 +18,13 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
 #include "OrvelCore/Notes/SummaryEngineServices.hpp"
 #include "OrvelCore/Processing/LiveNotesWriter.hpp"
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
 #include "Platform/Linux/ClusteringDiarizationEngine.hpp"
+#include "Platform/Linux/EdsLocalCalendars.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
@@ -194,7 +196,19 @@ void addSpeakers(CommandTable& table) {
                       FFmpegMediaReader media;
                       ClusteringDiarizationEngineFactory diarization;
                       WhisperSpeechEngine speech;
-                      const SpeakersCommand::Tools tools{media, diarization, speech, program.text};
+                      // The calendars on this computer name a call's people, as they do for the daemon.
+                      std::optional<EdsLocalCalendars> calendars;
+                      if (!options->tiles) calendars.emplace(program.queue);
+                      const SpeakersCommand::Tools tools{
+                          .media = media,
+                          .diarization = diarization,
+                          .speech = speech,
+                          .text = program.text,
+                          .attendees = [&calendars, &defaults = program.defaults](Date start, double duration) {
+                              // The store's first start may still be under way: wait for it.
+                              calendars->calendarCount();
+                              return LocalCalendarAttendees::names(*calendars, defaults, start, duration);
+                          }};
                       program.print([&](Completion<std::string> done) {
                           if (options->tiles)
                               return TilesCommand::run(program.queue, program.replies.pass(), tools,

@@ -173,22 +173,26 @@ TEST_F(DoctorFixture, startupChecksStopOnAFailureAndCheckTheModel) {
     EXPECT_NO_THROW(StartupChecks::run(std::nullopt, std::nullopt, true, inputs(), out));
 }
 
-TEST_F(DoctorFixture, theCalendarsLineCountsTheCalendarsOrNamesThePackage) {
+TEST_F(DoctorFixture, theCalendarsLineCountsTheCalendarsOrSaysWhatIsMissing) {
     const struct {
         const char* name;
-        std::optional<std::size_t> calendars;
+        DoctorReport::CalendarStoreFinding finding;
         std::string printed;
     } cases[] = {
-        {"three", 3, "✓ calendars: 3 calendars on this computer read\n"},
-        {"one", 1, "✓ calendars: 1 calendar on this computer read\n"},
-        {"no store", std::nullopt,
+        {"three", {.calendars = 3}, "✓ calendars: 3 calendars on this computer read\n"},
+        {"one", {.calendars = 1}, "✓ calendars: 1 calendar on this computer read\n"},
+        {"no store", {.calendars = std::nullopt},
          "! calendars: evolution-data-server is missing or does not start\n"
          "    → install the package evolution-data-server to read the calendars on this computer\n"},
+        {"no session bus", {.calendars = std::nullopt, .sessionBus = false},
+         "! calendars: no session bus to start the calendar store on\n"
+         "    → run tovrin inside a desktop session, whose D-Bus session bus (DBUS_SESSION_BUS_ADDRESS) starts "
+         "evolution-data-server\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto given = inputs();
-        given.localCalendars = [&c] { return c.calendars; };
+        given.localCalendars = [&c] { return c.finding; };
         const auto checks = DoctorReport::run(HotkeyKey::rightControl, given);
         EXPECT_TRUE(DoctorReport::allOK(checks)) << "a computer without calendars still dictates";
         std::ostringstream out;

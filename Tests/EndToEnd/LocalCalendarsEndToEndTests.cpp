@@ -6,7 +6,9 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <ctime>
+#include <fstream>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -14,6 +16,7 @@
 #include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
@@ -25,6 +28,7 @@
 #include "Support/InstalledModel.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/PrivateBus.hpp"
+#include "Support/SpeechFixtures.hpp"
 #include "Support/TestCalendarStore.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
@@ -140,6 +144,135 @@ TEST_F(LocalCalendarsEndToEnd, theAgendaListsTheWeeksMeetingsAndARecordingGetsIt
     EXPECT_EQ(titles(agenda.meetings()), (std::vector<std::string>{"Design review", "Added later", "Weekly sync"}));
 }
 
+// The peak of a process's resident memory (this one's by default), in KiB.
+long peakResidentKiB(const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return 0;
+}
+
+// A meeting every minute for ever since three days before `now`, with a description of a megabyte.
+std::string everyMinute(TimePoint now) {
+    std::string folded = "DESCRIPTION:";
+    for (std::size_t written = 0; written < 1024 * 1024; written += 70)
+        folded += std::string(written == 0 ? "" : "\n ") + "Dial-in numbers, the agenda and notes of every week sin";
+    return meeting("minutely", "Every minute", now - 3 * 24h, now - 3 * 24h + 30s, "RRULE:FREQ=MINUTELY\n" + folded + "\n");
+}
+
+// Beats on the main queue from a thread of its own every 10 ms and keeps the longest wait of
+// a beat for the main thread: a main thread that waits for the calendar store shows as a long
+// wait, however loaded the machine is otherwise.
+class MainThreadBeat {
+public:
+    explicit MainThreadBeat(MainQueue& queue)
+        : m_queue(queue)
+        , m_thread([this] {
+              while (!m_stop) {
+                  m_queue.post([this, posted = std::chrono::steady_clock::now()] {
+                      const auto waited = std::chrono::steady_clock::now() - posted;
+                      m_longest = std::max(m_longest, waited);
+                      ++m_beats;
+                  });
+                  std::this_thread::sleep_for(10ms);
+              }
+          }) {}
+    ~MainThreadBeat() { stop(); }
+
+    // Stops the beats; the ones posted still run at the next turn of the queue.
+    void stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::chrono::steady_clock::duration longest() const { return m_longest; }
+    int beats() const { return m_beats; }
+
+private:
+    MainQueue& m_queue;
+    std::atomic<bool> m_stop = false;
+    std::chrono::steady_clock::duration m_longest{}; // main thread
+    int m_beats = 0;                                 // main thread
+    std::thread m_thread;                            // last: it uses the members above
+};
+
+// Any calendar the desktop syncs can bring an event that repeats every minute for ever with a
+// description of a megabyte. The agenda's refreshes never hold up the main thread, the meeting
+// shows with its next occurrences, and memory stays small.
+TEST_F(LocalCalendarsEndToEnd, aNeverEndingMinutelyEventNeitherHoldsUpTheMainThreadNorSwellsMemory) {
+    ASSERT_TRUE(store.add(everyMinute(now))) << store.problem();
+
+    ManualMainQueue queue;
+    queue.setNow(now);
+    UserDefaults defaults;
+    CalendarMemoryCredentials stored;
+    const long peakBefore = peakResidentKiB();
+    MainThreadBeat beat(queue);
+    EdsLocalCalendars calendars(queue);
+    CalendarConnections connections({.mainQueue = queue,
+                                     .clock = queue,
+                                     .defaults = defaults,
+                                     .credentials = stored.access(),
+                                     .configuration = {},
+                                     .localCalendars = &calendars});
+    MeetingAgenda agenda;
+    int published = 0;
+    agenda.onChange = [&](const std::vector<AgendaMeeting>&) { ++published; };
+    agenda.use({queue, queue, connections, calendars});
+    const auto occurrences = [&] {
+        return std::count_if(agenda.meetings().begin(), agenda.meetings().end(),
+                             [](const AgendaMeeting& meeting) { return meeting.title == "Every minute"; });
+    };
+    queue.runUntil([&] { return occurrences() > 0; }); // the store's answer refreshes it
+
+    // Refreshes as the tray's timer and the window make them, each answered while the beats go on.
+    for (int round = 0; round < 3; ++round) {
+        const auto asked = std::chrono::steady_clock::now();
+        const int publishedBefore = published;
+        agenda.refresh(now);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 200ms) << "the refresh itself waited";
+        const int beatsBefore = beat.beats();
+        queue.runUntil([&] { return beat.beats() > beatsBefore + 20 && published > publishedBefore; });
+    }
+    beat.stop();
+    queue.runPending();
+    EXPECT_LT(beat.longest(), 200ms) << "the main thread waited for the calendar store";
+    EXPECT_GT(occurrences(), 0) << "the meeting shows";
+    EXPECT_LE(occurrences(), 200) << "a bounded number of its occurrences";
+    const auto next = std::find_if(agenda.meetings().begin(), agenda.meetings().end(),
+                                   [](const AgendaMeeting& meeting) { return meeting.title == "Every minute"; });
+    ASSERT_NE(next, agenda.meetings().end());
+    EXPECT_EQ(next->start, now) << "the first is the one starting now";
+    const long grewKiB = peakResidentKiB() - peakBefore;
+    EXPECT_LT(grewKiB, 256 * 1024) << "memory grew by " << grewKiB / 1024 << " MiB";
+}
+
+// The developer command that labels a recording's speakers again names a call's people from
+// the calendar meeting it was made in, as the daemon does.
+TEST_F(LocalCalendarsEndToEnd, theSpeakersCommandTakesACallsPeopleFromTheCalendar) {
+    if (!SpeechFixtures::available()) GTEST_SKIP() << "ffmpeg is needed to make the recording";
+    TemporaryFolder folder;
+    auto environment = ChildProcess::homeIn(folder.path());
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                 *ModelRegistry::find("whisper-large-v3-turbo"), folder / "home" / ".local" / "share");
+    const RecordingLibrary library{folder / "recordings"};
+    RecordingInfo record = library.create(std::chrono::system_clock::now(), RecordingInfo::Kind::audio);
+    record.createdAt = now - 5min; // during the design review
+    record.duration = 3;
+    record.meeting = "Zoom";
+    record.videoFile = "call.m4a";
+    record.hasMicrophone = true;
+    library.save(record);
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-ac", "1", "-c:a", "aac",
+                            (library.folder(record.id) / "call.m4a").string()});
+
+    const auto result =
+        ChildProcess::run(TOVRIN_EXECUTABLE, {"speakers", library.folder(record.id).string()}, environment, 120s);
+    EXPECT_EQ(result.exitCode, 0) << result.error;
+    EXPECT_NE(result.error.find("speakers command: 3 attendees from the calendar"), std::string::npos) << result.error;
+}
+
 // The tray's row of the meeting: its title, then its times and calendar.
 bool offersReview(const std::vector<std::string>& labels) {
     return std::any_of(labels.begin(), labels.end(),
@@ -177,6 +310,47 @@ TEST_F(LocalCalendarsEndToEnd, theTrayOffersToRecordTheMeetingRunningNow) {
     }
     EXPECT_EQ(beside, "Design review · now");
     EXPECT_EQ(FakeStatusNotifierWatcher::toolTip(tray), "Tovrin, Design review · now");
+}
+
+// The same event reaching the running program: its tray answers every read at once while the
+// agenda reads the event again, and the program stays small.
+TEST_F(LocalCalendarsEndToEnd, theTrayAnswersAtOnceWhileANeverEndingMinutelyEventIsRead) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X server of scripts/test-env";
+    TemporaryFolder folder;
+    const auto environment = daemonEnvironment(folder);
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold")) << daemon.error();
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
+    const std::string tray = watcher.items().front();
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto offered = [&] {
+        FakeStatusNotifierWatcher::aboutToShow(tray);
+        return offersReview(FakeStatusNotifierWatcher::menuLabels(tray));
+    };
+    while (!offered() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(offered()) << "the calendar store did not answer the program";
+
+    // The new event is a change of the calendar, which the agenda reads at once.
+    ASSERT_TRUE(store.add(everyMinute(now))) << store.problem();
+    std::chrono::steady_clock::duration longest{};
+    const auto until = std::chrono::steady_clock::now() + 8s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto asked = std::chrono::steady_clock::now();
+        FakeStatusNotifierWatcher::aboutToShow(tray);
+        EXPECT_FALSE(FakeStatusNotifierWatcher::menuLabels(tray).empty());
+        longest = std::max(longest, std::chrono::steady_clock::now() - asked);
+        std::this_thread::sleep_for(50ms);
+    }
+    // Far from the seconds a wait for the store took; loose enough for a loaded machine.
+    EXPECT_LT(longest, 2s) << "a read of the tray's menu waited "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    const long peakMiB = peakResidentKiB(std::to_string(daemon.pid())) / 1024;
+    EXPECT_LT(peakMiB, 1024) << "the program grew to " << peakMiB << " MiB";
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
 // The recordings window's agenda beside the home, filled from the store, under the desktop's
@@ -240,7 +414,7 @@ TEST_F(LocalCalendarsEndToEnd, theRecordingsWindowsAgendaShowsTheComputersMeetin
     }
 }
 
-TEST(LocalCalendarsDoctor, countsTheCalendarsOrNamesThePackageToInstall) {
+TEST(LocalCalendarsDoctor, countsTheCalendarsOrSaysWhatIsMissing) {
     if (auto reason = TestCalendarStore::unavailable()) GTEST_SKIP() << *reason;
     TestCalendarStore store("Doctor " + std::to_string(::getpid()));
     ASSERT_TRUE(store.ready()) << store.problem();
@@ -249,6 +423,16 @@ TEST(LocalCalendarsDoctor, countsTheCalendarsOrNamesThePackageToInstall) {
     const auto present = ChildProcess::run(TOVRIN_EXECUTABLE, {"doctor"}, environment);
     EXPECT_NE(present.output.find("✓ calendars: "), std::string::npos) << present.output;
     EXPECT_NE(present.output.find(" on this computer read"), std::string::npos) << present.output;
+
+    // Without a session bus the store cannot start, installed as it is.
+    auto busless = environment;
+    busless["DBUS_SESSION_BUS_ADDRESS"] = "";
+    busless["XDG_RUNTIME_DIR"] = (folder / "runtime").string();
+    std::filesystem::create_directories(folder / "runtime");
+    const auto noBus = ChildProcess::run(TOVRIN_EXECUTABLE, {"doctor"}, busless);
+    EXPECT_NE(noBus.output.find("! calendars: no session bus to start the calendar store on\n"), std::string::npos)
+        << noBus.output;
+    EXPECT_EQ(noBus.output.find("install the package evolution-data-server"), std::string::npos) << noBus.output;
 
     // A bus that cannot start the store stands for a computer without it.
     PrivateBus bus;

@@ -186,17 +186,18 @@ public:
     std::vector<std::function<void(Upcoming)>> pending;
 };
 
-class NoLocalCalendars final : public LocalCalendars {
+class RefusedLocalCalendars final : public LocalCalendars {
 public:
     Authorization authorization() override { return Authorization::denied; }
     std::vector<Event> events(Date, Date) override { return {}; }
+    void readEvents(Date, Date, std::function<void(Reading)> completion) override { completion(std::vector<Event>{}); }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
 };
 
 TEST(AgendaRefreshTest, aManualRefreshRunsUntilTheLoadEndsThenIsAcknowledgedForAMoment) {
     ManualMainQueue queue;
     SlowOnlineCalendars online;
-    NoLocalCalendars local;
+    RefusedLocalCalendars local;
     MeetingAgenda agenda;
     agenda.use({queue, queue, online, local});
     AgendaRefresh refresh(agenda, queue);

@@ -48,6 +48,10 @@ public:
     std::vector<Event> events(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point) override {
         return {};
     }
+    void readEvents(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point,
+                    std::function<void(Reading)> completion) override {
+        completion(std::vector<Event>{});
+    }
     void requestAccess(std::function<void(bool)> completion) override {
         ++requests;
         pending = std::move(completion);

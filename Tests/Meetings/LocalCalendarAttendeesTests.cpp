@@ -23,6 +23,7 @@ public:
         asked = {from, to};
         return listed;
     }
+    void readEvents(Date, Date, std::function<void(Reading)>) override { ADD_FAILURE() << "attendees are read at once"; }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
     Authorization status = Authorization::fullAccess;
     std::vector<Event> listed;
@@ -31,13 +32,17 @@ public:
 
 const Date recording = Date{} + std::chrono::seconds(1'767'225'600);
 
-Event event(Date start, Date end, std::vector<std::string> names, bool allDay = false) {
+Event event(Date start, Date end, std::vector<std::string> names, bool allDay = false,
+            std::optional<Participant> organizer = std::nullopt) {
     Event result;
     result.start = start;
     result.end = end;
     result.allDay = allDay;
+    Event::Details details;
     for (auto& name : names)
-        result.attendees.push_back(Participant{std::move(name), "mailto:x@y.co"});
+        details.attendees.push_back(Participant{std::move(name), "mailto:x@y.co"});
+    details.organizer = std::move(organizer);
+    result.details = std::make_shared<const Event::Details>(std::move(details));
     return result;
 }
 
@@ -48,8 +53,8 @@ TEST(LocalCalendarAttendees, theBestOverlappingEventNamesItsPeople) {
         double duration;
         Names expected;
     };
-    auto withOrganizer = event(recording, recording + 30min, {"  Ana  ", "Ana", "ben@acme.com", ""});
-    withOrganizer.organizer = Participant{"Cid", "mailto:cid@acme.com"};
+    const auto withOrganizer = event(recording, recording + 30min, {"  Ana  ", "Ana", "ben@acme.com", ""}, false,
+                                     Participant{"Cid", "mailto:cid@acme.com"});
     const Case cases[] = {
         {"names trimmed, once, without addresses, organizer last", {withOrganizer}, 600, {"Ana", "Cid"}},
         {"an event that ended before is no match", {event(recording - 20min, recording - 10min, {"Old"})}, 600, {}},

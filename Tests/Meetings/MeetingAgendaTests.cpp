@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 
 namespace tovrin {
@@ -12,18 +13,45 @@ using Authorization = LocalCalendars::Authorization;
 using Event = LocalCalendars::Event;
 using Participant = LocalCalendars::Participant;
 
+// Answers each read later on the main queue with the stored events, or, while `holding`,
+// keeps it until the test answers it.
 class FakeLocalCalendars final : public LocalCalendars {
 public:
+    explicit FakeLocalCalendars(MainQueue& queue)
+        : m_queue(queue) {}
+
     Authorization authorization() override { return status; }
-    std::vector<Event> events(Date from, Date to) override {
+    std::vector<Event> events(Date, Date) override {
+        ADD_FAILURE() << "the agenda waited for the calendar store";
+        return {};
+    }
+    void readEvents(Date from, Date to, std::function<void(Reading)> completion) override {
         asked.emplace_back(from, to);
-        return stored;
+        if (holding) {
+            held.push_back(std::move(completion));
+            return;
+        }
+        m_queue.post([this, completion = std::move(completion)] { completion(stored); });
     }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
+
+    // Answers the oldest read kept: with the stored events, or with none, as a store does that
+    // did not answer in time.
+    void answer(bool inTime = true) {
+        ASSERT_FALSE(held.empty());
+        auto completion = std::move(held.front());
+        held.erase(held.begin());
+        completion(inTime ? Reading(stored) : std::nullopt);
+    }
 
     Authorization status = Authorization::notDetermined;
     std::vector<Event> stored;
     std::vector<std::pair<Date, Date>> asked;
+    bool holding = false;
+    std::vector<std::function<void(Reading)>> held;
+
+private:
+    MainQueue& m_queue;
 };
 
 class FakeOnlineCalendars final : public OnlineCalendars {
@@ -65,14 +93,22 @@ AgendaMeeting online(std::string id, Date start, std::optional<std::string> exte
     return meeting;
 }
 
-Event event(std::string identifier, Date start) {
-    Event result;
+Event::Details details(std::string identifier) {
+    Event::Details result;
     result.eventIdentifier = identifier;
     result.calendarItemIdentifier = "item-" + identifier;
     result.title = "Local sync";
+    result.calendarTitle = "Home";
+    return result;
+}
+
+Event event(std::string identifier, Date start, std::function<void(Event::Details&)> change = {}) {
+    Event result;
+    auto about = details(std::move(identifier));
+    if (change) change(about);
+    result.details = std::make_shared<const Event::Details>(std::move(about));
     result.start = start;
     result.end = start + 30min;
-    result.calendarTitle = "Home";
     return result;
 }
 
@@ -94,7 +130,7 @@ protected:
 
     ManualMainQueue queue;
     FakeOnlineCalendars onlineCalendars;
-    FakeLocalCalendars local;
+    FakeLocalCalendars local{queue};
     MeetingAgenda agenda;
     std::vector<std::vector<std::string>> told;
 };
@@ -121,6 +157,7 @@ TEST_F(MeetingAgendaTest, withoutOnlineCalendarsTheLocalOnesServeWhenAllowed) {
         onlineCalendars.usesLocal = c.usesLocal;
         local.stored = {event("e1", now() + 1h), event("gone", now() - 2h)};
         agenda.refresh(now());
+        queue.runPending();
         EXPECT_EQ(agenda.connected, c.connected);
         EXPECT_EQ(agenda.accessDenied, c.accessDenied);
         EXPECT_EQ(ids(agenda.meetings()), c.meetings);
@@ -131,15 +168,17 @@ TEST_F(MeetingAgendaTest, withoutOnlineCalendarsTheLocalOnesServeWhenAllowed) {
 TEST_F(MeetingAgendaTest, theOnlineLoadMergesWithLocalMeetingsOnlineFirst) {
     onlineCalendars.connected = true;
     local.status = Authorization::fullAccess;
-    auto shared = event("mac-1", now() + 1h);
-    shared.externalIdentifier = "evt-1";
-    local.stored = {shared, event("mac-2", now() + 3h)};
+    local.stored = {event("mac-1", now() + 1h, [](Event::Details& e) { e.externalIdentifier = "evt-1"; }),
+                    event("mac-2", now() + 3h)};
     agenda.refresh(now());
     EXPECT_TRUE(agenda.loading);
     EXPECT_TRUE(agenda.connected);
     agenda.refresh(now());
     EXPECT_EQ(onlineCalendars.pending.size(), 1u) << "one load at a time";
     onlineCalendars.answer({{online("g-1", now() + 1h, "evt-1"), online("g-0", now() + 2h)}, false});
+    EXPECT_TRUE(agenda.loading) << "until this computer's calendars answered";
+    EXPECT_TRUE(agenda.meetings().empty());
+    queue.runPending();
     EXPECT_FALSE(agenda.loading);
     EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"g-1", "g-0", "mac-2|1767236400.0"}));
     EXPECT_EQ(agenda.loadError, std::nullopt);
@@ -184,6 +223,7 @@ TEST_F(MeetingAgendaTest, aConnectionChangeEmptiesTheListAndDropsTheRunningLoad)
 TEST_F(MeetingAgendaTest, aChangeOfTheLocalCalendarsRefreshesOnTheMainQueue) {
     local.status = Authorization::fullAccess;
     agenda.refresh(now());
+    queue.runPending();
     EXPECT_TRUE(agenda.meetings().empty());
 
     local.stored = {event("added", now() + 1h)};
@@ -191,6 +231,102 @@ TEST_F(MeetingAgendaTest, aChangeOfTheLocalCalendarsRefreshesOnTheMainQueue) {
     EXPECT_TRUE(agenda.meetings().empty()) << "the refresh waits for the main queue";
     queue.runPending();
     EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"added|1767229200.0"}));
+}
+
+// The store of this computer's calendars may take seconds to answer, or not answer at all: a
+// refresh asks it and returns, and its answer publishes later.
+TEST_F(MeetingAgendaTest, aRefreshNeverWaitsForTheCalendarsOnThisComputer) {
+    local.status = Authorization::fullAccess;
+    local.holding = true;
+    local.stored = {event("e1", now() + 1h)};
+    agenda.refresh(now());
+    ASSERT_EQ(local.asked.size(), 1u);
+    EXPECT_EQ(local.asked[0], std::make_pair(now(), now() + 7 * 24h)) << "the window from now";
+    EXPECT_TRUE(agenda.connected);
+    EXPECT_TRUE(agenda.meetings().empty());
+    EXPECT_EQ(told, std::vector<std::vector<std::string>>{{}}) << "only the list emptied by the first refresh";
+
+    local.answer();
+    EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"e1|1767229200.0"});
+    EXPECT_EQ(told.size(), 2u);
+}
+
+TEST_F(MeetingAgendaTest, aRefreshWhileAReadIsInHandReadsOnceMoreAfterItWithTheTimeThen) {
+    local.status = Authorization::fullAccess;
+    local.holding = true;
+    local.stored = {event("e1", now() + 1h)};
+    agenda.refresh(now());
+    queue.advanceBy(30s);
+    agenda.refresh(now());
+    local.changed.emit();
+    queue.runPending();
+    EXPECT_EQ(local.asked.size(), 1u) << "one read at a time";
+
+    local.answer();
+    EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"e1|1767229200.0"}) << "the first answer shows at once";
+    ASSERT_EQ(local.asked.size(), 2u) << "the refreshes that came meanwhile read once more";
+    EXPECT_EQ(local.asked[1].first, now());
+    local.stored.push_back(event("e2", now() + 2h));
+    local.answer();
+    EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"e1|1767229200.0", "e2|1767232830.0"}));
+    EXPECT_EQ(local.asked.size(), 2u);
+}
+
+TEST_F(MeetingAgendaTest, aReadTheStoreDoesNotAnswerInTimeKeepsTheLastGoodMeetings) {
+    LogCapture log;
+    local.status = Authorization::fullAccess;
+    local.holding = true;
+    local.stored = {event("e1", now() + 1h), event("e2", now() + 5h)};
+    agenda.refresh(now());
+    local.answer();
+    ASSERT_EQ(ids(agenda.meetings()).size(), 2u);
+
+    queue.advanceBy(2h); // e1 is over meanwhile
+    agenda.refresh(now());
+    local.answer(false);
+    EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"e2|1767243600.0"}) << "the last good list, as of now";
+    EXPECT_EQ(told.size(), 3u);
+    EXPECT_TRUE(log.contains("agenda: the calendars on this computer did not answer in time"));
+
+    // With an online calendar too, the online meetings join the last good ones of the computer.
+    onlineCalendars.connected = true;
+    onlineCalendars.bump();
+    queue.runPending();
+    onlineCalendars.answer({{online("g-1", now() + 1h)}, false});
+    local.answer(false);
+    EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"g-1"}) << "a new connection starts afresh";
+    agenda.refresh(now());
+    onlineCalendars.answer({{online("g-1", now() + 1h)}, false});
+    local.answer();
+    EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"g-1", "e2|1767243600.0"}));
+    agenda.refresh(now());
+    onlineCalendars.answer({{online("g-1", now() + 1h)}, false});
+    local.answer(false);
+    EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"g-1", "e2|1767243600.0"}));
+    EXPECT_FALSE(agenda.loading);
+}
+
+TEST_F(MeetingAgendaTest, aConnectionChangeDropsTheAnswerOfTheReadInHand) {
+    local.status = Authorization::fullAccess;
+    local.holding = true;
+    local.stored = {event("stale", now() + 1h)};
+    agenda.refresh(now());
+    onlineCalendars.bump();
+    queue.runPending();
+    ASSERT_EQ(local.asked.size(), 2u) << "the change reads afresh at once";
+    local.answer();
+    EXPECT_TRUE(agenda.meetings().empty()) << "the answer of the read before the change is dropped";
+    local.stored = {event("fresh", now() + 1h)};
+    local.answer();
+    EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"fresh|1767229200.0"});
+
+    // Turned off while a read is in hand: its answer shows nothing.
+    agenda.refresh(now());
+    onlineCalendars.usesLocal = false;
+    agenda.refresh(now());
+    EXPECT_TRUE(agenda.meetings().empty());
+    local.answer();
+    EXPECT_TRUE(agenda.meetings().empty());
 }
 
 TEST_F(MeetingAgendaTest, anEqualListStillReachesOnChangeAndAPreviewStays) {
@@ -210,15 +346,16 @@ TEST_F(MeetingAgendaTest, anEqualListStillReachesOnChangeAndAPreviewStays) {
 
 TEST(MeetingAgendaLocalEvents, eventsAndParticipantsBecomeMeetingsAndPeople) {
     const Date start = Date{} + std::chrono::seconds(1'767'225'600) + 250ms;
-    auto base = event("e", start);
-    base.location = "Room 4";
-    base.notes = "Join https://zoom.us/j/1 or https://meet.google.com/abc-defg-hij";
-    base.organizer = Participant{"Ann Lee", "mailto:ann@acme.com", false, false, false};
-    base.attendees = {Participant{"Me", "mailto:me@home.org", true, false, false},
-                      Participant{"Ben", "mailto:ben@acme.com", false, true, false},
-                      Participant{"Room", "mailto:room@acme.com", false, false, true},
-                      Participant{"Cid", "https://example.com/cid", false, false, false},
-                      Participant{std::nullopt, "MAILTO:dee@acme.com", false, false, false}};
+    const auto base = event("e", start, [](Event::Details& e) {
+        e.location = "Room 4";
+        e.notes = "Join https://zoom.us/j/1 or https://meet.google.com/abc-defg-hij";
+        e.organizer = Participant{"Ann Lee", "mailto:ann@acme.com", false, false, false};
+        e.attendees = {Participant{"Me", "mailto:me@home.org", true, false, false},
+                       Participant{"Ben", "mailto:ben@acme.com", false, true, false},
+                       Participant{"Room", "mailto:room@acme.com", false, false, true},
+                       Participant{"Cid", "https://example.com/cid", false, false, false},
+                       Participant{std::nullopt, "MAILTO:dee@acme.com", false, false, false}};
+    });
     const auto meeting = MeetingAgenda::localMeeting(base);
     ASSERT_TRUE(meeting);
     EXPECT_EQ(meeting->id, "e|1767225600.25");
@@ -234,32 +371,46 @@ TEST(MeetingAgendaLocalEvents, eventsAndParticipantsBecomeMeetingsAndPeople) {
     struct Case {
         const char* name;
         std::function<void(Event&)> change;
+        std::function<void(Event::Details&)> changeDetails;
         bool kept;
         std::string title;
     };
     const Case cases[] = {
-        {"all day", [](Event& e) { e.allDay = true; }, false, ""},
-        {"cancelled", [](Event& e) { e.cancelled = true; }, false, ""},
-        {"declined by the user", [](Event& e) { e.attendees.push_back({"Me", "mailto:me@x.org", true, true, false}); },
-         false, ""},
-        {"no end", [](Event& e) { e.end.reset(); }, false, ""},
-        {"an empty title", [](Event& e) { e.title = ""; }, true, "Meeting"},
-        {"a title of spaces stays", [](Event& e) { e.title = "   "; }, true, "   "},
-        {"no event identifier", [](Event& e) { e.eventIdentifier.reset(); }, true, "Local sync"},
+        {"all day", [](Event& e) { e.allDay = true; }, {}, false, ""},
+        {"cancelled", {}, [](Event::Details& e) { e.cancelled = true; }, false, ""},
+        {"declined by the user", {},
+         [](Event::Details& e) { e.attendees.push_back({"Me", "mailto:me@x.org", true, true, false}); }, false, ""},
+        {"no end", [](Event& e) { e.end.reset(); }, {}, false, ""},
+        {"an empty title", {}, [](Event::Details& e) { e.title = ""; }, true, "Meeting"},
+        {"a title of spaces stays", {}, [](Event::Details& e) { e.title = "   "; }, true, "   "},
+        {"no event identifier", {}, [](Event::Details& e) { e.eventIdentifier.reset(); }, true, "Local sync"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto changed = event("e", start);
-        c.change(changed);
+        auto changed = event("e", start, c.changeDetails);
+        if (c.change) c.change(changed);
         const auto result = MeetingAgenda::localMeeting(changed);
         ASSERT_EQ(result.has_value(), c.kept);
         if (result) {
             EXPECT_EQ(result->title, c.title);
         }
     }
-    auto unnamed = event("e", start);
-    unnamed.eventIdentifier.reset();
+    const auto unnamed = event("e", start, [](Event::Details& e) { e.eventIdentifier.reset(); });
     EXPECT_EQ(MeetingAgenda::localMeeting(unnamed)->id, "item-e|1767225600.25");
+}
+
+// The occurrences of a repeating event share one copy of its details; each becomes a meeting
+// of its own time.
+TEST(MeetingAgendaLocalEvents, theOccurrencesOfARepeatingEventAreMeetingsOfTheirOwnTimes) {
+    const Date start = Date{} + std::chrono::seconds(1'767'225'600);
+    const auto first = event("daily", start + 1h, [](Event::Details& e) { e.notes = "https://zoom.us/j/7"; });
+    auto second = first;
+    second.start = *first.start + 24h;
+    second.end = *first.end + 24h;
+    const auto meetings = MeetingAgenda::localMeetings({first, second}, start, start + 7 * 24h);
+    EXPECT_EQ(ids(meetings), (std::vector<std::string>{"daily|1767229200.0", "daily|1767315600.0"}));
+    for (const auto& meeting : meetings)
+        EXPECT_EQ(meeting.joinURL, std::optional<std::string>("https://zoom.us/j/7"));
 }
 
 } // namespace

@@ -32,13 +32,13 @@ TimePoint utc(int year, int month, int day, int hour = 0, int minute = 0) {
 std::vector<Event> eventsOf(LocalCalendars& calendars, const std::string& title, TimePoint from, TimePoint to) {
     std::vector<Event> mine;
     for (auto& event : calendars.events(from, to))
-        if (event.calendarTitle == title) mine.push_back(std::move(event));
+        if (event.about().calendarTitle == title) mine.push_back(std::move(event));
     return mine;
 }
 
 const Event* titled(const std::vector<Event>& events, const std::string& title) {
     const auto found =
-        std::find_if(events.begin(), events.end(), [&](const Event& event) { return event.title == title; });
+        std::find_if(events.begin(), events.end(), [&](const Event& event) { return event.about().title == title; });
     return found == events.end() ? nullptr : &*found;
 }
 
@@ -96,15 +96,15 @@ TEST_F(EdsLocalCalendarsTest, readsEachEventWithItsPeopleAndExpandsRepeatsWithin
     EXPECT_EQ(planning->start, utc(2027, 3, 1, 10));
     EXPECT_EQ(planning->end, utc(2027, 3, 1, 11));
     EXPECT_FALSE(planning->allDay);
-    EXPECT_FALSE(planning->cancelled);
-    EXPECT_EQ(planning->externalIdentifier, "planning");
-    EXPECT_EQ(planning->url, "https://example.com/planning");
-    EXPECT_EQ(planning->location, "Room 4");
-    EXPECT_EQ(planning->notes, "Join at https://meet.example.com/abc");
-    ASSERT_TRUE(planning->organizer);
-    EXPECT_EQ(planning->organizer->name, "Olga Organizer");
-    EXPECT_EQ(planning->organizer->url, "mailto:olga@example.com");
-    ASSERT_EQ(planning->attendees.size(), 4u);
+    EXPECT_FALSE(planning->about().cancelled);
+    EXPECT_EQ(planning->about().externalIdentifier, "planning");
+    EXPECT_EQ(planning->about().url, "https://example.com/planning");
+    EXPECT_EQ(planning->about().location, "Room 4");
+    EXPECT_EQ(planning->about().notes, "Join at https://meet.example.com/abc");
+    ASSERT_TRUE(planning->about().organizer);
+    EXPECT_EQ(planning->about().organizer->name, "Olga Organizer");
+    EXPECT_EQ(planning->about().organizer->url, "mailto:olga@example.com");
+    ASSERT_EQ(planning->about().attendees.size(), 4u);
     struct Expected {
         const char* name;
         bool declined, resource, currentUser;
@@ -115,19 +115,19 @@ TEST_F(EdsLocalCalendarsTest, readsEachEventWithItsPeopleAndExpandsRepeatsWithin
                                  {"Me Myself", false, false, true}};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(planning->attendees[i].name, expected[i].name);
-        EXPECT_EQ(planning->attendees[i].declined, expected[i].declined);
-        EXPECT_EQ(planning->attendees[i].isResource, expected[i].resource);
-        EXPECT_EQ(planning->attendees[i].isCurrentUser, expected[i].currentUser);
+        EXPECT_EQ(planning->about().attendees[i].name, expected[i].name);
+        EXPECT_EQ(planning->about().attendees[i].declined, expected[i].declined);
+        EXPECT_EQ(planning->about().attendees[i].isResource, expected[i].resource);
+        EXPECT_EQ(planning->about().attendees[i].isCurrentUser, expected[i].currentUser);
     }
 
     std::vector<TimePoint> weekly;
     std::set<std::optional<std::string>> weeklyIDs;
     for (const auto& event : events)
-        if (event.title == "Weekly sync") {
+        if (event.about().title == "Weekly sync") {
             weekly.push_back(*event.start);
             EXPECT_EQ(*event.end - *event.start, 30min);
-            weeklyIDs.insert(event.eventIdentifier);
+            weeklyIDs.insert(event.about().eventIdentifier);
         }
     EXPECT_EQ(weekly, (std::vector<TimePoint>{utc(2027, 3, 2, 9), utc(2027, 3, 9, 9)}))
         << "the occurrences within the range, and only those";
@@ -137,8 +137,86 @@ TEST_F(EdsLocalCalendarsTest, readsEachEventWithItsPeopleAndExpandsRepeatsWithin
     EXPECT_TRUE(offsite->allDay);
     const Event* calledOff = titled(events, "Called off");
     ASSERT_TRUE(calledOff);
-    EXPECT_TRUE(calledOff->cancelled);
-    EXPECT_EQ(calledOff->calendarTitle, title);
+    EXPECT_TRUE(calledOff->about().cancelled);
+    EXPECT_EQ(calledOff->about().calendarTitle, title);
+}
+
+// An occurrence moved on its own (a detached one, with its RECURRENCE-ID) stands in for the
+// occurrence it replaces.
+TEST_F(EdsLocalCalendarsTest, aMovedOccurrenceReplacesTheOneItStandsFor) {
+    ASSERT_TRUE(store.add("BEGIN:VEVENT\nUID:standup\nDTSTAMP:20270301T080000Z\n"
+                          "DTSTART:20270301T090000Z\nDTEND:20270301T091500Z\nRRULE:FREQ=DAILY\n"
+                          "SUMMARY:Standup\nEND:VEVENT\n"))
+        << store.problem();
+    ASSERT_TRUE(store.changeOccurrence("BEGIN:VEVENT\nUID:standup\nDTSTAMP:20270301T080000Z\nRECURRENCE-ID:20270303T090000Z\n"
+                          "DTSTART:20270303T140000Z\nDTEND:20270303T141500Z\n"
+                          "SUMMARY:Standup (moved)\nEND:VEVENT\n"))
+        << store.problem();
+    EdsLocalCalendars calendars(queue);
+    awaitCalendar(calendars);
+    std::vector<std::pair<TimePoint, std::string>> seen;
+    for (const auto& event : eventsOf(calendars, title, utc(2027, 3, 2), utc(2027, 3, 5)))
+        seen.emplace_back(*event.start, *event.about().title);
+    EXPECT_EQ(seen, (std::vector<std::pair<TimePoint, std::string>>{{utc(2027, 3, 2, 9), "Standup"},
+                                                                    {utc(2027, 3, 3, 14), "Standup (moved)"},
+                                                                    {utc(2027, 3, 4, 9), "Standup"}}));
+}
+
+// An event repeating every minute for ever, with a description of a megabyte: a read gives
+// the earliest occurrences up to the limit, all sharing one copy of the event's details, the
+// description cut.
+TEST_F(EdsLocalCalendarsTest, aRepeatingEventGivesItsEarliestOccurrencesUpToTheLimitSharingOneCopy) {
+    std::string description;
+    while (description.size() < 1024 * 1024)
+        description += "Agenda, notes and the dial-in numbers of every country. ";
+    std::string folded = "DESCRIPTION:";
+    for (std::size_t at = 0; at < description.size(); at += 70)
+        folded += (at == 0 ? "" : "\n ") + description.substr(at, 70);
+    ASSERT_TRUE(store.add("BEGIN:VEVENT\nUID:minutely\nDTSTAMP:20270301T080000Z\n"
+                          "DTSTART:20270225T000000Z\nDTEND:20270225T000030Z\nRRULE:FREQ=MINUTELY\n"
+                          "SUMMARY:Every minute\n" +
+                          folded + "\nEND:VEVENT\n"))
+        << store.problem();
+    EdsLocalCalendars calendars(queue, {.occurrences = 5});
+    awaitCalendar(calendars);
+    const auto from = utc(2027, 3, 1, 10) + 10s;
+    const auto events = eventsOf(calendars, title, from, from + 7 * 24h);
+    std::vector<TimePoint> starts;
+    for (const auto& event : events)
+        if (event.about().title == "Every minute") {
+            starts.push_back(*event.start);
+            EXPECT_EQ(event.details, events.front().details) << "one copy for every occurrence";
+        }
+    EXPECT_EQ(starts, (std::vector<TimePoint>{utc(2027, 3, 1, 10), utc(2027, 3, 1, 10, 1), utc(2027, 3, 1, 10, 2),
+                                              utc(2027, 3, 1, 10, 3), utc(2027, 3, 1, 10, 4)}))
+        << "the one running at the start, then the next ones";
+    ASSERT_FALSE(events.empty());
+    const auto& notes = events.front().about().notes;
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->size(), 32u * 1024);
+    EXPECT_TRUE(description.starts_with(*notes));
+
+    // The same read without waiting answers on the main queue.
+    std::optional<LocalCalendars::Reading> answer;
+    calendars.readEvents(from, from + 24h, [&](LocalCalendars::Reading reading) { answer = std::move(reading); });
+    EXPECT_FALSE(answer) << "answered later, not inside the call";
+    queue.runUntil([&] { return answer.has_value(); });
+    ASSERT_TRUE(*answer);
+    EXPECT_GE((*answer)->size(), 5u);
+}
+
+// A read that outlasts its time answers nothing, and the store goes on serving the next one.
+TEST_F(EdsLocalCalendarsTest, aReadPastItsDeadlineAnswersNothing) {
+    ASSERT_TRUE(store.add("BEGIN:VEVENT\nUID:first\nDTSTAMP:20270301T080000Z\nDTSTART:20270301T100000Z\n"
+                          "DTEND:20270301T110000Z\nSUMMARY:First\nEND:VEVENT\n"))
+        << store.problem();
+    EdsLocalCalendars calendars(queue, {.read = std::chrono::milliseconds(0)});
+    queue.runUntil([&] { return calendars.authorization() == LocalCalendars::Authorization::fullAccess; });
+    std::optional<LocalCalendars::Reading> answer;
+    calendars.readEvents(utc(2027, 3, 1), utc(2027, 3, 8), [&](LocalCalendars::Reading reading) { answer = std::move(reading); });
+    queue.runUntil([&] { return answer.has_value(); });
+    EXPECT_FALSE(*answer);
+    EXPECT_TRUE(calendars.events(utc(2027, 3, 1), utc(2027, 3, 8)).empty());
 }
 
 TEST_F(EdsLocalCalendarsTest, reportsAnEventAddedAndACalendarAddedWhileItRuns) {

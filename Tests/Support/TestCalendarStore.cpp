@@ -136,11 +136,18 @@ TestCalendarStore::~TestCalendarStore() {
 bool TestCalendarStore::add(const std::string& vevent) {
     if (!m_client) return false;
     bool made = false;
-    run([&] { made = addOnThread(vevent); });
+    run([&] { made = addOnThread(vevent, false); });
     return made;
 }
 
-bool TestCalendarStore::addOnThread(const std::string& vevent) {
+bool TestCalendarStore::changeOccurrence(const std::string& vevent) {
+    if (!m_client) return false;
+    bool made = false;
+    run([&] { made = addOnThread(vevent, true); });
+    return made;
+}
+
+bool TestCalendarStore::addOnThread(const std::string& vevent, bool occurrence) {
     ICalComponent* component = i_cal_component_new_from_string(vevent.c_str());
     if (!component) {
         m_problem = "not an iCalendar event: " + vevent;
@@ -148,8 +155,19 @@ bool TestCalendarStore::addOnThread(const std::string& vevent) {
     }
     GError* error = nullptr;
     gchar* uid = nullptr;
-    const bool made = e_cal_client_create_object_sync(static_cast<ECalClient*>(m_client), component,
-                                                      E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+    bool made = false;
+    if (occurrence) {
+        // As an invitation to the changed occurrence brings it.
+        ICalComponent* calendar = i_cal_component_new_vcalendar();
+        i_cal_component_add_property(calendar, i_cal_property_new_method(I_CAL_METHOD_PUBLISH));
+        i_cal_component_add_component(calendar, component);
+        made = e_cal_client_receive_objects_sync(static_cast<ECalClient*>(m_client), calendar,
+                                                 E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        g_object_unref(calendar);
+    } else {
+        made = e_cal_client_create_object_sync(static_cast<ECalClient*>(m_client), component,
+                                               E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+    }
     g_free(uid);
     g_object_unref(component);
     if (!made) m_problem = "the event was refused: " + message(error);

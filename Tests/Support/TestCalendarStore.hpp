@@ -31,6 +31,10 @@ public:
     // refuses it.
     bool add(const std::string& vevent);
 
+    // Changes one occurrence of a repeating event on its own: `vevent` carries the event's UID
+    // and the RECURRENCE-ID of the occurrence it replaces. False with `problem` set when refused.
+    bool changeOccurrence(const std::string& vevent);
+
     // Adds a mail account of the user with this address to the store, so that the calendars
     // know it as the user's own; it goes with the calendar.
     bool addOwnAddress(const std::string& address);
@@ -39,7 +43,7 @@ private:
     // Runs `work` on the store's thread and waits for it.
     void run(const std::function<void()>& work);
     void open(const std::string& title);
-    bool addOnThread(const std::string& vevent);
+    bool addOnThread(const std::string& vevent, bool occurrence);
     bool addOwnAddressOnThread(const std::string& address);
 
     void* m_context = nullptr;

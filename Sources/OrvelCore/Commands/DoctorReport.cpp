@@ -53,6 +53,22 @@ Check modelCacheCheck(const Inputs& inputs) {
     return {name, CheckStatus::ok(), std::nullopt};
 }
 
+// The store starts on demand over the session bus: without a bus it cannot start, however
+// well it is installed.
+Check calendarsCheck(const CalendarStoreFinding& finding) {
+    if (const auto count = finding.calendars)
+        return {"calendars",
+                CheckStatus::ok(std::to_string(*count) + (*count == 1 ? " calendar" : " calendars") +
+                                " on this computer read"),
+                std::nullopt};
+    if (!finding.sessionBus)
+        return {"calendars", CheckStatus::warn("no session bus to start the calendar store on"),
+                "run tovrin inside a desktop session, whose D-Bus session bus (DBUS_SESSION_BUS_ADDRESS) starts "
+                "evolution-data-server"};
+    return {"calendars", CheckStatus::warn("evolution-data-server is missing or does not start"),
+            "install the package evolution-data-server to read the calendars on this computer"};
+}
+
 } // namespace
 
 bool triggerUsesFn(std::optional<HotkeyKey> hotkey, const std::filesystem::path& settingsFile) {
@@ -116,15 +132,7 @@ std::vector<Check> run(std::optional<HotkeyKey> hotkey, const Inputs& inputs) {
         checks.push_back({"agents", CheckStatus::warn("neither claude nor codex was found"),
                           "install Claude Code or Codex to write notes with an agent; Tovrin AI needs neither"});
 
-    if (inputs.localCalendars) {
-        if (const auto count = inputs.localCalendars())
-            checks.push_back({"calendars", CheckStatus::ok(std::to_string(*count) + (*count == 1 ? " calendar" : " calendars") +
-                                                           " on this computer read"),
-                              std::nullopt});
-        else
-            checks.push_back({"calendars", CheckStatus::warn("evolution-data-server is missing or does not start"),
-                              "install the package evolution-data-server to read the calendars on this computer"});
-    }
+    if (inputs.localCalendars) checks.push_back(calendarsCheck(inputs.localCalendars()));
     return checks;
 }
 

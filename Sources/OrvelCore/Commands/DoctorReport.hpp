@@ -42,6 +42,12 @@ struct Check {
 // calendar store of this computer.
 namespace DoctorReport {
 
+// What the calendar store of this computer told the doctor.
+struct CalendarStoreFinding {
+    std::optional<std::size_t> calendars; // how many are read; none when the store does not answer
+    bool sessionBus = true;               // there is a session bus to start the store on
+};
+
 struct Inputs {
     DesktopFacilities& facilities;
     Paths::Environment environment = Paths::processEnvironment;
@@ -53,8 +59,8 @@ struct Inputs {
     std::string recommendedModel;
     // The agents found ("claude", "codex").
     std::function<std::vector<std::string>()> agents;
-    // How many calendars on this computer are read; none when the calendar store does not answer.
-    std::function<std::optional<std::size_t>()> localCalendars;
+    // How many calendars on this computer are read, or why none are.
+    std::function<CalendarStoreFinding()> localCalendars;
 };
 
 // The checks in order. Never fails.

@@ -51,6 +51,23 @@ SpeakersCommand::TeamSettingsBox SpeakersCommand::team(const std::filesystem::pa
     return {store.current().team};
 }
 
+SpeakerIdentification::Input SpeakersCommand::speakerInput(const RecordingInfo& info, const std::filesystem::path& media,
+                                                          RecordingTranscript transcript, const TeamSettings& team,
+                                                          const Tools& tools) {
+    SpeakerIdentification::Input input;
+    input.transcript = std::move(transcript);
+    input.media = media;
+    input.hasMicrophone = info.hasMicrophone;
+    input.hasSystemAudio = info.hasSystemAudio;
+    input.callApplication = MeetingApp::meetingName(info);
+    input.ownNames = SpeakerIdentification::ownNames(team);
+    if (input.callApplication && tools.attendees) {
+        input.attendees = tools.attendees(info.createdAt, info.duration);
+        Log::info("speakers command: " + std::to_string(input.attendees.size()) + " attendees from the calendar");
+    }
+    return input;
+}
+
 std::pair<RecordingInfo, std::filesystem::path> SpeakersCommand::recordAndMedia(const std::filesystem::path& folder) {
     const auto text = readFile(folder / "recording.json");
     if (!text) throw std::runtime_error("There is no recording.json in " + folder.string() + ".");
@@ -88,15 +105,10 @@ void SpeakersCommand::run(MainQueue& queue, ReplyGate::Pass replies, Tools tools
         };
         const auto label = [&queue, replies, tools, run, team, finish](Result<RecordingTranscript> transcript) {
             if (!transcript.ok()) return finish(Result<std::string>::failure(transcript.error()));
-            run->input.transcript = std::move(transcript.value());
-            run->input.media = run->media;
-            run->input.hasMicrophone = run->info.hasMicrophone;
-            run->input.hasSystemAudio = run->info.hasSystemAudio;
-            run->input.callApplication = MeetingApp::meetingName(run->info);
-            run->input.ownNames = SpeakerIdentification::ownNames(team.value);
             inBackground<std::string>(
                 queue, replies,
-                [tools, run] {
+                [tools, run, team, transcript = std::move(transcript.value())]() mutable {
+                    run->input = speakerInput(run->info, run->media, std::move(transcript), team.value, tools);
                     Diarizer diarizer(tools.diarization);
                     const SpeakerIdentification speakers(
                         SpeakerIdentification::Sources::of(tools.media, diarizer, &tools.text));

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/ReplyGate.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Transcription/FrameReading.hpp"
 
@@ -34,7 +37,18 @@ struct Tools {
     DiarizationEngineFactory& diarization;
     SpeechEngine& speech;
     TextRecognizer& text;
+    // The people of the calendar meeting during which a recording was made (its start and
+    // length in seconds), as the pipeline finds them; asked off the main thread, it may wait
+    // for the calendar store. None: no calendars.
+    std::function<std::vector<std::string>(Date start, double duration)> attendees = {};
 };
+
+// What the speaker pass is given for a recording, as the pipeline gives it: the call's meeting
+// application, the owner's names and, for a call, the attendees of its calendar meeting
+// (`attendees` is asked then). Waits for the calendar store: off the main thread.
+SpeakerIdentification::Input speakerInput(const RecordingInfo& info, const std::filesystem::path& media,
+                                          RecordingTranscript transcript, const TeamSettings& team,
+                                          const Tools& tools);
 
 // The team section of `settingsFile` (the defaults when it is missing or refused). Main thread.
 TeamSettingsBox team(const std::filesystem::path& settingsFile);

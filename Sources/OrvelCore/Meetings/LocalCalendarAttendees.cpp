@@ -33,7 +33,7 @@ std::vector<std::string> LocalCalendarAttendees::names(LocalCalendars& calendars
     double bestOverlap = 0;
     const auto events = calendars.events(start - std::chrono::seconds(900), end);
     for (const auto& event : events) {
-        if (event.allDay || event.attendees.empty()) continue;
+        if (event.allDay || event.about().attendees.empty()) continue;
         const double overlap = eventOverlap(event, start, end);
         if (!best || overlap > bestOverlap) {
             best = &event;
@@ -42,8 +42,8 @@ std::vector<std::string> LocalCalendarAttendees::names(LocalCalendars& calendars
     }
     if (!best || bestOverlap <= 0) return {};
 
-    std::vector<LocalCalendars::Participant> participants = best->attendees;
-    if (best->organizer) participants.push_back(*best->organizer);
+    std::vector<LocalCalendars::Participant> participants = best->about().attendees;
+    if (best->about().organizer) participants.push_back(*best->about().organizer);
     std::vector<std::string> taken;
     for (const auto& participant : participants) {
         if (!participant.name) continue;

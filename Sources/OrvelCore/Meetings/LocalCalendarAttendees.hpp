@@ -20,6 +20,7 @@ double eventOverlap(const LocalCalendars::Event& event, Date start, Date end);
 // overlaps the recording the most (the first of equals), each once, trimmed, without ones
 // that are addresses. Empty when the calendars on this computer are turned off, access is not
 // full, or no event overlaps. A recording shorter than 60 s counts as 60 s. Never fails.
+// Waits for the calendar store (a few seconds at most): not on the main thread.
 std::vector<std::string> names(LocalCalendars& calendars, UserDefaults& defaults, Date start, double duration);
 
 } // namespace LocalCalendarAttendees

@@ -1,8 +1,9 @@
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
 
-#include <ctime>
+#include <map>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 
 namespace tovrin {
@@ -15,20 +16,6 @@ using Authorization = LocalCalendars::Authorization;
 bool isRefused(Authorization status) {
     return status == Authorization::denied || status == Authorization::restricted ||
            status == Authorization::writeOnly;
-}
-
-// The start of the local day that holds `date`.
-Date startOfDay(Date date) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    local.tm_hour = 0;
-    local.tm_min = 0;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    const std::time_t midnight = std::mktime(&local);
-    if (midnight == -1) return date;
-    return std::chrono::system_clock::from_time_t(midnight);
 }
 
 // The address of a mailto URL, without resolving anything: the text after the scheme up to a
@@ -96,6 +83,7 @@ void MeetingAgenda::refresh(Date now) {
         ++m_loadGeneration;
         m_loadRunning = false;
         loading = false;
+        dropLocalMeetings();
         setMeetings({});
         m_cloudRevision = revision;
     }
@@ -107,7 +95,18 @@ void MeetingAgenda::refresh(Date now) {
         connected = online.usesLocalCalendars() && status == Authorization::fullAccess;
         accessDenied = isRefused(status);
         changed.emit();
-        setMeetings(connected ? localMeetings(local, now, windowEnd(now)) : std::vector<AgendaMeeting>{});
+        if (!connected) {
+            dropLocalMeetings();
+            setMeetings({});
+            return;
+        }
+        if (m_localReads > 0) {
+            m_localAgain = true;
+            return;
+        }
+        readLocalMeetings(now, [this](Date from) {
+            setMeetings(AgendaMeeting::prepared(m_localMeetings, from, windowEnd(from)));
+        });
         return;
     }
 
@@ -128,29 +127,85 @@ void MeetingAgenda::refresh(Date now) {
         loadError = upcoming.failed
                         ? std::optional(localized("Could not load all meetings. Check your calendar connections."))
                         : std::nullopt;
-        const Date end = windowEnd(now);
-        std::vector<AgendaMeeting> all = std::move(upcoming.meetings);
-        if (m_sources->online.usesLocalCalendars() && m_sources->local.authorization() == Authorization::fullAccess) {
-            auto onThisComputer = localMeetings(m_sources->local, now, end);
-            all.insert(all.end(), onThisComputer.begin(), onThisComputer.end());
+        auto finish = [this, generation, failed = upcoming.failed,
+                       onlineMeetings = std::move(upcoming.meetings)](Date from, bool withLocal) {
+            if (generation != m_loadGeneration) return;
+            std::vector<AgendaMeeting> all = onlineMeetings;
+            if (withLocal) all.insert(all.end(), m_localMeetings.begin(), m_localMeetings.end());
+            auto list = AgendaMeeting::prepared(all, from, windowEnd(from));
+            if (!failed || !list.empty()) setMeetings(std::move(list));
+            m_loadRunning = false;
+            loading = false;
+            changed.emit();
+        };
+        if (!readsLocalCalendars()) {
+            dropLocalMeetings();
+            finish(now, false);
+            return;
         }
-        auto list = AgendaMeeting::prepared(all, now, end);
-        if (!upcoming.failed || !list.empty()) setMeetings(std::move(list));
-        m_loadRunning = false;
-        loading = false;
-        changed.emit();
+        // The load ends when this computer's calendars have answered too.
+        readLocalMeetings(now, [finish](Date from) { finish(from, true); });
     });
 }
 
-std::vector<AgendaMeeting> MeetingAgenda::localMeetings(LocalCalendars& local, Date from, Date to) {
+bool MeetingAgenda::readsLocalCalendars() const {
+    return m_sources->online.usesLocalCalendars() && m_sources->local.authorization() == Authorization::fullAccess;
+}
+
+void MeetingAgenda::readLocalMeetings(Date now, std::function<void(Date now)> publish) {
+    ++m_localReads;
+    const std::uint64_t generation = m_localGeneration;
+    const Date end = windowEnd(now);
+    m_sources->local.readEvents(
+        now, end, [this, alive = std::weak_ptr<int>(m_alive), generation, now, end, publish](LocalCalendars::Reading reading) {
+            if (alive.expired() || generation != m_localGeneration) return;
+            --m_localReads;
+            if (reading) {
+                m_localMeetings = localMeetings(*reading, now, end);
+                if (!m_localAnswered) Log::info("agenda: the calendars on this computer answer again");
+            } else if (m_localAnswered) {
+                Log::warning("agenda: the calendars on this computer did not answer in time; their last meetings stay");
+            }
+            m_localAnswered = reading.has_value();
+            publish(now);
+            if (m_localReads == 0 && m_localAgain) {
+                m_localAgain = false;
+                refresh(m_sources->clock.now());
+            }
+        });
+}
+
+void MeetingAgenda::dropLocalMeetings() {
+    ++m_localGeneration;
+    m_localReads = 0;
+    m_localAgain = false;
+    m_localMeetings.clear();
+}
+
+std::vector<AgendaMeeting> MeetingAgenda::localMeetings(const std::vector<LocalCalendars::Event>& events, Date from,
+                                                        Date to) {
+    // The occurrences of a repeating event share their details: links and people are found
+    // once per event.
+    std::map<const LocalCalendars::Event::Details*, std::optional<AgendaMeeting>> shared;
     std::vector<AgendaMeeting> list;
-    for (const auto& event : local.events(startOfDay(from), to))
-        if (auto meeting = localMeeting(event)) list.push_back(std::move(*meeting));
+    for (const auto& event : events) {
+        if (event.allDay || !event.start || !event.end) continue;
+        auto [entry, added] = shared.try_emplace(event.details.get());
+        if (added) entry->second = sharedMeeting(event.about());
+        if (entry->second) list.push_back(occurrence(*entry->second, event));
+    }
     return AgendaMeeting::prepared(list, from, to);
 }
 
 std::optional<AgendaMeeting> MeetingAgenda::localMeeting(const LocalCalendars::Event& event) {
-    if (event.allDay || event.cancelled || !event.start || !event.end) return std::nullopt;
+    if (event.allDay || !event.start || !event.end) return std::nullopt;
+    const auto shared = sharedMeeting(event.about());
+    if (!shared) return std::nullopt;
+    return occurrence(*shared, event);
+}
+
+std::optional<AgendaMeeting> MeetingAgenda::sharedMeeting(const LocalCalendars::Event::Details& event) {
+    if (event.cancelled) return std::nullopt;
     for (const auto& attendee : event.attendees)
         if (attendee.isCurrentUser && attendee.declined) return std::nullopt;
 
@@ -169,10 +224,8 @@ std::optional<AgendaMeeting> MeetingAgenda::localMeeting(const LocalCalendars::E
         if (auto person = localPerson(*event.organizer, event)) people.push_back(std::move(*person));
 
     AgendaMeeting meeting;
-    meeting.id = event.eventIdentifier.value_or(event.calendarItemIdentifier) + "|" + secondsSince1970Text(*event.start);
+    meeting.id = event.eventIdentifier.value_or(event.calendarItemIdentifier);
     meeting.title = event.title && !event.title->empty() ? *event.title : localized("Meeting");
-    meeting.start = *event.start;
-    meeting.end = *event.end;
     meeting.calendar = event.calendarTitle;
     if (!links.empty()) {
         meeting.joinURL = links.front();
@@ -183,8 +236,16 @@ std::optional<AgendaMeeting> MeetingAgenda::localMeeting(const LocalCalendars::E
     return meeting;
 }
 
+AgendaMeeting MeetingAgenda::occurrence(const AgendaMeeting& shared, const LocalCalendars::Event& event) {
+    AgendaMeeting meeting = shared;
+    meeting.id += "|" + secondsSince1970Text(*event.start);
+    meeting.start = *event.start;
+    meeting.end = *event.end;
+    return meeting;
+}
+
 std::optional<MeetingIdentity::Person> MeetingAgenda::localPerson(const LocalCalendars::Participant& participant,
-                                                                  const LocalCalendars::Event& event) {
+                                                                  const LocalCalendars::Event::Details& event) {
     if (participant.declined || participant.isResource || !participant.url) return std::nullopt;
     const auto address = mailtoAddress(*participant.url);
     if (!address) return std::nullopt;

@@ -20,6 +20,11 @@ namespace tovrin {
 // (first, so that an event both show keeps its online form) and the calendars on this
 // computer. Without sources it holds no meetings. A refresh publishes through the fields and
 // `changed`; every list goes to `onChange`. Main thread only.
+//
+// The main thread never waits for this computer's calendar store: a refresh asks it for the
+// window and publishes when the answer comes back. One read runs at a time; a refresh that
+// comes meanwhile reads again once it is answered. A read the store does not answer in time
+// leaves the last good meetings of this computer in place.
 class MeetingAgenda {
 public:
     struct Sources {
@@ -40,7 +45,8 @@ public:
 
     const std::vector<AgendaMeeting>& meetings() const { return m_meetings; }
 
-    // Reloads the meetings as of `now`; an online load already running publishes instead.
+    // Reloads the meetings as of `now`; an online load already running publishes instead, and
+    // a read of this computer's calendars in hand is followed by one more.
     void refresh(Date now);
     // How many refreshes were asked for.
     int refreshes() const { return m_refreshes; }
@@ -59,9 +65,10 @@ public:
     // One participant as a meeting person; none for a declined one, a resource, or one
     // without a mailto address.
     static std::optional<MeetingIdentity::Person> localPerson(const LocalCalendars::Participant& participant,
-                                                              const LocalCalendars::Event& event);
-    // The prepared meetings of this computer's calendars in [from, to).
-    static std::vector<AgendaMeeting> localMeetings(LocalCalendars& local, Date from, Date to);
+                                                              const LocalCalendars::Event::Details& event);
+    // The prepared meetings of these events of this computer's calendars in [from, to).
+    static std::vector<AgendaMeeting> localMeetings(const std::vector<LocalCalendars::Event>& events, Date from,
+                                                    Date to);
 
     // Published state.
     bool connected = false;    // a calendar source is usable
@@ -74,6 +81,17 @@ public:
 
 private:
     static Date windowEnd(Date now);
+    // What every occurrence of an event has in common, as a meeting without times; none for a
+    // cancelled or declined event.
+    static std::optional<AgendaMeeting> sharedMeeting(const LocalCalendars::Event::Details& event);
+    static AgendaMeeting occurrence(const AgendaMeeting& shared, const LocalCalendars::Event& event);
+    bool readsLocalCalendars() const;
+    // Reads this computer's calendars for the window of `now`, keeps a good answer as the
+    // last good meetings, then calls `publish` with the window's start (an answer that is
+    // dropped calls nothing).
+    void readLocalMeetings(Date now, std::function<void(Date now)> publish);
+    // Forgets the reads in hand (their answers are dropped) and the last good meetings.
+    void dropLocalMeetings();
 
     std::vector<AgendaMeeting> m_meetings;
     std::optional<Sources> m_sources;
@@ -82,6 +100,11 @@ private:
     bool m_loadRunning = false;
     std::uint64_t m_loadGeneration = 0; // a new value drops the running load's result
     int m_cloudRevision = -1;
+    std::vector<AgendaMeeting> m_localMeetings; // the last good answer of this computer's calendars
+    int m_localReads = 0;                       // reads of this computer's calendars in hand
+    bool m_localAgain = false;                  // a refresh came while one was in hand
+    bool m_localAnswered = true;                // the last read was answered in time
+    std::uint64_t m_localGeneration = 0;        // a new value drops the answers of the reads in hand
     Connection m_revisionChanges;
     Connection m_localChanges;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

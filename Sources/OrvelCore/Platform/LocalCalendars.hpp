@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,15 @@ namespace tovrin {
 // applications and the desktop's online accounts fill. The store is the user's own, so there
 // is no prompt: access is full once the store answers and not determined while it does not.
 //
-// Threading: `authorization` and `events` may be called on any thread; `events` waits for the
-// store (a few seconds at most). `requestAccess` and `openSettings` are called on the main
+// Any calendar the desktop syncs can bring an event that repeats every minute, never ends and
+// carries a long description, so a read is bounded: a repeating event gives at most a limited
+// number of its occurrences in the window asked (the earliest), every occurrence shares one
+// copy of the event's texts and people, long texts are cut, and a read that outlasts its time
+// ends without an answer.
+//
+// Threading: `authorization` may be called on any thread. `events` waits for the store (a few
+// seconds at most) and is for threads other than the main thread; the main thread uses
+// `readEvents`, which never waits. `requestAccess` and `openSettings` are called on the main
 // thread, and `changed` is emitted there.
 class LocalCalendars {
 public:
@@ -29,29 +37,44 @@ public:
         bool isResource = false;
     };
 
+    // One occurrence of an event: a repeating event is read as its occurrences in the window,
+    // each with its own times, all pointing at one copy of what the event says.
     struct Event {
-        std::optional<std::string> eventIdentifier;
-        std::string calendarItemIdentifier;
-        std::optional<std::string> externalIdentifier;
-        std::optional<std::string> title;
+        struct Details {
+            std::optional<std::string> eventIdentifier;
+            std::string calendarItemIdentifier;
+            std::optional<std::string> externalIdentifier;
+            std::optional<std::string> title;
+            bool cancelled = false;
+            std::optional<std::string> url;
+            std::optional<std::string> location;
+            std::optional<std::string> notes;
+            std::string calendarTitle;
+            std::vector<Participant> attendees;
+            std::optional<Participant> organizer;
+        };
+
         std::optional<std::chrono::system_clock::time_point> start;
         std::optional<std::chrono::system_clock::time_point> end;
         bool allDay = false;
-        bool cancelled = false;
-        std::optional<std::string> url;
-        std::optional<std::string> location;
-        std::optional<std::string> notes;
-        std::string calendarTitle;
-        std::vector<Participant> attendees;
-        std::optional<Participant> organizer;
+        std::shared_ptr<const Details> details = std::make_shared<const Details>();
+
+        const Details& about() const { return *details; }
     };
+
+    // The answer of a read: the events, or none when the store did not answer in time.
+    using Reading = std::optional<std::vector<Event>>;
 
     virtual ~LocalCalendars() = default;
 
     virtual Authorization authorization() = 0;
-    // The events from `from` to `to`, in all calendars.
+    // The events from `from` to `to`, in all calendars; empty when the store did not answer in
+    // time. Waits for the store: not on the main thread.
     virtual std::vector<Event> events(std::chrono::system_clock::time_point from,
                                       std::chrono::system_clock::time_point to) = 0;
+    // The same read without waiting: `completion` gets its answer later, on the main thread.
+    virtual void readEvents(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to,
+                            std::function<void(Reading)> completion) = 0;
     // Asks for full access; `completion` gets whether it was granted (on the main thread).
     virtual void requestAccess(std::function<void(bool granted)> completion) = 0;
     // Opens the desktop's settings where calendars are added; does nothing where there are none.
@@ -61,12 +84,16 @@ public:
     Signal<> changed;
 };
 
-// A computer without a calendar store.
+// A computer without a calendar store: every read answers at once with nothing.
 class NoLocalCalendars final : public LocalCalendars {
 public:
     Authorization authorization() override { return Authorization::notDetermined; }
     std::vector<Event> events(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point) override {
         return {};
+    }
+    void readEvents(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point,
+                    std::function<void(Reading)> completion) override {
+        completion(std::vector<Event>{});
     }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
 };

@@ -529,10 +529,20 @@ SpeakerIdentification::Input RecordingProcessor::speakerInput(const RecordingInf
     input.callApplication = MeetingApp::meetingName(record);
     input.ownNames = SpeakerIdentification::ownNames(
         m_services.settings.current().team, m_services.accountFullName ? m_services.accountFullName() : std::nullopt);
-    if (input.callApplication && m_services.attendees)
-        input.attendees = m_services.attendees(record.createdAt, record.duration);
     input.readings = std::move(readings);
     return input;
+}
+
+std::function<RecordingTranscript()> RecordingProcessor::speakerPass(SpeakerIdentification::Input input,
+                                                                     const RecordingInfo& record) const {
+    // The attendees are looked up off the main thread too: the calendar store may take
+    // seconds to answer.
+    auto attendees = input.callApplication ? m_services.attendees : nullptr;
+    return [identify = m_services.identifySpeakers, attendees = std::move(attendees), start = record.createdAt,
+            duration = record.duration, input = std::move(input)]() mutable {
+        if (attendees) input.attendees = attendees(start, duration);
+        return identifyOrKeep(identify, input);
+    };
 }
 
 void RecordingProcessor::labelSpeakers(const std::shared_ptr<Job>& job, RecordingTranscript transcript) {
@@ -550,8 +560,7 @@ void RecordingProcessor::labelSpeakers(const std::shared_ptr<Job>& job, Recordin
     }
     SpeakerIdentification::Input input = speakerInput(job->record, std::move(transcript), true, std::move(readings));
     offMain<RecordingTranscript>(
-        m_jobWork,
-        [identify = m_services.identifySpeakers, input = std::move(input)] { return identifyOrKeep(identify, input); },
+        m_jobWork, speakerPass(std::move(input), job->record),
         [this, alive = std::weak_ptr(m_alive), job](Result<RecordingTranscript> labelled) {
             if (alive.expired()) return;
             writeTranscript(job, std::move(labelled.value()));
@@ -972,8 +981,7 @@ void RecordingProcessor::improveTranscript(const std::shared_ptr<Improvement>& i
     SpeakerIdentification::Input input =
         speakerInput(*record, std::move(transcript), record->hasMicrophone, std::nullopt);
     offMain<RecordingTranscript>(
-        m_improvementWork,
-        [identify = m_services.identifySpeakers, input = std::move(input)] { return identifyOrKeep(identify, input); },
+        m_improvementWork, speakerPass(std::move(input), *record),
         [afterSpeakers](Result<RecordingTranscript> labelled) { afterSpeakers(std::move(labelled.value())); });
 }
 

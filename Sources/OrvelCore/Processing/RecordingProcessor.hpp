@@ -92,7 +92,8 @@ public:
         std::shared_ptr<NotesStage> notes;
         // Capture and processing are allowed (the account gate of the application).
         std::function<bool()> allowsCapture = [] { return true; };
-        // Attendees of the calendar meeting that overlaps a recording.
+        // Attendees of the calendar meeting that overlaps a recording; waits for the calendar
+        // store, so it is asked on the speaker pass's thread.
         std::function<std::vector<std::string>(Date start, double duration)> attendees;
         std::function<std::optional<std::string>()> accountFullName;
         // Starts live work; none when it cannot.
@@ -186,6 +187,9 @@ private:
     SpeakerIdentification::Input speakerInput(const RecordingInfo& record, RecordingTranscript transcript,
                                               bool hasMicrophone,
                                               std::optional<std::vector<FrameReading>> readings) const;
+    // The speaker pass of `input` for the worker thread, with the attendees of `record`'s
+    // calendar meeting when it is a call.
+    std::function<RecordingTranscript()> speakerPass(SpeakerIdentification::Input input, const RecordingInfo& record) const;
 
     void transcriberNeedingLoad(Completion<std::shared_ptr<ProcessingTranscriber>> completion);
     void load(std::shared_ptr<ProcessingTranscriber> transcriber, std::string reason, Date start,

@@ -1,5 +1,7 @@
 #include "OrvelUI/App/RecordingStack.hpp"
 
+#include <mutex>
+
 #include "OrvelCore/Account/AccountStore.hpp"
 #include "OrvelCore/Account/AccountAccess.hpp"
 #include "OrvelCore/Engines/EngineHost.hpp"
@@ -186,6 +188,10 @@ struct RecordingStack::Parts {
               .indicatorSurfaces = given.indicatorSurfaces,
               .startListing = given.startListing,
           }) {
+        {
+            std::lock_guard lock(attendeeLookup.mutex);
+            attendeeLookup.calendars = &localCalendars;
+        }
         pipeline.startListing = given.startListing;
         controller.window().model.agenda.use({given.mainQueue, given.clock, calendars, localCalendars});
         makeTeamWindows();
@@ -341,7 +347,9 @@ struct RecordingStack::Parts {
             .allowsCapture = [this] { return access.allowsCapture(); },
             .attendees =
                 [this](Date start, double duration) {
-                    return LocalCalendarAttendees::names(localCalendars, defaults, start, duration);
+                    std::lock_guard lock(attendeeLookup.mutex);
+                    if (!attendeeLookup.calendars) return std::vector<std::string>{};
+                    return LocalCalendarAttendees::names(*attendeeLookup.calendars, defaults, start, duration);
                 },
             .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
             .startLive = liveWork.starter(),
@@ -354,7 +362,13 @@ struct RecordingStack::Parts {
     }
 
     // Before the rest goes, the engines' tools that still run are stopped and answer nothing.
-    ~Parts() { tools.close(); }
+    ~Parts() {
+        {
+            std::lock_guard lock(attendeeLookup.mutex);
+            attendeeLookup.calendars = nullptr;
+        }
+        tools.close();
+    }
 
     static EngineHost ownedHost(EngineHost host, const CLIProcess::Owner& owner) {
         host.owner = owner.claim();
@@ -366,6 +380,12 @@ struct RecordingStack::Parts {
     CLIProcess::Owner tools;
     EngineHost host;
     UserDefaults defaults; // before the account, which reads it when it restores the session
+    // The calendars that the processor's speaker pass asks for a recording's attendees, on the
+    // processor's threads: closed before the calendars go, after a lookup in hand has ended.
+    struct AttendeeLookup {
+        std::mutex mutex;
+        LocalCalendars* calendars = nullptr; // guarded by mutex
+    } attendeeLookup;
     AccountStore account;
     SummaryEngine::ReadinessCache readiness;
     SummaryEngine::Services engines;

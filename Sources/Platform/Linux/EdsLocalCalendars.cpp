@@ -5,6 +5,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -24,6 +25,7 @@ namespace tovrin {
 namespace {
 
 using TimePoint = std::chrono::system_clock::time_point;
+using Steady = std::chrono::steady_clock;
 
 struct ObjectUnref {
     void operator()(gpointer object) const {
@@ -100,6 +102,26 @@ ICalTimezone* localZone() {
     return i_cal_timezone_get_utc_timezone();
 }
 
+// Texts of an event are cut to these sizes (at a character's start): a description of
+// megabytes says nothing more to the agenda than its first pages.
+constexpr std::size_t notesBytes = 32 * 1024;
+constexpr std::size_t shortTextBytes = 4 * 1024;
+
+std::optional<std::string> cut(const char* text, std::size_t limit) {
+    auto kept = nonEmpty(text);
+    if (!kept || kept->size() <= limit) return kept;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>((*kept)[end]) & 0xC0) == 0x80)
+        --end;
+    kept->resize(end);
+    return kept;
+}
+
+ObjectPtr<ICalTime> icalTime(TimePoint time) {
+    return ObjectPtr<ICalTime>{i_cal_time_new_from_timet_with_zone(std::chrono::system_clock::to_time_t(time), FALSE,
+                                                                   i_cal_timezone_get_utc_timezone())};
+}
+
 TimePoint timePoint(ICalTime* time, ICalTimezone* fallback) {
     ICalTimezone* zone = i_cal_time_get_timezone(time);
     if (!zone) zone = i_cal_time_is_utc(time) ? i_cal_timezone_get_utc_timezone() : fallback;
@@ -169,6 +191,18 @@ public:
 
     bool answered() const { return m_answered.load(); }
 
+    // Runs `work` on the store's thread after the work in hand, without waiting for it.
+    void post(std::function<void()> work) {
+        auto* held = new std::function<void()>(std::move(work));
+        g_main_context_invoke_full(
+            m_context, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                (*static_cast<std::function<void()>*>(data))();
+                return G_SOURCE_REMOVE;
+            },
+            held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    }
+
     // Runs `work` on the store's thread and waits for it up to `limit`; false when it did not
     // finish in time (it still runs, with its own copy of what it captured).
     bool run(std::function<void()> work, std::chrono::milliseconds limit) {
@@ -199,14 +233,6 @@ public:
     }
 
 private:
-    // Whether there is a session bus to ask: without one, GLib would try to start a bus of its own.
-    static bool sessionBus() {
-        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::error_code error;
-        return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
-    }
-
     // Makes a blocking call of the store with a cancellable that its limit, or the end of this
     // object, cancels; a failure is the call's empty answer.
     template <class Call>
@@ -233,7 +259,7 @@ private:
 public:
     // Connects to the registry unless it answered already, then to its calendars. Store thread.
     void start() {
-        if (m_registry || !sessionBus()) return;
+        if (m_registry || !EdsLocalCalendars::sessionBus()) return;
         auto* registry = blocking(m_limits.registry, [](GCancellable* cancellable, GError** error) {
             return e_source_registry_new_sync(cancellable, error);
         });
@@ -264,18 +290,12 @@ public:
 
     std::size_t calendarCount() const { return m_calendars.size(); }
 
-    std::vector<Event> events(TimePoint from, TimePoint to) {
+    // The occurrences in [from, to) of every calendar, earliest first; none when `deadline`
+    // comes before every calendar answered. Store thread.
+    LocalCalendars::Reading events(TimePoint from, TimePoint to, Steady::time_point deadline) {
         std::vector<Event> list;
-        for (auto& [uid, calendar] : m_calendars) {
-            Reading reading{this, &calendar, &list};
-            // Recurring events come as their occurrences within the range, each with its own times.
-            blocking(m_limits.read, [&](GCancellable* cancellable, GError**) {
-                e_cal_client_generate_instances_sync(calendar.client, std::chrono::system_clock::to_time_t(from),
-                                                     std::chrono::system_clock::to_time_t(to), cancellable,
-                                                     &Store::instance, &reading);
-                return true;
-            });
-        }
+        for (const auto& [uid, calendar] : m_calendars)
+            if (!read(calendar, from, to, deadline, list)) return std::nullopt;
         std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
         return list;
     }
@@ -337,34 +357,145 @@ private:
         bool m_ringing = false;  // guarded by m_mutex
     };
 
-    struct Reading {
-        Store* store;
-        Calendar* calendar;
+    // The making of one event's occurrences: at most `limit` of them, all sharing one copy
+    // of the event's details, made at the first.
+    struct Generation {
+        const Store* store;
+        const Calendar* calendar;
         std::vector<Event>* list;
+        const std::set<std::time_t>* moved; // occurrences that detached ones stand for
+        std::optional<TimePoint> keepFrom;  // later steps keep only the occurrences starting here or after
+        std::shared_ptr<const Event::Details> details;
+        std::size_t taken = 0;
+        std::size_t limit = 0;
+        Steady::time_point deadline;
+        bool late = false;
     };
 
-    static gboolean instance(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
-                             GError**) {
-        auto& reading = *static_cast<Reading*>(data);
-        reading.list->push_back(reading.store->event(*reading.calendar, component, start, end));
-        return TRUE;
+    static gboolean occurrence(ICalComponent* component, ICalTime* start, ICalTime* end, gpointer data, GCancellable*,
+                               GError**) {
+        auto& generation = *static_cast<Generation*>(data);
+        if (Steady::now() >= generation.deadline) {
+            generation.late = true;
+            return FALSE;
+        }
+        const TimePoint begins = timePoint(start, generation.store->m_zone);
+        if (generation.keepFrom && begins < *generation.keepFrom) return TRUE;
+        if (generation.moved && generation.moved->contains(std::chrono::system_clock::to_time_t(begins))) return TRUE;
+        if (!generation.details)
+            generation.details =
+                std::make_shared<const Event::Details>(generation.store->details(*generation.calendar, component));
+        Event event;
+        event.start = begins;
+        event.end = end ? timePoint(end, generation.store->m_zone) : begins;
+        event.allDay = i_cal_time_is_date(start);
+        event.details = generation.details;
+        generation.list->push_back(std::move(event));
+        return ++generation.taken < generation.limit;
     }
 
-    Event event(const Calendar& calendar, ICalComponent* component, ICalTime* start, ICalTime* end) const {
-        Event event;
-        const std::string uid = i_cal_component_get_uid(component) ? i_cal_component_get_uid(component) : "";
+    // The start of the occurrence that a detached occurrence (one moved or changed on its own)
+    // stands for; none for any other component.
+    std::optional<std::time_t> recurrenceID(const Calendar& calendar, ICalComponent* component,
+                                            GCancellable* cancellable) const {
+        ObjectPtr<ICalProperty> property{i_cal_component_get_first_property(component, I_CAL_RECURRENCEID_PROPERTY)};
+        if (!property) return std::nullopt;
+        ObjectPtr<ICalTime> time{i_cal_property_get_recurrenceid(property.get())};
+        if (!time || i_cal_time_is_null_time(time.get())) return std::nullopt;
+        ICalTimezone* zone = i_cal_time_is_utc(time.get()) ? i_cal_timezone_get_utc_timezone() : m_zone;
+        if (ObjectPtr<ICalParameter> tzid{i_cal_property_get_first_parameter(property.get(), I_CAL_TZID_PARAMETER)})
+            if (const char* name = i_cal_parameter_get_tzid(tzid.get()))
+                if (ICalTimezone* named = e_cal_client_tzlookup_cb(name, calendar.client, cancellable, nullptr))
+                    zone = named;
+        return i_cal_time_as_timet_with_zone(time.get(), zone);
+    }
+
+    // Reads the occurrences of one calendar into `list`; false when the deadline came first.
+    // A calendar that fails otherwise answers nothing.
+    bool read(const Calendar& calendar, TimePoint from, TimePoint to, Steady::time_point deadline,
+              std::vector<Event>& list) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left <= std::chrono::milliseconds(0)) return false;
+        bool late = false;
+        blocking(left, [&](GCancellable* cancellable, GError** error) {
+            gchar* start = isodate_from_time_t(std::chrono::system_clock::to_time_t(from));
+            gchar* stop = isodate_from_time_t(std::chrono::system_clock::to_time_t(to));
+            const std::string query = std::string("(occur-in-time-range? (make-time \"") + start +
+                                      "\") (make-time \"" + stop + "\"))";
+            g_free(start);
+            g_free(stop);
+            GSList* components = nullptr;
+            if (!e_cal_client_get_object_list_sync(calendar.client, query.c_str(), &components, cancellable, error)) {
+                late = Steady::now() >= deadline;
+                return false;
+            }
+            std::map<std::string, std::set<std::time_t>> moved; // by event uid
+            for (GSList* item = components; item; item = item->next) {
+                auto* component = static_cast<ICalComponent*>(item->data);
+                if (const auto id = recurrenceID(calendar, component, cancellable))
+                    moved[uidOf(component)].insert(*id);
+            }
+            for (GSList* item = components; item && !late; item = item->next) {
+                auto* component = static_cast<ICalComponent*>(item->data);
+                const bool detached = e_cal_util_component_is_instance(component);
+                const auto replaced = detached ? moved.end() : moved.find(uidOf(component));
+                Generation generation{.store = this,
+                                      .calendar = &calendar,
+                                      .list = &list,
+                                      .moved = replaced == moved.end() ? nullptr : &replaced->second,
+                                      .keepFrom = std::nullopt,
+                                      .details = nullptr,
+                                      .limit = m_limits.occurrences,
+                                      .deadline = deadline};
+                generate(calendar, component, from, to, generation, cancellable);
+                late = generation.late || Steady::now() >= deadline;
+            }
+            g_slist_free_full(components, g_object_unref);
+            return !late;
+        });
+        return !late;
+    }
+
+    // Makes the occurrences of `component` in [from, to), in steps of an hour, then a day, then
+    // the rest: the library lists every time of a step before it hands one over, so an event
+    // repeating every second costs only the step in which its limit is reached.
+    void generate(const Calendar& calendar, ICalComponent* component, TimePoint from, TimePoint to,
+                  Generation& generation, GCancellable* cancellable) const {
+        std::vector<TimePoint> stepEnds{to};
+        if (e_cal_util_component_has_recurrences(component) && !e_cal_util_component_is_instance(component))
+            stepEnds = {std::min(to, from + std::chrono::hours(1)), std::min(to, from + std::chrono::hours(24)), to};
+        TimePoint stepStart = from;
+        for (const TimePoint stepEnd : stepEnds) {
+            if (stepEnd <= stepStart) continue;
+            // An occurrence running across the start of a later step was taken in the step before.
+            generation.keepFrom = stepStart == from ? std::nullopt : std::optional(stepStart);
+            const auto start = icalTime(stepStart);
+            const auto end = icalTime(stepEnd);
+            e_cal_recur_generate_instances_sync(component, start.get(), end.get(), &Store::occurrence, &generation,
+                                                e_cal_client_tzlookup_cb, calendar.client, m_zone, cancellable, nullptr);
+            if (generation.late || generation.taken >= generation.limit) return;
+            stepStart = stepEnd;
+        }
+    }
+
+    static std::string uidOf(ICalComponent* component) {
+        const char* uid = i_cal_component_get_uid(component);
+        return uid ? uid : "";
+    }
+
+    // What every occurrence of the event shares.
+    Event::Details details(const Calendar& calendar, ICalComponent* component) const {
+        Event::Details event;
+        const std::string uid = uidOf(component);
         event.eventIdentifier = calendar.uid + "/" + uid;
         event.calendarItemIdentifier = calendar.uid + "/" + uid;
         event.externalIdentifier = nonEmpty(uid.c_str());
-        event.title = nonEmpty(i_cal_component_get_summary(component));
-        event.allDay = i_cal_time_is_date(start);
-        event.start = timePoint(start, m_zone);
-        event.end = end ? timePoint(end, m_zone) : *event.start;
+        event.title = cut(i_cal_component_get_summary(component), shortTextBytes);
         event.cancelled = i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED;
         if (ObjectPtr<ICalProperty> url{i_cal_component_get_first_property(component, I_CAL_URL_PROPERTY)})
-            event.url = nonEmpty(i_cal_property_get_url(url.get()));
-        event.location = nonEmpty(i_cal_component_get_location(component));
-        event.notes = nonEmpty(i_cal_component_get_description(component));
+            event.url = cut(i_cal_property_get_url(url.get()), shortTextBytes);
+        event.location = cut(i_cal_component_get_location(component), shortTextBytes);
+        event.notes = cut(i_cal_component_get_description(component), notesBytes);
         event.calendarTitle = calendar.title;
         for (ObjectPtr<ICalProperty> property{i_cal_component_get_first_property(component, I_CAL_ATTENDEE_PROPERTY)};
              property; property.reset(i_cal_component_get_next_property(component, I_CAL_ATTENDEE_PROPERTY)))
@@ -522,7 +653,7 @@ EdsLocalCalendars::EdsLocalCalendars(MainQueue& mainQueue, Limits limits)
     });
     // Work handed to the store's thread only runs while that thread does, so it may hold the
     // store by its address.
-    m_store->run([store = m_store.get()] { store->start(); }, std::chrono::milliseconds(0));
+    m_store->post([store = m_store.get()] { store->start(); });
 }
 
 EdsLocalCalendars::~EdsLocalCalendars() {
@@ -535,10 +666,29 @@ LocalCalendars::Authorization EdsLocalCalendars::authorization() {
 
 std::vector<LocalCalendars::Event> EdsLocalCalendars::events(TimePoint from, TimePoint to) {
     if (!m_store->answered()) return {};
-    auto list = std::make_shared<std::vector<Event>>();
-    const auto limit = m_limits.read * static_cast<int>(m_store->calendarCount() + 1);
-    const bool finished = m_store->run([store = m_store.get(), list, from, to] { *list = store->events(from, to); }, limit);
-    return finished ? *list : std::vector<Event>{};
+    // The read ends by its deadline by itself; the wait lasts a little longer, for a read that
+    // waited behind other work of the store, which then finds its deadline passed.
+    const auto deadline = Steady::now() + m_limits.read;
+    auto reading = std::make_shared<Reading>();
+    const bool finished = m_store->run(
+        [store = m_store.get(), reading, from, to, deadline] { *reading = store->events(from, to, deadline); },
+        m_limits.read + std::chrono::seconds(1));
+    return finished && *reading ? std::move(**reading) : std::vector<Event>{};
+}
+
+void EdsLocalCalendars::readEvents(TimePoint from, TimePoint to, std::function<void(Reading)> completion) {
+    if (!m_store->answered()) {
+        m_mainQueue.post([completion = std::move(completion)] { completion(std::vector<Event>{}); });
+        return;
+    }
+    const auto deadline = Steady::now() + m_limits.read;
+    m_store->post([store = m_store.get(), &queue = m_mainQueue, alive = std::weak_ptr<int>(m_alive), from, to, deadline,
+                   completion = std::move(completion)] {
+        auto reading = std::make_shared<Reading>(store->events(from, to, deadline));
+        queue.post([alive, reading, completion] {
+            if (!alive.expired()) completion(std::move(*reading));
+        });
+    });
 }
 
 void EdsLocalCalendars::requestAccess(std::function<void(bool granted)> completion) {
@@ -562,6 +712,13 @@ void EdsLocalCalendars::openSettings() {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (program.isEmpty()) return;
     QProcess::startDetached(program, {QStringLiteral("online-accounts")});
+}
+
+bool EdsLocalCalendars::sessionBus() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
 }
 
 std::optional<std::size_t> EdsLocalCalendars::calendarCount() {

@@ -17,15 +17,17 @@ namespace tovrin {
 // One thread of its own talks to the store: it connects to the source registry when this
 // object is made, connects to every enabled calendar (not the address book's birthdays, and
 // without a calendar that does not answer within a few seconds), and watches the registry and
-// each calendar for changes, which `changed` reports on the main thread. `events` and
-// `calendarCount` wait for that thread, a few seconds at most; a store that never answered
-// reads as no calendars.
+// each calendar for changes, which `changed` reports on the main thread. `readEvents` hands
+// that thread a read and returns; `events` and `calendarCount` wait for it, a few seconds at
+// most. A read ends at its deadline, and each repeating event gives at most `occurrences` of
+// its occurrences to it. A store that never answered reads as no calendars.
 class EdsLocalCalendars final : public LocalCalendars {
 public:
     struct Limits {
         std::chrono::milliseconds registry{std::chrono::seconds(20)}; // the store's first start
         std::chrono::milliseconds calendar{std::chrono::seconds(5)};  // one calendar's connect
-        std::chrono::milliseconds read{std::chrono::seconds(10)};     // one read of events
+        std::chrono::milliseconds read{std::chrono::seconds(10)};     // one read of all calendars' events
+        std::size_t occurrences = 200;                                // of one event in one read
     };
 
     explicit EdsLocalCalendars(MainQueue& mainQueue);
@@ -37,6 +39,8 @@ public:
     Authorization authorization() override;
     std::vector<Event> events(std::chrono::system_clock::time_point from,
                               std::chrono::system_clock::time_point to) override;
+    void readEvents(std::chrono::system_clock::time_point from, std::chrono::system_clock::time_point to,
+                    std::function<void(Reading)> completion) override;
     // Starts the store when it did not answer yet; granted = it answers now.
     void requestAccess(std::function<void(bool granted)> completion) override;
     // GNOME's online accounts, where calendars of Google or Exchange accounts are added.
@@ -44,6 +48,10 @@ public:
 
     // How many calendars are read, once the store answered; none when it does not answer.
     std::optional<std::size_t> calendarCount();
+
+    // Whether there is a session bus to start the store on; without one the store is never asked
+    // (GLib would start a bus of its own).
+    static bool sessionBus();
 
     class Store;
 
