@@ -156,7 +156,7 @@ TEST_F(AskModelTest, teamRecordingsFollowOwnOnesAndAreReadOneAfterAnother) {
     };
     model.team = [&]() -> std::optional<AskModel::Team> {
         AskModel::Team team;
-        team.ownSlug = "me";
+        team.isOwn = [](const SharedEntry& shared) { return shared.memberSlug == "me"; };
         team.shared = {entry("ana", "a1", true, true), entry("me", "m1", true, true), entry("bo", "b1", false, false),
                        entry("bo", "b2", false, true)};
         team.read = [&](const SharedEntry& shared, const std::string& file,

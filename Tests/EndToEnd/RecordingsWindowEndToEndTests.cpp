@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -193,10 +194,15 @@ TEST_F(RecordingsWindowEndToEnd, aTeamLinkOpensOnceTheBucketsSharedListHoldsIt) 
                              S3rverProcess::accessKey, "--name", "Ann Lee"},
                             "S3RVER\n");
     ASSERT_EQ(setup.exitCode, 0) << setup.error;
+    // The ending of this member's folder, as a first share would keep it, known beforehand.
+    const auto settingsFile = folder / "home" / ".config" / "tovrin" / "settings.json";
+    Json settings = Json::parse(std::ifstream(settingsFile));
+    settings["team"]["folderSuffix"] = "e2e000";
+    std::ofstream(settingsFile) << settings.dump();
 
     auto daemon = startDaemon();
-    const std::string id = "ann-lee/" + info.id;
-    const std::string url = "tovrin://recordings/open?id=ann-lee%2F" + replacingSpaces(info.id) + "&team=1";
+    const std::string id = "ann-lee-e2e000/" + info.id;
+    const std::string url = "tovrin://recordings/open?id=ann-lee-e2e000%2F" + replacingSpaces(info.id) + "&team=1";
     link(url);
     EXPECT_TRUE(daemon->waitForError("recordings: no shared recording " + id)) << daemon->error();
     const auto shared = team({"share", info.id});

@@ -2,6 +2,7 @@
 // keys in the session's Secret Service keyring.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "OrvelCore/Team/SharedEntry.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/FaultHTTPServer.hpp"
 #include "Support/S3rverProcess.hpp"
 #include "Support/TeamServiceDouble.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -64,9 +66,17 @@ protected:
         return ChildProcess::run("/bin/sh", shellArguments, withInput, 60s);
     }
 
-    Json teamSection() {
-        std::ifstream file(folder / "home" / ".config" / "tovrin" / "settings.json");
+    Json teamSection(const std::filesystem::path& home = {}) {
+        std::ifstream file((home.empty() ? folder / "home" : home) / ".config" / "tovrin" / "settings.json");
         return Json::parse(file).at("team");
+    }
+
+    // The folder name of a member whose name slugs to `slug`: the slug and the ending its
+    // settings keep since its first share.
+    std::string folderOf(const std::string& slug, const std::filesystem::path& home = {}) {
+        const std::string suffix = teamSection(home).value("folderSuffix", "");
+        EXPECT_EQ(suffix.size(), 6u) << "made by the first share";
+        return slug + "-" + suffix;
     }
 
     // Sets this home's team storage up on the test bucket as `name`.
@@ -144,7 +154,16 @@ TEST_F(TeamCommandsTest, setsUpShowsAndForgetsABucket) {
          {"setup", "--endpoint", server->endpoint(), "--bucket", "other", "--access-key", S3rverProcess::accessKey},
          "S3RVER\n", "team storage test failed: HTTP 404: "},
     };
-    for (const Refusal& refusal : refusals) {
+    std::vector<Refusal> folders;
+    for (const char* prefix : {"a/./b", ".", "..", "./a", "a/.", "../a", "a/../b"}) {
+        auto arguments = good;
+        arguments.insert(arguments.end(), {"--prefix", prefix});
+        folders.push_back({prefix, arguments, "S3RVER\n",
+                           "team storage test failed: The folder cannot have “.” or “..” between its slashes.\n"});
+    }
+    std::vector<Refusal> all(std::begin(refusals), std::end(refusals));
+    all.insert(all.end(), folders.begin(), folders.end());
+    for (const Refusal& refusal : all) {
         SCOPED_TRACE(refusal.name);
         const auto result = team(refusal.arguments, refusal.input);
         EXPECT_EQ(result.exitCode, 1);
@@ -194,6 +213,32 @@ TEST_F(TeamCommandsTest, setsUpShowsAndForgetsABucket) {
     EXPECT_EQ(keyring.output, "");
 }
 
+// A server that answers 200 with a page of its own to every request holds no team storage:
+// setup refuses it, and a listing from it is an error, not a team with nothing shared.
+TEST_F(TeamCommandsTest, aServerThatAnswersEverythingWithAPageIsNoBucket) {
+    std::atomic<bool> pages = true;
+    FaultHTTPServer fake([&](const std::string&, const std::string&, int) -> FaultHTTPServer::Reply {
+        if (pages) return {200, "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                                "<p>Welcome</p></body></html>"};
+        return {200, "<ListBucketResult></ListBucketResult>"};
+    });
+    const std::vector<std::string> setup{"setup", "--endpoint", fake.baseURL(), "--bucket", "team",
+                                         "--access-key", "AK", "--name", "Ann Lee"};
+    const std::string notAListing = "The bucket listing could not be read: the reply is not a listing.";
+    const auto refused = team(setup, "SK\n");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output, "");
+    EXPECT_EQ(refused.error, "team storage test failed: " + notAListing + "\n");
+
+    pages = false;
+    ASSERT_EQ(team(setup, "SK\n").exitCode, 0);
+    EXPECT_EQ(team({"list"}).output, "nothing shared yet\n");
+    pages = true;
+    const auto listed = team({"list"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.output, "error: Could not list the team's recordings: " + notAListing + "\n");
+}
+
 TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
     const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
     const RecordingInfo info = *library.load(recording("Weekly sync", 26));
@@ -223,12 +268,13 @@ TEST_F(TeamCommandsTest, sharesListsAndUnsharesARecording) {
     EXPECT_EQ(record->author, "Ann Lee");
     EXPECT_EQ(record->uploadTarget, "s3:" + server->endpoint() + "/team/orvel");
 
-    const std::string folderKey = "orvel/members/ann-lee/" + info.id + "/";
+    const std::string ann = folderOf("ann-lee");
+    const std::string folderKey = "orvel/members/" + ann + "/" + info.id + "/";
     EXPECT_EQ(bucketKeys(), (std::set<std::string>{folderKey + info.videoFile, folderKey + "recording.json",
                                                    folderKey + "transcript.md",
-                                                   "orvel/shared/ann-lee--" + info.id + ".json"}));
+                                                   "orvel/shared/" + ann + "--" + info.id + ".json"}));
     const auto body = onBucket<std::string>([&](S3Client& bucket, auto done) {
-        bucket.get("orvel/shared/ann-lee--" + info.id + ".json", HttpRequest::defaultMaxBodyBytes, done);
+        bucket.get("orvel/shared/" + ann + "--" + info.id + ".json", HttpRequest::defaultMaxBodyBytes, done);
     });
     ASSERT_TRUE(body);
     const Json entryJson = Json::parse(body.value());
@@ -267,13 +313,15 @@ TEST_F(TeamCommandsTest, aRenamedMemberKeepsOneWorkingEntryPerRecording) {
     ASSERT_EQ(again.exitCode, 0) << again.error;
     const std::string second = recording("Planning", 40);
     ASSERT_EQ(team({"share", second}).exitCode, 0);
-    const std::string oldFolder = "orvel/members/ann-lee/" + first + "/";
-    const std::string newFolder = "orvel/members/bob-stone/" + second + "/";
-    EXPECT_EQ(bucketKeys("orvel/shared/"), (std::set<std::string>{"orvel/shared/ann-lee--" + first + ".json",
-                                                                  "orvel/shared/bob-stone--" + second + ".json"}));
-    const Json kept = entry("orvel/shared/ann-lee--" + first + ".json");
+    const std::string ann = folderOf("ann-lee");
+    const std::string bob = folderOf("bob-stone");
+    const std::string oldFolder = "orvel/members/" + ann + "/" + first + "/";
+    const std::string newFolder = "orvel/members/" + bob + "/" + second + "/";
+    EXPECT_EQ(bucketKeys("orvel/shared/"), (std::set<std::string>{"orvel/shared/" + ann + "--" + first + ".json",
+                                                                  "orvel/shared/" + bob + "--" + second + ".json"}));
+    const Json kept = entry("orvel/shared/" + ann + "--" + first + ".json");
     EXPECT_EQ(kept.value("member", ""), "Bob Stone");
-    EXPECT_EQ(kept.value("memberSlug", ""), "ann-lee");
+    EXPECT_EQ(kept.value("memberSlug", ""), ann);
     EXPECT_EQ(kept.value("folder", ""), oldFolder);
     const auto keys = bucketKeys("orvel/members/");
     for (const std::string& key : {oldFolder + "recording.json", oldFolder + "transcript.md",
@@ -281,7 +329,7 @@ TEST_F(TeamCommandsTest, aRenamedMemberKeepsOneWorkingEntryPerRecording) {
         EXPECT_TRUE(keys.contains(key)) << key;
     const auto record = RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}.load(first);
     EXPECT_EQ(record->uploadFolder, oldFolder);
-    EXPECT_EQ(record->sharedEntryKey, "orvel/shared/ann-lee--" + first + ".json");
+    EXPECT_EQ(record->sharedEntryKey, "orvel/shared/" + ann + "--" + first + ".json");
 
     environment["TZ"] = "UTC";
     environment["LANG"] = "en_US.UTF-8";
@@ -289,7 +337,7 @@ TEST_F(TeamCommandsTest, aRenamedMemberKeepsOneWorkingEntryPerRecording) {
                                      "3/14/26, 9:26\u202fAM  1:05  Bob Stone  Weekly sync\n");
     const auto unshared = team({"unshare", first});
     EXPECT_EQ(unshared.exitCode, 0) << unshared.error;
-    EXPECT_EQ(bucketKeys("orvel/shared/"), (std::set<std::string>{"orvel/shared/bob-stone--" + second + ".json"}));
+    EXPECT_EQ(bucketKeys("orvel/shared/"), (std::set<std::string>{"orvel/shared/" + bob + "--" + second + ".json"}));
     EXPECT_EQ(team({"list"}).output, "3/14/26, 9:40\u202fAM  1:05  Bob Stone  Planning\n");
 }
 
@@ -308,12 +356,14 @@ TEST_F(TeamCommandsTest, membersWithoutLatinNamesGetFoldersOfTheirOwn) {
     ASSERT_EQ(team({"share", lee}).exitCode, 0);
     environment = mine;
 
-    // The first ten hex digits of the SHA-256 of each name.
+    // The first ten hex digits of the SHA-256 of each name, and each member's own ending.
+    const std::string yamadaFolder = folderOf("m-6b0e1c8cc6");
+    const std::string leeFolder = folderOf("m-c1fa1a5fd3", otherHome / "home");
     EXPECT_EQ(bucketKeys("orvel/shared/"),
-              (std::set<std::string>{"orvel/shared/m-6b0e1c8cc6--" + yamada + ".json",
-                                     "orvel/shared/m-c1fa1a5fd3--" + lee + ".json"}));
-    EXPECT_TRUE(bucketKeys("orvel/members/m-c1fa1a5fd3/").contains("orvel/members/m-c1fa1a5fd3/" + lee +
-                                                                    "/recording.json"));
+              (std::set<std::string>{"orvel/shared/" + yamadaFolder + "--" + yamada + ".json",
+                                     "orvel/shared/" + leeFolder + "--" + lee + ".json"}));
+    EXPECT_TRUE(bucketKeys("orvel/members/" + leeFolder + "/")
+                    .contains("orvel/members/" + leeFolder + "/" + lee + "/recording.json"));
 
     // Shared by an earlier program: uploaded and published under "me", with no keys kept.
     const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
@@ -334,7 +384,7 @@ TEST_F(TeamCommandsTest, membersWithoutLatinNamesGetFoldersOfTheirOwn) {
     put("orvel/shared/me--" + earlier + ".json", published.encoded());
     ASSERT_EQ(team({"share", earlier}).exitCode, 0);
     EXPECT_EQ(entry("orvel/shared/me--" + earlier + ".json").value("folder", ""), published.folder);
-    EXPECT_FALSE(bucketKeys("orvel/shared/").contains("orvel/shared/m-6b0e1c8cc6--" + earlier + ".json"));
+    EXPECT_FALSE(bucketKeys("orvel/shared/").contains("orvel/shared/" + yamadaFolder + "--" + earlier + ".json"));
     const auto unshared = team({"unshare", earlier});
     EXPECT_EQ(unshared.exitCode, 0) << unshared.error;
     EXPECT_FALSE(bucketKeys("orvel/shared/").contains("orvel/shared/me--" + earlier + ".json"));
@@ -346,9 +396,9 @@ TEST_F(TeamCommandsTest, listsTeammatesTextsWithoutTheirControlCharacters) {
     setUpAs("Ann Lee");
     SharedEntry forged;
     forged.recordingID = "r1";
-    forged.member = "\x1b]0;owned\x07" "Eve";
+    forged.member = "\x1b]0;owned\x07" "Eve\u202E";
     forged.memberSlug = "eve";
-    forged.title = "Notes\x1b[2J\nforged line\x1b]52;c;aGk=\x07\u2028\u0085\x7f";
+    forged.title = "Notes\x1b[2J\nforged line\x1b]52;c;aGk=\x07\u2028\u0085\x7f\u2066\u2067\u2068\u2069";
     forged.folder = "orvel/members/eve/r1/";
     forged.videoFile = "video.mp4";
     put("orvel/shared/eve--r1.json", forged.encoded());
@@ -357,9 +407,10 @@ TEST_F(TeamCommandsTest, listsTeammatesTextsWithoutTheirControlCharacters) {
     const auto listed = team({"list"});
     EXPECT_EQ(listed.exitCode, 0) << listed.error;
     const std::string replaced = "\uFFFD";
-    EXPECT_EQ(listed.output, "1/1/70, 12:00\u202fAM  0:00  " + replaced + "]0;owned" + replaced + "Eve  Notes" +
-                                 replaced + "[2J" + replaced + "forged line" + replaced + "]52;c;aGk=" + replaced +
-                                 replaced + replaced + replaced + "\n");
+    EXPECT_EQ(listed.output, "1/1/70, 12:00\u202fAM  0:00  " + replaced + "]0;owned" + replaced + "Eve" + replaced +
+                                 "  Notes" + replaced + "[2J" + replaced + "forged line" + replaced + "]52;c;aGk=" +
+                                 replaced + replaced + replaced + replaced + replaced + replaced + replaced + replaced +
+                                 "\n");
 }
 
 // One index entry far larger than any real one is refused while it streams, with a log line

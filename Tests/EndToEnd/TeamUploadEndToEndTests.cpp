@@ -8,6 +8,7 @@
 #include <set>
 
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -75,7 +76,10 @@ TEST_F(TeamUploadTest, theApplicationUploadsAFinishedRecordingWhenAllAreUploaded
     std::optional<Result<std::vector<std::string>>> keys;
     bucket.list("orvel/", [&](Result<std::vector<std::string>> result) { keys = std::move(result); });
     queue.runUntil([&] { return keys.has_value(); });
-    const std::string folderKey = "orvel/members/ann-lee/" + info.id + "/";
+    // The member's folder ends with what the upload kept in the settings.
+    const Json team = Json::parse(std::ifstream(folder / "home" / ".config" / "tovrin" / "settings.json")).at("team");
+    const std::string folderKey = "orvel/members/ann-lee-" + team.value("folderSuffix", "") + "/" + info.id + "/";
+    EXPECT_EQ(team.value("folderSuffix", "").size(), 6u);
     EXPECT_EQ(std::set<std::string>(keys->value().begin(), keys->value().end()),
               (std::set<std::string>{folderKey + info.videoFile, folderKey + "recording.json",
                                      folderKey + "summary.md", folderKey + "transcript.md"}))

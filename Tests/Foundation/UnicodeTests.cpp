@@ -198,6 +198,13 @@ TEST(Unicode, replacesWhatATerminalWouldObey) {
         {"del\x7f c1\u0085\u009b", "del" + replaced + " c1" + replaced + replaced},
         {"separators\u2028\u2029", "separators" + replaced + replaced},
         {"ill-formed \xff", "ill-formed " + replaced},
+        // A name that would make the rest of its line read backwards, or isolate a part of it.
+        {"Eve\u202Egnp.exe", "Eve" + replaced + "gnp.exe"},
+        {"\u2066a\u2067b\u2068c\u2069 \u202Ad\u202Be\u202Cf\u202D", replaced + "a" + replaced + "b" + replaced + "c" +
+                                                                     replaced + " " + replaced + "d" + replaced + "e" +
+                                                                     replaced + "f" + replaced},
+        {"marks\u200E\u200F\u061C", "marks" + replaced + replaced + replaced},
+        {"joiners stay: \u200D\u200C", "joiners stay: \u200D\u200C"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

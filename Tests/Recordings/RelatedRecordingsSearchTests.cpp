@@ -46,7 +46,8 @@ TEST_F(RelatedSearchTest, candidatesLeaveOutRecordingsBeingWrittenAndTheUsersOwn
     writing.id = "writing";
     writing.duration = 0;
     const auto all = Search::candidates({done, writing}, {{"done", {"Ana"}}},
-                                        {entry("me", "mine", "Mine", "Me"), entry("ana", "x", "Hers", "Ana")}, "me");
+                                        {entry("me", "mine", "Mine", "Me"), entry("ana", "x", "Hers", "Ana")},
+                                        [](const SharedEntry& shared) { return shared.memberSlug == "me"; });
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].id, OpenRecording::mine("done"));
     EXPECT_EQ(all[0].people, std::vector<std::string>{"Ana"});
@@ -56,6 +57,31 @@ TEST_F(RelatedSearchTest, candidatesLeaveOutRecordingsBeingWrittenAndTheUsersOwn
     const auto group = Search::section(OpenRecording::ofTeam("ana/x"), all);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->first.title(), "More with Ana");
+}
+
+// A member who renamed herself still knows her shared recording, under the name it went out
+// with, as her own: it takes part once, as her recording, not as a teammate's row.
+TEST_F(RelatedSearchTest, aRenamedMembersSharedRecordingIsNoTeammatesRow) {
+    addRecording("pricing", [](RecordingInfo& r) { r.title = "Pricing chat"; });
+    addRecording("pricing-2", [&](RecordingInfo& r) {
+        r.title = "Pricing chat";
+        r.createdAt = base - 24h;
+    });
+    ListingTeamSync team;
+    team.slug = "cara-lopez";
+    team.ownEntries = {"cara-diaz/pricing"};
+    team.setEntries({entry("cara-diaz", "pricing", "Pricing chat", "Cara Diaz")});
+    RecordingsModel model(library, settings, live, queue, queue);
+    model.reload();
+    Search::Search search(model, team, OpenRecording::mine("pricing-2"), queue);
+    search.refreshIfNeeded();
+    queue.runUntil([&] { return !search.searching(); });
+    ASSERT_TRUE(search.result());
+    EXPECT_EQ(search.result()->first.title(), "More from this series");
+    std::vector<OpenRecording> rows;
+    for (const auto& match : search.result()->second)
+        rows.push_back(match.candidate.id);
+    EXPECT_EQ(rows, std::vector<OpenRecording>{OpenRecording::mine("pricing")});
 }
 
 TEST_F(RelatedSearchTest, lengthsAndDetails) {

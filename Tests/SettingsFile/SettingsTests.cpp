@@ -156,9 +156,11 @@ TEST(TeamSettingsDecoding, decidesUploadAllForOlderSections) {
         EXPECT_TRUE(team.uploadAllOptIn);
     }
     const Json written = TeamSettings{}.toJson();
-    EXPECT_EQ(written.size(), 15u);
+    EXPECT_EQ(written.size(), 16u);
     EXPECT_EQ(written["prefix"], "orvel");
     EXPECT_EQ(written["uploadAllOptIn"], true);
+    EXPECT_EQ(written["folderSuffix"], "");
+    EXPECT_EQ(TeamSettings::fromJson(json::parse(R"({"folderSuffix": "k7x2qp"})")).folderSuffix, "k7x2qp");
 }
 
 TEST(TeamSettingsEquality, comparesNamesByCanonicalEquivalence) {

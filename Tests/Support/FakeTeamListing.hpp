@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
         return found->second;
     }
     std::string memberSlug() const override { return slug; }
+    bool isOwn(const SharedEntry& entry) const override {
+        return entry.memberSlug == slug || ownEntries.contains(entry.id());
+    }
     Signal<>* sharedChanged() override { return &listChanged; }
 
     // The reads of shared texts and media addresses wait in `answers` until the test runs
@@ -103,6 +107,7 @@ public:
     std::optional<std::string> currentIdentity;
     std::map<std::string, std::string> identities; // recording id → identity it was shared under
     std::string slug = "me";
+    std::set<std::string> ownEntries; // "<slug>/<recording>" of entries published under an earlier name
     Signal<> listChanged;
     std::map<std::string, std::string> texts;
     std::optional<std::string> media;

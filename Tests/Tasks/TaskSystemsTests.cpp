@@ -276,6 +276,10 @@ TEST_F(TaskSystemsTest, linearTellsAnOutageFromABadKey) {
     const Case cases[] = {
         {500, "", "Couldn\u2019t reach Linear"},
         {400, "{}", "Linear didn\u2019t accept the key"},
+        // A page of some proxy, or nothing at all, blames no key.
+        {200, "<html><body>Sign in to the network</body></html>", "Linear\u2019s reply wasn\u2019t understood"},
+        {200, "", "Linear\u2019s reply wasn\u2019t understood"},
+        {200, "{}", "Linear\u2019s reply wasn\u2019t understood"},
         {200, R"({"data": {}, "errors": [{"message": "Boom"}]})", "Linear: Boom"},
         {401, R"({"errors": [{"message": "x", "extensions": {"code": "FORBIDDEN"}}]})",
          "Linear refused the token: reconnect it in Settings"},

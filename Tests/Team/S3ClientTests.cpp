@@ -11,6 +11,7 @@
 
 #include "Support/ChildProcess.hpp"
 #include "Support/FaultHTTPServer.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MotoServerProcess.hpp"
 #include "Support/S3rverProcess.hpp"
@@ -18,6 +19,10 @@
 
 namespace tovrin {
 namespace {
+
+// What a server or proxy that answers everything with a page of its own sends.
+const std::string xhtmlPage = "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                              "<title>Welcome</title></head><body><p>It works.</p></body></html>";
 
 TeamSettings bucketSettings(const std::string& endpoint, const std::string& bucket = "team") {
     TeamSettings settings;
@@ -135,6 +140,99 @@ TEST_F(S3ClientTests, readsListingPages) {
     }
 }
 
+// Keys a reply says it URL-encoded are decoded as S3 encodes them ("+" a space); a reply that
+// does not say so keeps its "%" and "+" signs; and only a ListBucketResult is a listing.
+TEST_F(S3ClientTests, decodesURLEncodedKeysAndKnowsAListing) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> keys;
+        bool isListing;
+    };
+    const Case cases[] = {
+        {"encoded keys",
+         "<ListBucketResult><EncodingType>url</EncodingType><Key>orvel/a%07b+c%2Bd%25.json</Key>"
+         "<Key>odd%zz%4</Key></ListBucketResult>",
+         {"orvel/a\x07" "b c+d%.json", "odd%zz%4"},
+         true},
+        {"keys as they are", "<ListBucketResult><Key>a+b%41</Key></ListBucketResult>", {"a+b%41"}, true},
+        {"a listing in its namespace",
+         "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"><Key>k</Key></ListBucketResult>",
+         {"k"},
+         true},
+        {"a page of XHTML", xhtmlPage, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListPage page = ListPage::parse(c.body);
+        EXPECT_TRUE(page.wellFormed);
+        EXPECT_EQ(page.keys, c.keys);
+        EXPECT_EQ(page.isListing, c.isListing);
+    }
+}
+
+// A key holding a control character cannot travel in XML: the listing asks for URL-encoded
+// keys, so one such key spoils nobody's list.
+TEST_F(S3ClientTests, listsAKeyThatXMLCannotCarry) {
+    FaultHTTPServer server([](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
+        if (target.find("encoding-type=url") != std::string::npos)
+            return {200, "<ListBucketResult><EncodingType>url</EncodingType><Key>orvel/shared/a%1Bb.json</Key>"
+                         "<Key>orvel/shared/c+d.json</Key></ListBucketResult>"};
+        return {200, "<ListBucketResult><Key>orvel/shared/a\x1b" "b.json</Key></ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(keys) << failureText(keys.error());
+    EXPECT_EQ(keys.value(), (std::vector<std::string>{"orvel/shared/a\x1b" "b.json", "orvel/shared/c d.json"}));
+}
+
+// A service that hands out a fresh token with every page ends the listing at its key limit,
+// with a log line, instead of piling keys up until the page limit.
+TEST_F(S3ClientTests, capsTheKeysOfAListingWithoutEnd) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int index) -> FaultHTTPServer::Reply {
+        std::string page = "<ListBucketResult>";
+        for (int key = 0; key < 1000; ++key)
+            page += "<Key>orvel/" + std::to_string(index) + "-" + std::to_string(key) + "</Key>";
+        return {200, page + "<NextContinuationToken>t" + std::to_string(index) + "</NextContinuationToken>" +
+                         "</ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    LogCapture log;
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/", done); });
+    ASSERT_TRUE(keys) << failureText(keys.error());
+    EXPECT_EQ(keys.value().size(), S3Client::keyLimit);
+    EXPECT_TRUE(log.contains("team: the listing of orvel/ stopped at 100000 keys"));
+    EXPECT_LE(server.requests().size(), S3Client::keyLimit / 1000 + 1);
+}
+
+// A server that answers everything with a page of its own fails the bucket check at the
+// listing, and so does a folder whose keys no listing would ever give back, before any request.
+TEST_F(S3ClientTests, checksRefuseAServerOfPagesAndAFolderWithDotSegments) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int) -> FaultHTTPServer::Reply {
+        return {200, xhtmlPage};
+    });
+    const auto check = [&](const std::string& prefix) {
+        TeamSettings settings = bucketSettings(server.baseURL());
+        settings.prefix = prefix;
+        std::optional<std::optional<std::string>> checked;
+        checkTeamStorage(settings, {"a", "b"}, session, queue, [&](std::optional<std::string> text) { checked = text; });
+        queue.runUntil([&] { return checked.has_value(); });
+        return *checked;
+    };
+    EXPECT_EQ(check("orvel"), "The bucket listing could not be read: the reply is not a listing.");
+    const std::size_t asked = server.requests().size();
+    for (const char* prefix : {"a/./b", ".", "..", "./a", "a/.", "../a", "a/../b", " / .. / "}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_FALSE(isUsableFolder(prefix));
+        EXPECT_EQ(check(prefix), "The folder cannot have “.” or “..” between its slashes.");
+    }
+    EXPECT_EQ(server.requests().size(), asked);
+    for (const char* prefix : {"orvel", "", "///", "a..b/.c/d.", " / team a / "}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_TRUE(isUsableFolder(prefix));
+    }
+}
+
 TEST_F(S3ClientTests, presignsForSixHours) {
     const S3Client bucket = client("https://s3.example.com");
     auto url = await<std::string>([&](auto done) { S3Client(bucket).presignedURL("orvel/members/a/r/v.mp4", done); });
@@ -166,6 +264,7 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         if (target.starts_with("/team/404")) return {404, "<Error><Code>NoSuchKey</Code></Error>"};
         if (target.starts_with("/team/500")) return {500, longBody};
         if (target.find("prefix=notxml") != std::string::npos) return {200, "<html>oops"};
+        if (target.find("prefix=xhtml") != std::string::npos) return {200, xhtmlPage};
         if (target.find("prefix=cut") != std::string::npos)
             return {200, "<ListBucketResult><Contents><Key>a</Key></Contents><NextContinuationTo"};
         if (target.find("prefix=same") != std::string::npos)
@@ -207,6 +306,7 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         {"a listing that is not XML", list("notxml"),
          "The bucket listing could not be read: the reply is not whole XML."},
         {"a listing cut short", list("cut"), "The bucket listing could not be read: the reply is not whole XML."},
+        {"a page that is no listing", list("xhtml"), "The bucket listing could not be read: the reply is not a listing."},
         {"a repeated token", list("same"), "The bucket listing did not move on to its next page."},
         {"an empty token", list("empty"), "The bucket listing did not move on to its next page."},
         {"tokens in a circle", list("circle"), "The bucket listing did not move on to its next page."},
@@ -237,9 +337,9 @@ TEST_F(S3ClientTests, followsPagesUntilTheLastToken) {
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys.value(), (std::vector<std::string>{"orvel/a", "orvel/b", "orvel/c", "orvel/d", "orvel/e"}));
     EXPECT_EQ(server.requests(), (std::vector<std::string>{
-                                     "GET /team/?list-type=2&prefix=orvel/",
-                                     "GET /team/?continuation-token=p2&list-type=2&prefix=orvel/",
-                                     "GET /team/?continuation-token=p3&list-type=2&prefix=orvel/",
+                                     "GET /team/?encoding-type=url&list-type=2&prefix=orvel/",
+                                     "GET /team/?continuation-token=p2&encoding-type=url&list-type=2&prefix=orvel/",
+                                     "GET /team/?continuation-token=p3&encoding-type=url&list-type=2&prefix=orvel/",
                                  }));
 }
 
@@ -424,6 +524,19 @@ TEST_F(S3rverTests, putsGetsListsAndDeletes) {
     auto gone = await<std::string>([&](auto done) { bucket.get(key, HttpRequest::defaultMaxBodyBytes, done); });
     ASSERT_FALSE(gone);
     EXPECT_TRUE(failureText(gone.error()).starts_with("HTTP 404: ")) << failureText(gone.error());
+}
+
+// s3rver does not encode listed keys, and says so by leaving EncodingType out: keys with "%",
+// "+" and spaces come back as they were stored.
+TEST_F(S3rverTests, listsKeysWithPercentAndPlusSignsAsStored) {
+    S3Client bucket = client(server->endpoint());
+    const std::vector<std::string> stored{"orvel/shared/100% sure+plus a.json", "orvel/shared/%41%2B.json"};
+    for (const std::string& key : stored)
+        ASSERT_TRUE(await<void>([&](auto done) { bucket.putData("{}", key, "application/json", done); }));
+    auto listed = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(listed) << failureText(listed.error());
+    EXPECT_EQ(std::set<std::string>(listed.value().begin(), listed.value().end()),
+              std::set<std::string>(stored.begin(), stored.end()));
 }
 
 TEST_F(S3rverTests, listsMoreThanOnePage) {

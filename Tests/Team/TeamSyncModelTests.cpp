@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "Support/FakeTeamStorage.hpp"
+#include "Support/FaultHTTPServer.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
+#include "Support/S3rverProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
@@ -47,6 +52,7 @@ protected:
             team.endpoint = "https://s3.example.com";
             team.bucket = "team";
             team.memberName = "Ann Lee";
+            team.folderSuffix = "k7x2";
         });
         keychain.reads = 0;
     }
@@ -136,8 +142,8 @@ TEST_F(TeamSyncModelTests, derivesRootsMembersAndIdentities) {
         const char* slug;
     };
     const Case cases[] = {
-        {"/ work /", "", "work/", "ann-lee"},
-        {"///", "", "", "ann-lee"},
+        {"/ work /", "", "work/", "ann-lee-k7x2"},
+        {"///", "", "", "ann-lee-k7x2"},
         {"orvel", "w1", "", "hosted-ann"},
     };
     for (const Case& c : cases) {
@@ -215,7 +221,7 @@ TEST_F(TeamSyncModelTests, tellsForeignRecordings) {
 TEST_F(TeamSyncModelTests, sharesByUploadingInOrderAndKeepsEditsMadeMeanwhile) {
     const std::string id = recording();
     const RecordingInfo before = *library.load(id);
-    const std::string folderKey = "orvel/members/ann-lee/" + id + "/";
+    const std::string folderKey = "orvel/members/ann-lee-k7x2/" + id + "/";
     storage->held.insert(folderKey + before.videoFile);
 
     std::optional<bool> outcome;
@@ -239,7 +245,7 @@ TEST_F(TeamSyncModelTests, sharesByUploadingInOrderAndKeepsEditsMadeMeanwhile) {
               (std::vector<std::string>{"putFile " + folderKey + before.videoFile + " video/mp4",
                                         "putData " + folderKey + "recording.json application/json",
                                         "putData " + folderKey + "transcript.md text/markdown; charset=utf-8",
-                                        "putData orvel/shared/ann-lee--" + id + ".json application/json"}));
+                                        "putData orvel/shared/ann-lee-k7x2--" + id + ".json application/json"}));
     const Json record = Json::parse(storage->objects.at(folderKey + "recording.json"));
     EXPECT_EQ(record.at("upload"), "running");
     EXPECT_EQ(record.at("title"), "Renamed while uploading");
@@ -257,11 +263,11 @@ TEST_F(TeamSyncModelTests, reportsFailedStepsOfSharing) {
         std::string error;
     };
     const Case cases[] = {
-        {"the media file", [](const std::string& id) { return "orvel/members/ann-lee/" + id + "/"; }, false, true,
+        {"the media file", [](const std::string& id) { return "orvel/members/ann-lee-k7x2/" + id + "/"; }, false, true,
          "Upload failed: HTTP 500: refused"},
-        {"the index entry", [](const std::string& id) { return "orvel/shared/ann-lee--" + id + ".json"; }, false,
+        {"the index entry", [](const std::string& id) { return "orvel/shared/ann-lee-k7x2--" + id + ".json"; }, false,
          true, "Could not share: HTTP 500: refused"},
-        {"deleting the entry", [](const std::string& id) { return "orvel/shared/ann-lee--" + id + ".json"; }, true,
+        {"deleting the entry", [](const std::string& id) { return "orvel/shared/ann-lee-k7x2--" + id + ".json"; }, true,
          false, "Could not unshare: HTTP 500: refused"},
     };
     for (const Case& c : cases) {
@@ -287,9 +293,9 @@ TEST_F(TeamSyncModelTests, aRenamedMemberStillOwnsWhatItPublished) {
     configure([](TeamSettings& team) { team.memberName = "Bob Stone"; });
     refresh();
     ASSERT_EQ(model.shared().size(), 1u);
-    EXPECT_EQ(model.shared().front().memberSlug, "ann-lee");
+    EXPECT_EQ(model.shared().front().memberSlug, "ann-lee-k7x2");
     EXPECT_TRUE(model.isOwn(model.shared().front()));
-    EXPECT_EQ(model.publishedSlug(*library.load(id)), "ann-lee") << "the slug of the recording's team link";
+    EXPECT_EQ(model.publishedSlug(*library.load(id)), "ann-lee-k7x2") << "the slug of the recording's team link";
     SharedEntry teammate = model.shared().front();
     teammate.memberSlug = "carl-diaz";
     EXPECT_FALSE(model.isOwn(teammate));
@@ -299,16 +305,16 @@ TEST_F(TeamSyncModelTests, aRenamedMemberStillOwnsWhatItPublished) {
     model.pushRecord(id, [&] { pushed = true; });
     queue.runUntil([&] { return pushed; });
     EXPECT_EQ(callsStartingWith("putData"),
-              (std::vector<std::string>{"putData orvel/members/ann-lee/" + id + "/recording.json application/json",
-                                        "putData orvel/members/ann-lee/" + id +
+              (std::vector<std::string>{"putData orvel/members/ann-lee-k7x2/" + id + "/recording.json application/json",
+                                        "putData orvel/members/ann-lee-k7x2/" + id +
                                             "/transcript.md text/markdown; charset=utf-8",
-                                        "putData orvel/shared/ann-lee--" + id + ".json application/json"}));
+                                        "putData orvel/shared/ann-lee-k7x2--" + id + ".json application/json"}));
 }
 
 TEST_F(TeamSyncModelTests, stopsAtTheFirstTextFileThatFails) {
     const std::string id = recording();
     std::ofstream(library.file(id, "summary.md")) << "summary";
-    const std::string folderKey = "orvel/members/ann-lee/" + id + "/";
+    const std::string folderKey = "orvel/members/ann-lee-k7x2/" + id + "/";
     storage->failing.insert(folderKey + "summary.md");
     std::optional<bool> uploaded;
     model.upload(id, [&](bool done) { uploaded = done; });
@@ -339,7 +345,7 @@ TEST_F(TeamSyncModelTests, refusesRecordingsOfAnotherTeamAndVoiceNotes) {
 
 TEST_F(TeamSyncModelTests, pushesAChangedRecordOnlyAfterItsUploadWithGrowingWaits) {
     const std::string id = recording();
-    const std::string folderKey = "orvel/members/ann-lee/" + id + "/";
+    const std::string folderKey = "orvel/members/ann-lee-k7x2/" + id + "/";
     const std::string media = folderKey + library.load(id)->videoFile;
     storage->held.insert(media);
     bool uploaded = false;
@@ -617,6 +623,201 @@ TEST_F(TeamSyncModelTests, dropsTheAnswersOfReadsThatOutliveTheModel) {
     queue.runPending();
     queue.runPending();
     EXPECT_EQ(answers, 0);
+}
+
+// A member's bucket folder gets its lasting random ending when the member first shares; a new
+// name keeps it, and keeping it is no change of where or as whom.
+TEST_F(TeamSyncModelTests, givesTheBucketFolderALastingEndingAtTheFirstShare) {
+    configure([](TeamSettings& team) { team.folderSuffix.clear(); });
+    const TeamSettings before = store.current().team;
+    EXPECT_EQ(model.member().second, "ann-lee");
+    const std::string id = recording();
+    ASSERT_TRUE(share(id));
+    const std::string suffix = store.current().team.folderSuffix;
+    ASSERT_EQ(suffix.size(), 6u);
+    EXPECT_TRUE(store.current().team.hasFolderSuffix()) << suffix;
+    EXPECT_EQ(library.load(id)->uploadFolder, "orvel/members/ann-lee-" + suffix + "/" + id + "/");
+    EXPECT_TRUE(storage->objects.contains("orvel/shared/ann-lee-" + suffix + "--" + id + ".json"));
+    EXPECT_FALSE(model.teamSettingsChanged(before, store.current().team));
+
+    ASSERT_TRUE(share(recording(RecordingInfo::Kind::screen, 5)));
+    EXPECT_EQ(store.current().team.folderSuffix, suffix) << "made once";
+    configure([](TeamSettings& team) { team.memberName = "Bob Stone"; });
+    EXPECT_EQ(model.member().second, "bob-stone-" + suffix);
+
+    // One edited by hand into something that cannot end a folder name is not used.
+    configure([](TeamSettings& team) { team.folderSuffix = "/../x"; });
+    EXPECT_EQ(model.member().second, "bob-stone");
+}
+
+// An entry counts as this computer's only when a recording here was published under it: a
+// teammate whose name slugs alike, with a recording of the same second, stays a teammate.
+TEST_F(TeamSyncModelTests, ownsOnlyTheEntriesItPublished) {
+    const std::string id = recording();
+    ASSERT_TRUE(share(id));
+    SharedEntry alike = model.shared().front();
+    alike.member = "Ánn  Lee";
+    alike.memberSlug = "ann-lee";
+    alike.folder = "orvel/members/ann-lee/" + id + "/";
+    storage->objects["orvel/shared/ann-lee--" + id + ".json"] = alike.encoded();
+    refresh();
+    ASSERT_EQ(model.shared().size(), 2u);
+    for (const SharedEntry& entry : model.shared()) {
+        SCOPED_TRACE(entry.member);
+        EXPECT_EQ(model.isOwn(entry), entry.memberSlug == "ann-lee-k7x2");
+    }
+}
+
+// The team storage as teammates' programs reach it: an s3rver bucket, or a scripted server
+// that misbehaves, each with its own keys, settings and library per member.
+class TeamSyncBucketTests : public ::testing::Test {
+protected:
+    struct Member {
+        Member(TeamSyncBucketTests& test, const std::string& name, const std::string& endpoint)
+            : store(test.folder / name / "settings.json"), library{test.folder / name / "Recordings"},
+              model(TeamSyncModel::Services{test.queue, test.queue, store, library, keychain,
+                                            TeamSyncModel::s3Buckets(test.session, test.queue), nullptr, nullptr}) {
+            TeamKeychain(keychain).saveKeys({S3rverProcess::accessKey, S3rverProcess::secretKey});
+            Settings settings = store.current();
+            settings.team.endpoint = endpoint;
+            settings.team.bucket = "team";
+            settings.team.memberName = name;
+            store.save(settings);
+        }
+        MemoryKeychain keychain;
+        SettingsStore store;
+        RecordingLibrary library;
+        TeamSyncModel model;
+    };
+
+    // A finished recording started at `start`, to the second.
+    std::string recording(Member& member, Date start, const std::string& title) {
+        RecordingInfo info = member.library.create(start, RecordingInfo::Kind::screen);
+        info.title = title;
+        info.duration = 65;
+        info.transcript = RecordingInfo::Stage::done;
+        member.library.save(info);
+        std::ofstream(member.library.file(info.id, info.videoFile)) << title;
+        std::ofstream(member.library.file(info.id, "transcript.md")) << title;
+        return info.id;
+    }
+
+    bool share(Member& member, const std::string& id, bool shared = true) {
+        std::optional<bool> outcome;
+        member.model.setShared(id, shared, [&](bool succeeded) { outcome = succeeded; });
+        queue.runUntil([&] { return outcome.has_value(); });
+        return *outcome;
+    }
+
+    void refresh(Member& member) {
+        bool done = false;
+        member.model.refresh([&] { done = true; });
+        queue.runUntil([&] { return done; });
+    }
+
+    TemporaryFolder folder;
+    ManualMainQueue queue;
+    HttpSession session{queue};
+};
+
+// "Dan Roe" and "dán  röe" slug alike; sharing recordings started in the same second, each
+// keeps its own folder and entry, unsharing one leaves the other, and each program counts only
+// its own entry as its own.
+TEST_F(TeamSyncBucketTests, membersWhoseNamesSlugAlikeKeepTheirRecordingsApart) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    // The server refuses requests signed at a time far from its own.
+    queue.setNow(std::chrono::system_clock::now());
+    Member dan(*this, "Dan Roe", server.endpoint());
+    Member other(*this, "dán  röe", server.endpoint());
+    const Date start = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const std::string id = recording(dan, start, "Dan's demo");
+    ASSERT_EQ(recording(other, start, "The other demo"), id);
+    ASSERT_TRUE(share(dan, id)) << dan.model.lastError().value_or("");
+    ASSERT_TRUE(share(other, id)) << other.model.lastError().value_or("");
+
+    for (Member* member : {&dan, &other}) {
+        SCOPED_TRACE(member->store.current().team.memberName);
+        refresh(*member);
+        ASSERT_EQ(member->model.shared().size(), 2u) << member->model.lastError().value_or("");
+        for (const SharedEntry& entry : member->model.shared()) {
+            SCOPED_TRACE(entry.title);
+            const bool mine = entry.title == (member == &dan ? "Dan's demo" : "The other demo");
+            EXPECT_EQ(member->model.isOwn(entry), mine);
+            EXPECT_TRUE(entry.memberSlug.starts_with("dan-roe-")) << entry.memberSlug;
+        }
+    }
+    std::optional<Result<std::vector<std::string>>> keys;
+    server.client(session, queue).list("orvel/members/", [&](auto listed) { keys = std::move(listed); });
+    queue.runUntil([&] { return keys.has_value(); });
+    ASSERT_TRUE(*keys);
+    EXPECT_EQ(keys->value().size(), 6u) << "media, record and transcript of each";
+
+    ASSERT_TRUE(share(dan, id, false));
+    refresh(other);
+    ASSERT_EQ(other.model.shared().size(), 1u);
+    EXPECT_EQ(other.model.shared().front().title, "The other demo");
+    EXPECT_TRUE(other.model.isOwn(other.model.shared().front()));
+    refresh(dan);
+    ASSERT_EQ(dan.model.shared().size(), 1u);
+    EXPECT_FALSE(dan.model.isOwn(dan.model.shared().front()));
+}
+
+// A key listed over and over is read and shown once, and a storage that drips its answers
+// for ever cannot hold a refresh past its deadline: the refresh fails and keeps its list.
+TEST_F(TeamSyncBucketTests, aRefreshReadsEachKeyOnceAndEndsInTime) {
+    SharedEntry entry;
+    entry.recordingID = "r1";
+    entry.member = "Bob";
+    entry.memberSlug = "bob";
+    entry.title = "Review";
+    entry.folder = "orvel/members/bob/r1/";
+    entry.videoFile = "video.mp4";
+    std::atomic<bool> dripping = false;
+    FaultHTTPServer server([&](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
+        if (target.starts_with("/team/?")) {
+            std::string page = "<ListBucketResult>";
+            for (int index = 0; index < 1500; ++index)
+                page += dripping ? "<Key>orvel/shared/bob--d" + std::to_string(index) + ".json</Key>"
+                                 : "<Key>orvel/shared/bob--r1.json</Key>";
+            if (target.find("continuation-token") == std::string::npos)
+                page += "<NextContinuationToken>p2</NextContinuationToken>";
+            return {200, page + "</ListBucketResult>"};
+        }
+        if (dripping) return {200, "{", 0, " ", 200};
+        return {200, entry.encoded()};
+    });
+    Member ann(*this, "Ann Lee", server.baseURL());
+    refresh(ann);
+    ASSERT_EQ(ann.model.shared().size(), 1u) << ann.model.lastError().value_or("");
+    std::size_t gets = 0;
+    for (const std::string& request : server.requests())
+        gets += request.starts_with("GET /team/orvel/shared/") ? 1 : 0;
+    EXPECT_EQ(gets, 1u);
+
+    dripping = true;
+    LogCapture log;
+    bool done = false;
+    ann.model.refresh([&] { done = true; });
+    // The server sees the pages and the first downloads; nothing comes back to the queue.
+    const std::size_t expected = 3 + 2 + TeamSyncModel::refreshDownloads;
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (server.requests().size() < expected && std::chrono::steady_clock::now() < limit) {
+        queue.runPending();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(server.requests().size(), expected);
+    queue.advanceBy(TeamSyncModel::refreshDeadline - std::chrono::seconds(1));
+    EXPECT_FALSE(done);
+    queue.advanceBy(std::chrono::seconds(1));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ann.model.lastError(),
+              "Could not list the team's recordings: the team storage did not answer within 3 minutes.");
+    EXPECT_FALSE(ann.model.refreshing());
+    ASSERT_EQ(ann.model.shared().size(), 1u) << "the list stays as it was";
+    EXPECT_TRUE(log.contains("team: the refresh ran out of time with 0 of 1500 index entries read"));
 }
 
 } // namespace

@@ -147,7 +147,7 @@ void AskModel::ask(std::optional<std::string> question, std::optional<std::strin
     if (includesTeam && !scope && team) {
         if (auto current = team()) {
             for (const SharedEntry& entry : current->shared) {
-                if (entry.memberSlug == current->ownSlug || !(entry.hasSummary || entry.hasTranscript)) continue;
+                if ((current->isOwn && current->isOwn(entry)) || !(entry.hasSummary || entry.hasTranscript)) continue;
                 turn.sources.push_back(OpenRecording::ofTeam(entry.id()));
                 pending->teamEntries.push_back(entry);
             }

@@ -46,7 +46,8 @@ public:
     // The team's shared recordings as the model reads them.
     struct Team {
         std::vector<SharedEntry> shared; // newest first
-        std::string ownSlug;             // this computer's member, whose entries are left out
+        // Whether an entry is one of this computer's recordings, which are left out.
+        std::function<bool(const SharedEntry&)> isOwn;
         // Reads one text file ("summary.md", "transcript.md") of a shared recording; none
         // without storage, on an error or for bytes that are not UTF-8. Completes on the main queue.
         std::function<void(const SharedEntry& entry, const std::string& file,

@@ -447,7 +447,11 @@ std::string printable(std::string_view text) {
     std::u32string characters = codePoints(text);
     for (char32_t& character : characters) {
         const bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
-        if (control || character == 0x2028 || character == 0x2029) character = 0xFFFD;
+        // The bidirectional controls: they reorder what follows them on the line, so a name
+        // could make the text after it read backwards.
+        const bool bidi = character == 0x061C || character == 0x200E || character == 0x200F ||
+                          (character >= 0x202A && character <= 0x202E) || (character >= 0x2066 && character <= 0x2069);
+        if (control || bidi || character == 0x2028 || character == 0x2029) character = 0xFFFD;
     }
     return fromCodePoints(characters);
 }

@@ -114,9 +114,9 @@ std::string collapsedWhitespace(std::string_view text);
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
 // Every occurrence of `target`, found left to right without overlaps, replaced.
 std::string replacingAll(std::string_view text, std::string_view target, std::string_view replacement);
-// The text with every control character (C0, DEL, C1) and the line and paragraph separators
-// replaced by U+FFFD, so that text from elsewhere printed on a terminal stays on its line and
-// cannot drive the terminal.
+// The text with every control character (C0, DEL, C1), the bidirectional controls and the
+// line and paragraph separators replaced by U+FFFD, so that text from elsewhere printed on a
+// terminal stays on its line, reads in its own order and cannot drive the terminal.
 std::string printable(std::string_view text);
 
 } // namespace Unicode

@@ -92,7 +92,7 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
         TeamSync* sync = team;
         return AskModel::Team{
             .shared = team->shared(),
-            .ownSlug = team->memberSlug(),
+            .isOwn = [sync, life](const SharedEntry& entry) { return life.lock() && sync->isOwn(entry); },
             .read = [sync, life](const SharedEntry& entry, const std::string& file,
                                  std::function<void(std::optional<std::string>)> done) {
                 if (!life.lock()) return done(std::nullopt);

@@ -106,7 +106,7 @@ SpeakerMap readSpeakers(const std::vector<std::pair<std::string, std::optional<s
 
 std::vector<RelatedRecordings::Candidate> candidates(const std::vector<RecordingInfo>& recordings,
                                                      const SpeakerMap& speakers, const std::vector<SharedEntry>& shared,
-                                                     const std::string& ownSlug) {
+                                                     const std::function<bool(const SharedEntry&)>& isOwn) {
     std::vector<RelatedRecordings::Candidate> all;
     for (const auto& recording : recordings) {
         if (!(recording.duration > 0)) continue;
@@ -115,7 +115,7 @@ std::vector<RelatedRecordings::Candidate> candidates(const std::vector<Recording
             recording, found == speakers.end() ? std::vector<std::string>{} : found->second));
     }
     for (const auto& entry : shared) {
-        if (entry.memberSlug == ownSlug) continue;
+        if (isOwn(entry)) continue;
         all.push_back(RelatedRecordings::Candidate::ofEntry(entry));
     }
     return all;
@@ -220,8 +220,8 @@ void Search::refreshIfNeeded() {
         queue.post([this, life, key, speakers = std::move(speakers)] {
             if (life.expired() || m_running != key) return; // a newer search took over
             m_running.reset();
-            m_result =
-                section(m_opened, candidates(m_model.recordings, speakers, m_team.shared(), m_team.memberSlug()));
+            m_result = section(m_opened, candidates(m_model.recordings, speakers, m_team.shared(),
+                                                    [this](const SharedEntry& entry) { return m_team.isOwn(entry); }));
             changed.emit();
         });
     });

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,10 +33,10 @@ using SpeakerMap = std::map<std::string, std::vector<std::string>>;
 SpeakerMap readSpeakers(const std::vector<std::pair<std::string, std::optional<std::filesystem::path>>>& files);
 
 // The candidates: the own recordings that are not being written, then the teammates' entries
-// that are not this computer's (`ownSlug`).
+// that are not this computer's (`isOwn`: under whichever name they were shared).
 std::vector<RelatedRecordings::Candidate> candidates(const std::vector<RecordingInfo>& recordings,
                                                      const SpeakerMap& speakers, const std::vector<SharedEntry>& shared,
-                                                     const std::string& ownSlug);
+                                                     const std::function<bool(const SharedEntry&)>& isOwn);
 
 // The group for the open recording, up to five; none when it is not a candidate.
 std::optional<RelatedRecordings::Section> section(const OpenRecording& opened,

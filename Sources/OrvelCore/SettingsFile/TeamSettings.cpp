@@ -1,5 +1,6 @@
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
@@ -27,6 +28,7 @@ TeamSettings TeamSettings::fromJson(const Json& object) {
     json::read(object, "role", settings.role);
     json::read(object, "joinLinks", settings.joinLinks);
     json::read(object, "plans", settings.plans);
+    json::read(object, "folderSuffix", settings.folderSuffix);
 
     // The marker's value is never kept, only whether the file had it. Sections written before
     // the marker existed shared everything whenever a bucket was configured.
@@ -56,6 +58,7 @@ Json TeamSettings::toJson() const {
         {"role", role},
         {"joinLinks", joinLinks},
         {"plans", plans},
+        {"folderSuffix", folderSuffix},
     };
 }
 
@@ -67,7 +70,14 @@ bool TeamSettings::operator==(const TeamSettings& other) const {
            canonicallyEqual(workspaceID, other.workspaceID) && canonicallyEqual(workspaceName, other.workspaceName) &&
            canonicallyEqual(hostedMemberName, other.hostedMemberName) &&
            canonicallyEqual(memberSlug, other.memberSlug) && canonicallyEqual(role, other.role) &&
-           joinLinks == other.joinLinks && plans == other.plans;
+           joinLinks == other.joinLinks && plans == other.plans && folderSuffix == other.folderSuffix;
+}
+
+bool TeamSettings::hasFolderSuffix() const {
+    if (folderSuffix.size() < 4 || folderSuffix.size() > 16) return false;
+    return std::all_of(folderSuffix.begin(), folderSuffix.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
 }
 
 std::optional<std::string> TeamSettings::effectiveMemberName(const std::optional<std::string>& accountName) const {

@@ -26,6 +26,10 @@ struct TeamSettings {
     std::string role;
     bool joinLinks = false;
     bool plans = false;
+    // The short random ending of this member's folder in an own bucket, made when the member
+    // first shares and kept from then on, so that two members whose names slug alike never
+    // write into one folder. Empty until then.
+    std::string folderSuffix;
 
     // The member name teammates see: the trimmed hosted member name inside a hosted
     // workspace, else the trimmed member name, else the trimmed full name of the computer's
@@ -47,6 +51,8 @@ struct TeamSettings {
     // The folder-safe slug of a member name: case and accents folded, ASCII letters and
     // digits of any script kept, every other run of characters one "-"; "me" when nothing is left.
     static std::string slug(std::string_view name);
+    // Whether `folderSuffix` can end a folder name: 4 to 16 lower-case ASCII letters and digits.
+    bool hasFolderSuffix() const;
 
     static TeamSettings fromJson(const Json& object);
     Json toJson() const;

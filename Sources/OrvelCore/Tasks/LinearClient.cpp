@@ -70,8 +70,10 @@ Json LinearClient::graphQL(const std::string& query, const Json& variables) cons
     if (answer.status == 200) {
         if (const Json* data = objectMember(body, "data")) return *data;
     }
-    // An outage is not a bad key.
+    // An outage is not a bad key, and neither is a reply of some other page or proxy.
     if (answer.status >= 500) throw TaskTargetError::rejected(localizedFormat("Couldn\u2019t reach %@", {serviceName}));
+    if (answer.status >= 200 && answer.status <= 299)
+        throw TaskTargetError::rejected(localizedFormat("%@\u2019s reply wasn\u2019t understood", {serviceName}));
     throw TaskTargetError::rejected(localized("Linear didn\u2019t accept the key"));
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -20,8 +21,19 @@ std::string describe(long status, const std::string& body) {
 struct ListReader {
     ListPage page;
     std::string text;
+    std::optional<std::string> encodingType;
+    bool sawRoot = false;
 
-    static void start(void* user, const XML_Char*, const XML_Char**) { static_cast<ListReader*>(user)->text.clear(); }
+    static void start(void* user, const XML_Char* name, const XML_Char**) {
+        auto* reader = static_cast<ListReader*>(user);
+        reader->text.clear();
+        if (reader->sawRoot) return;
+        reader->sawRoot = true;
+        // A document in a namespace may carry a prefix on its root.
+        std::string_view root = name;
+        if (const auto colon = root.rfind(':'); colon != std::string_view::npos) root.remove_prefix(colon + 1);
+        reader->page.isListing = root == "ListBucketResult";
+    }
     static void characters(void* user, const XML_Char* data, int length) {
         static_cast<ListReader*>(user)->text.append(data, static_cast<std::size_t>(length));
     }
@@ -30,8 +42,41 @@ struct ListReader {
         const std::string_view element = name;
         if (element == "Key") reader->page.keys.push_back(reader->text);
         if (element == "NextContinuationToken") reader->page.nextToken = reader->text;
+        if (element == "EncodingType") reader->encodingType = reader->text;
     }
 };
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A key as S3 writes it under encoding-type=url: form-encoded, "+" for a space. A "%" that
+// starts no escape stays as it is.
+std::string urlDecoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        if (c == '+') {
+            decoded += ' ';
+            continue;
+        }
+        if (c == '%' && index + 2 < text.size()) {
+            const int high = hexValue(text[index + 1]);
+            const int low = hexValue(text[index + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded += static_cast<char>(high * 16 + low);
+                index += 2;
+                continue;
+            }
+        }
+        decoded += c;
+    }
+    return decoded;
+}
 
 struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
@@ -57,6 +102,11 @@ ListPage ListPage::parse(const std::string& body) {
         XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK;
     // A token read before the body broke off is no promise of a next page.
     if (!reader.page.wellFormed) reader.page.nextToken.reset();
+    // Only a reply that says it encoded its keys is decoded: a service that ignores the
+    // request sends keys that may hold "%" and "+" of their own.
+    if (reader.encodingType == "url")
+        for (std::string& key : reader.page.keys)
+            key = urlDecoded(key);
     return std::move(reader.page);
 }
 
@@ -141,26 +191,42 @@ void S3Client::remove(const std::string& key, Completion<void> completion) {
 void S3Client::list(const std::string& prefix, Completion<std::vector<std::string>> completion) {
     auto keys = std::make_shared<std::vector<std::string>>();
     listInPages(
-        prefix, [keys](std::vector<std::string> page) { keys->insert(keys->end(), page.begin(), page.end()); },
+        prefix,
+        [keys](std::vector<std::string> page) {
+            keys->insert(keys->end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+            return true;
+        },
         [keys, completion = std::move(completion)](Result<void> listed) {
             if (!listed) return completion(Result<std::vector<std::string>>::failure(listed.error()));
             completion(Result<std::vector<std::string>>::success(std::move(*keys)));
         });
 }
 
-// One listing as it goes: the tokens it was handed, so that a service that leads it round in
-// a circle is caught at the first repeat.
+// One listing as it goes: the digests of the tokens it was handed, so that a service that
+// leads it round in a circle is caught at the first repeat however long its tokens are, and
+// the number of keys handed out.
 struct S3Client::Listing {
     std::string prefix;
-    std::function<void(std::vector<std::string>)> onPage;
+    Page onPage;
     Completion<void> completion;
     std::set<std::string> tokens;
     int pages = 0;
+    std::size_t keys = 0;
+    bool ended = false; // completed; a page still under way is dropped
+
+    void end(Result<void> result) {
+        if (ended) return;
+        ended = true;
+        completion(std::move(result));
+    }
 };
 
-void S3Client::listInPages(const std::string& prefix, std::function<void(std::vector<std::string>)> page,
-                           Completion<void> completion) {
-    listPage(std::make_shared<Listing>(Listing{prefix, std::move(page), std::move(completion), {}, 0}), std::nullopt);
+void S3Client::listInPages(const std::string& prefix, Page page, Completion<void> completion) {
+    auto listing = std::make_shared<Listing>();
+    listing->prefix = prefix;
+    listing->onPage = std::move(page);
+    listing->completion = std::move(completion);
+    listPage(std::move(listing), std::nullopt);
 }
 
 bool S3Client::isListable(std::string_view key, std::string_view prefix) {
@@ -176,45 +242,65 @@ bool S3Client::isListable(std::string_view key, std::string_view prefix) {
 }
 
 void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::string> token) const {
-    QueryItems query{{"list-type", "2"}, {"prefix", listing->prefix}};
+    // Keys come URL-encoded, so that one holding a character XML cannot carry (a control
+    // character) does not spoil the page for everyone.
+    QueryItems query{{"list-type", "2"}, {"prefix", listing->prefix}, {"encoding-type", "url"}};
     if (token) query.emplace_back("continuation-token", *token);
     HttpRequest request{"GET", url("", query)};
     request.maxBodyBytes = pageBytes;
     ++listing->pages;
     const S3Client self = *this;
     send(std::move(request), S3Signer::emptyPayloadHash, [self, listing](Result<std::string> result) {
-        const auto& completion = listing->completion;
-        if (!result) return fail(completion, result.error());
+        if (listing->ended) return;
+        auto failure = [&listing](const std::string& text) {
+            listing->end(Result<void>::failure(std::make_exception_ptr(std::runtime_error(text))));
+        };
+        if (!result) return listing->end(Result<void>::failure(result.error()));
         ListPage parsed = ListPage::parse(result.value());
         // A body cut short may have lost keys and the token: the listing is not whole.
-        if (!parsed.wellFormed)
-            return fail(completion, std::make_exception_ptr(std::runtime_error(
-                                        "The bucket listing could not be read: the reply is not whole XML.")));
-        if (parsed.nextToken && (parsed.nextToken->empty() || !listing->tokens.insert(*parsed.nextToken).second))
-            return fail(completion, std::make_exception_ptr(std::runtime_error(
-                                        "The bucket listing did not move on to its next page.")));
+        if (!parsed.wellFormed) return failure("The bucket listing could not be read: the reply is not whole XML.");
+        // A server or proxy that answers everything with a page of its own lists nothing.
+        if (!parsed.isListing) return failure("The bucket listing could not be read: the reply is not a listing.");
+        if (parsed.nextToken &&
+            (parsed.nextToken->empty() || !listing->tokens.insert(S3Signer::sha256Hex(*parsed.nextToken)).second))
+            return failure("The bucket listing did not move on to its next page.");
         if (parsed.nextToken && listing->pages >= pageLimit)
-            return fail(completion, std::make_exception_ptr(std::runtime_error(
-                                        "The bucket listing has more than " + std::to_string(pageLimit) + " pages.")));
+            return failure("The bucket listing has more than " + std::to_string(pageLimit) + " pages.");
         std::vector<std::string> keys;
+        bool capped = false;
         for (std::string& key : parsed.keys) {
+            if (listing->keys == keyLimit) {
+                capped = true;
+                break;
+            }
             if (isListable(key, listing->prefix)) {
                 keys.push_back(std::move(key));
+                ++listing->keys;
                 continue;
             }
             Log::warning("team: left out the listed key " + Unicode::printable(key) +
-                         ", which is not a plain key under " + listing->prefix);
+                         ", which is not a plain key under " + Unicode::printable(listing->prefix));
+        }
+        if (capped || (listing->keys == keyLimit && parsed.nextToken)) {
+            Log::warning("team: the listing of " + Unicode::printable(listing->prefix) + " stopped at " +
+                         std::to_string(keyLimit) + " keys");
+            parsed.nextToken.reset();
         }
         // The next page is asked for before this one is handed out, so the two overlap.
         const bool more = parsed.nextToken.has_value();
         if (more) self.listPage(listing, std::move(parsed.nextToken));
-        listing->onPage(std::move(keys));
-        if (!more) listing->completion(Result<void>::success());
+        const bool goOn = listing->onPage(std::move(keys));
+        if (!more || !goOn) listing->end(Result<void>::success());
     });
 }
 
 void S3Client::presignedURL(const std::string& key, Completion<std::string> completion) {
     completion(Result<std::string>::success(m_signer.presign(url(key), 21600, m_clock->now())));
+}
+
+bool isUsableFolder(std::string_view prefix) {
+    // Every key under the folder would hold the segment, and listings leave such keys out.
+    return S3Client::isListable(trimmedCharacters(prefix, "/ ") + "/", "");
 }
 
 std::string storageErrorText(const std::exception_ptr& error) {
@@ -231,6 +317,8 @@ void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& ke
                       const Clock& clock, std::function<void(std::optional<std::string>)> completion) {
     auto client = S3Client::make(settings, keys, session, clock);
     if (!client) return completion("The endpoint is not a URL.");
+    if (!isUsableFolder(settings.prefix))
+        return completion(localized("The folder cannot have “.” or “..” between its slashes."));
     if (!Endpoints::isPermitted(client->url(""))) return completion("The endpoint must use https.");
     auto storage = std::make_shared<S3Client>(std::move(*client));
     const std::string folder = trimmedCharacters(settings.prefix, "/ ");

@@ -33,10 +33,12 @@ private:
 };
 
 // One page of a ListObjectsV2 reply: the keys and the continuation token, read with expat.
+// Keys the reply says it URL-encoded (EncodingType "url") come back decoded.
 struct ListPage {
     std::vector<std::string> keys;
     std::optional<std::string> nextToken;
     bool wellFormed = false; // the whole body parsed as XML
+    bool isListing = false;  // its document is a ListBucketResult
     static ListPage parse(const std::string& body);
 };
 
@@ -58,8 +60,7 @@ public:
     void get(const std::string& key, std::size_t maxBytes, Completion<std::string> completion) override;
     void remove(const std::string& key, Completion<void> completion) override;
     void list(const std::string& prefix, Completion<std::vector<std::string>> completion) override;
-    void listInPages(const std::string& prefix, std::function<void(std::vector<std::string> keys)> page,
-                     Completion<void> completion) override;
+    void listInPages(const std::string& prefix, Page page, Completion<void> completion) override;
     void presignedURL(const std::string& key, Completion<std::string> completion) override;
 
     std::string url(const std::string& key, const QueryItems& query = {}) const;
@@ -68,6 +69,9 @@ public:
 
     // The most pages one listing reads before it fails.
     static constexpr int pageLimit = 10000;
+    // The most keys one listing hands out; it ends there with a log line. A team's index
+    // holds one key per shared recording, far fewer.
+    static constexpr std::size_t keyLimit = 100000;
     // The longest listing page read: a thousand keys of the longest length S3 allows, each
     // character escaped, with their details.
     static constexpr std::size_t pageBytes = std::size_t{8} << 20;
@@ -92,8 +96,12 @@ private:
     const Clock* m_clock;
 };
 
-// Tests a bucket before it is saved: puts "ok" at the prefix's ".orvel-check", lists it and
-// deletes it. Completes with none when all passed, else the text of the first failure.
+// Whether a folder setting can hold the team's objects: no "." or ".." between its slashes.
+bool isUsableFolder(std::string_view prefix);
+
+// Tests a bucket before it is saved: refuses a folder that cannot be used, then puts "ok" at
+// the prefix's ".orvel-check", lists it and deletes it. Completes with none when all passed,
+// else the text of the first failure.
 void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& keys, HttpSession& session,
                       const Clock& clock, std::function<void(std::optional<std::string>)> completion);
 

@@ -29,10 +29,11 @@ public:
     // Every key that begins with `prefix`, across all pages, in the store's order.
     virtual void list(const std::string& prefix, Completion<std::vector<std::string>> completion) = 0;
     // The same keys page by page, as the store hands them out: `page` runs for each page in
-    // order, then `completion` once; a failure ends the pages. A store that lists in one
-    // reply hands out one page.
-    virtual void listInPages(const std::string& prefix, std::function<void(std::vector<std::string> keys)> page,
-                             Completion<void> completion) {
+    // order, then `completion` once; a failure ends the pages, and so does `page` answering
+    // false (the listing then completes at once, without asking for more). A store that lists
+    // in one reply hands out one page.
+    using Page = std::function<bool(std::vector<std::string> keys)>;
+    virtual void listInPages(const std::string& prefix, Page page, Completion<void> completion) {
         list(prefix, [page = std::move(page), completion = std::move(completion)](
                          Result<std::vector<std::string>> keys) mutable {
             if (!keys) return completion(Result<void>::failure(keys.error()));

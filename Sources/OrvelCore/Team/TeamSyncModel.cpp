@@ -1,6 +1,7 @@
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 
 #include <algorithm>
+#include <random>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -45,6 +46,17 @@ struct Stamp {
         info.upload = stage;
     }
 };
+
+// Six characters of 36: two members of one name meet in one folder once in two billion.
+std::string newFolderSuffix() {
+    static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string suffix;
+    for (int index = 0; index < 6; ++index)
+        suffix += alphabet[pick(source)];
+    return suffix;
+}
 
 } // namespace
 
@@ -104,7 +116,21 @@ std::pair<std::string, std::string> TeamSyncModel::member() const {
     const std::string name = settings.effectiveMemberName(fullName).value_or("");
     if (!settings.workspaceID.empty() && !settings.memberSlug.empty()) return {name, settings.memberSlug};
     if (!settings.workspaceID.empty()) return {name, TeamSettings::slug(name)};
-    return {name, TeamLayout::bucketMemberSlug(name)};
+    const std::string slug = TeamLayout::bucketMemberSlug(name);
+    if (!settings.hasFolderSuffix()) return {name, slug};
+    return {name, slug + "-" + settings.folderSuffix};
+}
+
+void TeamSyncModel::keepFolderSuffix() {
+    Settings settings = m_services.settings.current();
+    // A hosted workspace names its members' folders itself.
+    if (!settings.team.workspaceID.empty() || settings.team.hasFolderSuffix()) return;
+    settings.team.folderSuffix = newFolderSuffix();
+    try {
+        m_services.settings.save(settings);
+    } catch (const std::exception& error) {
+        Log::warning(std::string("team: could not keep the member folder's ending: ") + error.what());
+    }
 }
 
 std::string TeamSyncModel::root() const {
@@ -164,8 +190,20 @@ TeamSyncModel::Published TeamSyncModel::published(const RecordingInfo& record) c
 }
 
 bool TeamSyncModel::isOwn(const SharedEntry& entry) const {
-    return entry.memberSlug == memberSlug() ||
-           m_ownEntries.contains(TeamLayout::entryKey(root(), entry.memberSlug, entry.recordingID));
+    return m_ownEntries.contains(TeamLayout::entryKey(root(), entry.memberSlug, entry.recordingID));
+}
+
+void TeamSyncModel::rememberOwnEntries() {
+    m_ownEntries.clear();
+    for (const RecordingInfo& record : m_services.library.all())
+        if ((record.shared || record.upload == RecordingInfo::Stage::done) && !isForeign(record))
+            m_ownEntries.insert(published(record).entry);
+}
+
+void TeamSyncModel::setPreviewShared(std::vector<SharedEntry> entries) {
+    rememberOwnEntries();
+    m_shared = std::move(entries);
+    changed();
 }
 
 std::optional<RecordingInfo> TeamSyncModel::read(const std::string& id) const {
@@ -204,16 +242,21 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
 
     struct Gathering {
         std::vector<std::string> keys;
+        std::set<std::string> seen; // a key listed twice is read once
         std::size_t next = 0;
         std::size_t running = 0;  // downloads asked for and not answered
         std::size_t decoding = 0; // answers being read
         bool listed = false;
         bool failed = false;
+        bool over = false; // published, failed or out of time
+        MainQueue::TimerID deadline{};
         std::vector<SharedEntry> entries;
         std::function<void()> startNext; // holds the gathering weakly: no cycle outlives the refresh
     };
     auto gathering = std::make_shared<Gathering>();
     auto publish = [this, remembered, completion](Gathering& gathered) {
+        gathered.over = true;
+        m_services.queue.cancel(gathered.deadline);
         if (identity() != remembered) {
             m_refreshing = false;
             changed.emit();
@@ -221,9 +264,7 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         }
         std::stable_sort(gathered.entries.begin(), gathered.entries.end(),
                          [](const SharedEntry& a, const SharedEntry& b) { return a.createdAt > b.createdAt; });
-        m_ownEntries.clear();
-        for (const RecordingInfo& record : m_services.library.all())
-            if (record.shared && !isForeign(record)) m_ownEntries.insert(published(record).entry);
+        rememberOwnEntries();
         m_shared = std::move(gathered.entries);
         m_lastError.reset();
         m_refreshing = false;
@@ -263,22 +304,40 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
             }));
         }
     };
+    auto fail = [this, completion](Gathering& gathered, const std::string& text) {
+        gathered.failed = true;
+        gathered.over = true;
+        m_services.queue.cancel(gathered.deadline);
+        gathered.startNext = nullptr;
+        m_lastError = "Could not list the team's recordings: " + text;
+        m_refreshing = false;
+        changed.emit();
+        completion();
+    };
+    // However slowly the storage drips its answers, the refresh as a whole ends in time; what
+    // still runs then is dropped, and the list stays as it was.
+    gathering->deadline = m_services.queue.after(refreshDeadline, alive([weak = std::weak_ptr<Gathering>(gathering), fail] {
+        const auto held = weak.lock();
+        if (!held || held->over) return;
+        Log::warning("team: the refresh ran out of time with " + std::to_string(held->entries.size()) + " of " +
+                     std::to_string(held->keys.size()) + " index entries read");
+        fail(*held, "the team storage did not answer within " +
+                        std::to_string(std::chrono::duration_cast<std::chrono::minutes>(refreshDeadline).count()) +
+                        " minutes.");
+    }));
     store->listInPages(
         TeamLayout::sharedPrefix(rootNow),
-        alive([gathering](std::vector<std::string> page) {
+        [life = std::weak_ptr<bool>(m_life), gathering](std::vector<std::string> page) {
+            if (life.expired() || gathering->over) return false;
             for (auto& key : page)
-                if (key.ends_with(".json")) gathering->keys.push_back(std::move(key));
+                if (key.ends_with(".json") && gathering->seen.insert(key).second)
+                    gathering->keys.push_back(std::move(key));
             if (gathering->startNext) gathering->startNext();
-        }),
-        alive([this, gathering, publish, completion](Result<void> listed) {
-            if (!listed) {
-                gathering->failed = true;
-                gathering->startNext = nullptr;
-                m_lastError = "Could not list the team's recordings: " + storageErrorText(listed.error());
-                m_refreshing = false;
-                changed.emit();
-                return completion();
-            }
+            return true;
+        },
+        alive([gathering, publish, fail](Result<void> listed) {
+            if (gathering->over) return;
+            if (!listed) return fail(*gathering, storageErrorText(listed.error()));
             gathering->listed = true;
             if (gathering->running == 0 && gathering->decoding == 0 && gathering->next == gathering->keys.size())
                 publish(*gathering);
@@ -380,6 +439,7 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
     auto record = read(id);
     if (!record || record->kind == RecordingInfo::Kind::voiceNote) return completion(false);
 
+    keepFolderSuffix();
     const Published keys = published(*record);
     const Stamp stamp{member().first, identity(), keys.folder, keys.entry};
     stamp.apply(*record, RecordingInfo::Stage::running);
@@ -594,6 +654,8 @@ bool TeamSyncModel::teamSettingsChanged(const TeamSettings& old, const TeamSetti
         settings.role.clear();
         settings.joinLinks = false;
         settings.plans = false;
+        // Made once by the first share; the folder of every recording is kept in its record.
+        settings.folderSuffix.clear();
         return settings;
     };
     if (blanked(old) == blanked(updated)) return false;

@@ -99,8 +99,9 @@ public:
     // The keys the record remembers, else (uploaded to a bucket before they were remembered)
     // those of the name it was uploaded as, else those of the current member.
     Published published(const RecordingInfo& record) const;
-    // True for entries of this computer: under its slug, or an entry a recording here was
-    // published under (as of the last refresh).
+    // True for the entries that recordings of this computer were published under, whatever
+    // name they went out with (as of the last refresh); a teammate's entry never counts,
+    // however alike the two names slug.
     bool isOwn(const SharedEntry& entry) const override;
     std::string publishedSlug(const RecordingInfo& info) const override { return published(info).slug; }
 
@@ -121,15 +122,13 @@ public:
     // Set by previews: a previewing model never refreshes.
     void setPreviewing(bool previewing) { m_previewing = previewing; }
     // The shared list a preview shows in place of the team storage's; announced by `changed`.
-    void setPreviewShared(std::vector<SharedEntry> entries) {
-        m_shared = std::move(entries);
-        changed();
-    }
+    void setPreviewShared(std::vector<SharedEntry> entries);
     // A storage that takes precedence while a team is configured; nothing in the program sets it.
     std::shared_ptr<TeamStorage> storageOverride;
 
-    // The most index entries a refresh downloads at once.
+    // The most index entries a refresh downloads at once, and the longest a refresh takes.
     static constexpr int refreshDownloads = 8;
+    static constexpr std::chrono::minutes refreshDeadline{3};
     // The longest index entry a refresh reads (real ones are well under a kilobyte) and the
     // longest shared notes or transcript, the limit of the local readers too.
     static constexpr std::size_t entryBytes = 64 * 1024;
@@ -143,6 +142,10 @@ private:
     std::optional<RecordingInfo> read(const std::string& id) const;
     void save(const RecordingInfo& info) const;
     void setLastError(std::optional<std::string> text);
+    // The entry keys of the library's shared and uploaded recordings, which `isOwn` knows.
+    void rememberOwnEntries();
+    // Gives this member's bucket folder its lasting random ending before the first upload.
+    void keepFolderSuffix();
     void resumeFrom(std::vector<RecordingInfo> records, std::size_t next, std::function<void()> completion);
     void waitForUpload(const std::string& id, std::chrono::seconds delay);
 

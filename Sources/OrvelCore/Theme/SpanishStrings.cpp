@@ -139,6 +139,7 @@ std::string_view spanishStringsFile() {
 "Save" = "Guardar";
 "Connected. It can upload, list and delete in this bucket." = "Conectado. Puede subir, listar y borrar en este bucket.";
 "Can’t connect: %@" = "No se puede conectar: %@";
+"The folder cannot have “.” or “..” between its slashes." = "La carpeta no puede tener «.» ni «..» entre sus barras.";
 "Couldn’t keep the keys in the keyring: %@" = "No se pudieron guardar las claves en el llavero: %@";
 "Couldn’t save the settings: %@" = "No se pudieron guardar los ajustes: %@";
 
@@ -727,6 +728,7 @@ std::string_view spanishStringsFile() {
 "Another server" = "Otro servidor";
 "Choose a Team" = "Elige un equipo";
 "Linear didn’t accept the key" = "Linear no aceptó la clave";
+"%@’s reply wasn’t understood" = "No se entendió la respuesta de %@";
 "Pick the tool that creates a task" = "Elige la herramienta que crea una tarea";
 "Issue Type" = "Tipo de incidencia";
 "Jira Cloud, with your email and an API token" = "Jira Cloud, con tu correo y un token de API";
