@@ -150,18 +150,24 @@ TEST_F(DictationPage, theRowsOfAMultilingualAndAnEnglishModel) {
     item(*models, "Small · More accurate, slower · English only · 488 MB")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(store.current().model.id, "whisper-small.en");
-    // An English model has no languages to choose.
+    // An English model has no languages to choose: the Language row says so instead.
     EXPECT_FALSE(menuOf(*shown, "Model") == nullptr);
+    EXPECT_FALSE(menuOf(*shown, "Language"));
+    bool told = false;
     for (auto* pill : shown->findChildren<PillRow*>())
-        for (auto* label : pill->findChildren<QLabel*>())
-            EXPECT_FALSE(label->isVisibleTo(shown.get()) && (label->text() == "Language" || label->text() == "Languages you speak"));
+        for (auto* label : pill->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(shown.get())) continue;
+            EXPECT_NE(label->text(), "Languages you speak");
+            told = told || label->text().startsWith("This model transcribes English only");
+        }
+    EXPECT_TRUE(told);
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-english");
 }
 
 TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
     auto shown = page();
-    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading()});
+    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(), "Whisper Small (English)"});
     QApplication::processEvents();
     auto visibleTexts = [&] {
         std::vector<std::string> seen;
@@ -173,11 +179,11 @@ TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
         const auto seen = visibleTexts();
         return std::find(seen.begin(), seen.end(), text) != seen.end();
     };
-    EXPECT_TRUE(has("Downloading whisper-small.en…"));
+    EXPECT_TRUE(has("Downloading Whisper Small (English)…"));
     EXPECT_FALSE(has("Speech to text, on this device")) << "the status takes the caption's place";
-    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(0.42)});
+    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(0.42), "Whisper Small (English)"});
     QApplication::processEvents();
-    EXPECT_TRUE(has("Downloading whisper-small.en… 42%"));
+    EXPECT_TRUE(has("Downloading Whisper Small (English)… 42%"));
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-downloading");
     loading.setCurrent(std::nullopt);

@@ -44,6 +44,9 @@ public:
 
     // Starts the task once.
     void start();
+    // After a failure, tries again now instead of at the end of the wait (the user's Retry);
+    // the doubling of the waits goes on from where it was. Nothing while an attempt runs.
+    void retryNow();
 
     bool isWarm() const { return m_warm; }
     int attempts() const { return m_attempts; }
@@ -59,6 +62,7 @@ private:
     bool m_warm = false;
     int m_attempts = 0;
     std::chrono::seconds m_delay{0};
+    std::optional<MainQueue::TimerID> m_retry;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
