@@ -68,6 +68,28 @@ TEST_F(WarmupFixture, retriesWithDoublingDelaysThenSetsUpTheKey) {
     EXPECT_EQ(lines[1], "warmup failed: offline; retrying in 60s");
 }
 
+// The user's Try Again does not wait out the delay; the delays go on doubling after it.
+TEST_F(WarmupFixture, tryAgainAttemptsAtOnce) {
+    LogCapture log;
+    failures = 2;
+    ModelWarmup warmup(queue, steps(false));
+    warmup.retryNow(); // before the start: nothing to try again
+    warmup.start();
+    queue.runPending();
+    EXPECT_EQ(warmup.attempts(), 1);
+    warmup.retryNow();
+    queue.runPending();
+    EXPECT_EQ(warmup.attempts(), 2);
+    EXPECT_TRUE(log.contains("warmup: retrying now"));
+    queue.advanceBy(30s);
+    EXPECT_EQ(warmup.attempts(), 2) << "the first wait was ended by the retry";
+    queue.advanceBy(30s);
+    EXPECT_EQ(warmup.attempts(), 3);
+    EXPECT_TRUE(warmup.isWarm());
+    warmup.retryNow();
+    EXPECT_EQ(warmup.attempts(), 3) << "a warm model is not loaded again";
+}
+
 TEST_F(WarmupFixture, delaysStopGrowingAtTenMinutes) {
     LogCapture log;
     failures = 100;
