@@ -11,6 +11,7 @@
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
@@ -163,6 +164,35 @@ TEST_F(DictationPage, theRowsOfAMultilingualAndAnEnglishModel) {
     EXPECT_TRUE(told);
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-english");
+}
+
+// A model that cannot be fetched shows its name and the reason in the Model row, with Try Again,
+// in English and in Spanish; the English-only note stands where the Language rows would.
+TEST_F(DictationPage, aModelThatCouldNotBeFetchedSaysWhyWithTryAgain) {
+    Settings settings;
+    settings.language.spoken = std::vector<std::string>{"en", "es"};
+    choose(settings);
+    int retried = 0;
+    loading.retry = [&] { ++retried; };
+    loading.setCurrent(ModelLoadStatus::State{
+        "whisper-base.en",
+        ModelLoadStatus::Phase::failed("the model hub cannot be reached: Couldn't connect to server"),
+        "Whisper Base (English)"});
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        useInterfaceLanguage(language);
+        auto shown = page();
+        QAbstractButton* tryAgain = nullptr;
+        for (auto* button : shown->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(shown.get()) && button->text() == (std::string_view(language) == "en" ? "Try Again" : "Reintentar"))
+                tryAgain = button;
+        ASSERT_TRUE(tryAgain);
+        tryAgain->click();
+        fitHeight(*shown);
+        expectGoldenInBothAppearances(*shown, std::string("settings-dictation-failed-") + language);
+    }
+    useInterfaceLanguage("en");
+    EXPECT_EQ(retried, 2);
 }
 
 TEST_F(DictationPage, theModelRowFollowsTheLoadState) {

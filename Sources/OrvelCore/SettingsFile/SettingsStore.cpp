@@ -93,7 +93,9 @@ void SettingsStore::noteSetAside(const std::filesystem::path& copy, const std::s
     SetAside aside{copy, reason, {}};
     // A file that does not decode may not parse either: a section counts as held when its key
     // is written as a key.
-    for (const auto& [key, section] : Settings{}.toJson().items()) {
+    const Json sections = Settings{}.toJson();
+    for (auto section = sections.begin(); section != sections.end(); ++section) {
+        const std::string& key = section.key();
         const std::string quoted = "\"" + key + "\"";
         for (auto at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
             const auto next = text.find_first_not_of(" \t\r\n", at + quoted.size());
