@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include <cmath>
 #include "OrvelUI/Capture/CaptureViews.hpp"

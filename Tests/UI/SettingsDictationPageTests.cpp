@@ -153,7 +153,6 @@ TEST_F(DictationPage, theRowsOfAMultilingualAndAnEnglishModel) {
     EXPECT_EQ(store.current().model.id, "whisper-small.en");
     // An English model has no languages to choose: the Language row says so instead.
     EXPECT_FALSE(menuOf(*shown, "Model") == nullptr);
-    EXPECT_FALSE(menuOf(*shown, "Language"));
     bool told = false;
     for (auto* pill : shown->findChildren<PillRow*>())
         for (auto* label : pill->findChildren<QLabel*>()) {

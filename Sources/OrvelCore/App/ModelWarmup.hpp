@@ -44,8 +44,9 @@ public:
 
     // Starts the task once.
     void start();
-    // After a failure, tries again now instead of at the end of the wait (the user's Retry);
-    // the doubling of the waits goes on from where it was. Nothing while an attempt runs.
+    // After a failure, tries again now instead of at the end of the wait (the user's Try
+    // Again); a failure then waits as long as the wait it cut short. Nothing while an attempt
+    // runs or once the model is warm.
     void retryNow();
 
     bool isWarm() const { return m_warm; }

@@ -17,6 +17,7 @@
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Settings/SpokenLanguageRows.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
@@ -228,7 +229,7 @@ std::string englishOnlyNote(const LanguageSettings& language, const std::vector<
     for (const auto& code : spoken) {
         if (code == "en") continue;
         if (!others.empty()) others += ", ";
-        others += SpokenLanguage::displayName(code);
+        others += SpokenLanguage::displayName(code, interfaceLanguage()); // in the words of the page
     }
     if (others.empty())
         return localized("This model transcribes English only. For other languages, choose a multilingual model above.");
