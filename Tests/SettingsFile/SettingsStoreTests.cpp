@@ -204,8 +204,12 @@ TEST_F(SettingsStoreTest, aFileRefusedAtTheStartIsKeptAsideAndSaysWhatWasReset) 
     EXPECT_EQ(readFile(asideFile()), typo);
     EXPECT_EQ(aside->sections, (std::vector<std::string>{"hotkey", "onboarding", "team"}));
     EXPECT_FALSE(aside->reason.empty());
-    // Asked again, or after the first save, it is the same record and no second copy.
+    // The defaults take the file's place at once; asked again, or after the first save, it is
+    // the same record and no second copy.
+    EXPECT_EQ(readFile(file()), store.current().encoded());
     saveAChange(store);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 2)
+        << "settings.json and one copy";
     EXPECT_EQ(store.setAside(), aside);
     EXPECT_EQ(store.setAsideAtStart(), aside);
 

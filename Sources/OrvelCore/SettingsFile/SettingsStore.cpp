@@ -31,6 +31,12 @@ const std::optional<SettingsStore::SetAside>& SettingsStore::setAsideAtStart() {
     if (m_refusedAtStart && !m_setAside) {
         try {
             keepUnreadableFile();
+            // The settings in force take the file's place now, so that the start's first save
+            // does not keep the same text aside a second time.
+            if (m_setAside) {
+                writeFileAtomically(m_file, m_current.encoded(), 0600, LinkPolicy::writeToTarget);
+                m_problem.reset();
+            }
         } catch (const std::exception& error) {
             m_log("couldn't set " + m_file.string() + " aside: " + error.what());
         }
