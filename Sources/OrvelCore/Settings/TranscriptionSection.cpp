@@ -14,6 +14,7 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/URLComponents.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Settings/SpokenLanguageRows.hpp"
@@ -229,7 +230,9 @@ std::string englishOnlyNote(const LanguageSettings& language, const std::vector<
     for (const auto& code : spoken) {
         if (code == "en") continue;
         if (!others.empty()) others += ", ";
-        others += SpokenLanguage::displayName(code, interfaceLanguage()); // in the words of the page
+        // In the words of the page; Spanish writes the names of languages in lower case.
+        const std::string name = SpokenLanguage::displayName(code, interfaceLanguage());
+        others += interfaceLanguage() == "es" ? Unicode::lowercased(name) : name;
     }
     if (others.empty())
         return localized("This model transcribes English only. For other languages, choose a multilingual model above.");
