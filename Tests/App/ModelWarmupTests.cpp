@@ -68,6 +68,31 @@ TEST_F(WarmupFixture, retriesWithDoublingDelaysThenSetsUpTheKey) {
     EXPECT_EQ(lines[1], "warmup failed: offline; retrying in 60s");
 }
 
+// The user's Try Again does not wait out the delay, and does not lengthen the next one.
+TEST_F(WarmupFixture, tryAgainAttemptsAtOnce) {
+    LogCapture log;
+    failures = 2;
+    ModelWarmup warmup(queue, steps(false));
+    warmup.retryNow(); // before the start: nothing to try again
+    warmup.start();
+    queue.runPending();
+    EXPECT_EQ(warmup.attempts(), 1);
+    warmup.retryNow();
+    queue.runPending();
+    EXPECT_EQ(warmup.attempts(), 2);
+    EXPECT_TRUE(log.contains("warmup: retrying now"));
+    // The failed retry waits as long as the wait it ended; no second timer runs meanwhile.
+    queue.advanceBy(29s);
+    EXPECT_EQ(warmup.attempts(), 2);
+    queue.advanceBy(1s);
+    EXPECT_EQ(warmup.attempts(), 3);
+    EXPECT_TRUE(warmup.isWarm());
+    queue.advanceBy(600s);
+    EXPECT_EQ(warmup.attempts(), 3);
+    warmup.retryNow();
+    EXPECT_EQ(warmup.attempts(), 3) << "a warm model is not loaded again";
+}
+
 TEST_F(WarmupFixture, delaysStopGrowingAtTenMinutes) {
     LogCapture log;
     failures = 100;

@@ -21,7 +21,7 @@ struct DoctorFixture : ::testing::Test {
     FakeDesktopFacilities facilities;
     bool downloaded = true;
     bool formerModels = false;
-    std::vector<std::string> agents{"claude"};
+    std::vector<DoctorReport::Inputs::Agent> agents{{"claude", true}};
 
     DoctorReport::Inputs inputs() {
         const auto home = (folder / "home").string();
@@ -110,6 +110,8 @@ TEST_F(DoctorFixture, findingsAndTheirWeight) {
         {"no model", [](DoctorFixture& f) { f.downloaded = false; }, "speech model", CheckStatus::Kind::warn},
         {"former models", [](DoctorFixture& f) { f.formerModels = true; }, "model cache", CheckStatus::Kind::warn},
         {"no agents", [](DoctorFixture& f) { f.agents.clear(); }, "agents", CheckStatus::Kind::warn},
+        {"only signed-out agents", [](DoctorFixture& f) { f.agents = {{"claude", false}, {"codex", false}}; }, "agents",
+         CheckStatus::Kind::warn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +128,32 @@ TEST_F(DoctorFixture, findingsAndTheirWeight) {
         std::tie(facilities.displayAnswer, facilities.accessibilityBusAnswer, facilities.soundAnswer,
                  facilities.secretServiceAnswer, facilities.trayHostAnswer, downloaded, formerModels, agents) = saved;
     }
+}
+
+// The agents line says what the settings and the notes say of each agent: found is not enough.
+TEST_F(DoctorFixture, theAgentsLineNamesEachAgentsSignIn) {
+    agents = {{"claude", false}, {"codex", true}};
+    EXPECT_EQ(named(DoctorReport::run(HotkeyKey::rightControl, inputs()), "agents").status,
+              CheckStatus::ok("claude signed out, codex ready"));
+    agents = {{"claude", false}};
+    const Check check = named(DoctorReport::run(HotkeyKey::rightControl, inputs()), "agents");
+    EXPECT_EQ(check.status, CheckStatus::warn("claude signed out — no agent can write notes"));
+    EXPECT_EQ(check.remediation,
+              "sign in with `claude auth login`, or with Sign In… in Settings › Recording; Tovrin AI needs neither");
+}
+
+// After a start that could not download its model, the doctor says why and where a file put
+// by hand is read.
+TEST_F(DoctorFixture, theSpeechModelLineTellsTheLastFailureAndTheFolder) {
+    downloaded = false;
+    auto given = inputs();
+    given.lastModelFailure = [] { return std::optional<std::string>("the model hub cannot be reached: timed out"); };
+    given.modelFile = "/home/ana/.local/share/tovrin/models/ggerganov/whisper.cpp/openai_whisper-base.en/ggml-base.en.bin";
+    const Check check = named(DoctorReport::run(HotkeyKey::rightControl, given), "speech model");
+    EXPECT_EQ(check.status,
+              CheckStatus::warn("none downloaded; the last start could not get one: the model hub cannot be reached: timed out"));
+    EXPECT_EQ(check.remediation, "tovrin models download whisper-base, or put ggml-base.en.bin by hand in "
+                                 "/home/ana/.local/share/tovrin/models/ggerganov/whisper.cpp/openai_whisper-base.en");
 }
 
 TEST_F(DoctorFixture, aCacheFolderLinkedIntoDocumentsWarns) {

@@ -19,6 +19,7 @@
 #include "Support/NamedPipe.hpp"
 #include "Support/SpeechFixtures.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "Support/ToolScript.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
 
@@ -283,6 +284,23 @@ TEST_F(AppCommandsTest, doctorEndsWithOneOnlyWhenACheckFails) {
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_NE(broken.output.find("✗ X11 display: cannot open :4242\n    → "), std::string::npos) << broken.output;
     EXPECT_NE(broken.output.find("✗ microphone: no sound server\n"), std::string::npos);
+}
+
+// The doctor judges the agents as the settings and the notes do: found but signed out is no
+// way to write notes.
+TEST_F(AppCommandsTest, doctorSaysWhenTheAgentsAreSignedOut) {
+    const auto bin = folder / "home" / ".local" / "bin";
+    writeToolScript(bin / "claude", "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": false}'; exit 0; fi\nexit 1\n");
+    writeToolScript(bin / "codex", "if [ \"$1\" = login ]; then echo 'Not logged in'; exit 1; fi\nexit 1\n");
+    const auto signedOut = tovrin({"doctor"});
+    EXPECT_NE(signedOut.output.find("! agents: claude signed out, codex signed out — no agent can write notes\n    → "
+                                    "sign in with `claude auth login` or `codex login`"),
+              std::string::npos)
+        << signedOut.output;
+
+    writeToolScript(bin / "codex", "if [ \"$1\" = login ]; then echo 'Logged in using ChatGPT'; exit 0; fi\nexit 1\n");
+    const auto oneReady = tovrin({"doctor"});
+    EXPECT_NE(oneReady.output.find("✓ agents: claude signed out, codex ready\n"), std::string::npos) << oneReady.output;
 }
 
 TEST_F(AppCommandsTest, installTakesExactlyOneFlag) {

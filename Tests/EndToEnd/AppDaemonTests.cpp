@@ -84,6 +84,22 @@ TEST_F(AppDaemonTest, startsInOrderWithItsTrayMenu) {
     EXPECT_EQ(daemon->wait(10s), 0) << daemon->error();
 }
 
+// After a start whose model could not be fetched, the doctor no longer promises that the first
+// start downloads one: it says what went wrong and where a model file can be put by hand.
+TEST_F(AppDaemonTest, theDoctorTellsWhyTheLastStartGotNoModel) {
+    auto daemon = startDaemon();
+    ASSERT_TRUE(daemon->waitForError("warmup failed: ")) << daemon->error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    const auto doctor = ChildProcess::run(TOVRIN_EXECUTABLE, {"doctor"}, environment, 60s);
+    EXPECT_NE(doctor.output.find("! speech model: none downloaded; the last start could not get one: the model hub"),
+              std::string::npos)
+        << doctor.output;
+    const std::string folderLine = "or put ggml-base.en.bin by hand in " +
+                                   (folder / "home/.local/share/tovrin/models/ggerganov/whisper.cpp/openai_whisper-base.en").string();
+    EXPECT_NE(doctor.output.find(folderLine), std::string::npos) << doctor.output;
+}
+
 TEST_F(AppDaemonTest, aStartWithoutATrayHostSaysHowToReachTheProgram) {
     const std::string line = "no system tray is running: use `tovrin tovrin://record/start` or the command line";
     for (const bool withTray : {false, true}) {

@@ -152,7 +152,7 @@ protected:
             model));
     }
 
-    void process(std::shared_ptr<ProcessingTranscriber> transcriber) {
+    void process(std::shared_ptr<ProcessingTranscriber> transcriber, const std::string& summary = "claude") {
         SpeakerIdentification speakers({
             .trackCount = [this](const fs::path& media) { return reader.audioTrackCount(media); },
             .readTrack = [this](const fs::path& media, std::size_t track,
@@ -180,7 +180,7 @@ protected:
             .accountName = [] { return std::nullopt; },
         });
         Settings settings = store.current();
-        settings.recording.summary = "claude";
+        settings.recording.summary = summary;
         store.save(settings);
 
         RecordingProcessor processor({
@@ -258,6 +258,22 @@ TEST_F(ProcessingPipeline, turnsARecordingIntoATranscriptWithSpeakersNotesAndATi
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].sourceText.ends_with(expected));
     EXPECT_TRUE(log.contains("recording: speakers 2, none named in "));
+}
+
+// With the settings as installed the notes engine is Tovrin AI, which a build without the hosted
+// service cannot reach: the record says so and how to choose another, and the log says it too.
+TEST_F(ProcessingPipeline, notesTheChosenEngineCannotWriteSayWhy) {
+    makeRecording();
+    process(scriptedTranscriber(), Settings{}.recording.summary);
+    const RecordingInfo record = *library.load(id);
+    EXPECT_EQ(record.transcript, RecordingInfo::Stage::done);
+    EXPECT_EQ(record.summary, RecordingInfo::Stage::skipped);
+    EXPECT_EQ(record.summaryFailureCode, "engine_unavailable");
+    const std::string reason = "Tovrin AI is not available in this build. Choose Claude Code or Codex for the summary "
+                               "in Settings › Recording.";
+    EXPECT_EQ(record.summaryFailure, reason);
+    EXPECT_TRUE(log.contains("warning: summary: notes not written for " + id + ": " + reason));
+    EXPECT_TRUE(requests.empty());
 }
 
 TEST_F(ProcessingPipeline, transcribesRealSpeechWithTheEngine) {

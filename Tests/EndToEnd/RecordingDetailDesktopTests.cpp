@@ -3,12 +3,15 @@
 // file manager on the session bus.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -325,6 +328,54 @@ TEST_F(RecordingDetailDesktop, showInFileManagerHandsTheMediaFileToTheFileManage
     settle();
     const std::string uri = "file://" + library.file("talk", "talk.mp4").string();
     EXPECT_EQ(fileManager.calls(), (std::vector<std::string>{"ShowItems " + uri}));
+}
+
+// Notes the chosen engine could not write say so, with the reason and the way to the settings,
+// never that nothing was said; the settings button opens the Recording settings.
+TEST_F(RecordingDetailDesktop, notesTheEngineCouldNotWriteSayWhyAndLeadToTheSettings) {
+    RecordingInfo info = *library.load("talk");
+    info.summary = RecordingInfo::Stage::skipped;
+    info.summaryFailureCode = "engine_unavailable";
+    info.summaryFailure = "Tovrin AI is not available in this build. Choose Claude Code or Codex for the summary in "
+                          "Settings › Recording.";
+    library.save(info);
+    fs::remove(library.file("talk", "summary.md"));
+    int settingsOpened = 0;
+    model.onOpenRecordingSettings = [&] { ++settingsOpened; };
+    model.reload();
+    open();
+
+    std::vector<std::string> labels;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisibleTo(view.get())) labels.push_back(label->text().toStdString());
+    const auto shows = [&](const std::string& text) {
+        return std::find(labels.begin(), labels.end(), text) != labels.end();
+    };
+    EXPECT_FALSE(shows("No speech in the recording"));
+    EXPECT_TRUE(shows("Couldn’t write the summary")) << ::testing::PrintToString(labels);
+    EXPECT_TRUE(shows(*info.summaryFailure));
+    QAbstractButton* openSettings = nullptr;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == "Open Settings") openSettings = button;
+    ASSERT_TRUE(openSettings);
+    openSettings->click();
+    settle();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+// The More menu waits while the media file is saved and opens as soon as that is over, in the
+// view already open.
+TEST_F(RecordingDetailDesktop, theMoreMenuOpensOnceTheRecordingIsSaved) {
+    live.begin("talk", RecordingLive::Step::saving);
+    open();
+    ASSERT_TRUE(view->moreButton());
+    EXPECT_FALSE(view->moreButton()->isEnabled());
+    live.begin("talk", RecordingLive::Step::transcribing);
+    settle();
+    EXPECT_TRUE(view->moreButton()->isEnabled());
+    live.end("talk");
+    settle();
+    EXPECT_TRUE(view->moreButton()->isEnabled());
 }
 
 } // namespace

@@ -85,6 +85,29 @@ bool showsText(const std::string& text, std::chrono::milliseconds limit = 15s) {
     return false;
 }
 
+// The first accessible text on the desktop that starts with `prefix`, within `limit`; empty when
+// none shows.
+std::string textStarting(const std::string& prefix, std::chrono::milliseconds limit = 15s) {
+    atspi_init();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        std::string found;
+        AtspiAccessible* node = findOnDesktopWhere([&](AtspiAccessible* candidate) {
+            gchar* label = atspi_accessible_get_name(candidate, nullptr);
+            const bool match = label && std::string_view(label).starts_with(prefix);
+            if (match) found = label;
+            g_free(label);
+            return match;
+        });
+        if (node) {
+            g_object_unref(node);
+            return found;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return {};
+}
+
 // A second X client that grabs key combinations on the root window, as another program's
 // global shortcut does.
 class OtherClient {
@@ -270,6 +293,70 @@ TEST_F(SettingsWindowEndToEnd, resetWritesTheDefaultsAndLeavesNoServerSecretInTh
     EXPECT_TRUE(waitFor([&] { return !MCPSecrets::read(keychain, server.id, "Authorization").has_value(); }))
         << "no server item stays";
     MCPSecrets::removeAll(keychain, server); // whatever the outcome
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// An English-only model hides the Language rows; the row in their place says what it leaves out.
+TEST_F(SettingsWindowEndToEnd, theDictationPageSaysWhatAnEnglishOnlyModelLeavesOut) {
+    {
+        SettingsStore store(settingsFile());
+        Settings settings;
+        settings.language.spoken = std::vector<std::string>{"en", "es"};
+        store.save(settings);
+    }
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startWithSettingsOpen(watcher);
+    ASSERT_TRUE(activate("Dictation")) << describeDesktop();
+    EXPECT_TRUE(showsText("This model transcribes English only, not Spanish. Choose a multilingual model above."))
+        << describeDesktop();
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// A model the hub cannot give shows on the Dictation page with its name, the reason and Try
+// Again, which tries at once.
+TEST_F(SettingsWindowEndToEnd, aModelThatCannotBeDownloadedShowsWhyAndTriesAgain) {
+    fs::remove_all(folder / "home" / ".local" / "share" / "tovrin" / "models");
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startWithSettingsOpen(watcher, "warmup failed: ");
+    ASSERT_TRUE(activate("Dictation")) << describeDesktop();
+    const std::string shown = textStarting("Couldn’t load Whisper Base (English): ");
+    EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
+    ASSERT_TRUE(activate("Try Again")) << describeDesktop();
+    EXPECT_TRUE(daemon->waitForError("warmup: retrying now")) << daemon->error();
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// A typo in settings.json: the start keeps the file aside and says so, and so do the settings.
+TEST_F(SettingsWindowEndToEnd, aSettingsFileWithAMistakeIsKeptAsideAndTheUserIsTold) {
+    fs::create_directories(settingsFile().parent_path());
+    const std::string typo = R"({"onboarding": {"completed": true}, "team": {"workspaceName": "Acme",}})";
+    std::ofstream(settingsFile()) << typo;
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = std::make_unique<BackgroundProcess>((prefix / "bin" / "tovrin").string(),
+                                                      std::vector<std::string>{"--skip-doctor"}, environment,
+                                                      folder.path());
+    ASSERT_TRUE(daemon->waitForError("; set aside as ")) << daemon->error();
+    const fs::path kept = settingsFile().parent_path() / "settings.unreadable.json";
+    std::ifstream copy(kept);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(copy)), {}), typo);
+    // The start's alert says where the file is and what was reset.
+    const std::string told = textStarting("settings.json has a mistake, so Tovrin started with its default settings.");
+    EXPECT_NE(told.find("kept as ~/.config/tovrin/settings.unreadable.json"), std::string::npos) << told;
+    EXPECT_NE(told.find("Back to their defaults: the first-run steps, team storage."), std::string::npos) << told;
+    ASSERT_TRUE(activate("OK")) << describeDesktop();
+    // The General page of the settings says it too.
+    ASSERT_TRUE(watcher.waitForItem(10s));
+    const std::string tray = watcher.items().front();
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Settings…"));
+    ASSERT_TRUE(waitForWindowTitled("Settings")) << ::testing::PrintToString(mappedWindowTitles());
+    EXPECT_TRUE(showsText("Tovrin couldn’t read its settings file")) << describeDesktop();
     daemon->signal(SIGINT);
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }

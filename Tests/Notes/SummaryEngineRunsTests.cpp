@@ -228,12 +228,31 @@ TEST_F(FinalPass, passesOnTheHostedAIsOwnErrorOnce) {
     EXPECT_TRUE(log.contains("warning: final review: final_request_failed; saved/provisional notes retained"));
 }
 
-TEST_F(FinalPass, reportsAnAgentThatIsNotReady) {
-    EXPECT_FALSE(finalPass({SummaryEngine::codex}));
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].first, "final_request_failed");
-    EXPECT_EQ(errors[0].second, "The complete recording could not be reviewed within the AI limits. Your saved or "
-                                "provisional notes have been kept. Try again later.");
+// The agent's own reason reaches the notes, not the review's limits.
+TEST_F(FinalPass, reportsWhyAnAgentIsNotReady) {
+    struct Case {
+        const char* name;
+        SummaryEngine engine;
+        bool installedSignedOut;
+        std::pair<std::string, std::string> error;
+    };
+    const Case cases[] = {
+        {"codex missing", SummaryEngine::codex, false,
+         {"engine_not_found", "Codex isn’t installed on this computer. Install it, or choose another engine for the "
+                              "summary in Settings › Recording, then choose Regenerate Notes."}},
+        {"claude signed out", SummaryEngine::claude, true,
+         {"engine_signed_out",
+          "Claude Code is signed out. Sign in to it in Settings › Recording, then choose Regenerate Notes."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        if (c.installedSignedOut) agent(std::string(c.engine.rawValue()), "exit 0\n", false);
+        EXPECT_FALSE(finalPass({c.engine}));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], c.error);
+        EXPECT_TRUE(log.contains("warning: final review: " + c.error.first + "; saved/provisional notes retained"));
+    }
 }
 
 TEST_F(FinalPass, refusesAnAnswerTooShortForNotes) {

@@ -1,5 +1,7 @@
 #include "ProcessorFixture.hpp"
 
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -139,6 +141,29 @@ TEST_F(RecordingProcessorTest, skipsTheNotesWhenNoEngineCanWriteThem) {
     EXPECT_EQ(stored("a").summary, Stage::skipped);
     EXPECT_EQ(stored("b").summary, Stage::done);
     EXPECT_TRUE(notes->jobs.empty());
+    // The record says why, for the notes area, and so does the log, also when the user asks again.
+    for (const char* id : {"a", "b"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(stored(id).summaryFailureCode, "engine_unavailable");
+        EXPECT_EQ(stored(id).summaryFailure, "No engine in this test.");
+        EXPECT_TRUE(log.contains(std::string("warning: summary: notes not written for ") + id + ": No engine in this test."));
+    }
+    const auto written = [&](const std::string& line) {
+        const auto lines = log.lines();
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    processor->redoNotes("a");
+    runJobs();
+    EXPECT_EQ(written("warning: summary: notes not written for a: No engine in this test."), 2);
+
+    // Notes turned off are no failure: the code alone, and nothing logged.
+    notes->whyNot = {notesOffCode, {}};
+    recording("c");
+    processor->enqueue("c");
+    runJobs();
+    EXPECT_EQ(stored("c").summaryFailureCode, "notes_off");
+    EXPECT_FALSE(stored("c").summaryFailure);
+    EXPECT_FALSE(log.contains("notes not written for c"));
 }
 
 TEST_F(RecordingProcessorTest, recordsAFailedTranscription) {
@@ -148,6 +173,7 @@ TEST_F(RecordingProcessorTest, recordsAFailedTranscription) {
     runJobs();
     EXPECT_EQ(stored("a").transcript, Stage::failed);
     EXPECT_EQ(stored("a").summary, Stage::skipped);
+    EXPECT_EQ(stored("a").summaryFailureCode, "no_transcript"); // the notes area does not say "No speech"
     EXPECT_FALSE(file("a", "transcript.md"));
     EXPECT_TRUE(log.contains("recording: transcription failed: no audio track"));
     EXPECT_FALSE(log.contains("warning: recording: transcription failed"));
@@ -159,6 +185,8 @@ TEST_F(RecordingProcessorTest, recordsAFailedTranscription) {
     runJobs();
     EXPECT_EQ(stored("b").transcript, Stage::failed);
     EXPECT_TRUE(log.contains("recording: transcription failed: decoder broke"));
+    EXPECT_EQ(stored("b").summaryFailureCode, "no_transcript");
+    EXPECT_EQ(stored("b").summaryFailure, "decoder broke"); // the transcript area says why
 }
 
 TEST_F(RecordingProcessorTest, failsWhenTheTranscriptCannotBeWritten) {

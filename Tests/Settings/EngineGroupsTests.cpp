@@ -52,9 +52,12 @@ TEST(EngineGroups, theStatusRow) {
          StatusControl::signIn, true},
         {"managed without a tool", hosted, "Installed", std::nullopt, StatusControl::none, true},
     };
+    // The notes do not use a claude whose answer says neither; the row says so too.
+    EXPECT_EQ(EngineGroups::statusLabel(SummaryEngine::claude, tool(std::nullopt, Account::unknown)), "Signed out");
+    EXPECT_EQ(EngineGroups::statusLabel(SummaryEngine::claude, hosted), "Installed");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(EngineGroups::statusLabel(c.status), c.label);
+        EXPECT_EQ(EngineGroups::statusLabel(SummaryEngine::codex, c.status), c.label);
         EXPECT_EQ(EngineGroups::statusDetail(c.status), c.detail);
         EXPECT_EQ(EngineGroups::statusControl(c.status), c.control);
         EXPECT_EQ(EngineGroups::showsModelRows(c.status), c.models);
@@ -197,12 +200,12 @@ TEST(EngineStatusModel, oneCheckAtATimeAndTheCatalogueOnlyWithCodex) {
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(model.checking());
     EXPECT_EQ(model.codexModels(), catalogue);
-    EXPECT_EQ(EngineGroups::statusLabel(model.status(SummaryEngine::claude)), "Not installed");
+    EXPECT_EQ(EngineGroups::statusLabel(SummaryEngine::claude, model.status(SummaryEngine::claude)), "Not installed");
 
     // Codex gone: no catalogue is asked for and the list empties; the old statuses stay meanwhile.
     model.refresh();
     pending[SummaryEngine::codex](tool(std::nullopt, Account::unknown, false));
-    EXPECT_EQ(EngineGroups::statusLabel(model.status(SummaryEngine::codex)), "Signed in");
+    EXPECT_EQ(EngineGroups::statusLabel(SummaryEngine::codex, model.status(SummaryEngine::codex)), "Signed in");
     pending[SummaryEngine::claude](tool("2.0", Account::signedIn));
     EXPECT_EQ(catalogueAsked.size(), 1u);
     EXPECT_EQ(published, 2);

@@ -242,9 +242,22 @@ TEST(TranscriptionSection, theLoadStatusLine) {
         {{"whisper-small.en", Phase::downloading()}, "Downloading whisper-small.en…"},
         {{"whisper-small.en", Phase::downloading(0.427)}, "Downloading whisper-small.en… 42%"},
         {{"whisper-small", Phase::loading()}, "Loading whisper-small…"},
-        {{"whisper-small", Phase::failed()}, "Couldn't load whisper-small"},
+        {{"whisper-small", Phase::failed()}, "Couldn’t load whisper-small"},
+        {{"whisper-small", Phase::failed("timed out"), "Whisper Small"}, "Couldn’t load Whisper Small: timed out"},
     };
     for (const auto& c : cases) EXPECT_EQ(TranscriptionSection::loadStatusText(c.state), c.text);
+}
+
+// Where the Language rows have nothing to choose, the user learns what the model leaves out.
+TEST(TranscriptionSection, theEnglishOnlyNoteNamesTheOtherLanguagesSpoken) {
+    LanguageSettings language;
+    EXPECT_EQ(TranscriptionSection::englishOnlyNote(language, {"en"}),
+              "This model transcribes English only. For other languages, choose a multilingual model above.");
+    EXPECT_EQ(TranscriptionSection::englishOnlyNote(language, {"es", "en"}),
+              "This model transcribes English only, not Spanish. Choose a multilingual model above.");
+    language.code = "de";
+    EXPECT_EQ(TranscriptionSection::englishOnlyNote(language, {"en"}),
+              "This model transcribes English only, not German. Choose a multilingual model above.");
 }
 
 TEST(TranscriptionSection, theTextGroupMenus) {

@@ -204,6 +204,40 @@ TEST_F(SettingsStoreTest, aSaveOverAFileThatDoesNotDecodeKeepsItsTextAside) {
     }
 }
 
+// A typo found at the start leaves the defaults in force: the file is kept aside before the
+// start writes over it, and the store can say where and which sections went back to defaults.
+TEST_F(SettingsStoreTest, aFileRefusedAtTheStartIsKeptAsideAndSaysWhatWasReset) {
+    const std::string typo = R"({"onboarding": {"completed": true}, "team" : {"workspaceName": "Acme"},
+                                "hotkey": {"key": "right-shift",}})";
+    writeFile(typo);
+    auto store = makeStore();
+    EXPECT_FALSE(store.setAside());
+    const auto aside = store.setAsideAtStart();
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->copy, asideFile());
+    EXPECT_EQ(readFile(asideFile()), typo);
+    EXPECT_EQ(aside->sections, (std::vector<std::string>{"hotkey", "onboarding", "team"}));
+    EXPECT_FALSE(aside->reason.empty());
+    // The defaults take the file's place at once; asked again, or after the first save, it is
+    // the same record and no second copy.
+    EXPECT_EQ(readFile(file()), store.current().encoded());
+    saveAChange(store);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 2)
+        << "settings.json and one copy";
+    EXPECT_EQ(store.setAside(), aside);
+    EXPECT_EQ(store.setAsideAtStart(), aside);
+
+    // A file read at the start and broken later is kept aside too, but nothing was reset.
+    writeFile(R"({"dock": {"show": false}})");
+    fs::remove(asideFile());
+    auto good = makeStore();
+    writeFile("{");
+    saveAChange(good);
+    EXPECT_TRUE(fs::exists(asideFile()));
+    EXPECT_FALSE(good.setAside());
+    EXPECT_FALSE(good.setAsideAtStart());
+}
+
 // While it lives, the calling thread no longer has the capabilities that let root read and
 // search any file, so the mode bits hold for it as for any user. Capabilities belong to a
 // thread: the rest of the process keeps its own, and they come back at the end.

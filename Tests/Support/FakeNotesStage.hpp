@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
 #include "OrvelCore/Processing/NotesStage.hpp"
 
 namespace tovrin {
@@ -26,12 +27,14 @@ public:
         : m_library(std::move(library)) {}
 
     bool writes = true;                                    // canWrite
+    Unavailable whyNot{engineUnavailableCode, "No engine in this test."};
     std::optional<std::string> notes = "# Notes\n\n- one"; // none: no engine wrote notes
     bool holdRuns = false;
     std::vector<Job> jobs;
     std::vector<std::shared_ptr<Visual>> visuals;
 
     bool canWrite(const Settings&) override { return writes; }
+    Unavailable unavailable(const Settings&) override { return whyNot; }
     std::shared_ptr<VisualContext> startVisualContext(const std::filesystem::path& media,
                                                       const std::filesystem::path&) override {
         auto visual = std::make_shared<Visual>();

@@ -261,6 +261,28 @@ TEST_F(ModelDownload, a_moved_file_without_manifest_is_kept_when_it_matches_the_
     EXPECT_TRUE(fs::exists(modelFile().parent_path() / "manifest.json"));
 }
 
+// A file the user put in place by hand is used while the hub cannot be reached to check it;
+// with nothing in place the hub's error stands, and the doctor can name where the file goes.
+TEST_F(ModelDownload, a_file_put_in_place_by_hand_is_used_while_the_hub_is_unreachable) {
+    const ModelHubClient unreachable("http://127.0.0.1:9", {});
+    EXPECT_THROW(prepare(unreachable), ModelHubError);
+    EXPECT_EQ(ModelStorage::modelFile(m_model, m_base.path()), modelFile());
+    writeText(modelFile(), "a ggml file");
+    EXPECT_EQ(prepare(unreachable), modelFile());
+    EXPECT_TRUE(m_log.contains("warning: model whisper-small: the model hub cannot be reached; using " +
+                               modelFile().string() + " as it is"));
+    EXPECT_FALSE(fs::exists(modelFile().parent_path() / "manifest.json")) << "checked against the hub later";
+}
+
+TEST(ModelStorage, the_last_failure_is_kept_until_cleared) {
+    TemporaryFolder base;
+    EXPECT_FALSE(ModelStorage::lastFailure(base.path()));
+    ModelStorage::recordFailure(base.path(), "the model hub cannot be reached");
+    EXPECT_EQ(ModelStorage::lastFailure(base.path()), "the model hub cannot be reached");
+    ModelStorage::clearFailure(base.path());
+    EXPECT_FALSE(ModelStorage::lastFailure(base.path()));
+}
+
 TEST_F(ModelDownload, a_named_pipe_as_manifest_is_not_waited_on) {
     writeText(modelFile(), m_contents);
     const NamedPipe pipe(modelFile().parent_path() / "manifest.json");

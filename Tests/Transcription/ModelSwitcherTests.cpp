@@ -63,23 +63,27 @@ TEST(ModelLoadStatus, state_texts) {
         const char* expected;
     };
     const Case cases[] = {
-        {"downloading, no progress", Phase::downloading(), "downloading whisper-small\u2026"},
-        {"downloading, progress", Phase::downloading(0.999), "downloading whisper-small\u2026 99%"},
-        {"downloading, start", Phase::downloading(0.0), "downloading whisper-small\u2026 0%"},
-        {"loading", Phase::loading(), "loading whisper-small\u2026"},
-        {"failed", Phase::failed(), "couldn't load whisper-small"},
+        {"downloading, no progress", Phase::downloading(), "Downloading Whisper Small\u2026"},
+        {"downloading, progress", Phase::downloading(0.999), "Downloading Whisper Small\u2026 99%"},
+        {"downloading, start", Phase::downloading(0.0), "Downloading Whisper Small\u2026 0%"},
+        {"loading", Phase::loading(), "Loading Whisper Small\u2026"},
+        {"failed", Phase::failed(), "Couldn’t load Whisper Small"},
+        {"failed, with its reason", Phase::failed("the model hub cannot be reached"),
+         "Couldn’t load Whisper Small: the model hub cannot be reached"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ((State{"whisper-small", c.phase}.text()), c.expected);
+        EXPECT_EQ((State{"whisper-small", c.phase, "Whisper Small"}.text()), c.expected);
     }
+    // The id stands in only where no name is given.
+    EXPECT_EQ((State{"whisper-small", Phase::loading()}.text()), "Loading whisper-small\u2026");
     EXPECT_NE(Phase::downloading(0.5), Phase::downloading());
     EXPECT_EQ(Phase::downloading(), Phase::downloading());
 }
 
 TEST_F(ModelSwitcherTest, a_new_model_downloads_loads_and_is_swapped_in) {
     switcher->select("whisper-small");
-    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::downloading()}));
+    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::downloading(), "Whisper Small"}));
     EXPECT_TRUE(log.contains("model: loading whisper-small behind whisper-base.en"));
     settle();
 
@@ -89,8 +93,8 @@ TEST_F(ModelSwitcherTest, a_new_model_downloads_loads_and_is_swapped_in) {
     EXPECT_EQ(status.current(), std::nullopt);
     EXPECT_TRUE(log.contains("model: whisper-small"));
     ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts.front(), "downloading whisper-small\u2026");
-    EXPECT_EQ(texts[texts.size() - 2], "loading whisper-small\u2026") << "a fraction of 1 shows loading";
+    EXPECT_EQ(texts.front(), "Downloading Whisper Small\u2026");
+    EXPECT_EQ(texts[texts.size() - 2], "Loading Whisper Small\u2026") << "a fraction of 1 shows loading";
     EXPECT_EQ(texts.back(), "-");
     waitFor([&] { return !active->isLoaded(); });
     Outcome<Transcript> old;
@@ -107,13 +111,13 @@ TEST_F(ModelSwitcherTest, a_cached_model_starts_in_loading_and_waits_for_an_idle
     }
     dictation->idle = false;
     switcher->select("whisper-small");
-    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::loading()}));
+    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::loading(), "Whisper Small"}));
     // The warm-up's completion reaches the main queue after the model counts as loaded; the
     // switcher then polls the busy dictation on a timer.
     queue.runUntil([&] { return made.at(0)->isLoaded() && queue.timerCount() > 0; });
     queue.advanceBy(std::chrono::seconds(2));
     EXPECT_EQ(switcher->model().id, "whisper-base.en") << "no swap while dictation is busy";
-    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::loading()}));
+    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::loading(), "Whisper Small"}));
 
     dictation->idle = true;
     queue.advanceBy(std::chrono::milliseconds(99));
@@ -144,7 +148,7 @@ TEST_F(ModelSwitcherTest, a_newer_choice_overtakes_an_older_one) {
     switcher->select("whisper-small");
     waitFor([&] { return engine.isLoading(); });
     switcher->select("whisper-small.en");
-    EXPECT_EQ(status.current(), (State{"whisper-small.en", Phase::downloading()}));
+    EXPECT_EQ(status.current(), (State{"whisper-small.en", Phase::downloading(), "Whisper Small (English)"}));
     texts.clear();
     engine.onLoad = [this] {
         // The older model's load ends in an error after it was overtaken.
@@ -192,13 +196,13 @@ TEST_F(ModelSwitcherTest, a_failed_load_keeps_the_active_model_and_says_so) {
     engine.onLoad = [] { throw std::runtime_error("bad file"); };
     switcher->select("whisper-small");
     settle();
-    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::failed()}));
-    EXPECT_EQ(status.current()->text(), "couldn't load whisper-small");
+    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::failed("bad file"), "Whisper Small"}));
+    EXPECT_EQ(status.current()->text(), "Couldn’t load Whisper Small: bad file") << "its name and its reason, not its id";
     EXPECT_TRUE(log.contains("couldn't load whisper-small: bad file; keeping whisper-base.en"));
     EXPECT_EQ(switcher->transcriber(), active);
     EXPECT_EQ(dictation->transcriber, active);
     queue.advanceBy(std::chrono::seconds(5));
-    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::failed()})) << "it stays until the next choice";
+    EXPECT_EQ(status.current(), (State{"whisper-small", Phase::failed("bad file"), "Whisper Small"})) << "it stays until the next choice";
 }
 
 } // namespace

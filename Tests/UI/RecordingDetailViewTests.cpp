@@ -18,6 +18,8 @@
 #include <sstream>
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include <cmath>
 #include "OrvelUI/Capture/CaptureViews.hpp"
 #include "OrvelUI/Handoff/HandoffToast.hpp"
@@ -313,6 +315,26 @@ TEST_F(RecordingDetailViews, aRecordingBeingProcessed) {
     EXPECT_FALSE(view->findChildren<QAbstractButton*>().empty());
     expectPictures(*view, "detail-processing");
     live.end("busy");
+}
+
+// Notes a signed-out agent could not write: the agent's own reason, Regenerate Notes and the way
+// to the settings, in English and in Spanish.
+TEST_F(RecordingDetailViews, notesASignedOutAgentCouldNotWrite) {
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        useInterfaceLanguage(language);
+        add("signed-out", [](RecordingInfo& info) {
+            info.summary = Stage::failed;
+            info.summaryFailure = localizedFormat(
+                "%@ is signed out. Sign in to it in Settings › Recording, then choose Regenerate Notes.", {"Claude Code"});
+            info.summaryFailureCode = "engine_signed_out";
+        });
+        write("signed-out", "transcript.md", transcript);
+        auto view = open("signed-out", 900);
+        EXPECT_EQ(view->shownNotesState(), NotesColumnState::stageNote);
+        expectPictures(*view, std::string("detail-notes-signed-out-") + language);
+    }
+    useInterfaceLanguage("en");
 }
 
 TEST_F(RecordingDetailViews, aFailedSummary) {

@@ -11,6 +11,7 @@
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
@@ -150,18 +151,52 @@ TEST_F(DictationPage, theRowsOfAMultilingualAndAnEnglishModel) {
     item(*models, "Small · More accurate, slower · English only · 488 MB")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(store.current().model.id, "whisper-small.en");
-    // An English model has no languages to choose.
+    // An English model has no languages to choose: the Language row says so instead.
     EXPECT_FALSE(menuOf(*shown, "Model") == nullptr);
+    bool told = false;
     for (auto* pill : shown->findChildren<PillRow*>())
-        for (auto* label : pill->findChildren<QLabel*>())
-            EXPECT_FALSE(label->isVisibleTo(shown.get()) && (label->text() == "Language" || label->text() == "Languages you speak"));
+        for (auto* label : pill->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(shown.get())) continue;
+            EXPECT_NE(label->text(), "Languages you speak");
+            told = told || label->text().startsWith("This model transcribes English only");
+        }
+    EXPECT_TRUE(told);
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-english");
 }
 
+// A model that cannot be fetched shows its name and the reason in the Model row, with Try Again,
+// in English and in Spanish; the English-only note stands where the Language rows would.
+TEST_F(DictationPage, aModelThatCouldNotBeFetchedSaysWhyWithTryAgain) {
+    Settings settings;
+    settings.language.spoken = std::vector<std::string>{"en", "es"};
+    choose(settings);
+    int retried = 0;
+    loading.retry = [&] { ++retried; };
+    loading.setCurrent(ModelLoadStatus::State{
+        "whisper-base.en",
+        ModelLoadStatus::Phase::failed("the model hub cannot be reached: Couldn't connect to server"),
+        "Whisper Base (English)"});
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        useInterfaceLanguage(language);
+        auto shown = page();
+        QAbstractButton* tryAgain = nullptr;
+        for (auto* button : shown->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(shown.get()) && button->text() == (std::string_view(language) == "en" ? "Try Again" : "Reintentar"))
+                tryAgain = button;
+        ASSERT_TRUE(tryAgain);
+        tryAgain->click();
+        fitHeight(*shown);
+        expectGoldenInBothAppearances(*shown, std::string("settings-dictation-failed-") + language);
+    }
+    useInterfaceLanguage("en");
+    EXPECT_EQ(retried, 2);
+}
+
 TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
     auto shown = page();
-    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading()});
+    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(), "Whisper Small (English)"});
     QApplication::processEvents();
     auto visibleTexts = [&] {
         std::vector<std::string> seen;
@@ -173,11 +208,11 @@ TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
         const auto seen = visibleTexts();
         return std::find(seen.begin(), seen.end(), text) != seen.end();
     };
-    EXPECT_TRUE(has("Downloading whisper-small.en…"));
+    EXPECT_TRUE(has("Downloading Whisper Small (English)…"));
     EXPECT_FALSE(has("Speech to text, on this device")) << "the status takes the caption's place";
-    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(0.42)});
+    loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(0.42), "Whisper Small (English)"});
     QApplication::processEvents();
-    EXPECT_TRUE(has("Downloading whisper-small.en… 42%"));
+    EXPECT_TRUE(has("Downloading Whisper Small (English)… 42%"));
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-downloading");
     loading.setCurrent(std::nullopt);

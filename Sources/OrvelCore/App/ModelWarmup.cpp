@@ -1,6 +1,7 @@
 #include "OrvelCore/App/ModelWarmup.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/StartupFailure.hpp"
@@ -68,12 +69,21 @@ void ModelWarmup::finished(Result<void> result) {
     Log::info("warmup failed: " + describeError(result.error()) + "; retrying in " + std::to_string(m_delay.count()) +
               "s");
     if (m_steps.onFailed) m_steps.onFailed();
-    m_mainQueue.after(m_delay, [this, alive = std::weak_ptr(m_alive)] {
+    m_retry = m_mainQueue.after(m_delay, [this, alive = std::weak_ptr(m_alive)] {
         if (alive.expired()) return;
+        m_retry.reset();
         m_delay = std::min(m_delay * 2, longestRetryDelay);
         if (m_steps.onLoading) m_steps.onLoading();
         attempt();
     });
+}
+
+void ModelWarmup::retryNow() {
+    if (m_warm || !m_retry) return;
+    m_mainQueue.cancel(*std::exchange(m_retry, std::nullopt));
+    Log::info("warmup: retrying now");
+    if (m_steps.onLoading) m_steps.onLoading();
+    attempt();
 }
 
 } // namespace tovrin

@@ -44,6 +44,10 @@ public:
 
     // Starts the task once.
     void start();
+    // After a failure, tries again now instead of at the end of the wait (the user's Try
+    // Again); a failure then waits as long as the wait it cut short. Nothing while an attempt
+    // runs or once the model is warm.
+    void retryNow();
 
     bool isWarm() const { return m_warm; }
     int attempts() const { return m_attempts; }
@@ -59,6 +63,7 @@ private:
     bool m_warm = false;
     int m_attempts = 0;
     std::chrono::seconds m_delay{0};
+    std::optional<MainQueue::TimerID> m_retry;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

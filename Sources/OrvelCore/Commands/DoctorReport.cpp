@@ -69,6 +69,41 @@ Check calendarsCheck(const CalendarStoreFinding& finding) {
             "install the package evolution-data-server to read the calendars on this computer"};
 }
 
+Check speechModelCheck(const Inputs& inputs) {
+    if (inputs.hasDownloadedModel && inputs.hasDownloadedModel()) return {"speech model", CheckStatus::ok(), std::nullopt};
+    std::string remediation = "tovrin models download " + inputs.recommendedModel;
+    if (inputs.modelFile) {
+        remediation += ", or put " + inputs.modelFile->filename().string() + " by hand in " +
+                       inputs.modelFile->parent_path().string();
+    }
+    const auto failure = inputs.lastModelFailure ? inputs.lastModelFailure() : std::nullopt;
+    if (failure)
+        return {"speech model", CheckStatus::warn("none downloaded; the last start could not get one: " + *failure),
+                remediation};
+    return {"speech model", CheckStatus::warn("none downloaded yet — the first start downloads one"), remediation};
+}
+
+Check agentsCheck(const std::vector<Inputs::Agent>& agents) {
+    if (agents.empty())
+        return {"agents", CheckStatus::warn("neither claude nor codex was found"),
+                "install Claude Code or Codex to write notes with an agent; Tovrin AI needs neither"};
+    std::string found;
+    std::vector<std::string> signedOut;
+    for (const auto& agent : agents) {
+        if (!found.empty()) found += ", ";
+        found += agent.name + (agent.ready ? " ready" : " signed out");
+        if (!agent.ready) signedOut.push_back(agent.name);
+    }
+    if (signedOut.size() < agents.size()) return {"agents", CheckStatus::ok(found), std::nullopt};
+    std::string commands;
+    for (const auto& name : signedOut) {
+        if (!commands.empty()) commands += " or ";
+        commands += "`" + name + (name == "codex" ? " login`" : " auth login`");
+    }
+    return {"agents", CheckStatus::warn(found + " — no agent can write notes"),
+            "sign in with " + commands + ", or with Sign In… in Settings › Recording; Tovrin AI needs neither"};
+}
+
 } // namespace
 
 bool triggerUsesFn(std::optional<HotkeyKey> hotkey, const std::filesystem::path& settingsFile) {
@@ -119,18 +154,9 @@ std::vector<Check> run(std::optional<HotkeyKey> hotkey, const Inputs& inputs) {
 
     checks.push_back(modelCacheCheck(inputs));
 
-    if (inputs.hasDownloadedModel && inputs.hasDownloadedModel())
-        checks.push_back({"speech model", CheckStatus::ok(), std::nullopt});
-    else
-        checks.push_back({"speech model", CheckStatus::warn("none downloaded yet — the first start downloads one"),
-                          "tovrin models download " + inputs.recommendedModel});
+    checks.push_back(speechModelCheck(inputs));
 
-    const auto agents = inputs.agents ? inputs.agents() : std::vector<std::string>();
-    if (!agents.empty())
-        checks.push_back({"agents", CheckStatus::ok(), std::nullopt});
-    else
-        checks.push_back({"agents", CheckStatus::warn("neither claude nor codex was found"),
-                          "install Claude Code or Codex to write notes with an agent; Tovrin AI needs neither"});
+    checks.push_back(agentsCheck(inputs.agents ? inputs.agents() : std::vector<Inputs::Agent>()));
 
     if (inputs.localCalendars) checks.push_back(calendarsCheck(inputs.localCalendars()));
     return checks;

@@ -57,8 +57,17 @@ struct Inputs {
     std::function<bool()> hasDownloadedModel;
     std::function<bool()> hasFormerModels;
     std::string recommendedModel;
-    // The agents found ("claude", "codex").
-    std::function<std::vector<std::string>()> agents;
+    // The last start's failure to get its model ready, and where that model's file goes when
+    // it is put in place by hand.
+    std::function<std::optional<std::string>()> lastModelFailure;
+    std::optional<std::filesystem::path> modelFile;
+    // The agents found ("claude", "codex") and whether the notes can use them, judged as the
+    // settings and the notes judge them.
+    struct Agent {
+        std::string name;
+        bool ready = false; // signed in (codex: or an answer that says neither)
+    };
+    std::function<std::vector<Agent>()> agents;
     // How many calendars on this computer are read, or why none are.
     std::function<CalendarStoreFinding()> localCalendars;
 };

@@ -45,10 +45,21 @@ void EngineStatus::load(const EngineHost& host, AccountStore& account, bool refr
 
 void EngineStatus::checkAccount(const EngineHost& host, AccountStore& account, const std::filesystem::path& executable,
                                 SummaryEngine engine, std::function<void(Account)> completion) {
-    switch (engine) {
-    case SummaryEngine::included:
+    if (engine == SummaryEngine::included) {
         host.queue.post([&account, completion = std::move(completion)] { completion(sessionState(account)); });
         return;
+    }
+    checkAgent(host, executable, engine, std::move(completion));
+}
+
+bool EngineStatus::isReady(SummaryEngine engine, Account account) {
+    return account == Account::signedIn || (account == Account::unknown && engine == SummaryEngine::codex);
+}
+
+void EngineStatus::checkAgent(const EngineHost& host, const std::filesystem::path& executable, SummaryEngine engine,
+                              std::function<void(Account)> completion) {
+    switch (engine) {
+    case SummaryEngine::included: host.queue.post([completion = std::move(completion)] { completion(Account::unknown); }); return;
     case SummaryEngine::claude:
         runTool(host, executable, {"auth", "status"}, engine,
                 [completion = std::move(completion)](CLIProcess::Result probed) {

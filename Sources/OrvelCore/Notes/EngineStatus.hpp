@@ -42,6 +42,13 @@ struct EngineStatus {
                      std::function<void(EngineStatus)> completion);
     static void checkAccount(const EngineHost& host, AccountStore& account, const std::filesystem::path& executable,
                              SummaryEngine engine, std::function<void(Account)> completion);
+    // The sign-in state of a command-line agent (claude or codex) from its own status command.
+    static void checkAgent(const EngineHost& host, const std::filesystem::path& executable, SummaryEngine engine,
+                           std::function<void(Account)> completion);
+
+    // Whether the notes use an agent found in this sign-in state: signed in, or for codex an
+    // answer that says neither. The settings, the notes and the doctor all judge by it.
+    static bool isReady(SummaryEngine engine, Account account);
 
     // The first text of the form 1.2 or 1.2.3 (digits, then one or more groups of a full stop
     // and digits) anywhere in a tool's output.

@@ -110,8 +110,7 @@ private:
         m_services.readiness.ready(m_engine, [self = shared_from_this(), request, stop, done = std::move(done)](
                                                  std::optional<std::filesystem::path> executable) mutable {
             if (!executable) {
-                return done(Result<Planner::Response>::failure(
-                    std::make_exception_ptr(Planner::Failure("final_request_failed"))));
+                return done(Result<Planner::Response>::failure(std::make_exception_ptr(self->notReady())));
             }
             SummaryEngine::AgentRun run{self->m_engine,
                                         *executable,
@@ -129,6 +128,16 @@ private:
                                       done(Result<Planner::Response>::success({*outcome.text, outcome.model}));
                                   });
         });
+    }
+
+    // The agent's own reason for not taking the request.
+    Planner::Failure notReady() const {
+        using Failure = Planner::Failure;
+        const auto problem = m_services.readiness.problem(m_engine);
+        return Failure::notReady(m_engine == SummaryEngine::codex ? Failure::Agent::codex : Failure::Agent::claude,
+                                 problem == SummaryEngine::ReadinessCache::Problem::signedOut
+                                     ? Failure::Readiness::signedOut
+                                     : Failure::Readiness::notFound);
     }
 
     void hostedRequest(const Planner::Request& request, std::stop_token stop, Completion<Planner::Response> done) {

@@ -1,5 +1,6 @@
 #include "OrvelCore/Notes/FinalSummaryPlanner.hpp"
 
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
 #include <limits>
 
 #include "OrvelCore/Foundation/Json.hpp"
@@ -86,6 +87,24 @@ const std::string_view evidencePrompt =
 Failure::Failure(std::string code)
     : std::runtime_error(description(code))
     , m_code(std::move(code)) {}
+
+Failure::Failure(std::string code, const std::string& message)
+    : std::runtime_error(message)
+    , m_code(std::move(code)) {}
+
+Failure Failure::notReady(Agent agent, Readiness readiness) {
+    const std::string name = agent == Agent::codex ? "Codex" : "Claude Code";
+    if (readiness == Readiness::signedOut) {
+        return Failure(std::string(engineSignedOutCode),
+                       localizedFormat("%@ is signed out. Sign in to it in Settings › Recording, then choose "
+                                       "Regenerate Notes.",
+                                       {name}));
+    }
+    return Failure(std::string(engineNotFoundCode),
+                   localizedFormat("%@ isn’t installed on this computer. Install it, or choose another engine for the "
+                                   "summary in Settings › Recording, then choose Regenerate Notes.",
+                                   {name}));
+}
 
 std::string Failure::description(std::string_view code) {
     if (code == "usage_limit")

@@ -77,6 +77,12 @@ struct Limits {
 class Failure final : public std::runtime_error, public UserFacingError {
 public:
     explicit Failure(std::string code);
+    Failure(std::string code, const std::string& message);
+    // A command-line agent that was not ready for a request: the agent's own reason (not
+    // installed, signed out) and what to do, in place of the review's limits.
+    enum class Agent { claude, codex };
+    enum class Readiness { notFound, signedOut };
+    static Failure notReady(Agent agent, Readiness readiness);
     const std::string& code() const { return m_code; }
     std::string userMessage() const override { return what(); }
     static std::string description(std::string_view code);

@@ -37,6 +37,12 @@ void SummaryEngine::ReadinessCache::ready(SummaryEngine engine,
     startCheck(engine, std::move(completion));
 }
 
+std::optional<SummaryEngine::ReadinessCache::Problem> SummaryEngine::ReadinessCache::problem(SummaryEngine engine) const {
+    const auto found = m_problems.find(engine);
+    if (found == m_problems.end()) return std::nullopt;
+    return found->second;
+}
+
 void SummaryEngine::ReadinessCache::checkReadiness(std::vector<SummaryEngine> engines,
                                                    std::function<void()> completion) {
     std::erase_if(engines, [](SummaryEngine engine) { return engine == included; });
@@ -77,17 +83,20 @@ void SummaryEngine::ReadinessCache::probe(SummaryEngine engine, Waiter done) {
         if (alive.expired()) return;
         if (!executable) {
             Log::info("summary: " + name + " CLI not found");
+            m_problems[engine] = Problem::notFound;
             return done(std::nullopt);
         }
         m_probes.accountState(
             *executable, engine,
-            [engine, name, executable = *executable, done = std::move(done)](EngineStatus::Account state) {
-                const bool ready = state == EngineStatus::Account::signedIn ||
-                                   (state == EngineStatus::Account::unknown && engine == codex);
-                if (!ready) {
+            [this, alive = std::weak_ptr(m_alive), engine, name, executable = *executable,
+             done = std::move(done)](EngineStatus::Account state) {
+                if (alive.expired()) return;
+                if (!EngineStatus::isReady(engine, state)) {
                     Log::info("summary: " + name + " CLI is not signed in");
+                    m_problems[engine] = Problem::signedOut;
                     return done(std::nullopt);
                 }
+                m_problems.erase(engine);
                 done(executable);
             });
     });

@@ -45,8 +45,13 @@ public:
     ReadinessCache(const ReadinessCache&) = delete;
     ReadinessCache& operator=(const ReadinessCache&) = delete;
 
+    // Why an agent was not ready at its last check.
+    enum class Problem { notFound, signedOut };
+
     // The agent's executable when it is ready, else none. Never fails.
     void ready(SummaryEngine engine, std::function<void(std::optional<std::filesystem::path>)> completion);
+    // What the last check of an agent found wrong; none when it was ready or is not yet checked.
+    std::optional<Problem> problem(SummaryEngine engine) const;
     // Probes every command-line engine of the list again, in order, and keeps the answers.
     void checkReadiness(std::vector<SummaryEngine> engines, std::function<void()> completion);
 
@@ -65,6 +70,7 @@ private:
     const Clock& m_clock;
     Probes m_probes;
     std::map<SummaryEngine, Answer> m_answers;
+    std::map<SummaryEngine, Problem> m_problems;
     std::map<SummaryEngine, std::vector<Waiter>> m_checks; // in-flight probes and who waits for them
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

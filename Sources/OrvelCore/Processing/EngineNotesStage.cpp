@@ -1,5 +1,6 @@
 #include "OrvelCore/Processing/EngineNotesStage.hpp"
 
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
 #include "OrvelCore/Account/IncludedAIError.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Notes/NoteTemplate.hpp"
@@ -72,6 +73,15 @@ bool EngineNotesStage::canRun(const SummaryEngine::RunPlan& plan, bool hasSessio
 
 bool EngineNotesStage::canWrite(const Settings& settings) {
     return canRun(SummaryEngine::plan(settings.recording, false), m_services.hasSession && m_services.hasSession());
+}
+
+NotesStage::Unavailable EngineNotesStage::unavailable(const Settings& settings) {
+    if (SummaryEngine::plan(settings.recording, false).engines.empty()) return {notesOffCode, {}};
+    if (m_services.serviceConfigured && m_services.serviceConfigured())
+        return {engineUnavailableCode, "You are signed out of Tovrin AI. Sign in, or choose Claude Code or Codex "
+                                       "for the summary in Settings › Recording."};
+    return {engineUnavailableCode, "Tovrin AI is not available in this build. Choose Claude Code or Codex for "
+                                   "the summary in Settings › Recording."};
 }
 
 std::shared_ptr<NotesStage::VisualContext> EngineNotesStage::startVisualContext(const std::filesystem::path& media,

@@ -34,12 +34,14 @@ public:
         std::function<bool()> hasSession;                        // the account holds a session token
         std::optional<VideoVisualContext::Readers> readers;      // none: no screen text is read
         std::function<std::optional<std::string>()> accountName; // the full name of the user's account
+        std::function<bool()> serviceConfigured = nullptr;       // this build has the hosted service
     };
 
     explicit EngineNotesStage(Services services);
     ~EngineNotesStage() override;
 
     bool canWrite(const Settings& settings) override;
+    Unavailable unavailable(const Settings& settings) override;
     std::shared_ptr<VisualContext> startVisualContext(const std::filesystem::path& media,
                                                       const std::filesystem::path& cache) override;
     void run(Job job, Host host, Completion<void> completion) override;

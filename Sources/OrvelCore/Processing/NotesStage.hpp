@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
@@ -45,6 +46,13 @@ public:
 
     // An engine is chosen and, with the hosted AI first, the account holds a session.
     virtual bool canWrite(const Settings& settings) = 0;
+    // Why `canWrite` is false: one of the record's summary failure codes and, where the chosen
+    // engine cannot be used, the sentence (an English text key) that says what to do.
+    struct Unavailable {
+        std::string_view code;
+        std::string reason;
+    };
+    virtual Unavailable unavailable(const Settings& settings) = 0;
     virtual std::shared_ptr<VisualContext> startVisualContext(const std::filesystem::path& media,
                                                               const std::filesystem::path& cache) = 0;
     // Writes the notes; the completion runs once, on the main queue, when the stage is over.

@@ -9,6 +9,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Foundation/WholeNumber.hpp"
@@ -455,7 +456,7 @@ void RecordingProcessor::fileTranscript(const std::shared_ptr<Job>& job) {
         [this, alive = std::weak_ptr(m_alive), job](Result<std::shared_ptr<SpeechAudio>> audio) {
             if (alive.expired()) return;
             if (!audio.ok()) {
-                transcriptionFailed(job, exceptionDescription(audio.error()));
+                transcriptionFailed(job, exceptionDescription(audio.error()), describeError(audio.error()));
                 return;
             }
             transcribeFile(std::move(audio.value()), job->settings.recording.transcriptionModel,
@@ -463,7 +464,8 @@ void RecordingProcessor::fileTranscript(const std::shared_ptr<Job>& job) {
                            [this, alive, job](Result<std::pair<RecordingTranscript, std::string>> outcome) {
                                if (alive.expired()) return;
                                if (!outcome.ok()) {
-                                   transcriptionFailed(job, exceptionDescription(outcome.error()));
+                                   transcriptionFailed(job, exceptionDescription(outcome.error()),
+                                                       describeError(outcome.error()));
                                    return;
                                }
                                job->transcriptModel = outcome.value().second;
@@ -572,7 +574,7 @@ void RecordingProcessor::writeTranscript(const std::shared_ptr<Job>& job, Record
     try {
         RecordingLibrary::writePrivate(markdown, folderOf(job->id) / "transcript.md");
     } catch (const std::exception& error) {
-        transcriptionFailed(job, error.what());
+        transcriptionFailed(job, error.what(), error.what());
         return;
     }
     job->record.language = transcript.language;
@@ -588,7 +590,8 @@ void RecordingProcessor::writeTranscript(const std::shared_ptr<Job>& job, Record
     notesGate(job, markdown);
 }
 
-void RecordingProcessor::transcriptionFailed(const std::shared_ptr<Job>& job, const std::string& description) {
+void RecordingProcessor::transcriptionFailed(const std::shared_ptr<Job>& job, const std::string& description,
+                                             const std::string& reason) {
     Log::info("recording: transcription failed: " + description);
     if (job->pendingImprovement) {
         // Nothing to improve: the quick transcript was not kept.
@@ -598,6 +601,9 @@ void RecordingProcessor::transcriptionFailed(const std::shared_ptr<Job>& job, co
     }
     job->record.transcript = Stage::failed;
     job->record.summary = Stage::skipped;
+    // Why there are no notes is why there is no transcript; the transcript area shows it.
+    job->record.summaryFailure = reason;
+    job->record.summaryFailureCode = std::string(noTranscriptCode);
     save(job->record);
     notesGate(job, std::nullopt);
 }
@@ -617,6 +623,7 @@ void RecordingProcessor::notesGate(const std::shared_ptr<Job>& job, std::optiona
     if (!canWrite) {
         if (job->meeting) job->meeting->stop();
         job->record.summary = summaryExisted ? Stage::done : Stage::skipped;
+        notWritten(job->record, transcriptText.has_value(), settings);
         save(job->record);
         endJob(job);
         return;
@@ -651,6 +658,24 @@ void RecordingProcessor::notesGate(const std::shared_ptr<Job>& job, std::optiona
     m_services.notes->run(std::move(notesJob), std::move(host), [this, alive, job](Result<void>) {
         if (!alive.expired()) endJob(job);
     });
+}
+
+// Why a record gets no notes, kept beside the skipped stage so the notes area says so rather
+// than that nothing was said; an engine that cannot be used is also logged, since the user
+// may have asked for the notes by hand.
+void RecordingProcessor::notWritten(RecordingInfo& record, bool hasTranscript, const Settings& settings) {
+    record.summaryFailure.reset();
+    record.summaryFailureCode.reset();
+    if (!hasTranscript) {
+        record.summaryFailureCode = std::string(noTranscriptCode);
+        return;
+    }
+    if (!m_services.notes) return;
+    const NotesStage::Unavailable why = m_services.notes->unavailable(settings);
+    record.summaryFailureCode = std::string(why.code);
+    if (why.reason.empty()) return;
+    record.summaryFailure = localized(why.reason);
+    Log::warning("summary: notes not written for " + record.id + ": " + why.reason);
 }
 
 // MARK: Recording model

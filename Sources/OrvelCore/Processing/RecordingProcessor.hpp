@@ -181,8 +181,9 @@ private:
                         Completion<std::pair<RecordingTranscript, std::string>> completion);
     void labelSpeakers(const std::shared_ptr<Job>& job, RecordingTranscript transcript);
     void writeTranscript(const std::shared_ptr<Job>& job, RecordingTranscript transcript);
-    void transcriptionFailed(const std::shared_ptr<Job>& job, const std::string& description);
+    void transcriptionFailed(const std::shared_ptr<Job>& job, const std::string& description, const std::string& reason);
     void notesGate(const std::shared_ptr<Job>& job, std::optional<std::string> transcriptText);
+    void notWritten(RecordingInfo& record, bool hasTranscript, const Settings& settings);
     std::function<void(Segments)> showSegments(const std::string& id);
     SpeakerIdentification::Input speakerInput(const RecordingInfo& record, RecordingTranscript transcript,
                                               bool hasMicrophone,

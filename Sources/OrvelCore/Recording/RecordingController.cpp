@@ -165,6 +165,9 @@ void RecordingController::wire() {
     model.onOpenCalendars = weakly([this] {
         if (onOpenCalendars) onOpenCalendars();
     });
+    model.onOpenRecordingSettings = weakly([this] {
+        if (onOpenRecordingSettings) onOpenRecordingSettings();
+    });
     model.onInvite = [this, alive](std::function<void(std::optional<std::string>)> done) {
         if (!this->alive(alive)) return done(std::nullopt);
         m_services.team.inviteLink(std::move(done));

@@ -152,6 +152,7 @@ public:
     std::function<void()> onOpenSettings;
     std::function<void()> onOpenIntegrations;
     std::function<void()> onOpenCalendars;
+    std::function<void()> onOpenRecordingSettings;
     std::function<void(std::function<void()> done)> beforeQuit;        // awaited on the way to quitting
     std::function<void()> showTeamStorage;                             // the team storage window
     std::function<void(std::optional<std::string> link)> showJoinTeam; // the join-a-team window

@@ -6,6 +6,7 @@
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 
 namespace tovrin {
@@ -25,6 +26,12 @@ constexpr std::array<StepTexts, 3> stepTable{{
 }};
 
 constexpr double preparationShownAfter = 5;
+
+// Notes the engines could not write: what happened and the way to the settings that fix it.
+StageNoteContent engineNote(const std::optional<std::string>& failure) {
+    return {StageNoteContent::Form::failure, localized("Couldn’t write the summary"), localized("Regenerate Notes"),
+            failure.value_or(localized("Your recording and transcript are saved.")), localized("Open Settings")};
+}
 constexpr double expectedPreparation = 180;
 
 } // namespace
@@ -76,7 +83,8 @@ StageNoteContent StageNoteContent::make(RecordingInfo::Stage stage, Kind kind, b
             const char* line = transcript ? "Couldn’t load the transcript" : "Couldn’t load the summary";
             return {Form::text, localized(line), std::nullopt, std::nullopt};
         }
-        if (transcript) return {Form::failure, localized("Couldn’t transcribe"), localized("Redo"), std::nullopt};
+        if (transcript) return {Form::failure, localized("Couldn’t transcribe"), localized("Redo"), failure};
+        if (isEngineCode(failureCode)) return engineNote(failure);
         const std::string title = failureCode == std::optional<std::string>("review_interrupted")
                                       ? localized("Review interrupted")
                                       : localized("Couldn’t write the summary");
@@ -91,11 +99,22 @@ StageNoteContent StageNoteContent::make(RecordingInfo::Stage stage, Kind kind, b
     }
     case Stage::done:
     case Stage::skipped:
+        if (!transcript && isEngineCode(failureCode)) return engineNote(failure);
+        if (!transcript && failureCode == notesOffCode)
+            return {Form::secondary, localized("Notes are turned off in Settings"), std::nullopt, std::nullopt};
+        if (!transcript && failureCode == noTranscriptCode)
+            return {Form::secondary, localized("No notes without a transcript"), std::nullopt, std::nullopt};
         return {Form::secondary,
                 localized(hasMicrophone ? "No speech in the recording" : "Recorded without a microphone"),
                 std::nullopt, std::nullopt};
     }
     return {};
+}
+
+bool StageNoteContent::isEngineCode(const std::optional<std::string>& failureCode) {
+    return failureCode == engineUnavailableCode ||
+           failureCode == engineSignedOutCode ||
+           failureCode == engineNotFoundCode;
 }
 
 } // namespace tovrin

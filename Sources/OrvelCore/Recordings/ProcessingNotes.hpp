@@ -52,11 +52,18 @@ struct StageNoteContent {
     std::string text; // the line, or the failure's title
     std::optional<std::string> button;
     std::optional<std::string> detail;
+    // A second button, to the settings where another notes engine is chosen or an agent is
+    // signed in, for notes that no engine could write.
+    std::optional<std::string> settingsButton;
 
     static StageNoteContent make(RecordingInfo::Stage stage, Kind kind, bool hasMicrophone, bool remote,
                                  const std::optional<std::string>& failure,
                                  const std::optional<std::string>& failureCode);
     bool operator==(const StageNoteContent&) const = default;
+
+    // The failure codes of notes that no engine could write for a reason the user fixes in the
+    // settings: the chosen engine is not available, or an agent is missing or signed out.
+    static bool isEngineCode(const std::optional<std::string>& failureCode);
 };
 
 } // namespace tovrin

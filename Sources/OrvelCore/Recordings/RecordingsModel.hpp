@@ -97,6 +97,7 @@ public:
     MeetingAgenda agenda;
     CalendarFlapEntrance calendarFlap;
     std::function<void()> onOpenCalendars;
+    std::function<void()> onOpenRecordingSettings; // where the notes engine is chosen
     bool calendarRecordingBusy = false;
     std::function<void(const AgendaMeeting&)> onRecordMeeting;
 

@@ -99,13 +99,15 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 } // namespace
 
-std::string statusLabel(const std::optional<EngineStatus>& status) {
+std::string statusLabel(SummaryEngine engine, const std::optional<EngineStatus>& status) {
     if (!status) return localized("Checking…");
     if (!status->isAvailable()) return localized("Not installed");
     switch (status->account) {
     case EngineStatus::Account::signedIn: return localized("Signed in");
     case EngineStatus::Account::signedOut: return localized("Signed out");
-    case EngineStatus::Account::unknown: return localized("Installed");
+    case EngineStatus::Account::unknown:
+        return localized(status->executable && !EngineStatus::isReady(engine, status->account) ? "Signed out"
+                                                                                                : "Installed");
     }
     return {};
 }

@@ -56,8 +56,9 @@ private:
 // model (and Codex's reasoning effort) for summaries and Ask.
 namespace EngineGroups {
 
-// "Checking…", "Not installed", "Signed in", "Signed out" or "Installed".
-std::string statusLabel(const std::optional<EngineStatus>& status);
+// "Checking…", "Not installed", "Signed in", "Signed out" or "Installed". A tool whose answer
+// says neither reads as the notes judge it: "Installed" when they use it, else "Signed out".
+std::string statusLabel(SummaryEngine engine, const std::optional<EngineStatus>& status);
 // "Version %@"; "Writes summaries and answers when installed" for a missing tool; else none.
 std::optional<std::string> statusDetail(const std::optional<EngineStatus>& status);
 enum class StatusControl { spinner, install, signIn, none };

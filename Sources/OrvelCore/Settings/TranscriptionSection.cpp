@@ -14,10 +14,14 @@
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/URLComponents.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
+#include "OrvelCore/Settings/SpokenLanguageRows.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/SpokenLanguage.hpp"
 
 namespace tovrin::TranscriptionSection {
 namespace {
@@ -214,6 +218,25 @@ void chooseModel(SettingsStore& store, const std::string& id) {
     Settings changed = store.current();
     changed.model.id = id;
     store.save(changed);
+}
+
+std::string englishOnlyNote(const LanguageSettings& language, const std::vector<std::string>& preferredCodes) {
+    std::vector<std::string> spoken;
+    if (const auto fixed = SpokenLanguageRows::codeInUse(language))
+        spoken = {*fixed};
+    else
+        spoken = SpokenLanguageRows::effectiveSpokenLanguages(language, preferredCodes);
+    std::string others;
+    for (const auto& code : spoken) {
+        if (code == "en") continue;
+        if (!others.empty()) others += ", ";
+        // In the words of the page; Spanish writes the names of languages in lower case.
+        const std::string name = SpokenLanguage::displayName(code, interfaceLanguage());
+        others += interfaceLanguage() == "es" ? Unicode::lowercased(name) : name;
+    }
+    if (others.empty())
+        return localized("This model transcribes English only. For other languages, choose a multilingual model above.");
+    return localizedFormat("This model transcribes English only, not %@. Choose a multilingual model above.", {others});
 }
 
 std::string loadStatusText(const ModelLoadStatus::State& state) {

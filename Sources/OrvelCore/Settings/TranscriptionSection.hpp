@@ -10,6 +10,7 @@
 #include "OrvelCore/SettingsFile/CleanupSettings.hpp"
 #include "OrvelCore/SettingsFile/DictationSettings.hpp"
 #include "OrvelCore/SettingsFile/HistoryRetention.hpp"
+#include "OrvelCore/SettingsFile/LanguageSettings.hpp"
 #include "OrvelCore/SettingsFile/NothingFocusedBehavior.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelCore/Transcription/TranscriptionModel.hpp"
@@ -116,6 +117,10 @@ struct ModelSection {
 // The English-only models, then the multilingual ones.
 std::vector<ModelSection> modelSections(const std::vector<TranscriptionModel>& catalogue);
 void chooseModel(SettingsStore& store, const std::string& id);
+// The line in place of the Language rows while an English-only model is chosen: it says the
+// model transcribes English only and names the other languages the user speaks (the stored
+// language, else the spoken ones, else the desktop's), which it will not transcribe.
+std::string englishOnlyNote(const LanguageSettings& language, const std::vector<std::string>& preferredCodes);
 // The load state's own text with its first character upper-cased.
 std::string loadStatusText(const ModelLoadStatus::State& state);
 

@@ -26,7 +26,26 @@ SettingsStore::SettingsStore(std::filesystem::path file, LogCallback log)
     : m_file(std::move(file))
     , m_log(log ? std::move(log) : defaultLog()) {
     std::optional<Settings> loaded;
-    if (load(loaded) == Outcome::loaded) m_current = std::move(*loaded);
+    const Outcome outcome = load(loaded);
+    if (outcome == Outcome::loaded) m_current = std::move(*loaded);
+    m_refusedAtStart = outcome == Outcome::refused;
+}
+
+const std::optional<SettingsStore::SetAside>& SettingsStore::setAsideAtStart() {
+    if (m_refusedAtStart && !m_setAside) {
+        try {
+            keepUnreadableFile();
+            // The settings in force take the file's place now, so that the start's first save
+            // does not keep the same text aside a second time.
+            if (m_setAside) {
+                writeFileAtomically(m_file, m_current.encoded(), 0600, LinkPolicy::writeToTarget);
+                m_problem.reset();
+            }
+        } catch (const std::exception& error) {
+            m_log("couldn't set " + m_file.string() + " aside: " + error.what());
+        }
+    }
+    return m_setAside;
 }
 
 SettingsStore::~SettingsStore() {
@@ -61,6 +80,7 @@ void SettingsStore::keepUnreadableFile() {
         if (Paths::fileType(m_file) != Paths::FileType::regular) throw;
         const auto copy = setAsideUnreadable(m_file, std::chrono::system_clock::now());
         m_log("couldn't read " + m_file.string() + ": " + error.what() + "; set aside as " + copy.string());
+        noteSetAside(copy, error.what(), {});
         return;
     }
     if (!text) return;
@@ -72,7 +92,30 @@ void SettingsStore::keepUnreadableFile() {
         const auto copy = unreadableCopyPath(m_file, std::chrono::system_clock::now());
         writeFileAtomically(copy, *text, 0600);
         m_log("couldn't read " + m_file.string() + ": " + error.what() + "; set aside as " + copy.string());
+        noteSetAside(copy, error.what(), *text);
     }
+}
+
+void SettingsStore::noteSetAside(const std::filesystem::path& copy, const std::string& reason, std::string_view text) {
+    // Only a file refused at the start left the defaults in force; a later broken edit is kept
+    // aside too, but the settings in force were the user's.
+    if (!m_refusedAtStart || m_setAside) return;
+    SetAside aside{copy, reason, {}};
+    // A file that does not decode may not parse either: a section counts as held when its key
+    // is written as a key.
+    const Json sections = Settings{}.toJson();
+    for (auto section = sections.begin(); section != sections.end(); ++section) {
+        const std::string& key = section.key();
+        const std::string quoted = "\"" + key + "\"";
+        for (auto at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
+            const auto next = text.find_first_not_of(" \t\r\n", at + quoted.size());
+            if (next != std::string_view::npos && text[next] == ':') {
+                aside.sections.push_back(key);
+                break;
+            }
+        }
+    }
+    m_setAside = std::move(aside);
 }
 
 void SettingsStore::save(const Settings& settings) {

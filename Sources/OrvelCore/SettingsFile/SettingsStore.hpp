@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvelCore/Foundation/MainQueue.hpp"
@@ -22,6 +23,16 @@ public:
     using LogCallback = std::function<void(const std::string& text)>;
     using Observer = std::function<void(const Settings& old, const Settings& updated)>;
 
+    // A settings.json that did not decode when the store was made, so that the defaults are in
+    // force: the copy it was kept as, why it was refused, and the keys of the sections it held
+    // (in alphabetical order), which are the ones now back to their defaults.
+    struct SetAside {
+        std::filesystem::path copy;
+        std::string reason;
+        std::vector<std::string> sections;
+        bool operator==(const SetAside&) const = default;
+    };
+
     // The defaults, then the file's settings when it reads and decodes. A missing file
     // leaves the defaults silently; a refused one leaves them and logs one line.
     explicit SettingsStore(std::filesystem::path file, LogCallback log = defaultLog());
@@ -33,6 +44,13 @@ public:
     const std::filesystem::path& file() const { return m_file; }
     // The last problem with the file, cleared by a successful save or reload.
     const std::optional<std::string>& problem() const { return m_problem; }
+    // The file refused at the start, once it has been kept aside (by `setAsideAtStart` or the
+    // first save); it stays known for the life of the store.
+    const std::optional<SetAside>& setAside() const { return m_setAside; }
+
+    // Keeps a settings.json that did not decode at the start as "settings.unreadable.json"
+    // before anything writes over it, and says so; none when the file was read.
+    const std::optional<SetAside>& setAsideAtStart();
 
     // Writes the settings (pretty-printed, sorted keys, mode 0600, the folder made 0700 when
     // missing; a symbolic link the user made stays and its target is replaced). When the write
@@ -62,6 +80,7 @@ private:
     Outcome load(std::optional<Settings>& loaded);
     void publish(Settings settings);
     void keepUnreadableFile();
+    void noteSetAside(const std::filesystem::path& copy, const std::string& reason, std::string_view text);
     std::unique_ptr<FileWatcher::Watch> watchFile(FileWatcher& watcher, const std::filesystem::path& folder,
                                                   const std::string& name);
 
@@ -69,6 +88,8 @@ private:
     LogCallback m_log;
     Settings m_current;
     std::optional<std::string> m_problem;
+    bool m_refusedAtStart = false;
+    std::optional<SetAside> m_setAside;
     std::unique_ptr<FileWatcher::Watch> m_watch;
     std::unique_ptr<FileWatcher::Watch> m_targetWatch; // the folder of a linked file's target
     MainQueue* m_mainQueue = nullptr;

@@ -517,6 +517,13 @@ std::string_view spanishStringsFile() {
 "Updated" = "Actualizado";
 
 /* Notes and their processing */
+"Open Settings" = "Abrir Ajustes";
+"Notes are turned off in Settings" = "Las notas están desactivadas en Ajustes";
+"No notes without a transcript" = "Sin transcripción no hay notas";
+"You are signed out of Tovrin AI. Sign in, or choose Claude Code or Codex for the summary in Settings › Recording." = "Has cerrado la sesión de Tovrin AI. Inicia sesión o elige Claude Code o Codex para el resumen en Ajustes › Grabación.";
+"Tovrin AI is not available in this build. Choose Claude Code or Codex for the summary in Settings › Recording." = "Tovrin AI no está disponible en esta versión. Elige Claude Code o Codex para el resumen en Ajustes › Grabación.";
+"%@ is signed out. Sign in to it in Settings › Recording, then choose Regenerate Notes." = "%@ tiene la sesión cerrada. Inicia sesión en Ajustes › Grabación y después elige Regenerar notas.";
+"%@ isn’t installed on this computer. Install it, or choose another engine for the summary in Settings › Recording, then choose Regenerate Notes." = "%@ no está instalado en este ordenador. Instálalo o elige otro motor para el resumen en Ajustes › Grabación y después elige Regenerar notas.";
 "The AI response could not be verified against the recording. Your saved or provisional notes have been kept. Choose Regenerate Notes to try again." = "La respuesta de la IA no se pudo comprobar con la grabación. Se han conservado tus notas guardadas o provisionales. Elige Regenerar notas para volver a intentarlo.";
 "The complete recording could not be reviewed within the AI limits. Your saved or provisional notes have been kept. Try again later." = "La grabación completa no se pudo revisar dentro de los límites de la IA. Se han conservado tus notas guardadas o provisionales. Inténtalo más tarde.";
 "The previous review was interrupted. Your saved or provisional notes have been kept. Choose Regenerate Notes to try again." = "La revisión anterior se interrumpió. Se han conservado tus notas guardadas o provisionales. Elige Regenerar notas para volver a intentarlo.";
@@ -689,6 +696,27 @@ std::string_view spanishStringsFile() {
 "Group by app" = "Agrupar por app";
 
 /* Settings */
+"Tovrin couldn’t read its settings file" = "Tovrin no pudo leer su archivo de ajustes";
+"settings.json has a mistake, so Tovrin started with its default settings. Your file is kept as %@. Back to their defaults: %@. Correct the mistake in the kept file and copy it over settings.json, or choose your settings again." = "settings.json tiene un error, así que Tovrin se ha iniciado con los ajustes predeterminados. Tu archivo se ha guardado como %@. Han vuelto a su valor predeterminado: %@. Corrige el error en el archivo guardado y cópialo sobre settings.json, o vuelve a elegir tus ajustes.";
+"every setting" = "todos los ajustes";
+"the first-run steps" = "los pasos del primer inicio";
+"team storage" = "el almacenamiento del equipo";
+"the dictation key" = "la tecla de dictado";
+"shortcuts" = "los atajos";
+"the speech model" = "el modelo de voz";
+"languages" = "los idiomas";
+"recording and notes" = "la grabación y las notas";
+"dictation history" = "el historial de dictados";
+"the dictionary" = "el diccionario";
+"text clean-up" = "la limpieza del texto";
+"integrations" = "las integraciones";
+"This model transcribes English only. For other languages, choose a multilingual model above." = "Este modelo solo transcribe inglés. Para otros idiomas, elige arriba un modelo multilingüe.";
+"This model transcribes English only, not %@. Choose a multilingual model above." = "Este modelo solo transcribe inglés, no %@. Elige arriba un modelo multilingüe.";
+"Downloading %@…" = "Descargando %@…";
+"Downloading %@… %@" = "Descargando %@… %@";
+"Loading %@…" = "Cargando %@…";
+"Couldn’t load %@" = "No se pudo cargar %@";
+"Couldn’t load %@: %@" = "No se pudo cargar %@: %@";
 "A personal access token" = "Token de acceso personal";
 "Choose a Project" = "Elige un proyecto";
 "Connected" = "Conectado";

@@ -2,18 +2,23 @@
 
 #include <cmath>
 
+#include "OrvelCore/Foundation/Localization.hpp"
+
 namespace tovrin {
 
 std::string ModelLoadStatus::State::text() const {
+    const std::string name = modelName.empty() ? modelID : modelName;
     switch (phase.kind) {
     case Phase::Case::downloading:
-        if (!phase.fraction) return "downloading " + modelID + "\u2026";
-        return "downloading " + modelID + "\u2026 " +
-               std::to_string(static_cast<long long>(std::floor(100 * *phase.fraction))) + "%";
-    case Phase::Case::loading: return "loading " + modelID + "\u2026";
-    case Phase::Case::failed: return "couldn't load " + modelID;
+        if (!phase.fraction) return localizedFormat("Downloading %@…", {name});
+        return localizedFormat("Downloading %@… %@",
+                               {name, std::to_string(static_cast<long long>(std::floor(100 * *phase.fraction))) + "%"});
+    case Phase::Case::loading: return localizedFormat("Loading %@…", {name});
+    case Phase::Case::failed:
+        if (phase.reason) return localizedFormat("Couldn’t load %@: %@", {name, *phase.reason});
+        return localizedFormat("Couldn’t load %@", {name});
     }
-    return modelID;
+    return name;
 }
 
 void ModelLoadStatus::setCurrent(std::optional<State> state) {

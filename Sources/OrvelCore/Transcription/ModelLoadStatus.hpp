@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,20 +8,25 @@
 
 namespace tovrin {
 
-// The observable state of a change of the dictation model, shown by the settings window.
-// Main thread only. The application makes one and hands it to the model switcher.
+// The observable state of the dictation model while it is fetched or loaded: at the start (the
+// warm-up) and after a change of model in the settings. The settings window, the first-run
+// window and the recordings window show it. Main thread only. The application makes one and
+// hands it to the warm-up and the model switcher.
 class ModelLoadStatus {
 public:
     struct Phase {
         enum class Case { downloading, loading, failed };
         Case kind = Case::loading;
         std::optional<double> fraction; // downloading only: 0 to below 1, absent before any progress
+        std::optional<std::string> reason; // failed only: what went wrong, for the user
 
         static Phase downloading(std::optional<double> fraction = std::nullopt) {
-            return {Case::downloading, fraction};
+            return {Case::downloading, fraction, std::nullopt};
         }
-        static Phase loading() { return {Case::loading, std::nullopt}; }
-        static Phase failed() { return {Case::failed, std::nullopt}; }
+        static Phase loading() { return {Case::loading, std::nullopt, std::nullopt}; }
+        static Phase failed(std::optional<std::string> reason = std::nullopt) {
+            return {Case::failed, std::nullopt, std::move(reason)};
+        }
 
         bool operator==(const Phase&) const = default;
     };
@@ -28,9 +34,10 @@ public:
     struct State {
         std::string modelID;
         Phase phase;
+        std::string modelName; // the display name; the id stands in when it is empty
 
-        // "downloading <id>…" (with " 42%" once progress is known), "loading <id>…" or
-        // "couldn't load <id>".
+        // "Downloading <name>…" (with " 42%" once progress is known), "Loading <name>…" or
+        // "Couldn’t load <name>" (with ": <reason>" when known); localized.
         std::string text() const;
 
         bool operator==(const State&) const = default;
@@ -39,6 +46,9 @@ public:
     // Absent: no change is under way and the last one did not fail.
     const std::optional<State>& current() const { return m_current; }
     void setCurrent(std::optional<State> state);
+
+    // Tries the failed model again now; set by whoever reported the failure, none otherwise.
+    std::function<void()> retry;
 
     Signal<> changed;
 

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include <array>
+#include <optional>
 #include <chrono>
 #include <ostream>
 #include <system_error>
@@ -120,6 +121,43 @@ std::optional<Manifest> parseManifest(std::string_view text) {
     } catch (const DecodingError&) {
         return std::nullopt;
     }
+}
+
+std::optional<fs::path> modelFile(const TranscriptionModel& model, const fs::path& base) {
+    if (!model.engineID) return std::nullopt;
+    const auto name = hubFileName(*model.engineID);
+    if (!name) return std::nullopt;
+    return base / modelPaths(*model.engineID).modelFolder / *name;
+}
+
+namespace {
+
+fs::path failureFile(const fs::path& base) {
+    return base / "models" / "last-failure.txt";
+}
+
+} // namespace
+
+std::optional<std::string> lastFailure(const fs::path& base) {
+    try {
+        return readFile(failureFile(base));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void recordFailure(const fs::path& base, const std::string& text) {
+    try {
+        Paths::prepareDirectory(failureFile(base).parent_path());
+        writeFileAtomically(failureFile(base), text, 0600);
+    } catch (const std::exception& error) {
+        Log::warning(std::string("model: couldn't keep the failure for the doctor: ") + error.what());
+    }
+}
+
+void clearFailure(const fs::path& base) {
+    std::error_code ignored;
+    fs::remove(failureFile(base), ignored);
 }
 
 ModelPaths modelPaths(std::string_view engineID) {
@@ -249,7 +287,20 @@ fs::path prepareModelFile(const TranscriptionModel& model, const fs::path& base,
     if (manifest)
         Log::warning("model " + model.id + ": the stored file does not match its manifest; downloading it again");
 
-    const ModelHubClient::Listing listing = hub.listing(std::string(repository), "main", stop);
+    std::optional<ModelHubClient::Listing> fetched;
+    try {
+        fetched = hub.listing(std::string(repository), "main", stop);
+    } catch (const ModelHubError& error) {
+        // A file the user put in place by hand is used while the hub cannot check it; the
+        // engine's loader still refuses anything that is not a model.
+        std::error_code ignored;
+        if (manifest || error.errorCase() != ModelHubError::Case::transfer || !fs::is_regular_file(file, ignored) ||
+            fs::file_size(file, ignored) == 0)
+            throw;
+        Log::warning("model " + model.id + ": the model hub cannot be reached; using " + file.string() + " as it is");
+        return file;
+    }
+    const ModelHubClient::Listing& listing = *fetched;
     const ModelHubClient::File* entry = listing.find(*fileName);
     if (!entry) {
         throw ModelHubError(ModelHubError::Case::missingFile,

@@ -53,6 +53,16 @@ void migrateModels(const std::filesystem::path& base, const std::filesystem::pat
 // Removes the folder when it has no entries; failures are ignored.
 void removeFolderIfEmpty(const std::filesystem::path& folder);
 
+// Where a model's file goes, whole path, for a user who puts it there by hand; none for a model
+// the hub does not publish.
+std::optional<std::filesystem::path> modelFile(const TranscriptionModel& model, const std::filesystem::path& base);
+
+// The last failure to make the start's model ready, one line kept in the models folder for
+// `tovrin doctor` until a model is ready. Writing and clearing never fail; failures are logged.
+std::optional<std::string> lastFailure(const std::filesystem::path& base);
+void recordFailure(const std::filesystem::path& base, const std::string& text);
+void clearFailure(const std::filesystem::path& base);
+
 struct Manifest {
     std::string repository;
     std::string revision;

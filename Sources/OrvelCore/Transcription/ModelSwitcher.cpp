@@ -115,7 +115,7 @@ void ModelSwitcher::fail(const std::shared_ptr<WhisperTranscriber>& transcriber,
     transcriber->unload();
     if (generation != m_generation || task->cancelled || !error) return;
     Log::info("couldn't load " + model.id + ": " + exceptionDescription(error) + "; keeping " + m_model.id);
-    publish(ModelLoadStatus::Phase::failed(), model, generation);
+    publish(ModelLoadStatus::Phase::failed(describeError(error)), model, generation);
     if (m_load == task) m_load.reset();
 }
 
@@ -132,7 +132,7 @@ void ModelSwitcher::publish(ModelLoadStatus::Phase phase, const TranscriptionMod
         current->phase.kind == ModelLoadStatus::Phase::Case::loading) {
         return; // a model never goes back from loading to downloading
     }
-    const ModelLoadStatus::State state{model.id, phase};
+    const ModelLoadStatus::State state{model.id, phase, model.displayName};
     if (current && (*current == state || current->text() == state.text())) return;
     m_status.setCurrent(state);
 }

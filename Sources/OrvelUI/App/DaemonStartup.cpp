@@ -53,9 +53,13 @@
 #include "OrvelCore/Recording/RecordingController.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/SettingsNavigation.hpp"
+#include "OrvelCore/SettingsFile/SetAsideNotice.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
+#include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
+#include "OrvelCore/Transcription/WhisperTranscriber.hpp"
+#include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelUI/App/LinuxCaptureStack.hpp"
 #include "OrvelUI/App/RecordingStack.hpp"
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
@@ -81,6 +85,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -160,6 +165,10 @@ void DaemonStartup::start() {
     for (const auto& folder : {AppLaunch::configFolderInUse(), folderOf(Folder::appSupport), folderOf(Folder::caches)})
         removeStaleStagingFiles(folder, staleBefore);
 
+    // A settings.json with a mistake is kept aside before the start writes the defaults over
+    // it; the user hears of it once the windows of the start are up.
+    const std::optional<SettingsStore::SetAside> setAside = m_given.store.setAsideAtStart();
+
     // The application is an accessory (tray) application: on Linux nothing to switch.
     // Its windows open on the screen, whatever its size.
     WindowFit::install();
@@ -208,6 +217,11 @@ void DaemonStartup::start() {
     }
     // What an ordinary launch of the application opens, once the windows of the start are up.
     m_given.mainQueue.post([this] { applyLaunchRule(); });
+    if (setAside) {
+        m_given.mainQueue.post([this, notice = SetAsideNotice::make(*setAside, QDir::homePath().toStdString())] {
+            m_given.alerts.present({.title = notice.title, .text = notice.text, .buttons = {localized("OK")}});
+        });
+    }
     // A window opened in the first moments lists the start's read; one opened later reads anew.
     m_given.mainQueue.after(LibraryListing::standsFor, [this] { m_listing.reset(); });
 
@@ -633,6 +647,7 @@ void DaemonStartup::startRecording() {
     SettingsWindow& settingsWindow = m_settings->window();
     controller.onOpenSettings = [&settingsWindow] { settingsWindow.show(); };
     controller.onOpenCalendars = [&settingsWindow] { settingsWindow.show(SettingsTab::calendars); };
+    controller.onOpenRecordingSettings = [&settingsWindow] { settingsWindow.show(SettingsTab::recording); };
     controller.onOpenIntegrations = [&settingsWindow] { settingsWindow.show(SettingsTab::integrations); };
     controller.isDictating = [this] { return m_controller->state() != DictationController::State::idle; };
     controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
@@ -868,14 +883,48 @@ void DaemonStartup::startWarmup() {
     m_warmup = std::make_unique<ModelWarmup>(
         m_given.mainQueue, ModelWarmup::Steps{
                                .hasAccess = [this] { return m_recording->access().allowsCapture(); },
-                               .warmUp = [transcriber = m_given.transcriber](
-                                             Completion<void> done) { transcriber->warmUp({}, std::move(done)); },
+                               .warmUp = [this](Completion<void> done) { warmUpModel(std::move(done)); },
                                .onLoading = [this] { setHotkeyHealth(HotkeyHealth::modelLoading); },
                                .onFailed = [this] { setHotkeyHealth(HotkeyHealth::modelFailed); },
                                .onTapDisabled = [this] { setHotkeyHealth(HotkeyHealth::tapDisabled); },
                                .whenWarm = [this] { m_accessibilityWait->run(); },
                            });
     m_warmup->start();
+}
+
+// One attempt of the warm-up, its download and its outcome shown where the user looks (the
+// settings, the first-run and recordings windows) while no change of model is under way, and
+// its failure kept for `tovrin doctor`.
+void DaemonStartup::warmUpModel(Completion<void> done) {
+    const TranscriptionModel model = m_given.model;
+    const auto show = [this, model](std::optional<ModelLoadStatus::Phase> phase) {
+        const auto& current = m_loadStatus->current();
+        if (current && current->modelID != model.id) return; // the settings are changing the model
+        if (!phase) return m_loadStatus->setCurrent(std::nullopt);
+        m_loadStatus->setCurrent(ModelLoadStatus::State{model.id, *phase, model.displayName});
+    };
+    show(WhisperTranscriber::isCached(model) ? ModelLoadStatus::Phase::loading() : ModelLoadStatus::Phase::downloading());
+    m_loadStatus->retry = nullptr;
+    auto progress = [this, show](double fraction) {
+        // From the download's thread.
+        m_given.mainQueue.post([show, fraction] {
+            show(fraction < 1 ? ModelLoadStatus::Phase::downloading(fraction) : ModelLoadStatus::Phase::loading());
+        });
+    };
+    m_given.transcriber->warmUp(
+        std::move(progress), [this, show, done = std::move(done)](Result<void> result) {
+            const auto base = ModelStorage::downloadBase();
+            if (result.ok()) {
+                ModelStorage::clearFailure(base);
+                show(std::nullopt);
+            } else {
+                const std::string reason = describeError(result.error());
+                ModelStorage::recordFailure(base, reason);
+                show(ModelLoadStatus::Phase::failed(reason));
+                m_loadStatus->retry = [this] { m_warmup->retryNow(); };
+            }
+            done(std::move(result));
+        });
 }
 
 void DaemonStartup::routeURL(const std::string& url) {

@@ -114,6 +114,7 @@ private:
     void startURLs();
     void startQuitAndSettings();
     void startWarmup();
+    void warmUpModel(Completion<void> done);
     void installDictationKey();
     TranscriptionContext dictationContext();
     void routeURL(const std::string& url);

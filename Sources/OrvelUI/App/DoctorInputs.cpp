@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/DetachedProcess.hpp"
 #include "OrvelCore/Notes/EngineStatus.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
+#include "OrvelCore/Transcription/ModelStorage.hpp"
 #include "OrvelCore/Transcription/WhisperTranscriber.hpp"
 
 namespace tovrin {
@@ -24,12 +25,23 @@ DoctorReport::Inputs systemDoctorInputs(DesktopFacilities& facilities, MainQueue
             },
         .hasFormerModels = [] { return WhisperTranscriber::hasFormerModels(); },
         .recommendedModel = recommended ? recommended->id : std::string("<id>"),
+        .lastModelFailure = [] { return ModelStorage::lastFailure(ModelStorage::downloadBase()); },
+        .modelFile = recommended ? ModelStorage::modelFile(*recommended, ModelStorage::downloadBase()) : std::nullopt,
         .agents =
             [&mainQueue] {
                 const EngineHost host = EngineHost::current(mainQueue);
-                std::vector<std::string> found;
-                for (const char* name : {"claude", "codex"})
-                    if (EngineStatus::findInFolders(host, name) || findProgram(name)) found.emplace_back(name);
+                std::vector<DoctorReport::Inputs::Agent> found;
+                for (const SummaryEngine engine : {SummaryEngine::claude, SummaryEngine::codex}) {
+                    const std::string name(engine.rawValue());
+                    auto executable = EngineStatus::findInFolders(host, name);
+                    if (!executable) executable = findProgram(name);
+                    if (!executable) continue;
+                    std::optional<EngineStatus::Account> account;
+                    EngineStatus::checkAgent(host, *executable, engine,
+                                             [&account](EngineStatus::Account state) { account = state; });
+                    mainQueue.runUntil([&account] { return account.has_value(); });
+                    found.push_back({name, EngineStatus::isReady(engine, *account)});
+                }
                 return found;
             },
     };

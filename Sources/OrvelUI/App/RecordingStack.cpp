@@ -117,6 +117,7 @@ struct RecordingStack::Parts {
               .hasSession = [this] { return account.sessionToken().has_value(); },
               .readers = VideoVisualContext::Readers{video, text},
               .accountName = [] { return SpeakerIdentification::accountFullName(); },
+              .serviceConfigured = [this] { return account.isConfigured(); },
           }))
         , liveWork(LiveWorkStarter::Services{
               .transcription = {given.mainQueue, liveSpeech, std::make_shared<FFmpegAudioResamplerFactory>()},

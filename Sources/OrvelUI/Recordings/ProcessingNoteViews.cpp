@@ -244,7 +244,8 @@ ImprovingNoteView::ImprovingNoteView(std::optional<RecordingLive::Preparation> p
     setAccessibleName(localizedText(improvingNoteText));
 }
 
-StageNoteView::StageNoteView(const StageNoteContent& content, std::function<void()> redo, QWidget* parent)
+StageNoteView::StageNoteView(const StageNoteContent& content, std::function<void()> redo, QWidget* parent,
+                             std::function<void()> openSettings)
     : QWidget(parent) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 8, 0, 8);
@@ -276,6 +277,15 @@ StageNoteView::StageNoteView(const StageNoteContent& content, std::function<void
             button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             connect(button, &QAbstractButton::clicked, this, [redo] {
                 if (redo) redo();
+            });
+            row->addWidget(button, 0, Qt::AlignTop);
+        }
+        if (content.settingsButton) {
+            auto* button =
+                new QuietButton(qtText(*content.settingsButton), QuietButton::Border::bordered, Theme::ink, header);
+            button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            connect(button, &QAbstractButton::clicked, this, [openSettings] {
+                if (openSettings) openSettings();
             });
             row->addWidget(button, 0, Qt::AlignTop);
         }

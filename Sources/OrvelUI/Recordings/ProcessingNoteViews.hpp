@@ -73,7 +73,8 @@ public:
 // nothing to show.
 class StageNoteView final : public QWidget {
 public:
-    StageNoteView(const StageNoteContent& content, std::function<void()> redo, QWidget* parent = nullptr);
+    StageNoteView(const StageNoteContent& content, std::function<void()> redo, QWidget* parent = nullptr,
+                  std::function<void()> openSettings = nullptr);
 };
 
 } // namespace tovrin

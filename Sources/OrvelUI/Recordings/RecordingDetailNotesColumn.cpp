@@ -191,10 +191,13 @@ QWidget* RecordingDetailView::notesColumn(QWidget* parent) {
         const auto info = m_detail.info();
         if (info && m_detail.model().onRedoNotes) m_detail.model().onRedoNotes(info->id);
     };
+    const auto openSettings = [this] {
+        if (m_detail.model().onOpenRecordingSettings) m_detail.model().onOpenRecordingSettings();
+    };
     switch (m_shownNotes) {
     case NotesColumnState::notes: {
         if (const auto failure = m_detail.notesFailureNote()) {
-            layout->addWidget(new StageNoteView(failure->content(), redoNotes, column));
+            layout->addWidget(new StageNoteView(failure->content(), redoNotes, column, openSettings));
             layout->addSpacing(20);
         }
         layout->addWidget(summaryBody(m_detail.summaryMarkdown().value_or(""), column));
@@ -219,15 +222,15 @@ QWidget* RecordingDetailView::notesColumn(QWidget* parent) {
     case NotesColumnState::interrupted: {
         layout->setSpacing(20);
         layout->addWidget(text(localized("Provisional notes"), Theme::subheading, Theme::secondaryInk, column));
-        layout->addWidget(new StageNoteView(m_detail.interruptedNote().content(), redoNotes, column));
+        layout->addWidget(new StageNoteView(m_detail.interruptedNote().content(), redoNotes, column, openSettings));
         const auto blocks = SummaryBody::noteBlocks(SummaryDocument::parse(m_detail.provisionalNotes().value_or("")), {});
         layout->addWidget(notesText(blocks, std::nullopt, column));
         if (m_narrow) layout->addWidget(sideCards(column));
         break;
     }
     case NotesColumnState::stageNote:
-        layout->addWidget(new StageNoteView(m_detail.notesStageNote().content(), record ? std::function<void()>(redoNotes) : [] {},
-                                            column));
+        layout->addWidget(new StageNoteView(m_detail.notesStageNote().content(),
+                                            record ? std::function<void()>(redoNotes) : [] {}, column, openSettings));
         break;
     case NotesColumnState::liveSteps: {
         const bool own = m_detail.isLive();

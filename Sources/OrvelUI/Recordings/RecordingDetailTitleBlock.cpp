@@ -96,7 +96,7 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
     if (m_detail.info()) {
         auto* more = new SymbolButton({{QStringLiteral("ellipsis"), 14}}, localizedText("More"), this);
         more->setToolTip(localizedText("More"));
-        more->setEnabled(m_detail.processingStep() != RecordingLive::Step::saving);
+        more->setEnabled(m_detail.moreMenuEnabled());
         connect(more, &QAbstractButton::clicked, this, [this, more] {
             if (auto menu = buildMoreMenu()) menu->exec(more->mapToGlobal(QPoint(0, more->height() + 4)));
         });

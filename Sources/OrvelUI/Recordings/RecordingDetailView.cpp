@@ -266,6 +266,8 @@ void RecordingDetailView::refresh() {
     m_subtitle->setText(qtText(facts().metaLine()));
     updateTitleNotes();
     rebuildShareButton();
+    // The menu waits only while the media file is being saved; it opens once that is over.
+    if (m_more) m_more->setEnabled(m_detail.moreMenuEnabled());
     updateShareSuggestion();
     updateBottomBar();
 

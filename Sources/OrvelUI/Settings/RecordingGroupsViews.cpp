@@ -275,7 +275,7 @@ void EngineGroupsView::rebuild() {
         }
         case EngineGroups::StatusControl::none: control = new QWidget; break;
         }
-        group->addRow(new PillRow(EngineGroups::statusLabel(status), EngineGroups::statusDetail(status), control, nullptr));
+        group->addRow(new PillRow(EngineGroups::statusLabel(engine, status), EngineGroups::statusDetail(status), control, nullptr));
         if (EngineGroups::showsModelRows(status)) {
             if (engine == SummaryEngine::claude) {
                 group->addRow(new PillRow("Model", "For summaries and Ask",

@@ -1,6 +1,7 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
 #include <QAction>
+#include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QGuiApplication>
@@ -23,6 +24,9 @@
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/Settings/EngineGroups.hpp"
 #include "OrvelCore/Settings/RecordingSection.hpp"
+#include "OrvelCore/Foundation/URLComponents.hpp"
+#include "OrvelCore/Platform/Workspace.hpp"
+#include "OrvelCore/SettingsFile/SetAsideNotice.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
@@ -338,6 +342,15 @@ QWidget* SettingsView::makeGeneralPage() {
         if (m_services.workspace) GeneralSettings::openSettingsFile(m_services.store, *m_services.workspace);
     });
     app->addRow(new PillRow("Settings file", "settings.json, to edit by hand", open, app));
+    // A file with a mistake at the start is kept aside; the row says where, and opens it.
+    if (const auto& aside = m_services.store.setAside()) {
+        const auto notice = SetAsideNotice::make(*aside, QDir::homePath().toStdString());
+        auto* kept = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
+        connect(kept, &QAbstractButton::clicked, this, [this, copy = aside->copy] {
+            if (m_services.workspace) (void)m_services.workspace->openURL(fileURL(copy));
+        });
+        app->addRow(new PillRow(notice.title, notice.text, kept, app));
+    }
     column->addWidget(app);
 
     auto* reset = new SettingsGroup("Reset", page);

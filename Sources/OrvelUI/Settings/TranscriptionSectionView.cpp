@@ -274,6 +274,11 @@ void TranscriptionSectionView::rebuild() {
             m_spoken = new SpokenLanguagesButton(store, m_services.preferredCodes, nullptr);
             transcription->addRow(new PillRow("Languages you speak", std::nullopt, m_spoken, nullptr));
         }
+    } else if (shown) {
+        // The Language rows have nothing to choose for an English-only model; the user is told
+        // what it does not transcribe instead.
+        transcription->addRow(new PillRow("Language", Section::englishOnlyNote(settings.language, m_services.preferredCodes),
+                                          new QWidget, nullptr));
     }
     column->addWidget(transcription);
 
@@ -332,6 +337,13 @@ QWidget* TranscriptionSectionView::modelRows() {
         else if (state->phase.kind != Case::failed)
             status->addWidget(new ProgressRing(ProgressRing::Size::small, row), 0, Qt::AlignVCenter);
         status->addWidget(caption(Section::loadStatusText(*state), row), 1);
+        if (state->phase.kind == Case::failed && m_services.loading->retry) {
+            auto* retry = new QuietButton(localizedText("Try Again"), QuietButton::Border::bordered, Theme::ink, row);
+            connect(retry, &QAbstractButton::clicked, this, [this] {
+                if (m_services.loading && m_services.loading->retry) m_services.loading->retry();
+            });
+            status->addWidget(retry, 0, Qt::AlignVCenter);
+        }
         left->addLayout(status);
     }
     line->addLayout(left, 1);

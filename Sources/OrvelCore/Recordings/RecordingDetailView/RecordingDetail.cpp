@@ -1,5 +1,6 @@
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 
+#include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
 #include <algorithm>
 #include <cmath>
 #include <cctype>
@@ -240,12 +241,17 @@ StageNoteInput RecordingDetail::transcriptStageNote() const {
         return {remoteStage(entry && entry->hasTranscript), StageNoteContent::Kind::transcript, true, true, std::nullopt,
                 std::nullopt};
     }
-    return {record->transcript, StageNoteContent::Kind::transcript, record->hasMicrophone, false, std::nullopt, std::nullopt};
+    // A failed transcript's reason is kept as the reason the notes were not written.
+    const bool failedTranscript = record->transcript == RecordingInfo::Stage::failed &&
+                                  record->summaryFailureCode && *record->summaryFailureCode == noTranscriptCode;
+    return {record->transcript, StageNoteContent::Kind::transcript, record->hasMicrophone, false,
+            failedTranscript ? record->summaryFailure : std::nullopt, std::nullopt};
 }
 
 std::optional<StageNoteInput> RecordingDetail::notesFailureNote() const {
     const auto record = info();
     if (!record || !record->summaryFailure || processingStep()) return std::nullopt;
+    if (record->summaryFailureCode && *record->summaryFailureCode == noTranscriptCode) return std::nullopt;
     std::optional<std::string> text = record->summaryFailure;
     if (record->summaryFailureCode == reviewInterrupted)
         text = localized("The previous review was interrupted. Your saved notes have been kept.");

@@ -98,6 +98,8 @@ public:
 
     NotesColumnState notesState() const;
     TranscriptColumnState transcriptState() const;
+    // The More menu opens except while the media file is being saved.
+    bool moreMenuEnabled() const { return processingStep() != RecordingLive::Step::saving; }
     StageNoteInput notesStageNote() const;
     StageNoteInput transcriptStageNote() const;
     // The failure note above finished notes: only while nothing is being processed.
