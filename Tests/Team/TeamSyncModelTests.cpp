@@ -407,9 +407,20 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
     storage->objects["orvel/shared/eve--z.JSON"] = entryFor("eve", "z", 0).encoded();
     storage->objects["orvel/shared/notes.txt"] = "x";
     storage->objects["orvel/shared/broken.json"] = "{";
+    storage->objects["orvel/shared/eve--typed.json"] = R"({"recordingID": 7})";
 
+    LogCapture log;
     refresh();
     ASSERT_EQ(model.shared().size(), 20u);
+    // Each entry left out says which and why.
+    for (const char* line : {"warning: team: skipped the index entry orvel/shared/eve--elsewhere.json: its member, "
+                             "recording or files belong elsewhere",
+                             "warning: team: skipped the index entry orvel/shared/eve--x.json: its member",
+                             "warning: team: skipped the index entry orvel/shared/eve--y.json: its member",
+                             "warning: team: skipped the index entry orvel/shared/broken.json: not valid JSON",
+                             "warning: team: skipped the index entry orvel/shared/eve--typed.json: expected"}) {
+        EXPECT_TRUE(log.contains(line)) << line << "\n" << ::testing::PrintToString(log.lines());
+    }
     EXPECT_EQ(model.shared().front().recordingID, "r0");
     EXPECT_EQ(model.shared().back().recordingID, "r19");
     EXPECT_LE(storage->maxConcurrentGets, 8);

@@ -294,8 +294,19 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                     try {
                         auto entry = SharedEntry::fromJson(json::parse(body.value()));
                         // An entry is believed only where its own fields say it belongs.
-                        if (TeamLayout::isConsistent(entry, rootNow, key)) held->entries.push_back(std::move(entry));
-                    } catch (const std::exception&) {
+                        if (TeamLayout::isConsistent(entry, rootNow, key)) {
+                            held->entries.push_back(std::move(entry));
+                        } else {
+                            Log::warning("team: skipped the index entry " + Unicode::printable(key) +
+                                         ": its member, recording or files belong elsewhere");
+                        }
+                    } catch (const std::exception& error) {
+                        // The parser's complaint quotes the bytes it last read: a teammate's text.
+                        std::string reason = error.what();
+                        if (const auto quoted = reason.find("; last read:"); quoted != std::string::npos)
+                            reason.erase(quoted);
+                        Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
+                                     Unicode::printable(reason));
                     }
                 }
                 --held->decoding;
