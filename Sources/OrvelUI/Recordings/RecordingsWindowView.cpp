@@ -18,6 +18,7 @@
 #include "OrvelCore/Recordings/RelatedRecordingsSearch.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelCore/Theme/WindowFit.hpp"
 #include "OrvelUI/Meetings/CalendarFlapWindowEvents.hpp"
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
@@ -143,7 +144,40 @@ RecordingsWindowView::~RecordingsWindowView() = default;
 
 void RecordingsWindowView::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    // The first move after showing is the window manager framing the window: now that the
+    // frame is known, the whole of it is brought inside the work area.
+    if (isVisible() && !m_framedOnce && frameGeometry() != geometry()) {
+        m_framedOnce = true;
+        placeWithin(geometry());
+    }
     saveFrame();
+}
+
+void RecordingsWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_framedOnce && frameGeometry() != geometry()) {
+        m_framedOnce = true;
+        placeWithin(geometry());
+    }
+}
+
+void RecordingsWindowView::placeWithin(const QRect& wanted) {
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        setGeometry(wanted);
+        return;
+    }
+    // The screen's available geometry is the desktop's work area (_NET_WORKAREA), panels left out.
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const WindowFit::Margins margins{inner.left() - frame.left(), inner.top() - frame.top(),
+                                     frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    const auto placed = WindowFit::fit({wanted.x(), wanted.y(), wanted.width(), wanted.height()}, margins,
+                                       {area.x(), area.y(), area.width(), area.height()}, minimumWidth(),
+                                       minimumHeight());
+    setGeometry(placed.x, placed.y, placed.width, placed.height);
 }
 
 void RecordingsWindowView::resizeEvent(QResizeEvent* event) {
@@ -217,11 +251,11 @@ QtRecordingsWindow::QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQ
     : m_view(std::make_unique<RecordingsWindowView>(owner, mainQueue, std::move(screens), workspace)) {
     new CalendarFlapWindowEvents(*m_view, owner.model.calendarFlap, *this); // owned by the view
     if (const auto saved = m_view->savedFrame()) {
-        m_view->setGeometry(*saved);
+        m_view->placeWithin(*saved);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = m_view->frameGeometry();
+        QRect frame = m_view->geometry();
         frame.moveCenter(screen->availableGeometry().center());
-        m_view->move(frame.topLeft());
+        m_view->placeWithin(frame);
     }
 }
 

@@ -62,14 +62,20 @@ public:
 
     // The frame kept under "TovrinRecordings" in the user defaults; none when none was kept.
     std::optional<QRect> savedFrame() const;
+    // Sets the window's own area to `wanted`, or as near as the screen's work area allows with
+    // the window manager's frame around it (the frame as last seen; none before the first show).
+    void placeWithin(const QRect& wanted);
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void saveFrame();
+    // The frame becomes known once the window manager has put it round the shown window.
+    bool m_framedOnce = false;
 
     RecordingsWindow& m_owner;
     RecordingsRoot* m_root;
