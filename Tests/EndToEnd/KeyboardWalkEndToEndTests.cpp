@@ -8,15 +8,20 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/ScopedOpenbox.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 using namespace std::chrono_literals;
 using tovrin::DictationDesktop::waitFor;
@@ -124,10 +129,16 @@ TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenAReco
         EXPECT_TRUE(reached(stops, role, name)) << role << " '" << name << "' by Tab; reached:\n" << listed(stops);
     for (const auto& stop : stops) EXPECT_FALSE(stop.name.empty()) << "a stop without a name: " << stop.role;
 
-    // Into the sidebar: the arrows go from place to place, Return chooses.
-    while (focused() && !(focused()->role == "list item" && focused()->name == "Weekly sync")) key("Tab");
+    // On the list, Down moves its current row and Return opens that recording.
+    for (int press = 0; press < 40; ++press) {
+        const auto stop = focused();
+        if (stop && stop->role == "list item" && stop->name == "Weekly sync") break;
+        key("Tab");
+    }
     key("Down");
-    ASSERT_EQ(focused()->name, "Budget call") << "Down moves the list's current row";
+    const auto moved = focused();
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->name, "Budget call") << "Down moves the list's current row";
     key("Return");
     EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
         << "Return opens the current recording\n" << daemon->error();
@@ -162,6 +173,78 @@ TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
         g_object_unref(selected);
     }
     EXPECT_EQ(pages, (std::set<std::string>{"General", "Account", "Dictation", "Recording", "Calendars", "Integrations"}));
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// The recordings window's frame as the window manager drew it, in the root window's pixels.
+struct Frame {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+std::optional<Frame> recordingsFrame(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const xcb_window_t client : property32(connection, root, "_NET_CLIENT_LIST")) {
+        auto* name = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, client, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                     xcb_get_property_value_length(name))
+                                       : std::string();
+        std::free(name);
+        if (title != "Recordings") continue;
+        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client), nullptr);
+        auto* place = xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, client, root, 0, 0),
+                                                      nullptr);
+        const auto extents = property32(connection, client, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+        std::optional<Frame> frame;
+        if (geometry && place && extents.size() == 4)
+            frame = Frame{place->dst_y - int(extents[2]), place->dst_y + geometry->height + int(extents[3]),
+                          place->dst_x - int(extents[0]), place->dst_x + geometry->width + int(extents[1])};
+        std::free(geometry);
+        std::free(place);
+        return frame;
+    }
+    return std::nullopt;
+}
+
+class SmallScreenEndToEnd : public TrayDaemonTest {};
+
+TEST_F(SmallScreenEndToEnd, theRecordingsWindowsFrameFitsTheWorkAreaUnderOpenbox) {
+    TemporaryFolder managerFolder;
+    ScopedOpenbox openbox(managerFolder.path());
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+    auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                      environment, folder.path());
+    ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto area = property32(connection, root, "_NET_WORKAREA"); // x, y, width, height per desktop
+    ASSERT_GE(area.size(), 4u) << "openbox publishes the work area";
+    std::optional<Frame> frame;
+    // Framed, then fitted: the window settles once the manager has put its frame round it.
+    waitFor([&] {
+        frame = recordingsFrame(connection);
+        return frame && frame->top >= int(area[1]) && frame->bottom <= int(area[1] + area[3]);
+    }, 10s);
+    ASSERT_TRUE(frame) << "the recordings window is managed and framed";
+    EXPECT_GE(frame->top, int(area[1])) << "the title bar is on the screen";
+    EXPECT_LE(frame->bottom, int(area[1] + area[3])) << "the bottom edge is on the screen";
+    EXPECT_GE(frame->left, int(area[0]));
+    EXPECT_LE(frame->right, int(area[0] + area[2]));
+    xcb_disconnect(connection);
+
     daemon->signal(SIGTERM);
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }

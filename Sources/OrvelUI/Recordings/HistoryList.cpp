@@ -53,14 +53,16 @@ const QFont& addToTeamFont() {
 } // namespace
 
 // The row's "Add to Team" capsule. It stays on the accessibility bus while the recording can be
-// shared, so a screen reader reaches it, but it shows, and takes the pointer, only while the
-// pointer is over the row or the row is the keyboard's.
+// shared, so a screen reader reaches it, and the keyboard reaches the current row's, but it
+// shows, and takes the pointer, only while the pointer is over the row, the row is the
+// keyboard's or the button has the focus.
 class AddToTeamButton final : public ThemedButton {
 public:
     AddToTeamButton(std::function<bool()> shown, QWidget* parent)
         : ThemedButton(parent)
         , m_shown(std::move(shown)) {
-        // The keyboard shares from the row's menu: the list is one stop, not one per button.
+        // Only the current row's button is a stop (its row makes it one): Tab goes from the list
+        // to it, and on past the list.
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(localizedText("Share with the team"));
@@ -88,6 +90,20 @@ protected:
     void focusOutEvent(QFocusEvent* event) override {
         ThemedButton::focusOutEvent(event);
         parentWidget()->update();
+    }
+    // Tab goes on to what follows the list, Shift+Tab back to the list.
+    bool focusNextPrevChild(bool next) override {
+        QWidget* list = parentWidget()->parentWidget();
+        if (!next) {
+            list->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        QWidget* after = list;
+        do after = after->nextInFocusChain();
+        while (after != list && (list->isAncestorOf(after) || !(after->focusPolicy() & Qt::TabFocus) ||
+                                 !after->isVisible() || !after->isEnabled()));
+        after->setFocus(Qt::TabFocusReason);
+        return true;
     }
     void paintEvent(QPaintEvent*) override {
         if (!m_shown()) return;
@@ -180,6 +196,7 @@ bool HistoryRow::addToTeamShown() const {
 }
 
 void HistoryRow::setCurrent(bool current) {
+    if (m_addToTeam) m_addToTeam->setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
     if (m_current == current) return;
     m_current = current;
     update();
@@ -414,6 +431,17 @@ void HistoryList::keyPressEvent(QKeyEvent* event) {
         if (HistoryRow* row = showRow(*outcome.row)) row->openMenuBelow();
         break;
     }
+}
+
+bool HistoryList::focusNextPrevChild(bool next) {
+    // From the list, Tab goes first to the current row's Add to Team.
+    if (next && hasFocus())
+        if (const auto index = m_cursor.current())
+            if (HistoryRow* row = rowWidget(*index); row && row->addToTeamButton()) {
+                row->addToTeamButton()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void HistoryList::focusInEvent(QFocusEvent* event) {
