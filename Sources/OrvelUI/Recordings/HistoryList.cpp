@@ -66,6 +66,7 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(localizedText("Share with the team"));
+        KeyboardFocus::drawsOwnFocus(*this); // its outline turns accent and thicker
         setAccessibleName(localizedText("Add to") + QChar(' ') + localizedText("Team"));
         setText(accessibleName());
     }

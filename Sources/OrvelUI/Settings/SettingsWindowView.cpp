@@ -392,6 +392,8 @@ QWidget* SettingsView::makeGeneralPage() {
     login->setChecked(m_launchAtLogin->isOn());
     login->setEnabled(m_launchAtLogin->isAvailable());
     login->setToolTip(qtText(m_launchAtLogin->help()));
+    // A screen reader hears why the switch is off limits in a build run from its folder.
+    login->setAccessibleDescription(qtText(m_launchAtLogin->help()));
     connect(login, &QAbstractButton::clicked, this, [this, login](bool on) {
         m_launchAtLogin->set(on);
         login->setChecked(m_launchAtLogin->isOn());
