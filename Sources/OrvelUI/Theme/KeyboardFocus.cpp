@@ -129,12 +129,14 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Paint:
-        if (m_keyboard && watched == m_target && !m_target->property(ownFocusProperty).toBool()) {
+        if (!m_painting && m_keyboard && watched == m_target && !m_target->property(ownFocusProperty).toBool()) {
             QWidget* widget = m_target;
-            // The widget paints itself first; the ring goes over it.
-            const bool done = static_cast<QObject*>(widget)->event(event);
+            // The widget paints itself first, through its own filters as ever; the ring goes over it.
+            m_painting = true;
+            QCoreApplication::sendEvent(widget, event);
+            m_painting = false;
             paintOn(*widget);
-            return done;
+            return true;
         }
         break;
     default: break;

@@ -46,6 +46,7 @@ private:
 
     QPointer<QWidget> m_target;
     bool m_keyboard = false;
+    bool m_painting = false; // the target's own paint event, sent on
 };
 
 // How an item of a list or of a tab row reads to a screen reader: its role, its name and
