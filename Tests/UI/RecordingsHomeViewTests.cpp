@@ -209,8 +209,10 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), "Share with the team");
     EXPECT_EQ(button->accessibleName(), "Add to Team");
-    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
-    EXPECT_TRUE(plan->addToTeamRect().isEmpty()) << "hidden while neither the pointer nor the focus is on it";
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "the current row's button is a stop";
+    home.list()->clearFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(plan->addToTeamRect().isEmpty()) << "hidden while neither the pointer nor the keyboard is on it";
 
     // The keyboard reaches it: focused, it shows, and Space presses it.
     button->setFocus(Qt::TabFocusReason);

@@ -228,11 +228,9 @@ void ItemAccessible::doAction(const QString& action) {
 }
 
 void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterface*(QWidget*)> make) {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
-        QAccessible::installFactory(&makeDescribed);
-    }
+    // Last in, first asked: ahead of the widgets' own factory and any installed since.
+    QAccessible::removeFactory(&makeDescribed);
+    QAccessible::installFactory(&makeDescribed);
     makers()[&widget] = std::move(make);
     QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
 }
