@@ -232,6 +232,11 @@ void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterfac
     QAccessible::removeFactory(&makeDescribed);
     QAccessible::installFactory(&makeDescribed);
     makers()[&widget] = std::move(make);
+    // The widget's base may have been described already while it was being made (an
+    // accessibility event of its constructor): that plain description gives way to ours.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(&widget);
+        known && !dynamic_cast<ItemAccessible*>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
     QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
 }
 
