@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/RelatedRecordingsSearch.hpp"
@@ -144,21 +145,29 @@ RecordingsWindowView::~RecordingsWindowView() = default;
 
 void RecordingsWindowView::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    // The first move after showing is the window manager framing the window: now that the
-    // frame is known, the whole of it is brought inside the work area.
-    if (isVisible() && !m_framedOnce && frameGeometry() != geometry()) {
-        m_framedOnce = true;
-        placeWithin(geometry());
-    }
+    fitOnceFramed();
     saveFrame();
 }
 
 void RecordingsWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_framedOnce && frameGeometry() != geometry()) {
-        m_framedOnce = true;
-        placeWithin(geometry());
-    }
+    // The window manager puts its frame round the window a moment after it shows, and tells
+    // nothing to the window when it does: look again a few times in the first seconds.
+    for (const int wait : {0, 100, 300, 800, 2000})
+        QTimer::singleShot(wait, this, [this] { fitOnceFramed(); });
+}
+
+QMargins RecordingsWindowView::frameMargins() const {
+    if (const QWindow* shown = windowHandle()) return shown->frameMargins();
+    return {};
+}
+
+void RecordingsWindowView::fitOnceFramed() {
+    if (m_framedOnce || !isVisible()) return;
+    if (frameMargins().isNull()) return;
+    // Now that the frame is known, the whole of it is brought inside the work area.
+    m_framedOnce = true;
+    placeWithin(geometry());
 }
 
 void RecordingsWindowView::placeWithin(const QRect& wanted) {
@@ -170,10 +179,8 @@ void RecordingsWindowView::placeWithin(const QRect& wanted) {
     }
     // The screen's available geometry is the desktop's work area (_NET_WORKAREA), panels left out.
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const WindowFit::Margins margins{inner.left() - frame.left(), inner.top() - frame.top(),
-                                     frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    const QMargins frame = frameMargins();
+    const WindowFit::Margins margins{frame.left(), frame.top(), frame.right(), frame.bottom()};
     const auto placed = WindowFit::fit({wanted.x(), wanted.y(), wanted.width(), wanted.height()}, margins,
                                        {area.x(), area.y(), area.width(), area.height()}, minimumWidth(),
                                        minimumHeight());

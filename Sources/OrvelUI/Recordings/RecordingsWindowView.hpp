@@ -74,7 +74,10 @@ protected:
 
 private:
     void saveFrame();
-    // The frame becomes known once the window manager has put it round the shown window.
+    // What the window manager's frame adds round the window; none before it framed it.
+    QMargins frameMargins() const;
+    // Once the frame is known, brings the whole of it inside the work area, one time.
+    void fitOnceFramed();
     bool m_framedOnce = false;
 
     RecordingsWindow& m_owner;
