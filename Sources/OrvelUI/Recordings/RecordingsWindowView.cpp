@@ -171,6 +171,12 @@ void RecordingsWindowView::fitOnceFramed() {
 }
 
 void RecordingsWindowView::placeWithin(const QRect& wanted) {
+    // Drawn offscreen (the design pictures, the tests) there is no desktop to fit: the window
+    // keeps the size it was made for.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        setGeometry(wanted);
+        return;
+    }
     const QScreen* screen = QGuiApplication::screenAt(wanted.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) {

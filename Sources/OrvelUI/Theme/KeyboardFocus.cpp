@@ -218,12 +218,14 @@ QAccessible::State ItemAccessible::state() const {
 QStringList ItemAccessible::actionNames() const {
     QStringList names;
     if (m_behaviour.press) names << pressAction();
+    // A place or a tab that can be chosen is also toggled on, as a checkable button was.
+    if (m_behaviour.press && m_behaviour.selected) names << toggleAction();
     if (m_behaviour.showMenu) names << showMenuAction();
     return names;
 }
 
 void ItemAccessible::doAction(const QString& action) {
-    if (action == pressAction() && m_behaviour.press) m_behaviour.press();
+    if ((action == pressAction() || action == toggleAction()) && m_behaviour.press) m_behaviour.press();
     else if (action == showMenuAction() && m_behaviour.showMenu) m_behaviour.showMenu();
 }
 
