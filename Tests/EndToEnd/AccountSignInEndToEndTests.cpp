@@ -387,7 +387,7 @@ TEST_F(AccountSignInEndToEndTest, signingOutDuringARecordingSavesItOnceOpensNoWi
     }, 30s)) << "the tray's Settings… opened no window\n" << log();
     // The sidebar's tabs are toggles: the one shown is on.
     ASSERT_TRUE(eventually([&] {
-        AtspiAccessible* tab = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Account");
+        AtspiAccessible* tab = findOnDesktop(ATSPI_ROLE_PAGE_TAB, "Account");
         const bool pressed = tab && pressAccessible(tab);
         if (tab) g_object_unref(tab);
         return pressed;

@@ -159,9 +159,9 @@ TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves
     ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
     BackgroundProcess& daemon = *running;
 
-    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    AtspiAccessible* weekly = find(ATSPI_ROLE_LIST_ITEM, "Weekly sync");
     ASSERT_TRUE(weekly) << "the home's rows are named for assistive technologies\n" << daemon.error();
-    AtspiAccessible* budget = find(ATSPI_ROLE_PUSH_BUTTON, "Budget call");
+    AtspiAccessible* budget = find(ATSPI_ROLE_LIST_ITEM, "Budget call");
     EXPECT_TRUE(budget);
     if (budget) g_object_unref(budget);
 
@@ -214,7 +214,7 @@ TEST_F(RecordingsHomeEndToEnd, whileTasksArePickedAScreenReaderSelectsAndDeselec
     std::optional<BackgroundProcess> running;
     ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
     BackgroundProcess& daemon = *running;
-    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    AtspiAccessible* weekly = find(ATSPI_ROLE_LIST_ITEM, "Weekly sync");
     ASSERT_TRUE(weekly) << daemon.error();
     ASSERT_TRUE(pressAccessible(weekly));
     g_object_unref(weekly);
@@ -314,7 +314,7 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
     std::optional<BackgroundProcess> running;
     ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
     BackgroundProcess& daemon = *running;
-    AtspiAccessible* weekly = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    AtspiAccessible* weekly = find(ATSPI_ROLE_LIST_ITEM, "Weekly sync");
     ASSERT_TRUE(weekly) << daemon.error();
     g_object_unref(weekly);
 
@@ -325,9 +325,9 @@ TEST_F(RecordingsHomeEndToEnd, typedKeysSearchTheHomeAndReturnOrEscapeKeepTheRec
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_TEXT, "Search") != nullptr; }, 10s))
         << "Ctrl+F opens the search field";
     for (const unsigned long key : {XK_b, XK_u, XK_d}) keyboard.tap(key);
-    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync") == nullptr; }, 10s))
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Weekly sync") == nullptr; }, 10s))
         << "typed text filters the rows";
-    AtspiAccessible* budget = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Budget call");
+    AtspiAccessible* budget = findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Budget call");
     ASSERT_TRUE(budget);
 
     // The matching row opens; its move to the Trash is asked, and Return and Escape keep it.
@@ -387,20 +387,20 @@ TEST_F(RecordingsHomeEndToEnd, aTeammatesSharedRecordingIsARowOfTheHomeAndOfTheT
     ASSERT_NO_FATAL_FAILURE(showRecordingsWindow(running));
     BackgroundProcess& daemon = *running;
 
-    AtspiAccessible* row = find(ATSPI_ROLE_PUSH_BUTTON, "Pricing questions");
+    AtspiAccessible* row = find(ATSPI_ROLE_LIST_ITEM, "Pricing questions");
     ASSERT_TRUE(row) << "the home lists the teammate's recording among its own\n" << daemon.error();
     g_object_unref(row);
-    AtspiAccessible* own = find(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync");
+    AtspiAccessible* own = find(ATSPI_ROLE_LIST_ITEM, "Weekly sync");
     EXPECT_TRUE(own);
     if (own) g_object_unref(own);
 
-    AtspiAccessible* place = find(ATSPI_ROLE_CHECK_BOX, "Team");
+    AtspiAccessible* place = find(ATSPI_ROLE_LIST_ITEM, "Team");
     ASSERT_TRUE(place) << "the sidebar's Team";
     ASSERT_TRUE(pressAccessible(place));
     g_object_unref(place);
-    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync") == nullptr; }, 10s))
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Weekly sync") == nullptr; }, 10s))
         << "the team space holds only what was shared";
-    row = find(ATSPI_ROLE_PUSH_BUTTON, "Pricing questions");
+    row = find(ATSPI_ROLE_LIST_ITEM, "Pricing questions");
     ASSERT_TRUE(row) << "the team space lists the shared recording\n" << daemon.error();
     g_object_unref(row);
 

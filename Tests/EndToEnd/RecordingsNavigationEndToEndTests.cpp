@@ -128,9 +128,9 @@ TEST_F(RecordingsNavigationEndToEnd, aRowOpensItsRecordingAndBackReturnsHome) {
     placeWindow(1280);
     auto daemon = start();
     picture(*daemon, "recordings-home-wide");
-    ASSERT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync")) << daemon->error();
+    ASSERT_TRUE(shows(ATSPI_ROLE_LIST_ITEM, "Weekly sync")) << daemon->error();
 
-    ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync"));
+    ASSERT_TRUE(press(ATSPI_ROLE_LIST_ITEM, "Weekly sync"));
     EXPECT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Back to Home")) << daemon->error();
     for (const char* tab : {"Notes", "Transcript"})
         EXPECT_TRUE(shows(ATSPI_ROLE_CHECK_BOX, tab)) << tab << " tab\n" << describeDesktop();
@@ -151,7 +151,7 @@ TEST_F(RecordingsNavigationEndToEnd, aRowOpensItsRecordingAndBackReturnsHome) {
     ASSERT_TRUE(press(ATSPI_ROLE_PUSH_BUTTON, "Back to Home"));
     EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") == nullptr; }, 10s))
         << "the detail view closes";
-    EXPECT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Budget call")) << "the home's rows show again";
+    EXPECT_TRUE(shows(ATSPI_ROLE_LIST_ITEM, "Budget call")) << "the home's rows show again";
     stop(*daemon);
 }
 
@@ -162,17 +162,17 @@ TEST_F(RecordingsNavigationEndToEnd, theSidebarsAskShowsTheAskPageInANarrowWindo
     placeWindow(900);
     auto daemon = start();
     picture(*daemon, "recordings-home-narrow");
-    ASSERT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync")) << daemon->error();
+    ASSERT_TRUE(shows(ATSPI_ROLE_LIST_ITEM, "Weekly sync")) << daemon->error();
 
-    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, "Ask")) << "the sidebar's Ask\n" << describeDesktop();
+    ASSERT_TRUE(press(ATSPI_ROLE_LIST_ITEM, "Ask")) << "the sidebar's Ask\n" << describeDesktop();
     // The Ask page's own field offers its own suggestion; the home's offers another.
     EXPECT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Group by app")) << describeDesktop();
     EXPECT_TRUE(shows(ATSPI_ROLE_TEXT, "Ask anything"));
     EXPECT_FALSE(findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Sum up the week")) << "the home's Ask bar has gone";
     picture(*daemon, "recordings-ask-narrow");
 
-    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, "Home"));
-    EXPECT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Weekly sync")) << "the home's rows show again";
+    ASSERT_TRUE(press(ATSPI_ROLE_LIST_ITEM, "Home"));
+    EXPECT_TRUE(shows(ATSPI_ROLE_LIST_ITEM, "Weekly sync")) << "the home's rows show again";
     stop(*daemon);
 }
 

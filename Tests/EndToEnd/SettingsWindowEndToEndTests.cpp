@@ -55,7 +55,7 @@ bool activate(const std::string& name, std::chrono::milliseconds limit = 15s) {
     atspi_init();
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        AtspiAccessible* control = findNamed(name, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX});
+        AtspiAccessible* control = findNamed(name, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_TOGGLE_BUTTON, ATSPI_ROLE_CHECK_BOX, ATSPI_ROLE_PAGE_TAB});
         if (control) {
             GError* error = nullptr;
             AtspiAction* action = atspi_accessible_get_action_iface(control);

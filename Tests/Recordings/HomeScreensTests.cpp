@@ -1,5 +1,7 @@
 #include "OrvelCore/Recordings/RecordingsHome/HomeScreens.hpp"
 
+#include <algorithm>
+
 #include "OrvelCore/Account/AccountMenu.hpp"
 #include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
 #include "Recordings/RecordingsFixture.hpp"
@@ -189,6 +191,23 @@ TEST_F(HomeScreensTest, eachSpaceShowsItsListOrItsMessage) {
     model.search = "idea";
     EXPECT_EQ(HomeScreens::spacePage(model, team, RecordingSpace::mine).content, Content::empty)
         << "voice notes never show in the own space";
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST_F(HomeScreensTest, returnInTheSearchOpensTheFirstRecordingListed) {
+    std::vector<HistoryItem> shown;
+    for (const auto& info : model.recordings)
+        if (info.kind != RecordingInfo::Kind::voiceNote) shown.emplace_back(info);
+    std::reverse(shown.begin(), shown.end());
+    EXPECT_FALSE(HomeScreens::openFirstMatch(model, {})) << "nothing listed, nothing opens";
+    EXPECT_FALSE(model.opened);
+    ASSERT_TRUE(HomeScreens::openFirstMatch(model, shown));
+    EXPECT_EQ(model.opened, shown.front().id) << "the first in the order shown";
 }
 
 } // namespace

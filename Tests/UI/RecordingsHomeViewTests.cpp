@@ -28,6 +28,7 @@
 #include "OrvelUI/Recordings/RecordingsRoot.hpp"
 #include "OrvelUI/Recordings/Sidebar.hpp"
 #include "OrvelUI/Recordings/TaskListView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -208,8 +209,10 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), "Share with the team");
     EXPECT_EQ(button->accessibleName(), "Add to Team");
-    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
-    EXPECT_TRUE(plan->addToTeamRect().isEmpty()) << "hidden while neither the pointer nor the focus is on it";
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "the current row's button is a stop";
+    home.list()->clearFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(plan->addToTeamRect().isEmpty()) << "hidden while neither the pointer nor the keyboard is on it";
 
     // The keyboard reaches it: focused, it shows, and Space presses it.
     button->setFocus(Qt::TabFocusReason);
@@ -233,6 +236,51 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
     while (shares.size() < 2 && waited.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(shares.size(), 2u);
     EXPECT_FALSE(model.opened) << "pressing it shares without opening the recording";
+}
+
+// The list is one stop of the keyboard: its arrows move a current row that a screen reader
+// hears as the focused item of the list, Return opens it, and the row wears the focus ring.
+TEST_F(RecordingsHomeViews, theListsArrowsMoveItsCurrentRowAndReturnOpensIt) {
+    fill();
+    KeyboardFocus::install();
+    HomeView home(model, team, &workspace, standIns(), nullptr);
+    home.setFixedSize(1040, 760);
+    home.show();
+    QApplication::processEvents();
+    HistoryList* list = home.list();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus) << "Tab reaches the list";
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const auto press = [&](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &down);
+        QApplication::processEvents();
+    };
+    const auto current = [&]() -> HistoryRow* {
+        for (HistoryRow* row : list->rows())
+            if (row->isCurrent()) return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current()->text(), "Weekly sync");
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current()->text(), "Screen demo");
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(current());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_TRUE(row->state().focused) << "the screen reader hears the current row as the focus";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->role(), QAccessible::List);
+    expectGoldenInBothAppearances(home, "recordings-home-keyboard-row");
+    press(Qt::Key_End);
+    EXPECT_EQ(current()->text(), "Pricing questions");
+    press(Qt::Key_Home);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(model.opened);
+    EXPECT_EQ(*model.opened, list->items()[1].id) << "Return opens the current row's recording";
 }
 
 TEST_F(RecordingsHomeViews, titlesAndTeammatesNamesHoldingMarkupAreShownAsWritten) {

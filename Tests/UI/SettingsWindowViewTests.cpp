@@ -507,7 +507,8 @@ TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {
     SettingsWindowWidget window(services(), navigation);
     EXPECT_EQ(window.size(), QSize(780, 532));
     EXPECT_EQ(window.windowTitle(), "Settings");
-    const auto shortcuts = window.findChildren<QShortcut*>();
+    // The window's own keys; the pages' Ctrl+Tab and Ctrl+Page keys are the view's.
+    const auto shortcuts = window.findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
     std::vector<QKeySequence> keys;
     for (auto* shortcut : shortcuts) keys.push_back(shortcut->key());
     EXPECT_EQ(keys, (std::vector<QKeySequence>{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}));

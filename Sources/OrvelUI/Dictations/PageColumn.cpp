@@ -58,6 +58,8 @@ QScrollArea* pageScrollArea(PageColumn* column, QWidget* parent) {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page's controls take the keyboard and are scrolled to; the area itself is no stop.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(column);
     area->viewport()->setAutoFillBackground(false);
     column->setAutoFillBackground(false);

@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/HistoryList.hpp"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -23,6 +24,7 @@
 #include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
@@ -50,17 +52,21 @@ const QFont& addToTeamFont() {
 
 } // namespace
 
-// The row's "Add to Team" capsule. It stays in the row's focus chain and on the accessibility
-// bus while the recording can be shared, so a keyboard or a screen reader reaches it, but it
-// shows, and takes the pointer, only while the pointer is over the row or it has the focus.
+// The row's "Add to Team" capsule. It stays on the accessibility bus while the recording can be
+// shared, so a screen reader reaches it, and the keyboard reaches the current row's, but it
+// shows, and takes the pointer, only while the pointer is over the row, the row is the
+// keyboard's or the button has the focus.
 class AddToTeamButton final : public ThemedButton {
 public:
     AddToTeamButton(std::function<bool()> shown, QWidget* parent)
         : ThemedButton(parent)
         , m_shown(std::move(shown)) {
-        setFocusPolicy(Qt::TabFocus);
+        // Only the current row's button is a stop (its row makes it one): Tab goes from the list
+        // to it, and on past the list.
+        setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(localizedText("Share with the team"));
+        KeyboardFocus::drawsOwnFocus(*this); // its outline turns accent and thicker
         setAccessibleName(localizedText("Add to") + QChar(' ') + localizedText("Team"));
         setText(accessibleName());
     }
@@ -85,6 +91,20 @@ protected:
     void focusOutEvent(QFocusEvent* event) override {
         ThemedButton::focusOutEvent(event);
         parentWidget()->update();
+    }
+    // Tab goes on to what follows the list, Shift+Tab back to the list.
+    bool focusNextPrevChild(bool next) override {
+        QWidget* list = parentWidget()->parentWidget();
+        if (!next) {
+            list->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        QWidget* after = list;
+        do after = after->nextInFocusChain();
+        while (after != list && (list->isAncestorOf(after) || !(after->focusPolicy() & Qt::TabFocus) ||
+                                 !after->isVisible() || !after->isEnabled()));
+        after->setFocus(Qt::TabFocusReason);
+        return true;
     }
     void paintEvent(QPaintEvent*) override {
         if (!m_shown()) return;
@@ -115,6 +135,15 @@ HistoryRow::HistoryRow(RecordingsModel& model, HistoryItem item, Workspace* work
     : QAbstractButton(parent)
     , m_model(model)
     , m_item(std::move(item)) {
+    // Before any name is set: the bridge keeps the first interface it is given.
+    describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+        auto* row = static_cast<HistoryRow*>(widget);
+        return new ItemAccessible(row, {.role = QAccessible::ListItem,
+                                        .selected = [row] { return row->isCurrent(); },
+                                        .focused = [row] { return row->isCurrent() && row->parentWidget()->hasFocus(); },
+                                        .press = [row] { row->click(); },
+                                        .showMenu = [row] { row->openMenuBelow(); }});
+    });
     setFixedHeight(rowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -164,7 +193,19 @@ void HistoryRow::placeIcon() {
 }
 
 bool HistoryRow::addToTeamShown() const {
-    return m_addToTeam && (m_hovering || m_addToTeam->hasFocus());
+    return m_addToTeam && (m_hovering || m_addToTeam->hasFocus() || (m_current && parentWidget()->hasFocus()));
+}
+
+void HistoryRow::setCurrent(bool current) {
+    if (m_addToTeam) m_addToTeam->setFocusPolicy(current ? Qt::TabFocus : Qt::NoFocus);
+    if (m_current == current) return;
+    m_current = current;
+    update();
+}
+
+void HistoryRow::openMenuBelow() {
+    auto menu = contextMenu();
+    menu->exec(mapToGlobal(QPoint(outset + iconSide + 12, rowHeight)));
 }
 
 QAbstractButton* HistoryRow::addToTeamButton() const { return m_addToTeam; }
@@ -224,13 +265,15 @@ void HistoryRow::contextMenuEvent(QContextMenuEvent* event) {
 void HistoryRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovering) {
+    const bool keyboard = m_current && parentWidget()->hasFocus();
+    if (m_hovering || keyboard) {
         QColor fill = themeColor(Theme::hoverFill);
         fill.setAlphaF(0.6);
         QPainterPath background;
         background.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(background, fill);
     }
+    if (keyboard) KeyboardFocus::paintRing(painter, QRectF(rect()), 8);
     const int left = outset + iconSide + 12;
     const int timeRight = width() - outset;
     const QRect button = addToTeamRect();
@@ -317,8 +360,107 @@ HistoryList::HistoryList(RecordingsModel& model, const std::vector<HistoryItem>&
     }
     setFixedHeight(top);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::drawsOwnFocus(*this);
+    describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+        auto* list = static_cast<HistoryList*>(widget);
+        // The keyboard is on the current row, which says so itself.
+        return new ItemAccessible(list, {.role = QAccessible::List,
+                                         .focused = [list] { return list->hasFocus() && !list->currentIndex(); }});
+    });
+    m_cursor.setCount(m_items.size());
     watchScrolling();
     fill();
+}
+
+HistoryRow* HistoryList::rowWidget(std::size_t index) const {
+    for (const auto& entry : m_entries)
+        if (entry.item == index) return static_cast<HistoryRow*>(entry.widget);
+    return nullptr;
+}
+
+void HistoryList::setCurrentItem(const OpenRecording& id) {
+    for (std::size_t index = 0; index < m_items.size(); ++index)
+        if (m_items[index].id == id) {
+            m_cursor.setCurrent(index);
+            collectRows();
+            return;
+        }
+}
+
+void HistoryList::moveTo(std::size_t index) {
+    HistoryRow* row = showRow(index);
+    collectRows();
+    if (row && hasFocus()) announceFocus(row);
+}
+
+void HistoryList::keyPressEvent(QKeyEvent* event) {
+    using Key = ListCursor::Key;
+    std::optional<Key> key;
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    switch (event->key()) {
+    case Qt::Key_Up: key = Key::up; break;
+    case Qt::Key_Down: key = Key::down; break;
+    case Qt::Key_Home: key = Key::home; break;
+    case Qt::Key_End: key = Key::end; break;
+    case Qt::Key_PageUp: key = Key::pageUp; break;
+    case Qt::Key_PageDown: key = Key::pageDown; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: key = Key::activate; break;
+    case Qt::Key_Menu: key = Key::menu; break;
+    case Qt::Key_F10:
+        if (event->modifiers() & Qt::ShiftModifier) key = Key::menu;
+        break;
+    default: break;
+    }
+    if (!key || (!plain && *key != Key::menu)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int page = m_area ? std::max(1, m_area->viewport()->height() / HistoryRow::rowHeight - 1) : 1;
+    const auto outcome = m_cursor.press(*key, static_cast<std::size_t>(page));
+    event->accept();
+    if (!outcome.row) return;
+    switch (outcome.command) {
+    case ListCursor::Command::none: break;
+    case ListCursor::Command::move: moveTo(*outcome.row); break;
+    case ListCursor::Command::activate:
+        if (HistoryRow* row = showRow(*outcome.row)) row->click();
+        break;
+    case ListCursor::Command::menu:
+        if (HistoryRow* row = showRow(*outcome.row)) row->openMenuBelow();
+        break;
+    }
+}
+
+bool HistoryList::focusNextPrevChild(bool next) {
+    // From the list, Tab goes first to the current row's Add to Team.
+    if (next && hasFocus())
+        if (const auto index = m_cursor.current())
+            if (HistoryRow* row = rowWidget(*index); row && row->addToTeamButton()) {
+                row->addToTeamButton()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void HistoryList::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (const auto index = m_cursor.current()) moveTo(*index);
+    for (HistoryRow* row : m_rows) row->update();
+}
+
+void HistoryList::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    for (HistoryRow* row : m_rows) row->update();
+}
+
+void HistoryList::contextMenuEvent(QContextMenuEvent* event) {
+    // A right click reaches its row; this is the menu key's.
+    if (event->reason() != QContextMenuEvent::Keyboard) return;
+    if (const auto index = m_cursor.current())
+        if (HistoryRow* row = showRow(*index)) row->openMenuBelow();
 }
 
 QStringList HistoryList::dayHeaders() const {
@@ -428,18 +570,21 @@ void HistoryList::fill() {
 
 void HistoryList::collectRows() {
     m_rows.clear();
-    for (const auto& entry : m_entries)
-        if (entry.item && entry.widget) m_rows.push_back(static_cast<HistoryRow*>(entry.widget));
+    const auto current = m_cursor.current();
+    for (const auto& entry : m_entries) {
+        if (!entry.item || !entry.widget) continue;
+        auto* row = static_cast<HistoryRow*>(entry.widget);
+        row->setCurrent(entry.item == current);
+        m_rows.push_back(row);
+    }
 }
 
 HistoryRow* HistoryList::showRow(std::size_t index) {
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
                                     [&](const Entry& entry) { return entry.item == index; });
     if (found == m_entries.end()) return nullptr;
-    if (m_area && m_area->widget() && m_area->widget()->isAncestorOf(this)) {
-        const QPoint middle = mapTo(m_area->widget(), QPoint(0, found->top + found->height / 2));
-        m_area->ensureVisible(middle.x(), middle.y(), 0, found->height);
-    }
+    // Clear of the Ask bar docked over the foot of the page.
+    KeyboardFocus::bringIntoView(this, QRect(0, found->top, width(), found->height));
     fill();
     if (!found->widget) {
         // Not placed yet (the list was never shown): make the row where it belongs.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OrvelCore/Recordings/RecordingsHome/HistoryItem.hpp"
+#include "OrvelCore/Theme/ListCursor.hpp"
 
 class QMenu;
 class QScrollArea;
@@ -38,6 +39,12 @@ public:
     std::unique_ptr<QMenu> contextMenu();
     // The texts of the second line, as drawn.
     QString secondLineText() const;
+    // The keyboard's row of its list: drawn with the hover fill and, while the list has the
+    // focus, the focus ring.
+    void setCurrent(bool current);
+    bool isCurrent() const { return m_current; }
+    // The context menu, opened under the row (the menu key's road).
+    void openMenuBelow();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,12 +63,16 @@ private:
     QWidget* m_icon = nullptr;
     AddToTeamButton* m_addToTeam = nullptr;
     bool m_hovering = false;
+    bool m_current = false;
 };
 
 // The recordings under one header per local day, newest day first. The list knows the place
 // of every header and row but makes widgets only for those in and near the part of the
 // enclosing scroll area that shows it, so a long history costs what a screenful does; the
 // others are made as scrolling brings them near and dropped as it takes them away.
+// The list is one stop of the keyboard: Up, Down, Home, End and the page keys move its current
+// row, Return opens it and the menu key opens its menu; a screen reader hears each row as an
+// item of the list.
 class HistoryList final : public QWidget {
 public:
     static constexpr int outset = 8;
@@ -79,8 +90,17 @@ public:
     // Scrolls the enclosing scroll area until the item's row shows and returns the row; null
     // for an index past the end.
     HistoryRow* showRow(std::size_t index);
+    // The keyboard's row; none in an empty list.
+    std::optional<std::size_t> currentIndex() const { return m_cursor.current(); }
+    // Makes the row of the item with `id` current, when the list holds it.
+    void setCurrentItem(const OpenRecording& id);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -101,6 +121,8 @@ private:
     void fill();
     QWidget* make(const Entry& entry);
     void collectRows();
+    void moveTo(std::size_t index);
+    HistoryRow* rowWidget(std::size_t index) const;
 
     RecordingsModel& m_model;
     Workspace* m_workspace;
@@ -109,6 +131,7 @@ private:
     std::vector<HistoryRow*> m_rows;
     QScrollArea* m_area = nullptr;
     std::vector<QWidget*> m_watched;
+    ListCursor m_cursor;
 };
 
 } // namespace tovrin

@@ -17,6 +17,7 @@
 #include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -77,6 +78,16 @@ protected:
     }
 };
 
+// Return in the search field opens the first recording listed; Down goes on to the list.
+void wireSearch(ListTopBar& bar, RecordingsModel& model, std::function<HistoryList*()> list) {
+    bar.onSubmit = [&model, list] {
+        if (HistoryList* shown = list()) HomeScreens::openFirstMatch(model, shown->items());
+    };
+    bar.onDown = [list] {
+        if (HistoryList* shown = list()) shown->setFocus(Qt::TabFocusReason);
+    };
+}
+
 QWidget* placeholderScreen(const std::string& title, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
@@ -124,6 +135,7 @@ HomeView::HomeView(RecordingsModel& model, TeamSync& team, Workspace* workspace,
     mainColumn->setContentsMargins(0, 0, 0, 0);
     mainColumn->setSpacing(0);
     m_topBar = new ListTopBar(model, screens.takenShortcuts, m_main);
+    wireSearch(*m_topBar, model, [this] { return m_list; });
     mainColumn->addWidget(m_topBar);
     m_content = new QWidget;
     auto* content = new QVBoxLayout(m_content);
@@ -283,6 +295,7 @@ void HomeView::rebuildSections() {
         column->addWidget(m_list);
     } else if (!items.empty()) {
         m_list = new HistoryList(m_model, items, m_workspace, m_content, m_heading ? 28 - 12 : 28);
+        m_list->setAccessibleName(qtText(localized("Recent")));
         column->addWidget(m_list);
     } else {
         m_empty = new EmptyHistory(m_model, searching, m_content);
@@ -298,6 +311,7 @@ void HomeView::rebuildSections() {
         m_column->updateGeometry();
         m_measureWhenShown = true;
     }
+    KeyboardFocus::arrangeTabOrder(*this);
 }
 
 // Spaces ------------------------------------------------------------------------------------------------
@@ -315,6 +329,7 @@ SpaceView::SpaceView(RecordingsModel& model, TeamSync& team, RecordingSpace spac
     row->setSpacing(0);
     m_main = this;
     m_topBar = new ListTopBar(model, screens.takenShortcuts, this);
+    wireSearch(*m_topBar, model, [this] { return m_list; });
     row->addWidget(m_topBar);
     m_content = new QWidget;
     auto* content = new QVBoxLayout(m_content);
@@ -385,11 +400,13 @@ void SpaceView::refresh() {
         break;
     case HomeScreens::SpaceContent::list:
         m_list = new HistoryList(m_model, page.rows, m_workspace, m_content);
+        m_list->setAccessibleName(qtText(page.title));
         column->addWidget(m_list);
         break;
     }
     column->addStretch(1);
     m_column->contentChanged();
+    KeyboardFocus::arrangeTabOrder(*this);
 }
 
 // Placeholder screens the root shows until the real pages are wired in.

@@ -12,6 +12,7 @@
 #include "OrvelUI/Dictations/RecordMenuButton.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -57,6 +58,7 @@ SearchField::SearchField(RecordingsModel& model, QWidget* parent)
     , m_field(new QLineEdit(this))
     , m_clear(new ClearButton(this)) {
     setFixedSize(260, 28);
+    KeyboardFocus::framesFocus(*this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12 + 11 + 6, 0, 12, 0);
     row->setSpacing(6);
@@ -97,6 +99,17 @@ void SearchField::refresh() {
 }
 
 bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && onSubmit) {
+            onSubmit();
+            return true;
+        }
+        if (key == Qt::Key_Down && onDown) {
+            onDown();
+            return true;
+        }
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         m_model.search.clear();
@@ -143,6 +156,12 @@ ListTopBar::ListTopBar(RecordingsModel& model, std::function<TakenShortcuts()> t
 void ListTopBar::refresh() {
     if (m_model.searching && !m_search) {
         m_search = new SearchField(m_model);
+        m_search->onSubmit = [this] {
+            if (onSubmit) onSubmit();
+        };
+        m_search->onDown = [this] {
+            if (onDown) onDown();
+        };
         m_bar->setLeading(m_search);
         m_search->field()->setFocus();
     } else if (!m_model.searching && m_search) {

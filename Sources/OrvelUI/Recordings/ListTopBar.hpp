@@ -25,6 +25,9 @@ public:
     QAbstractButton* clearButton() const { return m_clear; }
     // Takes the model's text when it changed elsewhere.
     void refresh();
+    // Return in the field, and Down, which goes on to the list.
+    std::function<void()> onSubmit;
+    std::function<void()> onDown;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +49,9 @@ public:
     TopBar* bar() const { return m_bar; }
     // Shows or hides the search field as the model's `searching` says.
     void refresh();
+    // Handed to the search field whenever it shows.
+    std::function<void()> onSubmit;
+    std::function<void()> onDown;
 
 private:
     RecordingsModel& m_model;

@@ -15,6 +15,7 @@
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/ListTopBar.hpp"
 #include "OrvelUI/Recordings/Sidebar.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemePalette.hpp"
@@ -41,6 +42,7 @@ RecordingsRoot::RecordingsRoot(RecordingsModel& model, TeamSync& team, MainQueue
     , m_mainQueue(mainQueue)
     , m_workspace(workspace)
     , m_screens(std::move(screens)) {
+    KeyboardFocus::install();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -92,6 +94,9 @@ void RecordingsRoot::paintEvent(QPaintEvent*) {
 void RecordingsRoot::refresh() {
     m_sidebar->refresh();
     showScreen();
+    // Screens and their sections are made again as the model changes: Tab still goes from the
+    // sidebar down the page in the order shown.
+    KeyboardFocus::arrangeTabOrder(*this);
     refreshTeamIfNeeded();
     if (m_model.trashRequest && m_askedRequest != m_model.trashRequest->id) {
         m_askedRequest = m_model.trashRequest->id;

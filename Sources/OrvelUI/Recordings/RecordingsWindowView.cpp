@@ -13,11 +13,13 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/RelatedRecordingsSearch.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelCore/Theme/WindowFit.hpp"
 #include "OrvelUI/Meetings/CalendarFlapWindowEvents.hpp"
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
 #include "OrvelUI/Recordings/HistoryList.hpp"
@@ -143,7 +145,52 @@ RecordingsWindowView::~RecordingsWindowView() = default;
 
 void RecordingsWindowView::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    fitOnceFramed();
     saveFrame();
+}
+
+void RecordingsWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window manager puts its frame round the window a moment after it shows, and tells
+    // nothing to the window when it does: look again a few times in the first seconds.
+    for (const int wait : {0, 100, 300, 800, 2000})
+        QTimer::singleShot(wait, this, [this] { fitOnceFramed(); });
+}
+
+QMargins RecordingsWindowView::frameMargins() const {
+    if (const QWindow* shown = windowHandle()) return shown->frameMargins();
+    return {};
+}
+
+void RecordingsWindowView::fitOnceFramed() {
+    if (m_framedOnce || !isVisible()) return;
+    if (frameMargins().isNull()) return;
+    // Now that the frame is known, the whole of it is brought inside the work area.
+    m_framedOnce = true;
+    placeWithin(geometry());
+}
+
+void RecordingsWindowView::placeWithin(const QRect& wanted) {
+    // Drawn offscreen (the design pictures, the tests) there is no desktop to fit: the window
+    // keeps the size it was made for.
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        setGeometry(wanted);
+        return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        setGeometry(wanted);
+        return;
+    }
+    // The screen's available geometry is the desktop's work area (_NET_WORKAREA), panels left out.
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = frameMargins();
+    const WindowFit::Margins margins{frame.left(), frame.top(), frame.right(), frame.bottom()};
+    const auto placed = WindowFit::fit({wanted.x(), wanted.y(), wanted.width(), wanted.height()}, margins,
+                                       {area.x(), area.y(), area.width(), area.height()}, minimumWidth(),
+                                       minimumHeight());
+    setGeometry(placed.x, placed.y, placed.width, placed.height);
 }
 
 void RecordingsWindowView::resizeEvent(QResizeEvent* event) {
@@ -217,11 +264,11 @@ QtRecordingsWindow::QtRecordingsWindow(RecordingsWindow& owner, MainQueue& mainQ
     : m_view(std::make_unique<RecordingsWindowView>(owner, mainQueue, std::move(screens), workspace)) {
     new CalendarFlapWindowEvents(*m_view, owner.model.calendarFlap, *this); // owned by the view
     if (const auto saved = m_view->savedFrame()) {
-        m_view->setGeometry(*saved);
+        m_view->placeWithin(*saved);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = m_view->frameGeometry();
+        QRect frame = m_view->geometry();
         frame.moveCenter(screen->availableGeometry().center());
-        m_view->move(frame.topLeft());
+        m_view->placeWithin(frame);
     }
 }
 

@@ -62,14 +62,23 @@ public:
 
     // The frame kept under "TovrinRecordings" in the user defaults; none when none was kept.
     std::optional<QRect> savedFrame() const;
+    // Sets the window's own area to `wanted`, or as near as the screen's work area allows with
+    // the window manager's frame around it (the frame as last seen; none before the first show).
+    void placeWithin(const QRect& wanted);
 
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void saveFrame();
+    // What the window manager's frame adds round the window; none before it framed it.
+    QMargins frameMargins() const;
+    // Once the frame is known, brings the whole of it inside the work area, one time.
+    void fitOnceFramed();
+    bool m_framedOnce = false;
 
     RecordingsWindow& m_owner;
     RecordingsRoot* m_root;

@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/Sidebar.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -15,6 +16,8 @@
 #include "OrvelUI/Account/PlanPill.hpp"
 #include "OrvelUI/Recordings/RecordingsSymbols.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelCore/Theme/ListCursor.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -40,7 +43,6 @@ public:
         setFixedSize(28, 28);
         setToolTip(help);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
@@ -70,7 +72,6 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setToolTip(qtText(localized("Account and team")));
-        setFocusPolicy(Qt::NoFocus);
         m_avatar = new Avatar("", 24, this);
         m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -128,10 +129,17 @@ private:
 
 SidebarItem::SidebarItem(HomeScreens::SidebarEntry entry, QWidget* parent)
     : QAbstractButton(parent) {
+    // A place reads as an item of the list of places, the chosen one selected.
+    describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+        auto* item = static_cast<SidebarItem*>(widget);
+        return new ItemAccessible(item, {.role = QAccessible::ListItem,
+                                         .selected = [item] { return item->entry().selected; },
+                                         .press = [item] { item->click(); }});
+    });
     setFixedHeight(30);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setCheckable(true);
     setEntry(std::move(entry));
     clickWhenToggled(*this, [this] { return m_entry.selected; });
@@ -144,6 +152,19 @@ void SidebarItem::setEntry(HomeScreens::SidebarEntry entry) {
     setAccessibleName(text());
     setChecked(m_entry.selected);
     update();
+}
+
+void SidebarItem::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_Home ||
+         event->key() == Qt::Key_End) && onArrow) {
+        onArrow(event->key());
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SidebarItem::enterEvent(QEnterEvent* event) {
@@ -195,7 +216,7 @@ UpdateFooter::UpdateFooter(UpdateStatus& status, std::function<void()> install, 
     , m_install(std::move(install)) {
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_install) m_install();
     });
@@ -346,6 +367,7 @@ Sidebar::Sidebar(RecordingsModel& model, TeamSync& team, std::function<void()> i
         connect(item, &QAbstractButton::clicked, this, [this, item] {
             m_model.show(item->entry().place);
         });
+        item->onArrow = [this, item](int key) { moveFocus(item, key); };
         column->addWidget(item);
         m_items.push_back(item);
     }
@@ -365,7 +387,32 @@ void Sidebar::refresh() {
         if (entry.header || index >= m_items.size()) continue;
         m_items[index++]->setEntry(entry);
     }
+    // Tab enters the places at the chosen one (the first while a recording is open); the
+    // arrows go on from there.
+    std::size_t stop = 0;
+    for (std::size_t each = 0; each < m_items.size(); ++each)
+        if (m_items[each]->entry().selected) stop = each;
+    if (std::none_of(m_items.begin(), m_items.end(), [](SidebarItem* item) { return item->hasFocus(); }))
+        makeTabStop(stop);
     m_footer->refresh();
+}
+
+void Sidebar::makeTabStop(std::size_t index) {
+    for (std::size_t each = 0; each < m_items.size(); ++each)
+        m_items[each]->setFocusPolicy(each == index ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void Sidebar::moveFocus(SidebarItem* from, int key) {
+    ListCursor cursor;
+    cursor.setCount(m_items.size());
+    cursor.setCurrent(static_cast<std::size_t>(std::find(m_items.begin(), m_items.end(), from) - m_items.begin()));
+    const auto outcome = cursor.press(key == Qt::Key_Up     ? ListCursor::Key::up
+                                      : key == Qt::Key_Down ? ListCursor::Key::down
+                                      : key == Qt::Key_Home ? ListCursor::Key::home
+                                                            : ListCursor::Key::end);
+    if (outcome.command != ListCursor::Command::move || !outcome.row) return;
+    makeTabStop(*outcome.row);
+    m_items[*outcome.row]->setFocus(Qt::TabFocusReason);
 }
 
 void Sidebar::paintEvent(QPaintEvent*) {

@@ -23,11 +23,14 @@ public:
     void setEntry(HomeScreens::SidebarEntry entry);
     const HomeScreens::SidebarEntry& entry() const { return m_entry; }
     bool hovering() const { return m_hovering; }
+    // Up, Down, Home or End pressed on the item: the sidebar moves the keyboard on.
+    std::function<void(int key)> onArrow;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void nextCheckState() override {} // the model's place decides
 
 private:
@@ -97,6 +100,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void makeTabStop(std::size_t index);
+    void moveFocus(SidebarItem* from, int key);
+
     RecordingsModel& m_model;
     TeamSync& m_team;
     QAbstractButton* m_search;

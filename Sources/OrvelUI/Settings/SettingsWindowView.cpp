@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -41,6 +42,8 @@
 #include "OrvelUI/Settings/RecordingGroupsViews.hpp"
 #include "OrvelUI/Settings/TranscriptionSectionView.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
+#include "OrvelCore/Theme/ListCursor.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -53,23 +56,50 @@ constexpr int windowWidth = 780;
 constexpr int windowHeight = 532;
 constexpr int sidebarWidth = 200;
 
-// One tab of the sidebar: its symbol and title on the selection or hover fill.
+// One tab of the sidebar: its symbol and title on the selection or hover fill. It reads as a
+// page tab; the arrows go to the page before or after.
 class SidebarItem : public ThemedButton {
 public:
     SidebarItem(SettingsTab tab, bool selected, QWidget* parent)
         : ThemedButton(parent)
         , m_tab(tab) {
+        describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+            auto* item = static_cast<SidebarItem*>(widget);
+            return new ItemAccessible(item, {.role = QAccessible::PageTab,
+                                             .selected = [item] { return item->isChecked(); },
+                                             .press = [item] { item->click(); }});
+        });
         setText(localizedText(rawValue(tab)));
         setAccessibleName(text());
         setCheckable(true);
         setChecked(selected);
         setFixedHeight(30);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::NoFocus);
     }
+    SettingsTab tab() const { return m_tab; }
+    // Up, Down, Left, Right, Home or End on the tab.
+    std::function<void(ListCursor::Key key)> onArrow;
 
 protected:
     void nextCheckState() override {} // the navigation decides
+
+    void keyPressEvent(QKeyEvent* event) override {
+        std::optional<ListCursor::Key> key;
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: key = ListCursor::Key::up; break;
+        case Qt::Key_Down:
+        case Qt::Key_Right: key = ListCursor::Key::down; break;
+        case Qt::Key_Home: key = ListCursor::Key::home; break;
+        case Qt::Key_End: key = ListCursor::Key::end; break;
+        default: break;
+        }
+        if (key && onArrow) {
+            onArrow(*key);
+            return;
+        }
+        ThemedButton::keyPressEvent(event);
+    }
 
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -140,6 +170,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     , m_services(std::move(services))
     , m_navigation(navigation)
     , m_launchAtLogin(std::make_unique<LaunchAtLogin>(m_services.loginItem)) {
+    KeyboardFocus::install();
     if (!m_services.shortcutStatus) {
         m_ownStatus = std::make_unique<ShortcutStatus>();
         m_services.shortcutStatus = m_ownStatus.get();
@@ -170,7 +201,21 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
         auto* item = new SidebarItem(tab, tab == m_navigation.tab(), m_sidebar);
         connect(item, &QAbstractButton::clicked, this, [this, tab] { m_navigation.setTab(tab); });
         clickWhenToggled(*item, [this, tab] { return m_navigation.tab() == tab; });
+        item->onArrow = [this](ListCursor::Key key) { stepTab(key, true); };
         sidebarColumn->addWidget(item);
+    }
+    // Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up to the one before,
+    // wherever the keyboard is in the window.
+    const std::pair<QKeySequence, ListCursor::Key> steps[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), ListCursor::Key::down},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), ListCursor::Key::down},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), ListCursor::Key::up},
+        {QKeySequence(Qt::CTRL | Qt::Key_Backtab), ListCursor::Key::up},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), ListCursor::Key::up}};
+    for (const auto& [keys, step] : steps) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { stepTab(step, false); });
     }
     sidebarColumn->addStretch(1);
     row->addWidget(m_sidebar);
@@ -180,6 +225,8 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     row->addWidget(divider);
 
     m_scroll = new QScrollArea(this);
+    // The page's controls take the keyboard and are scrolled to; the area is no stop itself.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     applyOverlayScroller(m_scroll, true);
@@ -228,10 +275,26 @@ void SettingsView::resyncLaunchAtLogin() {
     if (was != m_launchAtLogin->isOn() && m_navigation.tab() == SettingsTab::general) showTab();
 }
 
+void SettingsView::stepTab(ListCursor::Key key, bool focusTab) {
+    ListCursor cursor(ListCursor::Ends::wrap);
+    cursor.setCount(std::size(allSettingsTabs));
+    for (std::size_t index = 0; index < std::size(allSettingsTabs); ++index)
+        if (allSettingsTabs[index] == m_navigation.tab()) cursor.setCurrent(index);
+    const auto outcome = cursor.press(key);
+    if (outcome.command != ListCursor::Command::move || !outcome.row) return;
+    const SettingsTab next = allSettingsTabs[*outcome.row];
+    m_navigation.setTab(next);
+    if (!focusTab) return;
+    for (auto* item : m_sidebar->findChildren<SidebarItem*>())
+        if (item->tab() == next) item->setFocus(Qt::TabFocusReason);
+}
+
 void SettingsView::showTab() {
     const SettingsTab tab = m_navigation.tab();
     for (auto* item : m_sidebar->findChildren<SidebarItem*>()) {
-        item->setChecked(item->text() == localizedText(rawValue(tab)));
+        item->setChecked(item->tab() == tab);
+        // Tab enters the tabs at the page shown; the arrows go on from there.
+        item->setFocusPolicy(item->tab() == tab ? Qt::StrongFocus : Qt::ClickFocus);
         item->update();
     }
     // The old page may be running the click that changed the tab: it goes once that ends.
@@ -269,6 +332,7 @@ void SettingsView::showTab() {
     centring->addStretch(0);
     m_scroll->setWidget(frame);
     m_scroll->widget()->setAutoFillBackground(false);
+    KeyboardFocus::arrangeTabOrder(*this);
 }
 
 QWidget* SettingsView::makePage(SettingsTab tab) {
@@ -332,6 +396,8 @@ QWidget* SettingsView::makeGeneralPage() {
     login->setChecked(m_launchAtLogin->isOn());
     login->setEnabled(m_launchAtLogin->isAvailable());
     login->setToolTip(qtText(m_launchAtLogin->help()));
+    // A screen reader hears why the switch is off limits in a build run from its folder.
+    login->setAccessibleDescription(qtText(m_launchAtLogin->help()));
     connect(login, &QAbstractButton::clicked, this, [this, login](bool on) {
         m_launchAtLogin->set(on);
         login->setChecked(m_launchAtLogin->isOn());

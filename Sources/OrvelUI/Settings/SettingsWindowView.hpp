@@ -9,6 +9,7 @@
 #include "OrvelCore/Settings/GeneralSettings.hpp"
 #include "OrvelCore/Settings/SettingsWindow.hpp"
 #include "OrvelCore/Settings/TranscriptionSection.hpp"
+#include "OrvelCore/Theme/ListCursor.hpp"
 
 class QScrollArea;
 
@@ -68,6 +69,8 @@ protected:
 
 private:
     void showTab();
+    // The page before or after the one shown (round the ends), the tab focused when asked.
+    void stepTab(ListCursor::Key key, bool focusTab);
     QWidget* makePage(SettingsTab tab);
     QWidget* makeGeneralPage();
     QWidget* makeRecordingPage();

@@ -16,6 +16,7 @@
 #include "OrvelCore/Settings/ShortcutRow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -55,7 +56,6 @@ public:
     explicit ShortcutButton(QWidget* parent)
         : ThemedButton(parent)
         , m_label(new ShortcutLabel({}, false, this)) {
-        setFocusPolicy(Qt::NoFocus);
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     void show(const QString& text, bool muted) {
@@ -99,6 +99,9 @@ void ShortcutLabel::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(themeColor(m_muted ? Theme::secondaryInk : Theme::ink));
     painter.drawText(rect(), Qt::AlignCenter, m_text);
+    // The label covers the whole of its button: it wears the button's focus ring.
+    if (KeyboardFocus::showsRingOn(parentWidget()))
+        KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0);
 }
 
 // The round "Turn off" cross.
@@ -110,7 +113,6 @@ public:
         setToolTip(text());
         setAccessibleName(text());
         setFixedSize(18, 18);
-        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:
@@ -201,7 +203,6 @@ public:
         row->addWidget(keys);
         row->addSpacing(10); // the chevron
         setFixedHeight(28);
-        setFocusPolicy(Qt::NoFocus);
     }
 
 protected:

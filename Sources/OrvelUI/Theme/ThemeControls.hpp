@@ -36,6 +36,8 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Return and Enter press it, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
     // The opacity of the whole control: 1 enabled, `disabled` when not.
     double enabledOpacity(double disabled = disabledOpacity) const;
 

@@ -136,4 +136,10 @@ SpacePage spacePage(RecordingsModel& model, const TeamSync& team, RecordingSpace
     return page;
 }
 
+bool openFirstMatch(RecordingsModel& model, const std::vector<HistoryItem>& shown) {
+    if (shown.empty()) return false;
+    model.open(shown.front().id.id, shown.front().id.team, std::nullopt);
+    return true;
+}
+
 } // namespace tovrin::HomeScreens

@@ -86,6 +86,10 @@ SpacePage spacePage(RecordingsModel& model, const TeamSync& team, RecordingSpace
 // else its modifier chord, else its key.
 std::string dictationHotkeyText(const Settings& settings);
 
+// Return in the search field opens the first recording the list shows, in the order shown;
+// false when it shows none.
+bool openFirstMatch(RecordingsModel& model, const std::vector<HistoryItem>& shown);
+
 // Whether the search counts as active for the home: any character, spaces included.
 inline bool searchActive(const RecordingsModel& model) { return !model.search.empty(); }
 

@@ -1,0 +1,251 @@
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "OrvelCore/Theme/ScrollIntoView.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
+
+namespace tovrin {
+namespace {
+
+constexpr const char* ownFocusProperty = "tovrinDrawsOwnFocus";
+constexpr const char* focusFrameProperty = "tovrinFramesFocus";
+
+// The widget that wears the ring of `focus`: the box around it when it is a framed field.
+QWidget* ringTarget(QWidget* focus) {
+    for (QWidget* up = focus->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (up->property(focusFrameProperty).toBool()) return up;
+    return focus;
+}
+
+bool byKeyboard(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+std::map<QObject*, std::function<QAccessibleInterface*(QWidget*)>>& makers() {
+    static std::map<QObject*, std::function<QAccessibleInterface*(QWidget*)>> table;
+    return table;
+}
+
+QAccessibleInterface* makeDescribed(const QString&, QObject* object) {
+    const auto found = makers().find(object);
+    if (found == makers().end()) return nullptr;
+    return found->second(static_cast<QWidget*>(object));
+}
+
+void collectLaidOut(QLayout* layout, std::vector<QWidget*>& into) {
+    for (int index = 0; index < layout->count(); ++index) {
+        QLayoutItem* item = layout->itemAt(index);
+        if (QWidget* widget = item->widget()) into.push_back(widget);
+        else if (QLayout* inner = item->layout()) collectLaidOut(inner, into);
+    }
+}
+
+// The stops under `widget` in the order of its layout, then its children placed by hand.
+void collectStops(QWidget* widget, std::vector<QWidget*>& stops) {
+    if (widget->isHidden()) return;
+    if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()) stops.push_back(widget);
+    std::vector<QWidget*> children;
+    if (widget->layout()) collectLaidOut(widget->layout(), children);
+    for (QObject* child : widget->children()) {
+        auto* each = qobject_cast<QWidget*>(child);
+        if (each && !each->isWindow() && std::find(children.begin(), children.end(), each) == children.end())
+            children.push_back(each);
+    }
+    for (QWidget* child : children)
+        if (child->parentWidget() == widget) collectStops(child, stops);
+}
+
+} // namespace
+
+void KeyboardFocus::arrangeTabOrder(QWidget& root) {
+    std::vector<QWidget*> stops;
+    collectStops(&root, stops);
+    for (std::size_t index = 1; index < stops.size(); ++index) QWidget::setTabOrder(stops[index - 1], stops[index]);
+}
+
+KeyboardFocus* KeyboardFocus::s_installed = nullptr;
+
+void KeyboardFocus::install() {
+    if (s_installed || !qApp) return;
+    s_installed = new KeyboardFocus;
+    s_installed->setParent(qApp);
+    qApp->installEventFilter(s_installed);
+}
+
+bool KeyboardFocus::showsRingOn(const QWidget* widget) {
+    return s_installed && widget && s_installed->m_keyboard && s_installed->m_target == widget;
+}
+
+void KeyboardFocus::drawsOwnFocus(QWidget& widget) { widget.setProperty(ownFocusProperty, true); }
+
+void KeyboardFocus::framesFocus(QWidget& box) { box.setProperty(focusFrameProperty, true); }
+
+void KeyboardFocus::paintRing(QPainter& painter, const QRectF& rect, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(themeColor(Theme::accent), 2));
+    const QRectF inside = rect.adjusted(1, 1, -1, -1);
+    painter.drawRoundedRect(inside, std::min(radius, inside.height() / 2), std::min(radius, inside.height() / 2));
+    painter.restore();
+}
+
+bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!m_keyboard) {
+            m_keyboard = true;
+            if (m_target) m_target->update();
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (m_keyboard) {
+            m_keyboard = false;
+            if (m_target) m_target->update();
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched->isWidgetType())
+            follow(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+        break;
+    case QEvent::FocusOut:
+        if (m_target && watched->isWidgetType() && ringTarget(static_cast<QWidget*>(watched)) == m_target) {
+            QWidget* old = m_target;
+            m_target = nullptr;
+            old->update();
+        }
+        break;
+    case QEvent::Paint:
+        if (!m_painting && m_keyboard && watched == m_target && !m_target->property(ownFocusProperty).toBool()) {
+            QWidget* widget = m_target;
+            // The widget paints itself first, through its own filters as ever; the ring goes over it.
+            m_painting = true;
+            QCoreApplication::sendEvent(widget, event);
+            m_painting = false;
+            paintOn(*widget);
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
+    if (byKeyboard(reason)) m_keyboard = true;
+    else if (reason == Qt::MouseFocusReason) m_keyboard = false;
+    QWidget* target = ringTarget(focus);
+    if (m_target && m_target != target) m_target->update();
+    m_target = target;
+    target->update();
+    if (!m_keyboard || target->property(ownFocusProperty).toBool()) return;
+    QPointer<QWidget> shown = target;
+    // After the scroll area's own reaction to the move, which knows nothing of docked bars.
+    QTimer::singleShot(0, target, [shown] {
+        if (shown) bringIntoView(shown, shown->rect());
+    });
+}
+
+void KeyboardFocus::paintOn(QWidget& widget) {
+    QPainter painter(&widget);
+    const QRectF bounds(widget.rect());
+    const QVariant radius = widget.property("tovrinFocusRadius");
+    paintRing(painter, bounds, radius.isValid() ? radius.toDouble() : (bounds.height() <= 34 ? bounds.height() / 2 : 8));
+}
+
+void KeyboardFocus::bringIntoView(QWidget* widget, const QRect& rect) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+        QWidget* page = area->widget();
+        QWidget* viewport = area->viewport();
+        const int partTop = widget->mapTo(page, rect.topLeft()).y();
+        const int partBottom = partTop + rect.height();
+        const int bandTop = page->mapFrom(viewport, QPoint(0, 0)).y();
+        int bandBottom = bandTop + viewport->height();
+        // What stands over the foot of the area (the docked Ask bar, its fade) hides the page.
+        if (QWidget* holder = area->parentWidget()) {
+            const QRect shown(viewport->mapTo(holder, QPoint(0, 0)), viewport->size());
+            bool above = false;
+            for (QObject* child : holder->children()) {
+                if (child == area) {
+                    above = true;
+                    continue;
+                }
+                auto* sibling = qobject_cast<QWidget*>(child);
+                if (!above || !sibling || !sibling->isVisible() || sibling->isWindow()) continue;
+                const QRect over = sibling->geometry();
+                if (!over.intersects(shown) || over.bottom() < shown.bottom() || over.top() <= shown.top()) continue;
+                bandBottom = std::min(bandBottom, bandTop + (over.top() - shown.top()));
+            }
+        }
+        QScrollBar* bar = area->verticalScrollBar();
+        const int next = scrollOffsetToShow(bar->value(), bar->maximum(), partTop, partBottom, bandTop, bandBottom);
+        if (next != bar->value()) bar->setValue(next);
+    }
+}
+
+// Accessible items ------------------------------------------------------------------------------
+
+ItemAccessible::ItemAccessible(QWidget* widget, Behaviour behaviour)
+    : QAccessibleWidget(widget, behaviour.role)
+    , m_behaviour(std::move(behaviour)) {}
+
+QAccessible::State ItemAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.focusable = true;
+    if (m_behaviour.focused) state.focused = m_behaviour.focused();
+    if (m_behaviour.selected) {
+        state.selectable = true;
+        state.selected = m_behaviour.selected();
+    }
+    return state;
+}
+
+QStringList ItemAccessible::actionNames() const {
+    QStringList names;
+    if (m_behaviour.press) names << pressAction();
+    // A place or a tab that can be chosen is also toggled on, as a checkable button was.
+    if (m_behaviour.press && m_behaviour.selected) names << toggleAction();
+    if (m_behaviour.showMenu) names << showMenuAction();
+    return names;
+}
+
+void ItemAccessible::doAction(const QString& action) {
+    if ((action == pressAction() || action == toggleAction()) && m_behaviour.press) m_behaviour.press();
+    else if (action == showMenuAction() && m_behaviour.showMenu) m_behaviour.showMenu();
+}
+
+void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterface*(QWidget*)> make) {
+    // Last in, first asked: ahead of the widgets' own factory and any installed since.
+    QAccessible::removeFactory(&makeDescribed);
+    QAccessible::installFactory(&makeDescribed);
+    makers()[&widget] = std::move(make);
+    // The widget's base may have been described already while it was being made (an
+    // accessibility event of its constructor): that plain description gives way to ours.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(&widget);
+        known && !dynamic_cast<ItemAccessible*>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
+}
+
+void announceFocus(QWidget* widget) {
+    if (!widget || !QAccessible::isActive()) return;
+    QAccessibleEvent focus(widget, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+}
+
+} // namespace tovrin

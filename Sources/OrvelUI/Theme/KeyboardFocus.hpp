@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+
+class QPainter;
+class QWidget;
+
+namespace tovrin {
+
+// Where the keyboard is, for every window of the program: the focused control wears a ring in
+// the accent colour once the keyboard has moved the focus (a click puts none on it), and a
+// control the keyboard reaches is scrolled into view, clear of a bar docked over the page.
+// Installed once on the application; main thread only.
+class KeyboardFocus final : public QObject {
+public:
+    static void install();
+    // Scrolls every scroll area around `widget` until `rect` (in the widget's coordinates)
+    // shows, clear of what stands over the foot of the area.
+    static void bringIntoView(QWidget* widget, const QRect& rect);
+    // A control that shows its own focus (a list's current row) wears no ring of ours.
+    static void drawsOwnFocus(QWidget& widget);
+    // A box around a text field (a search capsule) wears the field's ring.
+    static void framesFocus(QWidget& box);
+    // Tab goes through the controls under `root` in the order they are laid out, top to bottom
+    // as their layouts place them, whatever order they were made in.
+    static void arrangeTabOrder(QWidget& root);
+    // Whether `widget` wears the ring now.
+    static bool showsRingOn(const QWidget* widget);
+    // The ring, stroked inside `rect`.
+    static void paintRing(QPainter& painter, const QRectF& rect, double radius);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyboardFocus() = default;
+    static KeyboardFocus* s_installed;
+    void follow(QWidget* focus, Qt::FocusReason reason);
+    void paintOn(QWidget& widget);
+
+    QPointer<QWidget> m_target;
+    bool m_keyboard = false;
+    bool m_painting = false; // the target's own paint event, sent on
+};
+
+// How an item of a list or of a tab row reads to a screen reader: its role, its name and
+// description from the widget, whether it is the selected one, whether it holds the keyboard,
+// and its actions (press; the menu, when it has one).
+class ItemAccessible : public QAccessibleWidget {
+public:
+    struct Behaviour {
+        QAccessible::Role role = QAccessible::ListItem;
+        std::function<bool()> selected;
+        std::function<bool()> focused; // none: the widget's own focus
+        std::function<void()> press;
+        std::function<void()> showMenu;
+    };
+    ItemAccessible(QWidget* widget, Behaviour behaviour);
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& action) override;
+
+private:
+    Behaviour m_behaviour;
+};
+
+// The interfaces of the program's own items, asked for by the accessibility bridge. A widget
+// that wants one registers a maker for itself before the bridge first asks.
+void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterface*(QWidget*)> make);
+// Tells a screen reader that the keyboard is now on `widget`.
+void announceFocus(QWidget* widget);
+
+} // namespace tovrin

@@ -1,0 +1,253 @@
+// The recordings window and the settings window walked with the keyboard alone, as a screen
+// reader reports them: every place of the sidebar, the search, the settings and account
+// buttons and the recordings list are reached by Tab, each with its name and its role; the
+// list's arrows and Return open a recording; Ctrl+Page Down goes through every settings page.
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <thread>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/ScopedOpenbox.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+using tovrin::DictationDesktop::waitFor;
+
+namespace tovrin {
+namespace {
+
+struct Stop {
+    std::string role;
+    std::string name;
+    bool operator<(const Stop& other) const { return std::tie(role, name) < std::tie(other.role, other.name); }
+};
+
+std::string text(gchar* owned) {
+    std::string value = owned ? owned : "";
+    g_free(owned);
+    return value;
+}
+
+// What the screen reader says has the keyboard: role and name.
+std::optional<Stop> focused() {
+    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) {
+        AtspiStateSet* states = atspi_accessible_get_state_set(node);
+        const bool has = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        if (states) g_object_unref(states);
+        return has;
+    });
+    if (!found) return std::nullopt;
+    Stop stop{text(atspi_accessible_get_role_name(found, nullptr)), text(atspi_accessible_get_name(found, nullptr))};
+    g_object_unref(found);
+    return stop;
+}
+
+void key(const std::string& keys) {
+    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
+    std::this_thread::sleep_for(350ms);
+}
+
+class KeyboardWalkEndToEnd : public TrayDaemonTest {
+protected:
+    RecordingLibrary library() const { return {folder / "home" / "Videos" / "Tovrin"}; }
+
+    void add(const std::string& id, const std::string& title, std::chrono::hours ago) {
+        RecordingInfo info;
+        info.id = id;
+        info.kind = RecordingInfo::Kind::screen;
+        info.title = title;
+        info.createdAt = std::chrono::system_clock::now() - ago;
+        info.duration = 65;
+        info.hasMicrophone = true;
+        std::filesystem::create_directories(library().root / id);
+        library().save(info);
+    }
+
+    std::unique_ptr<BackgroundProcess> start() {
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                          environment, folder.path());
+        EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        return daemon;
+    }
+
+    // Presses Tab until the focus comes round again (or 40 times) and lists what it reached.
+    static std::vector<Stop> walk() {
+        std::vector<Stop> stops;
+        for (int press = 0; press < 40; ++press) {
+            key("Tab");
+            const auto stop = focused();
+            if (!stop) continue;
+            if (!stops.empty() && stop->role == stops.front().role && stop->name == stops.front().name) break;
+            stops.push_back(*stop);
+        }
+        return stops;
+    }
+
+    static std::string listed(const std::vector<Stop>& stops) {
+        std::string all;
+        for (const auto& stop : stops) all += "  " + stop.role + " '" + stop.name + "'\n";
+        return all;
+    }
+
+    static bool reached(const std::vector<Stop>& stops, const std::string& role, const std::string& name) {
+        return std::any_of(stops.begin(), stops.end(),
+                           [&](const Stop& stop) { return stop.role == role && stop.name.rfind(name, 0) == 0; });
+    }
+};
+
+TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenARecording) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    add("2025-01-03 10.00.00", "Weekly sync", 1h);
+    add("2025-01-02 15.00.00", "Budget call", 26h);
+    auto daemon = start();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Weekly sync") != nullptr; }, 15s))
+        << describeDesktop();
+
+    const auto stops = walk();
+    for (const auto& [role, name] : std::vector<std::pair<std::string, std::string>>{
+             {"push button", "Search"},
+             {"list item", "Home"},
+             {"push button", "Settings"},
+             {"list item", "Weekly sync"},
+             {"text", "Ask anything"}})
+        EXPECT_TRUE(reached(stops, role, name)) << role << " '" << name << "' by Tab; reached:\n" << listed(stops);
+    for (const auto& stop : stops) EXPECT_FALSE(stop.name.empty()) << "a stop without a name: " << stop.role;
+
+    // On the list, Down moves its current row and Return opens that recording.
+    for (int press = 0; press < 40; ++press) {
+        const auto stop = focused();
+        if (stop && stop->role == "list item" && stop->name == "Weekly sync") break;
+        key("Tab");
+    }
+    key("Down");
+    const auto moved = focused();
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->name, "Budget call") << "Down moves the list's current row";
+    key("Return");
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
+        << "Return opens the current recording\n" << daemon->error();
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    auto daemon = start();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s));
+    key("ctrl+comma");
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr; }, 15s))
+        << describeDesktop();
+    const auto stops = walk();
+    EXPECT_TRUE(reached(stops, "page tab", "General")) << listed(stops);
+    std::set<std::string> pages;
+    for (int step = 0; step < 6; ++step) {
+        key("ctrl+Next");
+        AtspiAccessible* selected = findOnDesktopWhere([](AtspiAccessible* node) {
+            if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_PAGE_TAB) return false;
+            AtspiStateSet* states = atspi_accessible_get_state_set(node);
+            const bool has = states && atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
+            if (states) g_object_unref(states);
+            return has;
+        });
+        ASSERT_TRUE(selected) << describeDesktop();
+        pages.insert(text(atspi_accessible_get_name(selected, nullptr)));
+        g_object_unref(selected);
+    }
+    EXPECT_EQ(pages, (std::set<std::string>{"General", "Account", "Dictation", "Recording", "Calendars", "Integrations"}));
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// The recordings window's frame as the window manager drew it, in the root window's pixels.
+struct Frame {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+std::optional<Frame> recordingsFrame(xcb_connection_t* connection) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (const xcb_window_t client : property32(connection, root, "_NET_CLIENT_LIST")) {
+        auto* name = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, client, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        const std::string title = name ? std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                                     xcb_get_property_value_length(name))
+                                       : std::string();
+        std::free(name);
+        if (title != "Recordings") continue;
+        auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, client), nullptr);
+        auto* place = xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, client, root, 0, 0),
+                                                      nullptr);
+        const auto extents = property32(connection, client, "_NET_FRAME_EXTENTS"); // left, right, top, bottom
+        std::optional<Frame> frame;
+        if (geometry && place && extents.size() == 4)
+            frame = Frame{place->dst_y - int(extents[2]), place->dst_y + geometry->height + int(extents[3]),
+                          place->dst_x - int(extents[0]), place->dst_x + geometry->width + int(extents[1])};
+        std::free(geometry);
+        std::free(place);
+        return frame;
+    }
+    return std::nullopt;
+}
+
+class SmallScreenEndToEnd : public TrayDaemonTest {};
+
+TEST_F(SmallScreenEndToEnd, theRecordingsWindowsFrameFitsTheWorkAreaUnderOpenbox) {
+    TemporaryFolder managerFolder;
+    ScopedOpenbox openbox(managerFolder.path());
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+    auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                      environment, folder.path());
+    ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto area = property32(connection, root, "_NET_WORKAREA"); // x, y, width, height per desktop
+    ASSERT_GE(area.size(), 4u) << "openbox publishes the work area";
+    std::optional<Frame> frame;
+    // Framed, then fitted: the window settles once the manager has put its frame round it.
+    waitFor([&] {
+        frame = recordingsFrame(connection);
+        return frame && frame->top >= int(area[1]) && frame->bottom <= int(area[1] + area[3]);
+    }, 10s);
+    ASSERT_TRUE(frame) << "the recordings window is managed and framed";
+    EXPECT_GE(frame->top, int(area[1])) << "the title bar is on the screen";
+    EXPECT_LE(frame->bottom, int(area[1] + area[3])) << "the bottom edge is on the screen";
+    EXPECT_GE(frame->left, int(area[0]));
+    EXPECT_LE(frame->right, int(area[0] + area[2]));
+    xcb_disconnect(connection);
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+} // namespace
+} // namespace tovrin
