@@ -266,7 +266,8 @@ public:
 
     std::vector<Event> events(TimePoint from, TimePoint to) {
         std::vector<Event> list;
-        for (auto& [uid, calendar] : m_calendars) {
+        for (auto& entry : m_calendars) {
+            Calendar& calendar = entry.second; // a plain reference: clang 14 captures no bindings
             Reading reading{this, &calendar, &list};
             // Recurring events come as their occurrences within the range, each with its own times.
             blocking(m_limits.read, [&](GCancellable* cancellable, GError**) {
