@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     });
 
     // First paint ---------------------------------------------------------------------------
-    RecordingLibrary library(folder / "Recordings");
+    RecordingLibrary library{folder / "Recordings"};
     fs::create_directories(library.root / "long");
     RecordingInfo info;
     info.id = "long";
