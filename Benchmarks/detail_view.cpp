@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     });
 
     // First paint ---------------------------------------------------------------------------
-    RecordingLibrary library(folder / "Recordings");
+    RecordingLibrary library{folder / "Recordings"};
     fs::create_directories(library.root / "long");
     RecordingInfo info;
     info.id = "long";
@@ -181,6 +181,9 @@ int main(int argc, char** argv) {
     const std::string transcriptText = transcript(random);
     std::ofstream(library.root / "long" / "transcript.md") << transcriptText;
     std::ofstream(library.root / "long" / "summary.md") << notes();
+    // The view makes its player only for a media file that is on disk: the recording's file
+    // is a real one (its poster and length still come from the fake reader, as for two hours).
+    fs::copy_file(video, library.root / "long" / "long.mp4");
     FakeMediaReader posters;
     MediaReader::Picture still{.width = 480, .height = 270};
     still.pixels.assign(static_cast<std::size_t>(480) * 270 * 4, 128);
@@ -217,6 +220,10 @@ int main(int argc, char** argv) {
     view->player().play(std::nullopt);
     settle(queue);
     auto* player = players.last;
+    if (player == nullptr || !view->player().hasPlayer()) {
+        std::fprintf(stderr, "the detail view made no player for its recording\n");
+        return 1;
+    }
     std::vector<double> ticks;
     for (int tick = 0; tick < 300; ++tick) {
         const auto started = Steady::now();
@@ -228,16 +235,20 @@ int main(int argc, char** argv) {
     const auto slowest = std::max_element(ticks.begin(), ticks.end()) - ticks.begin();
     std::sort(ticks.begin(), ticks.end());
 
-    std::cout << "ffmpeg -ss 1 -frames:v 1 (whole process)  " << ffmpegWhole << " ms, of which its start "
-              << ffmpegStart << " ms\n"
-              << "poster at 1 s of a 1080p file             " << posterTime << " ms (ours/theirs "
-              << posterTime / ffmpegTime << " against ffmpeg less its start; " << posterWidth << " pixels wide)\n"
-              << "QTextDocument layout of the transcript    " << layout << " ms\n"
-              << "two-hour recording, open to first paint   " << firstPaint << " ms (" << firstPaint / layout
-              << "x the layout)\n"
-              << "playback tick, median of 300              " << ticks[ticks.size() / 2] << " ms (goal 2 ms)\n"
-              << "playback tick, 99th of 300                " << ticks[ticks.size() * 99 / 100] << " ms\n"
-              << "playback tick, slowest of 300             " << ticks.back() << " ms (tick " << slowest << ")\n";
+    // Each line: ours, then what it is measured against, then ours over that.
+    const auto line = [](const char* what, double ours, const char* peer, double theirs) {
+        std::printf("%-44s ours %9.3f ms   %-40s %9.3f ms   ratio %7.3f\n", what, ours, peer, theirs, ours / theirs);
+    };
+    std::printf("ffmpeg -ss 1 -frames:v 1 takes %.3f ms as a whole process, of which %.3f ms its start\n", ffmpegWhole,
+                ffmpegStart);
+    std::printf("the poster is %d pixels wide\n", posterWidth);
+    line("poster at 1 s of a 1080p file", posterTime, "ffmpeg less its start", ffmpegTime);
+    line("two-hour recording, open to first paint", firstPaint, "QTextDocument layout of its transcript", layout);
+    constexpr double tickGoal = 2;
+    line("playback tick, median of 300", ticks[ticks.size() / 2], "the goal", tickGoal);
+    line("playback tick, 99th of 300", ticks[ticks.size() * 99 / 100], "the goal", tickGoal);
+    line("playback tick, slowest of 300", ticks.back(), "the goal", tickGoal);
+    std::printf("the slowest tick was tick %ld\n", static_cast<long>(slowest));
     view.reset();
     return 0;
 }

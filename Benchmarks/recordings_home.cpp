@@ -68,7 +68,7 @@ std::string words(std::mt19937& random, std::size_t bytes) {
 
 // The library, and the notes and transcript files the search reads.
 std::vector<std::string> makeLibrary(const fs::path& root) {
-    RecordingLibrary library(root);
+    RecordingLibrary library{root};
     fs::create_directories(root);
     std::mt19937 random(7);
     std::vector<std::string> files;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     auto freshModel = [&] {
         home.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        model = std::make_unique<RecordingsModel>(RecordingLibrary(root), settings, live, queue, clock);
+        model = std::make_unique<RecordingsModel>(RecordingLibrary{root}, settings, live, queue, clock);
         model->reload();
     };
     auto firstDraw = [&] {

@@ -143,7 +143,7 @@ TEST_F(DictationRows, aListedVoiceNoteOpensAndGoesToTheTrash) {
 
 TEST_F(DictationRows, anUnlistedVoiceNoteStillOnDiskPlaysButOnlyDeletes) {
     for (const char* id : {"GONE", "SILENT"}) fs::create_directories(folder / "recordings" / id);
-    RecordingLibrary(folder / "recordings").save(voiceNote("GONE", "voice.m4a"));
+    RecordingLibrary{folder / "recordings"}.save(voiceNote("GONE", "voice.m4a"));
     Entry note{.id = "N", .date = pasted.date, .text = "x", .kept = Kept::voiceNote, .noteID = "GONE"};
     const auto model = row(note);
     EXPECT_EQ(model->audioURL(), folder / "recordings/GONE/voice.m4a");
@@ -159,7 +159,7 @@ TEST_F(DictationRows, anUnlistedVoiceNoteStillOnDiskPlaysButOnlyDeletes) {
     note.noteID = "BROKEN";
     EXPECT_EQ(row(note)->audioURL(), std::nullopt);
     // A note whose audio was not kept has none either.
-    RecordingLibrary(folder / "recordings").save(voiceNote("SILENT", ""));
+    RecordingLibrary{folder / "recordings"}.save(voiceNote("SILENT", ""));
     note.noteID = "SILENT";
     EXPECT_EQ(row(note)->audioURL(), std::nullopt);
 }

@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
+#include "OrvelCore/Theme/AudioPlayerCardModel.hpp"
 #include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/PulseAudioFilePlayers.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -78,6 +79,37 @@ TEST_F(PlayerEndToEnd, aVideoShowsItsPosterPlaysIntoTheSpeakerAndRewindsAtItsEnd
     const float afterPause = heardWhile(folder.path(), [] { std::this_thread::sleep_for(600ms); });
     EXPECT_LT(afterPause, 0.01f) << "the speaker still played after the pause";
     EXPECT_NEAR(controller.player()->position(), 2.3, 0.5);
+}
+
+// A teammate's entry or a damaged record that claims 1e300 s puts that on the scrubber: a
+// click there lands at the media's end, playback ends, and the main queue gets a tick or two,
+// not an endless stream of them.
+TEST_F(PlayerEndToEnd, aScrubToAnAbsurdTimeEndsPlaybackWithoutFloodingTheMainQueue) {
+    const fs::path video = makeVideo("talk.mp4");
+    auto controller = std::make_unique<MediaPlayerController>(queue, renderQueue, reader, players);
+    controller->setUrl(video);
+    int changes = 0;
+    const Connection counting = controller->changed.connect([&] { ++changes; });
+    controller->play(2.0);
+    queue.runUntil([&] { return controller->time() > 2.2; });
+    ASSERT_TRUE(controller->length());
+    EXPECT_NEAR(*controller->length(), 10.0, 0.1);
+
+    changes = 0;
+    AudioPlayerCardModel::scrub(*controller, 1e300);
+    constexpr int flood = 1000;
+    queue.runUntil([&] { return !controller->playing() || changes > flood; });
+    const std::size_t waiting = queue.pendingTaskCount();
+    EXPECT_LE(changes, 20) << "ticks flooded the main queue";
+    EXPECT_LE(waiting, 20u);
+    if (changes > flood) {
+        // A clock that runs away never lets its player's thread stop: leave it to the end of
+        // the run rather than wait for it.
+        (void)controller.release();
+        return;
+    }
+    EXPECT_FALSE(controller->playing());
+    EXPECT_EQ(controller->time(), 0) << "the end rewinds";
 }
 
 TEST_F(PlayerEndToEnd, filesThatAreNoPlayableVideoGiveNoPosterAndOneLogLine) {

@@ -90,7 +90,7 @@ TEST(TeamInviteClipboard, thePopoversInviteUsesTheKeyringSessionAndLandsOnTheCli
     queue.setNow(std::chrono::system_clock::now());
     HttpSession session(queue);
     QtWorkspace workspace;
-    RecordingLibrary library(folder / "Recordings");
+    RecordingLibrary library{folder / "Recordings"};
     TeamSyncModel model{TeamSyncModel::Services{
         .queue = queue,
         .clock = queue,

@@ -43,10 +43,12 @@ TEST(GraphCalendarEvents, nextLinksAreFollowedOnlyOnTheGraphHost) {
         {base + "/v1.0/users/other/calendars", false},
         {"not a link", false},
     };
-    for (const auto& [link, followed] : cases)
-        EXPECT_EQ(failure([&] { GraphCalendarEvents::nextLink(base, link); }),
+    for (const auto& [link, followed] : cases) {
+        const std::string& asked = link; // a plain reference: clang 14 captures no bindings
+        EXPECT_EQ(failure([&] { GraphCalendarEvents::nextLink(base, asked); }),
                   followed ? std::nullopt : std::optional(Error::Case::pagination))
             << link;
+    }
 
     FakeGraph graph;
     graph.pages[calendarsURL] = Json{{"value", Json::array()}, {"@odata.nextLink", base + "/v1.0/me/calendars?p=2"}};

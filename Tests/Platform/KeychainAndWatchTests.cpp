@@ -267,6 +267,10 @@ TEST_F(QtMainQueueTest, runsPostsAndTimersOnTheMainThread) {
 // however quickly the main thread runs it.
 TEST_F(QtMainQueueTest, releasesWhatAPostedTaskHoldsOnTheMainThread) {
     struct Held {
+        // Made by make_shared, which clang 14 cannot do for an aggregate.
+        Held(std::atomic<int>* counter, QtMainQueue* owner)
+            : offMain(counter)
+            , queue(owner) {}
         std::atomic<int>* offMain;
         QtMainQueue* queue;
         ~Held() {

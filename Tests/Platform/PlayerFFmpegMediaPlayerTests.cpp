@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "Support/ChildProcess.hpp"
@@ -147,6 +148,35 @@ TEST(FFmpegMediaPlayer, playedToItsEndAClipShowsItsLastPicturesInTime) {
         EXPECT_GE(lastClock, lastPicture - 0.001) << "the last picture was shown before its time";
     }
     unsetenv("TOVRIN_PLAYBACK_LOG");
+}
+
+// What a damaged record or a teammate's entry can put on the scrubber: every seek lands in
+// the clip, and the picture there is shown.
+TEST(FFmpegMediaPlayer, aSeekOutsideTheMediaLandsAtItsStartOrItsEnd) {
+    TemporaryFolder folder;
+    const fs::path clip = makeClip(folder.path(), "silent.mp4", false, 2);
+    ManualMainQueue queue;
+    auto player = openFFmpegMediaPlayer(clip, queue);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->length());
+    const double length = *player->length();
+    EXPECT_NEAR(length, 2.0, 0.05);
+    int pictures = 0;
+    player->onFrame = [&](const MediaReader::Picture&) { ++pictures; };
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double requested;
+        double lands;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0}, {-infinity, 0}, {-5, 0},      {1.5, 1.5},
+                 {infinity, length},                          {1e300, length}, {1e18, length}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.requested);
+        const int before = pictures;
+        player->seek(c.requested, true);
+        EXPECT_EQ(player->position(), c.lands);
+        queue.runUntil([&] { return pictures > before; });
+        EXPECT_EQ(player->status(), PlaybackStatus::paused);
+    }
 }
 
 TEST(FFmpegMediaPlayer, opensOnlyLocalMPEG4Files) {

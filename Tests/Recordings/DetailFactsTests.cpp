@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 
@@ -16,7 +17,7 @@ TEST(DetailFactsTest, lengthsRoundToSecondsOrMinutes) {
                  {90, "2 min"}, {3600, "60 min"}, {-3, "0 s"},
                  // What a damaged or hostile recording.json may hold.
                  {std::nan(""), "0 s"}, {INFINITY, "0 s"}, {-INFINITY, "0 s"}, {-1, "0 s"},
-                 {1e300, "9223372036854775807 min"}};
+                 {359998.6, "6000 min"}, {359999, "99:59:59"}, {1e300, "99:59:59"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(lengthText(c.seconds), c.text);
@@ -65,6 +66,29 @@ TEST_F(DetailFactsRecordings, ownAndTeamRecordingsNameTheirSourceAndPeople) {
     const auto screen = DetailFacts::of(RecordingDetail(model, OpenRecording::mine("gone")), base, "Sam Roe");
     EXPECT_EQ(screen.sourceText(), "Full screen");
     EXPECT_EQ(screen.metaLine().substr(screen.metaLine().size() - 3), "0 s");
+}
+
+TEST_F(DetailFactsRecordings, anAbsurdLengthReadsAsTheListsShowItUntilTheMediaSaysItsOwn) {
+    addRecording("huge", [](RecordingInfo& info) { info.duration = 1e300; });
+    model.reload();
+    model.team = &team;
+    Json teammate = entry("ana", "r1", "Design", "Ana Lima").toJson();
+    teammate["duration"] = 1e300;
+    team.entries.push_back(SharedEntry::fromJson(teammate));
+
+    for (const OpenRecording& opened : {OpenRecording::mine("huge"), OpenRecording::ofTeam("ana/r1")}) {
+        SCOPED_TRACE(opened.id);
+        RecordingDetail detail(model, opened);
+        const auto read = DetailFacts::of(detail, base, "Sam Roe");
+        EXPECT_EQ(read.duration, 359999) << "held when read";
+        EXPECT_EQ(read.metaLine().substr(read.metaLine().size() - 8), "99:59:59");
+
+        EXPECT_TRUE(detail.setMediaLength(754.2));
+        EXPECT_FALSE(detail.setMediaLength(754.2)) << "the same length is not news";
+        const auto measured = DetailFacts::of(detail, base, "Sam Roe");
+        EXPECT_EQ(measured.duration, 754.2);
+        EXPECT_EQ(measured.metaLine().substr(measured.metaLine().size() - 6), "13 min");
+    }
 }
 
 } // namespace

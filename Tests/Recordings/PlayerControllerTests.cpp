@@ -132,6 +132,40 @@ TEST_F(PlayerControllerTest, takesThePosterAtTheRequestedTimeOrJustBeforeTheEnd)
     }
 }
 
+TEST_F(PlayerControllerTest, learnsTheMediasLengthFromThePosterOrThePlayerAndKeepsASeekWithinIt) {
+    // A file: its probe with the poster says it; a play past the end shows the end at once.
+    addVideo(video, 42.0, {{1.0, pictureOfWidth(4)}});
+    controller.setUrl(video);
+    EXPECT_FALSE(controller.length());
+    controller.preparePoster();
+    mainQueue.runUntil([&] { return controller.poster().has_value(); });
+    EXPECT_EQ(controller.length(), 42.0);
+    controller.play(1e300);
+    EXPECT_EQ(controller.time(), 42.0);
+    controller.setUrl(fs::path("/media/other.mp4"));
+    EXPECT_EQ(controller.length(), 42.0) << "the player made for the first file is kept, and so is its length";
+
+    // A stream is not probed: the player says it once it is made.
+    const std::string address = "https://bucket.example.com/members/bob/r/recording.mp4";
+    players.streamable.insert(address);
+    players.mediaLength = 600.0;
+    MediaPlayerController streamed{mainQueue, renderQueue, reader, players};
+    streamed.setStream(address);
+    streamed.play(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(streamed.length(), 600.0);
+    EXPECT_EQ(streamed.time(), 600.0);
+
+    // Nothing says it: the time is held within the longest a recording lasts.
+    players.mediaLength.reset();
+    MediaPlayerController unknown{mainQueue, renderQueue, reader, players};
+    unknown.setUrl(video);
+    unknown.play(1e300);
+    EXPECT_FALSE(unknown.length());
+    EXPECT_EQ(unknown.time(), 359999);
+    unknown.play(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(unknown.time(), 0);
+}
+
 TEST_F(PlayerControllerTest, aFileWithoutPicturesGivesNoPosterAndKeepsItsTime) {
     reader.files[video] = {.info = MediaReader::Info{.duration = 30.0, .audioChannels = {1}}};
     controller.setUrl(video);

@@ -33,6 +33,7 @@ public:
             at = seconds;
         }
         double position() const override { return at; }
+        std::optional<double> length() const override { return mediaLength; }
         PlaybackStatus status() const override { return currentStatus; }
         void setVolume(double level) override { volume = level; }
 
@@ -46,6 +47,7 @@ public:
         int pauses = 0;
         std::vector<Seek> seeks;
         double at = 0;
+        std::optional<double> mediaLength;
         double volume = 1;
         PlaybackStatus currentStatus = PlaybackStatus::paused;
     };
@@ -55,6 +57,7 @@ public:
         ++opened;
         if (!playable.contains(file)) return nullptr;
         auto player = std::make_unique<Player>();
+        player->mediaLength = mediaLength;
         last = player.get();
         return player;
     }
@@ -63,12 +66,14 @@ public:
         streams.push_back(url);
         if (!streamable.contains(url)) return nullptr;
         auto player = std::make_unique<Player>();
+        player->mediaLength = mediaLength;
         last = player.get();
         return player;
     }
 
     std::set<std::filesystem::path> playable;
     std::set<std::string> streamable;
+    std::optional<double> mediaLength; // what the players made from now on say of their media
     std::vector<std::string> streams; // the addresses asked for, in order
     int opened = 0;
     Player* last = nullptr;

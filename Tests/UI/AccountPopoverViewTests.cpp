@@ -62,7 +62,7 @@ TEST_F(AccountPopoverViews, theRowsRunTheRecordingsWindowsOperations) {
     TemporaryFolder folder;
     SettingsStore settings(folder / "settings.json", [](const std::string&) {});
     RecordingLive live(queue);
-    RecordingsModel model(RecordingLibrary(folder / "Recordings"), settings, live, queue, queue);
+    RecordingsModel model(RecordingLibrary{folder / "Recordings"}, settings, live, queue, queue);
     std::vector<std::string> log;
     model.onManageTeam = [&] { log.push_back("manage"); };
     model.onOpenSettings = [&] { log.push_back("settings"); };

@@ -19,7 +19,7 @@ namespace tovrin {
 std::shared_ptr<AskModel> quietAskModel(const std::filesystem::path& folder, ManualMainQueue& clock,
                                         std::vector<std::string>& questions) {
     // One transcribed recording, so that a question has something to be answered from.
-    RecordingLibrary library(folder);
+    RecordingLibrary library{folder};
     RecordingInfo info = library.create(clock.now(), RecordingInfo::Kind::screen);
     info.title = "Weekly sync";
     info.transcript = RecordingInfo::Stage::done;

@@ -276,6 +276,22 @@ TEST_F(RecordingDetailViews, aScreenRecordingWideAndNarrow) {
     expectPictures(*wide, "detail-screen-transcript");
 }
 
+// A record that says it lasts 1e300 s is read as 99:59:59; once the media's poster is
+// probed, its own length (372 s) is what the subtitle, the scrubber and the timeline go by.
+TEST_F(RecordingDetailViews, anAbsurdLengthGivesWayToTheMediasOwn) {
+    add("endless", [](RecordingInfo& info) { info.duration = 1e300; });
+    write("endless", "summary.md", notes);
+    model.reload();
+    EXPECT_EQ(RecordingDetail(model, OpenRecording::mine("endless")).duration(), 359999);
+    auto view = open("endless", 860);
+    settle();
+    EXPECT_EQ(view->detail().duration(), 372);
+    QStringList lines;
+    for (const QLabel* label : view->findChildren<QLabel*>()) lines << label->text();
+    EXPECT_TRUE(lines.filter(QStringLiteral("\u00B7 6 min")).size() == 1) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("99:59:59")).isEmpty());
+}
+
 TEST_F(RecordingDetailViews, anAudioRecording) {
     add("audio", [](RecordingInfo& info) {
         info.kind = RecordingInfo::Kind::audio;

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -128,6 +129,31 @@ TEST_F(ThemeStyleSheet, controls) {
     hover(quietBorderedHovered);
     queue.advanceBy(1s); // the switches settle
     expectGoldenInBothAppearances(sheet, "theme-controls");
+}
+
+// The fade sits on the foot of the viewport as it moves, and the area's teardown, which
+// still sends the area events after it has stopped being a scroll area (its children going),
+// calls nothing of it: under UBSan a member call there is an error.
+TEST_F(ThemeStyleSheet, aFooterFadeFollowsItsViewportAndTheAreasTeardown) {
+    for (const bool fadeFirst : {true, false}) {
+        SCOPED_TRACE(fadeFirst ? "the fade made before the content" : "the fade made after the content");
+        auto area = std::make_unique<QScrollArea>();
+        area->setFrameShape(QFrame::NoFrame);
+        ScrollFooterFade* fade = nullptr;
+        if (fadeFirst) fade = new ScrollFooterFade(Theme::page, area.get());
+        area->setWidget(new Lines(nullptr));
+        if (!fadeFirst) fade = new ScrollFooterFade(Theme::page, area.get());
+        area->resize(240, 90);
+        area->show();
+        QApplication::processEvents();
+        const QRect viewport = area->viewport()->geometry();
+        EXPECT_EQ(fade->geometry(), QRect(viewport.left(), viewport.bottom() + 1 - 32, viewport.width(), 32));
+        area->resize(300, 140);
+        QApplication::processEvents();
+        EXPECT_EQ(fade->geometry().bottom(), area->viewport()->geometry().bottom());
+        EXPECT_EQ(fade->width(), area->viewport()->width());
+        area.reset();
+    }
 }
 
 TEST_F(ThemeStyleSheet, aSwitchSlidesItsKnobOverItsDurationUnlessMotionIsReduced) {

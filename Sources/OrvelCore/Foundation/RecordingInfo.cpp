@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 
 namespace tovrin {
@@ -131,6 +132,7 @@ RecordingInfo RecordingInfo::fromJson(const Json& object) {
     json::read(object, "kind", info.kind);
     json::read(object, "videoFile", info.videoFile);
     json::read(object, "duration", info.duration);
+    info.duration = heldMediaLength(info.duration);
     json::read(object, "width", info.width);
     json::read(object, "height", info.height);
     json::read(object, "bytes", info.bytes);

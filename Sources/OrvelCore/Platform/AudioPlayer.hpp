@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "OrvelCore/Platform/MediaReader.hpp"
@@ -26,7 +27,8 @@ public:
 enum class PlaybackStatus { paused, waiting, playing };
 
 // One media file opened for playing with a position that can be moved. It starts paused at
-// 0. `onTick` is called every 0.1 s of playback with the position, `onEnd` when it has
+// 0. `onTick` is called every 0.1 s of playback with the position (at most once for each
+// step the clock takes, however far a seek moved it), `onEnd` when it has
 // played to the end and `onFrame` with each picture of the video as it is due; all on the
 // main queue, never from inside a call of this player.
 // Destroying the player stops it and calls neither any more.
@@ -36,9 +38,12 @@ public:
     virtual void play() = 0;
     virtual void pause() = 0;
     // `exact`: playback resumes at `seconds` itself, decoded from the key frame before it;
-    // otherwise at the nearest point that is quick to reach.
+    // otherwise at the nearest point that is quick to reach. A time outside the media lands
+    // at its start or end (`seekableTime`); not a number is the start.
     virtual void seek(double seconds, bool exact) = 0;
     virtual double position() const = 0;
+    // The media's own length in seconds; none when the media does not say.
+    virtual std::optional<double> length() const { return std::nullopt; }
     virtual PlaybackStatus status() const = 0;
     // How loud the sound plays: 0 is silent, 1 (the start) the media's own loudness. Heard
     // within a tenth of a second; the pictures go on at any level.

@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 
 namespace tovrin {
@@ -38,6 +39,7 @@ struct MediaPlayerController::Rendering {
     std::optional<std::string> stream; // when there is no file
     double requested = 0;
     double frameTime = 0;
+    std::optional<double> length; // as the file says, when it could be read
     std::optional<MediaReader::Picture> picture;
 };
 
@@ -127,6 +129,7 @@ void MediaPlayerController::preparePoster() {
         std::optional<double> length = rendering.requested;
         try {
             length = reader.probe(*rendering.url).duration;
+            if (length && std::isfinite(*length) && *length > 0) rendering.length = heldMediaLength(*length);
         } catch (const MediaReaderError&) {
             // Taken as the requested time; a file that cannot be read at all says so below.
         }
@@ -149,6 +152,10 @@ void MediaPlayerController::applyRendering(const Rendering& rendering) {
     // The owner may have started playback, moved the poster time or changed the file while
     // the frame rendered: only the latest request may show.
     bool moved = false;
+    if (rendering.length && m_url && m_url == rendering.url && m_length != rendering.length) {
+        m_length = rendering.length;
+        moved = true;
+    }
     if (rendering.frameTime != rendering.requested && m_posterTime == rendering.requested && !m_player) {
         m_posterTime = rendering.frameTime;
         m_time = rendering.frameTime;
@@ -181,12 +188,15 @@ void MediaPlayerController::play(std::optional<double> seconds) {
             changed.emit();
         };
         m_player = std::move(player);
+        if (const auto length = m_player->length()) m_length = length;
         applyVolume();
         created = true;
         if (!seconds) seconds = m_posterTime;
     }
     if (created || seconds) {
-        m_time = *seconds;
+        // Where the player lands: a time beyond the media (a record's absurd length on the
+        // scrubber) is its end.
+        m_time = seekableTime(*seconds, m_length);
         m_player->seek(*seconds, true);
     }
     m_player->play();

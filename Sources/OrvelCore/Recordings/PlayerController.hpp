@@ -35,7 +35,10 @@ public:
     MediaPlayerController& operator=(const MediaPlayerController&) = delete;
 
     const std::optional<std::filesystem::path>& url() const { return m_url; }
-    void setUrl(std::optional<std::filesystem::path> url) { m_url = std::move(url); }
+    void setUrl(std::optional<std::filesystem::path> url) {
+        if (url != m_url && !m_player) m_length.reset();
+        m_url = std::move(url);
+    }
     // A teammate's media, played from its address as it streams in; a local file takes
     // precedence. Its poster is read from the stream at the poster time.
     const std::optional<std::string>& stream() const { return m_stream; }
@@ -58,6 +61,9 @@ public:
     bool hasPlayer() const override { return m_player != nullptr; }
     void pausePlayer() override;
     void seekPlayer(double seconds) override;
+    // The media's own length once it is known: probed with the poster of a file, or said by
+    // the player once it is made; `changed` follows when it becomes known.
+    const std::optional<double>& length() const { return m_length; }
     double posterTime() const override { return m_posterTime; }
     void setPosterTime(double seconds) override { m_posterTime = seconds; }
 
@@ -96,6 +102,7 @@ private:
     bool m_playing = false;
     std::optional<std::filesystem::path> m_url;
     std::optional<std::string> m_stream;
+    std::optional<double> m_length;
     double m_posterTime = 1.0;
     double m_volume = 1.0;
     bool m_muted = false;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/SettingsFile/TeamSettings.hpp"
 #include "OrvelCore/Team/S3Signer.hpp"
@@ -32,7 +33,7 @@ SharedEntry SharedEntry::fromJson(const Json& object) {
     entry.memberSlug = required<std::string>(object, "memberSlug");
     entry.title = required<std::string>(object, "title");
     entry.createdAt = required<Date>(object, "createdAt");
-    entry.duration = required<double>(object, "duration");
+    entry.duration = heldMediaLength(required<double>(object, "duration"));
     entry.folder = required<std::string>(object, "folder");
     entry.videoFile = required<std::string>(object, "videoFile");
     entry.hasSummary = required<bool>(object, "hasSummary");

@@ -80,6 +80,8 @@ PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, doubl
 
 PlayerSurface::~PlayerSurface() { delete m_fullScreen; }
 
+double PlayerSurface::duration() const { return m_player.length().value_or(m_duration); }
+
 int PlayerSurface::heightForWidth(int width) const { return static_cast<int>(std::lround(width / m_aspect)); }
 
 QSize PlayerSurface::sizeHint() const { return {480, heightForWidth(480)}; }
@@ -98,7 +100,7 @@ QRectF PlayerSurface::barRect() const {
 
 PlayerControls::Bar PlayerSurface::bar() const {
     // The time text keeps the width of its widest form, so the scrubber does not move.
-    const QString widest = qtText(PlayerControls::timeText(std::max(m_duration, m_player.time()), m_duration));
+    const QString widest = qtText(PlayerControls::timeText(std::max(duration(), m_player.time()), duration()));
     return PlayerControls::layout(barRect().width(), QFontMetricsF(pillFont()).horizontalAdvance(widest) + 1);
 }
 
@@ -212,9 +214,9 @@ void PlayerSurface::paintControls(QPainter& painter) {
     painter.setFont(pillFont());
     painter.setPen(Qt::white);
     painter.drawText(QRectF(strip.left() + parts.time.left, strip.top(), parts.time.width, strip.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, qtText(PlayerControls::timeText(m_player.time(), m_duration)));
+                     Qt::AlignLeft | Qt::AlignVCenter, qtText(PlayerControls::timeText(m_player.time(), duration())));
     if (parts.track.width > 0)
-        drawSlider(painter, controlRect(Part::track), PlayerControls::progress(m_player.time(), m_duration), 10);
+        drawSlider(painter, controlRect(Part::track), PlayerControls::progress(m_player.time(), duration()), 10);
     drawSymbol(painter, m_player.muted() || m_player.volume() == 0 ? "speaker.slash.fill" : "speaker.wave.2.fill",
                controlRect(Part::mute).adjusted(6, 6, -6, -6), Qt::white);
     if (parts.volume.width > 0)
@@ -269,7 +271,7 @@ void PlayerSurface::drag(double x) {
     const double along = x - barRect().left();
     if (m_drag == Drag::track) {
         // Playing or not as before: the player seeks exactly to the time under the pointer.
-        AudioPlayerCardModel::scrub(m_player, PlayerControls::timeAt(along, bar().track, m_duration));
+        AudioPlayerCardModel::scrub(m_player, PlayerControls::timeAt(along, bar().track, duration()));
     } else if (m_drag == Drag::volume) {
         if (m_player.muted()) m_player.setMuted(false);
         m_player.setVolume(PlayerControls::levelAt(along, bar().volume));

@@ -58,6 +58,8 @@ private:
     QRectF box() const;
     QRectF barRect() const;
     PlayerControls::Bar bar() const;
+    // The scrubber's range: the media's own length once known, else the one given.
+    double duration() const;
     void paintPoster(QPainter& painter, const QRectF& bounds);
     void paintControls(QPainter& painter);
 

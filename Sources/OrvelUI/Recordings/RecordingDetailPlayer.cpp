@@ -74,6 +74,13 @@ void RecordingDetailView::showMoment(double seconds) {
 }
 
 void RecordingDetailView::playerChanged() {
+    // The media's own length replaces the record's in the subtitle, the scrubber and the
+    // timeline, rebuilt on the next turn: this may run inside a press on the player.
+    if (m_detail.setMediaLength(m_player->length())) {
+        m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired()) refresh();
+        });
+    }
     if (m_timeline) {
         m_timeline->timeline().setTime(m_player->time());
         m_timeline->update();

@@ -175,28 +175,32 @@ void Hairline::paintEvent(QPaintEvent*) {
 ScrollFooterFade::ScrollFooterFade(DynamicColor background, QAbstractScrollArea* area)
     : QWidget(area)
     , m_background(background)
-    , m_area(area) {
+    , m_area(area)
+    , m_viewport(area->viewport()) {
     // Clicks and the wheel pass through to the content. A scroll area's accessible children are
     // its viewport and bars only, so a screen reader never meets this child of the area.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     // The area lays its viewport out only after its own resize event has been filtered, so the
     // fade follows the viewport's moves and resizes rather than the area's.
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     area->installEventFilter(this);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     place();
 }
 
+// The area's teardown still sends it events (its children going) once it is a plain widget
+// again: only the pointers are compared here, and nothing of the area is called.
 bool ScrollFooterFade::eventFilter(QObject* watched, QEvent* event) {
     const bool viewportChanged =
-        watched == m_area->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
+        m_viewport && watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move);
     if (viewportChanged || (watched == m_area && event->type() == QEvent::Show)) place();
     return QWidget::eventFilter(watched, event);
 }
 
 void ScrollFooterFade::place() {
-    const QRect viewport = m_area->viewport()->geometry();
+    if (!m_viewport) return;
+    const QRect viewport = m_viewport->geometry();
     setGeometry(viewport.left(), viewport.bottom() + 1 - 32, viewport.width(), 32);
     raise();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -129,7 +130,8 @@ private:
     void place();
 
     DynamicColor m_background;
-    QAbstractScrollArea* m_area;
+    QObject* m_area; // only compared: the area may be part way through its destruction
+    QPointer<QWidget> m_viewport;
 };
 
 // For a checkable button whose checked state shows its owner's selection (a tab, a sidebar

@@ -25,6 +25,8 @@ extern "C" {
 
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
+#include "OrvelCore/Foundation/WholeNumber.hpp"
 #include "Platform/Linux/FFmpegHandles.hpp"
 #include "Platform/Linux/StreamedMedia.hpp"
 
@@ -95,6 +97,8 @@ public:
         const int video = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         if (audio >= 0 && (m_audio = decoderOf(*m_format->streams[audio]))) m_audioIndex = audio;
         if (video >= 0 && (m_video = decoderOf(*m_format->streams[video]))) m_videoIndex = video;
+        if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+            m_length = heldMediaLength(static_cast<double>(m_format->duration) / AV_TIME_BASE);
         for (unsigned index = 0; index < m_format->nb_streams; ++index) {
             if (static_cast<int>(index) != m_audioIndex && static_cast<int>(index) != m_videoIndex)
                 m_format->streams[index]->discard = AVDISCARD_ALL;
@@ -132,7 +136,7 @@ public:
     void seek(double seconds, bool exact) override {
         std::lock_guard lock(m_mutex);
         m_resumeAt.reset();
-        m_seekTarget = std::max(0.0, seconds);
+        m_seekTarget = seekableTime(seconds, m_length);
         m_seekExact = exact;
         m_position = *m_seekTarget;
         m_wake.notify_all();
@@ -147,6 +151,8 @@ public:
         std::lock_guard lock(m_mutex);
         return m_status;
     }
+
+    std::optional<double> length() const override { return m_length; }
 
     void setVolume(double level) override { m_gain = static_cast<float>(std::clamp(level, 0.0, 1.0)); }
 
@@ -311,7 +317,7 @@ private:
     }
 
     void applySeek(double target, bool exact) {
-        const auto stamp = static_cast<int64_t>(target * AV_TIME_BASE);
+        const auto stamp = roundedWithin<int64_t>(target * AV_TIME_BASE);
         // A failed read is remembered by libav's I/O context: a seek gives the input a new try.
         if (m_io && m_format->pb != nullptr) {
             m_format->pb->error = 0;
@@ -442,8 +448,11 @@ private:
             if (m_wantPlaying) m_status = PlaybackStatus::playing;
         }
         deliverPictures(now);
-        while (now >= m_nextTick) {
+        // One tick for this step of the clock, however many tenths it passed: after a jump
+        // the ticks go on a tenth from here.
+        if (now >= m_nextTick) {
             m_nextTick += tickInterval;
+            if (m_nextTick <= now) m_nextTick = now + tickInterval;
             postToMain([now](FFmpegMediaPlayer& player) {
                 if (player.onTick) player.onTick(now);
             });
@@ -483,6 +492,7 @@ private:
 
     std::unique_ptr<StreamIO> m_io; // before the format, which reads through it
     FormatPointer m_format;
+    std::optional<double> m_length; // set before the thread starts, then only read
     MainQueue& m_mainQueue;
     CodecPointer m_audio;
     CodecPointer m_video;

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Foundation/WholeNumber.hpp"
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
@@ -35,6 +37,9 @@ DetailFacts DetailFacts::of(const RecordingDetail& detail, Date now, const std::
 
 std::string lengthText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    // A length at the bound is one a record could not be taken at its word for: it reads as
+    // it does in the lists.
+    if (seconds >= longestMediaLength) return clockText(longestMediaLength);
     if (seconds < 60) return localizedFormat("%d s", {std::to_string(roundedWithin(seconds))});
     return localizedFormat("%d min", {std::to_string(roundedWithin(seconds / 60))});
 }

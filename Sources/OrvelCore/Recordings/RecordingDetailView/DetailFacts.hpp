@@ -31,7 +31,8 @@ struct DetailFacts {
 };
 
 // A length as the subtitle gives it: whole seconds below a minute, else whole minutes, halves
-// rounded away from zero.
+// rounded away from zero; one at the longest a recording is taken to last as the lists' clock
+// text (99:59:59).
 std::string lengthText(double seconds);
 
 } // namespace tovrin

@@ -163,9 +163,16 @@ std::optional<RecordingLive::Step> RecordingDetail::processingStep() const {
 }
 
 double RecordingDetail::duration() const {
+    if (m_mediaLength) return *m_mediaLength;
     if (const auto record = info()) return record->duration;
     if (const auto entry = sharedEntry()) return entry->duration;
     return 0;
+}
+
+bool RecordingDetail::setMediaLength(std::optional<double> seconds) {
+    if (seconds == m_mediaLength) return false;
+    m_mediaLength = seconds;
+    return true;
 }
 
 std::optional<NoteTemplate::ID> RecordingDetail::templateID() const {

@@ -88,7 +88,11 @@ public:
     std::optional<std::string> provisionalNotes() const;
     std::optional<std::vector<TranscriptDocument::Paragraph>> liveTranscript() const;
     std::optional<RecordingLive::Step> processingStep() const;
+    // The length the view shows and scrubs over: the media's own once its player knows it,
+    // else what the record or the team entry says (held to a sane bound when read).
     double duration() const;
+    // Whether the media's own length was new.
+    bool setMediaLength(std::optional<double> seconds);
     std::optional<NoteTemplate::ID> templateID() const;
     // The timed task items of the notes (or of the draft notes), in document order.
     std::vector<std::pair<double, std::string>> timedTasks() const;
@@ -205,6 +209,7 @@ private:
 
     RecordingsModel& m_model;
     OpenRecording m_opened;
+    std::optional<double> m_mediaLength;
 };
 
 } // namespace tovrin
