@@ -241,7 +241,8 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
 
     AtspiAccessible* advice = nullptr;
     for (int attempt = 0; attempt < 40 && !advice; ++attempt) {
-        advice = findNameHolding("Free some space on it, then start a new recording.");
+        advice = findNameHolding("Free some space on the disk that holds the recordings, then start a new "
+                                 "recording.");
         if (!advice) std::this_thread::sleep_for(250ms);
     }
     ASSERT_TRUE(advice) << "the alert does not say what to do\n" << describeDesktop();

@@ -111,7 +111,7 @@ TEST(RecordingSources, startFailureTextsAndErrorDetails) {
 TEST(RecordingSources, aFullDiskIsToldInWordsWithWhatToDo) {
     using Writer = MediaWriterError;
     const std::string advice =
-        "The disk that holds the recordings is full. Free some space on it, then start a new recording.";
+        "Free some space on the disk that holds the recordings, then start a new recording.";
     const struct {
         std::exception_ptr error;
         std::string detail;

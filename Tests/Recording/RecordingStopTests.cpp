@@ -242,7 +242,7 @@ TEST_F(RecordingStop, aCaptureStoppedByAFullDiskSaysSoAndWhatToDo) {
     EXPECT_EQ(alerts.shown[0].title, "The recording stopped by itself");
     EXPECT_EQ(alerts.shown[0].text,
               "The capture stopped (the disk is full (MediaWriterError 2)). Everything up to then, 0:05, was saved.\n\n"
-              "The disk that holds the recordings is full. Free some space on it, then start a new recording.");
+              "Free some space on the disk that holds the recordings, then start a new recording.");
     const auto saved = library.load(id);
     ASSERT_TRUE(saved);
     EXPECT_FALSE(saved->writing);
@@ -260,8 +260,8 @@ TEST_F(RecordingStop, aCaptureThatStopsBeforeWritingOnAFullDiskSaysWhatToDo) {
     queue.runPending();
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].text,
-              "The capture stopped before anything was written: the disk is full (MediaWriterError 2)\n\nThe disk "
-              "that holds the recordings is full. Free some space on it, then start a new recording.");
+              "The capture stopped before anything was written: the disk is full (MediaWriterError 2)\n\nFree some "
+              "space on the disk that holds the recordings, then start a new recording.");
 }
 
 TEST_F(RecordingStop, aRecordThatCannotBeSavedIsSavedOnceItCan) {

@@ -145,7 +145,7 @@ bool RecordingSources::isDiskFull(const std::exception_ptr& error) {
 
 std::string RecordingSources::stopAdvice(const std::exception_ptr& error) {
     if (!isDiskFull(error)) return {};
-    return localized("The disk that holds the recordings is full. Free some space on it, then start a new "
+    return localized("Free some space on the disk that holds the recordings, then start a new "
                      "recording.");
 }
 
