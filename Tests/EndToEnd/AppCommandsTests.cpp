@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "EndToEnd/Accessibility.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -197,6 +198,74 @@ TEST_F(AppCommandsTest, recordStopsAndSaysSoWhenTheDiskIsFull) {
     EXPECT_LT(took, 60s) << "waited for the --seconds given after the capture stopped";
     EXPECT_NE(result.error.find("recording failed: the capture stopped: "), std::string::npos) << result.error;
     EXPECT_NE(result.error.find("No space left on device"), std::string::npos) << result.error;
+}
+
+// The disk fills while the tray application records the screen: the alert says so in words
+// and what to do, the record is written all the same (so Show opens a playable recording), and
+// the next start finds nothing to recover.
+TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWhatToDo) {
+    if (!std::getenv("TOVRIN_TEST_PULSE") || !std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs the X server, session bus and sound server of scripts/test-env";
+    const SmallFileSystem videos(folder / "full");
+    if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
+    environment["XDG_VIDEOS_DIR"] = (folder / "full").string();
+    environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
+    writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
+                        R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"}})");
+
+    auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                      environment, folder.path());
+    ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
+    std::this_thread::sleep_for(3s);
+    {
+        // Another program takes the rest of the disk.
+        std::ofstream filler(folder / "full" / "filler", std::ios::binary);
+        const std::string page(4096, '\0');
+        while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
+        }
+    }
+    ASSERT_TRUE(daemon->waitForError("recording: saved ", 40s)) << daemon->error();
+    EXPECT_EQ(daemon->error().find("cannot save recording.json"), std::string::npos) << daemon->error();
+
+    const RecordingLibrary library{folder / "full" / "Tovrin"};
+    auto recordings = library.all();
+    ASSERT_EQ(recordings.size(), 1u) << daemon->error();
+    EXPECT_FALSE(recordings[0].writing) << "the record of the stop was not written";
+    EXPECT_GT(recordings[0].duration, 1.0);
+    ASSERT_FALSE(recordings[0].issues.empty());
+    EXPECT_EQ(recordings[0].issues.back().detail, "the disk is full (MediaWriterError 2)");
+
+    AtspiAccessible* advice = nullptr;
+    for (int attempt = 0; attempt < 40 && !advice; ++attempt) {
+        advice = findNameHolding("Free some space on the disk that holds the recordings, then start a new "
+                                 "recording.");
+        if (!advice) std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_TRUE(advice) << "the alert does not say what to do\n" << describeDesktop();
+    const std::string text = atspi_accessible_get_name(advice, nullptr);
+    g_object_unref(advice);
+    EXPECT_NE(text.find("The capture stopped (the disk is full (MediaWriterError 2)). Everything up to then, "),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(pressButton("OK"));
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(30s), 0) << daemon->error();
+    auto again = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                     environment, folder.path());
+    ASSERT_TRUE(again->waitForError("· ^C to quit")) << again->error();
+    std::this_thread::sleep_for(2s);
+    recordings = library.all();
+    ASSERT_EQ(recordings.size(), 1u);
+    for (const auto& issue : recordings[0].issues)
+        EXPECT_NE(issue.kind, CaptureIssue::Kind::recovered) << "a saved recording was taken for a crash";
+    again->signal(SIGTERM);
+    EXPECT_EQ(again->wait(30s), 0) << again->error();
 }
 
 TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {

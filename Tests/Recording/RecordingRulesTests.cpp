@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "OrvelCore/Capture/ScreenRecorder.hpp"
+#include "OrvelCore/Platform/MediaWriter.hpp"
 #include "OrvelCore/Recording/RecentRecordings.hpp"
 #include "OrvelCore/Recording/RecordingAlerts.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
@@ -100,6 +104,36 @@ TEST(RecordingSources, startFailureTextsAndErrorDetails) {
     const auto system = std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "write"));
     EXPECT_EQ(RecordingSources::errorDetail(system).substr(RecordingSources::errorDetail(system).rfind(" (")),
               " (generic 28)");
+}
+
+// A full disk reaches the stop's alert through the detail: it is told in words, with what to
+// do, whichever layer saw it; other failures keep their own description and no advice.
+TEST(RecordingSources, aFullDiskIsToldInWordsWithWhatToDo) {
+    using Writer = MediaWriterError;
+    const std::string advice =
+        "Free some space on the disk that holds the recordings, then start a new recording.";
+    const struct {
+        std::exception_ptr error;
+        std::string detail;
+        std::string advice;
+    } cases[] = {
+        {std::make_exception_ptr(Writer(Writer::Case::writeFailed, "cannot write a.mp4: No space left on device",
+                                        ENOSPC)),
+         "the disk is full (MediaWriterError 2)", advice},
+        {std::make_exception_ptr(Writer(Writer::Case::writeFailed, "cannot write a.mp4: Disk quota exceeded", EDQUOT)),
+         "the disk is full (MediaWriterError 2)", advice},
+        {std::make_exception_ptr(std::filesystem::filesystem_error(
+             "cannot write the file", "/v/recording.json", std::make_error_code(std::errc::no_space_on_device))),
+         "the disk is full (generic 28)", advice},
+        {std::make_exception_ptr(Writer(Writer::Case::writeFailed, "cannot encode: Invalid data", EINVAL)),
+         "cannot encode: Invalid data (MediaWriterError 2)", ""},
+        {std::make_exception_ptr(Writer(Writer::Case::cannotCreate, "cannot make a picture buffer")),
+         "cannot make a picture buffer (MediaWriterError 0)", ""},
+    };
+    for (const auto& [error, detail, expectedAdvice] : cases) {
+        EXPECT_EQ(RecordingSources::errorDetail(error), detail);
+        EXPECT_EQ(RecordingSources::stopAdvice(error), expectedAdvice) << detail;
+    }
 }
 
 TEST(StopReason, logTexts) {

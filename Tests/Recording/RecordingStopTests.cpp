@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "ControllerFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Platform/MediaWriter.hpp"
 
 using namespace std::chrono_literals;
 
@@ -223,6 +227,76 @@ TEST_F(RecordingStop, afterSaveNoticesByReason) {
     stopFor(StopReason::quitting());
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_EQ(notifier.posted().size(), posted);
+}
+
+// The recorder's own failure reaches the alert: a full disk is told in words, with what to do
+// beside the usual text, and the recording is still saved and shown.
+TEST_F(RecordingStop, aCaptureStoppedByAFullDiskSaysSoAndWhatToDo) {
+    make();
+    const auto id = startAndGetID();
+    recorders.last->onStoppedUnexpectedly(std::make_exception_ptr(MediaWriterError(
+        MediaWriterError::Case::writeFailed, "cannot write a.mp4: No space left on device", ENOSPC)));
+    runUntilState(State::idle);
+    queue.runPending();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].title, "The recording stopped by itself");
+    EXPECT_EQ(alerts.shown[0].text,
+              "The capture stopped (the disk is full (MediaWriterError 2)). Everything up to then, 0:05, was saved.\n\n"
+              "Free some space on the disk that holds the recordings, then start a new recording.");
+    const auto saved = library.load(id);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->writing);
+    ASSERT_EQ(saved->issues.size(), 1u);
+    EXPECT_EQ(saved->issues[0].detail, "the disk is full (MediaWriterError 2)");
+}
+
+TEST_F(RecordingStop, aCaptureThatStopsBeforeWritingOnAFullDiskSaysWhatToDo) {
+    recorders.writeNothing = true;
+    make();
+    startAndGetID();
+    recorders.last->onStoppedUnexpectedly(std::make_exception_ptr(
+        MediaWriterError(MediaWriterError::Case::writeFailed, "cannot write a.m4a: No space left on device", ENOSPC)));
+    runUntilState(State::idle);
+    queue.runPending();
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].text,
+              "The capture stopped before anything was written: the disk is full (MediaWriterError 2)\n\nFree some "
+              "space on the disk that holds the recordings, then start a new recording.");
+}
+
+TEST_F(RecordingStop, aRecordThatCannotBeSavedIsSavedOnceItCan) {
+    make();
+    const auto id = startAndGetID();
+    const RecordingInfo started = *controller().current();
+    // In the way of the save, as a full disk is: the record stays as the start left it.
+    const auto record = library.folder(id) / "recording.json";
+    std::filesystem::remove(record);
+    std::filesystem::create_directories(record / "in the way");
+    stopFor(StopReason::user());
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("recording: cannot save recording.json: ");
+    }));
+
+    std::filesystem::remove_all(record);
+    library.save(started);
+    queue.advanceBy(29s);
+    EXPECT_TRUE(library.load(id)->writing);
+    queue.advanceBy(1s);
+    const auto saved = library.load(id);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->writing);
+    EXPECT_EQ(saved->duration, 5);
+    EXPECT_TRUE(logged("recording: saved recording.json of " + id + " once space allowed"));
+
+    // A recording deleted before space came back is not written again.
+    const auto second = startAndGetID();
+    std::filesystem::remove(library.folder(second) / "recording.json");
+    std::filesystem::create_directories(library.folder(second) / "recording.json" / "in the way");
+    stopFor(StopReason::user());
+    std::filesystem::remove_all(library.folder(second));
+    queue.advanceBy(30s);
+    EXPECT_FALSE(std::filesystem::exists(library.folder(second)));
 }
 
 TEST_F(RecordingStop, failureNoticesWhenNothingWasWritten) {

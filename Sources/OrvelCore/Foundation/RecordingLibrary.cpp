@@ -1,6 +1,8 @@
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
@@ -23,6 +26,29 @@ void requireSingleName(std::string_view name) {
 }
 
 constexpr std::uintmax_t largestRecord = RecordingLibrary::largestRecord;
+
+// On a full disk the staging file of an atomic write gets no space, while the record already
+// there holds some. Its text is written over the old one when it fits in the space the file
+// already has, so that nothing new is asked of the disk; otherwise it stays as it was. Answers
+// whether the record was written.
+bool overwriteInPlace(const std::filesystem::path& folder, std::string_view bytes) {
+    const FileDescriptor opened(openFolderNoFollow(folder));
+    const FileDescriptor file(::openat(opened.get(), std::string(RecordingLibrary::recordFileName).c_str(),
+                                       O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0) return false;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (bytes.size() > static_cast<std::uintmax_t>(info.st_blocks) * 512) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::pwrite(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(file.get()) == 0;
+}
 
 // The library is listed by many callers, at start and at each refresh; a folder it skips is
 // worth one line in the log, not one per listing.
@@ -178,7 +204,13 @@ std::atomic<std::uint64_t> changes{0};
 void RecordingLibrary::save(const RecordingInfo& info) const {
     // Counted before the write: a list read while it lands is already out of date.
     changed();
-    writeFileInFolder(folder(info.id), recordFileName, info.encoded(), 0600);
+    const std::string text = info.encoded();
+    try {
+        writeFileInFolder(folder(info.id), recordFileName, text, 0600);
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.code() != std::errc::no_space_on_device || !overwriteInPlace(folder(info.id), text)) throw;
+        Log::warning("recordings: the disk is full; " + info.id + "/" + std::string(recordFileName) + " written in place");
+    }
 }
 
 std::uint64_t RecordingLibrary::changesMade() {

@@ -57,7 +57,8 @@ struct RecordingLibrary {
     RecordingInfo create(Date date, RecordingInfo::Kind kind) const;
 
     // Replaces "recording.json" in the record's folder atomically (mode 0600); nothing else in
-    // the folder changes. Throws PathError for a bad id, the file system's error otherwise,
+    // the folder changes. On a full disk the new record is written over the old one instead,
+    // when it fits in the space that one holds. Throws PathError for a bad id, the file system's error otherwise,
     // also when the folder is a symbolic link.
     void save(const RecordingInfo& info) const;
 

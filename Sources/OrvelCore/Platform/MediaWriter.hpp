@@ -41,13 +41,17 @@ struct MediaWriterSettings {
 class MediaWriterError final : public std::runtime_error {
 public:
     enum class Case { cannotCreate, encoderMissing, writeFailed };
-    MediaWriterError(Case errorCase, const std::string& detail)
+    // `systemError` is the errno value behind the failure (ENOSPC for a full disk), 0 when none.
+    MediaWriterError(Case errorCase, const std::string& detail, int systemError = 0)
         : std::runtime_error(detail)
-        , m_case(errorCase) {}
+        , m_case(errorCase)
+        , m_systemError(systemError) {}
     Case errorCase() const { return m_case; }
+    int systemError() const { return m_systemError; }
 
 private:
     Case m_case;
+    int m_systemError;
 };
 
 // Encodes and writes one media file. The file is written in fragments as it goes, so that a

@@ -292,6 +292,9 @@ private:
                              std::optional<std::int64_t> bytes);
     void discardUnusable(std::shared_ptr<StopRun> run);
     void saveUsable(std::shared_ptr<StopRun> run);
+    // Saves the stopped recording's record; when that fails (a full disk), tries again every
+    // 30 s while the program runs, so that the recording does not stay "being written".
+    void saveStopped(const RecordingInfo& record, int attempt);
     void showSavedNotice(const RecordingInfo& record, const StopReason& reason);
     void showStopNotice(const StopReason& reason, const RecordingInfo& record);
     void showFailure(const StopReason& reason);

@@ -1,5 +1,6 @@
 #include "OrvelCore/Recording/RecordingSources.hpp"
 
+#include <cerrno>
 #include <system_error>
 
 #include "OrvelCore/Capture/ScreenRecorder.hpp"
@@ -129,8 +130,27 @@ std::string RecordingSources::startFailureMessage(const std::exception_ptr& erro
     return localized("Could not start the recording");
 }
 
+bool RecordingSources::isDiskFull(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const MediaWriterError& failure) {
+        return failure.systemError() == ENOSPC || failure.systemError() == EDQUOT;
+    } catch (const std::system_error& failure) {
+        return failure.code() == std::errc::no_space_on_device ||
+               failure.code() == std::error_code(EDQUOT, std::generic_category());
+    } catch (...) {
+    }
+    return false;
+}
+
+std::string RecordingSources::stopAdvice(const std::exception_ptr& error) {
+    if (!isDiskFull(error)) return {};
+    return localized("Free some space on the disk that holds the recordings, then start a new "
+                     "recording.");
+}
+
 std::string RecordingSources::errorDetail(const std::exception_ptr& error) {
-    const std::string description = describeError(error);
+    const std::string description = isDiskFull(error) ? localized("the disk is full") : describeError(error);
     try {
         if (error) std::rethrow_exception(error);
     } catch (const ScreenRecorderError& failure) {

@@ -58,8 +58,16 @@ std::vector<MeetingCaptureTarget::Window> onScreenWindows(ScreenSource& screens)
 // What to tell the user about a failed start.
 std::string startFailureMessage(const std::exception_ptr& error);
 
-// What to log about an error: its description, then its domain and code in parentheses.
+// What to log about an error: its description, then its domain and code in parentheses. A full
+// disk is described in words a user reads, since the detail also reaches the stop's alert.
 std::string errorDetail(const std::exception_ptr& error);
+
+// Whether an error of the capture is the disk running out of space.
+bool isDiskFull(const std::exception_ptr& error);
+
+// What the user can do about a capture that stopped by itself; empty when there is nothing
+// better than trying again.
+std::string stopAdvice(const std::exception_ptr& error);
 
 } // namespace RecordingSources
 } // namespace tovrin

@@ -280,7 +280,9 @@ void RecordingController::installRecorderCallbacks(MediaRecorder& recorder, bool
     }
     recorder.onStoppedUnexpectedly = [this, &mainQueue, alive](std::exception_ptr error) {
         mainQueue.post([this, alive, error] {
-            if (this->alive(alive)) stop(StopReason::captureStopped(RecordingSources::errorDetail(error)));
+            if (this->alive(alive))
+                stop(StopReason::captureStopped(RecordingSources::errorDetail(error),
+                                                RecordingSources::stopAdvice(error)));
         });
     };
     recorder.onSourceEnded = [this, &mainQueue, alive] {

@@ -10,6 +10,15 @@
 using namespace std::chrono_literals;
 
 namespace tovrin {
+namespace {
+
+// An alert's fixed text, then on its own paragraph what the user can do about the cause.
+std::string withAdvice(std::string text, const std::string& advice) {
+    if (!advice.empty()) text += "\n\n" + advice;
+    return text;
+}
+
+} // namespace
 
 struct RecordingController::StopRun {
     StopReason reason = StopReason::user();
@@ -161,11 +170,7 @@ void RecordingController::saveUsable(std::shared_ptr<StopRun> run) {
         } catch (const std::exception&) {
         }
     }
-    try {
-        m_services.library.save(record);
-    } catch (const std::exception& error) {
-        Log::info(std::string("recording: cannot save recording.json: ") + error.what());
-    }
+    saveStopped(record, 0);
 
     m_lastSaved = record;
     m_activeID.reset();
@@ -191,6 +196,31 @@ void RecordingController::saveUsable(std::shared_ptr<StopRun> run) {
     if (run->openedEarly && m_window.isVisible()) m_window.model.reload();
     showStopNotice(reason, record);
     run->finish();
+}
+
+void RecordingController::saveStopped(const RecordingInfo& record, int attempt) {
+    constexpr int attempts = 240; // two hours of retries
+    RecordingInfo saved = record;
+    if (attempt > 0) {
+        // A recording deleted meanwhile stays deleted; edits saved meanwhile are kept.
+        std::optional<RecordingInfo> stored;
+        try {
+            stored = m_services.library.load(record.id);
+        } catch (const std::exception&) {
+        }
+        if (!stored) return;
+        if (!stored->writing && stored->duration == record.duration && stored->bytes == record.bytes) return;
+        saved.keepEdits(*stored);
+    }
+    try {
+        m_services.library.save(saved);
+        if (attempt > 0) Log::info("recording: saved recording.json of " + record.id + " once space allowed");
+        return;
+    } catch (const std::exception& error) {
+        if (attempt == 0) Log::info(std::string("recording: cannot save recording.json: ") + error.what());
+    }
+    if (attempt + 1 >= attempts) return;
+    m_services.mainQueue.after(30s, weakly([this, record, attempt] { saveStopped(record, attempt + 1); }));
 }
 
 void RecordingController::showRecording(const std::string& id) {
@@ -243,8 +273,9 @@ void RecordingController::showStopNotice(const StopReason& reason, const Recordi
                                       localizedFormat("The capture stopped. %@ were saved.", {clock}),
                                       RecordingNotifications::captureStopped);
         m_alerts.notice(localized("The recording stopped by itself"),
-                        localizedFormat("The capture stopped (%@). Everything up to then, %@, was saved.",
-                                        {stopped->detail, clock}),
+                        withAdvice(localizedFormat("The capture stopped (%@). Everything up to then, %@, was saved.",
+                                                   {stopped->detail, clock}),
+                                   stopped->advice),
                         show);
         return;
     }
@@ -276,7 +307,9 @@ void RecordingController::showFailure(const StopReason& reason) {
         m_services.notifications.post(localized("Recording stopped, nothing was saved"), stopped->detail,
                                       RecordingNotifications::captureStopped);
         m_alerts.message(localized("Recording stopped, nothing was saved"),
-                         localizedFormat("The capture stopped before anything was written: %@", {stopped->detail}));
+                         withAdvice(localizedFormat("The capture stopped before anything was written: %@",
+                                                    {stopped->detail}),
+                                    stopped->advice));
         return;
     }
     if (reason.is<StopReason::Closed>() || reason.is<StopReason::User>()) {

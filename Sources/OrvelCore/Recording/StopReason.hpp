@@ -16,6 +16,7 @@ struct StopReason {
     };
     struct CaptureStopped {
         std::string detail; // the capture engine's reason
+        std::string advice; // what the user can do about it; empty when nothing better than a retry
         bool operator==(const CaptureStopped&) const = default;
     };
     struct Closed {
@@ -32,7 +33,9 @@ struct StopReason {
     std::variant<Missing, CaptureStopped, Closed, User, Quitting> value;
 
     static StopReason missing(CaptureWatchdog::Missing what) { return {Missing{what}}; }
-    static StopReason captureStopped(std::string detail) { return {CaptureStopped{std::move(detail)}}; }
+    static StopReason captureStopped(std::string detail, std::string advice = {}) {
+        return {CaptureStopped{std::move(detail), std::move(advice)}};
+    }
     static StopReason closed(std::string source) { return {Closed{std::move(source)}}; }
     static StopReason user() { return {User{}}; }
     static StopReason quitting() { return {Quitting{}}; }

@@ -353,6 +353,8 @@ std::string_view spanishStringsFile() {
 "Saved %@, partial" = "Guardado %@, incompleto";
 "Still recording · check the source" = "Sigue grabando · revisa la fuente";
 "The capture stopped (%@). Everything up to then, %@, was saved." = "La captura se detuvo (%@). Se guardó todo hasta entonces, %@.";
+"the disk is full" = "el disco está lleno";
+"Free some space on the disk that holds the recordings, then start a new recording." = "Libera espacio en el disco donde se guardan las grabaciones y empieza una grabación nueva.";
 "The capture stopped before anything was written: %@" = "La captura se detuvo antes de escribir nada: %@";
 "The capture stopped. %@ were saved." = "La captura se detuvo. Se guardaron %@.";
 "The recording didn’t start properly" = "La grabación no empezó bien";

@@ -43,7 +43,8 @@ using FramePtr = FFmpeg::FramePointer;
 using PacketPtr = FFmpeg::PacketPointer;
 
 [[noreturn]] void fail(MediaWriterError::Case errorCase, const std::string& what, int code) {
-    throw MediaWriterError(errorCase, what + ": " + errorText(code));
+    // FFmpeg's errors of the file system are negated errno values.
+    throw MediaWriterError(errorCase, what + ": " + errorText(code), code < 0 && code > -4096 ? -code : 0);
 }
 
 class Writer final : public MediaWriter {
@@ -425,8 +426,9 @@ void Writer::finish() {
     }
     m_sync = {};
     if (::fsync(m_descriptor) != 0 && !failure) {
+        const int error = errno;
         failure = std::make_exception_ptr(MediaWriterError(
-            MediaWriterError::Case::writeFailed, std::string("cannot save the file: ") + std::strerror(errno)));
+            MediaWriterError::Case::writeFailed, std::string("cannot save the file: ") + std::strerror(error), error));
     }
     closeFile();
     if (failure) std::rethrow_exception(failure);
