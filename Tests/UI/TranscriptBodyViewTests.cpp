@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -33,6 +34,21 @@ TEST_F(TranscriptBodyViews, sheet) {
     sheet.add("empty", empty);
     sheet.show();
     expectGoldenInBothAppearances(sheet, "transcript-body");
+}
+
+TEST_F(TranscriptBodyViews, aLongLinkOrPathWrapsInsideItselfRatherThanRunPastTheColumn) {
+    const std::string link = "https://example.com/shared/" + std::string(90, 'x') + "/notes/index.html";
+    const auto heightAt320 = [](const std::string& words) {
+        TranscriptBodyView view(TranscriptBody({{0, words, std::nullopt}}, std::nullopt, {}, {}), {});
+        view.setFixedWidth(320);
+        view.show();
+        QApplication::processEvents();
+        const int height = view.heightForWidth(320);
+        return height > 0 ? height : view.sizeHint().height();
+    };
+    const int oneLine = heightAt320("See the page");
+    // Some 120 characters of one word take three lines or more of a 270-point column.
+    EXPECT_GT(heightAt320(link), oneLine + 30) << "the link stays on one line, cut at the column's edge";
 }
 
 TEST_F(TranscriptBodyViews, aSpeakerOpensTheRenameDialogAndAStampSeeks) {
