@@ -188,7 +188,16 @@ TEST_F(PlayerControlsEndToEnd, eachPartOfTheBarIsANamedControlThatTabReachesAndI
 TEST_F(PlayerControlsEndToEnd, tabStartsAtTheWayBackAndThePlayersButtonIsInTheOrder) {
     const auto daemon = open("2025-01-02%2010.00.00");
     ASSERT_TRUE(daemon);
-    AtspiAccessible* title = control(ATSPI_ROLE_TEXT, "Title");
+    AtspiAccessible* title = nullptr;
+    waitFor(
+        [&] {
+            title = findOnDesktopWhere([](AtspiAccessible* node) {
+                const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+                return (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) && nameOf(node) == "Title";
+            });
+            return title != nullptr;
+        },
+        10s);
     ASSERT_TRUE(title) << describeDesktop();
     // From the recording's title (the first thing under the top bar), Shift+Tab goes back to
     // the share controls and the way back before anything below the title.

@@ -1,5 +1,7 @@
 // The toolkit's own parts that no view draws (menus, drop-down lists, scroll bars) and the
 // labels inside buttons, in both appearances.
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>

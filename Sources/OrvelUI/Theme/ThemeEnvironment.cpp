@@ -34,7 +34,14 @@ void ThemeEnvironment::dressApplication() {
     // The toolkit's own parts that no view draws (menus, drop-down lists, scroll bars, the
     // windows of dialogs) take the application's colours: they wear the theme, in the
     // appearance of the moment.
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setPalette(themePalette());
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QApplication::setPalette(themePalette());
+    // The toolkit tells only the windows on screen; a menu or a drop-down's list made earlier
+    // and not shown yet would open in the colours of before.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(window, &changed);
+    }
 }
 
 ThemeEnvironment::~ThemeEnvironment() {
