@@ -34,12 +34,16 @@ public:
     QVariant minimumValue() const override { return 0.0; }
     QVariant minimumStepSize() const override { return m_control.sliderStep(); }
 
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    // The two adjustments, and the widget's own (taking the focus, for one).
+    QStringList actionNames() const override {
+        return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+    }
     void doAction(const QString& name) override {
         const double step = name == increaseAction() ? m_control.sliderStep()
                             : name == decreaseAction() ? -m_control.sliderStep()
                                                        : 0.0;
-        if (step != 0) m_control.setSliderValue(AudioPlayerCardModel::settable(m_control.sliderValue() + step, m_control.sliderMaximum()));
+        if (step == 0) return QAccessibleWidget::doAction(name);
+        m_control.setSliderValue(AudioPlayerCardModel::settable(m_control.sliderValue() + step, m_control.sliderMaximum()));
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
