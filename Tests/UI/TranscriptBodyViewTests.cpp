@@ -37,7 +37,8 @@ TEST_F(TranscriptBodyViews, sheet) {
 }
 
 TEST_F(TranscriptBodyViews, aLongLinkOrPathWrapsInsideItselfRatherThanRunPastTheColumn) {
-    const std::string link = "https://example.com/shared/" + std::string(90, 'x') + "/notes/index.html";
+    // Past its first slashes nothing in these allows a line break.
+    const auto link = [](std::size_t letters) { return "https://example.com/" + std::string(letters, 'x'); };
     const auto heightAt320 = [](const std::string& words) {
         TranscriptBodyView view(TranscriptBody({{0, words, std::nullopt}}, std::nullopt, {}, {}), {});
         view.setFixedWidth(320);
@@ -46,9 +47,9 @@ TEST_F(TranscriptBodyViews, aLongLinkOrPathWrapsInsideItselfRatherThanRunPastThe
         const int height = view.heightForWidth(320);
         return height > 0 ? height : view.sizeHint().height();
     };
-    const int oneLine = heightAt320("See the page");
-    // Some 120 characters of one word take three lines or more of a 270-point column.
-    EXPECT_GT(heightAt320(link), oneLine + 30) << "the link stays on one line, cut at the column's edge";
+    // Cut at the column's edge, both would take the same two lines.
+    EXPECT_GT(heightAt320(link(150)), heightAt320(link(75))) << "the longer link takes no more lines";
+    EXPECT_GT(heightAt320(link(75)), heightAt320("See the page"));
 }
 
 TEST_F(TranscriptBodyViews, aSpeakerOpensTheRenameDialogAndAStampSeeks) {
