@@ -88,5 +88,24 @@ TEST(PlayerControlsTest, theTimeTextShowsThePositionAndTheLength) {
     EXPECT_EQ(timeText(4.2, 0), "0:04") << "a length not known yet is left out";
 }
 
+TEST(PlayerControlsTest, theVolumeKeysStepByATenthWithinTheRangeAndLandOnWholeSteps) {
+    const struct {
+        double level;
+        int steps;
+        double expected;
+    } cases[] = {
+        {1.0, 1, 1.0}, {1.0, -1, 0.9}, {0.0, -1, 0.0}, {0.0, 1, 0.1},
+        {0.25, 1, 0.3}, // a level a drag left between steps goes to the next whole one
+        {0.33, -1, 0.3}, {0.5, -10, 0.0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::to_string(each.level) + " by " + std::to_string(each.steps));
+        EXPECT_NEAR(steppedLevel(each.level, each.steps), each.expected, 1e-9);
+    }
+    EXPECT_EQ(levelText(0.9), "90%");
+    EXPECT_EQ(levelText(0), "0%");
+    EXPECT_EQ(levelText(1.4), "100%");
+}
+
 } // namespace
 } // namespace tovrin

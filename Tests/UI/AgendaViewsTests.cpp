@@ -175,6 +175,9 @@ TEST_F(AgendaViews, theNextMeetingAloneOffersRecordingAndNotWhileARecordingRuns)
         settle();
         auto records = buttonsTitled(*view, "Record");
         ASSERT_EQ(records.size(), 1u);
+        // A screen reader hears which meeting it records, not the header's word again.
+        const QString name = records.front()->accessibleName();
+        EXPECT_TRUE(name.startsWith("Record ") && name.size() > 7) << name.toStdString();
         records.front()->click();
     }
     EXPECT_EQ(recorded, (std::vector<std::string>{"review", "review"}));

@@ -1,6 +1,9 @@
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -282,6 +285,92 @@ TEST_F(PlayerSurfaceView, theScrubberSeeksExactlyAndTheSoundControlsReachThePlay
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(dynamic_cast<PlayerSurface*>(window) && window->isFullScreen()) << "a full-screen window was left";
+}
+
+TEST_F(PlayerSurfaceView, theBarsPartsAreNamedControlsInTabOrderAndTheKeysOfADesktopPlayerAnswerOnEach) {
+    auto player = controller(landscape, 2.0);
+    settle();
+    PlayerSurface surface(*player, 16.0 / 9, 10);
+    surface.resize(320, 180);
+    surface.show();
+    const auto role = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->role(); };
+
+    // Before the first play only the play button shows, saying where it starts.
+    ASSERT_TRUE(surface.playButton());
+    EXPECT_EQ(role(surface.playButton()), QAccessible::Button);
+    EXPECT_EQ(surface.playButton()->accessibleName(), "Play, 0:02");
+    EXPECT_FALSE(surface.scrubber()->isVisibleTo(&surface));
+    key(surface, Qt::Key_Space);
+    ASSERT_TRUE(player->hasPlayer());
+    key(surface, Qt::Key_Space);
+    ASSERT_FALSE(player->playing());
+
+    // Playing, every part of the bar is a control Tab reaches in the order of the bar.
+    const std::vector<QWidget*> parts = {surface.playButton(), surface.scrubber(), surface.muteButton(), surface.volumeSlider(),
+                                         surface.fullScreenButton()};
+    std::vector<QWidget*> stops;
+    for (QWidget* at = surface.nextInFocusChain(); at != &surface; at = at->nextInFocusChain())
+        if (surface.isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(&surface)) stops.push_back(at);
+    EXPECT_EQ(stops, parts);
+    const struct {
+        QWidget* part;
+        QAccessible::Role role;
+        const char* name;
+    } named[] = {{surface.playButton(), QAccessible::Button, "Play"},
+                 {surface.scrubber(), QAccessible::Slider, "Position"},
+                 {surface.muteButton(), QAccessible::Button, "Mute"},
+                 {surface.volumeSlider(), QAccessible::Slider, "Volume"},
+                 {surface.fullScreenButton(), QAccessible::Button, "Enter Full Screen"}};
+    for (const auto& each : named) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(role(each.part), each.role);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(each.part)->text(QAccessible::Name).toStdString(), each.name);
+    }
+    QAccessibleValueInterface* position = QAccessible::queryAccessibleInterface(surface.scrubber())->valueInterface();
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->maximumValue().toDouble(), 10);
+    position->setCurrentValue(4.0);
+    EXPECT_NEAR(player->time(), 4.0, 1e-9) << "a screen reader sets the position";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(surface.scrubber())->text(QAccessible::Value), "0:04 / 0:10");
+
+    // The keys, sent to whichever part has the focus.
+    const struct {
+        QWidget* focus;
+        int key;
+        double time;
+        double volume;
+        bool muted;
+    } presses[] = {
+        {surface.scrubber(), Qt::Key_Right, 9.0, 1.0, false}, {surface.scrubber(), Qt::Key_Right, 10.0, 1.0, false},
+        {surface.scrubber(), Qt::Key_Left, 5.0, 1.0, false},  {surface.playButton(), Qt::Key_Home, 0.0, 1.0, false},
+        {surface.muteButton(), Qt::Key_End, 10.0, 1.0, false}, {surface.volumeSlider(), Qt::Key_Left, 5.0, 1.0, false},
+        {surface.volumeSlider(), Qt::Key_Down, 5.0, 0.9, false}, {surface.fullScreenButton(), Qt::Key_Down, 5.0, 0.8, false},
+        {surface.scrubber(), Qt::Key_Up, 5.0, 0.9, false},    {surface.playButton(), Qt::Key_M, 5.0, 0.9, true},
+        {surface.scrubber(), Qt::Key_M, 5.0, 0.9, false},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(QKeySequence(press.key).toString().toStdString() + " on " + press.focus->accessibleName().toStdString());
+        key(*press.focus, press.key);
+        EXPECT_NEAR(player->time(), press.time, 1e-9);
+        EXPECT_NEAR(player->volume(), press.volume, 1e-9);
+        EXPECT_EQ(player->muted(), press.muted);
+        EXPECT_FALSE(player->playing()) << "seeking neither starts nor stops playback";
+    }
+    EXPECT_EQ(surface.muteButton()->accessibleName(), "Mute");
+
+    // F goes to full screen from any part; there the button leaves, and so do F and Escape.
+    key(*surface.scrubber(), Qt::Key_F);
+    ASSERT_TRUE(surface.fullScreenSurface());
+    PlayerSurface& whole = *surface.fullScreenSurface();
+    EXPECT_EQ(whole.fullScreenButton()->accessibleName(), "Exit Full Screen");
+    key(*whole.volumeSlider(), Qt::Key_F);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(surface.isShowingFullScreen()) << "F leaves full screen";
+    key(*surface.fullScreenButton(), Qt::Key_F);
+    ASSERT_TRUE(surface.fullScreenSurface());
+    key(*surface.fullScreenSurface()->playButton(), Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(surface.isShowingFullScreen()) << "Escape leaves full screen from a control";
 }
 
 TEST_F(PlayerSurfaceView, withoutMediaThePillReactsToNothing) {

@@ -732,6 +732,79 @@ TEST_F(RecordingDetailViews, whileTasksArePickedAPlainClickPicksAndThePickBoxSta
     EXPECT_EQ(view->detail().selected.size(), 2u) << "the pick box picks too";
 }
 
+// The widgets of `view` that Tab stops at, in the order it does, from the first after the
+// window's own start.
+std::vector<QWidget*> tabStops(QWidget& view) {
+    std::vector<QWidget*> stops;
+    QWidget* at = view.window();
+    for (int step = 0; step < 2000; ++step) {
+        at = at->nextInFocusChain();
+        if (at == view.window()) break;
+        if (view.isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(&view) && at->isEnabled())
+            stops.push_back(at);
+    }
+    return stops;
+}
+
+TEST_F(RecordingDetailViews, tabFollowsTheScreenFromTheWayBackAfterTheContentIsBuiltAgain) {
+    add("tabs", {});
+    write("tabs", "summary.md", notes);
+    auto view = open("tabs", 1000);
+    // A change that builds the notes and the player again.
+    model.changed.emit();
+    settle();
+    const auto stops = tabStops(*view);
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.front(), view->backButton()) << "first: " << stops.front()->accessibleName().toStdString();
+    const auto place = [&](const QWidget* widget) { return std::find(stops.begin(), stops.end(), widget) - stops.begin(); };
+    ASSERT_TRUE(view->titleField());
+    EXPECT_LT(place(view->titleField()), static_cast<long>(stops.size()));
+    const auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(rows[0]->check() && rows[1]->check());
+    EXPECT_LT(place(view->titleField()), place(rows[0]->check())) << "the title before the notes";
+    EXPECT_LT(place(rows[0]->check()), place(rows[1]->check())) << "the tasks from the top";
+}
+
+TEST_F(RecordingDetailViews, theKeyboardPicksOneTaskAndTheFocusStaysOnItsRow) {
+    add("keys", {});
+    write("keys", "summary.md", notes);
+    auto view = open("keys", 900);
+    QApplication::setActiveWindow(view.get());
+    const auto key = [](QWidget* target, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, modifiers, QStringLiteral(" "));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, modifiers, QStringLiteral(" "));
+        QApplication::sendEvent(target, &release);
+    };
+
+    // Outside picking, Ctrl+Space on a task's done box picks that task, as a Ctrl+click does,
+    // and leaves it open.
+    auto rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    rows[1]->check()->setFocus();
+    key(rows[1]->check(), Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(view->detail().selecting);
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Send the beta invite to the design partners|242"}));
+    rows = taskRows(*view);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[1]->hasFocus()) << "the focus stays with the picked task's row";
+
+    // While picking each row is a Tab stop of its own and Space picks it or lets it go.
+    const auto stops = tabStops(*view);
+    EXPECT_NE(std::find(stops.begin(), stops.end(), rows[0]), stops.end()) << "Tab reaches the first row";
+    rows[0]->setFocus();
+    key(rows[0], Qt::NoModifier);
+    settle();
+    EXPECT_EQ(view->detail().selected.size(), 2u);
+    rows = taskRows(*view);
+    EXPECT_TRUE(rows[0]->hasFocus());
+    key(rows[0], Qt::NoModifier);
+    settle();
+    EXPECT_EQ(view->detail().selected, (std::set<std::string>{"Send the beta invite to the design partners|242"}));
+}
+
 TEST_F(RecordingDetailViews, whileTasksArePickedAScreenReaderHearsEachRowAsOneButtonThatSelectsAndDeselects) {
     add("pick", {});
     write("pick", "summary.md", notes);

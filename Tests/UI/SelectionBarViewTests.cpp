@@ -60,6 +60,7 @@ TEST_F(SelectionBarViews, theExportControlOffersAGifOnlyWhenOneCanBeMade) {
     single.button()->click();
     EvidenceExportMenu both([&] { saved.push_back("png"); }, [&] { saved.push_back("gif"); });
     ASSERT_NE(both.menu(), nullptr);
+    EXPECT_EQ(both.button()->accessibleName(), "Export") << "a screen reader hears what the drawn label says";
     std::vector<std::string> items;
     for (QAction* action : both.menu()->actions()) items.push_back(action->text().toStdString());
     EXPECT_EQ(items, (std::vector<std::string>{"Save PNG\u2026", "Save GIF\u2026"}));

@@ -156,6 +156,7 @@ TEST_F(ThemeComponents, theRecordButtonIgnoresTheOverrideTable) {
     setLocalizationOverride(StringTable{{"Record", "Capturar"}});
     RecordButton button(nullptr, nullptr);
     EXPECT_EQ(button.text(), "Grabar");
+    EXPECT_EQ(button.accessibleName(), "Grabar la pantalla") << "the name says what it records";
     setLocalizationOverride(std::nullopt);
     useInterfaceLanguage("en");
 }

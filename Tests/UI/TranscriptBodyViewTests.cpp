@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -33,6 +34,22 @@ TEST_F(TranscriptBodyViews, sheet) {
     sheet.add("empty", empty);
     sheet.show();
     expectGoldenInBothAppearances(sheet, "transcript-body");
+}
+
+TEST_F(TranscriptBodyViews, aLongLinkOrPathWrapsInsideItselfRatherThanRunPastTheColumn) {
+    // Past its first slashes nothing in these allows a line break.
+    const auto link = [](std::size_t letters) { return "https://example.com/" + std::string(letters, 'x'); };
+    const auto heightAt320 = [](const std::string& words) {
+        TranscriptBodyView view(TranscriptBody({{0, words, std::nullopt}}, std::nullopt, {}, {}), {});
+        view.setFixedWidth(320);
+        view.show();
+        QApplication::processEvents();
+        const int height = view.heightForWidth(320);
+        return height > 0 ? height : view.sizeHint().height();
+    };
+    // Cut at the column's edge, both would take the same two lines.
+    EXPECT_GT(heightAt320(link(150)), heightAt320(link(75))) << "the longer link takes no more lines";
+    EXPECT_GT(heightAt320(link(75)), heightAt320("See the page"));
 }
 
 TEST_F(TranscriptBodyViews, aSpeakerOpensTheRenameDialogAndAStampSeeks) {

@@ -1,6 +1,7 @@
 #include "OrvelCore/Recordings/PlayerControls.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 
@@ -62,6 +63,17 @@ double levelAt(double x, const Span& slider) { return fraction(x, slider); }
 std::string timeText(double time, double duration) {
     if (duration <= 0) return clockText(time);
     return clockText(time) + " / " + clockText(duration);
+}
+
+double steppedLevel(double level, int steps) {
+    // A level between steps (a drag left it there) counts as the step behind the way it goes.
+    const double at = std::clamp(level, 0.0, 1.0) / volumeStep;
+    const double from = steps > 0 ? std::floor(at + 1e-9) : std::ceil(at - 1e-9);
+    return std::clamp((from + steps) * volumeStep, 0.0, 1.0);
+}
+
+std::string levelText(double level) {
+    return std::to_string(static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * 100))) + "%";
 }
 
 } // namespace tovrin::PlayerControls

@@ -50,5 +50,15 @@ double levelAt(double x, const Span& slider);
 // The position and the length, "0:04 / 0:10"; the position alone without a length.
 std::string timeText(double time, double duration);
 
+// The keyboard's steps: Left and Right seek this many seconds, Up and Down change the volume
+// by this much.
+constexpr double seekStep = 5;
+constexpr double volumeStep = 0.1;
+// The volume `steps` steps up (or down, when negative) from `level`, within 0 and 1, landing
+// on whole steps so that repeated presses reach the same levels.
+double steppedLevel(double level, int steps);
+// The volume as a screen reader reads it: "40%".
+std::string levelText(double level);
+
 } // namespace PlayerControls
 } // namespace tovrin

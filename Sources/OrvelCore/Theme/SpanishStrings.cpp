@@ -10,6 +10,7 @@ std::string_view spanishStringsFile() {
 "Go to %@" = "Ir a %@";
 "Record" = "Grabar";
 "Record the screen (Ctrl+Alt+Super+R)" = "Grabar la pantalla (Ctrl+Alt+Super+R)";
+"Record the screen" = "Grabar la pantalla";
 "Mark as Open" = "Marcar como pendiente";
 "Mark as Done" = "Marcar como hecho";
 "Done" = "Hecho";
@@ -22,6 +23,13 @@ std::string_view spanishStringsFile() {
 "Play" = "Reproducir";
 "Pause" = "Pausa";
 "Waveform" = "Forma de onda";
+
+/* Video player controls */
+"Position" = "Posición";
+"Volume" = "Volumen";
+"Mute" = "Silenciar";
+"Unmute" = "Activar sonido";
+"Exit Full Screen" = "Salir de pantalla completa";
 
 /* Recording sources and problems */
 "Choose What to Record" = "Elige qué grabar";

@@ -11,6 +11,7 @@
 #include "OrvelCore/Theme/AudioPeaksStore.hpp"
 #include "OrvelUI/Dictations/PageColumn.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/ReadingText.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -110,11 +111,9 @@ VoiceNoteView::VoiceNoteView(std::unique_ptr<VoiceNoteViewModel> model, PlayerFa
     m_cardSlot->setMaximumWidth(420);
     column->addWidget(m_cardSlot);
     column->addSpacing(24);
-    m_text = new ThemeText(QString(), Theme::reading, Theme::ink, content, Qt::RichText);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A link or a path longer than the column breaks inside itself.
+    m_text = new ReadingText(Theme::reading, Theme::ink, content);
     m_text->setMaximumWidth(620);
-    m_text->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     column->addWidget(m_text);
     column->addStretch(1);
     layout->addWidget(pageScrollArea(new PageColumn(content, 48, nullptr), this), 1);
@@ -158,7 +157,7 @@ void VoiceNoteView::refresh() {
     // Rich text only for the 4 points between lines; the words themselves are escaped.
     const QString words = qtText(m_model->shownText().value_or("")).toHtmlEscaped().replace('\n', "<br>");
     const int lineHeight = QFontMetrics(m_text->font()).height() + 4;
-    m_text->setText(QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(lineHeight).arg(words));
+    m_text->setText(QStringLiteral("<div style=\"line-height:%1px\">%2</div>").arg(lineHeight).arg(words), Qt::RichText);
     m_shownText = qtText(m_model->shownText().value_or(""));
     if (m_loadedKey != m_model->loadingKey() || (!m_card && m_model->audioFile())) loadAudio();
 }

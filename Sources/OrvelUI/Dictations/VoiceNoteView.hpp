@@ -16,6 +16,8 @@ class QMenu;
 
 namespace tovrin {
 
+class ReadingText;
+
 class AudioPeaksStore;
 class AudioPlayerCard;
 class ThemeText;
@@ -67,7 +69,7 @@ private:
     ThemeText* m_subtitle;
     QWidget* m_cardSlot;
     AudioPlayerCard* m_card = nullptr;
-    ThemeText* m_text;
+    ReadingText* m_text;
     QString m_shownText;
     Connection m_modelChanged;
 };

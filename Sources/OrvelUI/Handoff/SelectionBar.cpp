@@ -106,6 +106,8 @@ public:
         , m_label(new QuietLabel("Export", std::nullopt, true, this)) {
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_label->setGeometry(QRect(QPoint(0, 0), m_label->sizeHint()));
+        // The label is drawn, not read: the button carries its words.
+        setAccessibleName(localizedText("Export"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }

@@ -37,6 +37,8 @@ MeetingRow::MeetingRow(const AgendaListing::Row& row, bool compact, bool busy, s
     setAccessibleName(shownTitle(row.meeting));
     if (onRecord) {
         auto* record = new QuietButton(localizedText("Record"), QuietButton::Border::bordered, Theme::accent, this);
+        // Beside other meetings' buttons and the header's, the name says which one it records.
+        record->setAccessibleName(qtText(localizedFormat("Record %@", {row.meeting.reminderTitle()})));
         record->setEnabled(!busy);
         record->setCursor(Qt::PointingHandCursor);
         connect(record, &QAbstractButton::clicked, this, [onRecord = std::move(onRecord)] { onRecord(); });

@@ -1,11 +1,13 @@
 #include "OrvelUI/Recordings/HomeViews.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -257,6 +259,14 @@ void HomeView::rebuildSections() {
                                 ? m_list
                                 : nullptr;
     m_basis = std::move(basis);
+    // A row in focus (its share done, say) is made again: the focus goes back to the new one.
+    std::optional<OpenRecording> focusedRow;
+    if (QWidget* focused = QApplication::focusWidget(); !keptList && focused && m_content->isAncestorOf(focused))
+        for (QWidget* at = focused; at && at != m_content; at = at->parentWidget())
+            if (auto* row = qobject_cast<HistoryRow*>(at)) {
+                focusedRow = row->item().id;
+                break;
+            }
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     // The task list outlives a new layout of the home (a first resize to its width does one):
     // made again it would read and parse every recording's notes again.
@@ -312,6 +322,15 @@ void HomeView::rebuildSections() {
         m_measureWhenShown = true;
     }
     KeyboardFocus::arrangeTabOrder(*this);
+    if (focusedRow)
+        // The list makes its rows once it is laid out.
+        QTimer::singleShot(0, m_content, [content = m_content, id = *focusedRow] {
+            for (HistoryRow* row : content->findChildren<HistoryRow*>())
+                if (row->item().id == id) {
+                    row->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+        });
 }
 
 // Spaces ------------------------------------------------------------------------------------------------

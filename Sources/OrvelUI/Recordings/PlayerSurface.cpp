@@ -1,10 +1,14 @@
 #include "OrvelUI/Recordings/PlayerSurface.hpp"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+
+#include <algorithm>
+#include <functional>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -12,6 +16,7 @@
 #include "OrvelCore/Theme/AudioPlayerCardModel.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Theme/AccessibleSlider.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
 
@@ -62,6 +67,72 @@ QRectF fittedCentred(const QSizeF& image, const QRectF& box) {
             fitted.height()};
 }
 
+// A part of the bar as the keyboard and assistive technologies reach it. The surface draws
+// it and takes its clicks; the part keeps the focus, its name and what pressing it does.
+class ControlButton final : public QAbstractButton {
+public:
+    explicit ControlButton(QWidget* surface)
+        : QAbstractButton(surface) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void keyPressEvent(QKeyEvent* event) override {
+        // Space presses the focused button; the player's other keys go to the surface.
+        if (event->key() == Qt::Key_Space) QAbstractButton::keyPressEvent(event);
+        else event->ignore();
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        parentWidget()->update();
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        parentWidget()->update();
+        QAbstractButton::focusOutEvent(event);
+    }
+};
+
+// The scrubber or the volume as a screen reader's slider; its keys go to the surface.
+class ControlSlider final : public QWidget, public SliderControl {
+public:
+    struct Reading {
+        std::function<double()> value;
+        std::function<double()> maximum;
+        double step = 0;
+        std::function<QString()> text;
+        std::function<void(double)> set;
+    };
+
+    ControlSlider(Reading reading, QWidget* surface)
+        : QWidget(surface)
+        , m_reading(std::move(reading)) {
+        installSliderAccessibility();
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    double sliderValue() const override { return m_reading.value(); }
+    double sliderMaximum() const override { return m_reading.maximum(); }
+    double sliderStep() const override { return m_reading.step; }
+    QString sliderValueText() const override { return m_reading.text(); }
+    void setSliderValue(double value) override { m_reading.set(value); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        parentWidget()->update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        parentWidget()->update();
+        QWidget::focusOutEvent(event);
+    }
+
+private:
+    Reading m_reading;
+};
+
 } // namespace
 
 PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, double duration, QWidget* parent)
@@ -70,10 +141,12 @@ PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, doubl
     , m_aspect(aspect > 0 ? aspect : 1.6)
     , m_duration(std::max(0.0, duration)) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab goes to the controls; a click gives the surface the focus, so its keys answer.
+    setFocusPolicy(Qt::ClickFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    buildControls();
     m_playerChanged = m_player.changed.connect([this] { refresh(); });
     refresh();
 }
@@ -81,6 +154,61 @@ PlayerSurface::PlayerSurface(MediaPlayerController& player, double aspect, doubl
 PlayerSurface::~PlayerSurface() { delete m_fullScreen; }
 
 double PlayerSurface::duration() const { return m_player.length().value_or(m_duration); }
+
+void PlayerSurface::buildControls() {
+    m_playButton = new ControlButton(this);
+    connect(m_playButton, &QAbstractButton::clicked, this, [this] {
+        if (m_player.hasPlayer()) AudioPlayerCardModel::togglePlayback(m_player);
+        else m_player.play(std::nullopt);
+    });
+    m_scrubber = new ControlSlider({.value = [this] { return m_player.time(); },
+                                    .maximum = [this] { return duration(); },
+                                    .step = PlayerControls::seekStep,
+                                    .text = [this] { return qtText(PlayerControls::timeText(m_player.time(), duration())); },
+                                    .set = [this](double seconds) { seekTo(seconds); }},
+                                   this);
+    m_scrubber->setAccessibleName(qtText(localized("Position")));
+    m_muteButton = new ControlButton(this);
+    connect(m_muteButton, &QAbstractButton::clicked, this, [this] { m_player.setMuted(!m_player.muted()); });
+    m_volumeSlider = new ControlSlider({.value = [this] { return m_player.muted() ? 0.0 : m_player.volume(); },
+                                        .maximum = [] { return 1.0; },
+                                        .step = PlayerControls::volumeStep,
+                                        .text = [this] {
+                                            return qtText(PlayerControls::levelText(m_player.muted() ? 0.0 : m_player.volume()));
+                                        },
+                                        .set = [this](double level) { setLevel(level); }},
+                                       this);
+    m_volumeSlider->setAccessibleName(qtText(localized("Volume")));
+    m_fullScreenButton = new ControlButton(this);
+    connect(m_fullScreenButton, &QAbstractButton::clicked, this, [this] { toggleFullScreen(); });
+}
+
+void PlayerSurface::placeControls() {
+    using PlayerControls::Part;
+    const bool playing = m_player.hasPlayer();
+    m_playButton->setGeometry((playing ? playPauseRect() : pillRect()).toAlignedRect());
+    const std::pair<QWidget*, Part> parts[] = {
+        {m_scrubber, Part::track}, {m_muteButton, Part::mute}, {m_volumeSlider, Part::volume}, {m_fullScreenButton, Part::fullScreen}};
+    for (const auto& [control, part] : parts) {
+        const QRectF at = controlRect(part);
+        control->setGeometry(at.toAlignedRect());
+        control->setVisible(playing && at.width() > 0);
+    }
+}
+
+void PlayerSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void PlayerSurface::seekTo(double seconds) {
+    AudioPlayerCardModel::scrub(m_player, AudioPlayerCardModel::settable(seconds, duration()));
+}
+
+void PlayerSurface::setLevel(double level) {
+    if (m_player.muted()) m_player.setMuted(false);
+    m_player.setVolume(std::clamp(level, 0.0, 1.0));
+}
 
 int PlayerSurface::heightForWidth(int width) const { return static_cast<int>(std::lround(width / m_aspect)); }
 
@@ -142,10 +270,22 @@ void PlayerSurface::refresh() {
     if (m_player.hasPlayer()) {
         setAccessibleName(qtText(localized(m_player.playing() ? "Pause" : "Play") + ", " + time));
         setToolTip({});
+        m_playButton->setAccessibleName(qtText(localized(m_player.playing() ? "Pause" : "Play")));
     } else {
         setAccessibleName(qtText(localized("Play") + ", " + time));
         setToolTip(isEnabled() ? qtText(localizedFromStringTable("Play")) : QString());
+        m_playButton->setAccessibleName(accessibleName());
     }
+    const bool silent = m_player.muted() || m_player.volume() == 0;
+    m_muteButton->setAccessibleName(qtText(localized(m_player.muted() ? "Unmute" : "Mute")));
+    m_fullScreenButton->setAccessibleName(qtText(localized(m_controlsOnly ? "Exit Full Screen" : "Enter Full Screen")));
+    const double position = m_player.time();
+    if (position != m_shownTime) announceSliderValue(m_scrubber, position);
+    m_shownTime = position;
+    const double level = silent ? 0.0 : m_player.volume();
+    if (level != m_shownLevel) announceSliderValue(m_volumeSlider, level);
+    m_shownLevel = level;
+    placeControls();
     update();
 }
 
@@ -174,12 +314,42 @@ void PlayerSurface::paintEvent(QPaintEvent*) {
     } else {
         paintPoster(painter, bounds);
     }
+    paintFocus(painter);
     painter.restore();
 
     if (!m_controlsOnly) {
         QPainterPath edge;
         edge.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
         painter.strokePath(edge, QPen(themeColor(Theme::hairline), 1));
+    }
+}
+
+std::array<QWidget*, 5> PlayerSurface::controls() const {
+    return {m_playButton, m_scrubber, m_muteButton, m_volumeSlider, m_fullScreenButton};
+}
+
+int PlayerSurface::focusedControl() const {
+    const auto all = controls();
+    const auto found = std::find_if(all.begin(), all.end(), [](QWidget* control) { return control->hasFocus(); });
+    return found == all.end() ? -1 : static_cast<int>(found - all.begin());
+}
+
+void PlayerSurface::focusControl(int index) {
+    const auto all = controls();
+    if (index < 0 || index >= static_cast<int>(all.size())) return;
+    QWidget* control = all[static_cast<std::size_t>(index)];
+    (control->isVisibleTo(this) ? control : m_playButton)->setFocus(Qt::OtherFocusReason);
+}
+
+// The ring around the part that has the keyboard's focus.
+void PlayerSurface::paintFocus(QPainter& painter) {
+    for (QWidget* control : controls()) {
+        if (!control->hasFocus() || !control->isVisible()) continue;
+        const QRectF ring = QRectF(control->geometry()).adjusted(1, 1, -1, -1);
+        const double radius = std::min(ring.height(), ring.width()) / 2;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRoundedRect(ring, radius, radius);
     }
 }
 
@@ -295,19 +465,34 @@ void PlayerSurface::leaveEvent(QEvent* event) {
 }
 
 void PlayerSurface::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && m_controlsOnly) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || !answerKey(event->key()))
+        QWidget::keyPressEvent(event);
+}
+
+bool PlayerSurface::answerKey(int key) {
+    if (key == Qt::Key_Escape) {
+        if (!m_controlsOnly) return false;
         close();
-        return;
+        return true;
     }
-    if (event->key() == Qt::Key_Space) {
-        AudioPlayerCardModel::togglePlayback(m_player);
-        return;
-    }
-    if (event->key() == Qt::Key_Return && !m_player.hasPlayer()) {
+    if (!isEnabled()) return false;
+    switch (key) {
+    case Qt::Key_Space: AudioPlayerCardModel::togglePlayback(m_player); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_player.hasPlayer()) return false;
         m_player.play(std::nullopt);
-        return;
+        return true;
+    case Qt::Key_Left: seekTo(m_player.time() - PlayerControls::seekStep); return true;
+    case Qt::Key_Right: seekTo(m_player.time() + PlayerControls::seekStep); return true;
+    case Qt::Key_Home: seekTo(0); return true;
+    case Qt::Key_End: seekTo(duration()); return true;
+    case Qt::Key_Up: setLevel(PlayerControls::steppedLevel(m_player.muted() ? 0.0 : m_player.volume(), 1)); return true;
+    case Qt::Key_Down: setLevel(PlayerControls::steppedLevel(m_player.muted() ? 0.0 : m_player.volume(), -1)); return true;
+    case Qt::Key_M: m_player.setMuted(!m_player.muted()); return true;
+    case Qt::Key_F: toggleFullScreen(); return true;
+    default: return false;
     }
-    QWidget::keyPressEvent(event);
 }
 
 void PlayerSurface::toggleFullScreen() {

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QWidget>
 
+class QAbstractButton;
+
+#include <array>
 #include <cstdint>
 
 #include "OrvelCore/Foundation/Signal.hpp"
@@ -17,8 +20,12 @@ class MediaPlayerController;
 // without media to play the pill stays, dimmed, and nothing reacts. Once the player exists,
 // the player's pictures with inline controls along the bottom: play or pause, the position, a
 // scrubber that seeks exactly, mute with the volume, and full screen, where the same controls
-// show and Escape comes back. Space plays and pauses at any time. It never goes back to the
-// poster for the same controller.
+// show and Escape comes back. It never goes back to the poster for the same controller.
+// Each part of the bar (and the pill before it) is a control of its own for the keyboard and
+// assistive technologies, drawn by the surface; wherever the focus is in the player, the keys
+// of a desktop player answer: Space plays and pauses, Left and Right seek five seconds, Home
+// and End go to the start and the end, Up and Down change the volume, M mutes, F goes to or
+// leaves full screen and Escape leaves it.
 class PlayerSurface final : public QWidget {
 public:
     // `duration`: the media's length in seconds, for the scrubber (0 while unknown).
@@ -41,6 +48,18 @@ public:
     bool isShowingFullScreen() const { return m_fullScreen != nullptr; }
     void toggleFullScreen();
 
+    // The controls of the bar, in the order Tab reaches them; only the play button shows
+    // before playback starts, and the volume slider only where the bar has room for it.
+    QAbstractButton* playButton() const { return m_playButton; }
+    QWidget* scrubber() const { return m_scrubber; }
+    QAbstractButton* muteButton() const { return m_muteButton; }
+    QWidget* volumeSlider() const { return m_volumeSlider; }
+    QAbstractButton* fullScreenButton() const { return m_fullScreenButton; }
+    // Which of them has the focus (in Tab order, from 0), or -1; and giving it back to the
+    // same one of a surface made again.
+    int focusedControl() const;
+    void focusControl(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -48,11 +67,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Drag { none, track, volume };
 
     void refresh();
+    void buildControls();
+    void placeControls();
+    bool answerKey(int key);
+    void seekTo(double seconds);
+    void setLevel(double level);
     void setHovering(bool hovering);
     void drag(double x);
     QRectF box() const;
@@ -62,6 +87,8 @@ private:
     double duration() const;
     void paintPoster(QPainter& painter, const QRectF& bounds);
     void paintControls(QPainter& painter);
+    void paintFocus(QPainter& painter);
+    std::array<QWidget*, 5> controls() const;
 
     MediaPlayerController& m_player;
     double m_aspect;
@@ -73,6 +100,13 @@ private:
     QImage m_frame;
     std::uint64_t m_frameShown = 0;
     PlayerSurface* m_fullScreen = nullptr;
+    QAbstractButton* m_playButton = nullptr;
+    QWidget* m_scrubber = nullptr;
+    QAbstractButton* m_muteButton = nullptr;
+    QWidget* m_volumeSlider = nullptr;
+    QAbstractButton* m_fullScreenButton = nullptr;
+    double m_shownTime = 0;
+    double m_shownLevel = 1;
     Connection m_playerChanged;
 };
 

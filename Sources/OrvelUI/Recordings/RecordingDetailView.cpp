@@ -1,6 +1,6 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -8,7 +8,9 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Handoff/HandoffContext.hpp"
@@ -37,6 +39,62 @@ namespace tovrin {
 using namespace DetailViewParts;
 
 namespace {
+
+// Where the keyboard was among the parts a refresh makes again: a task's row, by its key, or
+// a control of the player, by its place in the bar.
+struct FocusSpot {
+    QString taskKey;
+    int playerControl = -1;
+    bool any() const { return !taskKey.isEmpty() || playerControl >= 0; }
+};
+
+FocusSpot focusSpot(const QWidget& view) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !view.isAncestorOf(focused)) return {};
+    for (QWidget* at = focused; at && at != &view; at = at->parentWidget()) {
+        if (auto* row = dynamic_cast<TaskRowView*>(at)) return {.taskKey = row->property("taskKey").toString()};
+        if (auto* surface = dynamic_cast<PlayerSurface*>(at)) return {.playerControl = surface->focusedControl()};
+    }
+    return {};
+}
+
+void giveFocusBack(QWidget& view, const FocusSpot& spot) {
+    for (QWidget* child : view.findChildren<QWidget*>()) {
+        if (auto* surface = dynamic_cast<PlayerSurface*>(child); surface && spot.playerControl >= 0) {
+            surface->focusControl(spot.playerControl);
+            return;
+        }
+        auto* row = dynamic_cast<TaskRowView*>(child);
+        if (!row || spot.taskKey.isEmpty() || row->property("taskKey").toString() != spot.taskKey) continue;
+        // While picking the row is the control; otherwise its first part is.
+        QWidget* target = row;
+        if (!(row->focusPolicy() & Qt::TabFocus))
+            for (QWidget* part : row->findChildren<QWidget*>())
+                if (part->focusPolicy() & Qt::TabFocus) {
+                    target = part;
+                    break;
+                }
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+// Parts made again go to the end of the window's Tab order. Put back in the order of the
+// view's tree, Tab follows the screen: the top bar with the way back first, the main column,
+// its bottom bar, then the side column.
+void orderTabsByTree(QWidget& view) {
+    std::vector<QWidget*> order;
+    const std::function<void(QWidget&)> visit = [&](QWidget& parent) {
+        for (QObject* child : parent.children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isWindow()) continue;
+            if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+            visit(*widget);
+        }
+    };
+    visit(view);
+    for (std::size_t index = 1; index < order.size(); ++index) QWidget::setTabOrder(order[index - 1], order[index]);
+}
 
 // A column whose content is at most `width` wide, from the leading edge.
 class LimitedColumn final : public QWidget {
@@ -258,6 +316,7 @@ void RecordingDetailView::refresh() {
     RecordingsModel& model = m_detail.model();
     // The window is about to show something else; nothing of this recording is rebuilt.
     if (model.opened != m_detail.opened()) return;
+    const FocusSpot focus = focusSpot(*this);
     if (m_teamDocuments) m_teamDocuments->follow();
     m_detail.followDisplayTitle();
     followRecord();
@@ -330,6 +389,12 @@ void RecordingDetailView::refresh() {
     placeFade();
     applyPreviewScrolls();
     reopenTaskPopover(openTask);
+    orderTabsByTree(*this);
+    // The focus stays with the task or the control it was on, once the new one shows.
+    if (focus.any())
+        m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), focus] {
+            if (!alive.expired()) giveFocusBack(*this, focus);
+        });
 }
 
 void RecordingDetailView::updateFocus() {

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -145,7 +146,11 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(qtText(m_row.text));
-    if (m_row.picking()) setCursor(Qt::PointingHandCursor);
+    if (m_row.picking()) {
+        setCursor(Qt::PointingHandCursor);
+        // While picking the row is one control: Tab reaches it and Space picks it.
+        setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 TaskRowView::Geometry TaskRowView::geometry(int width) const {
@@ -215,9 +220,33 @@ bool TaskRowView::pressed(QMouseEvent* press) {
     return true;
 }
 
+bool TaskRowView::keyed(QKeyEvent* key) {
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    if (key->key() != Qt::Key_Space || !m_row.clickPicks(control)) return false;
+    if (!control && !m_row.picking()) return false;
+    m_row.select();
+    return true;
+}
+
 bool TaskRowView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched != m_button) return keyed(static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::MouseButtonPress || watched == m_button) return false;
     return pressed(static_cast<QMouseEvent*>(event));
+}
+
+void TaskRowView::keyPressEvent(QKeyEvent* event) {
+    if (keyed(event)) return;
+    QWidget::keyPressEvent(event);
+}
+
+void TaskRowView::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TaskRowView::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TaskRowView::mousePressEvent(QMouseEvent* event) {
@@ -225,14 +254,21 @@ void TaskRowView::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
+QPainterPath TaskRowView::focusRing() const {
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), TaskRow::radius - 1, TaskRow::radius - 1);
+    return ring;
+}
+
 void TaskRowView::paintEvent(QPaintEvent*) {
     const auto colour = fill();
-    if (!colour) return;
+    if (!colour && !hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), TaskRow::radius, TaskRow::radius);
-    painter.fillPath(shape, themeColor(*colour));
+    if (colour) painter.fillPath(shape, themeColor(*colour));
+    if (hasFocus()) painter.strokePath(focusRing(), QPen(themeColor(Theme::accent), 2));
 }
 
 void TaskRowView::enterEvent(QEnterEvent*) {

@@ -10,6 +10,8 @@
 
 class QLabel;
 
+class QPainterPath;
+
 namespace tovrin {
 
 class DoneCheck;
@@ -51,12 +53,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // Space while picking, Ctrl+Space anywhere in the row otherwise: what a click would pick.
+    bool keyed(QKeyEvent* key);
+    QPainterPath focusRing() const;
     struct Geometry;
     Geometry geometry(int width) const;
     void place();

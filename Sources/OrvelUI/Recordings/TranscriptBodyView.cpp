@@ -11,6 +11,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
+#include "OrvelUI/Theme/ReadingText.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePalette.hpp"
@@ -114,9 +115,9 @@ TranscriptBodyView::TranscriptBodyView(TranscriptBody body, std::function<void(d
                 texts->addWidget(new ThemeText(name, speakerFont, Theme::secondaryInk, row, Qt::PlainText));
             }
         }
-        auto* text = new ThemeText(qtText(paragraph.text), paragraphFont, Theme::ink, row, Qt::PlainText);
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A link or a path longer than the column breaks inside itself.
+        auto* text = new ReadingText(paragraphFont, Theme::ink, row);
+        text->setText(qtText(paragraph.text));
         texts->addWidget(text);
         texts->addStretch(1); // extra height goes below the text, never between name and text
         line->addLayout(texts, 1);

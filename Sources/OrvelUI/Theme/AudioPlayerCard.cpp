@@ -1,7 +1,5 @@
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,6 +10,7 @@
 #include "OrvelCore/Theme/AudioPlayerCardModel.hpp"
 #include "OrvelCore/Theme/ComponentTexts.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelUI/Theme/AccessibleSlider.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -95,46 +94,6 @@ private:
     QString m_text;
 };
 
-// The waveform as a screen reader meets it: one adjustable slider whose value is the position
-// in seconds, from 0 to the length in steps of five seconds, and whose value text is the clock.
-class WaveformAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
-public:
-    explicit WaveformAccessible(WaveformScrubber* scrubber)
-        : QAccessibleWidget(scrubber, QAccessible::Slider) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return qtText(clockText(scrubber().time()));
-        return QAccessibleWidget::text(kind);
-    }
-
-    QVariant currentValue() const override { return scrubber().time(); }
-    void setCurrentValue(const QVariant& value) override { scrubber().adjustTo(value.toDouble()); }
-    QVariant maximumValue() const override { return scrubber().duration(); }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return Model::adjustmentStep; }
-
-    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
-    void doAction(const QString& name) override {
-        if (name == increaseAction()) scrubber().adjustTo(Model::incremented(scrubber().time(), scrubber().duration()));
-        else if (name == decreaseAction()) scrubber().adjustTo(Model::decremented(scrubber().time()));
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    WaveformScrubber& scrubber() const { return *static_cast<WaveformScrubber*>(widget()); }
-};
-
-QAccessibleInterface* waveformAccessible(const QString&, QObject* object) {
-    if (auto* scrubber = qobject_cast<WaveformScrubber*>(object)) return new WaveformAccessible(scrubber);
-    return nullptr;
-}
-
 } // namespace
 
 WaveformScrubber::WaveformScrubber(std::function<void(double)> scrub, std::function<void(double)> seek, QWidget* parent)
@@ -144,10 +103,9 @@ WaveformScrubber::WaveformScrubber(std::function<void(double)> scrub, std::funct
     setMouseTracking(true);
     setFixedHeight(52);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Before anything asks for the scrubber's accessible form, which is then kept; last in,
-    // first asked: ahead of the widgets' own factory, also after a new application.
-    QAccessible::removeFactory(waveformAccessible);
-    QAccessible::installFactory(waveformAccessible);
+    // A screen reader meets one slider whose value is the position in seconds, from 0 to the
+    // length in steps of five seconds, and whose value text is the clock.
+    installSliderAccessibility();
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(qtText(localizedFromStringTable("Waveform")));
 }
@@ -166,16 +124,17 @@ void WaveformScrubber::setTime(double seconds) {
     const bool moved = seconds != m_time;
     m_time = seconds;
     setAccessibleDescription(qtText(clockText(seconds)));
-    if (moved && QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, seconds);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (moved) announceSliderValue(this, seconds);
     update();
 }
 
 void WaveformScrubber::adjustTo(double seconds) {
     if (m_scrub) m_scrub(Model::settable(seconds, m_duration));
 }
+
+double WaveformScrubber::sliderStep() const { return Model::adjustmentStep; }
+
+QString WaveformScrubber::sliderValueText() const { return qtText(clockText(m_time)); }
 
 double WaveformScrubber::timeAt(double x) const { return Model::timeAt(x, width(), m_duration); }
 

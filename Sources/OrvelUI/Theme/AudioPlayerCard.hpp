@@ -10,12 +10,13 @@
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Theme/AudioPeaks.hpp"
 #include "OrvelCore/Theme/PlayerController.hpp"
+#include "OrvelUI/Theme/AccessibleSlider.hpp"
 
 namespace tovrin {
 
 // The waveform of the card: thin bars that fill in as playback advances, a hover line, and
 // drags or clicks that move through the audio. It knows nothing of the player.
-class WaveformScrubber : public QWidget {
+class WaveformScrubber : public QWidget, public SliderControl {
     Q_OBJECT
 public:
     WaveformScrubber(std::function<void(double)> scrub, std::function<void(double)> seek, QWidget* parent);
@@ -28,6 +29,11 @@ public:
     // reader's adjustments and its setting of the value come to.
     void adjustTo(double seconds);
     std::optional<double> pointer() const { return m_pointer; }
+    double sliderValue() const override { return m_time; }
+    double sliderMaximum() const override { return m_duration; }
+    double sliderStep() const override;
+    QString sliderValueText() const override;
+    void setSliderValue(double seconds) override { adjustTo(seconds); }
     QSize sizeHint() const override { return {300, 52}; }
 
 protected:

@@ -205,6 +205,8 @@ void QuietLabel::paintEvent(QPaintEvent*) {
 RecordButton::RecordButton(std::function<void()> action, QWidget* parent)
     : PrimaryButton(qtText(localizedFromStringTable("Record")), parent) {
     setToolTip(qtText(localizedFromStringTable("Record the screen (Ctrl+Alt+Super+R)")));
+    // The word on the button alone does not say what it records.
+    setAccessibleName(qtText(localizedFromStringTable("Record the screen")));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });

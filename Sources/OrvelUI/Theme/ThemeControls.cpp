@@ -23,8 +23,10 @@ ThemeText::ThemeText(const QString& text, FontStyle font, DynamicColor color, QW
 }
 
 void ThemeText::recolour() {
+    // Inside a button a label draws in the button's text colour, elsewhere in the window's.
     QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, themeColor(m_color));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(role, themeColor(m_color));
     setPalette(palette);
 }
 

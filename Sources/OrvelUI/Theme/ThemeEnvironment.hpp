@@ -34,6 +34,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void dressApplication();
     MainQueue& m_mainQueue;
     const Clock& m_clock;
     ThemeAppearance m_appearance;
