@@ -7,7 +7,10 @@
 //                       of the same texts, made and painted once at the same size
 //
 // Runs offscreen. The two sides alternate, five times each; prints the median of each side
-// in milliseconds and their ratio, per history length.
+// in milliseconds and their ratio, per history length. Then the parts of the page's time that
+// grow with the entries, each timed on its own (median of five): handing the page its copy of
+// the entries, grouping them by day (a second copy), and, per entry, the text's character
+// count and a deferred row's two callbacks with their height estimate at one width.
 
 #include <QApplication>
 #include <QImage>
@@ -23,6 +26,8 @@
 #include <iostream>
 
 #include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
+#include "OrvelCore/Dictations/DictationsList.hpp"
+#include "OrvelUI/Dictations/DictationRowView.hpp"
 #include "OrvelUI/Dictations/DictationsView.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
 
@@ -60,6 +65,9 @@ std::vector<DictationHistory::Entry> fullHistory(int count) {
     }
     return entries;
 }
+
+// What the timed parts make, kept so that the compiler keeps making it.
+int sink = 0;
 
 double elapsedMs(const std::function<void()>& run) {
     const auto started = steady_clock::now();
@@ -115,6 +123,30 @@ int main(int argc, char** argv) {
         std::cout << count << " entries: dictations_page first_paint_ms " << page << "\n";
         std::cout << count << " entries: qlistview (uniform item sizes) first_paint_ms " << list << "\n";
         std::cout << count << " entries: ours/theirs " << page / list << "\n";
+
+        std::vector<double> copies, groupings, estimates;
+        for (int round = 0; round < 5; ++round) {
+            copies.push_back(elapsedMs([&] {
+                DictationsPage contents;
+                contents.dictations = entries;
+                sink += static_cast<int>(contents.dictations.size());
+            }));
+            groupings.push_back(elapsedMs([&] { sink += static_cast<int>(dictationDays(entries).size()); }));
+            estimates.push_back(elapsedMs([&] {
+                std::vector<std::function<int(int)>> rows;
+                for (const auto& entry : entries) {
+                    rows.push_back([&entry, characters = DictationRowView::estimatedCharacters(entry)](int width) {
+                        return DictationRowView::estimatedHeight(entry, characters, width);
+                    });
+                }
+                for (const auto& row : rows)
+                    sink += row(800);
+            }));
+        }
+        std::cout << count << " entries: per-entry parts of ours, ms: copy of the entries " << median(copies)
+                  << ", grouping by day " << median(groupings) << ", row estimates " << median(estimates)
+                  << "; together " << median(copies) + median(groupings) + median(estimates)
+                  << ", against the page's " << page - list << " over the list\n";
     }
     return 0;
 }

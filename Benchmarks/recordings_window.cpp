@@ -8,9 +8,14 @@
 //                               files (whole process)
 //   recordings_window reload    reload over 5,000 recordings, and `cat` of their
 //                               recording.json files (whole process)
+//   recordings_window memory    the resident memory over 2,000 and then 10,000 recordings
+//                               with 50 KB transcripts: before a search, after one search
+//                               pass that matches nothing, and after the window closes
+//                               (releaseSearchTexts), with the closed window against the
+//                               memory before the search
 //
-// Each prints one line per side, in milliseconds (the best of five runs; the first pass of
-// the search is made with a fresh model each round), then the ratios.
+// The timings print one line per side, in milliseconds (the best of five runs; the first pass
+// of the search is made with a fresh model each round), then the ratios.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -141,12 +147,53 @@ int reload() {
     return model.recordings.size() == 5000 ? 0 : 1;
 }
 
+// The resident memory of this process, in MiB.
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+int memory() {
+    SystemClock clock;
+    RecordingLive live(clock);
+    IdleQueue queue;
+    int matched = 0;
+    // The smaller library first, so that its figures come from a process that never held more.
+    for (const int count : {2000, 10000}) {
+        ScratchFolder scratch(fs::temp_directory_path(), "recordings-bench-");
+        const auto library = makeLibrary(scratch.path() / "Recordings", count, 50 * 1024);
+        SettingsStore settings(scratch.path() / "settings.json");
+        RecordingsModel model(library, settings, live, queue, clock);
+        model.reload();
+        const double before = residentMiB();
+        model.search = "zzqqxx";
+        {
+            const auto scope = model.searchPass();
+            for (const auto& info : model.recordings)
+                matched += model.matchesSearch(info) ? 1 : 0;
+        }
+        const double during = residentMiB();
+        model.search.clear();
+        model.releaseSearchTexts(); // what the window does when it closes
+        const double after = residentMiB();
+        std::printf("%d recordings: resident before the search %.1f MiB, during it %.1f MiB, after the window "
+                    "closes %.1f MiB; closed/before %.2f\n",
+                    count, before, during, after, after / before);
+    }
+    if (matched != 0) std::cerr << "unexpected matches: " << matched << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "search") return search();
     if (what == "reload") return reload();
-    std::cerr << "usage: recordings_window search|reload\n";
+    if (what == "memory") return memory();
+    std::cerr << "usage: recordings_window search|reload|memory\n";
     return 64;
 }

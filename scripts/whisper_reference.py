@@ -322,8 +322,13 @@ def encoder(w, h, mel):
     return layer_norm(x, w["encoder.ln_post.weight"], w["encoder.ln_post.bias"])
 
 
-def decoder(w, h, features, tokens):
-    """Logits after the last of the tokens."""
+def decoder(w, h, features, tokens, half_caches=True):
+    """Logits after the last of the tokens. The engine keeps the decoder's keys and values as
+    half floats, each rounded once as it is written; the reference rounds them the same way
+    unless told to keep them whole."""
+    def half(values):
+        return values.astype(np.float16).astype(np.float64) if half_caches else values
+
     tokens = np.asarray(tokens)
     x = w["decoder.token_embedding.weight"][tokens] + w["decoder.positional_embedding"][: len(tokens)]
     mask = np.triu(np.full((len(tokens), len(tokens)), -np.inf), 1)
@@ -331,13 +336,13 @@ def decoder(w, h, features, tokens):
         p = f"decoder.blocks.{i}."
         n = layer_norm(x, w[p + "attn_ln.weight"], w[p + "attn_ln.bias"])
         q = n @ w[p + "attn.query.weight"].T + w[p + "attn.query.bias"]
-        k = n @ w[p + "attn.key.weight"].T
-        v = n @ w[p + "attn.value.weight"].T + w[p + "attn.value.bias"]
+        k = half(n @ w[p + "attn.key.weight"].T)
+        v = half(n @ w[p + "attn.value.weight"].T + w[p + "attn.value.bias"])
         x = x + attention(q, k, v, h["n_text_head"], mask) @ w[p + "attn.out.weight"].T + w[p + "attn.out.bias"]
         n = layer_norm(x, w[p + "cross_attn_ln.weight"], w[p + "cross_attn_ln.bias"])
         q = n @ w[p + "cross_attn.query.weight"].T + w[p + "cross_attn.query.bias"]
-        k = features @ w[p + "cross_attn.key.weight"].T
-        v = features @ w[p + "cross_attn.value.weight"].T + w[p + "cross_attn.value.bias"]
+        k = half(features @ w[p + "cross_attn.key.weight"].T)
+        v = half(features @ w[p + "cross_attn.value.weight"].T + w[p + "cross_attn.value.bias"])
         x = x + attention(q, k, v, h["n_text_head"]) @ w[p + "cross_attn.out.weight"].T + w[p + "cross_attn.out.bias"]
         n = layer_norm(x, w[p + "mlp_ln.weight"], w[p + "mlp_ln.bias"])
         hidden = gelu(n @ w[p + "mlp.0.weight"].T + w[p + "mlp.0.bias"])
@@ -432,6 +437,7 @@ def make_variant(folder, h, base_weights, filters, words, kind, audio):
         start += [special.first_language, special.transcribe]
     start_without_timestamps = start + [special.no_timestamps]
     logits = decoder(w, h, features, start_without_timestamps)
+    whole_cache_logits = decoder(w, h, features, start_without_timestamps, half_caches=False)
 
     # The whole-audio path: the spectrogram of the audio with 30 s of silence after it, whose
     # first window holds the audio's frames and zeros after them.
@@ -450,6 +456,7 @@ def make_variant(folder, h, base_weights, filters, words, kind, audio):
         "features": features,
         "start_tokens": np.array(start_without_timestamps),
         "logits": logits,
+        "whole_cache_logits": whole_cache_logits,
         "window_features": window_features,
         "greedy_plain": np.array(greedy_plain, dtype=np.int64),
         "prompt": np.array(PROMPT),

@@ -139,16 +139,30 @@ void softmax(float* x, int count) {
         x[i] *= inverse;
 }
 
-void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
-                     float* scores) {
-    for (int j = 0; j < count; ++j)
-        scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
+void halvesFromFloats(const float* x, int count, std::uint16_t* out) {
+    for (int i = 0; i < count; ++i)
+        out[i] = floatToHalf(x[i]);
 }
 
-void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out) {
+void attentionScores(const float* query, const std::uint16_t* keys, std::size_t stride, int count, int depth,
+                     float scale, float* scores) {
+    for (int j = 0; j < count; ++j) {
+        const std::uint16_t* key = keys + stride * static_cast<std::size_t>(j);
+        float sum = 0.0f;
+        for (int c = 0; c < depth; ++c)
+            sum += query[c] * halfToFloat(key[c]);
+        scores[j] = scale * sum;
+    }
+}
+
+void attentionValues(const float* weights, const std::uint16_t* values, std::size_t stride, int count, int depth,
+                     float* out) {
     std::fill_n(out, depth, 0.0f);
-    for (int j = 0; j < count; ++j)
-        axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
+    for (int j = 0; j < count; ++j) {
+        const std::uint16_t* value = values + stride * static_cast<std::size_t>(j);
+        for (int c = 0; c < depth; ++c)
+            out[c] += weights[j] * halfToFloat(value[c]);
+    }
 }
 
 float maximum(const float* x, int count) {
@@ -491,12 +505,30 @@ TOVRIN_VECTOR double sumOfExponentials(const float* x, int count, float shift) {
     return sum;
 }
 
-// Whisper's heads are 64 wide: the query and the running sums stay in registers.
-TOVRIN_VECTOR void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth,
-                                   float scale, float* scores) {
+// Eight halves as floats.
+TOVRIN_VECTOR inline __m256 loadHalves(const std::uint16_t* halves) {
+    return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(halves)));
+}
+
+TOVRIN_VECTOR void halvesFromFloats(const float* x, int count, std::uint16_t* out) {
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm256_cvtps_ph(_mm256_loadu_ps(x + i), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    }
+    for (; i < count; ++i)
+        out[i] = floatToHalf(x[i]);
+}
+
+// Whisper's heads are 64 wide: the query and the running sums stay in registers, and each key
+// or value row is two cache lines of halves.
+TOVRIN_VECTOR void attentionScores(const float* query, const std::uint16_t* keys, std::size_t stride, int count,
+                                   int depth, float scale, float* scores) {
     if (depth != 64) {
-        for (int j = 0; j < count; ++j)
-            scores[j] = scale * dot(query, keys + stride * static_cast<std::size_t>(j), depth);
+        for (int j = 0; j < count; ++j) {
+            const auto* key = reinterpret_cast<const std::byte*>(keys + stride * static_cast<std::size_t>(j));
+            scores[j] = scale * dotHalf(key, query, depth);
+        }
         return;
     }
     __m256 q[8];
@@ -504,19 +536,19 @@ TOVRIN_VECTOR void attentionScores(const float* query, const float* keys, std::s
         q[c] = _mm256_mul_ps(_mm256_loadu_ps(query + 8 * c), _mm256_set1_ps(scale));
     int j = 0;
     for (; j + 4 <= count; j += 4) {
-        const float* k0 = keys + stride * static_cast<std::size_t>(j);
-        const float* k1 = k0 + stride;
-        const float* k2 = k1 + stride;
-        const float* k3 = k2 + stride;
-        __m256 a0 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k0));
-        __m256 a1 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k1));
-        __m256 a2 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k2));
-        __m256 a3 = _mm256_mul_ps(q[0], _mm256_loadu_ps(k3));
+        const std::uint16_t* k0 = keys + stride * static_cast<std::size_t>(j);
+        const std::uint16_t* k1 = k0 + stride;
+        const std::uint16_t* k2 = k1 + stride;
+        const std::uint16_t* k3 = k2 + stride;
+        __m256 a0 = _mm256_mul_ps(q[0], loadHalves(k0));
+        __m256 a1 = _mm256_mul_ps(q[0], loadHalves(k1));
+        __m256 a2 = _mm256_mul_ps(q[0], loadHalves(k2));
+        __m256 a3 = _mm256_mul_ps(q[0], loadHalves(k3));
         for (int c = 1; c < 8; ++c) {
-            a0 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k0 + 8 * c), a0);
-            a1 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k1 + 8 * c), a1);
-            a2 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k2 + 8 * c), a2);
-            a3 = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k3 + 8 * c), a3);
+            a0 = _mm256_fmadd_ps(q[c], loadHalves(k0 + 8 * c), a0);
+            a1 = _mm256_fmadd_ps(q[c], loadHalves(k1 + 8 * c), a1);
+            a2 = _mm256_fmadd_ps(q[c], loadHalves(k2 + 8 * c), a2);
+            a3 = _mm256_fmadd_ps(q[c], loadHalves(k3 + 8 * c), a3);
         }
         // Four horizontal sums at once.
         const __m256 s01 = _mm256_hadd_ps(a0, a1);
@@ -526,20 +558,27 @@ TOVRIN_VECTOR void attentionScores(const float* query, const float* keys, std::s
         _mm_storeu_ps(scores + j, sum);
     }
     for (; j < count; ++j) {
-        const float* k = keys + stride * static_cast<std::size_t>(j);
-        __m256 a = _mm256_mul_ps(q[0], _mm256_loadu_ps(k));
+        const std::uint16_t* k = keys + stride * static_cast<std::size_t>(j);
+        __m256 a = _mm256_mul_ps(q[0], loadHalves(k));
         for (int c = 1; c < 8; ++c)
-            a = _mm256_fmadd_ps(q[c], _mm256_loadu_ps(k + 8 * c), a);
+            a = _mm256_fmadd_ps(q[c], loadHalves(k + 8 * c), a);
         scores[j] = horizontalSum(a);
     }
 }
 
-TOVRIN_VECTOR void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth,
-                                   float* out) {
+TOVRIN_VECTOR void attentionValues(const float* weights, const std::uint16_t* values, std::size_t stride, int count,
+                                   int depth, float* out) {
     if (depth != 64) {
         std::fill_n(out, depth, 0.0f);
-        for (int j = 0; j < count; ++j)
-            axpy(weights[j], values + stride * static_cast<std::size_t>(j), out, depth);
+        for (int j = 0; j < count; ++j) {
+            const std::uint16_t* value = values + stride * static_cast<std::size_t>(j);
+            const __m256 w = _mm256_set1_ps(weights[j]);
+            int c = 0;
+            for (; c + 8 <= depth; c += 8)
+                _mm256_storeu_ps(out + c, _mm256_fmadd_ps(w, loadHalves(value + c), _mm256_loadu_ps(out + c)));
+            for (; c < depth; ++c)
+                out[c] += weights[j] * halfToFloat(value[c]);
+        }
         return;
     }
     __m256 a[8], b[8];
@@ -547,20 +586,20 @@ TOVRIN_VECTOR void attentionValues(const float* weights, const float* values, st
         a[c] = b[c] = _mm256_setzero_ps();
     int j = 0;
     for (; j + 2 <= count; j += 2) {
-        const float* v0 = values + stride * static_cast<std::size_t>(j);
-        const float* v1 = v0 + stride;
+        const std::uint16_t* v0 = values + stride * static_cast<std::size_t>(j);
+        const std::uint16_t* v1 = v0 + stride;
         const __m256 w0 = _mm256_set1_ps(weights[j]);
         const __m256 w1 = _mm256_set1_ps(weights[j + 1]);
         for (int c = 0; c < 8; ++c) {
-            a[c] = _mm256_fmadd_ps(w0, _mm256_loadu_ps(v0 + 8 * c), a[c]);
-            b[c] = _mm256_fmadd_ps(w1, _mm256_loadu_ps(v1 + 8 * c), b[c]);
+            a[c] = _mm256_fmadd_ps(w0, loadHalves(v0 + 8 * c), a[c]);
+            b[c] = _mm256_fmadd_ps(w1, loadHalves(v1 + 8 * c), b[c]);
         }
     }
     for (; j < count; ++j) {
-        const float* v = values + stride * static_cast<std::size_t>(j);
+        const std::uint16_t* v = values + stride * static_cast<std::size_t>(j);
         const __m256 w = _mm256_set1_ps(weights[j]);
         for (int c = 0; c < 8; ++c)
-            a[c] = _mm256_fmadd_ps(w, _mm256_loadu_ps(v + 8 * c), a[c]);
+            a[c] = _mm256_fmadd_ps(w, loadHalves(v + 8 * c), a[c]);
     }
     for (int c = 0; c < 8; ++c)
         _mm256_storeu_ps(out + 8 * c, _mm256_add_ps(a[c], b[c]));
@@ -628,12 +667,17 @@ void softmax(float* x, int count) {
     TOVRIN_DISPATCH(softmax(x, count));
 }
 
-void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
-                     float* scores) {
+void halvesFromFloats(const float* x, int count, std::uint16_t* out) {
+    TOVRIN_DISPATCH(halvesFromFloats(x, count, out));
+}
+
+void attentionScores(const float* query, const std::uint16_t* keys, std::size_t stride, int count, int depth,
+                     float scale, float* scores) {
     TOVRIN_DISPATCH(attentionScores(query, keys, stride, count, depth, scale, scores));
 }
 
-void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out) {
+void attentionValues(const float* weights, const std::uint16_t* values, std::size_t stride, int count, int depth,
+                     float* out) {
     TOVRIN_DISPATCH(attentionValues(weights, values, stride, count, depth, out));
 }
 

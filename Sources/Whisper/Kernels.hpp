@@ -7,6 +7,7 @@
 #include "Whisper/Tensor.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tovrin::whisper::kernels {
 
@@ -37,12 +38,18 @@ void gelu(float* x, int count);
 // x = softmax(x) in place; returns nothing, the values sum to one.
 void softmax(float* x, int count);
 
-// scores[j] = scale · query · key_j for the `count` keys that start `stride` floats apart.
-void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
-                     float* scores);
+// out[i] = x[i] as a half float, rounded to nearest (ties to even), as floatToHalf does.
+void halvesFromFloats(const float* x, int count, std::uint16_t* out);
 
-// out = Σ_j weights[j] · value_j for the `count` values that start `stride` floats apart.
-void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+// scores[j] = scale · query · key_j for the `count` keys of half floats that start `stride`
+// elements apart.
+void attentionScores(const float* query, const std::uint16_t* keys, std::size_t stride, int count, int depth,
+                     float scale, float* scores);
+
+// out = Σ_j weights[j] · value_j for the `count` values of half floats that start `stride`
+// elements apart.
+void attentionValues(const float* weights, const std::uint16_t* values, std::size_t stride, int count, int depth,
+                     float* out);
 
 // Largest value and its first index.
 int argmax(const float* x, int count);
@@ -67,9 +74,11 @@ void add(float* y, const float* x, int count);
 void layerNorm(const float* x, int count, const float* gain, const float* bias, float* out);
 void gelu(float* x, int count);
 void softmax(float* x, int count);
-void attentionScores(const float* query, const float* keys, std::size_t stride, int count, int depth, float scale,
-                     float* scores);
-void attentionValues(const float* weights, const float* values, std::size_t stride, int count, int depth, float* out);
+void halvesFromFloats(const float* x, int count, std::uint16_t* out);
+void attentionScores(const float* query, const std::uint16_t* keys, std::size_t stride, int count, int depth,
+                     float scale, float* scores);
+void attentionValues(const float* weights, const std::uint16_t* values, std::size_t stride, int count, int depth,
+                     float* out);
 float maximum(const float* x, int count);
 double sumOfExponentials(const float* x, int count, float shift);
 } // namespace portable

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -14,8 +13,8 @@ TextDecoder::TextDecoder(const Model& model)
     : m_model(model) {
     const HyperParameters& h = model.hyperParameters();
     const std::size_t cache = static_cast<std::size_t>(h.textContext) * h.textState;
-    m_keys.assign(static_cast<std::size_t>(h.textLayers), std::vector<float>(cache));
-    m_values.assign(static_cast<std::size_t>(h.textLayers), std::vector<float>(cache));
+    m_keys.assign(static_cast<std::size_t>(h.textLayers), std::vector<std::uint16_t>(cache));
+    m_values.assign(static_cast<std::size_t>(h.textLayers), std::vector<std::uint16_t>(cache));
     m_crossKeyValues.resize(static_cast<std::size_t>(h.textLayers));
 }
 
@@ -31,12 +30,21 @@ void TextDecoder::setAudio(const AudioFeatures& features, ThreadPool& pool) {
                                     std::to_string(features.width) + " do not fit this model's text decoder");
     }
     const int state = h.textState;
+    const std::size_t width = 2 * static_cast<std::size_t>(state);
+    // The products come out as floats a block of frames at a time and are kept as halves.
+    m_crossBlock.resize(static_cast<std::size_t>(std::min(crossBlockFrames, features.frames)) * width);
     for (int layer = 0; layer < h.textLayers; ++layer) {
         const Linear& crossKeyValue = m_model.weights().decoderLayers[static_cast<std::size_t>(layer)].crossKeyValue;
-        std::vector<float>& out = m_crossKeyValues[static_cast<std::size_t>(layer)];
-        out.resize(static_cast<std::size_t>(features.frames) * 2 * state);
-        m_matmul.multiply(pool, features.values.data(), features.frames, state, crossKeyValue.weights,
-                          crossKeyValue.bias.data(), out.data(), 2 * state);
+        std::vector<std::uint16_t>& out = m_crossKeyValues[static_cast<std::size_t>(layer)];
+        out.resize(static_cast<std::size_t>(features.frames) * width);
+        for (int first = 0; first < features.frames; first += crossBlockFrames) {
+            const int frames = std::min(crossBlockFrames, features.frames - first);
+            m_matmul.multiply(pool, features.values.data() + static_cast<std::size_t>(first) * state, frames, state,
+                              crossKeyValue.weights, crossKeyValue.bias.data(), m_crossBlock.data(),
+                              static_cast<int>(width));
+            kernels::halvesFromFloats(m_crossBlock.data(), static_cast<int>(frames * width),
+                                      out.data() + static_cast<std::size_t>(first) * width);
+        }
     }
     m_audioFrames = features.frames;
     m_length = 0;
@@ -92,8 +100,8 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
 
     for (int index = 0; index < h.textLayers; ++index) {
         const DecoderLayer& layer = w.decoderLayers[static_cast<std::size_t>(index)];
-        float* keys = m_keys[static_cast<std::size_t>(index)].data();
-        float* values = m_values[static_cast<std::size_t>(index)].data();
+        std::uint16_t* keys = m_keys[static_cast<std::size_t>(index)].data();
+        std::uint16_t* values = m_values[static_cast<std::size_t>(index)].data();
 
         // Self-attention over the cache and the new tokens, each token seeing those before it.
         norm(layer.attentionNorm);
@@ -101,9 +109,8 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
                           layer.queryKeyValue.bias.data(), m_qkv.data(), 3 * state);
         for (int i = 0; i < count; ++i) {
             const float* row = m_qkv.data() + static_cast<std::size_t>(i) * 3 * state;
-            std::memcpy(keys + static_cast<std::size_t>(m_length + i) * state, row + state, sizeof(float) * state);
-            std::memcpy(values + static_cast<std::size_t>(m_length + i) * state, row + 2 * state,
-                        sizeof(float) * state);
+            kernels::halvesFromFloats(row + state, state, keys + static_cast<std::size_t>(m_length + i) * state);
+            kernels::halvesFromFloats(row + 2 * state, state, values + static_cast<std::size_t>(m_length + i) * state);
         }
         pool.parallelFor(heads * count, [&](int task, int thread) {
             const int head = task % heads;
@@ -124,7 +131,7 @@ std::span<const float> TextDecoder::decode(std::span<const Token> tokens, Thread
         norm(layer.crossNorm);
         m_matmul.multiply(pool, m_normed.data(), count, state, layer.crossQuery.weights, layer.crossQuery.bias.data(),
                           m_query.data(), state);
-        const float* cross = m_crossKeyValues[static_cast<std::size_t>(index)].data();
+        const std::uint16_t* cross = m_crossKeyValues[static_cast<std::size_t>(index)].data();
         pool.parallelFor(heads * count, [&](int task, int thread) {
             const int head = task % heads;
             const int i = task / heads;

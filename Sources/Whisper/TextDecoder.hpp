@@ -9,6 +9,7 @@
 #include "Whisper/Matmul.hpp"
 #include "Whisper/Model.hpp"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -40,8 +41,12 @@ private:
     Matmul m_matmul;
     int m_length = 0;
     int m_audioFrames = 0;
-    std::vector<std::vector<float>> m_keys, m_values; // per layer [context × state]
-    std::vector<std::vector<float>> m_crossKeyValues; // per layer [frames × 2 state]
+    // The caches hold halves, as the weights mostly are: they are the decoder's largest
+    // buffers, and each step reads every cross-attention row.
+    std::vector<std::vector<std::uint16_t>> m_keys, m_values; // per layer [context × state]
+    std::vector<std::vector<std::uint16_t>> m_crossKeyValues; // per layer [frames × 2 state]
+    std::vector<float> m_crossBlock;                          // [crossBlockFrames × 2 state]
+    static constexpr int crossBlockFrames = 256;
     std::vector<float> m_x, m_normed, m_qkv, m_attention, m_hidden, m_query, m_logits;
     std::vector<std::vector<float>> m_scores; // per thread
 };

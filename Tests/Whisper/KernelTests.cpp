@@ -133,29 +133,63 @@ TEST(Kernels, maximumAndSumOfExponentialsMatchADoubleSumAndIgnoreSuppressedValue
     }
 }
 
-TEST(Kernels, attentionOverManyKeysMatchesTheDefinition) {
-    for (int depth : {64, 24}) { // Whisper's head width, and another
-        SCOPED_TRACE(depth);
-        const int count = 37;
-        const std::size_t stride = 3 * static_cast<std::size_t>(depth);
-        const std::vector<float> query = randomValues(depth, 6);
-        const std::vector<float> keys = randomValues(count * stride, 7);
-        std::vector<float> scores(count);
-        kernels::attentionScores(query.data(), keys.data(), stride, count, depth, 0.125f, scores.data());
-        for (int j = 0; j < count; ++j) {
-            double expected = 0.0;
-            for (int c = 0; c < depth; ++c)
-                expected += query[c] * keys[j * stride + c];
-            EXPECT_NEAR(scores[j], 0.125 * expected, 1e-5);
+std::vector<std::uint16_t> halves(const std::vector<float>& values) {
+    std::vector<std::uint16_t> out(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out[i] = floatToHalf(values[i]);
+    return out;
+}
+
+// The decoder's caches are halves: attention reads them as the floats they stand for.
+TEST(Kernels, attentionOverManyHalfKeysMatchesTheDefinition) {
+    using Scores = void (*)(const float*, const std::uint16_t*, std::size_t, int, int, float, float*);
+    using Values = void (*)(const float*, const std::uint16_t*, std::size_t, int, int, float*);
+    const std::pair<Scores, Values> forms[] = {{kernels::attentionScores, kernels::attentionValues},
+                                               {kernels::portable::attentionScores,
+                                                kernels::portable::attentionValues}};
+    for (const auto& [attentionScores, attentionValues] : forms) {
+        for (int depth : {64, 24}) { // Whisper's head width, and another
+            SCOPED_TRACE(depth);
+            const int count = 37;
+            const std::size_t stride = 3 * static_cast<std::size_t>(depth);
+            const std::vector<float> query = randomValues(depth, 6);
+            const std::vector<std::uint16_t> keys = halves(randomValues(count * stride, 7));
+            std::vector<float> scores(count);
+            attentionScores(query.data(), keys.data(), stride, count, depth, 0.125f, scores.data());
+            for (int j = 0; j < count; ++j) {
+                double expected = 0.0;
+                for (int c = 0; c < depth; ++c)
+                    expected += query[c] * static_cast<double>(halfToFloat(keys[j * stride + c]));
+                EXPECT_NEAR(scores[j], 0.125 * expected, 1e-5);
+            }
+            std::vector<float> out(depth);
+            attentionValues(scores.data(), keys.data() + depth, stride, count, depth, out.data());
+            for (int c = 0; c < depth; ++c) {
+                double expected = 0.0;
+                for (int j = 0; j < count; ++j)
+                    expected += scores[j] * static_cast<double>(halfToFloat(keys[j * stride + depth + c]));
+                EXPECT_NEAR(out[c], expected, 1e-4);
+            }
         }
-        std::vector<float> out(depth);
-        kernels::attentionValues(scores.data(), keys.data() + depth, stride, count, depth, out.data());
-        for (int c = 0; c < depth; ++c) {
-            double expected = 0.0;
-            for (int j = 0; j < count; ++j)
-                expected += scores[j] * keys[j * stride + depth + c];
-            EXPECT_NEAR(out[c], expected, 1e-4);
-        }
+    }
+}
+
+// Both forms round as floatToHalf does: to nearest with ties to even, through the subnormal
+// halves, and past the largest half to infinity.
+TEST(Kernels, halvesFromFloatsRoundAsFloatToHalf) {
+    std::vector<float> values = randomValues(203, 14, 3.0f); // not a whole number of vectors
+    const float smallest = std::ldexp(1.0f, -24);            // the smallest subnormal half
+    for (float value : {0.0f, -0.0f, 1.0f + std::ldexp(1.0f, -11), 1.0f + 3 * std::ldexp(1.0f, -11), smallest,
+                        smallest / 2, 3 * smallest / 2, 5e-5f, -6.1e-5f, 65504.0f, 65519.0f, 65520.0f, -1e6f,
+                        std::numeric_limits<float>::infinity()})
+        values.insert(values.begin(), value);
+    std::vector<std::uint16_t> expected(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        expected[i] = floatToHalf(values[i]);
+    for (const auto form : {kernels::halvesFromFloats, kernels::portable::halvesFromFloats}) {
+        std::vector<std::uint16_t> out(values.size());
+        form(values.data(), static_cast<int>(values.size()), out.data());
+        EXPECT_EQ(out, expected);
     }
 }
 
@@ -200,7 +234,7 @@ TEST(Kernels, portableAndVectorisedFormsAgree) {
     for (int i = 0; i < count; ++i)
         EXPECT_NEAR(a[i], b[i], 1e-5);
 
-    const std::vector<float> keys = randomValues(10 * 128, 13);
+    const std::vector<std::uint16_t> keys = halves(randomValues(10 * 128, 13));
     std::vector<float> fastScores(10), plainScores(10), fastOut(64), plainOut(64);
     kernels::attentionScores(x.data(), keys.data(), 128, 10, 64, 0.125f, fastScores.data());
     kernels::portable::attentionScores(x.data(), keys.data(), 128, 10, 64, 0.125f, plainScores.data());

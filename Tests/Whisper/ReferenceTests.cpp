@@ -22,6 +22,9 @@ constexpr double melTolerance = 1e-12;
 constexpr double encoderTolerance = 1e-10;
 constexpr double logitsTolerance = 1e-10;
 constexpr double languageTolerance = 1e-10;
+// The decoder keeps its keys and values as halves (the reference rounds them the same way);
+// against a reference that keeps them whole, that rounding alone costs 4e-9 to 1.4e-8 here.
+constexpr double halfCacheTolerance = 5e-8;
 constexpr int testThreads = 4;
 
 class ReferenceTest : public ::testing::TestWithParam<const char*> {
@@ -89,6 +92,7 @@ TEST_P(ReferenceTest, decoderLogitsAfterTheStartTokensMatch) {
     for (Token token : start)
         stepped = decoder->decode(std::span(&token, 1));
     EXPECT_LT(normalizedMeanSquaredError(stepped, reference->floats("logits")), logitsTolerance);
+    EXPECT_LT(normalizedMeanSquaredError(stepped, reference->floats("whole_cache_logits")), halfCacheTolerance);
 }
 
 TEST_P(ReferenceTest, greedyTranscriptionWithoutTimestampsGivesTheSameTokens) {

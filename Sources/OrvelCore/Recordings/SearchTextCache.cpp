@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 
 #include <algorithm>
@@ -72,6 +76,16 @@ SearchTextCache::Pass::~Pass() {
     m_cache->m_passDescriptor = -1;
     m_cache->m_passFolder.clear();
     m_cache->m_inPass = false;
+}
+
+void SearchTextCache::clear() {
+    std::unordered_map<std::string, Entry>().swap(m_entries);
+#if defined(__GLIBC__)
+    // Each text is tens of kilobytes, below the size the allocator maps on its own, so the
+    // freed texts stay in the heap among blocks still in use, and the resident memory with
+    // them, until the heap's free pages are handed back.
+    malloc_trim(0);
+#endif
 }
 
 SearchTextCache::Location SearchTextCache::locate(const std::string& file) const {

@@ -51,9 +51,10 @@ public:
     // Whether the lower-cased text of `file` holds `loweredQuery`; none when there is no text.
     std::optional<bool> contains(const std::string& file, const std::string& loweredQuery);
 
-    // Forgets every text, the memory of the table included; the versions handed out go on
-    // counting, so a reader's kept work is made again from the next read.
-    void clear() { std::unordered_map<std::string, Entry>().swap(m_entries); }
+    // Forgets every text, the memory of the table included, and hands the freed pages back to
+    // the system; the versions handed out go on counting, so a reader's kept work is made
+    // again from the next read.
+    void clear();
     std::size_t size() const { return m_entries.size(); }
 
 private:
