@@ -243,12 +243,14 @@ TEST_F(OnboardingViews, tickingALanguageLeavesTheListUnderThePointer) {
     auto rows = list->rows();
     ASSERT_GE(rows.size(), 4u);
     // English and Spanish are ticked already: the user ticks French and German, where they see them.
-    const QPoint french = shown.mapFromGlobal(rows[2]->mapToGlobal(rows[2]->rect().center()));
-    const QPoint german = shown.mapFromGlobal(rows[3]->mapToGlobal(rows[3]->rect().center()));
+    // On the name, where a person clicks.
+    const auto onName = [&](QCheckBox* row) { return shown.mapFromGlobal(row->mapToGlobal(QPoint(30, row->height() / 2))); };
+    const QPoint french = onName(rows[2]);
+    const QPoint german = onName(rows[3]);
     for (const QPoint& at : {french, german}) {
         auto* under = qobject_cast<QCheckBox*>(shown.childAt(at));
         ASSERT_TRUE(under) << "no language under the pointer at " << at.y();
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->rect().center());
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&shown, at));
         QApplication::processEvents();
         EXPECT_EQ(page->verticalScrollBar()->value(), pageScrolled) << "the page moved";
         EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the list moved";

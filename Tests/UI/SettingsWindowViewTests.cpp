@@ -353,12 +353,15 @@ TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirVal
                 if (auto* control = QAccessible::queryAccessibleInterface(widget)) controls.push_back(control);
         for (const auto& shortcut : c.shortcuts) {
             SCOPED_TRACE(shortcut.name.toStdString());
+            // The row's title is a label of the same name: the shortcut is the one with the keys.
             const auto found = std::find_if(controls.begin(), controls.end(), [&](QAccessibleInterface* control) {
-                return control->role() == shortcut.role && control->text(QAccessible::Name) == shortcut.name;
+                return control->role() == shortcut.role && control->text(QAccessible::Name) == shortcut.name &&
+                       control->text(QAccessible::Description) == shortcut.value;
             });
-            ASSERT_NE(found, controls.end()) << "no such control";
-            EXPECT_EQ((*found)->text(QAccessible::Description), shortcut.value);
-            if (shortcut.role == QAccessible::StaticText) EXPECT_EQ((*found)->text(QAccessible::Value), shortcut.value);
+            ASSERT_NE(found, controls.end()) << "no such control with its keys";
+            if (shortcut.role == QAccessible::StaticText) {
+                EXPECT_EQ((*found)->text(QAccessible::Value), shortcut.value);
+            }
             // Nothing is named by its keys alone.
             EXPECT_TRUE(std::none_of(controls.begin(), controls.end(), [&](QAccessibleInterface* control) {
                 return control->text(QAccessible::Name) == shortcut.value;

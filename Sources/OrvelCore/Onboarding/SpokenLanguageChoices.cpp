@@ -29,7 +29,7 @@ LanguageMenu spokenLanguageChoices(const std::vector<std::string>& preferredCode
     }
     std::vector<std::pair<std::string, std::string>> others; // name, code
     for (const auto& code : known) {
-        if (!listed.contains(code)) others.emplace_back(SpokenLanguage::displayName(code, interfaceLocale()), code);
+        if (!listed.contains(code)) others.emplace_back(SpokenLanguage::displayName(code, interfaceLanguage()), code);
     }
     std::stable_sort(others.begin(), others.end(), [](const auto& left, const auto& right) {
         return localizedCaseInsensitiveLess(left.first, right.first);
@@ -46,7 +46,7 @@ std::string spokenLanguagesSummary(const std::vector<std::string>& names) {
 
 std::string spokenLanguagesSummaryOf(const std::vector<std::string>& codes) {
     std::vector<std::string> names;
-    for (const auto& code : codes) names.push_back(SpokenLanguage::displayName(code, interfaceLocale()));
+    for (const auto& code : codes) names.push_back(SpokenLanguage::displayName(code, interfaceLanguage()));
     return spokenLanguagesSummary(names);
 }
 

@@ -121,7 +121,7 @@ ShortcutLabel::ShortcutLabel(const QString& job, const QString& text, bool muted
 QSize ShortcutLabel::sizeHint() const { return sizeFor(font(), m_text); }
 
 QSize ShortcutLabel::sizeFor(const QFont& font, const QString& text) {
-    return {int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 20, 26};
+    return {QFontMetrics(font).horizontalAdvance(text) + 20, 26};
 }
 
 void ShortcutLabel::paint(QPainter& painter, const QRectF& bounds, const QString& text, bool muted) {

@@ -212,7 +212,7 @@ void LanguageChecklist::setTicked(std::vector<std::string> ticked) {
     m_ticked = std::move(ticked);
     // Only the ticks change: the rows stay, and with them the focus and the scroll position.
     std::map<QString, bool> ticks;
-    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLocale()))
+    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage()))
         if (item.kind == ChecklistItem::Kind::language) ticks[qtText(item.id)] = item.ticked;
     for (QCheckBox* box : rows())
         if (const auto found = ticks.find(box->objectName()); found != ticks.end()) box->setChecked(found->second);
@@ -251,7 +251,7 @@ void LanguageChecklist::rebuild() {
         box->deleteLater();
     }
     QVBoxLayout* moreColumn = nullptr;
-    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLocale())) {
+    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage())) {
         switch (item.kind) {
         case ChecklistItem::Kind::language: {
             auto* box = new QCheckBox(qtText(item.name), m_content);
