@@ -225,7 +225,7 @@ TEST_F(OnboardingViews, tickingALanguageLeavesTheListUnderThePointer) {
     OnboardingModel model(store.current(), {"en"}, {true, true, true});
     OnboardingView shown(model, store, *account, [] { return false; },
                          {.showsLanguages = true, .initialStep = OnboardingStep::setup});
-    shown.resize(420, 688);
+    shown.resize(420, 508); // the least the window gives, on a small screen
     shown.show();
     shown.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
