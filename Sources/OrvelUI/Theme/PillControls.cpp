@@ -299,6 +299,7 @@ void LanguageChecklist::rebuild() {
         }
     }
     if (m_footer) m_column->addWidget(m_footer);
+    m_column->addStretch(1); // a short list keeps its rows together at the top
     // The list takes the rows' height now, so that the scroll position can be put back.
     QCoreApplication::sendPostedEvents(m_content, QEvent::LayoutRequest);
     verticalScrollBar()->setValue(scrolled);
