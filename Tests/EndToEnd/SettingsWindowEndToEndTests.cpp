@@ -216,7 +216,7 @@ TEST_F(SettingsWindowEndToEnd, recordAudioIsRecordedFromTheKeysAndGrabbed) {
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.isServing());
     auto daemon = startWithSettingsOpen(watcher);
-    ASSERT_TRUE(activate("Off")) << "no Record Audio shortcut on the General page\n" << describeDesktop();
+    ASSERT_TRUE(activate("Record Audio")) << "no Record Audio shortcut on the General page\n" << describeDesktop();
     std::this_thread::sleep_for(300ms);
     DictationDesktop::Keyboard keyboard;
     for (const KeySym held : {XK_Control_L, XK_Alt_L, XK_Super_L}) keyboard.press(held);
@@ -233,6 +233,60 @@ TEST_F(SettingsWindowEndToEnd, recordAudioIsRecordedFromTheKeysAndGrabbed) {
         if (free) other.ungrab(XK_a, ctrlAltSuper);
         return !free;
     })) << daemon->error();
+    daemon->signal(SIGINT);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// Whether an object named `name` with `role` and the description `description` shows on the
+// desktop within `limit`.
+bool showsDescribed(const std::string& name, AtspiRole role, const std::string& description,
+                    std::chrono::milliseconds limit = 15s) {
+    atspi_init();
+    const auto matches = [&](AtspiAccessible* node) {
+        GError* error = nullptr;
+        const AtspiRole found = atspi_accessible_get_role(node, &error);
+        if (error) g_clear_error(&error);
+        if (found != role) return false;
+        gchar* label = atspi_accessible_get_name(node, nullptr);
+        gchar* said = label && name == label ? atspi_accessible_get_description(node, nullptr) : nullptr;
+        const bool match = said && description == said;
+        g_free(said);
+        g_free(label);
+        return match;
+    };
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (AtspiAccessible* found = findOnDesktopWhere(matches)) {
+            g_object_unref(found);
+            return true;
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+// A screen reader on the General page hears each shortcut by what it does, then its keys; the
+// fixed Record App shortcut is there as a label beside the two recorders.
+TEST_F(SettingsWindowEndToEnd, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirValue) {
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    auto daemon = startWithSettingsOpen(watcher);
+    const struct {
+        const char* name;
+        AtspiRole role;
+        const char* keys;
+    } shortcuts[] = {
+        {"Record Screen", ATSPI_ROLE_PUSH_BUTTON, "Ctrl+Alt+Super+R"},
+        {"Record App or Window\u2026", ATSPI_ROLE_LABEL, "Ctrl+Alt+Super+W"},
+        {"Record Audio", ATSPI_ROLE_PUSH_BUTTON, "Off"},
+    };
+    for (const auto& shortcut : shortcuts) {
+        SCOPED_TRACE(shortcut.name);
+        EXPECT_TRUE(showsDescribed(shortcut.name, shortcut.role, shortcut.keys)) << describeDesktop();
+        AtspiAccessible* byKeys = findNamed(shortcut.keys, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_LABEL});
+        EXPECT_FALSE(byKeys) << "a control is named by its keys alone";
+        if (byKeys) g_object_unref(byKeys);
+    }
     daemon->signal(SIGINT);
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }

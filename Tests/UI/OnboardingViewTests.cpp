@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "OrvelUI/Theme/ThemeControls.hpp"
 
@@ -174,6 +176,91 @@ TEST_F(OnboardingViews, theSetupStepWithoutAMicrophoneInEnglishAndSpanish) {
     auto spanish = view(*account, OnboardingStep::setup, 688, 0, false, noMicrophone);
     expectGolden(*spanish, "onboarding-setup-no-microphone-es");
     useInterfaceLanguage("en");
+}
+
+// The language list names every language whole and in the interface's language, whatever the
+// desktop's own locale (English here), and so does the row's summary.
+TEST_F(OnboardingViews, theLanguageListShowsWholeNamesInTheInterfacesLanguage) {
+    struct Case {
+        const char* language;
+        const char* golden; // the English picture is the scrolled setup step's
+        std::string summary;
+        std::vector<QString> names; // some of the list's rows, the group's title last
+    };
+    const Case cases[] = {
+        {"en", nullptr, "English, Spanish", {"English", "Spanish", "Portuguese", "More Languages"}},
+        {"es", "onboarding-setup-languages-es", "Inglés, Español",
+         {"Inglés", "Español", "Portugués", QString::fromUtf8("Más idiomas")}},
+    };
+    auto account = AccountStore::preview(Preview::connected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        useInterfaceLanguage(c.language);
+        auto shown = view(*account, OnboardingStep::setup, 688, 140, true);
+        QApplication::processEvents();
+        const auto texts = textsOf(*shown);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), c.summary), texts.end()) << "the summary is not shown";
+        auto* list = shown->findChild<LanguageChecklist*>();
+        ASSERT_TRUE(list);
+        for (const QString& name : c.names) {
+            QAbstractButton* row = nullptr;
+            for (auto* button : list->findChildren<QAbstractButton*>())
+                if (button->text() == name && button->isVisibleTo(list)) row = button;
+            ASSERT_TRUE(row) << name.toStdString() << " is not listed";
+            // The text is drawn after the box (or the chevron), at most 24 points in.
+            const int needed = row->fontMetrics().horizontalAdvance(name) + 24;
+            const int right = row->mapTo(list->viewport(), QPoint(row->width(), 0)).x();
+            EXPECT_GE(row->width(), needed) << name.toStdString() << " is cut short";
+            EXPECT_LE(right, list->viewport()->width()) << name.toStdString() << " runs past the list";
+        }
+        if (c.golden) expectGolden(*shown, c.golden);
+    }
+    useInterfaceLanguage("en");
+}
+
+// Ticking a language changes its box and the summary, nothing else: the page and the list stay
+// where they are under the pointer, so the next click lands on the next language.
+TEST_F(OnboardingViews, tickingALanguageLeavesTheListUnderThePointer) {
+    auto account = AccountStore::preview(Preview::connected);
+    OnboardingModel model(store.current(), {"en"}, {true, true, true});
+    OnboardingView shown(model, store, *account, [] { return false; },
+                         {.showsLanguages = true, .initialStep = OnboardingStep::setup});
+    shown.resize(420, 508); // the least the window gives, on a small screen
+    shown.show();
+    shown.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+    QScrollArea* page = nullptr;
+    for (auto* scroll : shown.findChildren<QScrollArea*>())
+        if (!qobject_cast<LanguageChecklist*>(scroll)) page = scroll;
+    auto* list = shown.findChild<LanguageChecklist*>();
+    ASSERT_TRUE(page && list);
+    // The list at the top of the page, as a user scrolls to it.
+    page->verticalScrollBar()->setValue(list->mapTo(page->widget(), QPoint(0, 0)).y());
+    QApplication::processEvents();
+    const int pageScrolled = page->verticalScrollBar()->value();
+    ASSERT_GT(pageScrolled, 0);
+
+    auto rows = list->rows();
+    ASSERT_GE(rows.size(), 4u);
+    // English and Spanish are ticked already: the user ticks French and German, where they see them.
+    // On the name, where a person clicks.
+    const auto onName = [&](QCheckBox* row) { return shown.mapFromGlobal(row->mapToGlobal(QPoint(30, row->height() / 2))); };
+    const QPoint french = onName(rows[2]);
+    const QPoint german = onName(rows[3]);
+    for (const QPoint& at : {french, german}) {
+        auto* under = qobject_cast<QCheckBox*>(shown.childAt(at));
+        ASSERT_TRUE(under) << "no language under the pointer at " << at.y();
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&shown, at));
+        QApplication::processEvents();
+        EXPECT_EQ(page->verticalScrollBar()->value(), pageScrolled) << "the page moved";
+        EXPECT_EQ(list->verticalScrollBar()->value(), 0) << "the list moved";
+    }
+    EXPECT_EQ(model.spokenLanguages(), (std::vector<std::string>{"en", "es", "fr", "de"}));
+    auto* under = qobject_cast<QCheckBox*>(shown.childAt(german));
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->text(), "German");
+    EXPECT_TRUE(under->isChecked());
+    EXPECT_TRUE(under->hasFocus()) << "the box clicked keeps the focus";
 }
 
 TEST_F(OnboardingViews, theDictationKeyIsChosenOnTheSetupStep) {

@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <algorithm>
 #include <set>
 
 #include "OrvelCore/Account/AccountStore.hpp"
@@ -301,12 +302,73 @@ TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
     buttonTitled(view, "Reset…")->click();
     EXPECT_EQ(store.current(), Settings{});
 
-    // Launch at login off the installed tree: the switch is disabled and says why.
+    // Launch at login off the installed tree: the switch is disabled and says why, to a screen
+    // reader and on the page.
     loginAvailable = false;
     SettingsView bare(services(), navigation, nullptr);
+    bare.show();
+    QApplication::processEvents();
     auto* disabled = switchNamed(bare, "Open at login");
     EXPECT_FALSE(disabled->isEnabled());
-    EXPECT_FALSE(disabled->toolTip().isEmpty());
+    const QString why = "Available when Tovrin runs from its installed copy";
+    EXPECT_EQ(disabled->toolTip(), why);
+    bool shown = false;
+    for (auto* label : bare.findChildren<QLabel*>()) shown = shown || (label->isVisibleTo(&bare) && label->text() == why);
+    EXPECT_TRUE(shown) << "the reason is not on the page";
+    expectGoldenInBothAppearances(bare, "settings-general-no-login");
+}
+
+// A screen reader hears each shortcut of the General page by what it does, the keys as its
+// value, in the interface's language; the fixed Record App shortcut is among them.
+TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirValue) {
+    struct Shortcut {
+        QString name;
+        QAccessible::Role role;
+        QString value;
+    };
+    struct Case {
+        const char* language;
+        std::vector<Shortcut> shortcuts;
+    };
+    const Case cases[] = {
+        {"en",
+         {{"Record Screen", QAccessible::Button, "Ctrl+Alt+Super+R"},
+          {QString::fromUtf8("Record App or Window…"), QAccessible::StaticText, "Ctrl+Alt+Super+W"},
+          {"Record Audio", QAccessible::Button, "Off"}}},
+        {"es",
+         {{"Grabar pantalla", QAccessible::Button, "Ctrl+Alt+Super+R"},
+          {QString::fromUtf8("Grabar app o ventana…"), QAccessible::StaticText, "Ctrl+Alt+Super+W"},
+          {"Grabar audio", QAccessible::Button, "Desactivado"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        useInterfaceLanguage(c.language);
+        SettingsNavigation navigation;
+        SettingsView view(services(), navigation, nullptr);
+        view.show();
+        QApplication::processEvents();
+        std::vector<QAccessibleInterface*> controls;
+        for (auto* widget : view.findChildren<QWidget*>())
+            if (widget->isVisibleTo(&view))
+                if (auto* control = QAccessible::queryAccessibleInterface(widget)) controls.push_back(control);
+        for (const auto& shortcut : c.shortcuts) {
+            SCOPED_TRACE(shortcut.name.toStdString());
+            // The row's title is a label of the same name: the shortcut is the one with the keys.
+            const auto found = std::find_if(controls.begin(), controls.end(), [&](QAccessibleInterface* control) {
+                return control->role() == shortcut.role && control->text(QAccessible::Name) == shortcut.name &&
+                       control->text(QAccessible::Description) == shortcut.value;
+            });
+            ASSERT_NE(found, controls.end()) << "no such control with its keys";
+            if (shortcut.role == QAccessible::StaticText) {
+                EXPECT_EQ((*found)->text(QAccessible::Value), shortcut.value);
+            }
+            // Nothing is named by its keys alone.
+            EXPECT_TRUE(std::none_of(controls.begin(), controls.end(), [&](QAccessibleInterface* control) {
+                return control->text(QAccessible::Name) == shortcut.value;
+            })) << shortcut.value.toStdString() << " names a control";
+        }
+    }
+    useInterfaceLanguage("en");
 }
 
 TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {

@@ -6,6 +6,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Tasks/TaskText.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Transcription/SpokenLanguage.hpp"
 
 namespace tovrin {
@@ -28,7 +29,7 @@ LanguageMenu spokenLanguageChoices(const std::vector<std::string>& preferredCode
     }
     std::vector<std::pair<std::string, std::string>> others; // name, code
     for (const auto& code : known) {
-        if (!listed.contains(code)) others.emplace_back(SpokenLanguage::displayName(code), code);
+        if (!listed.contains(code)) others.emplace_back(SpokenLanguage::displayName(code, interfaceLanguage()), code);
     }
     std::stable_sort(others.begin(), others.end(), [](const auto& left, const auto& right) {
         return localizedCaseInsensitiveLess(left.first, right.first);
@@ -41,6 +42,12 @@ std::string spokenLanguagesSummary(const std::vector<std::string>& names) {
     if (names.empty()) return localized("None");
     if (names.size() <= 2) return names.size() == 1 ? names[0] : names[0] + ", " + names[1];
     return names[0] + " +" + std::to_string(names.size() - 1);
+}
+
+std::string spokenLanguagesSummaryOf(const std::vector<std::string>& codes) {
+    std::vector<std::string> names;
+    for (const auto& code : codes) names.push_back(SpokenLanguage::displayName(code, interfaceLanguage()));
+    return spokenLanguagesSummary(names);
 }
 
 } // namespace tovrin

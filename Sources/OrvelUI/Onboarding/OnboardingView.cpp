@@ -14,7 +14,6 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
-#include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Account/AccountSignInButtonsView.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
@@ -295,11 +294,7 @@ QWidget* OnboardingView::setupStep() {
     return holder;
 }
 
-std::string OnboardingView::languagesSummary() const {
-    std::vector<std::string> names;
-    for (const auto& code : m_model.spokenLanguages()) names.push_back(SpokenLanguage::displayName(code));
-    return spokenLanguagesSummary(names);
-}
+std::string OnboardingView::languagesSummary() const { return spokenLanguagesSummaryOf(m_model.spokenLanguages()); }
 
 void OnboardingView::toggleLanguage(const std::string& code) {
     // The checklist stays where the user scrolled it: only the ticks and the summary change.

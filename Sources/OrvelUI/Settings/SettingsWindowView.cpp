@@ -402,7 +402,18 @@ QWidget* SettingsView::makeGeneralPage() {
         m_launchAtLogin->set(on);
         login->setChecked(m_launchAtLogin->isOn());
     });
-    app->addRow(new PillRow("Open at login", "Starts with your computer, in the tray", login, app));
+    auto* loginRow = new QWidget;
+    auto* loginColumn = new QVBoxLayout(loginRow);
+    loginColumn->setContentsMargins(0, 0, 0, 0);
+    loginColumn->setSpacing(6);
+    loginColumn->addWidget(new PillRow("Open at login", "Starts with your computer, in the tray", login, loginRow));
+    // A switch that cannot be used says why where everyone sees it, not only in its tooltip.
+    if (const std::string reason = m_launchAtLogin->help(); !reason.empty()) {
+        auto* why = new ThemeText(qtText(reason), Theme::caption, Theme::secondaryInk, loginRow, Qt::PlainText);
+        why->setWordWrap(true);
+        loginColumn->addWidget(why);
+    }
+    app->addRow(loginRow);
     auto* open = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_services.workspace) GeneralSettings::openSettingsFile(m_services.store, *m_services.workspace);

@@ -1,5 +1,7 @@
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -48,60 +50,92 @@ public:
     }
 };
 
-} // namespace
-
-// The shortcut as a plain button: the capsule label, the whole of it clickable.
-class ShortcutButton : public ThemedButton {
+// A fixed shortcut to a screen reader: a label, its job the name and the shortcut the value
+// (also in the description, which is what readers speak after the name).
+class ShortcutLabelAccessible final : public QAccessibleWidget {
 public:
-    explicit ShortcutButton(QWidget* parent)
-        : ThemedButton(parent)
-        , m_label(new ShortcutLabel({}, false, this)) {
-        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    explicit ShortcutLabelAccessible(ShortcutLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText)
+        , m_label(label) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return m_label->text();
+        return QAccessibleWidget::text(kind);
     }
-    void show(const QString& text, bool muted) {
-        setText(text);
-        m_label->setText(text, muted);
-        setFixedSize(m_label->sizeHint());
-        m_label->setGeometry(rect());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
 
 private:
     ShortcutLabel* m_label;
 };
 
-ShortcutLabel::ShortcutLabel(const QString& text, bool muted, QWidget* parent)
+QAccessibleInterface* shortcutLabelAccessible(const QString&, QObject* object) {
+    if (auto* label = qobject_cast<ShortcutLabel*>(object)) return new ShortcutLabelAccessible(label);
+    return nullptr;
+}
+
+QFont shortcutFont() { return themeFont(12, FontStyle::Weight::medium); }
+
+} // namespace
+
+// The recorder of one shortcut: the capsule, the whole of it clickable. It is named by the
+// shortcut's job; the shortcut it holds ("Off", "Type a shortcut…" while listening) is its
+// description, so a screen reader says what it is for before what it is set to.
+class ShortcutButton : public ThemedButton {
+public:
+    ShortcutButton(const QString& job, QWidget* parent)
+        : ThemedButton(parent) {
+        setFont(shortcutFont());
+        setAccessibleName(job);
+        connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+    }
+    void show(const QString& text, bool muted) {
+        setText(text);
+        setAccessibleDescription(text);
+        m_muted = muted;
+        setFixedSize(ShortcutLabel::sizeFor(font(), text));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        ShortcutLabel::paint(painter, QRectF(rect()), text(), m_muted);
+        if (KeyboardFocus::showsRingOn(this)) KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0);
+    }
+
+private:
+    bool m_muted = false;
+};
+
+ShortcutLabel::ShortcutLabel(const QString& job, const QString& text, bool muted, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
     , m_muted(muted) {
-    setFont(themeFont(12, FontStyle::Weight::medium));
+    // Last in, first asked: ahead of the widgets' own factory, before anything asks.
+    QAccessible::removeFactory(shortcutLabelAccessible);
+    QAccessible::installFactory(shortcutLabelAccessible);
+    setFont(shortcutFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(job);
+    setAccessibleDescription(text);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
 }
 
-void ShortcutLabel::setText(const QString& text, bool muted) {
-    m_text = text;
-    m_muted = muted;
-    updateGeometry();
-    update();
+QSize ShortcutLabel::sizeHint() const { return sizeFor(font(), m_text); }
+
+QSize ShortcutLabel::sizeFor(const QFont& font, const QString& text) {
+    return {QFontMetrics(font).horizontalAdvance(text) + 20, 26};
 }
 
-QSize ShortcutLabel::sizeHint() const {
-    return {int(std::ceil(fontMetrics().horizontalAdvance(m_text))) + 20, 26};
+void ShortcutLabel::paint(QPainter& painter, const QRectF& bounds, const QString& text, bool muted) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(capsulePath(bounds), themeColor(Theme::hoverFill));
+    painter.setFont(shortcutFont());
+    painter.setPen(themeColor(muted ? Theme::secondaryInk : Theme::ink));
+    painter.drawText(bounds, Qt::AlignCenter, text);
 }
 
 void ShortcutLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(capsulePath(QRectF(rect())), themeColor(Theme::hoverFill));
-    painter.setFont(font());
-    painter.setPen(themeColor(m_muted ? Theme::secondaryInk : Theme::ink));
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
-    // The label covers the whole of its button: it wears the button's focus ring.
-    if (KeyboardFocus::showsRingOn(parentWidget()))
-        KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0);
+    paint(painter, QRectF(rect()), m_text, m_muted);
 }
 
 // The round "Turn off" cross.
@@ -142,7 +176,7 @@ ShortcutRowView::ShortcutRowView(std::unique_ptr<ShortcutRow> row, const std::st
     auto* controlRow = new QHBoxLayout(controls);
     controlRow->setContentsMargins(0, 0, 0, 0);
     controlRow->setSpacing(6);
-    m_button = new ShortcutButton(controls);
+    m_button = new ShortcutButton(localizedText(label), controls);
     connect(m_button, &QAbstractButton::clicked, this, [this] { m_row->click(); });
     controlRow->addWidget(m_button, 0, Qt::AlignVCenter);
     m_turnOff = new TurnOffButton(controls);
@@ -482,7 +516,8 @@ ShortcutsGroup::ShortcutsGroup(SettingsStore& store, ShortcutStatus& status, std
     pickColumn->setContentsMargins(0, 0, 0, 0);
     pickColumn->setSpacing(6);
     pickColumn->addWidget(new PillRow("Record App or Window…", "Choose what to record first",
-                                      new ShortcutLabel(qtText(ShortcutSettings::pickShortcut.display()),
+                                      new ShortcutLabel(localizedText("Record App or Window…"),
+                                                        qtText(ShortcutSettings::pickShortcut.display()),
                                                         status.pickTaken, nullptr),
                                       pick));
     if (status.pickTaken) {

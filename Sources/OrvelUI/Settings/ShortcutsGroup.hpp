@@ -14,6 +14,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPainter;
 
 namespace tovrin {
 
@@ -22,13 +23,18 @@ class SettingsStore;
 class ShortcutRow;
 class ShortcutStatus;
 
-// A shortcut shown as text on a quiet capsule.
+// A fixed shortcut shown as text on a quiet capsule. A screen reader hears a label named by
+// what the shortcut does (`job`, localised), the shortcut as its value.
 class ShortcutLabel : public QWidget {
     Q_OBJECT
 public:
-    ShortcutLabel(const QString& text, bool muted, QWidget* parent);
-    void setText(const QString& text, bool muted);
+    ShortcutLabel(const QString& job, const QString& text, bool muted, QWidget* parent);
+    const QString& text() const { return m_text; }
     QSize sizeHint() const override;
+
+    // The capsule of `text` in `font`, as the label and the recorders draw it.
+    static QSize sizeFor(const QFont& font, const QString& text);
+    static void paint(QPainter& painter, const QRectF& bounds, const QString& text, bool muted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,7 +18,6 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
-#include "OrvelCore/Transcription/SpokenLanguage.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
@@ -111,9 +110,7 @@ std::vector<std::string> SpokenLanguagesButton::ticked() const {
 }
 
 void SpokenLanguagesButton::refresh() {
-    std::vector<std::string> names;
-    for (const auto& code : ticked()) names.push_back(SpokenLanguage::displayName(code));
-    const std::string summary = spokenLanguagesSummary(names);
+    const std::string summary = spokenLanguagesSummaryOf(ticked());
     if (m_label) {
         m_label->hide();
         m_label->deleteLater();

@@ -1,12 +1,15 @@
 #include "OrvelUI/Theme/PillControls.hpp"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -192,6 +195,8 @@ LanguageChecklist::LanguageChecklist(std::vector<std::string> ticked, std::funct
     setFixedSize(240, 340);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows take the list's whole width, however wide it was when they were made.
+    setWidgetResizable(true);
     m_column->setContentsMargins(14, 14, 14, 14);
     m_column->setSpacing(6);
     setWidget(m_content);
@@ -205,7 +210,12 @@ LanguageChecklist::LanguageChecklist(std::vector<std::string> ticked, std::funct
 
 void LanguageChecklist::setTicked(std::vector<std::string> ticked) {
     m_ticked = std::move(ticked);
-    rebuild();
+    // Only the ticks change: the rows stay, and with them the focus and the scroll position.
+    std::map<QString, bool> ticks;
+    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage()))
+        if (item.kind == ChecklistItem::Kind::language) ticks[qtText(item.id)] = item.ticked;
+    for (QCheckBox* box : rows())
+        if (const auto found = ticks.find(box->objectName()); found != ticks.end()) box->setChecked(found->second);
 }
 
 void LanguageChecklist::setShowsMore(bool showsMore) {
@@ -221,19 +231,27 @@ std::vector<QCheckBox*> LanguageChecklist::rows() const {
 }
 
 void LanguageChecklist::rebuild() {
+    // A focused row that went would send the focus on to the next control of the window, and
+    // the page around would scroll to it: the list holds the focus until the row is back.
+    QWidget* focused = QApplication::focusWidget();
+    const QString focusedID = focused && m_content->isAncestorOf(focused) ? focused->objectName() : QString();
+    if (!focusedID.isEmpty()) setFocus(Qt::OtherFocusReason);
+    const int scrolled = verticalScrollBar()->value();
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* widget = item->widget(); widget && widget != m_footer) {
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
     }
-    for (QCheckBox* box : rows()) {
+    for (QCheckBox* box : rows()) { // those of the "More Languages" group
+        box->hide();
         box->setParent(nullptr);
         box->deleteLater();
     }
     QVBoxLayout* moreColumn = nullptr;
-    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLocale())) {
+    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage())) {
         switch (item.kind) {
         case ChecklistItem::Kind::language: {
             auto* box = new QCheckBox(qtText(item.name), m_content);
@@ -247,8 +265,8 @@ void LanguageChecklist::rebuild() {
             palette.setColor(QPalette::Text, themeColor(Theme::ink));
             box->setPalette(palette);
             // The owner's list decides the tick: a click only asks.
-            connect(box, &QCheckBox::clicked, this, [this, box, code = item.code, ticked = item.ticked] {
-                box->setChecked(ticked);
+            connect(box, &QCheckBox::clicked, this, [this, box, code = item.code](bool checked) {
+                box->setChecked(!checked);
                 if (m_toggle) m_toggle(code);
             });
             if (moreColumn) moreColumn->addWidget(box);
@@ -264,6 +282,7 @@ void LanguageChecklist::rebuild() {
         }
         case ChecklistItem::Kind::moreGroup: {
             auto* disclosure = new Disclosure(qtText(item.name), item.ticked, m_content);
+            disclosure->setObjectName(qtText(item.id));
             connect(disclosure, &QAbstractButton::clicked, this, [this] {
                 QMetaObject::invokeMethod(this, [this] { setShowsMore(!m_showsMore); }, Qt::QueuedConnection);
             });
@@ -280,8 +299,13 @@ void LanguageChecklist::rebuild() {
         }
     }
     if (m_footer) m_column->addWidget(m_footer);
-    m_column->activate();
-    m_content->resize(viewport()->width(), m_content->sizeHint().height());
+    m_column->addStretch(1); // a short list keeps its rows together at the top
+    // The list takes the rows' height now, so that the scroll position can be put back.
+    QCoreApplication::sendPostedEvents(m_content, QEvent::LayoutRequest);
+    verticalScrollBar()->setValue(scrolled);
+    if (!focusedID.isEmpty())
+        if (auto* again = m_content->findChild<QWidget*>(focusedID, Qt::FindDirectChildrenOnly))
+            again->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tovrin
