@@ -23,6 +23,7 @@
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/RecordingsRoot.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Theme/ModelStatusLine.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -127,8 +128,9 @@ RecordingsWindowView::RecordingsWindowView(RecordingsWindow& owner, MainQueue& m
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    if (screens.modelStatus) layout->addWidget(new ModelStatusBanner(*screens.modelStatus, ModelStatusBanner::Shape::band, this));
     m_root = new RecordingsRoot(owner.model, owner.team, mainQueue, workspace, std::move(screens), this);
-    layout->addWidget(m_root);
+    layout->addWidget(m_root, 1);
     // The program's menus sit above the window's own content, which keeps its size.
     if (const int menuHeight = MainMenuBar::attach(*this, *layout)) {
         resize(RecordingsWindow::width, RecordingsWindow::height + menuHeight);
