@@ -245,6 +245,40 @@ TEST_F(DictationPillThroughTheDaemon, aDictationShowsAClickThroughPillAtTheTopCe
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+// Before the model is on the computer (the model hub cannot be reached) the key records
+// nothing, and the pill says why instead of nothing happening at all.
+TEST_F(DictationPillThroughTheDaemon, aKeyPressWithoutTheModelShowsWhyAndRecordsNothing) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the pill through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    std::filesystem::remove_all(folder / "home" / ".local" / "share" / "tovrin" / "models");
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("warmup failed: ", 60s)) << daemon.error();
+    waitFor([] { return false; }, 500ms); // the key is watched once the display is known
+
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    xcb_window_t pill = 0;
+    waitFor([&] { return (pill = visibleWindow("Tovrin dictation pill")) != 0; }, 10s);
+    const bool told = waitFor(
+        [] {
+            AtspiAccessible* shown = findNameHolding("Couldn\u2019t load Whisper Base (English): ");
+            if (shown) g_object_unref(shown);
+            return shown != nullptr;
+        },
+        5s);
+    keyboard.release(XK_Control_R);
+    ASSERT_NE(pill, 0u) << "no pill for a press without the model\n" << daemon.error();
+    EXPECT_TRUE(told) << describeDesktop();
+    EXPECT_TRUE(daemon.waitForError("dictation: not ready: Couldn\u2019t load Whisper Base (English): "))
+        << daemon.error();
+    waitFor([] { return false; }, 1s);
+    EXPECT_EQ(daemon.error().find("\u25CF recording"), std::string::npos) << daemon.error();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
 // The daemon beside a focused field, once it listens on the dictation key; the key held for
 // `hold` while `during` runs (the microphone hears nothing unless it plays), then let go.
 class DictationThroughTheDaemon : public DictationPillThroughTheDaemon {
