@@ -19,6 +19,7 @@
 #include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/FakeScreenSaver.hpp"
+#include "EndToEnd/ScopedOpenbox.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
@@ -274,6 +275,39 @@ TEST_F(DictationPillThroughTheDaemon, aKeyPressWithoutTheModelShowsWhyAndRecords
         << daemon.error();
     waitFor([] { return false; }, 1s);
     EXPECT_EQ(daemon.error().find("\u25CF recording"), std::string::npos) << daemon.error();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// "Show" on a voice note's pill while the recordings window is minimised brings the window
+// back, on the note.
+TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecordingsWindow) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to press the pill through: run through scripts/test-env";
+    const ScopedOpenbox openbox(folder.path());
+    if (openbox.missing()) GTEST_SKIP() << *openbox.missing();
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1"; // the window opens without an account
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(sent.exitCode, 0) << sent.error;
+    xcb_window_t window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = visibleWindow("^Recordings$")) != 0; }, 10s)) << daemon.error();
+    ChildProcess::run("/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}, {}, 10s);
+    ASSERT_TRUE(waitFor([] { return visibleWindow("^Recordings$") == 0; }, 5s)) << "the window did not go down";
+
+    // Nothing has the focus: the words are kept as a voice note, and its pill offers Show.
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 300ms);
+    speakAndRelease(keyboard);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations", 30s)) << daemon.error();
+    ASSERT_TRUE(waitFor([] { return pressButton("Show"); }, 4s)) << describeDesktop();
+    EXPECT_TRUE(waitFor([] { return visibleWindow("^Recordings$") != 0; }, 10s))
+        << "the recordings window stays minimised\n" << daemon.error();
+    EXPECT_TRUE(daemon.waitForError("recordings: showing ")) << daemon.error();
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

@@ -10,6 +10,7 @@
 
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/LinuxCapture.hpp"
+#include "EndToEnd/ScopedOpenbox.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 #include "Platform/Linux/PulseAudioSource.hpp"
 #include "Platform/Linux/PulseConnection.hpp"
@@ -78,96 +79,6 @@ TEST(MeetingsCallDetection, aRecordingClientNamedAsACallApplicationUsesTheMicrop
     EXPECT_GT(changes, before) << "and the end of one";
     EXPECT_TRUE(becomes(users, [](const auto& set) { return !set.contains("us.zoom.xos"); }));
 }
-
-// Reads a window property of 32-bit items; empty when the window or property is missing.
-std::vector<std::uint32_t> property32(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
-    std::vector<std::uint32_t> items;
-    auto* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
-    if (!atom) return items;
-    const xcb_atom_t property = atom->atom;
-    std::free(atom);
-    if (property == XCB_ATOM_NONE) return items;
-    auto* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-    if (!reply) return items;
-    if (reply->format == 32) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        items.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return items;
-}
-
-// Whether a window manager runs: the window named in the root window's
-// _NET_SUPPORTING_WM_CHECK names itself there too. A manager that ended leaves the root's
-// property behind, naming a window that is gone.
-bool windowManagerRuns(xcb_connection_t* connection) {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto check = property32(connection, root, "_NET_SUPPORTING_WM_CHECK");
-    return !check.empty() && property32(connection, check.front(), "_NET_SUPPORTING_WM_CHECK") == check;
-}
-
-// Openbox on the test display for as long as the object lives. It names itself in the root
-// window's _NET_SUPPORTING_WM_CHECK early in its start, before it handles the requests of
-// clients: a window mapped then may stay unmanaged for good. So it counts as running once it
-// manages a window of ours, which is mapped again each time it is not managed soon.
-class ScopedOpenbox {
-public:
-    explicit ScopedOpenbox(const std::filesystem::path& folder) {
-        if (!std::filesystem::exists(program)) {
-            m_missing = "openbox is not installed (scripts/install-deps installs it)";
-            return;
-        }
-        m_process.emplace(program, std::vector<std::string>{"--sm-disable"}, BackgroundProcess::Environment{},
-                          folder);
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        bool named = false;
-        for (int attempt = 0; attempt < 200 && !named; ++attempt) {
-            named = windowManagerRuns(connection);
-            if (!named) std::this_thread::sleep_for(50ms);
-        }
-        if (named) m_running = managesAWindow(connection);
-        xcb_disconnect(connection);
-        // It warns that it finds no menu file; anything else is worth seeing when it fails.
-        if (!m_running) m_missing = "openbox did not start: " + m_process->error();
-    }
-    ~ScopedOpenbox() {
-        if (!m_process) return;
-        m_process->signal(SIGTERM);
-        m_process->wait();
-    }
-    ScopedOpenbox(const ScopedOpenbox&) = delete;
-    ScopedOpenbox& operator=(const ScopedOpenbox&) = delete;
-
-    // Why it is not running, or none.
-    const std::optional<std::string>& missing() const { return m_missing; }
-
-private:
-    static bool managesAWindow(xcb_connection_t* connection) {
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        const xcb_window_t probe = xcb_generate_id(connection);
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        bool managed = false;
-        for (int map = 0; map < 20 && !managed; ++map) {
-            xcb_unmap_window(connection, probe);
-            xcb_map_window(connection, probe);
-            for (int attempt = 0; attempt < 10 && !managed; ++attempt) {
-                managed = !property32(connection, probe, "WM_STATE").empty();
-                if (!managed) std::this_thread::sleep_for(25ms);
-            }
-        }
-        xcb_destroy_window(connection, probe);
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        return managed;
-    }
-
-    static constexpr const char* program = "/usr/bin/openbox";
-    std::optional<BackgroundProcess> m_process;
-    std::optional<std::string> m_missing;
-    bool m_running = false;
-};
 
 // A window of a call application, on the test's own connection to the display. Under a window
 // manager the map is only a request that the manager carries out later, so the window is ready
