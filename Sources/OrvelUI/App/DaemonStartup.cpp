@@ -953,8 +953,9 @@ void DaemonStartup::warmUpModel(Completion<void> done) {
             } else {
                 const std::string reason = describeError(result.error());
                 ModelStorage::recordFailure(base, reason);
-                show(ModelLoadStatus::Phase::failed(reason));
+                // Before the failure shows, so that the windows that show it offer Try Again.
                 m_loadStatus->retry = [this] { m_warmup->retryNow(); };
+                show(ModelLoadStatus::Phase::failed(reason));
             }
             done(std::move(result));
         });
