@@ -128,6 +128,7 @@ RecordingsWindowView::RecordingsWindowView(RecordingsWindow& owner, MainQueue& m
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (screens.modelStatus) layout->addWidget(new ModelStatusBanner(*screens.modelStatus, ModelStatusBanner::Shape::band, this));
     m_root = new RecordingsRoot(owner.model, owner.team, mainQueue, workspace, std::move(screens), this);
     layout->addWidget(m_root, 1);
