@@ -64,6 +64,7 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+    xcb_connection_t* connection() const { return m_connection; }
 
     struct Rectangle {
         int x = 0, y = 0, width = 0, height = 0;
@@ -281,7 +282,7 @@ TEST_F(DictationPillThroughTheDaemon, aKeyPressWithoutTheModelShowsWhyAndRecords
 }
 
 // "Show" on a voice note's pill while the recordings window is minimised brings the window
-// back, on the note.
+// back as the user left it (maximised here), on the note.
 TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecordingsWindow) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to press the pill through: run through scripts/test-env";
@@ -295,6 +296,14 @@ TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecord
     ASSERT_EQ(sent.exitCode, 0) << sent.error;
     xcb_window_t window = 0;
     ASSERT_TRUE(waitFor([&] { return (window = visibleWindow("^Recordings$")) != 0; }, 10s)) << daemon.error();
+    XServer server;
+    ASSERT_TRUE(server.connected());
+    const auto maximised = [&] {
+        return hasWindowState(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               hasWindowState(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    addWindowStates(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    ASSERT_TRUE(waitFor(maximised, 5s)) << "the window manager did not maximise the window";
     ChildProcess::run("/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}, {}, 10s);
     ASSERT_TRUE(waitFor([] { return visibleWindow("^Recordings$") == 0; }, 5s)) << "the window did not go down";
 
@@ -307,6 +316,7 @@ TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecord
     ASSERT_TRUE(waitFor([] { return pressButton("Show"); }, 4s)) << describeDesktop();
     EXPECT_TRUE(waitFor([] { return visibleWindow("^Recordings$") != 0; }, 10s))
         << "the recordings window stays minimised\n" << daemon.error();
+    EXPECT_TRUE(waitFor(maximised, 5s)) << "the window came back, but no longer maximised";
     EXPECT_TRUE(daemon.waitForError("recordings: showing ")) << daemon.error();
 
     daemon.signal(SIGTERM);
