@@ -239,7 +239,10 @@ bool QtRecordingsWindow::isMinimized() const {
 }
 
 void QtRecordingsWindow::present() {
-    if (m_view->isMinimized()) m_view->showNormal();
+    // Back from the task bar as the user left it: only the minimised state goes, so that a
+    // maximised or full-screen window comes back so.
+    if (m_view->isMinimized())
+        m_view->setWindowState((m_view->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_view->show();
     m_view->raise();
     m_view->activateWindow();
