@@ -19,6 +19,7 @@
 #include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/FakeScreenSaver.hpp"
+#include "EndToEnd/ScopedOpenbox.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
@@ -63,6 +64,7 @@ public:
     XServer& operator=(const XServer&) = delete;
 
     bool connected() const { return xcb_connection_has_error(m_connection) == 0; }
+    xcb_connection_t* connection() const { return m_connection; }
 
     struct Rectangle {
         int x = 0, y = 0, width = 0, height = 0;
@@ -240,6 +242,82 @@ TEST_F(DictationPillThroughTheDaemon, aDictationShowsAClickThroughPillAtTheTopCe
         << (window.report() ? window.report()->text : "no report");
     EXPECT_TRUE(waitFor([] { return visibleWindow("Tovrin dictation pill") == 0; }, 10s))
         << "the pill goes after \"Pasted\"";
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// Before the model is on the computer (the model hub cannot be reached) the key records
+// nothing, and the pill says why instead of nothing happening at all.
+TEST_F(DictationPillThroughTheDaemon, aKeyPressWithoutTheModelShowsWhyAndRecordsNothing) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the pill through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    std::filesystem::remove_all(folder / "home" / ".local" / "share" / "tovrin" / "models");
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("warmup failed: ", 60s)) << daemon.error();
+    waitFor([] { return false; }, 500ms); // the key is watched once the display is known
+
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    xcb_window_t pill = 0;
+    waitFor([&] { return (pill = visibleWindow("Tovrin dictation pill")) != 0; }, 10s);
+    const bool told = waitFor(
+        [] {
+            AtspiAccessible* shown = findNameHolding("Couldn\u2019t load Whisper Base (English): ");
+            if (shown) g_object_unref(shown);
+            return shown != nullptr;
+        },
+        5s);
+    keyboard.release(XK_Control_R);
+    ASSERT_NE(pill, 0u) << "no pill for a press without the model\n" << daemon.error();
+    EXPECT_TRUE(told) << describeDesktop();
+    EXPECT_TRUE(daemon.waitForError("dictation: not ready: Couldn\u2019t load Whisper Base (English): "))
+        << daemon.error();
+    waitFor([] { return false; }, 1s);
+    EXPECT_EQ(daemon.error().find("\u25CF recording"), std::string::npos) << daemon.error();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// "Show" on a voice note's pill while the recordings window is minimised brings the window
+// back as the user left it (maximised here), on the note.
+TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecordingsWindow) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to press the pill through: run through scripts/test-env";
+    const ScopedOpenbox openbox(folder.path());
+    if (openbox.missing()) GTEST_SKIP() << *openbox.missing();
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    environment["TOVRIN_DESIGN_HOOKS"] = "1"; // the window opens without an account
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(sent.exitCode, 0) << sent.error;
+    xcb_window_t window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = visibleWindow("^Recordings$")) != 0; }, 10s)) << daemon.error();
+    XServer server;
+    ASSERT_TRUE(server.connected());
+    const auto maximised = [&] {
+        return hasWindowState(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               hasWindowState(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    addWindowStates(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    ASSERT_TRUE(waitFor(maximised, 5s)) << "the window manager did not maximise the window";
+    ChildProcess::run("/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}, {}, 10s);
+    ASSERT_TRUE(waitFor([] { return visibleWindow("^Recordings$") == 0; }, 5s)) << "the window did not go down";
+
+    // Nothing has the focus: the words are kept as a voice note, and its pill offers Show.
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 300ms);
+    speakAndRelease(keyboard);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations", 30s)) << daemon.error();
+    ASSERT_TRUE(waitFor([] { return pressButton("Show"); }, 4s)) << describeDesktop();
+    EXPECT_TRUE(waitFor([] { return visibleWindow("^Recordings$") != 0; }, 10s))
+        << "the recordings window stays minimised\n" << daemon.error();
+    EXPECT_TRUE(waitFor(maximised, 5s)) << "the window came back, but no longer maximised";
+    EXPECT_TRUE(daemon.waitForError("recordings: showing ")) << daemon.error();
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -87,5 +88,40 @@ private:
     bool m_running = false;
 };
 
+// Asks the window manager to add two _NET_WM_STATE states to `window` (as a task bar or a
+// title bar button does), e.g. "_NET_WM_STATE_MAXIMIZED_VERT" and "_NET_WM_STATE_MAXIMIZED_HORZ".
+inline void addWindowStates(xcb_connection_t* connection, xcb_window_t window, const std::string& first,
+                            const std::string& second) {
+    const auto atom = [connection](const std::string& name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = atom(first);
+    message.data.data32[2] = atom(second);
+    message.data.data32[3] = 1; // from an application
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Whether `window`'s _NET_WM_STATE holds the state `name`.
+inline bool hasWindowState(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t wanted = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    const auto states = property32(connection, window, "_NET_WM_STATE");
+    return wanted != XCB_ATOM_NONE && std::find(states.begin(), states.end(), wanted) != states.end();
+}
 
 } // namespace tovrin

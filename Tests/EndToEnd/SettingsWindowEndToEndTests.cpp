@@ -385,6 +385,38 @@ TEST_F(SettingsWindowEndToEnd, aModelThatCannotBeDownloadedShowsWhyAndTriesAgain
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
+// The windows a user looks at first say why dictation cannot start yet, and try the download
+// again on request: the first-run window of a new user, the recordings window afterwards.
+TEST_F(SettingsWindowEndToEnd, theFirstRunWindowShowsWhyTheModelCannotBeDownloadedAndTriesAgain) {
+    fs::remove_all(folder / "home" / ".local" / "share" / "tovrin" / "models");
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("warmup failed: ")) << daemon.error();
+    ASSERT_TRUE(waitForWindowTitled("Welcome to Tovrin")) << ::testing::PrintToString(mappedWindowTitles());
+    const std::string shown = textStarting("Couldn’t load Whisper Base (English): ");
+    EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
+    ASSERT_TRUE(activate("Try Again")) << describeDesktop();
+    EXPECT_TRUE(daemon.waitForError("warmup: retrying now")) << daemon.error();
+    daemon.signal(SIGINT);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_F(SettingsWindowEndToEnd, theRecordingsWindowShowsWhyTheModelCannotBeDownloadedAndTriesAgain) {
+    fs::remove_all(folder / "home" / ".local" / "share" / "tovrin" / "models");
+    SettingsStore(settingsFile()).save(Settings::decode(R"({"onboarding": {"completed": true}})"));
+    environment["TOVRIN_DESIGN_HOOKS"] = "1"; // the window opens without an account
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("warmup failed: ")) << daemon.error();
+    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
+    ASSERT_EQ(sent.exitCode, 0) << sent.error;
+    ASSERT_TRUE(waitForWindowTitled("Recordings")) << ::testing::PrintToString(mappedWindowTitles());
+    const std::string shown = textStarting("Couldn’t load Whisper Base (English): ");
+    EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
+    ASSERT_TRUE(activate("Try Again")) << describeDesktop();
+    EXPECT_TRUE(daemon.waitForError("warmup: retrying now")) << daemon.error();
+    daemon.signal(SIGINT);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
 // A typo in settings.json: the start keeps the file aside and says so, and so do the settings.
 TEST_F(SettingsWindowEndToEnd, aSettingsFileWithAMistakeIsKeptAsideAndTheUserIsTold) {
     fs::create_directories(settingsFile().parent_path());

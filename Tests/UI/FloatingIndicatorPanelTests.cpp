@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 #include "Support/FileMode.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -69,6 +71,38 @@ TEST_F(FloatingIndicatorPanelTest, theDictationPanelSwitchesClickThroughOnItsWin
     indicator->showError("No sound from USB Mic", "Use System Default", 4);
     EXPECT_FALSE(panel->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_EQ(panel->windowHandle(), window) << "the same window, not a new one";
+}
+
+// A press of the dictation key before the model is ready: the pill says what keeps it, in the
+// words the settings use, whole in both languages.
+TEST_F(FloatingIndicatorPanelTest, theDictationPanelSaysWhyTheModelIsNotReady) {
+    auto indicator = make(RecordingIndicator::Placement::dictation);
+    using Phase = ModelLoadStatus::Phase;
+    const struct {
+        Phase phase;
+        std::string language;
+        std::string name;
+    } cases[] = {
+        {Phase::failed("the model hub cannot be reached: Couldn't connect to server"), "en", "failed"},
+        {Phase::failed("the model hub cannot be reached: Couldn't connect to server"), "es", "failed-es"},
+        {Phase::downloading(0.42), "en", "downloading"},
+        {Phase::downloading(0.42), "es", "downloading-es"},
+    };
+    for (const auto& c : cases) {
+        useInterfaceLanguage(c.language);
+        const ModelLoadStatus::State state{"whisper-base.en", c.phase, "Whisper Base (English)"};
+        indicator->showError(state.sentence(), std::nullopt, 4);
+        queue.advanceBy(200ms);
+        auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
+        ASSERT_NE(panel, nullptr);
+        for (const auto appearance : {Appearance::light, Appearance::dark}) {
+            theme->appearance().setAppearanceOverride(appearance);
+            expectMatchesGolden(renderedImage(*panel), "indicator-panel-model-" + c.name +
+                                                           (appearance == Appearance::light ? "-light" : "-dark"));
+        }
+        theme->appearance().setAppearanceOverride(std::nullopt);
+    }
+    useInterfaceLanguage("en");
 }
 
 TEST_F(FloatingIndicatorPanelTest, snapshotsWriteTheVisiblePillLightThenDarkAndLeaveEveryOtherWindowAlone) {

@@ -1,7 +1,10 @@
 #include "OrvelUI/Onboarding/OnboardingView.hpp"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -15,6 +18,7 @@
 #include "OrvelCore/MenuBar/MenuBarController.hpp"
 #include "OrvelCore/Settings/DictationKeyRow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -47,7 +51,8 @@ protected:
                                         .opensAtLogin = true,
                                         .initialStep = step,
                                         .preview = true,
-                                        .previewScrollOffset = offset};
+                                        .previewScrollOffset = offset,
+                                        .modelStatus = modelStatus};
         auto made = std::make_unique<OnboardingView>(*models.back(), store, account, [] { return false; }, options);
         made->setFixedSize(420, height);
         made->show();
@@ -66,6 +71,7 @@ protected:
     TemporaryFolder folder;
     SettingsStore store{folder / "settings.json", [](const std::string&) {}};
     std::vector<std::unique_ptr<OnboardingModel>> models;
+    ModelLoadStatus* modelStatus = nullptr;
 };
 
 TEST_F(OnboardingViews, theAccountStepSignedOutAndSignedIn) {
@@ -144,6 +150,47 @@ TEST_F(OnboardingViews, theSetupStepAtTheTopAndScrolled) {
     expectGolden(*top, "onboarding-setup-top");
     auto languages = view(*account, OnboardingStep::setup, 688, 140, true);
     expectGolden(*languages, "onboarding-setup-languages");
+}
+
+// The model dictation needs, shown under the title until it is ready: why it failed, with Try
+// Again; how far its download is; nothing once it is ready.
+TEST_F(OnboardingViews, theSetupStepShowsTheDictationModelUntilItIsReady) {
+    auto account = AccountStore::preview(Preview::connected);
+    ModelLoadStatus status;
+    int retries = 0;
+    status.retry = [&retries] { ++retries; };
+    const auto state = [](ModelLoadStatus::Phase phase) {
+        return ModelLoadStatus::State{"whisper-base.en", std::move(phase), "Whisper Base (English)"};
+    };
+    status.setCurrent(state(ModelLoadStatus::Phase::failed("the model hub cannot be reached")));
+    modelStatus = &status;
+    for (const std::string language : {"en", "es"}) {
+        useInterfaceLanguage(language);
+        auto shown = view(*account, OnboardingStep::setup, 688);
+        expectGolden(*shown, "onboarding-setup-model-failed" + std::string(language == "es" ? "-es" : ""));
+    }
+    useInterfaceLanguage("en");
+    auto shown = view(*account, OnboardingStep::setup, 688);
+    const auto texts = textsOf(*shown);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Couldn’t load Whisper Base (English): the model hub cannot be reached"),
+              texts.end()) << ::testing::PrintToString(texts);
+    QAbstractButton* again = nullptr;
+    for (auto* button : shown->findChildren<QAbstractButton*>())
+        if (button->text() == "Try Again") again = button;
+    ASSERT_TRUE(again);
+    again->click();
+    EXPECT_EQ(retries, 1);
+
+    // The same view follows the status as it changes.
+    status.setCurrent(state(ModelLoadStatus::Phase::downloading(0.42)));
+    QApplication::processEvents();
+    expectGolden(*shown, "onboarding-setup-model-downloading");
+    const auto downloading = textsOf(*shown);
+    EXPECT_NE(std::find(downloading.begin(), downloading.end(), "Downloading Whisper Base (English)… 42%"),
+              downloading.end()) << ::testing::PrintToString(downloading);
+    status.setCurrent(std::nullopt);
+    QApplication::processEvents();
+    for (const auto& text : textsOf(*shown)) EXPECT_EQ(text.find("Whisper"), std::string::npos) << text;
 }
 
 // Spanish texts are longer (the title takes two lines): at rest the setup step still shows its

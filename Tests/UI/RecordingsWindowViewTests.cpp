@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 
@@ -12,6 +14,7 @@
 #include "OrvelCore/Recordings/RecordingsWindow.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelUI/Recordings/RecordingsWindowView.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
 #include "Support/FakeRecordingServices.hpp"
@@ -379,6 +382,46 @@ TEST_F(RecordingsWindowTest, theSnapshotIsAPNGOfTheWindowWrittenASecondLater) {
     EXPECT_EQ(picture.size(), QSize(1120, 760));
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The dictation model's state in a band across the top while it is not ready: why it failed,
+// with Try Again, in both languages; gone once the model is ready.
+TEST_F(RecordingsWindowTest, aBandSaysWhyTheDictationModelIsNotReadyUntilItIs) {
+    addAnasRecordings();
+    ModelLoadStatus status;
+    int retries = 0;
+    status.retry = [&retries] { ++retries; };
+    status.setCurrent(ModelLoadStatus::State{
+        "whisper-base.en", ModelLoadStatus::Phase::failed("the model hub cannot be reached: Couldn't connect to server"),
+        "Whisper Base (English)"});
+    const auto window = [&] {
+        RecordingsScreens screens;
+        screens.modelStatus = &status;
+        auto made = std::make_unique<QtRecordingsWindow>(owner, queue, std::move(screens), nullptr);
+        made->present();
+        QApplication::processEvents();
+        return made;
+    };
+    for (const std::string language : {"en", "es"}) {
+        useInterfaceLanguage(language);
+        auto shown = window();
+        expectGoldenInBothAppearances(shown->view(),
+                                      "recordings-window-model-failed" + std::string(language == "es" ? "-es" : ""));
+    }
+    useInterfaceLanguage("en");
+    auto shown = window();
+    QWidget* band = shown->view().findChild<QWidget*>("modelStatusBanner");
+    ASSERT_TRUE(band);
+    EXPECT_TRUE(band->isVisibleTo(&shown->view()));
+    QAbstractButton* again = nullptr;
+    for (auto* button : band->findChildren<QAbstractButton*>())
+        if (button->text() == "Try Again") again = button;
+    ASSERT_TRUE(again);
+    again->click();
+    EXPECT_EQ(retries, 1);
+    status.setCurrent(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_FALSE(band->isVisibleTo(&shown->view())) << "nothing once the model is ready";
 }
 
 TEST_F(RecordingsWindowTest, theWindowListsTheRecordingsAndMovesTheOpenOneToTheTrashWhenConfirmed) {

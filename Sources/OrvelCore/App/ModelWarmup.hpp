@@ -14,8 +14,7 @@ namespace tovrin {
 
 // Warms the dictation model at start-up and keeps trying until it works: the first failure
 // waits 30 s, each later wait doubles, up to 600 s, with no limit on the number of attempts.
-// After the first success the dictation key is set up (`whenWarm`, the accessibility wait);
-// the key is never watched before. In the application the first attempt waits until the
+// After the first success `whenWarm` runs (in the application: dictation is declared ready). In the application the first attempt waits until the
 // account gives access. Main thread only; nothing here blocks it.
 class ModelWarmup {
 public:
@@ -29,7 +28,7 @@ public:
         std::function<void()> onLoading;
         std::function<void()> onFailed;
         std::function<void()> onTapDisabled;
-        // Sets up the dictation key after the first success; may throw.
+        // Runs after the first success; may throw.
         std::function<void()> whenWarm;
     };
 

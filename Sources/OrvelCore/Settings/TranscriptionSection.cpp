@@ -239,11 +239,7 @@ std::string englishOnlyNote(const LanguageSettings& language, const std::vector<
     return localizedFormat("This model transcribes English only, not %@. Choose a multilingual model above.", {others});
 }
 
-std::string loadStatusText(const ModelLoadStatus::State& state) {
-    std::string text = state.text();
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
-    return text;
-}
+std::string loadStatusText(const ModelLoadStatus::State& state) { return state.sentence(); }
 
 // ---- Text
 

@@ -21,6 +21,12 @@ std::string ModelLoadStatus::State::text() const {
     return name;
 }
 
+std::string ModelLoadStatus::State::sentence() const {
+    std::string words = text();
+    if (!words.empty() && words[0] >= 'a' && words[0] <= 'z') words[0] = char(words[0] - 'a' + 'A');
+    return words;
+}
+
 void ModelLoadStatus::setCurrent(std::optional<State> state) {
     if (state == m_current) return;
     m_current = std::move(state);

@@ -39,6 +39,8 @@ public:
         // "Downloading <name>…" (with " 42%" once progress is known), "Loading <name>…" or
         // "Couldn’t load <name>" (with ": <reason>" when known); localized.
         std::string text() const;
+        // The text as a sentence of its own, its first letter upper-cased.
+        std::string sentence() const;
 
         bool operator==(const State&) const = default;
     };

@@ -624,6 +624,7 @@ void DaemonStartup::startRecording() {
         .accessHooks = accessHooks(),
         .indicatorSurfaces = &m_indicatorSurfaces->surfaces(),
         .startListing = m_listing,
+        .modelStatus = m_loadStatus.get(),
     });
     RecordingController& controller = m_recording->controller();
     // The recordings window lists the dictation history beside the voice notes.
@@ -723,6 +724,7 @@ void DaemonStartup::startOnboarding() {
         .setOpensAtLogin = [](bool on) { LoginItem::setEnabled(on); },
         .shortcutStatus = &m_recording->shortcutStatus(),
         .trialGrab = SettingsWindowHost::trialGrab(*m_shortcuts),
+        .modelStatus = m_loadStatus.get(),
     });
     OnboardingWindow::showIfNeeded(m_given.store, *m_menuBar);
 }
@@ -852,6 +854,11 @@ void DaemonStartup::startQuitAndSettings() {
 void DaemonStartup::installDictationKey() {
     try {
         m_monitor->install([this](HotkeyEvent event) {
+            // Until the model is ready a press records nothing: the pill says what is under way.
+            if (!m_warmup->isWarm()) {
+                if (event == HotkeyEvent::pressed) showModelNotReady();
+                return;
+            }
             switch (event) {
             case HotkeyEvent::armed: m_controller->arm(); break;
             case HotkeyEvent::pressed: m_controller->press(); break;
@@ -863,8 +870,26 @@ void DaemonStartup::installDictationKey() {
     } catch (...) {
         throw StartupFailure::hotkeyUnavailable(std::current_exception());
     }
+    m_keyInstalled = true;
+    dictationKeyReady();
+}
+
+// Dictation works once both the key is watched and the model is warm, in either order.
+void DaemonStartup::dictationKeyReady() {
+    if (!m_keyInstalled || !m_warmup->isWarm()) return;
     setHotkeyHealth(HotkeyHealth::ok);
     Log::info("listening on " + m_monitor->trigger().displayName() + " hold");
+}
+
+void DaemonStartup::showModelNotReady() {
+    // Before the first attempt (it waits for the account's access) nothing has reported yet.
+    const auto& shown = m_loadStatus->current();
+    const std::string text =
+        shown ? shown->sentence()
+              : ModelLoadStatus::State{m_given.model.id, ModelLoadStatus::Phase::loading(), m_given.model.displayName}
+                    .sentence();
+    Log::info("dictation: not ready: " + text);
+    if (m_dictationIndicator) m_dictationIndicator->showError(text, std::nullopt, 4);
 }
 
 void DaemonStartup::startWarmup() {
@@ -887,8 +912,16 @@ void DaemonStartup::startWarmup() {
                                .onLoading = [this] { setHotkeyHealth(HotkeyHealth::modelLoading); },
                                .onFailed = [this] { setHotkeyHealth(HotkeyHealth::modelFailed); },
                                .onTapDisabled = [this] { setHotkeyHealth(HotkeyHealth::tapDisabled); },
-                               .whenWarm = [this] { m_accessibilityWait->run(); },
+                               .whenWarm = [this] { dictationKeyReady(); },
                            });
+    // The key is watched from the start, so that a press while the model is fetched or after
+    // it failed says why nothing records.
+    try {
+        m_accessibilityWait->run();
+    } catch (const StartupFailure& failure) {
+        Log::info(failure.message());
+        setHotkeyHealth(HotkeyHealth::tapDisabled);
+    }
     m_warmup->start();
 }
 
@@ -920,8 +953,9 @@ void DaemonStartup::warmUpModel(Completion<void> done) {
             } else {
                 const std::string reason = describeError(result.error());
                 ModelStorage::recordFailure(base, reason);
-                show(ModelLoadStatus::Phase::failed(reason));
+                // Before the failure shows, so that the windows that show it offer Try Again.
                 m_loadStatus->retry = [this] { m_warmup->retryNow(); };
+                show(ModelLoadStatus::Phase::failed(reason));
             }
             done(std::move(result));
         });

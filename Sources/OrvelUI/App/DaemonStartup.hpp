@@ -116,6 +116,8 @@ private:
     void startWarmup();
     void warmUpModel(Completion<void> done);
     void installDictationKey();
+    void dictationKeyReady();
+    void showModelNotReady();
     TranscriptionContext dictationContext();
     void routeURL(const std::string& url);
     // What a launch, and a later launch handing over its re-open request, open.
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<FileWatcher> m_fileWatcher;
     std::unique_ptr<ModelWarmup> m_warmup;
     std::unique_ptr<AccessibilityWait> m_accessibilityWait;
+    bool m_keyInstalled = false;
     std::unique_ptr<SignalPipe> m_signals;
     bool m_terminatePending = false;
 };

@@ -200,8 +200,10 @@ struct RecordingStack::Parts {
         // recordings to the desktop's trash, active with the application.
         auto& recordings = controller.window();
         if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            recordings.makeSurface = [this, &queue = given.mainQueue](RecordingsWindow& owner) {
+            recordings.makeSurface = [this, &queue = given.mainQueue,
+                                      modelStatus = given.modelStatus](RecordingsWindow& owner) {
                 RecordingsScreens screens;
+                screens.modelStatus = modelStatus;
                 screens.takenShortcuts = [this] {
                     return TakenShortcuts{shortcutStatus.recordTaken, shortcutStatus.pickTaken,
                                           shortcutStatus.audioTaken};

@@ -19,6 +19,7 @@ namespace tovrin {
 class LibraryListing;
 class LinuxCaptureStack;
 class MenuBarController;
+class ModelLoadStatus;
 class RecordingController;
 class ShortcutStatus;
 class UpdateStatus;
@@ -56,6 +57,8 @@ public:
         IndicatorSurfaces* indicatorSurfaces = nullptr;
         // The library as the start-up read it, which the launch's lists are made from.
         std::weak_ptr<LibraryListing> startListing;
+        // The dictation model's state, which the recordings window shows while it is not ready.
+        ModelLoadStatus* modelStatus = nullptr;
     };
 
     explicit RecordingStack(Given given);

@@ -18,6 +18,7 @@
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
+#include "OrvelUI/Theme/ModelStatusLine.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -140,6 +141,7 @@ void OnboardingView::rebuild() {
                           Theme::reading, Theme::secondaryInk, body);
     subtitle->setAlignment(Qt::AlignHCenter);
     stack->addWidget(subtitle);
+    if (m_options.modelStatus) stack->addWidget(new ModelStatusBanner(*m_options.modelStatus, ModelStatusBanner::Shape::box, body));
     stack->addSpacing(18);
     stack->addWidget(account ? accountStep() : setupStep());
     stack->addStretch(1);

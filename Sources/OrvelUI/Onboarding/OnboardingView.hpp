@@ -16,6 +16,7 @@ namespace tovrin {
 
 class AccountStore;
 class LanguageChecklist;
+class ModelLoadStatus;
 class SettingsStore;
 class ShortcutStatus;
 struct KeyCombo;
@@ -37,6 +38,8 @@ public:
         // the view keeps its own), and the trial grab of a recorded combination.
         ShortcutStatus* shortcutStatus = nullptr;
         std::function<bool(const KeyCombo&)> trialGrab;
+        // The dictation model's state, shown under the title while it is not ready; none: not shown.
+        ModelLoadStatus* modelStatus = nullptr;
     };
 
     OnboardingView(OnboardingModel& model, SettingsStore& store, AccountStore& account,

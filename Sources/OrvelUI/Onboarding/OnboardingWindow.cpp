@@ -64,6 +64,7 @@ QWidget* made() {
     options.opensAtLogin = services.opensAtLogin && services.opensAtLogin();
     options.shortcutStatus = services.shortcutStatus;
     options.trialGrab = services.trialGrab;
+    options.modelStatus = services.modelStatus;
     auto* view = new OnboardingView(*state->model, services.store, services.account, services.allowsCapture, options);
     view->setWindowTitle(localizedText("Welcome to Tovrin"));
     view->resize(420, 688);

@@ -10,6 +10,7 @@ namespace tovrin {
 
 class AccountStore;
 class MenuBarController;
+class ModelLoadStatus;
 class SettingsStore;
 class ShortcutStatus;
 struct KeyCombo;
@@ -31,6 +32,8 @@ public:
         // and tries nothing.
         ShortcutStatus* shortcutStatus = nullptr;
         std::function<bool(const KeyCombo&)> trialGrab;
+        // The dictation model's download or failure, shown at the top of the window.
+        ModelLoadStatus* modelStatus = nullptr;
     };
 
     // Installs the services; the tray's "fix" of a missing permission opens the setup step

@@ -23,6 +23,7 @@ namespace tovrin {
 class HandoffToast;
 class HistoryList;
 class ListTopBar;
+class ModelLoadStatus;
 class PageColumn;
 class TeamSync;
 class Workspace;
@@ -46,6 +47,8 @@ struct RecordingsScreens {
     std::function<TakenShortcuts()> takenShortcuts;
     // The update row's click.
     std::function<void()> installUpdate;
+    // The dictation model's download or failure, shown above the window's content; none: not shown.
+    ModelLoadStatus* modelStatus = nullptr;
 };
 
 // A page that only names itself, shown where a page is not wired in.

@@ -25,6 +25,7 @@
 #include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/RecordingsRoot.hpp"
 #include "OrvelUI/Recordings/RelatedRecordingsSection.hpp"
+#include "OrvelUI/Theme/ModelStatusLine.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -129,8 +130,10 @@ RecordingsWindowView::RecordingsWindowView(RecordingsWindow& owner, MainQueue& m
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (screens.modelStatus) layout->addWidget(new ModelStatusBanner(*screens.modelStatus, ModelStatusBanner::Shape::band, this));
     m_root = new RecordingsRoot(owner.model, owner.team, mainQueue, workspace, std::move(screens), this);
-    layout->addWidget(m_root);
+    layout->addWidget(m_root, 1);
     // The program's menus sit above the window's own content, which keeps its size.
     if (const int menuHeight = MainMenuBar::attach(*this, *layout)) {
         resize(RecordingsWindow::width, RecordingsWindow::height + menuHeight);
@@ -283,7 +286,10 @@ bool QtRecordingsWindow::isMinimized() const {
 }
 
 void QtRecordingsWindow::present() {
-    if (m_view->isMinimized()) m_view->showNormal();
+    // Back from the task bar as the user left it: only the minimised state goes, so that a
+    // maximised or full-screen window comes back so.
+    if (m_view->isMinimized())
+        m_view->setWindowState((m_view->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_view->show();
     m_view->raise();
     m_view->activateWindow();

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,8 +19,8 @@
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelUI/Settings/SettingsControls.hpp"
 #include "OrvelUI/Settings/ShortcutsGroup.hpp"
+#include "OrvelUI/Theme/ModelStatusLine.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
-#include "OrvelUI/Theme/ProgressRing.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -56,32 +55,6 @@ QIcon downloadIcon() {
     painter.drawPolyline(QPolygonF({QPointF(5.3, 8.5), QPointF(8, 11.2), QPointF(10.7, 8.5)}));
     return QIcon(pixmap);
 }
-
-// A determinate bar, 80 wide, for a download whose size is known.
-class ProgressBar : public QWidget {
-public:
-    ProgressBar(double fraction, QWidget* parent)
-        : QWidget(parent)
-        , m_fraction(std::clamp(fraction, 0.0, 1.0)) {
-        setFixedSize(80, 6);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(0, 1, 0, -1);
-        QPainterPath whole;
-        whole.addRoundedRect(track, 2, 2);
-        painter.fillPath(whole, themeColor(Theme::hairline));
-        QPainterPath done;
-        done.addRoundedRect(QRectF(track.left(), track.top(), track.width() * m_fraction, track.height()), 2, 2);
-        painter.fillPath(done, themeColor(Theme::switchOn));
-    }
-
-private:
-    double m_fraction;
-};
 
 ThemeText* caption(const std::string& words, QWidget* parent) {
     auto* text = new ThemeText(qtText(words), Theme::caption, Theme::secondaryInk, parent, Qt::PlainText);
@@ -326,22 +299,7 @@ QWidget* TranscriptionSectionView::modelRows() {
         left->addWidget(caption(localized("Speech to text, on this device"), row));
     } else {
         // The model being fetched or loaded takes the caption's place.
-        auto* status = new QHBoxLayout;
-        status->setSpacing(6);
-        using Case = ModelLoadStatus::Phase::Case;
-        if (state->phase.kind == Case::downloading && state->phase.fraction)
-            status->addWidget(new ProgressBar(*state->phase.fraction, row), 0, Qt::AlignVCenter);
-        else if (state->phase.kind != Case::failed)
-            status->addWidget(new ProgressRing(ProgressRing::Size::small, row), 0, Qt::AlignVCenter);
-        status->addWidget(caption(Section::loadStatusText(*state), row), 1);
-        if (state->phase.kind == Case::failed && m_services.loading->retry) {
-            auto* retry = new QuietButton(localizedText("Try Again"), QuietButton::Border::bordered, Theme::ink, row);
-            connect(retry, &QAbstractButton::clicked, this, [this] {
-                if (m_services.loading && m_services.loading->retry) m_services.loading->retry();
-            });
-            status->addWidget(retry, 0, Qt::AlignVCenter);
-        }
-        left->addLayout(status);
+        left->addWidget(modelStatusLine(*m_services.loading, row));
     }
     line->addLayout(left, 1);
     line->addSpacing(16);
