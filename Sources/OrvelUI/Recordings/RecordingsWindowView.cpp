@@ -174,9 +174,9 @@ void RecordingsWindowView::fitOnceFramed() {
 }
 
 void RecordingsWindowView::placeWithin(const QRect& wanted) {
-    // Drawn offscreen (the design pictures, the tests) there is no desktop to fit: the window
-    // keeps the size it was made for.
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+    // Drawn offscreen (the tests) there is no desktop to fit, and a design picture is taken at
+    // the size it names: the window keeps the size it was made for.
+    if (m_owner.preview || QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         setGeometry(wanted);
         return;
     }
