@@ -27,7 +27,7 @@ inline void askTheSuggestedQuestion(BackgroundProcess& daemon, const ChildProces
     ASSERT_EQ(shown.exitCode, 0) << shown.error;
     ASSERT_TRUE(waitFor(
         [] {
-            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Ask");
+            AtspiAccessible* ask = findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Ask");
             const bool pressed = ask && pressAccessible(ask);
             if (ask) g_object_unref(ask);
             return pressed;
