@@ -34,12 +34,12 @@ class MediaReader {
 public:
     struct Info {
         std::optional<double> duration; // seconds from the first to the last moment the tracks hold
-        // Seconds of media the longest audio or video track holds, its packets' lengths added up
-        // whatever their times say: a track whose times jump far ahead still holds only this.
-        std::optional<double> longestTrack;
         int width = 0;                  // of the first video track; 0 without one
         int height = 0;
         std::vector<int> audioChannels; // one entry per audio track in file order; 1 when unknown
+        // Seconds of media the longest audio or video track holds, its packets' lengths added up
+        // whatever their times say: a track whose times jump far ahead still holds only this.
+        std::optional<double> longestTrack;
     };
 
     // 8-bit RGBA pixels, rows from the top, `width * 4` bytes per row.
