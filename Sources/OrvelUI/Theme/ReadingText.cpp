@@ -42,6 +42,9 @@ ReadingText::ReadingText(FontStyle font, DynamicColor color, QWidget* parent)
 void ReadingText::setText(const QString& text, Qt::TextFormat format) {
     if (format == Qt::RichText) setHtml(text);
     else setPlainText(text);
+    // Named by its words, as the label it stands in for was: a screen reader's list of the
+    // page's texts reads it as it did.
+    setAccessibleName(toPlainText());
     updateGeometry();
 }
 
