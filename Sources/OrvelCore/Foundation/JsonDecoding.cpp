@@ -23,6 +23,12 @@ void mergeMissing(Json& object, const Json& extra) {
     }
 }
 
+std::string reasonWithoutQuote(const std::exception& error) {
+    std::string reason = error.what();
+    if (const auto quoted = reason.find("; last read:"); quoted != std::string::npos) reason.erase(quoted);
+    return reason;
+}
+
 Json parse(std::string_view text, ParseLimits limits) {
     const JsonShape shape = shapeOf(text);
     if (const auto at = shape.tooDeepAt) {

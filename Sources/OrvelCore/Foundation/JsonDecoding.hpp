@@ -186,6 +186,10 @@ Json unknownMembers(const Json& object, std::initializer_list<std::string_view> 
 // Adds every member of `extra` to `object` that `object` does not have yet.
 void mergeMissing(Json& object, const Json& extra);
 
+// Why a document was refused, for a log line: `error`'s message without the bytes a syntax
+// error quotes from the document itself (they may be a piece of a title or a teammate's text).
+std::string reasonWithoutQuote(const std::exception& error);
+
 // Parses a whole document; throws DecodingError naming the parser's complaint, or the nesting
 // or the number of values past what `limits` allow (JsonParsing.hpp).
 Json parse(std::string_view text, ParseLimits limits = {});

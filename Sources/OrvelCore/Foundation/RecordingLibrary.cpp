@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Foundation/FileDescriptor.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 
@@ -65,14 +66,6 @@ void logSkippedOnce(const std::filesystem::path& folder, bool warning, const std
         Log::info(line);
 }
 
-// Why a record was refused, without the file's own text: a syntax error's message quotes the
-// bytes it last read, which may be a piece of a title.
-std::string readableReason(const std::exception& error) {
-    std::string reason = error.what();
-    if (const auto quoted = reason.find("; last read:"); quoted != std::string::npos) reason.erase(quoted);
-    return reason;
-}
-
 // The record in `folder`, whose name is the record's id; none for anything unreadable.
 std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, const std::string& id) {
     try {
@@ -92,7 +85,7 @@ std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, con
         return std::nullopt;
     } catch (const std::exception& error) {
         logSkippedOnce(folder, true,
-                       "recordings: " + id + ": recording.json cannot be read (" + readableReason(error) +
+                       "recordings: " + id + ": recording.json cannot be read (" + json::reasonWithoutQuote(error) +
                            "); the recording is not listed");
         return std::nullopt;
     }

@@ -301,12 +301,8 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                                          ": its member, recording or files belong elsewhere");
                         }
                     } catch (const std::exception& error) {
-                        // The parser's complaint quotes the bytes it last read: a teammate's text.
-                        std::string reason = error.what();
-                        if (const auto quoted = reason.find("; last read:"); quoted != std::string::npos)
-                            reason.erase(quoted);
                         Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
-                                     Unicode::printable(reason));
+                                     Unicode::printable(json::reasonWithoutQuote(error)));
                     }
                 }
                 --held->decoding;
