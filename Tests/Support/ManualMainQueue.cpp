@@ -1,5 +1,7 @@
 #include "Support/ManualMainQueue.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tovrin {
@@ -96,13 +98,16 @@ void ManualMainQueue::runUntil(const std::function<bool()>& done) {
     for (;;) {
         runPending();
         if (done()) return;
+        // A condition can also come true with nothing posted (a worker thread lowering a count
+        // after its result was posted and run): look again every few milliseconds.
+        const auto slice = std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5));
         std::unique_lock lock(m_mutex);
-        if (!m_posted.wait_until(lock, deadline, [this] { return !m_tasks.empty(); })) {
-            lock.unlock();
-            if (done()) return;
-            ADD_FAILURE() << "runUntil: the condition did not come true within " << realTimeLimit.count() << " ms";
-            return;
-        }
+        if (m_posted.wait_until(lock, slice, [this] { return !m_tasks.empty(); })) continue;
+        lock.unlock();
+        if (done()) return;
+        if (std::chrono::steady_clock::now() < deadline) continue;
+        ADD_FAILURE() << "runUntil: the condition did not come true within " << realTimeLimit.count() << " ms";
+        return;
     }
 }
 
