@@ -29,7 +29,6 @@ void PageStack::addLazily(std::size_t count, Make make, Estimate estimate) {
     if (count == 0) return;
     const auto run = static_cast<std::uint32_t>(m_runs.size());
     m_runs.push_back({std::move(make), std::move(estimate)});
-    m_items.reserve(m_items.size() + count);
     for (std::size_t index = 0; index < count; ++index)
         m_items.emplace_back(Lazy{run, static_cast<std::uint32_t>(index)});
 }
