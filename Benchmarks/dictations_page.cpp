@@ -6,11 +6,13 @@
 //                       QListView (uniform item sizes, so it lays out only the rows it shows)
 //                       of the same texts, made and painted once at the same size
 //
-// Runs offscreen. The two sides alternate, five times each; prints the median of each side
-// in milliseconds and their ratio, per history length. Then the parts of the page's time that
-// grow with the entries, each timed on its own (median of five): handing the page its copy of
-// the entries, grouping them by day (a second copy), and, per entry, the text's character
-// count and a deferred row's two callbacks with their height estimate at one width.
+// Runs offscreen. The page is handed the list as the window hands it (shared with the
+// window's model, not copied). The two sides alternate, seven times each; prints the median
+// of each side in milliseconds, and the median of the seven ours/theirs ratios of a round with
+// their lowest and highest, per history length. Then the parts of the page's time that grow
+// with the entries, each timed on its own (median of seven): handing the page the list,
+// grouping it by day (by the entries' places), and, per entry, the text's character count and
+// the height estimate at one width through the one estimate a day's rows share.
 
 #include <QApplication>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -27,6 +30,7 @@
 
 #include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
 #include "OrvelCore/Dictations/DictationsList.hpp"
+#include "OrvelCore/Dictations/ListedDictations.hpp"
 #include "OrvelUI/Dictations/DictationRowView.hpp"
 #include "OrvelUI/Dictations/DictationsView.hpp"
 #include "Platform/Linux/QtMainQueue.hpp"
@@ -97,16 +101,18 @@ int main(int argc, char** argv) {
     NoPasteboard pasteboard;
     NoAudio players;
     DictationAudioPlayer audio(players, queue);
+    constexpr int rounds = 7;
     for (const int count : {500, 5000, 10000}) {
-        const auto entries = fullHistory(count);
+        const ListedDictations listed = fullHistory(count);
         QStringList texts;
-        for (const auto& entry : entries) texts.push_back(QString::fromStdString(entry.text));
+        for (const auto& entry : listed) texts.push_back(QString::fromStdString(entry.text));
         std::vector<double> pages;
         std::vector<double> lists;
-        for (int round = 0; round < 5; ++round) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
             pages.push_back(elapsedMs([&] {
                 DictationsPage contents;
-                contents.dictations = entries;
+                contents.dictations = listed;
                 DictationsView view(std::move(contents), audio, pasteboard, queue, nullptr);
                 paintOnce(view);
             }));
@@ -117,35 +123,39 @@ int main(int argc, char** argv) {
                 view.setModel(&model);
                 paintOnce(view);
             }));
+            ratios.push_back(pages.back() / lists.back());
         }
         const double page = median(pages);
         const double list = median(lists);
         std::cout << count << " entries: dictations_page first_paint_ms " << page << "\n";
         std::cout << count << " entries: qlistview (uniform item sizes) first_paint_ms " << list << "\n";
-        std::cout << count << " entries: ours/theirs " << page / list << "\n";
+        std::cout << count << " entries: ours/theirs " << median(ratios) << " (rounds "
+                  << *std::min_element(ratios.begin(), ratios.end()) << "-"
+                  << *std::max_element(ratios.begin(), ratios.end()) << ")\n";
 
-        std::vector<double> copies, groupings, estimates;
-        for (int round = 0; round < 5; ++round) {
-            copies.push_back(elapsedMs([&] {
+        std::vector<double> shares, groupings, estimates;
+        for (int round = 0; round < rounds; ++round) {
+            shares.push_back(elapsedMs([&] {
                 DictationsPage contents;
-                contents.dictations = entries;
+                contents.dictations = listed;
                 sink += static_cast<int>(contents.dictations.size());
             }));
-            groupings.push_back(elapsedMs([&] { sink += static_cast<int>(dictationDays(entries).size()); }));
+            groupings.push_back(elapsedMs([&] { sink += static_cast<int>(dictationDays(listed).size()); }));
             estimates.push_back(elapsedMs([&] {
-                std::vector<std::function<int(int)>> rows;
-                for (const auto& entry : entries) {
-                    rows.push_back([&entry, characters = DictationRowView::estimatedCharacters(entry)](int width) {
-                        return DictationRowView::estimatedHeight(entry, characters, width);
-                    });
-                }
-                for (const auto& row : rows)
-                    sink += row(800);
+                std::vector<int> characters;
+                characters.reserve(listed.size());
+                for (const auto& entry : listed)
+                    characters.push_back(DictationRowView::estimatedCharacters(entry));
+                const std::function<int(std::size_t, int)> estimate = [&](std::size_t place, int width) {
+                    return DictationRowView::estimatedHeight(listed[place], characters[place], width);
+                };
+                for (std::size_t place = 0; place < listed.size(); ++place)
+                    sink += estimate(place, 800);
             }));
         }
-        std::cout << count << " entries: per-entry parts of ours, ms: copy of the entries " << median(copies)
+        std::cout << count << " entries: per-entry parts of ours, ms: the list handed to the page " << median(shares)
                   << ", grouping by day " << median(groupings) << ", row estimates " << median(estimates)
-                  << "; together " << median(copies) + median(groupings) + median(estimates)
+                  << "; together " << median(shares) + median(groupings) + median(estimates)
                   << ", against the page's " << page - list << " over the list\n";
     }
     return 0;

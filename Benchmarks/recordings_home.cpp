@@ -12,8 +12,8 @@
 //   cold search draw a fresh model's first search draw, which reads every summary.md and
 //                    transcript.md, beside `cat` of the same files (whole process)
 //
-// Each prints milliseconds (the best of five runs) beside the 16.7 ms of one 60 Hz frame, and
-// the cold draws' ratios to `cat`.
+// Each prints milliseconds (the best of five runs): the warm ones beside the 16.7 ms of one
+// 60 Hz frame with their share of it, the cold ones with their ratios to `cat`.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -228,9 +228,11 @@ int main(int argc, char** argv) {
                   << "; the task list's content " << content << ", its rows made " << taskRows
                   << ", the home laid out again after them " << relayout << "\n";
     }
-    std::cout << "recent list (" << rows << " rows)    " << items << " ms\n";
-    std::cout << "warm home redraw            " << warm << " ms   (one 60 Hz frame: " << frame << " ms)\n";
-    std::cout << "search keystroke            " << search << " ms   (one 60 Hz frame: " << frame << " ms)\n";
+    std::cout << "recent list (" << rows << " rows)    " << items << " ms   (a part of the warm redraw)\n";
+    std::cout << "warm home redraw            " << warm << " ms   (one 60 Hz frame: " << frame << " ms; "
+              << warm / frame << " of it)\n";
+    std::cout << "search keystroke            " << search << " ms   (one 60 Hz frame: " << frame << " ms; "
+              << search / frame << " of it)\n";
     std::cout << "cold first draw             " << coldHome << " ms\n";
     std::cout << "cat of its summary.md files " << catNotesTime << " ms\n";
     std::cout << "cold first draw / cat       " << coldHome / catNotesTime << "\n";

@@ -14,8 +14,9 @@
 //                               (releaseSearchTexts), with the closed window against the
 //                               memory before the search
 //
-// The timings print one line per side, in milliseconds (the best of five runs; the first pass
-// of the search is made with a fresh model each round), then the ratios.
+// With no argument it runs search and then reload. The timings print one line per side, in
+// milliseconds (the best of five runs; the first pass of the search is made with a fresh model
+// each round), then the ratios.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -194,6 +195,11 @@ int main(int argc, char** argv) {
     if (what == "search") return search();
     if (what == "reload") return reload();
     if (what == "memory") return memory();
-    std::cerr << "usage: recordings_window search|reload|memory\n";
+    // With nothing named, the two timings, as the README's line runs them.
+    if (what.empty()) {
+        const int searched = search();
+        return searched != 0 ? searched : reload();
+    }
+    std::cerr << "usage: recordings_window [search|reload|memory]\n";
     return 64;
 }

@@ -22,6 +22,13 @@ std::vector<std::string> ids(const std::vector<Entry>& entries) {
     return result;
 }
 
+// The ids of a day's entries, read from the list the day was grouped from.
+std::vector<std::string> ids(const DictationDay& day, const std::vector<Entry>& entries) {
+    std::vector<std::string> result;
+    for (const std::size_t place : day.entries) result.push_back(entries.at(place).id);
+    return result;
+}
+
 Entry entry(std::string id, Date date, std::string text, std::optional<std::string> app = std::nullopt) {
     return Entry{.id = std::move(id), .date = date, .text = std::move(text), .app = std::move(app)};
 }
@@ -74,9 +81,9 @@ TEST_F(DictationsInZone, daysAreLocalNewestFirstAndEntriesNewestFirstWithinADay)
     const auto days = dictationDays(entries);
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0].day, sys_days{2026y / March / 3} + 23h);
-    EXPECT_EQ(ids(days[0].entries), std::vector<std::string>{"next day"});
+    EXPECT_EQ(ids(days[0], entries), std::vector<std::string>{"next day"});
     EXPECT_EQ(days[1].day, sys_days{2026y / March / 2} + 23h);
-    EXPECT_EQ(ids(days[1].entries), (std::vector<std::string>{"late", "tie-first", "tie-second"}));
+    EXPECT_EQ(ids(days[1], entries), (std::vector<std::string>{"late", "tie-first", "tie-second"}));
 
     setInterfaceLocale("en_US");
     EXPECT_EQ(dayLabel(days[0].day), "Wed, Mar 4");
@@ -86,26 +93,28 @@ TEST_F(DictationsInZone, daysAreLocalNewestFirstAndEntriesNewestFirstWithinADay)
 
 TEST_F(DictationsInZone, daysFollowSummerTimeChanges) {
     // Madrid moves to summer time at 02:00 on 29 March 2026: that day lasts 23 hours.
-    const auto days = dictationDays({entry("before", sys_days{2026y / March / 29} + 0h + 30min, "a"),
-                                     entry("after", sys_days{2026y / March / 29} + 21h + 30min, "b")});
+    const std::vector<Entry> shortDay{entry("before", sys_days{2026y / March / 29} + 0h + 30min, "a"),
+                                      entry("after", sys_days{2026y / March / 29} + 21h + 30min, "b")};
+    const auto days = dictationDays(shortDay);
     ASSERT_EQ(days.size(), 1u);
     EXPECT_EQ(days[0].day, sys_days{2026y / March / 28} + 23h);
 
     // Out of order, on both sides of each midnight around the short day.
-    const auto around = dictationDays({
+    const std::vector<Entry> aroundEntries{
         entry("29 at 23:30", sys_days{2026y / March / 29} + 21h + 30min, "a"),
         entry("30 at 00:30", sys_days{2026y / March / 29} + 22h + 30min, "b"),
         entry("28 at 23:30", sys_days{2026y / March / 28} + 22h + 30min, "c"),
         entry("29 at 00:30", sys_days{2026y / March / 28} + 23h + 30min, "d"),
         entry("29 at 12:00", sys_days{2026y / March / 29} + 10h, "e"),
-    });
+    };
+    const auto around = dictationDays(aroundEntries);
     ASSERT_EQ(around.size(), 3u);
     EXPECT_EQ(around[0].day, sys_days{2026y / March / 29} + 22h);
-    EXPECT_EQ(ids(around[0].entries), std::vector<std::string>{"30 at 00:30"});
+    EXPECT_EQ(ids(around[0], aroundEntries), std::vector<std::string>{"30 at 00:30"});
     EXPECT_EQ(around[1].day, sys_days{2026y / March / 28} + 23h);
-    EXPECT_EQ(ids(around[1].entries), (std::vector<std::string>{"29 at 23:30", "29 at 12:00", "29 at 00:30"}));
+    EXPECT_EQ(ids(around[1], aroundEntries), (std::vector<std::string>{"29 at 23:30", "29 at 12:00", "29 at 00:30"}));
     EXPECT_EQ(around[2].day, sys_days{2026y / March / 27} + 23h);
-    EXPECT_EQ(ids(around[2].entries), std::vector<std::string>{"28 at 23:30"});
+    EXPECT_EQ(ids(around[2], aroundEntries), std::vector<std::string>{"28 at 23:30"});
 }
 
 TEST_F(DictationsInZone, headersAndTimesFollowTheInterfaceLocale) {

@@ -83,7 +83,7 @@ TEST(HomeScreens, onlyAnEscapeWithoutModifiersCancelsTheTrashAlert) {
 }
 
 TEST_F(HomeScreensTest, theSidebarCountsAndSelectsItsPlaces) {
-    model.dictations.resize(3);
+    model.dictations = std::vector<DictationHistory::Entry>(3);
     team.entries = {entry("ana", "a1", "A", "Ana"), entry("me", "m1", "B", "Me")};
     model.place = Place::mine;
     auto entries = HomeScreens::sidebarEntries(model, team);

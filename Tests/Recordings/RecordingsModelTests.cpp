@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/LibraryListing.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/DictationPages.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "Recordings/RecordingsFixture.hpp"
@@ -657,6 +658,28 @@ TEST_F(RecordingsDictationsTest, aNestedReloadSkipsReconcilingButStillLeavesStal
     EXPECT_EQ(nested, 1);
     EXPECT_FALSE(model.reconciling);
     EXPECT_EQ(ids(model.dictations), std::vector<std::string>{"d2"});
+}
+
+TEST_F(RecordingsDictationsTest, aPageSharesTheListedDictationsAndKeepsItsOwnWhenTheModelListsAnew) {
+    ASSERT_TRUE(history.save({dictation("d1", base - 1min), dictation("d2", base - 2min)}));
+    model.reloadDictations();
+    const DictationsPage first = dictationsPageOf(model);
+    // Handing the list to a page copies none of its entries.
+    EXPECT_EQ(&first.dictations[0], &model.dictations[0]);
+    EXPECT_TRUE(listsTheSame(first, dictationsPageOf(model)));
+
+    // The rows of a page on its way out still read the list it was made with.
+    ASSERT_TRUE(history.save({dictation("d0", base), dictation("d1", base - 1min), dictation("d2", base - 2min)}));
+    model.reloadDictations();
+    EXPECT_EQ(ids(first.dictations), (std::vector<std::string>{"d1", "d2"}));
+    EXPECT_EQ(ids(model.dictations), (std::vector<std::string>{"d0", "d1", "d2"}));
+    EXPECT_FALSE(listsTheSame(first, dictationsPageOf(model)));
+
+    // A list made again with the same entries is the same list to the page, which keeps its rows.
+    const DictationsPage second = dictationsPageOf(model);
+    model.reloadDictations();
+    EXPECT_NE(&second.dictations[0], &model.dictations[0]);
+    EXPECT_TRUE(listsTheSame(second, dictationsPageOf(model)));
 }
 
 TEST_F(RecordingsDictationsTest, anUnreadableHistoryCountsAsEmptyAndIsLeftAsItIs) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelUI/Dictations/DictationPreview.hpp"
 #include "OrvelUI/Dictations/DictationRowView.hpp"
@@ -265,6 +266,33 @@ TEST_F(DictationsViews, aLongHistoryMakesOnlyWhatTheFirstScreensShow) {
     EXPECT_LT(madeHeaders, 10);
     QScrollBar* bar = view->scrollArea()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 5000 * 40) << "the page holds a place for every row";
+}
+
+TEST(DictationRowEstimate, countsCharactersNotBytesUpToWhatThreeLinesCanHold) {
+    std::string accents;
+    for (int index = 0; index < 1500; ++index) accents += "é";
+    const struct {
+        const char* what;
+        std::string text;
+        int characters;
+    } cases[] = {
+        {"empty", "", 0},
+        {"shorter than a word of eight bytes", "hello", 5},
+        {"two bytes a character", "café au lait, ñandú", 19},
+        {"four bytes a character across the words", "😀😀😀😀😀😀😀😀😀", 9},
+        {"a character split over two words", "1234567é9", 9},
+        {"long plain text", std::string(5000, 'a'), 1000},
+        {"long text of two-byte characters", accents, 1000},
+        {"the last character counted is a wide one", std::string(999, 'a') + "😀" + std::string(10, 'b'), 1000},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(DictationRowView::estimatedCharacters(Entry{.text = testCase.text}), testCase.characters)
+            << testCase.what;
+    }
+    // A password field's words are counted as drawn: the mask, not the text.
+    Entry secret{.text = std::string(500, 'x'), .reason = SaveReason::secureField};
+    EXPECT_EQ(DictationRowView::estimatedCharacters(secret),
+              static_cast<int>(QString::fromStdString(shownDictationText(secret)).toUcs4().size()));
 }
 
 TEST_F(DictationsViews, aDeletedEntrysDayGoesWhenTheListReloads) {

@@ -544,7 +544,7 @@ TEST_F(RecordingsHomeViews, theSpacesInEachOfTheirStates) {
 
 TEST_F(RecordingsHomeViews, theSidebarAndTheUpdateRows) {
     fill();
-    model.dictations.resize(2);
+    model.dictations = std::vector<DictationHistory::Entry>(2);
     model.place = RecordingsPlace::team;
     UpdateStatus status;
     UpdateStatus::setShared(&status);

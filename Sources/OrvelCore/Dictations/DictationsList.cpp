@@ -60,25 +60,26 @@ std::unique_ptr<icu::Calendar> localCalendar() {
 Date startOfLocalDay(Date date) { return startOfDay(localCalendar().get(), date); }
 
 std::vector<DictationDay> dictationDays(const std::vector<DictationHistory::Entry>& entries) {
-    std::map<Date, std::vector<DictationHistory::Entry>, std::greater<>> byDay;
+    std::map<Date, std::vector<std::size_t>, std::greater<>> byDay;
     const auto calendar = localCalendar();
     // The calendar is asked once a day, not once an entry: the day last found runs from its
     // start to the start of the day 26 hours on (a day lasts 23 to 25 hours).
     std::optional<std::pair<Date, Date>> lastDay;
-    std::vector<DictationHistory::Entry>* lastEntries = nullptr;
-    for (const auto& entry : entries) {
-        if (!lastDay || entry.date < lastDay->first || entry.date >= lastDay->second) {
-            const Date start = startOfDay(calendar.get(), entry.date);
+    std::vector<std::size_t>* lastEntries = nullptr;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const Date date = entries[index].date;
+        if (!lastDay || date < lastDay->first || date >= lastDay->second) {
+            const Date start = startOfDay(calendar.get(), date);
             lastDay = {start, startOfDay(calendar.get(), start + std::chrono::hours(26))};
             lastEntries = &byDay[start];
         }
-        lastEntries->push_back(entry);
+        lastEntries->push_back(index);
     }
     std::vector<DictationDay> days;
     days.reserve(byDay.size());
     for (auto& [day, dayEntries] : byDay) {
         std::stable_sort(dayEntries.begin(), dayEntries.end(),
-                         [](const auto& left, const auto& right) { return left.date > right.date; });
+                         [&](std::size_t left, std::size_t right) { return entries[left].date > entries[right].date; });
         days.push_back({day, std::move(dayEntries)});
     }
     return days;

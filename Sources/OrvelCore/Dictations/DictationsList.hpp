@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +22,13 @@ std::vector<DictationHistory::Entry> filteredDictations(const std::vector<Dictat
 
 struct DictationDay {
     Date day; // local midnight
-    std::vector<DictationHistory::Entry> entries; // newest first
+    std::vector<std::size_t> entries; // places in the grouped list, newest first
     bool operator==(const DictationDay&) const = default;
 };
 
 // The entries by the local day they were made, newest day first, newest entry first within
-// a day; entries of equal dates keep their order.
+// a day; entries of equal dates keep their order. A day names its entries by their places in
+// `entries`, so grouping copies none of them.
 std::vector<DictationDay> dictationDays(const std::vector<DictationHistory::Entry>& entries);
 
 // The start of the local day holding `date`.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Dictations/ListedDictations.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/SettingsFile/DictationTrigger.hpp"
@@ -19,7 +20,7 @@ namespace tovrin {
 // when any of it changes, so the pages keep no state of their own.
 struct DictationsPage {
     std::string search;
-    std::vector<DictationHistory::Entry> dictations;
+    ListedDictations dictations; // the model's list, shared
     HistoryRetention history = HistoryRetention::month;
     DictationTrigger trigger{defaultHotkeyKey};
     std::vector<RecordingInfo> recordings;

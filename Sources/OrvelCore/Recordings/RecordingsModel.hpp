@@ -16,6 +16,7 @@
 #include "OrvelCore/Ask/AskSuggestions.hpp"
 #include "OrvelCore/Capture/RecordingPermissionProblem.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
+#include "OrvelCore/Dictations/ListedDictations.hpp"
 #include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Dates.hpp"
 #include "OrvelCore/Foundation/LibraryListing.hpp"
@@ -110,7 +111,7 @@ public:
     std::optional<std::string> trashAuthorizationID;
     Recycle recycle;
     bool reconciling = false;
-    std::vector<DictationHistory::Entry> dictations;
+    ListedDictations dictations; // replaced whole when the dictations are listed anew
     DictationHistory* dictationHistory = nullptr; // set by the owner, which outlives the model
     // The library as the start-up read it: the first lists come from it while it stands.
     std::weak_ptr<LibraryListing> startListing;

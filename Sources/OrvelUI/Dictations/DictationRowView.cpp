@@ -8,6 +8,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelUI/Dictations/DictationPreview.hpp"
@@ -155,16 +158,24 @@ DictationRowView::DictationRowView(std::unique_ptr<DictationRowModel> model, QWi
 DictationRowView::~DictationRowView() = default;
 
 int DictationRowView::estimatedCharacters(const DictationHistory::Entry& entry) {
-    // Counted in the UTF-8 bytes, not converted, and no further than three lines of the
-    // widest column hold.
-    constexpr int enough = 1000;
+    // Counted in the UTF-8 bytes, not converted (a byte that does not continue a character
+    // starts one), and no further than three lines of the widest column hold: 1,000
+    // characters, which the first 4,000 bytes of a longer text always reach. Counted eight
+    // bytes at a time: a continuation byte is the one whose top two bits are 10.
+    constexpr std::size_t enough = 1000;
     const std::string masked = entry.reason == SaveReason::secureField ? shownDictationText(entry) : std::string();
     const std::string_view text = entry.reason == SaveReason::secureField ? masked : entry.text;
-    int characters = 0;
-    for (std::size_t at = 0; at < text.size() && characters < enough; ++at) {
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++characters;
+    const std::string_view scanned = text.substr(0, 4 * enough);
+    std::size_t continuations = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= scanned.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, scanned.data() + at, 8);
+        continuations += static_cast<std::size_t>(std::popcount(word & ~(word << 1) & 0x8080808080808080ULL));
     }
-    return characters;
+    for (; at < scanned.size(); ++at)
+        continuations += (static_cast<unsigned char>(scanned[at]) & 0xC0) == 0x80;
+    return static_cast<int>(std::min(scanned.size() - continuations, enough));
 }
 
 int DictationRowView::estimatedHeight(const DictationHistory::Entry& entry, int characters, int width) {

@@ -4,7 +4,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 #include "OrvelCore/Dictations/DictationsList.hpp"
+#include "OrvelCore/Dictations/ListedDictations.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelUI/Dictations/DictationRowView.hpp"
 #include "OrvelUI/Dictations/PageColumn.hpp"
@@ -17,6 +22,14 @@ namespace tovrin {
 namespace {
 
 constexpr int inset = DictationRowView::overhang;
+
+// What a page's rows are made and estimated from, shared by their two callbacks per day: the
+// entries listed, their days by place, and each entry's character count for the estimates.
+struct Listing {
+    ListedDictations entries;
+    std::vector<DictationDay> days;
+    std::vector<int> characters;
+};
 
 ThemeText* insetText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent, const char* role) {
     auto* label = new ThemeText(text, font, color, parent, Qt::PlainText);
@@ -66,10 +79,10 @@ void DictationsView::build() {
     column->addWidget(insetText(localizedText("My dictations"), Theme::pageTitle, Theme::ink, m_content, "title"));
 
     // Without a search the page's own list is grouped as it stands, not copied first.
-    const auto matching = page->search.empty() ? std::vector<DictationHistory::Entry>()
-                                               : filteredDictations(page->dictations, page->search);
-    const auto& filtered = page->search.empty() ? page->dictations : matching;
-    if (filtered.empty()) {
+    auto listing = std::make_shared<Listing>();
+    listing->entries = page->search.empty() ? page->dictations
+                                            : ListedDictations(filteredDictations(page->dictations, page->search));
+    if (listing->entries.empty()) {
         const auto empty = dictationsEmptyState(page->search, page->history, page->trigger);
         column->addSpacing(32);
         column->addWidget(insetText(qtText(empty.message), Theme::label, Theme::ink, m_content, "message"));
@@ -80,35 +93,39 @@ void DictationsView::build() {
     }
     // The rows' models and widgets are made as they scroll into view; until then a row's
     // place is an estimate from its entry alone, so the first paint costs the same whatever
-    // the history's length.
-    const auto days = std::make_shared<const std::vector<DictationDay>>(dictationDays(filtered));
-    for (std::size_t dayIndex = 0; dayIndex < days->size(); ++dayIndex) {
-        const auto& day = (*days)[dayIndex];
+    // the history's length. A day's rows are one run of the stack: one maker and one
+    // estimate for all of them, reading the entries by their places in the list.
+    listing->days = dictationDays(listing->entries);
+    listing->characters.reserve(listing->entries.size());
+    for (const auto& entry : listing->entries)
+        listing->characters.push_back(DictationRowView::estimatedCharacters(entry));
+    for (std::size_t dayIndex = 0; dayIndex < listing->days.size(); ++dayIndex) {
+        const auto& day = listing->days[dayIndex];
         column->addSpacing(28);
         // A day's header is one line of its font, made with the first rows beneath it.
         const QString header = qtText(dayLabel(day.day));
         m_dayHeaders.push_back(header);
         column->addLazily(
-            [header](QWidget* parent) -> QWidget* {
+            1,
+            [header](std::size_t, QWidget* parent) -> QWidget* {
                 return insetText(header, Theme::captionStrong, Theme::secondaryInk, parent, "day");
             },
-            [](int) {
+            [](std::size_t, int) {
                 static const QFontMetrics font(themeFont(Theme::captionStrong));
                 return font.height();
             });
         column->addSpacing(4);
-        for (std::size_t index = 0; index < day.entries.size(); ++index) {
-            const auto entry = [days, dayIndex, index] { return &(*days)[dayIndex].entries[index]; };
-            column->addLazily(
-                [this, page, entry](QWidget* parent) -> QWidget* {
-                    return new DictationRowView(
-                        std::make_unique<DictationRowModel>(*page, *entry(), m_audio, m_pasteboard, m_mainQueue),
-                        parent);
-                },
-                [entry, characters = DictationRowView::estimatedCharacters(day.entries[index])](int width) {
-                    return DictationRowView::estimatedHeight(*entry(), characters, width);
-                });
-        }
+        column->addLazily(
+            day.entries.size(),
+            [this, page, listing, dayIndex](std::size_t row, QWidget* parent) -> QWidget* {
+                const auto& entry = listing->entries[listing->days[dayIndex].entries[row]];
+                return new DictationRowView(
+                    std::make_unique<DictationRowModel>(*page, entry, m_audio, m_pasteboard, m_mainQueue), parent);
+            },
+            [listing, dayIndex](std::size_t row, int width) {
+                const std::size_t place = listing->days[dayIndex].entries[row];
+                return DictationRowView::estimatedHeight(listing->entries[place], listing->characters[place], width);
+            });
     }
 
     auto* pageColumn = new PageColumn(m_content, 48, nullptr, inset);

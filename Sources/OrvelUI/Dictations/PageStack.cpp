@@ -25,16 +25,20 @@ int PageStack::heightOf(const QWidget* widget, int width) {
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
-void PageStack::addLazily(std::function<QWidget*(QWidget* parent)> make, std::function<int(int width)> estimate) {
-    m_items.emplace_back(Lazy{std::move(make), std::move(estimate)});
+void PageStack::addLazily(std::size_t count, Make make, Estimate estimate) {
+    if (count == 0) return;
+    const auto run = static_cast<std::uint32_t>(m_runs.size());
+    m_runs.push_back({std::move(make), std::move(estimate)});
+    for (std::size_t index = 0; index < count; ++index)
+        m_items.emplace_back(Lazy{run, static_cast<std::uint32_t>(index)});
 }
 
-int PageStack::heightOf(const std::variant<QWidget*, int, Lazy>& item, int width) const {
+int PageStack::heightOf(const Item& item, int width) const {
     if (const auto* widget = std::get_if<QWidget*>(&item)) return heightOf(*widget, width);
     if (const auto* lazy = std::get_if<Lazy>(&item)) {
         if (lazy->made) return heightOf(lazy->made, width);
         if (lazy->estimatedWidth != width) {
-            lazy->estimatedHeight = lazy->estimate(width);
+            lazy->estimatedHeight = m_runs[lazy->run].estimate(lazy->index, width);
             lazy->estimatedWidth = width;
         }
         return lazy->estimatedHeight;
@@ -61,7 +65,7 @@ void PageStack::reveal(const QRect& area) {
             const int height = heightOf(item, width());
             auto* lazy = std::get_if<Lazy>(&item);
             if (lazy && !lazy->made && y + height > area.top()) {
-                lazy->made = lazy->make(this);
+                lazy->made = m_runs[lazy->run].make(lazy->index, this);
                 lazy->made->show();
                 made = true;
             }

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <variant>
 #include <vector>
@@ -9,18 +11,24 @@
 namespace tovrin {
 
 // A column of widgets and fixed spaces, each widget as tall as it asks for at the column's
-// width, laid out top to bottom. `relayout` takes on a child whose height changed. A widget
-// added lazily is made only once `reveal` shows its place; until then an estimate of its
-// height holds the place, so a long list paints its first screen without making the rest.
+// width, laid out top to bottom. `relayout` takes on a child whose height changed. A run of
+// widgets added lazily is made one by one, each once `reveal` shows its place; until then an
+// estimate of its height holds the place, so a long list paints its first screen without
+// making the rest. A run keeps one maker and one estimate for all its places, so a place
+// costs a few integers, not a pair of callbacks.
 class PageStack : public QWidget {
     Q_OBJECT
 public:
     explicit PageStack(QWidget* parent);
 
+    using Make = std::function<QWidget*(std::size_t index, QWidget* parent)>;
+    using Estimate = std::function<int(std::size_t index, int width)>;
+
     void addWidget(QWidget* widget);
     void addSpacing(int height);
-    // `estimate` gives the height at a width until the widget is made.
-    void addLazily(std::function<QWidget*(QWidget* parent)> make, std::function<int(int width)> estimate);
+    // `count` places, the widget of place `index` (0 to count - 1) made by `make`; `estimate`
+    // gives its height at a width until it is made.
+    void addLazily(std::size_t count, Make make, Estimate estimate);
     // Makes the lazy widgets whose places meet `area` (in this widget's coordinates).
     void reveal(const QRect& area);
     // The widgets made so far, lazy ones included, top to bottom.
@@ -38,17 +46,23 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct Run {
+        Make make;
+        Estimate estimate;
+    };
     struct Lazy {
-        std::function<QWidget*(QWidget* parent)> make;
-        std::function<int(int width)> estimate;
+        std::uint32_t run;
+        std::uint32_t index;
         QWidget* made = nullptr;
         mutable int estimatedWidth = -1;
         mutable int estimatedHeight = 0;
     };
+    using Item = std::variant<QWidget*, int, Lazy>;
     static int heightOf(const QWidget* widget, int width);
-    int heightOf(const std::variant<QWidget*, int, Lazy>& item, int width) const;
+    int heightOf(const Item& item, int width) const;
 
-    std::vector<std::variant<QWidget*, int, Lazy>> m_items;
+    std::vector<Run> m_runs;
+    std::vector<Item> m_items;
     bool m_revealing = false;
 };
 
