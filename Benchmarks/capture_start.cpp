@@ -17,7 +17,8 @@
 //   kind=remapped start=now press_to_open_ms=51 (50-53) press_to_first_sample_ms=62 (58-70) ...
 //
 // press_to_open_ms runs to the dictation stream being open, press_to_first_sample_ms to its
-// first buffer. lost_at_start_ms is how much of the speech's beginning the kept audio misses,
+// first buffer reaching the capture, press_to_first_captured_ms to the moment the sound server
+// says that buffer's first sample was taken (its arrival less the buffer and the latency). lost_at_start_ms is how much of the speech's beginning the kept audio misses,
 // found by lining the two up where their envelopes match best; sound_shorter_by_ms is the
 // speech's length with sound less the kept audio's, which also counts a canceller's gain
 // control turning a quiet last syllable down.
@@ -241,8 +242,15 @@ class PipeFeeder {
 public:
     PipeFeeder(const std::filesystem::path& pipe, const std::vector<float>& speech48k)
         : m_speech(speech48k) {
-        m_fd = ::open(pipe.c_str(), O_WRONLY);
-        if (m_fd >= 0) m_thread = std::thread([this] { feed(); });
+        // A server that reads the pipe only while the source runs (PipeWire's) never opens it
+        // here: that kind is then unavailable rather than a wait without end.
+        for (int attempt = 0; attempt < 200 && m_fd < 0; ++attempt) {
+            m_fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (m_fd < 0) std::this_thread::sleep_for(10ms);
+        }
+        if (m_fd < 0) return;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+        m_thread = std::thread([this] { feed(); });
     }
     ~PipeFeeder() {
         m_stop = true;
@@ -294,6 +302,7 @@ std::vector<float> resampledTo48k(const Speech& speech) {
 struct Figures {
     double openedMs = -1;      // the dictation's stream is open
     double firstSampleMs = -1; // its first buffer arrived
+    double firstCapturedMs = -1; // the first kept sample was captured (the sound server's own time)
     double lostMs = -1;        // of the speech's beginning
     double shorterMs = -1;     // the kept audio's sound is shorter than the speech's by
 };
@@ -330,6 +339,7 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
     std::vector<float> kept;
     int rate = 0;
     std::optional<Clock::time_point> firstBuffer;
+    std::chrono::nanoseconds firstCaptured{0};
     auto input = CaptureInput::make(CaptureMode::hal, audio);
     const auto pressed = Clock::now();
     std::thread speaker([&] {
@@ -347,7 +357,10 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
     input->start(devices.source, {.onBuffer =
                                       [&](const AudioBuffer& buffer) {
                                           std::lock_guard lock(mutex);
-                                          if (!firstBuffer) firstBuffer = Clock::now();
+                                          if (!firstBuffer) {
+                                              firstBuffer = Clock::now();
+                                              firstCaptured = buffer.uptime;
+                                          }
                                           rate = buffer.format.sampleRate;
                                           const auto channels = static_cast<std::size_t>(buffer.format.channels);
                                           for (std::size_t at = 0; at + channels <= buffer.samples.size();
@@ -369,7 +382,10 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
     const auto sincePress = [&](Clock::time_point at) { return std::chrono::duration<double, std::milli>(at - pressed).count(); };
     Figures figures;
     figures.openedMs = sincePress(*opened);
-    if (firstBuffer) figures.firstSampleMs = sincePress(*firstBuffer);
+    if (firstBuffer) {
+        figures.firstSampleMs = sincePress(*firstBuffer);
+        figures.firstCapturedMs = sincePress(Clock::time_point(firstCaptured));
+    }
     figures.shorterMs = rate > 0 ? std::max(0.0, spoken - soundSpan(kept, rate)) * 1000 : spoken * 1000;
     figures.lostMs = rate > 0 ? lostAtStartMs(speech.samples, speech.rate, kept, rate) : -1;
     if (figures.lostMs < 0) figures.lostMs = figures.shorterMs;
@@ -414,12 +430,13 @@ int run(int rounds, const std::string& only) {
         const Way before{"before", false, kind.name == "built-in" ? 150ms : 280ms};
         const Way now{"now", true, 50ms};
         for (const Way& way : {before, now}) {
-            std::vector<double> opened, first, lost, shorter;
+            std::vector<double> opened, first, captured, lost, shorter;
             for (int index = 0; index < rounds; ++index) {
                 try {
                     if (const auto figures = measure(audio, kind, way, ++round, speechFile, speech, spoken)) {
                         opened.push_back(figures->openedMs);
                         first.push_back(figures->firstSampleMs);
+                        captured.push_back(figures->firstCapturedMs);
                         lost.push_back(figures->lostMs);
                         shorter.push_back(figures->shorterMs);
                     }
@@ -429,11 +446,13 @@ int run(int rounds, const std::string& only) {
             }
             if (first.empty()) {
                 std::printf("kind=%s start=%s unavailable\n", kind.name.c_str(), way.name);
+                std::fflush(stdout);
                 continue;
             }
             std::printf("kind=%s start=%s", kind.name.c_str(), way.name);
             for (const auto& [name, values] : {std::pair{"press_to_open_ms", &opened},
                                                {"press_to_first_sample_ms", &first},
+                                               {"press_to_first_captured_ms", &captured},
                                                {"lost_at_start_ms", &lost},
                                                {"sound_shorter_by_ms", &shorter}}) {
                 const Spread figure = spread(*values);
