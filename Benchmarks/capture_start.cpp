@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -242,15 +243,13 @@ class PipeFeeder {
 public:
     PipeFeeder(const std::filesystem::path& pipe, const std::vector<float>& speech48k)
         : m_speech(speech48k) {
-        // A server that reads the pipe only while the source runs (PipeWire's) never opens it
-        // here: that kind is then unavailable rather than a wait without end.
+        // A server that does not open the pipe makes that kind unavailable rather than a wait
+        // without end.
         for (int attempt = 0; attempt < 200 && m_fd < 0; ++attempt) {
             m_fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (m_fd < 0) std::this_thread::sleep_for(10ms);
         }
-        if (m_fd < 0) return;
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
-        m_thread = std::thread([this] { feed(); });
+        if (m_fd >= 0) m_thread = std::thread([this] { feed(); });
     }
     ~PipeFeeder() {
         m_stop = true;
@@ -274,7 +273,8 @@ private:
                 chunk[index] = static_cast<std::int16_t>(std::clamp(value, -1.0f, 1.0f) * 32767);
             }
             if (m_speaking && position >= m_speech.size()) m_done = true;
-            if (::write(m_fd, chunk.data(), chunk.size() * 2) < 0) return;
+            // A full pipe is one the server does not read now: what it would hold is dropped.
+            if (::write(m_fd, chunk.data(), chunk.size() * 2) < 0 && errno != EAGAIN) return;
             next += 10ms;
             std::this_thread::sleep_until(next);
         }
@@ -346,7 +346,8 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
         std::this_thread::sleep_until(pressed + 100ms);
         if (feeder) {
             feeder->speak();
-            while (!feeder->spoken())
+            const auto deadline = Clock::now() + 10s;
+            while (!feeder->spoken() && Clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
         } else {
             shell("paplay -d " + devices.sink + " '" + speechFile.string() + "'");
