@@ -1,28 +1,34 @@
 // The start of a dictation's capture, per kind of microphone the sound server can make here,
 // never run by the tests:
 //
-//   scripts/test-env build/Benchmarks/capture_start [-r ROUNDS]
+//   scripts/test-env build/Benchmarks/capture_start [-r ROUNDS] [-k KIND,KIND...]
 //
 // Each kind of source is made with pactl load-module: a microphone remapped from an idle
-// sink's monitor, the monitor itself, an echo-cancelled and a virtual microphone over it, and
-// sources fed through a pipe at the pace of real time and described as built in, USB or
-// Bluetooth. Speech from espeak-ng starts 0.1 s after the key goes down (the press). The
-// dictation stream opens as the capture opened it before (at the end of the key's hold time,
-// nothing else open on the source) and as it opens it now (50 ms after the press, beside the
-// paused standby stream held since start-up). Prints, per kind and way, one line a script can
-// read:
+// sink's monitor, the monitor itself, echo-cancelled microphones over a remap of it (speex and
+// webrtc), a virtual microphone over it, and sources fed through a pipe at the pace of real
+// time and described as built in, USB or Bluetooth. Speech from espeak-ng starts 0.1 s after
+// the key goes down (the press). The dictation stream opens as the capture opened it before
+// (at the end of the key's hold time, nothing else open on the source) and as it opens it now
+// (50 ms after the press, beside the paused standby stream held since start-up). With
+// PULSE_SERVER at another server (pipewire-pulse), the same runs there; a kind that server
+// cannot make reads "unavailable". Prints, per kind and way, one line a script can read, each
+// figure the median over the rounds with the lowest and highest in brackets:
 //
-//   kind=remapped start=now press_to_first_sample_ms=62 lost_at_start_ms=0
+//   kind=remapped start=now press_to_open_ms=51 (50-53) press_to_first_sample_ms=62 (58-70) ...
 //
-// press_to_first_sample_ms is the median, over the rounds, of the time from the press to the
-// first buffer; lost_at_start_ms the median of how much of the speech is missing from the
-// kept audio (the speech's own length with sound less the kept audio's).
+// press_to_open_ms runs to the dictation stream being open, press_to_first_sample_ms to its
+// first buffer reaching the capture, press_to_first_captured_ms to the moment the sound server
+// says that buffer's first sample was taken (its arrival less the buffer and the latency). lost_at_start_ms is how much of the speech's beginning the kept audio misses,
+// found by lining the two up where their envelopes match best; sound_shorter_by_ms is the
+// speech's length with sound less the kept audio's, which also counts a canceller's gain
+// control turning a quiet last syllable down.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -106,9 +112,67 @@ double soundSpan(const std::vector<float>& samples, int rate) {
     return first ? double(*last - *first + 1) * 0.02 : 0;
 }
 
-double median(std::vector<double> values) {
+// Root mean square of each 10 ms window.
+std::vector<double> envelope(const std::vector<float>& samples, int rate) {
+    const auto window = static_cast<std::size_t>(rate / 100);
+    std::vector<double> result;
+    for (std::size_t start = 0; window > 0 && start + window <= samples.size(); start += window) {
+        double sum = 0;
+        for (std::size_t at = start; at < start + window; ++at)
+            sum += double(samples[at]) * samples[at];
+        result.push_back(std::sqrt(sum / double(window)));
+    }
+    return result;
+}
+
+// Milliseconds of the speech's beginning missing from the kept audio. The two are lined up
+// where their envelopes correlate best, so a canceller's gain control, which changes the
+// levels (a quiet last syllable falls under any threshold) but not the timing, is no loss;
+// what is lost is the part of the speech, from its first sound, before the kept audio's
+// first sample. None (-1) when most of the speech is missing, so that nothing lines up.
+double lostAtStartMs(const std::vector<float>& speech, int speechRate, const std::vector<float>& kept, int keptRate) {
+    const std::vector<double> said = envelope(speech, speechRate);
+    const std::vector<double> heard = envelope(kept, keptRate);
+    const auto onset = std::find_if(said.begin(), said.end(), [](double level) { return level > 0.01; });
+    if (onset == said.end() || heard.empty()) return -1;
+    const long saidSize = static_cast<long>(said.size());
+    const long heardSize = static_cast<long>(heard.size());
+    long bestShift = 0; // the speech's window i lies on the kept audio's window i + shift
+    double best = -2;
+    for (long shift = -saidSize / 2; shift < heardSize - saidSize / 2; ++shift) {
+        double sumA = 0, sumB = 0, sumAB = 0, sumAA = 0, sumBB = 0;
+        long count = 0;
+        for (long index = std::max(0L, -shift); index < saidSize && index + shift < heardSize; ++index) {
+            const double x = said[static_cast<std::size_t>(index)];
+            const double y = heard[static_cast<std::size_t>(index + shift)];
+            sumA += x;
+            sumB += y;
+            sumAB += x * y;
+            sumAA += x * x;
+            sumBB += y * y;
+            ++count;
+        }
+        if (count < saidSize / 2) continue;
+        const double spread = std::sqrt((sumAA - sumA * sumA / count) * (sumBB - sumB * sumB / count));
+        const double correlation = spread > 0 ? (sumAB - sumA * sumB / count) / spread : -1;
+        if (correlation > best) {
+            best = correlation;
+            bestShift = shift;
+        }
+    }
+    if (best < 0.7) return -1; // most of the speech is not there to line up
+    const long missing = -bestShift - static_cast<long>(onset - said.begin());
+    return double(std::max(0L, missing)) * 10;
+}
+
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread spread(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    if (values.empty()) return {};
+    return {values[values.size() / 2], values.front(), values.back()};
 }
 
 // One kind of source, made for one measurement and unloaded after it.
@@ -116,6 +180,7 @@ struct Kind {
     std::string name;
     bool piped = false;            // fed through a pipe at the pace of real time, else played into a sink
     std::string pipeProperties;    // how a piped source describes its device
+    std::string canceller = {};    // the echo canceller's method, for an echo-cancelled source
 };
 
 class Devices {
@@ -140,12 +205,12 @@ public:
         } else if (kind.name == "virtual") {
             source = base + "_virtual";
             load("module-virtual-source master=" + monitor + " source_name=" + source);
-        } else if (kind.name == "echo-cancelled") {
+        } else if (!kind.canceller.empty()) {
             load("module-null-sink sink_name=" + base + "_far rate=48000");
             load("module-remap-source master=" + monitor + " source_name=" + base + "_near");
             source = base + "_aec";
-            load("module-echo-cancel aec_method=speex source_master=" + base + "_near sink_master=" + base +
-                 "_far source_name=" + source + " sink_name=" + base + "_aec_sink");
+            load("module-echo-cancel aec_method=" + kind.canceller + " source_master=" + base + "_near sink_master=" +
+                 base + "_far source_name=" + source + " sink_name=" + base + "_aec_sink");
         }
     }
     ~Devices() {
@@ -178,7 +243,12 @@ class PipeFeeder {
 public:
     PipeFeeder(const std::filesystem::path& pipe, const std::vector<float>& speech48k)
         : m_speech(speech48k) {
-        m_fd = ::open(pipe.c_str(), O_WRONLY);
+        // A server that does not open the pipe makes that kind unavailable rather than a wait
+        // without end.
+        for (int attempt = 0; attempt < 200 && m_fd < 0; ++attempt) {
+            m_fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (m_fd < 0) std::this_thread::sleep_for(10ms);
+        }
         if (m_fd >= 0) m_thread = std::thread([this] { feed(); });
     }
     ~PipeFeeder() {
@@ -203,7 +273,8 @@ private:
                 chunk[index] = static_cast<std::int16_t>(std::clamp(value, -1.0f, 1.0f) * 32767);
             }
             if (m_speaking && position >= m_speech.size()) m_done = true;
-            if (::write(m_fd, chunk.data(), chunk.size() * 2) < 0) return;
+            // A full pipe is one the server does not read now: what it would hold is dropped.
+            if (::write(m_fd, chunk.data(), chunk.size() * 2) < 0 && errno != EAGAIN) return;
             next += 10ms;
             std::this_thread::sleep_until(next);
         }
@@ -229,8 +300,11 @@ std::vector<float> resampledTo48k(const Speech& speech) {
 }
 
 struct Figures {
-    double firstSampleMs = -1;
-    double lostMs = -1;
+    double openedMs = -1;      // the dictation's stream is open
+    double firstSampleMs = -1; // its first buffer arrived
+    double firstCapturedMs = -1; // the first kept sample was captured (the sound server's own time)
+    double lostMs = -1;        // of the speech's beginning
+    double shorterMs = -1;     // the kept audio's sound is shorter than the speech's by
 };
 
 // How the dictation's stream opens after the key goes down.
@@ -265,23 +339,29 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
     std::vector<float> kept;
     int rate = 0;
     std::optional<Clock::time_point> firstBuffer;
+    std::chrono::nanoseconds firstCaptured{0};
     auto input = CaptureInput::make(CaptureMode::hal, audio);
     const auto pressed = Clock::now();
     std::thread speaker([&] {
         std::this_thread::sleep_until(pressed + 100ms);
         if (feeder) {
             feeder->speak();
-            while (!feeder->spoken())
+            const auto deadline = Clock::now() + 10s;
+            while (!feeder->spoken() && Clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
         } else {
             shell("paplay -d " + devices.sink + " '" + speechFile.string() + "'");
         }
     });
     std::this_thread::sleep_until(pressed + way.opensAt);
+    std::optional<Clock::time_point> opened;
     input->start(devices.source, {.onBuffer =
                                       [&](const AudioBuffer& buffer) {
                                           std::lock_guard lock(mutex);
-                                          if (!firstBuffer) firstBuffer = Clock::now();
+                                          if (!firstBuffer) {
+                                              firstBuffer = Clock::now();
+                                              firstCaptured = buffer.uptime;
+                                          }
                                           rate = buffer.format.sampleRate;
                                           const auto channels = static_cast<std::size_t>(buffer.format.channels);
                                           for (std::size_t at = 0; at + channels <= buffer.samples.size();
@@ -293,19 +373,27 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
                                           }
                                       },
                                   .onRouteChanged = {}});
+    opened = Clock::now();
     speaker.join();
     std::this_thread::sleep_for(400ms);
     input->stop();
     held.reset();
 
     std::lock_guard lock(mutex);
+    const auto sincePress = [&](Clock::time_point at) { return std::chrono::duration<double, std::milli>(at - pressed).count(); };
     Figures figures;
-    if (firstBuffer) figures.firstSampleMs = std::chrono::duration<double, std::milli>(*firstBuffer - pressed).count();
-    figures.lostMs = rate > 0 ? std::max(0.0, spoken - soundSpan(kept, rate)) * 1000 : spoken * 1000;
+    figures.openedMs = sincePress(*opened);
+    if (firstBuffer) {
+        figures.firstSampleMs = sincePress(*firstBuffer);
+        figures.firstCapturedMs = sincePress(Clock::time_point(firstCaptured));
+    }
+    figures.shorterMs = rate > 0 ? std::max(0.0, spoken - soundSpan(kept, rate)) * 1000 : spoken * 1000;
+    figures.lostMs = rate > 0 ? lostAtStartMs(speech.samples, speech.rate, kept, rate) : -1;
+    if (figures.lostMs < 0) figures.lostMs = figures.shorterMs;
     return figures;
 }
 
-int run(int rounds) {
+int run(int rounds, const std::string& only) {
     if (!std::getenv("TOVRIN_TEST_PULSE")) {
         std::fprintf(stderr, "capture_start: run it under scripts/test-env (it needs a private PulseAudio)\n");
         return 1;
@@ -323,7 +411,8 @@ int run(int rounds) {
     const std::vector<Kind> kinds{
         {"remapped", false, ""},
         {"monitor", false, ""},
-        {"echo-cancelled", false, ""},
+        {"echo-cancelled-speex", false, "", "speex"},
+        {"echo-cancelled-webrtc", false, "", "webrtc"},
         {"virtual", false, ""},
         {"built-in", true, "device.bus=pci device.form_factor=internal"},
         {"usb", true, "device.bus=usb"},
@@ -335,18 +424,22 @@ int run(int rounds) {
     std::printf("# built-in, usb and bluetooth are pipe sources fed in real time that describe themselves so\n");
     int round = 0;
     for (const Kind& kind : kinds) {
+        if (!only.empty() && ("," + only + ",").find("," + kind.name + ",") == std::string::npos) continue;
         // Before: the stream opened at the press event, the end of the key's 280 ms hold time
         // (150 ms for a built-in microphone, which started early), with nothing held open.
         // Now: it opens 50 ms after the key goes down, beside the standby stream.
         const Way before{"before", false, kind.name == "built-in" ? 150ms : 280ms};
         const Way now{"now", true, 50ms};
         for (const Way& way : {before, now}) {
-            std::vector<double> first, lost;
+            std::vector<double> opened, first, captured, lost, shorter;
             for (int index = 0; index < rounds; ++index) {
                 try {
                     if (const auto figures = measure(audio, kind, way, ++round, speechFile, speech, spoken)) {
+                        opened.push_back(figures->openedMs);
                         first.push_back(figures->firstSampleMs);
+                        captured.push_back(figures->firstCapturedMs);
                         lost.push_back(figures->lostMs);
+                        shorter.push_back(figures->shorterMs);
                     }
                 } catch (const std::exception& error) {
                     std::fprintf(stderr, "capture_start: %s: %s\n", kind.name.c_str(), error.what());
@@ -354,10 +447,19 @@ int run(int rounds) {
             }
             if (first.empty()) {
                 std::printf("kind=%s start=%s unavailable\n", kind.name.c_str(), way.name);
+                std::fflush(stdout);
                 continue;
             }
-            std::printf("kind=%s start=%s press_to_first_sample_ms=%.0f lost_at_start_ms=%.0f\n", kind.name.c_str(),
-                        way.name, median(first), median(lost));
+            std::printf("kind=%s start=%s", kind.name.c_str(), way.name);
+            for (const auto& [name, values] : {std::pair{"press_to_open_ms", &opened},
+                                               {"press_to_first_sample_ms", &first},
+                                               {"press_to_first_captured_ms", &captured},
+                                               {"lost_at_start_ms", &lost},
+                                               {"sound_shorter_by_ms", &shorter}}) {
+                const Spread figure = spread(*values);
+                std::printf(" %s=%.0f (%.0f-%.0f)", name, figure.median, figure.low, figure.high);
+            }
+            std::printf("\n");
             std::fflush(stdout);
         }
     }
@@ -370,13 +472,16 @@ int run(int rounds) {
 
 int main(int argc, char** argv) {
     int rounds = 3;
+    std::string only;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "-r") == 0 && index + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++index]));
+        } else if (std::strcmp(argv[index], "-k") == 0 && index + 1 < argc) {
+            only = argv[++index];
         } else {
-            std::fprintf(stderr, "usage: capture_start [-r ROUNDS]\n");
+            std::fprintf(stderr, "usage: capture_start [-r ROUNDS] [-k KIND,KIND...]\n");
             return 64;
         }
     }
-    return tovrin::run(rounds);
+    return tovrin::run(rounds, only);
 }

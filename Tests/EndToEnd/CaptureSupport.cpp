@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace tovrin::capturetest {
@@ -51,15 +52,69 @@ std::string loadModule(const std::string& arguments) {
     return index;
 }
 
+// Starts a program with its output going to `log` (or nowhere) and the environment of this
+// process, where `variables` set a variable ("NAME=value") or remove it ("NAME", or "PREFIX*"
+// for every variable whose name starts so).
+pid_t spawnQuietly(const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
+                   const std::string& log = "/dev/null") {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const bool replaced = std::any_of(variables.begin(), variables.end(), [&](const std::string& change) {
+            if (change.ends_with('*')) return variable.starts_with(change.substr(0, change.size() - 1));
+            return variable.starts_with(change.substr(0, change.find('=')) + "=");
+        });
+        if (!replaced) environment.push_back(variable);
+    }
+    for (const auto& change : variables) {
+        if (change.find('=') != std::string::npos && !change.ends_with('*')) environment.push_back(change);
+    }
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+bool waitUntil(const std::function<bool()>& ready) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 } // namespace
 
-PrivateSoundDevices::PrivateSoundDevices(const std::string& name, Sink sink)
+PrivateSoundDevices::PrivateSoundDevices(const std::string& name, Sink sink, Microphone microphone)
     : m_sink(name + "_" + std::to_string(::getpid()))
     , m_microphone(m_sink + "_mic") {
     m_modules.push_back(loadModule("module-null-sink sink_name=" + m_sink +
                                    " rate=48000 sink_properties=device.description=" + m_sink));
-    m_modules.push_back(loadModule("module-remap-source master=" + monitor() + " source_name=" + m_microphone +
-                                   " source_properties=device.description=" + m_microphone));
+    const std::string remapped = microphone == Microphone::remapped ? m_microphone : m_sink + "_near";
+    m_modules.push_back(loadModule("module-remap-source master=" + monitor() + " source_name=" + remapped +
+                                   " source_properties=device.description=" + remapped));
+    if (microphone != Microphone::remapped) {
+        const std::string far = m_sink + "_far";
+        m_modules.push_back(loadModule("module-null-sink sink_name=" + far + " rate=48000"));
+        m_modules.push_back(loadModule(
+            std::string("module-echo-cancel aec_method=") +
+            (microphone == Microphone::echoCancelledSpeex ? "speex" : "webrtc") + " source_master=" + remapped +
+            " sink_master=" + far + " source_name=" + m_microphone + " sink_name=" + m_sink + "_aec_sink" +
+            " source_properties=device.description=" + m_microphone));
+    }
     if (sink == Sink::idle) return;
 
     posix_spawn_file_actions_t actions;
@@ -97,49 +152,68 @@ SoundServerWithoutMicrophone::SoundServerWithoutMicrophone(const std::filesystem
     const auto home = folder / "pulse-home";
     std::filesystem::create_directories(home / "run");
     std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-    std::vector<std::string> variables{"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
-                                       "XDG_CONFIG_HOME=" + (home / "config").string()};
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string variable = *entry;
-        // Off the session bus, whose sound server name the test session's server holds.
-        if (!variable.starts_with("HOME=") && !variable.starts_with("XDG_RUNTIME_DIR=") &&
-            !variable.starts_with("XDG_CONFIG_HOME=") && !variable.starts_with("PULSE_") &&
-            !variable.starts_with("DBUS_SESSION_BUS_ADDRESS="))
-            variables.push_back(variable);
-    }
-    std::vector<char*> envp;
-    for (auto& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> arguments{"pulseaudio",
-                                       "-n",
-                                       "--daemonize=no",
-                                       "--exit-idle-time=-1",
-                                       "--use-pid-file=no",
-                                       "--log-target=file:" + (folder / "pulse-without-microphone.log").string(),
-                                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.string(),
-                                       "--load=module-null-sink sink_name=lone_speaker rate=48000"};
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "pulseaudio", &actions, nullptr, argv.data(), envp.data()) == 0) m_pid = pid;
-    posix_spawn_file_actions_destroy(&actions);
-    for (int attempt = 0; m_pid > 0 && attempt < 100 && !m_running; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        m_running = run("PULSE_SERVER=unix:" + m_socket.string() + " pactl info >/dev/null 2>&1").status == 0;
-    }
+    // Off the session bus, whose sound server name the test session's server holds.
+    m_pid = spawnQuietly({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                          "--log-target=file:" + (folder / "pulse-without-microphone.log").string(),
+                          "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket.string(),
+                          "--load=module-null-sink sink_name=lone_speaker rate=48000"},
+                         {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                          "XDG_CONFIG_HOME=" + (home / "config").string(), "PULSE_*", "DBUS_SESSION_BUS_ADDRESS"});
+    m_running = m_pid > 0 && waitUntil([&] {
+                    return run("PULSE_SERVER=unix:" + m_socket.string() + " pactl info >/dev/null 2>&1").status == 0;
+                });
 }
 
 SoundServerWithoutMicrophone::~SoundServerWithoutMicrophone() {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGTERM);
     ::waitpid(m_pid, nullptr, 0);
+}
+
+PipeWireSoundServer::PipeWireSoundServer(const std::filesystem::path& folder) {
+    for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
+        if (run(std::string("command -v ") + program + " >/dev/null").status != 0) {
+            m_missing = std::string(program) + " is not installed (scripts/install-deps installs it)";
+            return;
+        }
+    }
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        m_missing = "no session bus for WirePlumber (run the tests under scripts/test-env)";
+        return;
+    }
+    const auto runtime = folder / "pipewire-run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::vector<std::string> variables{"XDG_RUNTIME_DIR=" + runtime.string(), "PULSE_SERVER",
+                                             "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_REMOTE"};
+    const std::string log = (folder / "pipewire.log").string();
+    const auto start = [&](const char* program) {
+        const pid_t pid = spawnQuietly({program}, variables, log);
+        if (pid > 0) m_pids.push_back(pid);
+        return pid > 0;
+    };
+    const auto socket = runtime / "pulse" / "native";
+    const std::string server = "unix:" + socket.string();
+    const bool started = start("pipewire") && waitUntil([&] { return std::filesystem::exists(runtime / "pipewire-0"); }) &&
+                         start("wireplumber") && start("pipewire-pulse") &&
+                         waitUntil([&] { return run("PULSE_SERVER=" + server + " pactl info >/dev/null 2>&1").status == 0; });
+    if (!started) {
+        m_missing = "PipeWire did not start: " + run("tail -n 5 '" + log + "'").output;
+        return;
+    }
+    if (const char* previous = std::getenv("PULSE_SERVER")) m_previousServer = previous;
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+}
+
+PipeWireSoundServer::~PipeWireSoundServer() {
+    if (!m_missing) {
+        if (m_previousServer) ::setenv("PULSE_SERVER", m_previousServer->c_str(), 1);
+        else ::unsetenv("PULSE_SERVER");
+    }
+    for (auto pid = m_pids.rbegin(); pid != m_pids.rend(); ++pid) {
+        ::kill(*pid, SIGTERM);
+        ::waitpid(*pid, nullptr, 0);
+    }
 }
 
 Speech speak(const std::string& text, const std::filesystem::path& file) {
@@ -204,9 +278,9 @@ std::vector<double> envelope(const std::vector<float>& samples, int sampleRate, 
     return result;
 }
 
-double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.empty() || b.empty()) return 0;
-    double best = -1;
+Match bestMatch(const std::vector<double>& a, const std::vector<double>& b) {
+    Match best;
+    if (a.empty() || b.empty()) return best;
     const long shifts = static_cast<long>(a.size());
     for (long shift = -static_cast<long>(b.size()) + 1; shift < shifts; ++shift) {
         double sumA = 0, sumB = 0, sumAB = 0, sumAA = 0, sumBB = 0;
@@ -226,9 +300,25 @@ double bestCorrelation(const std::vector<double>& a, const std::vector<double>& 
         if (count < static_cast<long>(b.size()) / 2) continue; // most of the speech must overlap
         const double covariance = sumAB - sumA * sumB / count;
         const double spread = std::sqrt((sumAA - sumA * sumA / count) * (sumBB - sumB * sumB / count));
-        if (spread > 0) best = std::max(best, covariance / spread);
+        if (spread > 0 && covariance / spread > best.correlation) best = {shift, covariance / spread};
     }
     return best;
+}
+
+double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.empty() || b.empty()) return 0;
+    return bestMatch(a, b).correlation;
+}
+
+double lostAtStart(const std::vector<float>& kept, int keptRate, const Speech& speech) {
+    constexpr double window = 0.01;
+    const auto said = envelope(speech.samples, speech.sampleRate, window);
+    const auto onset = std::find_if(said.begin(), said.end(), [](double level) { return level > 0.01; });
+    const Match match = bestMatch(envelope(kept, keptRate, window), said);
+    if (onset == said.end() || match.correlation < 0.7) return speech.seconds();
+    // The kept audio's first window holds the speech's window -shift.
+    const long missing = -match.shift - static_cast<long>(std::distance(said.begin(), onset));
+    return double(std::max(0L, missing)) * window;
 }
 
 double soundSpan(const std::vector<float>& samples, int sampleRate) {

@@ -28,10 +28,15 @@ CommandResult run(const std::string& command);
 // stream, so the first two seconds of a recording would be lost; unless the sink is left
 // idle, as on a user's machine between dictations, a small recorder stays connected to the
 // monitor with a short latency, and one suspend cycle makes the sink take that latency at once.
+//
+// The microphone is a remap of the monitor, or an echo canceller over such a remap, whose far
+// end is a silent sink of its own (PipeWire's canceller is webrtc whatever it is asked for).
 class PrivateSoundDevices {
 public:
     enum class Sink { keptRunning, idle };
-    explicit PrivateSoundDevices(const std::string& name, Sink sink = Sink::keptRunning);
+    enum class Microphone { remapped, echoCancelledSpeex, echoCancelledWebrtc };
+    explicit PrivateSoundDevices(const std::string& name, Sink sink = Sink::keptRunning,
+                                 Microphone microphone = Microphone::remapped);
     ~PrivateSoundDevices();
     PrivateSoundDevices(const PrivateSoundDevices&) = delete;
     PrivateSoundDevices& operator=(const PrivateSoundDevices&) = delete;
@@ -70,6 +75,25 @@ private:
     bool m_running = false;
 };
 
+// PipeWire of its own, with its session manager and its PulseAudio server (pipewire-pulse),
+// in a folder of its own on the session bus. While it runs, PULSE_SERVER points at it, so the
+// test's own connections and the programs it starts use it; the variable is put back after.
+class PipeWireSoundServer {
+public:
+    explicit PipeWireSoundServer(const std::filesystem::path& folder);
+    ~PipeWireSoundServer();
+    PipeWireSoundServer(const PipeWireSoundServer&) = delete;
+    PipeWireSoundServer& operator=(const PipeWireSoundServer&) = delete;
+
+    // Why it is not running, or none.
+    const std::optional<std::string>& missing() const { return m_missing; }
+
+private:
+    std::vector<int> m_pids;
+    std::optional<std::string> m_previousServer;
+    std::optional<std::string> m_missing;
+};
+
 // Speech made by espeak-ng, written as a WAV file; its samples as mono floats.
 struct Speech {
     std::filesystem::path file;
@@ -85,8 +109,20 @@ Speech readWAV(const std::filesystem::path& file);
 // Root mean square of each window of `window` seconds.
 std::vector<double> envelope(const std::vector<float>& samples, int sampleRate, double window = 0.02);
 
-// The best normalised correlation of two envelopes over every shift of `b` against `a`.
+// The best normalised correlation of two envelopes over every shift of `b` against `a` that
+// keeps most of `b` over `a`, and that shift: `b`'s window i lies on `a`'s window i + shift.
+struct Match {
+    long shift = 0;
+    double correlation = -1;
+};
+Match bestMatch(const std::vector<double>& a, const std::vector<double>& b);
 double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b);
+
+// Seconds of the speech's beginning, from its first sound, that the kept audio misses (all of
+// it when the speech is not found there). The two are lined up where their envelopes match
+// best, so an echo canceller's gain control, which turns levels up and down but keeps the
+// timing, is no loss.
+double lostAtStart(const std::vector<float>& kept, int keptRate, const Speech& speech);
 
 double rms(const std::vector<float>& samples);
 

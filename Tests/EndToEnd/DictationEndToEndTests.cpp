@@ -149,17 +149,31 @@ void holdTheKeyWhileSpeaking(const ct::PrivateSoundDevices& devices, const ct::S
     keyboard.release(XK_Control_R);
 }
 
+// A kind of microphone a user's sound server makes, on PulseAudio or on PipeWire's.
+struct FirstWordsCase {
+    const char* name;
+    ct::PrivateSoundDevices::Microphone microphone;
+    bool onPipeWire;
+};
+
+class DictationFirstWords : public ::testing::TestWithParam<FirstWordsCase> {};
+
 // Between dictations nothing keeps a user's sound server busy: the sink that feeds the
 // microphone idles. Speech that starts 0.1 s after the key goes down is kept from its first
 // word, and the microphone runs well before that.
-TEST(DictationFirstWords, speechStartingRightAfterThePressIsKeptFromItsFirstWord) {
+TEST_P(DictationFirstWords, speechStartingRightAfterThePressIsKeptFromItsFirstWord) {
     if (const auto why = missingDesktop()) GTEST_SKIP() << *why;
     DictationDesktop::ensureApplication();
     TemporaryFolder folder;
+    std::optional<ct::PipeWireSoundServer> pipeWire;
+    if (GetParam().onPipeWire) {
+        pipeWire.emplace(folder.path());
+        if (const auto& why = pipeWire->missing()) GTEST_SKIP() << *why;
+    }
     const ct::Speech speech = ct::speak("hello there, these are the first words", folder / "speech.wav");
     const double spoken = ct::soundSpan(speech.samples, speech.sampleRate);
     ASSERT_GT(spoken, 1.0);
-    ct::PrivateSoundDevices devices("tovrin_first_words", ct::PrivateSoundDevices::Sink::idle);
+    ct::PrivateSoundDevices devices("tovrin_first_words", ct::PrivateSoundDevices::Sink::idle, GetParam().microphone);
     DictationRoad road(devices.microphone());
     // The daemon runs a while before the first dictation: long enough for an idle sink to
     // settle into its longest blocks.
@@ -182,13 +196,25 @@ TEST(DictationFirstWords, speechStartingRightAfterThePressIsKeptFromItsFirstWord
         << "nothing reached the transcriber";
     ASSERT_FALSE(road.transcriber->requests.empty());
     const auto& kept = road.transcriber->requests[0].samples;
-    const double heard = ct::soundSpan(kept, AudioCapture::targetSampleRate);
-    EXPECT_GT(heard, spoken - 0.1) << "kept " << double(kept.size()) / AudioCapture::targetSampleRate
-                                    << " s with " << heard << " s of the " << spoken
-                                    << " s of speech: its first words are lost";
+    // An echo canceller's gain control may turn a quiet last syllable under any threshold, so
+    // the speech is found in the kept audio by its shape, not by where sound begins and ends.
+    const double lost = ct::lostAtStart(kept, AudioCapture::targetSampleRate, speech);
+    EXPECT_LT(lost, 0.1) << "kept " << double(kept.size()) / AudioCapture::targetSampleRate << " s with "
+                         << ct::soundSpan(kept, AudioCapture::targetSampleRate) << " s of sound; the first "
+                         << lost << " s of the " << spoken << " s of speech are lost";
     // The kept audio runs from the early start, about as long as the key was down.
     EXPECT_GT(double(kept.size()) / AudioCapture::targetSampleRate, speech.seconds() + 0.2);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindOfMicrophone, DictationFirstWords,
+    ::testing::Values(FirstWordsCase{"remapped", ct::PrivateSoundDevices::Microphone::remapped, false},
+                      FirstWordsCase{"echoCancelledSpeex", ct::PrivateSoundDevices::Microphone::echoCancelledSpeex, false},
+                      FirstWordsCase{"echoCancelledWebrtc", ct::PrivateSoundDevices::Microphone::echoCancelledWebrtc, false},
+                      FirstWordsCase{"remappedOnPipeWire", ct::PrivateSoundDevices::Microphone::remapped, true},
+                      FirstWordsCase{"echoCancelledOnPipeWire", ct::PrivateSoundDevices::Microphone::echoCancelledWebrtc,
+                                     true}),
+    [](const ::testing::TestParamInfo<FirstWordsCase>& kind) { return std::string(kind.param.name); });
 
 class DictationEndToEnd : public ::testing::Test {
 protected:

@@ -21,8 +21,11 @@ public:
         std::function<void()> onRouteChanged;             // another device is recorded now, or the device went away
     };
 
-    // How much audio one buffer of a dictation stream holds; also the latency it asks for.
-    static constexpr std::chrono::milliseconds fragment{20};
+    // How much audio one buffer of a dictation stream holds; also the latency it asks for,
+    // which the standby stream holds on the source while nothing records. An echo canceller
+    // hands on its audio at the pace its source is asked for: at 20 ms its first buffer came
+    // 60-110 ms after the stream opened, at 10 ms 40-55 ms.
+    static constexpr std::chrono::milliseconds fragment{10};
 
     virtual ~CaptureInput() = default;
 

@@ -111,7 +111,7 @@ void DictationController::arm() {
             return;
         }
         if (!m_armed || m_armed->token != token) return;
-        // Starts the microphone ahead of the press, for a built-in input only.
+        // Starts the microphone ahead of the press, whatever kind of input it is.
         const bool secureField = m_armed->focus.isSecure;
         m_captureQueue.post([capture = &m_capture, token, secureField] { capture->startEarly(token, secureField); });
     });
