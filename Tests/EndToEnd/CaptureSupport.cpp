@@ -173,7 +173,7 @@ SoundServerWithoutMicrophone::~SoundServerWithoutMicrophone() {
 PipeWireSoundServer::PipeWireSoundServer(const std::filesystem::path& folder) {
     for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
         if (run(std::string("command -v ") + program + " >/dev/null").status != 0) {
-            m_missing = std::string(program) + " is not installed (scripts/install-deps installs it)";
+            m_missing = std::string(program) + " is not installed (TOVRIN_INSTALL_PIPEWIRE=1 scripts/install-deps installs it)";
             return;
         }
     }
