@@ -272,9 +272,13 @@ std::optional<pid_t> AtspiAccessibility::frontmostProcess() {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     const xcb_atom_t pidAtom = atom(m_connection, "_NET_WM_PID");
     std::optional<std::uint32_t> window;
-    if (windowManagerRuns(m_connection, root))
+    if (windowManagerRuns(m_connection, root)) {
         window = cardinalProperty(m_connection, root, atom(m_connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_NONE) {
+        // A manager that names no active window has none: the keys then go to a window of its
+        // own (xfwm4 keeps one, with its process id), which is no application in front.
+        if (window && *window == XCB_NONE) return std::nullopt;
+    }
+    if (!window) {
         // Without a window manager the focus window stands for the active one.
         std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply<xcb_get_input_focus_reply_t>> focus(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
