@@ -36,6 +36,10 @@ TEST_F(CaptureViews, sheet) {
                                              nullptr);
     partial->setFixedWidth(420);
     sheet.add("partial recording", partial);
+    auto* recovered = new PartialRecordingNote(
+        {{CaptureIssue::Kind::recovered, 25, std::string(CaptureIssue::diskFullAtStop)}}, nullptr);
+    recovered->setFixedWidth(420);
+    sheet.add("recovered after a full disk", recovered);
     expectGoldenInBothAppearances(sheet, "capture-views");
 }
 
