@@ -2,6 +2,7 @@
 
 #include "OrvelCore/Capture/CaptureViewTexts.hpp"
 #include "OrvelCore/Capture/RecordingSourceChoices.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 
 namespace tovrin {
 namespace {
@@ -63,6 +64,31 @@ TEST(CaptureViewTexts, listThePartialRecordingsProblemsInTimeOrder) {
     EXPECT_EQ(sourceEndedText("Firefox"), "Ended when Firefox closed");
     EXPECT_EQ(problemBannerText(RecordingPermissionProblem::microphone).title, "Tovrin can’t use the microphone");
     EXPECT_EQ(problemBannerText(RecordingPermissionProblem::screenRecording).fix, "Fix…");
+}
+
+// A recording whose record a full disk kept from being saved at its end was not lost to a
+// crash, and the line says so; any other recovered recording keeps the crash's words.
+TEST(CaptureViewTexts, aRecoveryAfterAFullDiskSaysSoInsteadOfACrash) {
+    const std::vector<CaptureIssue> diskFull{{CaptureIssue::Kind::recovered, 25, std::string(CaptureIssue::diskFullAtStop)}};
+    const std::vector<CaptureIssue> crash{{CaptureIssue::Kind::recovered, 25, std::nullopt}};
+    struct Case {
+        std::string language;
+        std::vector<CaptureIssue> issues;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"en", diskFull, "Recovered: the disk was full when the recording ended, so its record could not be saved"},
+        {"es", diskFull,
+         "Recuperada: el disco estaba lleno cuando terminó la grabación, así que no se pudo guardar su registro"},
+        {"en", crash, "Recovered after a crash"},
+        {"es", crash, "Recuperada tras un cierre inesperado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language + " " + c.line);
+        useInterfaceLanguage(c.language);
+        EXPECT_EQ(partialRecordingLines(c.issues), (std::vector<PartialRecordingLine>{{c.line, std::nullopt}}));
+    }
+    useInterfaceLanguage("en");
 }
 
 } // namespace

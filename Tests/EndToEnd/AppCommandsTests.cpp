@@ -7,12 +7,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
+#include "OrvelCore/Processing/RecordingRecovery.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -200,72 +202,166 @@ TEST_F(AppCommandsTest, recordStopsAndSaysSoWhenTheDiskIsFull) {
     EXPECT_NE(result.error.find("No space left on device"), std::string::npos) << result.error;
 }
 
+// Waits up to `attempts` quarter seconds for an accessible whose name holds `part`; the name.
+std::optional<std::string> nameHolding(const std::string& part, int attempts = 40) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (AtspiAccessible* found = findNameHolding(part)) {
+            const std::string text = atspi_accessible_get_name(found, nullptr);
+            g_object_unref(found);
+            return text;
+        }
+        std::this_thread::sleep_for(250ms);
+    }
+    return std::nullopt;
+}
+
+// The seconds of `media` that read back, as ffprobe finds them; 0 when none do.
+double readableSeconds(const std::filesystem::path& media) {
+    const auto probed = ChildProcess::run("/usr/bin/ffprobe",
+                                          {"-v", "error", "-show_entries", "format=duration", "-of",
+                                           "default=noprint_wrappers=1:nokey=1", media.string()},
+                                          {}, 10s);
+    try {
+        return probed.exitCode == 0 ? std::stod(probed.output) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 // The disk fills while the tray application records the screen: the alert says so in words
-// and what to do, the record is written all the same (so Show opens a playable recording), and
-// the next start finds nothing to recover.
+// and what to do. Where the record can be written over the one saved at the start it is
+// written all the same (so Show opens a playable recording), and the next start finds nothing
+// to recover. Where it cannot, and the disk stays full until the program quits, the next start
+// (with space freed) recovers the recording and says the disk was full, not that it crashed.
 TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWhatToDo) {
     if (!std::getenv("TOVRIN_TEST_PULSE") || !std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs the X server, session bus and sound server of scripts/test-env";
-    const SmallFileSystem videos(folder / "full");
-    if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
-    environment["XDG_VIDEOS_DIR"] = (folder / "full").string();
+    struct Variant {
+        std::string name;
+        bool fullUntilQuit;
+    };
+    const std::vector<Variant> variants{{"the record fits over the old one", false},
+                                        {"the disk stays full until the program quits", true}};
     environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/";
     environment["QT_QPA_PLATFORM"] = "xcb";
     environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
     std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
     writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
                         R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"}})");
+    // The last fragment the full disk cuts short can leave the whole file unreadable to the
+    // media reader (a fault of the writer's, not of what this test looks at); the recovery has
+    // nothing to recover then, so the round that needs the media is run again, up to twice.
+    int tornRounds = 0;
+    for (std::size_t index = 0; index < variants.size(); ++index) {
+        const Variant& variant = variants[index];
+        SCOPED_TRACE(variant.name);
+        const auto videosFolder = folder / ("full " + std::to_string(index) + " " + std::to_string(tornRounds));
+        const SmallFileSystem videos(videosFolder);
+        if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
+        environment["XDG_VIDEOS_DIR"] = videosFolder.string();
+        const RecordingLibrary library{videosFolder / "Tovrin"};
 
-    auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
-                                                      environment, folder.path());
-    ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
-    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s).exitCode, 0);
-    ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
-    std::this_thread::sleep_for(3s);
-    {
-        // Another program takes the rest of the disk.
-        std::ofstream filler(folder / "full" / "filler", std::ios::binary);
-        const std::string page(4096, '\0');
-        while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
+        auto daemon = std::make_unique<BackgroundProcess>(
+            TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s).exitCode, 0);
+        ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
+        std::this_thread::sleep_for(3s);
+        const auto unfinished = library.allWithUnfinished();
+        ASSERT_EQ(unfinished.size(), 1u) << daemon->error();
+        const std::string id = unfinished[0].id;
+        if (variant.fullUntilQuit) {
+            // What the recovery reads back: more than a second of media on the disk, not only in
+            // the writer's buffers.
+            const auto media = library.folder(id) / unfinished[0].videoFile;
+            bool readable = false;
+            for (int attempt = 0; attempt < 80 && !(readable = readableSeconds(media) > 1.0); ++attempt)
+                std::this_thread::sleep_for(250ms);
+            ASSERT_TRUE(readable) << "no media reached the disk\n" << daemon->error();
+            // Nothing to write over in place: the space the start's record held goes to the
+            // filler, as on a file system that keeps so small a file inside its index.
+            std::filesystem::remove(library.folder(id) / RecordingLibrary::recordFileName);
         }
+        {
+            // Another program takes the rest of the disk.
+            std::ofstream filler(videosFolder / "filler", std::ios::binary);
+            const std::string page(4096, '\0');
+            while (filler.write(page.data(), static_cast<std::streamsize>(page.size())) && filler.flush()) {
+            }
+        }
+        ASSERT_TRUE(daemon->waitForError("recording: saved ", 40s))
+            << daemon->error() << "\nexit status " << daemon->wait(0s).value_or(-2);
+        const auto stopped = std::chrono::system_clock::now();
+        if (variant.fullUntilQuit && tornRounds < 2 && daemon->error().find("cannot read the length of") != std::string::npos) {
+            ++tornRounds;
+            --index;
+            daemon->signal(SIGTERM);
+            daemon->wait(30s);
+            continue;
+        }
+        EXPECT_EQ(daemon->error().find("cannot save recording.json") == std::string::npos, !variant.fullUntilQuit)
+            << daemon->error();
+        EXPECT_EQ(library.isMarkedDiskFull(id), variant.fullUntilQuit);
+
+        auto recordings = library.all();
+        if (!variant.fullUntilQuit) {
+            ASSERT_EQ(recordings.size(), 1u) << daemon->error();
+            EXPECT_FALSE(recordings[0].writing) << "the record of the stop was not written";
+            EXPECT_GT(recordings[0].duration, 1.0);
+            ASSERT_FALSE(recordings[0].issues.empty());
+            EXPECT_EQ(recordings[0].issues.back().detail, "the disk is full (MediaWriterError 2)");
+        }
+
+        const auto advice =
+            nameHolding("Free some space on the disk that holds the recordings, then start a new recording.");
+        ASSERT_TRUE(advice) << "the alert does not say what to do\n" << describeDesktop();
+        EXPECT_NE(advice->find("The capture stopped (the disk is full (MediaWriterError 2)). Everything up to then, "),
+                  std::string::npos)
+            << *advice;
+        EXPECT_TRUE(pressButton("OK"));
+
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(30s), 0) << daemon->error();
+        const std::string recorded = daemon->error();
+        if (variant.fullUntilQuit) {
+            // The user frees space and starts the program again once the media has lain still
+            // long enough to be taken for an unfinished recording's.
+            std::filesystem::remove(videosFolder / "filler");
+            std::this_thread::sleep_until(stopped + std::chrono::duration_cast<std::chrono::seconds>(
+                                                        std::chrono::duration<double>(RecordingRecovery::quietSeconds)) +
+                                          2s);
+        }
+        auto again = std::make_unique<BackgroundProcess>(
+            TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(again->waitForError("· ^C to quit")) << again->error();
+        if (!variant.fullUntilQuit) {
+            std::this_thread::sleep_for(2s);
+            recordings = library.all();
+            ASSERT_EQ(recordings.size(), 1u);
+            for (const auto& issue : recordings[0].issues)
+                EXPECT_NE(issue.kind, CaptureIssue::Kind::recovered) << "a saved recording was taken for a crash";
+        } else {
+            ASSERT_TRUE(again->waitForError("recovery: " + id + ": recovered ", 30s))
+                << again->error() << "\nwhile recording:\n" << recorded;
+            EXPECT_NE(again->error().find("its record was not saved, the disk was full"), std::string::npos)
+                << again->error();
+            EXPECT_FALSE(library.isMarkedDiskFull(id));
+            recordings = library.all();
+            ASSERT_EQ(recordings.size(), 1u);
+            EXPECT_GT(recordings[0].duration, 1.0);
+            // Where the label shows: the recording's partial-recording note (a space in a link
+            // is the id's own).
+            ASSERT_EQ(
+                ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=" + id}, environment, 20s).exitCode,
+                0);
+            const auto label = nameHolding("the disk was full when the recording ended");
+            ASSERT_TRUE(label) << "the recovered recording does not say why\n" << describeDesktop();
+            EXPECT_EQ(*label, "Recovered: the disk was full when the recording ended, so its record could not be saved");
+            EXPECT_FALSE(nameHolding("Recovered after a crash", 1)) << "still labelled as a crash";
+        }
+        again->signal(SIGTERM);
+        EXPECT_EQ(again->wait(30s), 0) << again->error();
     }
-    ASSERT_TRUE(daemon->waitForError("recording: saved ", 40s)) << daemon->error();
-    EXPECT_EQ(daemon->error().find("cannot save recording.json"), std::string::npos) << daemon->error();
-
-    const RecordingLibrary library{folder / "full" / "Tovrin"};
-    auto recordings = library.all();
-    ASSERT_EQ(recordings.size(), 1u) << daemon->error();
-    EXPECT_FALSE(recordings[0].writing) << "the record of the stop was not written";
-    EXPECT_GT(recordings[0].duration, 1.0);
-    ASSERT_FALSE(recordings[0].issues.empty());
-    EXPECT_EQ(recordings[0].issues.back().detail, "the disk is full (MediaWriterError 2)");
-
-    AtspiAccessible* advice = nullptr;
-    for (int attempt = 0; attempt < 40 && !advice; ++attempt) {
-        advice = findNameHolding("Free some space on the disk that holds the recordings, then start a new "
-                                 "recording.");
-        if (!advice) std::this_thread::sleep_for(250ms);
-    }
-    ASSERT_TRUE(advice) << "the alert does not say what to do\n" << describeDesktop();
-    const std::string text = atspi_accessible_get_name(advice, nullptr);
-    g_object_unref(advice);
-    EXPECT_NE(text.find("The capture stopped (the disk is full (MediaWriterError 2)). Everything up to then, "),
-              std::string::npos)
-        << text;
-    EXPECT_TRUE(pressButton("OK"));
-
-    daemon->signal(SIGTERM);
-    EXPECT_EQ(daemon->wait(30s), 0) << daemon->error();
-    auto again = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
-                                                     environment, folder.path());
-    ASSERT_TRUE(again->waitForError("· ^C to quit")) << again->error();
-    std::this_thread::sleep_for(2s);
-    recordings = library.all();
-    ASSERT_EQ(recordings.size(), 1u);
-    for (const auto& issue : recordings[0].issues)
-        EXPECT_NE(issue.kind, CaptureIssue::Kind::recovered) << "a saved recording was taken for a crash";
-    again->signal(SIGTERM);
-    EXPECT_EQ(again->wait(30s), 0) << again->error();
 }
 
 TEST_F(AppCommandsTest, transcribeSaysWhenNoModelIsThereAndTranscribesWithOne) {

@@ -19,7 +19,7 @@
 #include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/FakeScreenSaver.hpp"
-#include "EndToEnd/ScopedOpenbox.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
@@ -281,13 +281,21 @@ TEST_F(DictationPillThroughTheDaemon, aKeyPressWithoutTheModelShowsWhyAndRecords
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+// The pill's daemon under each window manager these tests know; one not installed here is
+// skipped, and says so.
+class DictationPillUnderAWindowManager : public DictationPillThroughTheDaemon,
+                                         public testing::WithParamInterface<WindowManager> {};
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, DictationPillUnderAWindowManager, testing::ValuesIn(WindowManager::all()),
+                         [](const testing::TestParamInfo<WindowManager>& manager) { return manager.param.name; });
+
 // "Show" on a voice note's pill while the recordings window is minimised brings the window
 // back as the user left it (maximised here), on the note.
-TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecordingsWindow) {
+TEST_P(DictationPillUnderAWindowManager, showOnAVoiceNoteRestoresTheMinimisedRecordingsWindow) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to press the pill through: run through scripts/test-env";
-    const ScopedOpenbox openbox(folder.path());
-    if (openbox.missing()) GTEST_SKIP() << *openbox.missing();
+    const ScopedWindowManager manager(GetParam(), folder.path());
+    if (manager.missing()) GTEST_SKIP() << *manager.missing();
     environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
     environment["TOVRIN_DESIGN_HOOKS"] = "1"; // the window opens without an account
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
@@ -304,8 +312,16 @@ TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecord
     };
     addWindowStates(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
     ASSERT_TRUE(waitFor(maximised, 5s)) << "the window manager did not maximise the window";
+    // Minimised is what the window manager says, not whether the window is mapped: a
+    // compositing manager (mutter) keeps a minimised window mapped for its previews.
+    const auto minimised = [&] { return hasWindowState(server.connection(), window, "_NET_WM_STATE_HIDDEN"); };
     ChildProcess::run("/usr/bin/xdotool", {"windowminimize", "--sync", std::to_string(window)}, {}, 10s);
-    ASSERT_TRUE(waitFor([] { return visibleWindow("^Recordings$") == 0; }, 5s)) << "the window did not go down";
+    ASSERT_TRUE(waitFor(minimised, 5s)) << "the window did not go down";
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(server.connection())).data->root;
+    const auto active = [&] {
+        const auto named = property32(server.connection(), root, "_NET_ACTIVE_WINDOW");
+        return named.empty() ? xcb_window_t(0) : xcb_window_t(named.front());
+    };
 
     // Nothing has the focus: the words are kept as a voice note, and its pill offers Show.
     DictationDesktop::Keyboard keyboard;
@@ -314,9 +330,10 @@ TEST_F(DictationPillThroughTheDaemon, showOnAVoiceNoteRestoresTheMinimisedRecord
     speakAndRelease(keyboard);
     ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations", 30s)) << daemon.error();
     ASSERT_TRUE(waitFor([] { return pressButton("Show"); }, 4s)) << describeDesktop();
-    EXPECT_TRUE(waitFor([] { return visibleWindow("^Recordings$") != 0; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return !minimised() && visibleWindow("^Recordings$") != 0; }, 10s))
         << "the recordings window stays minimised\n" << daemon.error();
     EXPECT_TRUE(waitFor(maximised, 5s)) << "the window came back, but no longer maximised";
+    EXPECT_TRUE(waitFor([&] { return active() == window; }, 5s)) << "the window came back, but is not the active one";
     EXPECT_TRUE(daemon.waitForError("recordings: showing ")) << daemon.error();
 
     daemon.signal(SIGTERM);

@@ -16,7 +16,7 @@
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
-#include "EndToEnd/ScopedOpenbox.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"

@@ -10,7 +10,7 @@
 
 #include "EndToEnd/CaptureSupport.hpp"
 #include "EndToEnd/LinuxCapture.hpp"
-#include "EndToEnd/ScopedOpenbox.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 #include "Platform/Linux/PulseAudioSource.hpp"
 #include "Platform/Linux/PulseConnection.hpp"

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -235,6 +236,57 @@ TEST_F(RecordingRecoveryTest, completesARecordWithoutLengthInPlace) {
     expected.summary = RecordingInfo::Stage::pending;
     EXPECT_EQ(saved[0], expected);
     EXPECT_EQ(RecordingLibrary{root.path()}.load("voice"), voice);
+}
+
+// The stop leaves a mark beside the media when a full disk keeps its record from being saved:
+// the recovery names that reason, whether the record of the start is there or not, and takes
+// the mark away once the record is written. Without a mark it was a crash.
+TEST_F(RecordingRecoveryTest, aRecordAFullDiskKeptFromBeingSavedIsRecoveredForThatReason) {
+    struct Case {
+        std::string id;
+        bool recordOfTheStart;
+        bool marked;
+        std::optional<std::string> detail;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {"2025-01-02 10.00.00", true, true, std::string(CaptureIssue::diskFullAtStop),
+         " · its record was not saved, the disk was full"},
+        {"2025-01-02 11.00.00", false, true, std::string(CaptureIssue::diskFullAtStop),
+         " · its record was not saved, the disk was full"},
+        {"2025-01-02 12.00.00", true, false, std::nullopt, ""},
+    };
+    const RecordingLibrary library{root.path()};
+    for (const Case& c : cases) {
+        const std::string name = "Tovrin " + c.id + ".mp4";
+        media(c.id, name);
+        probes[name] = {25, 640, 480, {1}};
+        if (c.recordOfTheStart) {
+            RecordingInfo started;
+            started.id = c.id;
+            started.videoFile = name;
+            started.writing = true;
+            record(started);
+        }
+        if (c.marked) {
+            ASSERT_TRUE(library.markDiskFull(c.id));
+        }
+    }
+
+    const auto saved = recover();
+    ASSERT_EQ(saved.size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(saved[index].issues, (std::vector<CaptureIssue>{{CaptureIssue::Kind::recovered, 25, c.detail}}));
+        EXPECT_EQ(library.load(c.id)->issues, saved[index].issues);
+        EXPECT_FALSE(library.isMarkedDiskFull(c.id));
+        EXPECT_FALSE(std::filesystem::exists(root / c.id / RecordingLibrary::diskFullMarkName));
+        const auto lines = log.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "recovery: " + c.id + ": recovered 0:25 · 0 MB" + c.logged),
+                  lines.end());
+    }
+    EXPECT_TRUE(recover().empty()) << "recovered twice";
 }
 
 TEST_F(RecordingRecoveryTest, setsTheAudioFlagsFromTheChannels) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/FakeScreenSource.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -36,7 +37,20 @@ TEST_F(CaptureViews, sheet) {
                                              nullptr);
     partial->setFixedWidth(420);
     sheet.add("partial recording", partial);
+    auto* recovered = new PartialRecordingNote(
+        {{CaptureIssue::Kind::recovered, 25, std::string(CaptureIssue::diskFullAtStop)}}, nullptr);
+    recovered->setFixedWidth(420);
+    sheet.add("recovered after a full disk", recovered);
     expectGoldenInBothAppearances(sheet, "capture-views");
+}
+
+// The longest line of the note, in Spanish.
+TEST_F(CaptureViews, aRecoveryAfterAFullDiskInSpanish) {
+    useInterfaceLanguage("es");
+    PartialRecordingNote note({{CaptureIssue::Kind::recovered, 25, std::string(CaptureIssue::diskFullAtStop)}}, nullptr);
+    note.setFixedWidth(420);
+    expectGoldenInBothAppearances(note, "partial-recording-full-disk-es");
+    useInterfaceLanguage("en");
 }
 
 TEST_F(CaptureViews, theProblemBannersFixButtonRunsItsAction) {

@@ -36,7 +36,15 @@ std::vector<PartialRecordingLine> partialRecordingLines(const std::vector<Captur
         case CaptureIssue::Kind::videoStalled: text = localizedFormat("The picture stopped at %@", {at}); break;
         case CaptureIssue::Kind::audioStalled: text = localizedFormat("The sound stopped at %@", {at}); break;
         case CaptureIssue::Kind::captureStopped: text = localizedFormat("The capture stopped at %@", {at}); break;
-        case CaptureIssue::Kind::recovered: text = localized("Recovered after a crash"); break;
+        case CaptureIssue::Kind::recovered:
+            if (issue.detail == CaptureIssue::diskFullAtStop) {
+                lines.push_back({localized("Recovered: the disk was full when the recording ended, so its record could "
+                                           "not be saved"),
+                                 std::nullopt});
+                continue;
+            }
+            text = localized("Recovered after a crash");
+            break;
         }
         std::optional<std::string> detail;
         if (issue.detail && !issue.detail->empty()) detail = issue.detail;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 
@@ -15,6 +16,10 @@ struct CaptureIssue {
     Kind kind = Kind::captureStopped;
     double time = 0;
     std::optional<std::string> detail;
+
+    // The detail of a `recovered` issue when the recording had ended but its record could not
+    // be saved because the disk was full: what the user reads then is that, not a crash.
+    static constexpr std::string_view diskFullAtStop = "disk full at the stop";
 
     static CaptureIssue fromJson(const Json& object);
     Json toJson() const;

@@ -206,6 +206,39 @@ void RecordingLibrary::save(const RecordingInfo& info) const {
     }
 }
 
+bool RecordingLibrary::markDiskFull(std::string_view id) const noexcept {
+    try {
+        const FileDescriptor opened(openFolderNoFollow(folder(id)));
+        const FileDescriptor mark(::openat(opened.get(), std::string(diskFullMarkName).c_str(),
+                                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (mark.get() >= 0) {
+            [[maybe_unused]] const int synced = ::fsync(opened.get()); // the mark is there either way
+            return true;
+        }
+        Log::warning("recordings: cannot mark " + std::string(id) + " as unsaved for a full disk: " +
+                     std::error_code(errno, std::generic_category()).message());
+    } catch (const std::exception& error) {
+        Log::warning("recordings: cannot mark " + std::string(id) + " as unsaved for a full disk: " + error.what());
+    }
+    return false;
+}
+
+bool RecordingLibrary::isMarkedDiskFull(std::string_view id) const noexcept {
+    try {
+        return Paths::fileType(file(id, diskFullMarkName)) == Paths::FileType::regular;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void RecordingLibrary::removeDiskFullMark(std::string_view id) const noexcept {
+    try {
+        std::error_code ignored;
+        std::filesystem::remove(file(id, diskFullMarkName), ignored);
+    } catch (const std::exception&) {
+    }
+}
+
 std::uint64_t RecordingLibrary::changesMade() {
     return changes.load(std::memory_order_relaxed);
 }

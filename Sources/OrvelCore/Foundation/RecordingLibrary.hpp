@@ -62,6 +62,15 @@ struct RecordingLibrary {
     // also when the folder is a symbolic link.
     void save(const RecordingInfo& info) const;
 
+    // An empty file beside the media of a recording whose last record could not be saved because
+    // the disk was full. A name takes no data block, so it can be made where the record could not;
+    // the recovery at the next start reads the reason from it. `markDiskFull` answers whether the
+    // mark is there now; neither it nor `removeDiskFullMark` throws (a bad id is no mark).
+    static constexpr std::string_view diskFullMarkName = "recording.json.disk-full";
+    bool markDiskFull(std::string_view id) const noexcept;
+    bool isMarkedDiskFull(std::string_view id) const noexcept;
+    void removeDiskFullMark(std::string_view id) const noexcept;
+
     // How many times this process has changed the library, through any `RecordingLibrary`
     // (each save) or `changed` (a recording moved away), since it started: a list read
     // before the count moved may no longer be what the folders hold.

@@ -81,7 +81,10 @@ std::vector<RecordingInfo> RecordingRecovery::recover(Date now, const IsActive& 
         const bool noted = std::any_of(record.issues.begin(), record.issues.end(), [](const CaptureIssue& issue) {
             return issue.kind == CaptureIssue::Kind::recovered;
         });
-        if (!noted) record.issues.push_back({CaptureIssue::Kind::recovered, probed->duration, std::nullopt});
+        const bool diskFull = library.isMarkedDiskFull(candidate.name);
+        if (!noted)
+            record.issues.push_back({CaptureIssue::Kind::recovered, probed->duration,
+                                     diskFull ? std::optional<std::string>(CaptureIssue::diskFullAtStop) : std::nullopt});
 
         if (isActive(candidate.name)) continue;
         try {
@@ -90,8 +93,10 @@ std::vector<RecordingInfo> RecordingRecovery::recover(Date now, const IsActive& 
             Log::info("recovery: " + candidate.name + ": cannot save recording.json: " + error.what());
             continue;
         }
+        library.removeDiskFullMark(candidate.name);
         Log::info("recovery: " + candidate.name + ": recovered " + clockText(record.duration) + " · " +
-                  std::to_string(record.bytes / bytesPerMegabyte) + " MB");
+                  std::to_string(record.bytes / bytesPerMegabyte) + " MB" +
+                  (diskFull ? " · its record was not saved, the disk was full" : ""));
         recovered.push_back(std::move(record));
     }
     return recovered;
@@ -116,6 +121,7 @@ void RecordingRecovery::markUnreadable(const Candidate& candidate, const IsActiv
         Log::info("recovery: " + candidate.name + ": cannot save recording.json: " + error.what());
         return;
     }
+    library.removeDiskFullMark(candidate.name);
     Log::warning("recovery: " + candidate.name + ": nothing readable in " + candidate.media.filename().string() +
                  "; marked as failed");
 }

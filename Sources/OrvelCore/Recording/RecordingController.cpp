@@ -1,5 +1,7 @@
 #include "OrvelCore/Recording/RecordingController.hpp"
 
+#include <algorithm>
+
 #include "OrvelCore/Capture/InputDevice.hpp"
 #include "OrvelCore/Capture/Microphones.hpp"
 #include "OrvelCore/Dictations/VoiceNotes.hpp"
@@ -821,7 +823,12 @@ void RecordingController::noticeRecovered(const std::vector<RecordingInfo>& foun
     std::string body;
     if (records.size() == 1) {
         title = localized("Recovered recording");
-        body = localizedFormat("Tovrin closed before saving %@. Its %@ were kept and are being transcribed.",
+        const bool diskFull = std::any_of(newest->issues.begin(), newest->issues.end(), [](const CaptureIssue& issue) {
+            return issue.kind == CaptureIssue::Kind::recovered && issue.detail == CaptureIssue::diskFullAtStop;
+        });
+        body = localizedFormat(diskFull ? "The disk was full when %@ ended, so its record could not be saved. Its %@ "
+                                          "were kept and are being transcribed."
+                                        : "Tovrin closed before saving %@. Its %@ were kept and are being transcribed.",
                                {newest->displayTitle(), clockText(newest->duration)});
     } else {
         title = localizedFormat("Recovered %d recordings", {std::to_string(records.size())});

@@ -6,6 +6,7 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Recording/RecordingSources.hpp"
 
 using namespace std::chrono_literals;
 
@@ -214,10 +215,18 @@ void RecordingController::saveStopped(const RecordingInfo& record, int attempt) 
     }
     try {
         m_services.library.save(saved);
-        if (attempt > 0) Log::info("recording: saved recording.json of " + record.id + " once space allowed");
+        if (attempt > 0) {
+            m_services.library.removeDiskFullMark(record.id);
+            Log::info("recording: saved recording.json of " + record.id + " once space allowed");
+        }
         return;
     } catch (const std::exception& error) {
-        if (attempt == 0) Log::info(std::string("recording: cannot save recording.json: ") + error.what());
+        if (attempt == 0) {
+            Log::info(std::string("recording: cannot save recording.json: ") + error.what());
+            // Should no retry succeed before the program ends, the recovery at the next start
+            // says the disk was full rather than that the program crashed.
+            if (RecordingSources::isDiskFull(std::current_exception())) m_services.library.markDiskFull(record.id);
+        }
     }
     if (attempt + 1 >= attempts) return;
     m_services.mainQueue.after(30s, weakly([this, record, attempt] { saveStopped(record, attempt + 1); }));

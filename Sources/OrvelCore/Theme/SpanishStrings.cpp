@@ -54,6 +54,7 @@ std::string_view spanishStringsFile() {
 "The sound stopped at %@" = "El sonido se detuvo en %@";
 "The capture stopped at %@" = "La captura se detuvo en %@";
 "Recovered after a crash" = "Recuperada tras un cierre inesperado";
+"Recovered: the disk was full when the recording ended, so its record could not be saved" = "Recuperada: el disco estaba lleno cuando terminó la grabación, así que no se pudo guardar su registro";
 
 /* The tray and its menu */
 "Tovrin" = "Tovrin";
@@ -331,6 +332,7 @@ std::string_view spanishStringsFile() {
 "Stop, Save and Quit" = "Detener, guardar y salir";
 "Summary ready" = "Resumen listo";
 "The summary is written again from the recording." = "El resumen se vuelve a escribir a partir de la grabación.";
+"The disk was full when %@ ended, so its record could not be saved. Its %@ were kept and are being transcribed." = "El disco estaba lleno cuando terminó %@, así que no se pudo guardar su registro. Se conservaron sus %@ y se están transcribiendo.";
 "Tovrin closed before saving %@. Its %@ were kept and are being transcribed." = "Tovrin se cerró antes de guardar %@. Se conservaron sus %@ y se están transcribiendo.";
 "Tovrin closed before saving them. What was recorded was kept and is being transcribed." = "Tovrin se cerró antes de guardarlas. Lo grabado se conservó y se está transcribiendo.";
 "Allow Screen Recording for Tovrin, then try again" = "Permite que Tovrin grabe la pantalla y vuelve a intentarlo";

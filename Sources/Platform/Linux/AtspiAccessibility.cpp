@@ -243,6 +243,19 @@ std::optional<std::uint32_t> cardinalProperty(xcb_connection_t* connection, xcb_
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
+// Whether the window manager shows `window` minimised (_NET_WM_STATE_HIDDEN).
+bool isMinimised(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t hidden = atom(connection, "_NET_WM_STATE_HIDDEN");
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    if (hidden == XCB_ATOM_NONE || state == XCB_ATOM_NONE) return false;
+    std::unique_ptr<xcb_get_property_reply_t, FreeReply<xcb_get_property_reply_t>> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr));
+    if (!reply) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::find(atoms, atoms + count, hidden) != atoms + count;
+}
+
 // A window manager names its check window on the root and on that window itself. One that has
 // gone leaves its last active window named on the root, which then no longer says where the keys go.
 bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
@@ -272,9 +285,14 @@ std::optional<pid_t> AtspiAccessibility::frontmostProcess() {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     const xcb_atom_t pidAtom = atom(m_connection, "_NET_WM_PID");
     std::optional<std::uint32_t> window;
-    if (windowManagerRuns(m_connection, root))
+    if (windowManagerRuns(m_connection, root)) {
         window = cardinalProperty(m_connection, root, atom(m_connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_NONE) {
+        // A manager that names no active window has none: the keys then go to a window of its
+        // own (xfwm4 keeps one, with its process id), which is no application in front. Nor is
+        // a minimised window, which mutter still names for a while after it went down.
+        if (window && (*window == XCB_NONE || isMinimised(m_connection, *window))) return std::nullopt;
+    }
+    if (!window) {
         // Without a window manager the focus window stands for the active one.
         std::unique_ptr<xcb_get_input_focus_reply_t, FreeReply<xcb_get_input_focus_reply_t>> focus(
             xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

@@ -424,6 +424,9 @@ void Writer::finish() {
     } catch (...) {
         failure = std::current_exception();
     }
+    // A failure before the video was ended (a sound track's last write, on a full disk) leaves
+    // the encoder thread running: it ends before the file's context is freed under it.
+    endVideo();
     m_sync = {};
     if (::fsync(m_descriptor) != 0 && !failure) {
         const int error = errno;

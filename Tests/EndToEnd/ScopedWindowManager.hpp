@@ -1,5 +1,5 @@
-// Openbox on the test display, for tests of how windows behave under a window manager, and the
-// window properties they read to tell.
+// A window manager on the test display (openbox, or the one of another desktop), for tests of
+// how windows behave under one, and the window properties they read to tell.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,37 +28,68 @@ std::vector<std::uint32_t> property32(xcb_connection_t* connection, xcb_window_t
 // property behind, naming a window that is gone.
 bool windowManagerRuns(xcb_connection_t* connection);
 
-// Openbox on the test display for as long as the object lives. It names itself in the root
-// window's _NET_SUPPORTING_WM_CHECK early in its start, before it handles the requests of
-// clients: a window mapped then may stay unmanaged for good. So it counts as running once it
-// manages a window of ours, which is mapped again each time it is not managed soon.
-class ScopedOpenbox {
+// A window manager a test can start on its display: how it is named in the test's name, its
+// program and the arguments and variables that keep it from a session manager and a
+// compositor where it would look for one.
+struct WindowManager {
+    std::string name;
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+    std::string package; // the Debian package that has it
+    BackgroundProcess::Environment environment = {};
+
+    static WindowManager openbox() { return {"openbox", "/usr/bin/openbox", {"--sm-disable"}, "openbox"}; }
+    // Every one these tests know, openbox first: GNOME's, Xfce's, KDE's and the older GNOME's.
+    static std::vector<WindowManager> all() {
+        return {openbox(),
+                {"mutter", "/usr/bin/mutter", {"--x11", "--replace", "--sm-disable"}, "mutter"},
+                {"xfwm4", "/usr/bin/xfwm4", {"--replace", "--compositor=off", "--sm-client-disable"}, "xfwm4"},
+                // A Qt program: it draws on this display, whatever the tests' programs are told.
+                {"kwin_x11", "/usr/bin/kwin_x11", {"--replace"}, "kwin-x11", {{"QT_QPA_PLATFORM", "xcb"}, {"KWIN_COMPOSE", "N"}}},
+                {"metacity", "/usr/bin/metacity", {"--replace", "--sm-disable", "--no-composite"}, "metacity"}};
+    }
+};
+
+// Names a test case by its window manager.
+inline void PrintTo(const WindowManager& manager, std::ostream* out) { *out << manager.name; }
+
+// A window manager on the test display for as long as the object lives. Managers name
+// themselves in the root window's _NET_SUPPORTING_WM_CHECK early in their start, before they
+// handle the requests of clients: a window mapped then may stay unmanaged for good. So one
+// counts as running once it manages a window of ours, which is mapped again each time it is
+// not managed soon.
+class ScopedWindowManager {
 public:
-    explicit ScopedOpenbox(const std::filesystem::path& folder) {
-        if (!std::filesystem::exists(program)) {
-            m_missing = "openbox is not installed (scripts/install-deps installs it)";
+    ScopedWindowManager(const WindowManager& manager, const std::filesystem::path& folder) {
+        if (!std::filesystem::exists(manager.program)) {
+            m_missing = manager.name + " is not installed (Debian's " + manager.package + " has it)";
             return;
         }
-        m_process.emplace(program, std::vector<std::string>{"--sm-disable"}, BackgroundProcess::Environment{},
-                          folder);
+        m_process.emplace(manager.program, manager.arguments, manager.environment, folder);
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         bool named = false;
-        for (int attempt = 0; attempt < 200 && !named; ++attempt) {
+        for (int attempt = 0; attempt < 400 && !named; ++attempt) {
             named = windowManagerRuns(connection);
             if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (named) m_running = managesAWindow(connection);
         xcb_disconnect(connection);
-        // It warns that it finds no menu file; anything else is worth seeing when it fails.
-        if (!m_running) m_missing = "openbox did not start: " + m_process->error();
+        // Each warns of what it does not find (a menu file, a session manager); anything else
+        // is worth seeing when it fails.
+        if (!m_running) m_missing = manager.name + " did not start: " + m_process->error();
     }
-    ~ScopedOpenbox() {
+    ~ScopedWindowManager() {
         if (!m_process) return;
         m_process->signal(SIGTERM);
         m_process->wait();
+        // The next manager starts on a display whose root no longer names this one.
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        for (int attempt = 0; attempt < 100 && windowManagerRuns(connection); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        xcb_disconnect(connection);
     }
-    ScopedOpenbox(const ScopedOpenbox&) = delete;
-    ScopedOpenbox& operator=(const ScopedOpenbox&) = delete;
+    ScopedWindowManager(const ScopedWindowManager&) = delete;
+    ScopedWindowManager& operator=(const ScopedWindowManager&) = delete;
 
     // Why it is not running, or none.
     const std::optional<std::string>& missing() const { return m_missing; }
@@ -82,10 +114,16 @@ private:
         return managed;
     }
 
-    static constexpr const char* program = "/usr/bin/openbox";
     std::optional<BackgroundProcess> m_process;
     std::optional<std::string> m_missing;
     bool m_running = false;
+};
+
+// Openbox, the window manager of most window tests.
+class ScopedOpenbox : public ScopedWindowManager {
+public:
+    explicit ScopedOpenbox(const std::filesystem::path& folder)
+        : ScopedWindowManager(WindowManager::openbox(), folder) {}
 };
 
 // Asks the window manager to add two _NET_WM_STATE states to `window` (as a task bar or a

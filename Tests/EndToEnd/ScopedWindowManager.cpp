@@ -1,4 +1,4 @@
-#include "EndToEnd/ScopedOpenbox.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 
 #include <cstdlib>
 
