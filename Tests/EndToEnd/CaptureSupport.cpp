@@ -109,11 +109,11 @@ PrivateSoundDevices::PrivateSoundDevices(const std::string& name, Sink sink, Mic
     if (microphone != Microphone::remapped) {
         const std::string far = m_sink + "_far";
         m_modules.push_back(loadModule("module-null-sink sink_name=" + far + " rate=48000"));
-        m_modules.push_back(loadModule(
-            std::string("module-echo-cancel aec_method=") +
-            (microphone == Microphone::echoCancelledSpeex ? "speex" : "webrtc") + " source_master=" + remapped +
-            " sink_master=" + far + " source_name=" + m_microphone + " sink_name=" + m_sink + "_aec_sink" +
-            " source_properties=device.description=" + m_microphone));
+        m_modules.push_back(loadModule(std::string("module-echo-cancel aec_method=") +
+                                       (microphone == Microphone::echoCancelledSpeex ? "speex" : "webrtc") +
+                                       " source_master=" + remapped + " sink_master=" + far +
+                                       " source_name=" + m_microphone + " sink_name=" + m_sink + "_aec_sink" +
+                                       " source_properties=device.description=" + m_microphone));
     }
     if (sink == Sink::idle) return;
 
@@ -173,7 +173,8 @@ SoundServerWithoutMicrophone::~SoundServerWithoutMicrophone() {
 PipeWireSoundServer::PipeWireSoundServer(const std::filesystem::path& folder) {
     for (const char* program : {"pipewire", "wireplumber", "pipewire-pulse"}) {
         if (run(std::string("command -v ") + program + " >/dev/null").status != 0) {
-            m_missing = std::string(program) + " is not installed (TOVRIN_INSTALL_PIPEWIRE=1 scripts/install-deps installs it)";
+            m_missing = std::string(program) +
+                        " is not installed (TOVRIN_INSTALL_OTHER_DESKTOPS=1 scripts/install-deps installs it)";
             return;
         }
     }
@@ -194,9 +195,10 @@ PipeWireSoundServer::PipeWireSoundServer(const std::filesystem::path& folder) {
     };
     const auto socket = runtime / "pulse" / "native";
     const std::string server = "unix:" + socket.string();
-    const bool started = start("pipewire") && waitUntil([&] { return std::filesystem::exists(runtime / "pipewire-0"); }) &&
-                         start("wireplumber") && start("pipewire-pulse") &&
-                         waitUntil([&] { return run("PULSE_SERVER=" + server + " pactl info >/dev/null 2>&1").status == 0; });
+    const bool started =
+        start("pipewire") && waitUntil([&] { return std::filesystem::exists(runtime / "pipewire-0"); }) &&
+        start("wireplumber") && start("pipewire-pulse") &&
+        waitUntil([&] { return run("PULSE_SERVER=" + server + " pactl info >/dev/null 2>&1").status == 0; });
     if (!started) {
         m_missing = "PipeWire did not start: " + run("tail -n 5 '" + log + "'").output;
         return;
@@ -207,8 +209,10 @@ PipeWireSoundServer::PipeWireSoundServer(const std::filesystem::path& folder) {
 
 PipeWireSoundServer::~PipeWireSoundServer() {
     if (!m_missing) {
-        if (m_previousServer) ::setenv("PULSE_SERVER", m_previousServer->c_str(), 1);
-        else ::unsetenv("PULSE_SERVER");
+        if (m_previousServer)
+            ::setenv("PULSE_SERVER", m_previousServer->c_str(), 1);
+        else
+            ::unsetenv("PULSE_SERVER");
     }
     for (auto pid = m_pids.rbegin(); pid != m_pids.rend(); ++pid) {
         ::kill(*pid, SIGTERM);

@@ -45,13 +45,19 @@ struct WindowManager {
                 {"mutter", "/usr/bin/mutter", {"--x11", "--replace", "--sm-disable"}, "mutter"},
                 {"xfwm4", "/usr/bin/xfwm4", {"--replace", "--compositor=off", "--sm-client-disable"}, "xfwm4"},
                 // A Qt program: it draws on this display, whatever the tests' programs are told.
-                {"kwin_x11", "/usr/bin/kwin_x11", {"--replace"}, "kwin-x11", {{"QT_QPA_PLATFORM", "xcb"}, {"KWIN_COMPOSE", "N"}}},
+                {"kwin_x11",
+                 "/usr/bin/kwin_x11",
+                 {"--replace"},
+                 "kwin-x11",
+                 {{"QT_QPA_PLATFORM", "xcb"}, {"KWIN_COMPOSE", "N"}}},
                 {"metacity", "/usr/bin/metacity", {"--replace", "--sm-disable", "--no-composite"}, "metacity"}};
     }
 };
 
 // Names a test case by its window manager.
-inline void PrintTo(const WindowManager& manager, std::ostream* out) { *out << manager.name; }
+inline void PrintTo(const WindowManager& manager, std::ostream* out) {
+    *out << manager.name;
+}
 
 // A window manager on the test display for as long as the object lives. Managers name
 // themselves in the root window's _NET_SUPPORTING_WM_CHECK early in their start, before they
@@ -62,7 +68,9 @@ class ScopedWindowManager {
 public:
     ScopedWindowManager(const WindowManager& manager, const std::filesystem::path& folder) {
         if (!std::filesystem::exists(manager.program)) {
-            m_missing = manager.name + " is not installed (Debian's " + manager.package + " has it)";
+            m_missing = manager.name +
+                        " is not installed (TOVRIN_INSTALL_OTHER_DESKTOPS=1 scripts/install-deps installs Debian's " +
+                        manager.package + ")";
             return;
         }
         m_process.emplace(manager.program, manager.arguments, manager.environment, folder);
