@@ -27,20 +27,21 @@ std::vector<std::uint32_t> property32(xcb_connection_t* connection, xcb_window_t
 // property behind, naming a window that is gone.
 bool windowManagerRuns(xcb_connection_t* connection);
 
-// Openbox on the test display for as long as the object lives. It names itself in the root
+// Openbox on the test display (or on `display`) for as long as the object lives. It names itself in the root
 // window's _NET_SUPPORTING_WM_CHECK early in its start, before it handles the requests of
 // clients: a window mapped then may stay unmanaged for good. So it counts as running once it
 // manages a window of ours, which is mapped again each time it is not managed soon.
 class ScopedOpenbox {
 public:
-    explicit ScopedOpenbox(const std::filesystem::path& folder) {
+    explicit ScopedOpenbox(const std::filesystem::path& folder, const std::string& display = {}) {
         if (!std::filesystem::exists(program)) {
             m_missing = "openbox is not installed (scripts/install-deps installs it)";
             return;
         }
-        m_process.emplace(program, std::vector<std::string>{"--sm-disable"}, BackgroundProcess::Environment{},
-                          folder);
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        BackgroundProcess::Environment environment;
+        if (!display.empty()) environment["DISPLAY"] = display;
+        m_process.emplace(program, std::vector<std::string>{"--sm-disable"}, environment, folder);
+        xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
         bool named = false;
         for (int attempt = 0; attempt < 200 && !named; ++attempt) {
             named = windowManagerRuns(connection);
