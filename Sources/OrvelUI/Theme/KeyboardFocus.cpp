@@ -78,6 +78,11 @@ void KeyboardFocus::arrangeTabOrder(QWidget& root) {
 
 KeyboardFocus* KeyboardFocus::s_installed = nullptr;
 
+// It goes with the application it was installed on; a later application gets one of its own.
+KeyboardFocus::~KeyboardFocus() {
+    if (s_installed == this) s_installed = nullptr;
+}
+
 void KeyboardFocus::install() {
     if (s_installed || !qApp) return;
     s_installed = new KeyboardFocus;
