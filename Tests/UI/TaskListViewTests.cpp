@@ -16,6 +16,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "Support/MemoryKeychain.hpp"
@@ -265,9 +266,10 @@ TEST_F(TaskListViews, theRowsControlsShowOverTheRowOrWhileItsPopoverIsOpen) {
 TEST_F(TaskListViews, tabGoesThroughEachTaskRowsNamedPartsAndTheKeysDoWhatAClickDoes) {
     sample();
     MemoryKeychain keychain;
+    KeyboardFocus::install();
     TaskListView view(model, queue);
     view.keychain = &keychain;
-    view.setFixedWidth(640);
+    sized(&view, 640);
     view.show();
     QApplication::setActiveWindow(&view);
     QApplication::processEvents();
@@ -286,6 +288,7 @@ TEST_F(TaskListViews, tabGoesThroughEachTaskRowsNamedPartsAndTheKeysDoWhatAClick
         if (press == 3) {
             EXPECT_TRUE(first->showsControls()) << "drawn while the keyboard is on the row";
             EXPECT_FALSE(second->showsControls());
+            expectGoldenInBothAppearances(view, "task-list-keyboard-on-evidence");
         }
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(focused, &tab);
