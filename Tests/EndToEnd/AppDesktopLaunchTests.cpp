@@ -15,6 +15,7 @@
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/PrivateDisplay.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -249,21 +250,13 @@ TEST_F(DesktopLaunch, aLinkOpenedByTheDesktopReachesTheRunningProgram) {
 class DesktopLaunchOnASmallScreen : public DesktopLaunch, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DesktopLaunchOnASmallScreen, theRecordingsWindowFitsTheScreen) {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "needs Xvfb (scripts/install-deps)";
     const std::string screen = GetParam();
     const int width = std::stoi(screen.substr(0, screen.find('x')));
     const int height = std::stoi(screen.substr(screen.find('x') + 1));
-    std::filesystem::create_directories(folder / "xvfb");
-    BackgroundProcess server("/usr/bin/Xvfb", {"-displayfd", "2", "-screen", "0", screen + "x24", "-nolisten", "tcp"},
-                             BackgroundProcess::Environment{}, folder / "xvfb");
-    std::string small;
-    eventually([&] {
-        std::istringstream lines(server.error());
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit)) small = ":" + line;
-        return !small.empty();
-    }, 5s);
-    ASSERT_FALSE(small.empty()) << "Xvfb did not start: " << server.error();
+    PrivateDisplay display(width, height, folder / "xvfb");
+    if (const auto& missing = display.missing()) GTEST_SKIP() << *missing;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.error();
+    const std::string small = display.name();
     environment["DISPLAY"] = small;
 
     struct Case {

@@ -16,6 +16,7 @@
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/PrivateDisplay.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -147,6 +148,58 @@ TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenAReco
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
+// Down and Return open the second recording of the list; Back by its key (Ctrl+[) or by Tab
+// to its button and Space shows the home again with the keyboard on that row of the list.
+TEST_F(KeyboardWalkEndToEnd, backFromARecordingOpenedByKeyboardIsOnItsRowAgain) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    add("2025-01-03 10.00.00", "Weekly sync", 1h);
+    add("2025-01-02 15.00.00", "Budget call", 26h);
+    add("2025-01-01 09.00.00", "Hiring plan", 50h);
+    auto daemon = start();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Weekly sync") != nullptr; }, 15s))
+        << describeDesktop();
+    const auto onTheRow = [](const std::string& name) {
+        return [name] {
+            const auto stop = focused();
+            return stop && stop->role == "list item" && stop->name == name;
+        };
+    };
+    for (int press = 0; press < 40 && !onTheRow("Weekly sync")(); ++press) key("Tab");
+    ASSERT_TRUE(onTheRow("Weekly sync")());
+
+    const struct {
+        const char* name;
+        std::vector<std::string> back;
+    } roads[] = {{"Ctrl+[", {"ctrl+bracketleft"}}, {"Tab to Back to Home, then Space", {}}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        key("Down");
+        ASSERT_TRUE(onTheRow("Budget call")());
+        key("Return");
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
+            << daemon->error();
+        if (road.back.empty()) {
+            for (int press = 0; press < 40; ++press) {
+                const auto stop = focused();
+                if (stop && stop->name == "Back to Home") break;
+                key("Tab");
+            }
+            key("space");
+        } else {
+            for (const auto& keys : road.back) key(keys);
+        }
+        EXPECT_TRUE(waitFor(onTheRow("Budget call"), 10s))
+            << "the keyboard is on the row that opened the recording, not on "
+            << (focused() ? focused()->role + " '" + focused()->name + "'" : std::string("nothing"));
+        key("Up"); // for the next road, from the first row again
+    }
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
 TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
         GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
@@ -219,34 +272,80 @@ std::optional<Frame> recordingsFrame(xcb_connection_t* connection) {
 
 class SmallScreenEndToEnd : public TrayDaemonTest {};
 
+// On each laptop screen, under a window manager and beside a desktop panel, the whole frame of
+// the recordings window lies in the work area: the title bar, with the buttons that move, shrink
+// and close the window, is never above the screen or under the panel.
 TEST_F(SmallScreenEndToEnd, theRecordingsWindowsFrameFitsTheWorkAreaUnderOpenbox) {
-    TemporaryFolder managerFolder;
-    ScopedOpenbox openbox(managerFolder.path());
-    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
-    auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
-                                                      environment, folder.path());
-    ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
-    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    using Edge = ScreenPanel::Edge;
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        std::optional<Edge> panel;
+        int thickness = 0;
+    };
+    const Case cases[] = {
+        {"1280x720", 1280, 720, std::nullopt},
+        {"1280x800", 1280, 800, std::nullopt},
+        {"1366x768", 1366, 768, std::nullopt},
+        {"1366x768 with a panel along the top", 1366, 768, Edge::top, 32},
+        {"1280x720 with a panel along the bottom", 1280, 720, Edge::bottom, 40},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path caseFolder = folder / ("screen-" + std::to_string(run++));
+        PrivateDisplay display(c.width, c.height, caseFolder / "xvfb");
+        if (const auto& missing = display.missing()) GTEST_SKIP() << *missing;
+        ASSERT_FALSE(display.name().empty()) << "Xvfb did not start: " << display.error();
+        std::filesystem::create_directories(caseFolder / "openbox");
+        std::filesystem::create_directories(caseFolder / "daemon");
+        ScopedOpenbox openbox(caseFolder / "openbox", display.name());
+        if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+        xcb_connection_t* connection = xcb_connect(display.name().c_str(), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        std::optional<ScreenPanel> panel;
+        if (c.panel) {
+            panel.emplace(display.name(), *c.panel, c.thickness);
+            // The manager leaves the panel's strip out of the work area.
+            const int wantedHeight = c.height - c.thickness;
+            ASSERT_TRUE(waitFor([&] {
+                const auto area = property32(connection, root, "_NET_WORKAREA");
+                return area.size() >= 4 && int(area[3]) == wantedHeight;
+            }, 5s)) << "openbox did not make room for the panel";
+        }
+        const auto area = property32(connection, root, "_NET_WORKAREA"); // x, y, width, height per desktop
+        ASSERT_GE(area.size(), 4u) << "openbox publishes the work area";
+        if (c.panel == Edge::top) {
+            EXPECT_EQ(int(area[1]), c.thickness);
+        }
 
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const auto area = property32(connection, root, "_NET_WORKAREA"); // x, y, width, height per desktop
-    ASSERT_GE(area.size(), 4u) << "openbox publishes the work area";
-    std::optional<Frame> frame;
-    // Framed, then fitted: the window settles once the manager has put its frame round it.
-    waitFor([&] {
-        frame = recordingsFrame(connection);
-        return frame && frame->top >= int(area[1]) && frame->bottom <= int(area[1] + area[3]);
-    }, 10s);
-    ASSERT_TRUE(frame) << "the recordings window is managed and framed";
-    EXPECT_GE(frame->top, int(area[1])) << "the title bar is on the screen";
-    EXPECT_LE(frame->bottom, int(area[1] + area[3])) << "the bottom edge is on the screen";
-    EXPECT_GE(frame->left, int(area[0]));
-    EXPECT_LE(frame->right, int(area[0] + area[2]));
-    xcb_disconnect(connection);
+        // Each screen is the window's first: no frame saved on another screen comes back.
+        std::filesystem::remove(folder / "home/.config/tovrin/user-defaults.json");
+        auto shown = environment;
+        shown["DISPLAY"] = display.name();
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                          shown, caseFolder / "daemon");
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, shown, 20s).exitCode, 0);
 
-    daemon->signal(SIGTERM);
-    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+        std::optional<Frame> frame;
+        // Framed, then fitted: the window settles once the manager has put its frame round it.
+        waitFor([&] {
+            frame = recordingsFrame(connection);
+            return frame && frame->top >= int(area[1]) && frame->bottom <= int(area[1] + area[3]);
+        }, 10s);
+        ASSERT_TRUE(frame) << "the recordings window is managed and framed";
+        EXPECT_GE(frame->top, int(area[1])) << "the title bar is on the screen, clear of a panel";
+        EXPECT_LE(frame->bottom, int(area[1] + area[3])) << "the bottom edge is on the screen, clear of a panel";
+        EXPECT_GE(frame->left, int(area[0]));
+        EXPECT_LE(frame->right, int(area[0] + area[2]));
+        EXPECT_GT(frame->bottom - frame->top, c.height / 2) << "the window still takes the screen's height";
+        xcb_disconnect(connection);
+
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Support/BackgroundProcess.hpp"
@@ -59,22 +60,25 @@ inline void PrintTo(const WindowManager& manager, std::ostream* out) {
     *out << manager.name;
 }
 
-// A window manager on the test display for as long as the object lives. Managers name
+// A window manager on the test display (or on `display`) for as long as the object lives. Managers name
 // themselves in the root window's _NET_SUPPORTING_WM_CHECK early in their start, before they
 // handle the requests of clients: a window mapped then may stay unmanaged for good. So one
 // counts as running once it manages a window of ours, which is mapped again each time it is
 // not managed soon.
 class ScopedWindowManager {
 public:
-    ScopedWindowManager(const WindowManager& manager, const std::filesystem::path& folder) {
+    ScopedWindowManager(const WindowManager& manager, const std::filesystem::path& folder, std::string display = {})
+        : m_display(std::move(display)) {
         if (!std::filesystem::exists(manager.program)) {
             m_missing = manager.name +
                         " is not installed (TOVRIN_INSTALL_OTHER_DESKTOPS=1 scripts/install-deps installs Debian's " +
                         manager.package + ")";
             return;
         }
-        m_process.emplace(manager.program, manager.arguments, manager.environment, folder);
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        auto environment = manager.environment;
+        if (!m_display.empty()) environment["DISPLAY"] = m_display;
+        m_process.emplace(manager.program, manager.arguments, environment, folder);
+        xcb_connection_t* connection = connect();
         bool named = false;
         for (int attempt = 0; attempt < 400 && !named; ++attempt) {
             named = windowManagerRuns(connection);
@@ -91,7 +95,7 @@ public:
         m_process->signal(SIGTERM);
         m_process->wait();
         // The next manager starts on a display whose root no longer names this one.
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        xcb_connection_t* connection = connect();
         for (int attempt = 0; attempt < 100 && windowManagerRuns(connection); ++attempt)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         xcb_disconnect(connection);
@@ -103,6 +107,8 @@ public:
     const std::optional<std::string>& missing() const { return m_missing; }
 
 private:
+    xcb_connection_t* connect() const { return xcb_connect(m_display.empty() ? nullptr : m_display.c_str(), nullptr); }
+
     static bool managesAWindow(xcb_connection_t* connection) {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         const xcb_window_t probe = xcb_generate_id(connection);
@@ -122,6 +128,7 @@ private:
         return managed;
     }
 
+    std::string m_display;
     std::optional<BackgroundProcess> m_process;
     std::optional<std::string> m_missing;
     bool m_running = false;
@@ -130,8 +137,8 @@ private:
 // Openbox, the window manager of most window tests.
 class ScopedOpenbox : public ScopedWindowManager {
 public:
-    explicit ScopedOpenbox(const std::filesystem::path& folder)
-        : ScopedWindowManager(WindowManager::openbox(), folder) {}
+    explicit ScopedOpenbox(const std::filesystem::path& folder, std::string display = {})
+        : ScopedWindowManager(WindowManager::openbox(), folder, std::move(display)) {}
 };
 
 // Asks the window manager to add two _NET_WM_STATE states to `window` (as a task bar or a

@@ -212,3 +212,62 @@ TEST_F(HomeScreensTest, returnInTheSearchOpensTheFirstRecordingListed) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+TEST(HomeScreensListReturn, backFromARecordingGivesTheListItsRowAndTheKeyboardAgain) {
+    using Spot = HomeScreens::ListReturn::Spot;
+    const auto call = OpenRecording::mine("call");
+    const auto related = OpenRecording::mine("related");
+    struct Step {
+        Screen from;
+        Screen to;
+        std::optional<OpenRecording> opened;
+        bool keyboard;
+        std::optional<Spot> given;
+    };
+    struct Journey {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Journey journeys[] = {
+        {"opened from the home by keyboard and back",
+         {{Screen::home, Screen::detail, call, true, std::nullopt},
+          {Screen::detail, Screen::home, std::nullopt, false, Spot{Screen::home, call, true}}}},
+        {"opened from a space with the pointer: the row, not the keyboard",
+         {{Screen::mine, Screen::voiceNote, call, false, std::nullopt},
+          {Screen::voiceNote, Screen::mine, std::nullopt, false, Spot{Screen::mine, call, false}}}},
+        {"given back once only",
+         {{Screen::home, Screen::detail, call, true, std::nullopt},
+          {Screen::detail, Screen::home, std::nullopt, false, Spot{Screen::home, call, true}},
+          {Screen::home, Screen::home, std::nullopt, false, std::nullopt}}},
+        {"on to a related recording, then back: the row that opened the first",
+         {{Screen::home, Screen::detail, call, true, std::nullopt},
+          {Screen::detail, Screen::detail, related, false, std::nullopt},
+          {Screen::detail, Screen::home, std::nullopt, false, Spot{Screen::home, call, true}}}},
+        {"another place chosen from the recording",
+         {{Screen::home, Screen::detail, call, true, std::nullopt},
+          {Screen::detail, Screen::team, std::nullopt, false, std::nullopt},
+          {Screen::team, Screen::home, std::nullopt, false, std::nullopt}}},
+        {"by way of the Ask page",
+         {{Screen::home, Screen::detail, call, true, std::nullopt},
+          {Screen::detail, Screen::ask, std::nullopt, false, std::nullopt},
+          {Screen::ask, Screen::home, std::nullopt, false, std::nullopt}}},
+        {"a recording opened from neither list",
+         {{Screen::ask, Screen::detail, call, false, std::nullopt},
+          {Screen::detail, Screen::home, std::nullopt, false, std::nullopt}}},
+    };
+    for (const Journey& journey : journeys) {
+        SCOPED_TRACE(journey.name);
+        HomeScreens::ListReturn back;
+        int index = 0;
+        for (const Step& step : journey.steps) {
+            SCOPED_TRACE(index++);
+            EXPECT_EQ(back.change(step.from, step.to, step.opened, step.keyboard), step.given);
+        }
+    }
+}
+
+} // namespace
+} // namespace tovrin

@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "OrvelCore/Recordings/PlayerController.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "Support/FakeMediaPlayers.hpp"
 #include "Support/FakeMediaReader.hpp"
 #include "UI/GoldenImage.hpp"
@@ -371,6 +372,34 @@ TEST_F(PlayerSurfaceView, theBarsPartsAreNamedControlsInTabOrderAndTheKeysOfADes
     key(*surface.fullScreenSurface()->playButton(), Qt::Key_Escape);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(surface.isShowingFullScreen()) << "Escape leaves full screen from a control";
+}
+
+// Tab along the bar of a paused video: the keyboard's ring goes round the part it reaches, over
+// the picture, in both appearances.
+TEST_F(PlayerSurfaceView, theKeyboardsRingShowsRoundThePartOfTheBarTabReaches) {
+    KeyboardFocus::install();
+    auto player = controller(landscape, 2.0);
+    settle();
+    player->play(3.0);
+    player->player()->onFrame(testCard(320, 180, 90));
+    player->player()->onTick(3.2);
+    player->pausePlayer();
+    player->setPlaying(false);
+    ThemeSheet sheet(600);
+    auto* surface = new PlayerSurface(*player, 16.0 / 9, 10);
+    surface->setFixedSize(320, surface->heightForWidth(320));
+    sheet.add("Tab from Play to Mute", surface);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    surface->playButton()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 2; ++press) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), surface->muteButton());
+    EXPECT_TRUE(KeyboardFocus::showsRingOn(surface->muteButton()));
+    expectGoldenInBothAppearances(sheet, "player-surface-keyboard-focus");
 }
 
 TEST_F(PlayerSurfaceView, withoutMediaThePillReactsToNothing) {

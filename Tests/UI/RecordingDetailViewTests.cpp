@@ -31,14 +31,17 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Notes/NotesTextView.hpp"
 #include "OrvelUI/Recordings/AskBarView.hpp"
+#include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/MomentCardView.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/ProcessingNoteViews.hpp"
+#include "OrvelUI/Recordings/RecordingsRoot.hpp"
 #include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakeTeamListing.hpp"
@@ -171,23 +174,24 @@ protected:
         write(id, "summary.md", longNotes);
     }
 
+    RecordingDetailServices services() {
+        return RecordingDetailServices{queue, renderQueue, reader, players, &pasteboard, &peaks, &workspace,
+                                       [this](const std::string& name) {
+                                           suggested.push_back(name);
+                                           return exportTarget;
+                                       },
+                                       ask.get(),
+                                       withHandoff ? &settings : nullptr,
+                                       withHandoff ? &keychain : nullptr,
+                                       withEvidence ? &evidenceTools : nullptr,
+                                       &savePanel,
+                                       [this](std::function<void()> task) { evidenceWork.push_back(std::move(task)); }};
+    }
+
     std::unique_ptr<RecordingDetailView> open(const std::string& id, int width, int height = 720) {
         model.reload();
         model.opened = OpenRecording::mine(id);
-        auto view = std::make_unique<RecordingDetailView>(model, OpenRecording::mine(id),
-                                                          RecordingDetailServices{queue, renderQueue, reader, players, &pasteboard, &peaks, &workspace,
-                                                                                  [this](const std::string& name) {
-                                                                                      suggested.push_back(name);
-                                                                                      return exportTarget;
-                                                                                  },
-                                                                                  ask.get(),
-                                                                                  withHandoff ? &settings : nullptr,
-                                                                                  withHandoff ? &keychain : nullptr,
-                                                                                  withEvidence ? &evidenceTools : nullptr,
-                                                                                  &savePanel,
-                                                                                  [this](std::function<void()> task) {
-                                                                                      evidenceWork.push_back(std::move(task));
-                                                                                  }});
+        auto view = std::make_unique<RecordingDetailView>(model, OpenRecording::mine(id), services());
         view->resize(width, height);
         view->show();
         settle();
@@ -764,6 +768,86 @@ TEST_F(RecordingDetailViews, tabFollowsTheScreenFromTheWayBackAfterTheContentIsB
     ASSERT_TRUE(rows[0]->check() && rows[1]->check());
     EXPECT_LT(place(view->titleField()), place(rows[0]->check())) << "the title before the notes";
     EXPECT_LT(place(rows[0]->check()), place(rows[1]->check())) << "the tasks from the top";
+}
+
+// In the recordings window, a recording opened from the list by Return: Tab, from wherever the
+// keyboard then is, reaches the way back before anything else of the recording and goes on
+// down the page as it is drawn: the top bar, the main column (its parts made again as the
+// content changes among them), the Ask bar docked at its foot, then the side column.
+TEST_F(RecordingDetailViews, inTheWindowTabGoesFromTheWayBackDownThePageAsItIsDrawn) {
+    add("tabs", {});
+    write("tabs", "summary.md", notes);
+    withHandoff = true;
+    model.reload();
+    KeyboardFocus::install();
+    ListingTeamSync team;
+    RecordingsScreens screens;
+    QPointer<RecordingDetailView> shown;
+    screens.detail = [&](const OpenRecording& opened, QWidget* parent) -> QWidget* {
+        shown = new RecordingDetailView(model, opened, services(), parent);
+        return shown;
+    };
+    RecordingsRoot root(model, team, queue, &workspace, screens);
+    root.resize(1200, 760);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    settle();
+    ASSERT_TRUE(root.visibleList());
+    root.visibleList()->setFocus(Qt::TabFocusReason);
+    const auto press = [](int key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+    };
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(shown);
+    // A change that builds the notes and the player again, as the recording's files come in.
+    model.changed.emit();
+    settle();
+
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 80; ++step) {
+        press(Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || (!reached.empty() && focused == reached.front())) break;
+        reached.push_back(focused);
+    }
+    std::vector<QWidget*> stops;
+    std::copy_if(reached.begin(), reached.end(), std::back_inserter(stops),
+                 [&](QWidget* widget) { return shown->isAncestorOf(widget); });
+    std::string walked;
+    for (QWidget* stop : stops) walked += " '" + stop->accessibleName().toStdString() + "'";
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.front(), shown->backButton()) << "Tab went through" << walked;
+    // Where each stop lies: 0 the top bar, 1 the main column's page, 2 the rest of the main
+    // column (its docked bar), 3 the side column.
+    QWidget* topBar = shown->backButton()->parentWidget();
+    QWidget* page = shown->notesScroll();
+    QWidget* mainColumn = page->parentWidget();
+    std::vector<int> places;
+    for (QWidget* stop : stops)
+        places.push_back(topBar->isAncestorOf(stop) ? 0 : page->isAncestorOf(stop) ? 1 : mainColumn->isAncestorOf(stop) ? 2 : 3);
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << ::testing::PrintToString(places) << walked;
+    // Within a column, from the top down.
+    for (std::size_t index = 1; index < stops.size(); ++index) {
+        // The top bar and the docked bar are rows; the columns go down.
+        if (places[index] != places[index - 1] || places[index] == 0 || places[index] == 2) continue;
+        const int above = stops[index - 1]->mapTo(&root, QPoint(0, 0)).y();
+        const int below = stops[index]->mapTo(&root, QPoint(0, 0)).y();
+        EXPECT_LE(above, below) << "'" << stops[index - 1]->accessibleName().toStdString() << "' before '"
+                                << stops[index]->accessibleName().toStdString() << "'" << walked;
+    }
+    for (const int place : {0, 1, 2, 3})
+        EXPECT_NE(std::find(places.begin(), places.end(), place), places.end()) << "nothing reached in part " << place << walked;
+    ASSERT_TRUE(shown->shareButton());
+    const auto at = [&](const QString& name) {
+        return std::find_if(stops.begin(), stops.end(), [&](QWidget* stop) { return stop->accessibleName() == name; }) -
+               stops.begin();
+    };
+    EXPECT_LT(at("Share"), at("More ways to share")) << "the share button's halves as they are drawn" << walked;
 }
 
 TEST_F(RecordingDetailViews, theKeyboardPicksOneTaskAndTheFocusStaysOnItsRow) {

@@ -837,3 +837,114 @@ TEST_F(RecordingsRootTest, theTrashAlertWearsTheThemesColours) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+class RecordingsRootKeyboard : public RecordingsRootTest {
+protected:
+    void SetUp() override {
+        KeyboardFocus::install();
+        root = std::make_unique<RecordingsRoot>(model, team, queue, &workspace, screens);
+        root->resize(1120, 760);
+        root->show();
+        QApplication::setActiveWindow(root.get());
+        QApplication::processEvents();
+        ASSERT_TRUE(root->visibleList());
+        root->visibleList()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+    static void press(int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(QApplication::focusWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+        QApplication::processEvents();
+    }
+    // Lets the queued focus moves and deferred deletes run.
+    static void settle() {
+        for (int turn = 0; turn < 3; ++turn) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The id of the list's current row, and whether the keyboard is on the list.
+    std::optional<OpenRecording> currentRow() const {
+        HistoryList* list = root->visibleList();
+        if (!list || !list->currentIndex()) return std::nullopt;
+        return list->items()[*list->currentIndex()].id;
+    }
+    bool listHasTheKeyboard() const {
+        HistoryList* list = root->visibleList();
+        return list && QApplication::focusWidget() == list;
+    }
+    std::string focusedName() const {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? std::string(focused->metaObject()->className()) + " '" + focused->accessibleName().toStdString() + "'"
+                       : "nothing";
+    }
+
+    std::unique_ptr<RecordingsRoot> root;
+};
+
+// Down and Return open the third row's recording; Back, as its button does, shows the home
+// again with the keyboard on the list and that row current, so Down goes on from there.
+TEST_F(RecordingsRootKeyboard, backFromARecordingOpenedByKeyboardPutsTheKeyboardOnItsRow) {
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    const auto opened = currentRow();
+    ASSERT_TRUE(opened);
+    press(Qt::Key_Return);
+    ASSERT_EQ(root->screen(), HomeScreens::Screen::detail);
+    ASSERT_EQ(model.opened, opened);
+    settle();
+
+    model.opened.reset();
+    model.changed.emit();
+    settle();
+    ASSERT_EQ(root->screen(), HomeScreens::Screen::home);
+    EXPECT_TRUE(listHasTheKeyboard()) << "the focus is on " << focusedName();
+    EXPECT_EQ(currentRow(), opened) << "the row that opened the recording is current";
+    ASSERT_TRUE(root->visibleList());
+    HistoryRow* row = root->visibleList()->showRow(*root->visibleList()->currentIndex());
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().focused) << "a screen reader hears that row";
+}
+
+// Add to Team, reached by Tab from the list's current row and pressed by Space, shares the
+// recording; its row, listed again as shared, keeps the keyboard on the list.
+TEST_F(RecordingsRootKeyboard, afterSharingFromARowTheKeyboardStaysOnThatRow) {
+    std::vector<std::string> shared;
+    model.onShare = [this, &shared](const std::string& id, bool share) {
+        shared.push_back(id);
+        std::optional<RecordingInfo> info = library.load(id);
+        ASSERT_TRUE(info);
+        info->shared = share;
+        library.save(*info);
+        model.reload();
+    };
+    add("plan", "Plan review", 3h); // own, finished and not shared: offered to the team
+    model.reload();
+    settle();
+    HistoryList* list = root->visibleList();
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 10; ++press) {
+        const auto index = list->currentIndex();
+        ASSERT_TRUE(index);
+        if (HistoryRow* row = list->showRow(*index); row && row->addToTeamButton()) break;
+        RecordingsRootKeyboard::press(Qt::Key_Down);
+    }
+    const auto row = currentRow();
+    ASSERT_TRUE(row);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->accessibleName(), "Add to Team") << focusedName();
+    press(Qt::Key_Space);
+    ASSERT_EQ(shared, std::vector<std::string>{row->id});
+    settle();
+    EXPECT_TRUE(listHasTheKeyboard()) << "the focus is on " << focusedName();
+    EXPECT_EQ(currentRow(), row);
+}
+
+} // namespace
+} // namespace tovrin

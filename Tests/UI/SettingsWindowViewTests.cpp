@@ -19,6 +19,7 @@
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -585,6 +586,35 @@ TEST_F(SettingsWindowViews, escapeAndCtrlWCloseTheWindowWhichKeepsItsTab) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(buttonTitled(window, "Dictation")->isChecked());
     }
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Tab from the window's first control on, the keyboard's ring shows round the control it
+// reaches, on the page's colours in both appearances.
+TEST_F(SettingsWindowViews, theKeyboardsRingShowsRoundTheControlTabReaches) {
+    ScopedLocale zone("en_US", "UTC");
+    KeyboardFocus::install();
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QApplication::processEvents();
+    TovrinSwitch* reached = nullptr;
+    for (int press = 0; press < 30 && !reached; ++press) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &view;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+        QApplication::processEvents();
+        reached = dynamic_cast<TovrinSwitch*>(QApplication::focusWidget());
+    }
+    ASSERT_TRUE(reached) << "Tab reaches a switch of the General page";
+    EXPECT_TRUE(KeyboardFocus::showsRingOn(reached)) << reached->accessibleName().toStdString();
+    expectGoldenInBothAppearances(view, "settings-general-keyboard-focus");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "OrvelUI/Recordings/TaskListView.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "Support/MemoryKeychain.hpp"
@@ -255,6 +258,86 @@ TEST_F(TaskListViews, theRowsControlsShowOverTheRowOrWhileItsPopoverIsOpen) {
     row->popoverButton()->popover()->close();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(row->showsControls()) << "closed, with the pointer away";
+}
+
+// From a row's done box, Tab goes through each task row's done box, its time, its words and
+// its two buttons, in that order, each named for a screen reader; the buttons show while the
+// keyboard is on their row, and Space and Return do what a click does.
+TEST_F(TaskListViews, tabGoesThroughEachTaskRowsNamedPartsAndTheKeysDoWhatAClickDoes) {
+    sample();
+    MemoryKeychain keychain;
+    KeyboardFocus::install();
+    TaskListView view(model, queue);
+    view.keychain = &keychain;
+    sized(&view, 640);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QApplication::processEvents();
+    ASSERT_GE(view.rows().size(), 2u);
+    HomeTaskRow* first = view.rows()[0];
+    HomeTaskRow* second = view.rows()[1];
+    ASSERT_EQ(first->entry().text, "Send the revised launch plan to the docs team");
+
+    std::vector<std::pair<QAccessible::Role, std::string>> reached;
+    first->changeRow()->check()->setFocus(Qt::TabFocusReason);
+    for (int press = 0; press < 6; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focused);
+        reached.emplace_back(accessible->role(), accessible->text(QAccessible::Name).toStdString());
+        if (press == 3) {
+            EXPECT_TRUE(first->showsControls()) << "drawn while the keyboard is on the row";
+            EXPECT_FALSE(second->showsControls());
+            expectGoldenInBothAppearances(view, "task-list-keyboard-on-evidence");
+        }
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &tab);
+        QApplication::processEvents();
+    }
+    const std::string text = first->entry().text;
+    const std::vector<std::pair<QAccessible::Role, std::string>> expected = {
+        {QAccessible::CheckBox, text},
+        {QAccessible::Button, "12:34"},
+        {QAccessible::Link, text},
+        {QAccessible::Button, "Show the task’s evidence"},
+        {QAccessible::Button, "Send this task"},
+        {QAccessible::CheckBox, second->entry().text},
+    };
+    EXPECT_EQ(reached, expected);
+    EXPECT_FALSE(first->showsControls()) << "the keyboard went on to the next row";
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(first->changeRow()->check())->state().checked);
+
+    const auto key = [](QWidget* target, int code) {
+        const QString typed = code == Qt::Key_Space ? QStringLiteral(" ") : QString();
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    };
+    // Space on the evidence button opens the task's popover.
+    first->popoverButton()->setFocus(Qt::TabFocusReason);
+    key(first->popoverButton(), Qt::Key_Space);
+    ASSERT_NE(first->popoverButton()->popover(), nullptr) << "Space opens the popover";
+    first->popoverButton()->popover()->close();
+    QCoreApplication::sendPostedEvents();
+    // Return on the words opens the recording at the task's moment.
+    QWidget* words = nullptr;
+    for (QWidget* part : first->changeRow()->findChildren<QWidget*>())
+        if ((part->focusPolicy() & Qt::TabFocus) && part->accessibleName().toStdString() == text) words = part;
+    ASSERT_TRUE(words);
+    words->setFocus(Qt::TabFocusReason);
+    key(words, Qt::Key_Return);
+    ASSERT_TRUE(model.opened);
+    EXPECT_EQ(model.opened->id, "sync");
+    model.opened.reset();
+    // Space on the done box ticks the task off.
+    DoneCheck* check = first->changeRow()->check();
+    check->setFocus(Qt::TabFocusReason);
+    key(check, Qt::Key_Space);
+    ASSERT_FALSE(view.rows().empty());
+    EXPECT_TRUE(view.rows()[0]->entry().done) << "Space ticks the task off";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(view.rows()[0]->changeRow()->check())->state().checked);
 }
 
 TEST_F(TaskListViews, twoTasksOfTheSameTextKeepTheirOwnPopover) {

@@ -59,12 +59,13 @@ ShareButton::ShareButton(HandoffController& handoff, const SettingsStore& settin
     };
     m_menu = makeSendMenu(*m_items, this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Made first, the action half comes first in the Tab order, as it does on the screen.
+    if (!m_options.menuOnly) m_actionHalf = new SplitHalfButton(this);
     m_menuHalf = new SplitHalfButton(this);
     m_menuHalf->setToolTip(localizedText("Copy, email, open in an agent, or send to a task system"));
     m_menuHalf->setAccessibleName(localizedText(m_options.menuOnly ? "Share" : "More ways to share"));
     std::vector<std::pair<SplitHalfButton*, Side>> halves{{m_menuHalf, Side::menu}};
-    if (!m_options.menuOnly) {
-        m_actionHalf = new SplitHalfButton(this);
+    if (m_actionHalf) {
         const bool linked = shared();
         m_actionHalf->setToolTip(
             localizedText(linked ? "Copy the link that opens this recording for the team" : "Share with the team"));

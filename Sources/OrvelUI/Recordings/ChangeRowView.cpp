@@ -14,6 +14,7 @@
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
 #include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -45,9 +46,17 @@ RowTextLabel::RowTextLabel(const std::string& words, Look look, std::function<vo
     setAccessibleName(m_words);
     switch (look.mode) {
     case ChangeRow::TextMode::button:
+        // The words lead to their moment of the recording: a link for a screen reader, pressed
+        // as a click, Space or Return does.
+        describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+            auto* label = static_cast<RowTextLabel*>(widget);
+            return new ItemAccessible(label, {.role = QAccessible::Link, .press = [label] {
+                                                  if (label->m_open) label->m_open();
+                                              }});
+        });
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         setTextInteractionFlags(Qt::NoTextInteraction);
+        setFocusPolicy(Qt::TabFocus); // after the flags, which set a label's own
         break;
     case ChangeRow::TextMode::selectable:
         setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -190,7 +199,10 @@ struct ChangeRowView::Geometry {
 ChangeRowView::ChangeRowView(ChangeRow row, QWidget* parent)
     : HoverFillWidget(row.hover().fill(), parent)
     , m_row(std::move(row)) {
-    if (m_row.showsCheck()) m_check = new DoneCheck(m_row.done, m_row.toggle, this);
+    if (m_row.showsCheck()) {
+        m_check = new DoneCheck(m_row.done, m_row.toggle, this);
+        m_check->setSubject(qtText(m_row.text));
+    }
     switch (m_row.marker()) {
     case ChangeRow::Marker::time: {
         auto* mark = new TimeMark(*m_row.time, [this] { m_row.seekToTime(); }, this);

@@ -90,6 +90,26 @@ void wireSearch(ListTopBar& bar, RecordingsModel& model, std::function<HistoryLi
     };
 }
 
+// The row the keyboard is on: the list's current row while the list has the focus, or the row
+// whose part has it. None while the keyboard is elsewhere.
+std::optional<OpenRecording> keyboardRow(const HistoryList* list) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!list || !focused || !(focused == list || list->isAncestorOf(focused))) return std::nullopt;
+    for (QWidget* at = focused; at && at != list; at = at->parentWidget())
+        if (auto* row = qobject_cast<HistoryRow*>(at)) return row->item().id;
+    const auto current = list->currentIndex();
+    if (!current) return std::nullopt;
+    return list->items()[*current].id;
+}
+
+// The keyboard back on `row` of a list made again, when it was on that row before.
+void giveKeyboardBack(HistoryList* list, const std::optional<OpenRecording>& row) {
+    if (!list || !row) return;
+    list->setCurrentItem(*row);
+    // Once the layout has shown the new list.
+    QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
+}
+
 QWidget* placeholderScreen(const std::string& title, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* layout = new QVBoxLayout(page);
@@ -259,14 +279,9 @@ void HomeView::rebuildSections() {
                                 ? m_list
                                 : nullptr;
     m_basis = std::move(basis);
-    // A row in focus (its share done, say) is made again: the focus goes back to the new one.
-    std::optional<OpenRecording> focusedRow;
-    if (QWidget* focused = QApplication::focusWidget(); !keptList && focused && m_content->isAncestorOf(focused))
-        for (QWidget* at = focused; at && at != m_content; at = at->parentWidget())
-            if (auto* row = qobject_cast<HistoryRow*>(at)) {
-                focusedRow = row->item().id;
-                break;
-            }
+    // The keyboard on the list or one of its rows (a row's Add to Team, its share done) stays
+    // on that row of the list made again.
+    const std::optional<OpenRecording> focusedRow = keptList ? std::nullopt : keyboardRow(m_list);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     // The task list outlives a new layout of the home (a first resize to its width does one):
     // made again it would read and parse every recording's notes again.
@@ -322,15 +337,7 @@ void HomeView::rebuildSections() {
         m_measureWhenShown = true;
     }
     KeyboardFocus::arrangeTabOrder(*this);
-    if (focusedRow)
-        // The list makes its rows once it is laid out.
-        QTimer::singleShot(0, m_content, [content = m_content, id = *focusedRow] {
-            for (HistoryRow* row : content->findChildren<HistoryRow*>())
-                if (row->item().id == id) {
-                    row->setFocus(Qt::OtherFocusReason);
-                    return;
-                }
-        });
+    giveKeyboardBack(m_list, focusedRow);
 }
 
 // Spaces ------------------------------------------------------------------------------------------------
@@ -377,6 +384,7 @@ QStringList SpaceView::texts() const {
 
 void SpaceView::refresh() {
     m_topBar->refresh();
+    const std::optional<OpenRecording> focusedRow = keyboardRow(m_list);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     clearLayout(column);
     m_list = nullptr;
@@ -426,6 +434,7 @@ void SpaceView::refresh() {
     column->addStretch(1);
     m_column->contentChanged();
     KeyboardFocus::arrangeTabOrder(*this);
+    giveKeyboardBack(m_list, focusedRow);
 }
 
 // Placeholder screens the root shows until the real pages are wired in.

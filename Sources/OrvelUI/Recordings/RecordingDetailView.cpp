@@ -29,6 +29,7 @@
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Recordings/TitleField.hpp"
 #include "OrvelUI/Recordings/TopBar.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -77,23 +78,6 @@ void giveFocusBack(QWidget& view, const FocusSpot& spot) {
         target->setFocus(Qt::OtherFocusReason);
         return;
     }
-}
-
-// Parts made again go to the end of the window's Tab order. Put back in the order of the
-// view's tree, Tab follows the screen: the top bar with the way back first, the main column,
-// its bottom bar, then the side column.
-void orderTabsByTree(QWidget& view) {
-    std::vector<QWidget*> order;
-    const std::function<void(QWidget&)> visit = [&](QWidget& parent) {
-        for (QObject* child : parent.children()) {
-            auto* widget = qobject_cast<QWidget*>(child);
-            if (!widget || widget->isWindow()) continue;
-            if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
-            visit(*widget);
-        }
-    };
-    visit(view);
-    for (std::size_t index = 1; index < order.size(); ++index) QWidget::setTabOrder(order[index - 1], order[index]);
 }
 
 // A column whose content is at most `width` wide, from the leading edge.
@@ -389,7 +373,10 @@ void RecordingDetailView::refresh() {
     placeFade();
     applyPreviewScrolls();
     reopenTaskPopover(openTask);
-    orderTabsByTree(*this);
+    // Parts made again go to the end of the window's Tab order; in the order they are laid out,
+    // Tab follows the screen: the top bar with the way back first, the main column, its docked
+    // bar, then the side column from its player down.
+    KeyboardFocus::arrangeTabOrder(*this);
     // The focus stays with the task or the control it was on, once the new one shows.
     if (focus.any())
         m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive), focus] {

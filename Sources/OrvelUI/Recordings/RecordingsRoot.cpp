@@ -93,10 +93,11 @@ void RecordingsRoot::paintEvent(QPaintEvent*) {
 
 void RecordingsRoot::refresh() {
     m_sidebar->refresh();
-    showScreen();
+    const auto back = showScreen();
     // Screens and their sections are made again as the model changes: Tab still goes from the
     // sidebar down the page in the order shown.
     KeyboardFocus::arrangeTabOrder(*this);
+    if (back) giveBack(*back);
     refreshTeamIfNeeded();
     if (m_model.trashRequest && m_askedRequest != m_model.trashRequest->id) {
         m_askedRequest = m_model.trashRequest->id;
@@ -118,14 +119,19 @@ void RecordingsRoot::refreshTeamIfNeeded() {
     });
 }
 
-void RecordingsRoot::showScreen() {
+std::optional<HomeScreens::ListReturn::Spot> RecordingsRoot::showScreen() {
     using Screen = HomeScreens::Screen;
     const Screen screen = HomeScreens::screenFor(m_model);
     const Shown shown{screen, m_model.opened};
     if (m_shown == shown && m_current) {
         if (auto* home = dynamic_cast<HomeView*>(m_current)) home->refresh();
         else if (auto* space = dynamic_cast<SpaceView*>(m_current)) space->refresh();
-        return;
+        return std::nullopt;
+    }
+    std::optional<HomeScreens::ListReturn::Spot> back;
+    if (m_current) {
+        const HistoryList* list = visibleList();
+        back = m_listReturn.change(m_screen, screen, m_model.opened, list && list->hasFocus());
     }
     m_shown = shown;
     m_screen = screen;
@@ -172,6 +178,16 @@ void RecordingsRoot::showScreen() {
     stack->addWidget(next);
     stack->setCurrentWidget(next);
     next->show();
+    return back;
+}
+
+void RecordingsRoot::giveBack(const HomeScreens::ListReturn::Spot& spot) {
+    HistoryList* list = visibleList();
+    if (!list) return;
+    list->setCurrentItem(spot.row);
+    if (!spot.keyboard) return;
+    // Once the list is laid out, so that its current row scrolls to where it is.
+    QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
 }
 
 HistoryList* RecordingsRoot::visibleList() const {

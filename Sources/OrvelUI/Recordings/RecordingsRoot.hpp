@@ -56,7 +56,9 @@ private:
         std::optional<OpenRecording> opened;
         bool operator==(const Shown&) const = default;
     };
-    void showScreen();
+    // The screen of the model, made anew when it changed; the spot of the list to give back.
+    std::optional<HomeScreens::ListReturn::Spot> showScreen();
+    void giveBack(const HomeScreens::ListReturn::Spot& spot);
     void refreshTeamIfNeeded();
     void askToTrash();
     bool askWithAlert(const std::string& title, const std::string& message);
@@ -71,6 +73,7 @@ private:
     QWidget* m_current = nullptr;
     HomeScreens::Screen m_screen = HomeScreens::Screen::home;
     std::optional<Shown> m_shown;
+    HomeScreens::ListReturn m_listReturn;
     std::optional<HomeScreens::TeamRefreshKey> m_refreshKey;
     int m_refreshRun = 0;
     std::optional<std::string> m_askedRequest;

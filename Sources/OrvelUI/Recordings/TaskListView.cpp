@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/TaskListView.hpp"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +21,7 @@
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -246,17 +248,37 @@ HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWid
     connect(m_send, &QAbstractButton::clicked, this, [this, send = std::move(controls.send)] {
         if (send) send(m_send);
     });
+    // The controls are always there for the keyboard and a screen reader, after the task's
+    // words in the Tab order; they are drawn while the pointer or the keyboard is on the row.
+    m_popover->setFocusPolicy(Qt::TabFocus);
+    m_send->setFocusPolicy(Qt::TabFocus);
+    for (QWidget* control : {static_cast<QWidget*>(m_popover), static_cast<QWidget*>(m_send)})
+        control->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+        if ((before && isAncestorOf(before)) || (now && isAncestorOf(now))) follow();
+    });
     setAccessibleName(qtText(m_entry.text));
     follow();
 }
 
-bool HomeTaskRow::showsControls() const { return m_hovering || m_showsPopover; }
+bool HomeTaskRow::showsControls() const { return m_hovering || m_showsPopover || holdsKeyboard(); }
+
+bool HomeTaskRow::holdsKeyboard() const {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && isAncestorOf(focused);
+}
 
 void HomeTaskRow::follow() {
-    // The controls keep their place while hidden, so the text never moves.
-    const bool shown = showsControls();
-    m_popover->setVisible(shown);
-    m_send->setVisible(shown);
+    // The controls keep their place while not drawn, so the text never moves.
+    m_popover->update();
+    m_send->update();
+}
+
+bool HomeTaskRow::eventFilter(QObject* watched, QEvent* event) {
+    // Not drawn while neither the pointer nor the keyboard is on the row; nothing takes the
+    // pointer there either, as it is over the row whenever it is over them.
+    if (event->type() == QEvent::Paint && !showsControls()) return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomeTaskRow::enterEvent(QEnterEvent* event) {
@@ -501,6 +523,9 @@ void TaskListView::follow() {
         add(padded(m_showAll, 4));
     }
     updateGeometry();
+    // Parts made again would come last in the window's Tab order; they take their places on
+    // the page again.
+    KeyboardFocus::arrangeTabOrder(*window());
 }
 
 } // namespace tovrin

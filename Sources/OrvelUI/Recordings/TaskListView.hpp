@@ -27,7 +27,8 @@ class Workspace;
 struct EvidenceTools;
 
 // One task of the home list: its change row, and beside it the button of the task's popover
-// and the send button, shown while the pointer is over the row or the popover is open.
+// and the send button, shown while the pointer or the keyboard is on the row or the popover is
+// open. Tab goes through its done box, its time, its words and the two buttons.
 class HomeTaskRow final : public QWidget {
 public:
     struct Controls {
@@ -44,16 +45,19 @@ public:
     TaskPopoverButton* popoverButton() const { return m_popover; }
     QAbstractButton* sendButton() const { return m_send; }
     bool hovering() const { return m_hovering; }
-    // Whether the trailing controls are drawn now.
+    // Whether the trailing controls are drawn now: while the pointer is over the row, the
+    // keyboard is on one of its parts, or the popover is open.
     bool showsControls() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void follow();
+    bool holdsKeyboard() const;
 
     TaskEntry m_entry;
     // Whether the popover is open; the row's own, so that two tasks of the same text keep

@@ -106,6 +106,7 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
         break;
     case TaskRow::Leading::doneCheck:
         m_check = new DoneCheck(m_row.done, m_row.toggle, this);
+        m_check->setSubject(qtText(m_row.text));
         break;
     case TaskRow::Leading::blank:
         break;

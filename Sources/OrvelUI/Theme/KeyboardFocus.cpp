@@ -55,7 +55,9 @@ void collectLaidOut(QLayout* layout, std::vector<QWidget*>& into) {
 
 // The stops under `widget` in the order of its layout, then its children placed by hand.
 void collectStops(QWidget* widget, std::vector<QWidget*>& stops) {
-    if (widget->isHidden()) return;
+    // Parts just made wait for their layout to show them on a later turn: they take their
+    // places now. Only what was hidden on purpose is left out.
+    if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
     if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()) stops.push_back(widget);
     std::vector<QWidget*> children;
     if (widget->layout()) collectLaidOut(widget->layout(), children);
@@ -77,6 +79,11 @@ void KeyboardFocus::arrangeTabOrder(QWidget& root) {
 }
 
 KeyboardFocus* KeyboardFocus::s_installed = nullptr;
+
+// It goes with the application it was installed on; a later application gets one of its own.
+KeyboardFocus::~KeyboardFocus() {
+    if (s_installed == this) s_installed = nullptr;
+}
 
 void KeyboardFocus::install() {
     if (s_installed || !qApp) return;

@@ -20,6 +20,7 @@ namespace tovrin {
 class KeyboardFocus final : public QObject {
 public:
     static void install();
+    ~KeyboardFocus() override;
     // Scrolls every scroll area around `widget` until `rect` (in the widget's coordinates)
     // shows, clear of what stands over the foot of the area.
     static void bringIntoView(QWidget* widget, const QRect& rect);

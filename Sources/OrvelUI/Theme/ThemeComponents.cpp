@@ -262,6 +262,7 @@ DoneCheck::DoneCheck(bool done, std::function<void()> toggle, QWidget* parent)
     : ThemedButton(parent)
     , m_done(done) {
     setFixedSize(28, 28);
+    setCheckable(true);
     setDone(done);
     connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] {
         if (toggle) toggle();
@@ -270,9 +271,16 @@ DoneCheck::DoneCheck(bool done, std::function<void()> toggle, QWidget* parent)
 
 void DoneCheck::setDone(bool done) {
     m_done = done;
+    setChecked(done);
     setToolTip(qtText(doneCheckHelp(done)));
-    setAccessibleName(qtText(doneCheckLabel(done)));
+    setAccessibleName(m_subject.isEmpty() ? qtText(doneCheckLabel(done)) : m_subject);
+    setAccessibleDescription(toolTip());
     update();
+}
+
+void DoneCheck::setSubject(const QString& subject) {
+    m_subject = subject;
+    setDone(m_done);
 }
 
 bool DoneCheck::hitButton(const QPoint& position) const {

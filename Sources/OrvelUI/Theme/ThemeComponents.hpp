@@ -103,19 +103,24 @@ private:
 };
 
 // A round done check: 16 points drawn, clickable 6 points around it.
+// A screen reader hears it as a check box, ticked while done, named by its state or, given a
+// subject, by what it ticks off (the task's words).
 class DoneCheck : public ThemedButton {
     Q_OBJECT
 public:
     DoneCheck(bool done, std::function<void()> toggle, QWidget* parent);
     void setDone(bool done);
+    void setSubject(const QString& subject);
     QSize sizeHint() const override { return {28, 28}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& position) const override;
+    void nextCheckState() override {} // the toggle's owner decides, and calls setDone
 
 private:
     bool m_done;
+    QString m_subject;
 };
 
 // The date-and-time text of lists and headers, in the interface locale.

@@ -1,6 +1,7 @@
 #include "OrvelCore/Recordings/RecordingsHome/HomeScreens.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "OrvelCore/Account/AccountMenu.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -140,6 +141,38 @@ bool openFirstMatch(RecordingsModel& model, const std::vector<HistoryItem>& show
     if (shown.empty()) return false;
     model.open(shown.front().id.id, shown.front().id.team, std::nullopt);
     return true;
+}
+
+namespace {
+
+bool listsRecordings(Screen screen) {
+    switch (screen) {
+    case Screen::home:
+    case Screen::mine:
+    case Screen::team:
+    case Screen::sharedWithMe: return true;
+    case Screen::voiceNote:
+    case Screen::detail:
+    case Screen::ask:
+    case Screen::dictations: return false;
+    }
+    return false;
+}
+
+bool showsRecording(Screen screen) { return screen == Screen::detail || screen == Screen::voiceNote; }
+
+} // namespace
+
+std::optional<ListReturn::Spot> ListReturn::change(Screen from, Screen to, const std::optional<OpenRecording>& opened,
+                                                   bool keyboard) {
+    if (listsRecordings(from) && showsRecording(to) && opened) {
+        m_spot = Spot{from, *opened, keyboard};
+        return std::nullopt;
+    }
+    if (showsRecording(from) && showsRecording(to)) return std::nullopt;
+    if (m_spot && m_spot->screen == to && showsRecording(from)) return std::exchange(m_spot, std::nullopt);
+    m_spot.reset();
+    return std::nullopt;
 }
 
 } // namespace tovrin::HomeScreens

@@ -90,6 +90,27 @@ std::string dictationHotkeyText(const Settings& settings);
 // false when it shows none.
 bool openFirstMatch(RecordingsModel& model, const std::vector<HistoryItem>& shown);
 
+// The keyboard's way back to a list. A list screen (the home, a space) that gives way to a
+// recording is kept in mind with that recording's row and whether the list had the keyboard;
+// when the same screen comes back (Back), that row is the list's current one again, and the
+// list takes the keyboard again if it had it. Going on from one recording to another keeps it;
+// any other screen forgets it.
+class ListReturn {
+public:
+    struct Spot {
+        Screen screen = Screen::home;
+        OpenRecording row;
+        bool keyboard = false;
+        bool operator==(const Spot&) const = default;
+    };
+    // The window goes from the screen `from` to `to`, with `opened` open now; `keyboard` tells
+    // whether the list of `from` had the keyboard. The spot to give back on `to`, if any.
+    std::optional<Spot> change(Screen from, Screen to, const std::optional<OpenRecording>& opened, bool keyboard);
+
+private:
+    std::optional<Spot> m_spot;
+};
+
 // Whether the search counts as active for the home: any character, spaces included.
 inline bool searchActive(const RecordingsModel& model) { return !model.search.empty(); }
 
