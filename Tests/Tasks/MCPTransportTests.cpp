@@ -322,7 +322,8 @@ TEST(MCPStdioInbox, notificationsOfManySmallValuesCountWhatTheyHoldParsed) {
     for (int n = 0; n < 16; ++n)
         inbox.receive(R"({"jsonrpc":"2.0","method":"notifications/n","params":{"pad":)" + pad + "}}\n");
     EXPECT_LE(inbox.heldMessages(), 1u) << "each outweighs the held limit alone; only the newest stays";
-    EXPECT_LT(peakResidentMiB(), before + 200);
+    if (peakMemoryIsOurs()) EXPECT_LT(peakResidentMiB(), before + 200);
+    else RecordProperty("peakMemory", "not bounded under AddressSanitizer, whose quarantine keeps what was freed");
     EXPECT_EQ(inbox.receive(R"({"jsonrpc":"2.0","id":7,"result":{}})" "\n"), 1u);
     EXPECT_TRUE(inbox.claim(7));
 }
