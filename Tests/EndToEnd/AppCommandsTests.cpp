@@ -247,7 +247,9 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
         if (!advice) std::this_thread::sleep_for(250ms);
     }
     ASSERT_TRUE(advice) << "the alert does not say what to do\n" << describeDesktop();
-    const std::string text = atspi_accessible_get_name(advice, nullptr);
+    gchar* name = atspi_accessible_get_name(advice, nullptr); // ours to free
+    const std::string text = name ? name : "";
+    g_free(name);
     g_object_unref(advice);
     EXPECT_NE(text.find("The capture stopped (the disk is full (MediaWriterError 2)). Everything up to then, "),
               std::string::npos)
