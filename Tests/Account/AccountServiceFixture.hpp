@@ -24,7 +24,7 @@ protected:
 
     AccountServiceTest() {
         queue.setNow(Clock::WallTime(std::chrono::seconds(now)));
-        environment["TOVRIN_TEST_CA"] = service.authorityFile().string();
+        (*environment)["TOVRIN_TEST_CA"] = service.authorityFile().string();
     }
 
     std::unique_ptr<AccountStore> makeStore() {
@@ -36,9 +36,10 @@ protected:
             .clock = &queue,
             .workspace = &workspace,
             .activate = [this] { ++activations; },
-            .environment = [this](std::string_view name) -> std::optional<std::string> {
-                const auto it = environment.find(std::string(name));
-                if (it == environment.end()) return std::nullopt;
+            // A request's thread may outlive the fixture: it shares the variables, never borrows them.
+            .environment = [variables = environment](std::string_view name) -> std::optional<std::string> {
+                const auto it = variables->find(std::string(name));
+                if (it == variables->end()) return std::nullopt;
                 return it->second;
             }});
     }
@@ -82,7 +83,7 @@ protected:
     Keychain* keychainInUse = &keychain;
     UserDefaults defaults;
     FakeWorkspace workspace;
-    std::map<std::string, std::string> environment;
+    std::shared_ptr<std::map<std::string, std::string>> environment = std::make_shared<std::map<std::string, std::string>>();
     int activations = 0;
 };
 

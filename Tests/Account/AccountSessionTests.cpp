@@ -152,7 +152,7 @@ TEST_F(AccountRefresh, aReplyToAnAttemptThatWasAbandonedMeanwhileIsDropped) {
 }
 
 TEST_F(AccountRefresh, aBuildWithoutServiceSendsNothingAndSaysSo) {
-    environment.clear();
+    environment->clear();
     AccountStore store({.keychain = &keychain, .userDefaults = &defaults, .serviceBase = "", .queue = &queue});
     refresh(store);
     EXPECT_EQ(store.error(), "Sign-in is not configured in this build.");

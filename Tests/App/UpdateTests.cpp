@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -74,13 +75,13 @@ std::string zipOf(const std::filesystem::path& file,
                   const std::map<std::string, std::pair<std::string, mode_t>>& entries) {
     int error = 0;
     zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    std::deque<std::string> buffers; // read by zip_close, so they stay until then, in place
     for (const auto& [name, entry] : entries) {
-        auto* copy = new std::string(entry.first);
-        zip_source_t* source = zip_source_buffer(archive, copy->data(), copy->size(), 0);
+        const std::string& copy = buffers.emplace_back(entry.first);
+        zip_source_t* source = zip_source_buffer(archive, copy.data(), copy.size(), 0);
         const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
         zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                          static_cast<zip_uint32_t>(entry.second) << 16);
-        // The buffer must outlive zip_close; the test process frees it at exit.
     }
     zip_close(archive);
     return *readFile(file);

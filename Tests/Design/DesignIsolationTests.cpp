@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -105,6 +106,10 @@ TEST(DesignIsolation, aWholePassOpensNoneOfTheUsersFiles) {
     }
 
     const fs::path trace = folder / "trace.txt";
+    // LeakSanitizer cannot look at a process a tracer holds: a sanitizer build leaves the leak
+    // check of this run to the other tests (other builds ignore the variable).
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    environment["ASAN_OPTIONS"] = std::string(sanitizerOptions ? sanitizerOptions : "") + ":detect_leaks=0";
     const auto result = ChildProcess::run(
         "/usr/bin/strace",
         {"-f", "-e", "trace=%file", "-o", trace.string(), TOVRIN_EXECUTABLE, "design-snapshot", (folder / "out").string()},

@@ -63,6 +63,7 @@ protected:
         current.editability = Editability::editable;
         accessibility.names.push_back({42, "Editor"});
     }
+    ~DictationControllerTest() override { transcriber->forgetUnanswered(); }
 
     std::unique_ptr<DictationController> make(DictationArchive* withArchive, bool dumpWav = false) {
         DictationController::Services services{queue,

@@ -36,6 +36,7 @@ protected:
             }
         };
     }
+    ~SpoolRecoveryTest() override { transcriber->forgetUnanswered(); }
 
     fs::path write(const std::string& name, std::size_t samples) {
         const fs::path file = spool / name;

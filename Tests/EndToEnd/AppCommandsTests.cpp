@@ -206,7 +206,9 @@ TEST_F(AppCommandsTest, recordStopsAndSaysSoWhenTheDiskIsFull) {
 std::optional<std::string> nameHolding(const std::string& part, int attempts = 40) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (AtspiAccessible* found = findNameHolding(part)) {
-            const std::string text = atspi_accessible_get_name(found, nullptr);
+            gchar* name = atspi_accessible_get_name(found, nullptr); // ours to free
+            const std::string text = name ? name : "";
+            g_free(name);
             g_object_unref(found);
             return text;
         }

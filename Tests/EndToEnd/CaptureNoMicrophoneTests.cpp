@@ -103,7 +103,7 @@ TEST_F(NoMicrophoneDaemon, recordAudioDoesNotStartOnTheSpeakersAndSaysWhy) {
     EXPECT_TRUE(daemon->waitForError("recording: not started: the recorder failed: No microphone connected"))
         << daemon->error();
     EXPECT_TRUE(shows("No microphone connected")) << "no alert says why\n" << describeDesktop();
-    const RecordingLibrary library(folder / "home" / "Videos" / "Tovrin");
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
     EXPECT_TRUE(library.all().empty()) << "a recording of the speakers was kept";
 }
 

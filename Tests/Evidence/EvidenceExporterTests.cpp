@@ -61,7 +61,8 @@ TEST_F(EvidenceExporting, unreadableSummariesGiveNoItems) {
     const auto info = addRecording(RecordingInfo::Kind::screen, RecordingInfo::Stage::done, std::nullopt);
     const EvidenceExporter exporter(library, info, tools);
     EXPECT_TRUE(exporter.items().empty()) << "missing";
-    writeFileAtomically(library.file("r", "summary.md"), std::string("- \xff\xfe binary [0:01]\0", 22));
+    constexpr char binary[] = "- \xff\xfe binary [0:01]\0"; // its own NUL kept, the literal's left out
+    writeFileAtomically(library.file("r", "summary.md"), std::string(binary, sizeof binary - 1));
     EXPECT_TRUE(exporter.items().empty()) << "not UTF-8";
     writeFileAtomically(library.file("r", "summary.md"), std::string(5 * 1024 * 1024, 'x') + "\n- huge [0:01]\n");
     EXPECT_TRUE(exporter.items().empty()) << "huge";

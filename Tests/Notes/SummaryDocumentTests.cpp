@@ -285,8 +285,8 @@ TEST(SummaryDocument, listsTheSameTasksWithoutKeepingParagraphs) {
         "Intro before any heading\n1. First step\n2. Second step",
         "Only a paragraph\nover two lines",
         "## Notes\nText\n1. Numbered in the notes\n## Other\n2. Later",
-        "## Tasks <!-- tasks -->\nA paragraph\n- Call Ana [0:10] <!-- owner: Ana -->\n\n  - nested detail\nMore text\n"
-        "- None.\n## Bugs\n- Crash",
+        ("## Tasks <!-- tasks -->\nA paragraph\n- Call Ana [0:10] <!-- owner: Ana -->\n\n  - nested detail\nMore text\n"
+         "- None.\n## Bugs\n- Crash"), // one case over two lines
         "## Summary <!-- summary -->\nWords\n### A topic\n- Not a task\n## Next steps\n- Ship it",
         "",
     };

@@ -34,6 +34,10 @@ protected:
         dictation = std::make_shared<FakeProcessingTranscriber>(queue, "base");
         dictation->loaded = true;
     }
+    ~ProcessorFixture() override {
+        dictation->forgetUnanswered();
+        for (const auto& made : madeTranscribers) made->forgetUnanswered();
+    }
 
     void makeProcessor() {
         processor = std::make_unique<RecordingProcessor>(RecordingProcessor::Services{

@@ -102,6 +102,12 @@ public:
         m_held.erase(m_held.begin());
     }
     std::size_t heldTranscriptions() const { return m_held.size(); }
+    // Drops the loads and transcriptions never answered, whose completions may hold this
+    // transcriber: a fixture calls it as it ends.
+    void forgetUnanswered() {
+        m_loads.clear();
+        m_held.clear();
+    }
 
 private:
     MainQueue& m_mainQueue;

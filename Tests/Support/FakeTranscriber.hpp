@@ -3,6 +3,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OrvelCore/Transcription/Transcriber.hpp"
@@ -10,7 +11,9 @@
 namespace tovrin {
 
 // A transcriber whose answers the test gives: every request waits in `requests` until the
-// test calls `succeed` or `fail`, or `answer` answers at once.
+// test calls `succeed` or `fail`, or `answer` answers at once. A completion is let go once
+// called, as a real transcriber's is: the caller's may hold the transcriber itself. Those
+// never answered go with `forgetUnanswered`, which a fixture calls as it ends.
 class FakeTranscriber final : public Transcriber {
 public:
     struct Request {
@@ -48,12 +51,16 @@ public:
     void answerWith(std::size_t index, Transcript transcript) {
         Request& request = requests.at(index);
         request.answered = true;
-        request.completion(Result<Transcript>::success(std::move(transcript)));
+        std::exchange(request.completion, nullptr)(Result<Transcript>::success(std::move(transcript)));
     }
     void fail(std::size_t index, std::exception_ptr error) {
         Request& request = requests.at(index);
         request.answered = true;
-        request.completion(Result<Transcript>::failure(std::move(error)));
+        std::exchange(request.completion, nullptr)(Result<Transcript>::failure(std::move(error)));
+    }
+    void forgetUnanswered() {
+        std::lock_guard lock(m_mutex);
+        for (Request& request : requests) request.completion = nullptr;
     }
     std::size_t count() const {
         std::lock_guard lock(m_mutex);

@@ -14,4 +14,20 @@ inline std::size_t peakResidentMiB() {
     return static_cast<std::size_t>(usage.ru_maxrss) / 1024;
 }
 
+// False under AddressSanitizer, whose quarantine holds hundreds of megabytes that were freed
+// and whose red zones double small blocks: a tight bound then measures the sanitizer.
+inline bool peakMemoryIsOurs() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
 } // namespace tovrin

@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
+#include "Support/LogCapture.hpp"
 
 namespace tovrin {
 namespace {
@@ -16,7 +17,7 @@ class ScriptedTransport final : public MCPTransport {
 public:
     using Answer = std::function<std::vector<Json>(const Json& message)>;
     explicit ScriptedTransport(Answer answer) : m_answer(std::move(answer)) {}
-    std::vector<Json> send(const std::string& message, bool expectsReply) override {
+    std::vector<Json> send(const std::string& message, bool expectsReply, std::size_t = messageByteLimit) override {
         sent->push_back(message);
         const Json parsed = json::parse(message);
         if (!expectsReply) return {};
@@ -110,6 +111,29 @@ TEST(MCPClient, listingFollowsCursorsAndStopsAtTheToolLimitOrAnEmptyPage) {
     EXPECT_EQ(emptyPages, 1);
 }
 
+// Each page is within the byte limit of one reply, but the tools the pages hold together are
+// not: a list of tools is small by nature, so the listing is refused rather than kept.
+TEST(MCPClient, aListingWhosePagesTogetherHoldMoreThanTheLimitIsRefused) {
+    int pages = 0;
+    MCPClient client(std::make_unique<ScriptedTransport>([&](const Json& request) {
+        ++pages;
+        Json tools = Json::array();
+        for (int index = 0; index < 4; ++index)
+            tools.push_back({{"name", "t" + std::to_string(pages) + "-" + std::to_string(index)},
+                             {"description", std::string(256 * 1024, 'd')}});
+        return std::vector<Json>{reply(request, {{"tools", tools}, {"nextCursor", "more"}})};
+    }));
+    LogCapture log;
+    try {
+        client.listTools();
+        ADD_FAILURE() << "the listing was kept";
+    } catch (const MCPError& error) {
+        EXPECT_EQ(error.userMessage(), "The server\u2019s list of tools is larger than 4 MiB");
+    }
+    EXPECT_EQ(pages, 4) << "the fourth page of 1 MiB goes past 4 MiB";
+    EXPECT_TRUE(log.contains("mcp: the server's list of tools is larger than 4 MiB"));
+}
+
 TEST(MCPClient, toolsAreReadFromTheirSchemas) {
     const Json page = json::parse(R"({"tools": [
         {"description": "no name"},
@@ -178,6 +202,7 @@ TEST(MCPError, sentences) {
     EXPECT_EQ(MCPError::unauthorized().userMessage(), "The server wants a token, or a different one");
     EXPECT_EQ(MCPError::noResponse().userMessage(), "The server didn\u2019t answer");
     EXPECT_EQ(MCPError::server("raw").userMessage(), "raw");
+    EXPECT_EQ(MCPError::tooLarge().userMessage(), "The server\u2019s reply is too large");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "OrvelCore/Tasks/MCPError.hpp"
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelCore/Tasks/MCPTaskCreation.hpp"
+#include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/PeakMemory.hpp"
@@ -168,6 +169,50 @@ TEST_F(MCPHTTPTransportTest, aReplyOfMillionsOfValuesIsNoReply) {
     }
 }
 
+// A list of tools of `bytes` bytes or a little more, in 25 KB descriptions.
+Json toolList(std::size_t bytes) {
+    Json tools = Json::array();
+    for (std::size_t held = 0; held < bytes; held += 25'000)
+        tools.push_back({{"name", "tool_" + std::to_string(tools.size())}, {"description", std::string(25'000, 'd')}});
+    return {{"tools", std::move(tools)}};
+}
+
+std::string listingFailure(MCPClient& client) {
+    try {
+        return std::to_string(client.listTools().size()) + " tools";
+    } catch (const MCPError& error) {
+        return error.userMessage();
+    }
+}
+
+TEST_F(MCPHTTPTransportTest, aListOfToolsOverItsOwnLimitIsRefused) {
+    struct Case {
+        const char* contentType;
+        std::size_t bytes;
+        std::string expected;
+    };
+    const std::string refused = "The server\u2019s list of tools is larger than 4 MiB";
+    const Case cases[] = {
+        {"application/json", 3'000'000, "120 tools"},
+        {"application/json", 5'000'000, refused},
+        {"text/event-stream", 3'000'000, "120 tools"},
+        {"text/event-stream", 5'000'000, refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.contentType) + " " + std::to_string(c.bytes));
+        server.setHandler([&](const ScriptedHTTPSServer::Request& request) {
+            const Json message = json::parse(request.body);
+            const std::string reply = Json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", toolList(c.bytes)}}.dump();
+            const bool stream = std::string_view(c.contentType) == "text/event-stream";
+            return ScriptedHTTPSServer::Answer{200, stream ? "data: " + reply + "\n\n" : reply, c.contentType, {}};
+        });
+        LogCapture log;
+        MCPClient client(std::make_unique<MCPHTTPTransport>(server.baseURL() + "/mcp", std::map<std::string, std::string>{}));
+        EXPECT_EQ(listingFailure(client), c.expected);
+        EXPECT_EQ(log.contains("mcp: the server's list of tools is larger than 4 MiB"), c.expected == refused);
+    }
+}
+
 TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent) {
     server.setHandler([](const ScriptedHTTPSServer::Request&) { return ScriptedHTTPSServer::Answer{200, "{}"}; });
     MCPHTTPTransport remote("http://mcp.example.com/mcp", {{"Authorization", "Bearer k"}});
@@ -249,6 +294,16 @@ TEST_F(MCPStdioTransportTest, aTextIdADeeplyNestedReplyOrADeafChildEndsAtTheDead
     }
 }
 
+// 5 MB of tools, under the limit of a line: left unparsed, and the server still answers after.
+TEST_F(MCPStdioTransportTest, aListOfToolsOverItsOwnLimitIsRefusedAndTheConnectionLives) {
+    LogCapture log;
+    MCPClient client(start("biglist", 30s));
+    client.initialize();
+    EXPECT_EQ(listingFailure(client), "The server\u2019s list of tools is larger than 4 MiB");
+    EXPECT_TRUE(log.contains("mcp: the server's list of tools is larger than 4 MiB"));
+    EXPECT_EQ(client.callTool("create_task", {{"title", "Next"}}).text, "made Next");
+}
+
 TEST_F(MCPStdioTransportTest, aMessageOfMillionsOfValuesIsLeftOutUnparsed) {
     const std::size_t before = peakResidentMiB();
     MCPClient client(start("wide", 30s));
@@ -267,9 +322,43 @@ TEST(MCPStdioInbox, notificationsOfManySmallValuesCountWhatTheyHoldParsed) {
     for (int n = 0; n < 16; ++n)
         inbox.receive(R"({"jsonrpc":"2.0","method":"notifications/n","params":{"pad":)" + pad + "}}\n");
     EXPECT_LE(inbox.heldMessages(), 1u) << "each outweighs the held limit alone; only the newest stays";
-    EXPECT_LT(peakResidentMiB(), before + 200);
+    if (peakMemoryIsOurs()) EXPECT_LT(peakResidentMiB(), before + 200);
+    else RecordProperty("peakMemory", "not bounded under AddressSanitizer, whose quarantine keeps what was freed");
     EXPECT_EQ(inbox.receive(R"({"jsonrpc":"2.0","id":7,"result":{}})" "\n"), 1u);
     EXPECT_TRUE(inbox.claim(7));
+}
+
+TEST(MCPStdioInbox, anAwaitedReplyOverItsLimitIsLeftOutAndOtherLinesAreNot) {
+    const std::string pad(2000, 'x');
+    struct Case {
+        const char* name;
+        std::string line;
+        bool oversized;
+        std::size_t held;
+    };
+    const Case cases[] = {
+        {"the reply, its id last", R"({"jsonrpc":"2.0","result":{"pad":")" + pad + R"("},"id":3})", true, 0},
+        {"the reply, its id first", R"({"id":3.0,"jsonrpc":"2.0","result":{"pad":")" + pad + R"("}})", true, 0},
+        {"an id inside the result", R"({"result":{"id":3,"pad":")" + pad + R"("},"id":4})", false, 1},
+        {"a reply to another id", R"({"jsonrpc":"2.0","id":4,"result":{"pad":")" + pad + R"("}})", false, 1},
+        {"a notification", R"({"jsonrpc":"2.0","method":"n","params":{"pad":")" + pad + R"("}})", false, 1},
+        {"the reply within the limit", R"({"jsonrpc":"2.0","id":3,"result":{}})", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCPStdioTransport::Inbox inbox;
+        inbox.await(3, 1000);
+        inbox.receive(c.line + "\n");
+        EXPECT_EQ(inbox.takeOversized(), c.oversized);
+        EXPECT_EQ(inbox.heldMessages(), c.held);
+    }
+    // Read before the send began waiting: parsed then, and refused when claimed.
+    MCPStdioTransport::Inbox early;
+    early.receive(cases[0].line + "\n");
+    early.await(3, 1000);
+    EXPECT_FALSE(early.claim(3));
+    EXPECT_TRUE(early.takeOversized());
+    EXPECT_EQ(early.heldMessages(), 0u);
 }
 
 TEST_F(MCPStdioTransportTest, aLineOverTheLimitEndsTheSendInsteadOfFillingMemory) {

@@ -1335,6 +1335,25 @@ TEST_F(RecordingDetailViews, theHeaderSharesOwnRecordingsAndCopiesTheirTexts) {
     EXPECT_TRUE(plain->moreButton());
 }
 
+// Sharing changes what the header's button offers, so the button is made again in the old one's
+// place; the old one's layout item went with it only under LeakSanitizer's eye (a leak at exit).
+TEST_F(RecordingDetailViews, theShareButtonMadeAgainTakesTheOldOnesPlace) {
+    withHandoff = true;
+    add("own", {});
+    auto view = open("own", 1000);
+    ShareButton* first = view->shareButton();
+    ASSERT_TRUE(first);
+    QLayout* row = first->parentWidget()->layout();
+    const int count = row->count();
+    const int index = row->indexOf(first);
+    model.isShared = [](const RecordingInfo&) { return true; };
+    view->refresh();
+    ASSERT_TRUE(view->shareButton());
+    EXPECT_NE(view->shareButton(), first);
+    EXPECT_EQ(row->count(), count);
+    EXPECT_EQ(row->indexOf(view->shareButton()), index);
+}
+
 // The entry at `path` of the menu: a title, or the titles of its submenus down to it.
 QAction* menuPath(QMenu& menu, std::initializer_list<const char*> path) {
     QMenu* level = &menu;

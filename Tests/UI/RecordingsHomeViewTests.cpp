@@ -188,7 +188,8 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
     model.reload();
     std::vector<std::pair<std::string, bool>> shares;
     model.onShare = [&](const std::string& id, bool share) { shares.emplace_back(id, share); };
-    HomeView home(model, team, &workspace, standIns(), nullptr);
+    const RecordingsScreens screens = standIns(); // the view keeps a reference to it
+    HomeView home(model, team, &workspace, screens, nullptr);
     home.setFixedSize(1040, 760);
     home.show();
     QApplication::processEvents();
@@ -243,7 +244,8 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
 TEST_F(RecordingsHomeViews, theListsArrowsMoveItsCurrentRowAndReturnOpensIt) {
     fill();
     KeyboardFocus::install();
-    HomeView home(model, team, &workspace, standIns(), nullptr);
+    const RecordingsScreens screens = standIns(); // the view keeps a reference to it
+    HomeView home(model, team, &workspace, screens, nullptr);
     home.setFixedSize(1040, 760);
     home.show();
     QApplication::processEvents();
@@ -287,7 +289,8 @@ TEST_F(RecordingsHomeViews, titlesAndTeammatesNamesHoldingMarkupAreShownAsWritte
     add("weekly", "Weekly <b>sync</b>", 30min);
     model.reload();
     team.entries = {entry("ana", "a1", "<b>Roadmap</b> review", "<b>Ana</b>", base - 50min)};
-    HomeView home(model, team, &workspace, standIns(), nullptr);
+    const RecordingsScreens screens = standIns(); // the view keeps a reference to it
+    HomeView home(model, team, &workspace, screens, nullptr);
     home.setFixedSize(1040, 760);
     home.show();
     QApplication::processEvents();

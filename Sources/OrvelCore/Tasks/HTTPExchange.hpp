@@ -35,9 +35,15 @@ struct HTTPAnswer {
 
 // No answer arrived: the connection failed, the time ran out, the answer was too large, or
 // the request could not be sent as it stands. The text says which, for logs and details.
-class HTTPTransferError final : public std::runtime_error {
+class HTTPTransferError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The answer's body went past the limit the request set; the rest was not read.
+class HTTPAnswerTooLargeError final : public HTTPTransferError {
+public:
+    using HTTPTransferError::HTTPTransferError;
 };
 
 // Whether a header can go on the wire as it stands: the name an HTTP token, the value
@@ -47,7 +53,7 @@ bool isValidHeaderValue(std::string_view value);
 
 // Sends the request through libcurl (system roots plus TOVRIN_TEST_CA, no redirects, http
 // only to a loopback host) and waits for the whole answer. Blocks: call it off the main
-// thread. An answer whose body exceeds `bodyLimit` bytes is a transfer error. The request's
+// thread. An answer whose body exceeds `bodyLimit` bytes is an HTTPAnswerTooLargeError. The request's
 // stop token is looked at while the transfer runs, so a stop ends it within a fraction of a
 // second and throws CancellationError.
 HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit = 64 * 1024 * 1024);

@@ -8,6 +8,7 @@
 #include "OrvelCore/Foundation/ByteScan.hpp"
 #include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/RandomUUID.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
@@ -274,10 +275,10 @@ Json MCPClient::decodeMessage(std::string_view text, std::size_t longString) {
     return value;
 }
 
-Json MCPClient::request(const std::string& method, Json params) {
+Json MCPClient::request(const std::string& method, Json params, std::size_t replyByteLimit) {
     const std::int64_t id = m_nextID++;
     const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
-    std::vector<Json> received = m_transport->send(message, true);
+    std::vector<Json> received = m_transport->send(message, true, replyByteLimit);
     for (Json& object : received) {
         if (!object.is_object() || !hasID(object, id)) continue;
         if (const auto error = object.find("error"); error != object.end() && error->is_object()) {
@@ -309,13 +310,44 @@ void MCPClient::initialize() {
                       false);
 }
 
+namespace {
+
+// The bytes of text a tool holds, which is nearly all of what it takes in memory.
+std::size_t textBytes(const MCPTool& tool) {
+    std::size_t bytes = tool.name.size() + tool.description.size();
+    for (const MCPTool::Input& input : tool.inputs) {
+        bytes += input.name.size() + input.type.size() + input.description.size();
+        for (const std::string& option : input.options) bytes += option.size();
+    }
+    return bytes;
+}
+
+MCPError toolListTooLarge() {
+    Log::warning("mcp: the server's list of tools is larger than 4 MiB; refused");
+    return MCPError::tooLarge(localized("The server\u2019s list of tools is larger than 4 MiB"));
+}
+
+} // namespace
+
 std::vector<MCPTool> MCPClient::listTools() {
+    static_assert(toolListByteLimit == 4 * 1024 * 1024, "the error names the limit");
     std::vector<MCPTool> tools;
+    std::size_t heldBytes = 0;
     Json params = Json::object();
     for (int page = 0; page < pageLimit; ++page) {
-        const Json result = request("tools/list", params);
+        Json result;
+        try {
+            result = request("tools/list", params, toolListByteLimit);
+        } catch (const MCPError& error) {
+            if (error.errorCase() == MCPError::Case::tooLarge) throw toolListTooLarge();
+            throw;
+        }
         const std::size_t before = tools.size();
-        for (MCPTool& tool : MCPTool::parseList(result)) tools.push_back(std::move(tool));
+        for (MCPTool& tool : MCPTool::parseList(result)) {
+            heldBytes += textBytes(tool);
+            if (heldBytes > toolListByteLimit) throw toolListTooLarge();
+            tools.push_back(std::move(tool));
+        }
         const auto cursor = result.find("nextCursor");
         // A page that adds nothing ends the listing too, so a server that keeps sending
         // empty pages with a cursor cannot keep us here.

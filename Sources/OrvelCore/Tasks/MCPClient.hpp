@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,9 +16,15 @@ namespace tovrin {
 // after another on that connection's serial queue, never on the main thread.
 class MCPTransport {
 public:
+    // The most one message may take on the wire.
+    static constexpr std::size_t messageByteLimit = 64 * 1024 * 1024;
+
     virtual ~MCPTransport() = default;
-    // The JSON objects received in answer: empty, one, or several (a stream). Throws MCPError.
-    virtual std::vector<Json> send(const std::string& message, bool expectsReply) = 0;
+    // The JSON objects received in answer: empty, one, or several (a stream). A reply of more
+    // than `replyByteLimit` bytes is left unparsed and ends the send with MCPError::tooLarge.
+    // Throws MCPError.
+    virtual std::vector<Json> send(const std::string& message, bool expectsReply,
+                                   std::size_t replyByteLimit = messageByteLimit) = 0;
     virtual void close() = 0;
 };
 
@@ -62,7 +69,7 @@ public:
     void initialize();
     std::vector<MCPTool> listTools();
     MCPToolAnswer callTool(const std::string& name, const Json& arguments);
-    Json request(const std::string& method, Json params);
+    Json request(const std::string& method, Json params, std::size_t replyByteLimit = MCPTransport::messageByteLimit);
 
     const std::optional<std::string>& serverName() const { return m_serverName; }
     MCPTransport& transport() { return *m_transport; }
@@ -78,6 +85,10 @@ public:
     // document may hold (a list of tools is a few thousand), so that one reply of "{}," cannot
     // take more than about a hundred megabytes parsed.
     static constexpr std::size_t messageValueLimit = 1'000'000;
+    // A list of tools is names, descriptions and small schemas: tens of kilobytes, a few
+    // hundred for the largest servers. Each page of the listing, and the texts of the tools
+    // kept from all its pages together, stay within this.
+    static constexpr std::size_t toolListByteLimit = 4 * 1024 * 1024;
 
 private:
     std::unique_ptr<MCPTransport> m_transport;

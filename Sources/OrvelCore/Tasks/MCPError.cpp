@@ -11,6 +11,7 @@ std::string messageOf(MCPError::Case errorCase, const std::string& text) {
     case MCPError::Case::server: return text;
     case MCPError::Case::unauthorized: return localized("The server wants a token, or a different one");
     case MCPError::Case::noResponse: return localized("The server didn\u2019t answer");
+    case MCPError::Case::tooLarge: return text.empty() ? localized("The server\u2019s reply is too large") : text;
     }
     return text;
 }
@@ -24,6 +25,7 @@ MCPError MCPError::transport(std::string detail) { return {Case::transport, std:
 MCPError MCPError::server(std::string text) { return {Case::server, std::move(text)}; }
 MCPError MCPError::unauthorized() { return {Case::unauthorized, {}}; }
 MCPError MCPError::noResponse() { return {Case::noResponse, {}}; }
+MCPError MCPError::tooLarge(std::string text) { return {Case::tooLarge, std::move(text)}; }
 
 std::string MCPError::userMessage() const { return messageOf(m_case, m_text); }
 

@@ -15,12 +15,14 @@ public:
         server,       // payload: the server's own text
         unauthorized,
         noResponse,
+        tooLarge,     // payload: the sentence saying what was too large, or none
     };
 
     static MCPError transport(std::string detail);
     static MCPError server(std::string text);
     static MCPError unauthorized();
     static MCPError noResponse();
+    static MCPError tooLarge(std::string text = {});
 
     Case errorCase() const { return m_case; }
     const std::string& text() const { return m_text; }

@@ -60,7 +60,7 @@ std::vector<Json> MCPHTTPTransport::parseEventStream(std::string_view text) {
     return objects;
 }
 
-std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expectsReply) {
+std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expectsReply, std::size_t replyByteLimit) {
     if (!Endpoints::isPermitted(url)) {
         throw MCPError::transport(localized("Use https for a server on another computer"));
     }
@@ -84,7 +84,10 @@ std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expect
 
     HTTPAnswer answer;
     try {
-        answer = performHTTP(request);
+        // The whole answer counts, also the events a stream sends before the reply.
+        answer = performHTTP(request, std::min(replyByteLimit, messageByteLimit));
+    } catch (const HTTPAnswerTooLargeError&) {
+        throw MCPError::tooLarge();
     } catch (const HTTPTransferError& error) {
         throw MCPError::transport(error.what());
     }

@@ -18,7 +18,8 @@ class MCPHTTPTransport final : public MCPTransport {
 public:
     MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers, std::stop_token stop = {});
 
-    std::vector<Json> send(const std::string& message, bool expectsReply) override;
+    std::vector<Json> send(const std::string& message, bool expectsReply,
+                           std::size_t replyByteLimit = messageByteLimit) override;
     void close() override {}
 
     // The JSON objects of the events of a whole event-stream body, in order.

@@ -18,13 +18,65 @@
 namespace tovrin {
 namespace {
 
-bool matches(const Json& object, std::int64_t id) {
-    const auto it = object.find("id");
-    if (it == object.end()) return false;
-    if (it->is_number_integer()) return it->get<std::int64_t>() == id;
-    if (it->is_number_float()) return it->get<double>() == static_cast<double>(id);
+bool isID(const Json& value, std::int64_t id) {
+    if (value.is_number_integer()) return value.get<std::int64_t>() == id;
+    if (value.is_number_float()) return value.get<double>() == static_cast<double>(id);
     return false;
 }
+
+bool matches(const Json& object, std::int64_t id) {
+    const auto it = object.find("id");
+    return it != object.end() && isID(*it, id);
+}
+
+// Reads a message's top-level "id" without building the message, and stops once it has it.
+struct TopLevelID {
+    Json id; // null until found
+    int depth = 0;
+    bool atID = false;
+
+    bool found(Json value) {
+        if (depth != 1 || !atID) return true;
+        id = std::move(value);
+        return false;
+    }
+    bool null() { return found(nullptr); }
+    bool boolean(bool value) { return found(value); }
+    bool number_integer(Json::number_integer_t value) { return found(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return found(value); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) { return found(value); }
+    bool string(Json::string_t&) { return found(nullptr); } // a text id is no id of ours
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(std::size_t) {
+        atID = false;
+        ++depth;
+        return true;
+    }
+    bool key(Json::string_t& key) {
+        atID = depth == 1 && key == "id";
+        return true;
+    }
+    bool end_object() {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        atID = false;
+        ++depth;
+        return depth > 1; // a message is an object
+    }
+    bool end_array() {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    static Json of(std::string_view line) {
+        TopLevelID reader;
+        Json::sax_parse(line.begin(), line.end(), &reader);
+        return std::move(reader.id);
+    }
+};
 
 // A reply handed back without a copy: copying a value recurses once per level of nesting.
 std::vector<Json> onlyReply(Json reply) {
@@ -43,10 +95,15 @@ std::size_t MCPStdioTransport::Inbox::receive(std::string_view chunk) {
     std::size_t start = 0;
     for (auto end = m_buffer.find('\n', m_scanned); end != std::string::npos; end = m_buffer.find('\n', start)) {
         const std::string_view line = std::string_view(m_buffer).substr(start, end - start);
+        if (m_awaited && line.size() > m_awaitedBytes && isID(TopLevelID::of(line), *m_awaited)) {
+            m_oversized = true; // the waiting send ends with an error, the reply unread
+            start = end + 1;
+            continue;
+        }
         Json parsed = MCPClient::decodeMessage(line);
         if (parsed.is_object()) {
             const std::size_t held = std::max(line.size(), json::shapeOf(line).values * bytesPerValue);
-            m_messages.push_back({std::move(parsed), held});
+            m_messages.push_back({std::move(parsed), held, line.size()});
             m_heldBytes += held;
             ++completed;
             dropUnclaimed();
@@ -87,8 +144,13 @@ std::optional<Json> MCPStdioTransport::Inbox::claim(std::int64_t id) {
     for (auto it = m_messages.begin(); it != m_messages.end(); ++it) {
         if (!matches(it->value, id)) continue;
         Json reply = std::move(it->value);
+        const bool oversized = m_awaited == id && it->lineBytes > m_awaitedBytes;
         m_heldBytes -= it->bytes;
         m_messages.erase(it);
+        if (oversized) {
+            m_oversized = true;
+            return std::nullopt;
+        }
         return reply;
     }
     return std::nullopt;
@@ -182,7 +244,7 @@ MCPStdioTransport::~MCPStdioTransport() {
     close();
 }
 
-std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expectsReply) {
+std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expectsReply, std::size_t replyByteLimit) {
     const std::string stopped = localized("The command stopped");
     {
         std::lock_guard lock(m_state->mutex);
@@ -195,25 +257,27 @@ std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expec
 
     std::unique_lock lock(m_state->mutex);
     Inbox& inbox = m_state->inbox;
-    inbox.await(id);
+    inbox.await(id, replyByteLimit);
     struct Forget {
         Inbox& inbox;
         ~Forget() { inbox.await(std::nullopt); }
     } forget{inbox};
     while (true) {
         if (auto reply = inbox.claim(*id)) return onlyReply(std::move(*reply));
+        if (inbox.takeOversized()) throw MCPError::tooLarge();
         if (inbox.takeOverflow()) throw MCPError::transport(localized("The server sent a line longer than 64 MiB"));
         if (m_state->exited) throw MCPError::transport(stopped);
         if (m_stop.stop_requested()) throw CancellationError();
         const std::uint64_t seen = m_state->received;
         // Wakes for new output, the exit, a stop or the deadline, whichever comes first.
         const bool woken = m_state->changed.wait_until(lock, m_stop, deadline, [&] {
-            return m_state->received != seen || m_state->exited || inbox.hasOverflowed();
+            return m_state->received != seen || m_state->exited || inbox.hasOverflowed() || inbox.hasOversized();
         });
         if (m_stop.stop_requested()) throw CancellationError();
         if (!woken) {
             // One last look: the reply may have come with the deadline.
             if (auto reply = inbox.claim(*id)) return onlyReply(std::move(*reply));
+            if (inbox.takeOversized()) throw MCPError::tooLarge();
             throw MCPError::noResponse();
         }
     }

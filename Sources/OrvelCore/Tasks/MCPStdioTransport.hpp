@@ -28,7 +28,7 @@ class PipedProcess;
 // block: they are queued for the child.
 class MCPStdioTransport final : public MCPTransport {
 public:
-    static constexpr std::size_t lineLimit = 64 * 1024 * 1024;
+    static constexpr std::size_t lineLimit = messageByteLimit;
     // Messages no send claimed (notifications, replies to nobody) are kept up to these limits,
     // the oldest dropped first; the reply a send waits for and the newest message always stay.
     // A message counts its line's bytes, or `bytesPerValue` for each value it holds when more.
@@ -43,7 +43,8 @@ public:
                       std::chrono::milliseconds deadline = std::chrono::seconds(60), std::stop_token stop = {});
     ~MCPStdioTransport() override;
 
-    std::vector<Json> send(const std::string& message, bool expectsReply) override;
+    std::vector<Json> send(const std::string& message, bool expectsReply,
+                           std::size_t replyByteLimit = messageByteLimit) override;
     // Asks the child's group to terminate, and kills it 2 s later if it still runs.
     void close() override;
 
@@ -66,10 +67,18 @@ public:
         // Takes the next chunk of output; a line that is no JSON object is left out. Returns how
         // many messages it completed.
         std::size_t receive(std::string_view chunk);
-        // The reply to `id`, taken out of the inbox.
+        // The reply to `id`, taken out of the inbox. One longer than the awaited reply's limit
+        // is taken out too, but none is returned and `takeOversized` says so.
         std::optional<Json> claim(std::int64_t id);
-        // The id whose reply is never dropped while it waits; none for no send waiting.
-        void await(std::optional<std::int64_t> id) { m_awaited = id; }
+        // The id whose reply is never dropped while it waits; none for no send waiting. A line
+        // over `replyBytes` whose top-level id is this one is never parsed.
+        void await(std::optional<std::int64_t> id, std::size_t replyBytes = lineLimit) {
+            m_awaited = id;
+            m_awaitedBytes = replyBytes;
+        }
+        // True once after the awaited reply was longer than its limit.
+        bool takeOversized() { return std::exchange(m_oversized, false); }
+        bool hasOversized() const { return m_oversized; }
         // True once after a line longer than the limit was thrown away unread.
         bool takeOverflow() { return std::exchange(m_overflowed, false); }
         bool hasOverflowed() const { return m_overflowed; }
@@ -83,6 +92,7 @@ public:
             // What it holds in memory, as the held limit counts it: the length of its line, or
             // more for one of many small values, each far larger parsed than as text.
             std::size_t bytes = 0;
+            std::size_t lineBytes = 0;
         };
         void dropUnclaimed();
 
@@ -92,6 +102,8 @@ public:
         std::deque<Message> m_messages;
         std::size_t m_heldBytes = 0;
         std::optional<std::int64_t> m_awaited;
+        std::size_t m_awaitedBytes = lineLimit;
+        bool m_oversized = false;
         bool m_dropReported = false;
         bool m_overflowed = false;
     };

@@ -922,6 +922,8 @@ std::string_view spanishStringsFile() {
 "The tool returned an error" = "La herramienta devolvió un error";
 "Couldn’t reach the server: %@" = "No se pudo contactar con el servidor: %@";
 "The server didn’t answer" = "El servidor no respondió";
+"The server’s reply is too large" = "La respuesta del servidor es demasiado grande";
+"The server’s list of tools is larger than 4 MiB" = "La lista de herramientas del servidor ocupa más de 4 MiB";
 "The server wants a token, or a different one" = "El servidor pide un token, u otro distinto";
 "The header %@ can’t be sent as it stands" = "La cabecera %@ no se puede enviar tal como está";
 "Use https for a server on another computer" = "Usa https para un servidor en otro ordenador";

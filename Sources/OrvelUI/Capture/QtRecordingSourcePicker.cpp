@@ -142,6 +142,7 @@ QtRecordingSourcePicker::QtRecordingSourcePicker(ScreenSource& screens)
     : m_screens(screens) {}
 
 QtRecordingSourcePicker::~QtRecordingSourcePicker() {
+    QObject::disconnect(m_windowGone);
     if (m_window) {
         m_window->onCancel = nullptr;
         m_window->onChoose = nullptr;
@@ -162,7 +163,8 @@ void QtRecordingSourcePicker::present(bool windowsOnly, std::function<void(const
     }
     auto* window = new RecordingSourcePickerWindow(std::move(choices), nullptr);
     m_window = window;
-    QObject::connect(window, &QObject::destroyed, [this, window] {
+    QObject::disconnect(m_windowGone);
+    m_windowGone = QObject::connect(window, &QObject::destroyed, [this, window] {
         if (m_window == window) m_window = nullptr;
     });
     window->onChoose = [this](const CaptureFilter& filter) {

@@ -56,6 +56,9 @@ public:
 private:
     ScreenSource& m_screens;
     RecordingSourcePickerWindow* m_window = nullptr;
+    // Forgets the window once it is gone; cut when the picker goes first, since the window
+    // may be deleted later (by whoever owns the top-level widgets) and would call back.
+    QMetaObject::Connection m_windowGone;
 };
 
 } // namespace tovrin

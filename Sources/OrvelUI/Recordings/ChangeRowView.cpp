@@ -331,7 +331,7 @@ ChangeSourceHeaderView::ChangeSourceHeaderView(ChangeSourceHeader header, Meetin
         detail = new OneLine(qtText(*m_header.detail), ChangeSourceHeader::detailFont, ChangeSourceHeader::detailColor, this);
     }
     // The children are placed by hand: icon, title and detail centred on one line.
-    auto layoutChildren = [this, title, detail, side] {
+    auto layoutChildren = [this, title, detail] {
         const int height = this->height();
         int x = overhang;
         m_icon->setGeometry(x, (height - side) / 2, side, side);

@@ -181,7 +181,7 @@ void RecordingDetailView::rebuildShareButton() {
     auto* button = new ShareButton(model.handoff, *m_services.settings, *m_services.keychain, std::move(options),
                                    m_trailing->parentWidget());
     if (m_share) {
-        m_trailing->replaceWidget(m_share, button);
+        delete m_trailing->replaceWidget(m_share, button); // the old button's layout item is ours to free
         m_share->hide();
         m_share->deleteLater();
     } else {

@@ -127,7 +127,7 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
         } else {
             // The playhead reaching a moment of the details opens them: only the details are
             // added, so that a playback tick does not build and lay out the whole view again.
-            m_openDetails = [this, body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
+            m_openDetails = [body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
                              addDetails] {
                 if (!body || !disclosure) return false;
                 disclosure->setText(qtText(localized("Hide details")) + QStringLiteral("  \u2303"));

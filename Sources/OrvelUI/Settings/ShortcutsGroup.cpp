@@ -422,7 +422,7 @@ void HotkeyRowView::rebuild() {
             // Right after a recording, assistive technologies hear what was kept.
             button->setAccessibleName(*m_justSaved ? qtText(localizedFormat("Saved: %@", {trigger.spokenName()}))
                                                    : localizedText("Dictation key"));
-            connect(button, &QAbstractButton::clicked, this, [this, button, fill] {
+            connect(button, &QAbstractButton::clicked, this, [button, fill] {
                 QMenu menu;
                 fill(menu);
                 menu.exec(button->mapToGlobal(QPoint(0, button->height())));

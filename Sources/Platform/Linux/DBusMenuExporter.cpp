@@ -270,7 +270,7 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
         const int id = arguments[0].toInt();
         if (id != 0 && !actionOf(id)) return refuse(invalidArgsError, QStringLiteral("no such menu entry"));
         reply({});
-        event(id, arguments[1].toString());
+        menuEvent(id, arguments[1].toString());
         return true;
     }
     if (member == "EventGroup") {
@@ -297,7 +297,7 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
         if (tooMany(count, maxGroupEvents, "events")) return true;
         reply({QVariant::fromValue(unknown)});
         for (const auto& [id, kind] : events)
-            event(id, kind);
+            menuEvent(id, kind);
         return true;
     }
     if (member == "AboutToShow") {
@@ -445,7 +445,7 @@ bool DBusMenuExporter::showing(int id) {
     return m_revision != before;
 }
 
-bool DBusMenuExporter::event(int id, const QString& kind) {
+bool DBusMenuExporter::menuEvent(int id, const QString& kind) {
     if (kind == "clicked") {
         QAction* action = actionOf(id);
         if (!action || !action->isEnabled() || action->menu() || action->isSeparator()) return false;

@@ -54,7 +54,8 @@ private:
     void watch(QMenu& menu);
     void changed(QMenu* menu);
     bool showing(int id);
-    bool event(int id, const QString& kind);
+    // A clicked, opened or closed entry, as the host reports it.
+    bool menuEvent(int id, const QString& kind);
 
     QPointer<QMenu> m_menu;
     QDBusConnection m_bus;

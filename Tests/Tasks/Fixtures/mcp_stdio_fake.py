@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
-first argument: normal, noise, split, textid, exit, deaf, long, flood, bigflood, deep, wide."""
+first argument: normal, noise, split, textid, exit, deaf, long, flood, bigflood, deep, wide,
+biglist."""
 import json
 import sys
 import time
@@ -49,6 +50,9 @@ for line in sys.stdin:
     ident = message["id"]
     if message["method"] == "initialize":
         result = {"protocolVersion": "2025-06-18", "serverInfo": {"name": "fake-" + mode}}
+    elif message["method"] == "tools/list" and mode == "biglist":
+        # 5 MB of tools: 200 of them, each described in 25,000 characters.
+        result = {"tools": [{"name": "tool_%d" % n, "description": "d" * 25000} for n in range(200)]}
     elif message["method"] == "tools/list":
         result = {"tools": [{"name": "create_task", "inputSchema": {"type": "object", "properties": {"title": {"type": "string"}}, "required": ["title"]}}]}
     elif message["method"] == "tools/call":
