@@ -593,7 +593,9 @@ TEST_F(DictationPillThroughTheDaemon, aPasswordDictationCutShortByACrashComesBac
     }
     EXPECT_EQ(readFile(support / "dictations.json").value_or("").find("dog"), std::string::npos)
         << "a password field's words in the history";
-    EXPECT_FALSE(std::filesystem::exists(cleaned))
+    // The stand-in Codex may be asked about the design review's notes meanwhile: what counts is
+    // that it is never given the words.
+    EXPECT_EQ(readFile(cleaned).value_or("").find("dog"), std::string::npos)
         << "the clean-up was given a password field's words: " << readFile(cleaned).value_or("");
 
     ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, asked, countsOnlyTheDesignReview));
