@@ -250,14 +250,10 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
     std::filesystem::create_directories(folder / "home" / ".config" / "tovrin");
     writeFileAtomically(folder / "home" / ".config" / "tovrin" / "settings.json",
                         R"({"recording": {"linksStartWithoutAsking": true, "liveTranscription": "off"}})");
-    // The last fragment the full disk cuts short can leave the whole file unreadable to the
-    // media reader (a fault of the writer's, not of what this test looks at); the recovery has
-    // nothing to recover then, so the round that needs the media is run again, up to twice.
-    int tornRounds = 0;
     for (std::size_t index = 0; index < variants.size(); ++index) {
         const Variant& variant = variants[index];
         SCOPED_TRACE(variant.name);
-        const auto videosFolder = folder / ("full " + std::to_string(index) + " " + std::to_string(tornRounds));
+        const auto videosFolder = folder / ("full " + std::to_string(index));
         const SmallFileSystem videos(videosFolder);
         if (!videos.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs as the videos folder: " << videos.error();
         environment["XDG_VIDEOS_DIR"] = videosFolder.string();
@@ -294,13 +290,6 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
         ASSERT_TRUE(daemon->waitForError("recording: saved ", 40s))
             << daemon->error() << "\nexit status " << daemon->wait(0s).value_or(-2);
         const auto stopped = std::chrono::system_clock::now();
-        if (variant.fullUntilQuit && tornRounds < 2 && daemon->error().find("cannot read the length of") != std::string::npos) {
-            ++tornRounds;
-            --index;
-            daemon->signal(SIGTERM);
-            daemon->wait(30s);
-            continue;
-        }
         EXPECT_EQ(daemon->error().find("cannot save recording.json") == std::string::npos, !variant.fullUntilQuit)
             << daemon->error();
         EXPECT_EQ(library.isMarkedDiskFull(id), variant.fullUntilQuit);

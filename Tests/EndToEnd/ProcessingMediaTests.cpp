@@ -3,9 +3,13 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/TornMedia.hpp"
 #include "OrvelCore/Processing/RecordingAudio.hpp"
 #include "OrvelCore/Transcription/WhisperSpeechEngine.hpp"
 #include "Platform/Linux/FFmpegVideoFrameSource.hpp"
@@ -183,6 +187,47 @@ TEST_F(ProcessingMedia, aTrackStartingHoursLateCostsWhatItsSoundHolds) {
     EXPECT_LT(double(tracks[1].size()) / 16000, 8.0);
 }
 
+// A recording the disk filled up under: its file ends inside the header of a fragment, which
+// makes the reader refuse all of it. Cut back to its last whole fragment, the seconds written
+// before are read again; a file cut inside a fragment's media data needs no cutting.
+TEST_F(ProcessingMedia, aRecordingTornInsideAFragmentsHeaderIsReadToItsLastWholeFragment) {
+    const auto whole = folder / "whole.mp4";
+    SpeechFixtures::ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10:d=8", "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=48000:duration=8", "-c:v", "libx264", "-c:a", "aac",
+                            "-movflags", "empty_moov+default_base_moof", "-frag_duration", "2000000", whole.string()});
+    const std::string bytes = readFile(whole).value_or("");
+    // The top-level boxes: where each fragment's header begins, and how long it is. The disk
+    // fills up in the next to last fragment (the last holds only the sound's last moment).
+    std::vector<std::pair<std::size_t, std::uint32_t>> fragments;
+    for (std::size_t offset = 0; offset + 8 <= bytes.size();) {
+        std::uint32_t size = 0;
+        for (int index = 0; index < 4; ++index)
+            size = size << 8 | static_cast<unsigned char>(bytes[offset + index]);
+        if (bytes.compare(offset + 4, 4, "moof") == 0) fragments.emplace_back(offset, size);
+        if (size < 8) break;
+        offset += size;
+    }
+    ASSERT_GE(fragments.size(), 3u) << "ffmpeg wrote too few fragments";
+    const auto [lastFragment, fragmentHeader] = fragments[fragments.size() - 2];
+    const double wholeLength = reader.probe(whole).duration.value_or(0);
+
+    // Cut in the middle of that header, past the fragment's number, into its tracks' tables.
+    const auto torn = folder / "Tovrin 2025-01-02 13.00.00.mp4";
+    writeFileAtomically(torn, bytes.substr(0, lastFragment + fragmentHeader / 2));
+    EXPECT_THROW(reader.probe(torn), std::exception) << "the torn file should not open as it is";
+    ASSERT_EQ(cutTornFragment(torn), lastFragment);
+    const MediaReader::Info info = reader.probe(torn);
+    ASSERT_TRUE(info.duration);
+    EXPECT_GT(*info.duration, 3.0);
+    EXPECT_LT(*info.duration, wholeLength - 0.5) << "the last fragment is gone";
+
+    const auto inData = folder / "in-data.mp4";
+    writeFileAtomically(inData, bytes.substr(0, lastFragment - 100));
+    EXPECT_FALSE(cutTornFragment(inData));
+    EXPECT_EQ(std::filesystem::file_size(inData), lastFragment - 100);
+    EXPECT_NO_THROW(reader.probe(inData));
+}
+
 TEST_F(ProcessingMedia, readsPicturesAtTheAskedMoments) {
     const auto file = screenRecording();
     std::vector<std::pair<double, MediaReader::Picture>> pictures;
@@ -220,8 +265,8 @@ TEST_F(ProcessingMedia, picturesAreTurnedAsTheTracksDisplayMatrixSays) {
                           Turn{"270", 48, 64, 45, 2}}) {
         SCOPED_TRACE(c.rotate);
         const auto file = folder / (std::string("turned-") + c.rotate + ".mp4");
-        SpeechFixtures::ffmpeg({"-i", plain.string(), "-c", "copy", "-metadata:s:v:0", std::string("rotate=") + c.rotate,
-                                file.string()});
+        SpeechFixtures::ffmpeg(
+            {"-i", plain.string(), "-c", "copy", "-metadata:s:v:0", std::string("rotate=") + c.rotate, file.string()});
         std::vector<MediaReader::Picture> pictures;
         const std::vector<double> times{0.5};
         reader.readPictures(file, times, 0.5,
@@ -231,8 +276,9 @@ TEST_F(ProcessingMedia, picturesAreTurnedAsTheTracksDisplayMatrixSays) {
         ASSERT_EQ(picture.width, c.width);
         ASSERT_EQ(picture.height, c.height);
         const auto blueAt = [&](int x, int y) {
-            const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                                    static_cast<std::size_t>(x)) * 4;
+            const std::size_t at =
+                (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)) *
+                4;
             return picture.pixels[at + 2] > 180 && picture.pixels[at] < 80;
         };
         EXPECT_TRUE(blueAt(c.blueX, c.blueY));

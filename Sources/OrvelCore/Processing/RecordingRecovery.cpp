@@ -20,6 +20,7 @@
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/TornMedia.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -56,6 +57,8 @@ std::vector<RecordingInfo> RecordingRecovery::recover(Date now, const IsActive& 
     std::vector<RecordingInfo> recovered;
     for (const Candidate& candidate : candidates(now)) {
         if (isActive(candidate.name)) continue;
+        // Cut short inside a fragment's header, the file would not open at all.
+        cutTornFragment(candidate.media);
         const std::optional<Probe> probed = probe(candidate.media);
         if (!probed || !(probed->duration > shortestMedia)) {
             markUnreadable(candidate, isActive);

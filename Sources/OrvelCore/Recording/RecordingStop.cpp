@@ -6,6 +6,7 @@
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/TornMedia.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 
 using namespace std::chrono_literals;
@@ -93,6 +94,8 @@ void RecordingController::stopWithSummary(std::shared_ptr<StopRun> run, MediaRec
         return stopWithMeasurement(run, {}, std::nullopt);
     }
     m_work.post([this, alive = aliveToken(), run, file] {
+        // A full disk can end the file inside a fragment's header, which would hide all of it.
+        cutTornFragment(file);
         const auto measurement = m_services.media.measure(file);
         std::optional<std::int64_t> bytes;
         std::error_code error;
