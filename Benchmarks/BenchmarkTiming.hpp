@@ -37,9 +37,8 @@ inline double bestOfFive(const std::function<void()>& run) {
     return bestOfFive({}, run);
 }
 
-// Runs a program with its output thrown away and waits for it; a program that cannot start
-// ends the benchmark.
-inline void runQuietly(const std::vector<std::string>& arguments) {
+// Starts a program with its output thrown away; false if it cannot start.
+inline bool spawnQuietly(const std::vector<std::string>& arguments, pid_t& child) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -47,12 +46,19 @@ inline void runQuietly(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const bool spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
+// Runs a program with its output thrown away and waits for it; a program that cannot start
+// ends the benchmark.
+inline void runQuietly(const std::vector<std::string>& arguments) {
     pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (!spawnQuietly(arguments, child)) {
         std::cerr << "cannot start " << arguments[0] << "\n";
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(child, &status, 0);
 }
@@ -67,18 +73,9 @@ struct ProcessRun {
 
 // Runs a program with its output thrown away, as `runQuietly` does, and measures it alone.
 inline ProcessRun measuredRun(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const auto started = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
+    if (!spawnQuietly(arguments, child)) return {};
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return {};
