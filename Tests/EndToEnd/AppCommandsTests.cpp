@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -301,15 +300,12 @@ TEST_F(AppCommandsTest, aScreenRecordingThatFillsTheDiskIsSavedAndTheAlertSaysWh
             std::error_code unknown;
             const auto media = library.folder(id) / unfinished[0].videoFile;
             const auto bytes = std::filesystem::file_size(media, unknown);
-            // Now and then the stop still cannot read the length of a file the cut would mend
-            // when tried afterwards (the record is then kept as partial with the capture's own
-            // length, which the checks below accept). Until that is found it is said, with what
-            // is needed to find it, rather than failed on.
-            if (daemon->error().find("cannot read the length of ") != std::string::npos)
-                std::cerr << "known fault: the stop could not read the media it left ("
-                          << (unknown ? -1 : static_cast<long long>(bytes)) << " bytes now, " << readableSeconds(media)
-                          << " s readable now)\n"
-                          << daemon->error() << '\n';
+            // The stop cuts a torn last fragment off before it reads the length; a length it
+            // cannot read leaves a record that plays nothing.
+            EXPECT_EQ(daemon->error().find("cannot read the length of "), std::string::npos)
+                << "the stop could not read the media it left (" << (unknown ? -1 : static_cast<long long>(bytes))
+                << " bytes now, " << readableSeconds(media) << " s readable now)\n"
+                << daemon->error();
         }
         EXPECT_EQ(daemon->error().find("cannot save recording.json") == std::string::npos, !variant.fullUntilQuit)
             << daemon->error();
