@@ -111,9 +111,9 @@ std::string box(const char* type, std::uint32_t size, std::size_t body) {
     return bytes + type + std::string(body, 'x');
 }
 
-// On a full disk the writer's last bytes, a fragment's header cut short, can reach the file
-// only after the stop first looked for a torn end and found none; the reader then refuses the
-// whole file. The stop looks again, cuts that end off and reads the length of what is left.
+// The file gains a fragment's header cut short after the stop first looked for a torn end
+// and found none, so the reader refuses the whole file. Rather than keep it as partial with
+// no length, the stop looks again, cuts that end off and reads the length of what is left.
 TEST_F(RecordingStop, aFragmentsHeaderTornAfterTheFirstLookIsCutAndTheLengthReadAgain) {
     make();
     const std::string id = startAndGetID();

@@ -97,8 +97,8 @@ void RecordingController::stopWithSummary(std::shared_ptr<StopRun> run, MediaRec
         // A full disk can end the file inside a fragment's header, which would hide all of it.
         cutTornFragment(file);
         auto measurement = m_services.media.measure(file);
-        // The last bytes of a full disk's file can reach it after a first look found nothing
-        // to cut: when the length cannot be read and a second look does cut, read it again.
+        // Before a file whose length cannot be read is kept as partial (a record that plays
+        // nothing), one more look for a torn end; when that one cuts, the length is read again.
         if (!measurement.duration && cutTornFragment(file)) measurement = m_services.media.measure(file);
         std::optional<std::int64_t> bytes;
         std::error_code error;
