@@ -312,6 +312,10 @@ TEST_P(DictationPillUnderAWindowManager, showOnAVoiceNoteRestoresTheMinimisedRec
     };
     addWindowStates(server.connection(), window, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
     ASSERT_TRUE(waitFor(maximised, 5s)) << "the window manager did not maximise the window";
+    // The window looks for its frame in its first seconds, to fit it into the work area; a
+    // window maximised before that stays so.
+    waitFor([] { return false; }, 2500ms);
+    ASSERT_TRUE(maximised()) << "the window was fitted out of its maximised state\n" << daemon.error();
     // Minimised is what the window manager says, not whether the window is mapped: a
     // compositing manager (mutter) keeps a minimised window mapped for its previews.
     const auto minimised = [&] { return hasWindowState(server.connection(), window, "_NET_WM_STATE_HIDDEN"); };
@@ -332,7 +336,7 @@ TEST_P(DictationPillUnderAWindowManager, showOnAVoiceNoteRestoresTheMinimisedRec
     ASSERT_TRUE(waitFor([] { return pressButton("Show"); }, 4s)) << describeDesktop();
     EXPECT_TRUE(waitFor([&] { return !minimised() && visibleWindow("^Recordings$") != 0; }, 10s))
         << "the recordings window stays minimised\n" << daemon.error();
-    EXPECT_TRUE(waitFor(maximised, 5s)) << "the window came back, but no longer maximised";
+    EXPECT_TRUE(waitFor(maximised, 5s)) << "the window came back, but no longer maximised\n" << daemon.error();
     EXPECT_TRUE(waitFor([&] { return active() == window; }, 5s)) << "the window came back, but is not the active one";
     EXPECT_TRUE(daemon.waitForError("recordings: showing ")) << daemon.error();
 

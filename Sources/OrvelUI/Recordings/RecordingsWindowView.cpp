@@ -167,6 +167,10 @@ QMargins RecordingsWindowView::frameMargins() const {
 
 void RecordingsWindowView::fitOnceFramed() {
     if (m_framedOnce || !isVisible()) return;
+    // Maximised, full screen or minimised, the window manager places the window: fitting it
+    // now would take that state away (a window maximised before its frame was first seen came
+    // back from the task bar unmaximised). Back at its own size, the next move fits it.
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     if (frameMargins().isNull()) return;
     // Now that the frame is known, the whole of it is brought inside the work area.
     m_framedOnce = true;
