@@ -17,8 +17,9 @@
 namespace tovrin {
 
 // Opens the recordings window on its Ask page and asks the suggested "What tasks came up this
-// week?" until the fake agent shows it was reached by writing `asked`. `onPage` looks at the
-// page before the question is asked.
+// week?" until the fake agent shows it was reached by writing `asked` (one that keeps the
+// question there moves the file into place whole). `onPage` looks at the page before the
+// question is asked.
 inline void askTheSuggestedQuestion(BackgroundProcess& daemon, const ChildProcess::Environment& environment,
                                     const std::filesystem::path& asked, const std::function<void()>& onPage = {}) {
     using DictationDesktop::waitFor;

@@ -117,13 +117,15 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
     std::filesystem::create_directories(config);
     std::ofstream(config / "settings.json") << R"({"recording":{"summary":"claude"}})";
     // A signed-in claude that keeps the question's input and answers it citing the older
-    // recording; it writes no suggested questions.
+    // recording; it writes no suggested questions. The input is moved into place whole, since
+    // the test reads it as soon as the file is there.
+    const std::string part = shellQuoted((folder / "asked.part").string());
     writeToolScript(folder / "home" / ".local" / "bin" / "claude",
                     "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
                     "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
                     "input=$(cat; echo .)\n"
                     "case $input in *'QUESTION: '*) printf '%s' \"${input%.}\" > " +
-                        shellQuoted((folder / "asked").string()) +
+                        part + " && mv " + part + " " + shellQuoted((folder / "asked").string()) +
                         "; printf '%s\\n' 'We ship on Friday [R2 1:05].';; esac\n");
 
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
