@@ -25,6 +25,7 @@
 // (without -nf, which turns its fallback off, and without -ojf, which adds token timestamps).
 // The memory line names both sides' work, the peer's as its whole command.
 
+#include "PeerCommand.hpp"
 #include "Whisper/Matmul.hpp"
 #include "Whisper/ModelWriter.hpp"
 #include "Whisper/Whisper.hpp"
@@ -299,19 +300,8 @@ Run measureFresh(const std::vector<std::string>& arguments) {
 
 std::vector<std::string> peerArguments(const std::string& command, const std::string& model, const std::string& audio,
                                        int threads) {
-    std::vector<std::string> arguments;
-    std::istringstream words(command);
-    std::string word;
-    while (words >> word) {
-        for (const auto& [name, value] :
-             {std::pair<std::string, std::string>{"{model}", model}, {"{audio}", audio},
-              {"{threads}", std::to_string(threads)}}) {
-            for (std::size_t at = word.find(name); at != std::string::npos; at = word.find(name))
-                word.replace(at, name.size(), value);
-        }
-        arguments.push_back(word);
-    }
-    return arguments;
+    return tovrin::bench::expandPeerCommand(
+        command, {{"{model}", model}, {"{audio}", audio}, {"{threads}", std::to_string(threads)}});
 }
 
 void reportMemory(const std::filesystem::path& model, const std::vector<int>& durations, int threads,
