@@ -322,7 +322,7 @@ TEST_F(KeyboardWalkEndToEnd, tryAgainComesInTheTabOrderWhereItShows) {
         << describeDesktop();
     key("ctrl+Next");
     key("ctrl+Next");
-    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Model") != nullptr; }, 10s))
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_COMBO_BOX, "Model") != nullptr; }, 10s))
         << "the Dictation page shows\n" << describeDesktop();
     ASSERT_TRUE(pressButton("Try Again")) << describeDesktop();
     ASSERT_TRUE(waitFor([&] { return occurrences(daemon->error(), "warmup failed: ") >= 2; }, 20s)) << daemon->error();

@@ -619,3 +619,50 @@ TEST_F(SettingsWindowViews, theKeyboardsRingShowsRoundTheControlTabReaches) {
 
 } // namespace
 } // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// A drop-down is heard by what it sets, with the choice it shows as its value: a screen reader
+// that says only "30 days" or "Automatic" leaves the listener to guess what they are for.
+TEST_F(SettingsWindowViews, everyDropDownIsNamedByItsRowAndHoldsItsValue) {
+    ScopedLocale zone("en_US", "UTC");
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    const struct {
+        SettingsTab tab;
+        QString name;
+        QString value;
+    } cases[] = {
+        {SettingsTab::dictation, "When nothing is focused", "Save as a Voice Note"},
+        {SettingsTab::dictation, "History", "30 days"},
+        {SettingsTab::dictation, "Keep audio", "Voice notes"},
+        {SettingsTab::dictation, "Text cleanup", "As Spoken"},
+        {SettingsTab::dictation, "Dictation key", "Right Ctrl"},
+        {SettingsTab::recording, "Summary and tasks", "Tovrin AI"},
+        {SettingsTab::recording, "Template", "Automatic"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        navigation.setTab(c.tab);
+        QApplication::processEvents();
+        std::vector<std::string> heard;
+        QAccessibleInterface* found = nullptr;
+        for (auto* menu : view.findChildren<PillMenu*>()) {
+            if (!menu->isVisibleTo(&view)) continue;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
+            ASSERT_NE(reader, nullptr);
+            heard.push_back(reader->text(QAccessible::Name).toStdString());
+            if (reader->text(QAccessible::Name) == c.name) found = reader;
+        }
+        ASSERT_NE(found, nullptr) << "drop-downs heard: " << ::testing::PrintToString(heard);
+        EXPECT_EQ(found->role(), QAccessible::ComboBox);
+        EXPECT_TRUE(found->text(QAccessible::Value).startsWith(c.value)) << found->text(QAccessible::Value).toStdString();
+        EXPECT_TRUE(found->text(QAccessible::Description).startsWith(c.value));
+        EXPECT_TRUE(found->actionInterface() && found->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+}
+
+} // namespace
+} // namespace tovrin

@@ -415,7 +415,7 @@ void HotkeyRowView::rebuild() {
         };
         if (DictationKeyRow::isListedKey(hotkey)) {
             auto* menu = new PillMenu(trigger.label(), fill, nullptr);
-            menu->setAccessibleName(localizedText("Dictation key"));
+            menu->nameAsChoice(localizedText("Dictation key"));
             m_control = menu;
         } else {
             auto* button = new CustomTriggerButton(trigger.keyCaps(), *m_justSaved, nullptr);

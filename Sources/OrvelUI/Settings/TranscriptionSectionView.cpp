@@ -327,7 +327,7 @@ QWidget* TranscriptionSectionView::modelRows() {
             }
         },
         row);
-    menu->setAccessibleName(localizedText("Model"));
+    menu->nameAsChoice(localizedText("Model"));
     line->addWidget(menu, 0, Qt::AlignVCenter);
     return row;
 }

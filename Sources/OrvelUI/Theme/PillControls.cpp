@@ -12,6 +12,7 @@
 #include <map>
 
 #include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -133,15 +134,46 @@ void PillLabel::paintEvent(QPaintEvent*) {
     paint(painter, rect(), m_title, m_chevron);
 }
 
-PillMenu::PillMenu(const std::string& title, std::function<void(QMenu& menu)> content, QWidget* parent)
+PillMenu::PillMenu(const std::string& title, std::function<void(QMenu& menu)> content, QWidget* parent,
+                   Purpose purpose)
     : ThemedButton(parent)
     , m_title(localizedText(title))
-    , m_content(std::move(content)) {
+    , m_content(std::move(content))
+    , m_purpose(purpose) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(m_title);
     connect(this, &QAbstractButton::clicked, this, [this] {
         auto menu = buildMenu();
         menu->exec(mapToGlobal(QPoint(0, height())));
+    });
+}
+
+namespace {
+
+// A drop-down: its name is the job, its value (and description, which every screen reader
+// reads out) the choice it shows.
+class ChoiceMenuAccessible final : public ItemAccessible {
+public:
+    explicit ChoiceMenuAccessible(PillMenu* menu)
+        : ItemAccessible(menu, {.role = QAccessible::ComboBox, .press = [menu] { menu->click(); }})
+        , m_menu(menu) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value || kind == QAccessible::Description) return m_menu->title();
+        return ItemAccessible::text(kind);
+    }
+
+private:
+    PillMenu* m_menu;
+};
+
+} // namespace
+
+void PillMenu::nameAsChoice(const QString& name) {
+    setAccessibleName(name);
+    setAccessibleDescription(m_title);
+    describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+        return new ChoiceMenuAccessible(static_cast<PillMenu*>(widget));
     });
 }
 
@@ -180,6 +212,8 @@ PillRow::PillRow(const std::string& label, std::optional<std::string> detail, QW
     row->addLayout(column, 1);
     row->addSpacing(16);
     control->setParent(this);
+    if (auto* menu = qobject_cast<PillMenu*>(control); menu && menu->purpose() == PillMenu::Purpose::choosesValue)
+        menu->nameAsChoice(localizedText(label));
     row->addWidget(control, 0, Qt::AlignVCenter);
 }
 

@@ -52,15 +52,23 @@ private:
     bool m_chevron;
 };
 
-// A pull-down menu shown as a pill label with a chevron; it keeps its own size.
+// A pull-down menu shown as a pill label with a chevron; it keeps its own size. Most choose a
+// value and show it as their title; some offer actions under a fixed title ("Add").
 class PillMenu : public ThemedButton {
     Q_OBJECT
 public:
-    PillMenu(const std::string& title, std::function<void(QMenu& menu)> content, QWidget* parent);
+    enum class Purpose { choosesValue, offersActions };
+    PillMenu(const std::string& title, std::function<void(QMenu& menu)> content, QWidget* parent,
+             Purpose purpose = Purpose::choosesValue);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The menu as its content builds it now.
     std::unique_ptr<QMenu> buildMenu() const;
+    // A menu that chooses the value of a setting: a screen reader hears it as a drop-down
+    // called by what it sets (`name`, a row's label) and holding its title as the value.
+    void nameAsChoice(const QString& name);
+    const QString& title() const { return m_title; }
+    Purpose purpose() const { return m_purpose; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,10 +76,11 @@ protected:
 private:
     QString m_title;
     std::function<void(QMenu& menu)> m_content;
+    Purpose m_purpose;
 };
 
 // A settings row: its label and optional explanation, at least 16 points of room, then
-// the control at the trailing end.
+// the control at the trailing end. A menu there that chooses a value is named by the label.
 class PillRow : public QWidget {
     Q_OBJECT
 public:
