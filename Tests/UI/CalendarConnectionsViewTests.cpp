@@ -45,5 +45,24 @@ TEST_F(CalendarsPage, aPreviewShowsOneButtonPerActionAndTheDeniedRowOpensTheDesk
     EXPECT_EQ(labels, (QStringList{"Connect", "Connect", "Open the Desktop's Settings"}));
 }
 
+// The rows' buttons read alike; a screen reader hears which calendar each acts on.
+TEST_F(CalendarsPage, eachButtonIsHeardWithItsCalendar) {
+    const struct {
+        CalendarPanePreview mode;
+        QStringList names;
+    } cases[] = {
+        {CalendarPanePreview::disconnected, {"Connect Google Calendar", "Connect Outlook", "Connect Calendars on this computer"}},
+        {CalendarPanePreview::mixed, {"Connect Google Calendar", "Disconnect Outlook", "Connect Calendars on this computer"}},
+        {CalendarPanePreview::expired, {"Connect Google Calendar", "Reconnect Outlook", "Connect Calendars on this computer"}},
+    };
+    for (const auto& c : cases) {
+        CalendarConnectionsView view(store, true, c.mode, nullptr);
+        QApplication::processEvents();
+        QStringList names;
+        for (auto* button : view.findChildren<QAbstractButton*>()) names << button->accessibleName();
+        EXPECT_EQ(names.join(" | ").toStdString(), c.names.join(" | ").toStdString());
+    }
+}
+
 } // namespace
 } // namespace tovrin

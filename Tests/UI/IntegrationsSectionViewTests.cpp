@@ -1,5 +1,6 @@
 #include "OrvelUI/Settings/IntegrationsSectionView.hpp"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,7 +278,7 @@ TEST_F(IntegrationsViews, eachControlThatReshapesTheServerSheetCanBePressed) {
 
 TEST_F(IntegrationsViews, theTokenLinkOpensItsPageOnly) {
     SettingsField field("typed", "", 200, nullptr);
-    TokenLink link(std::string(TokenPages::notion), &workspace, nullptr);
+    TokenLink link(std::string(TokenPages::notion), "Notion", &workspace, nullptr);
     link.click();
     EXPECT_EQ(workspace.opened, std::vector<std::string>{std::string(TokenPages::notion)});
     EXPECT_EQ(field.text(), "typed");
@@ -383,6 +384,60 @@ TEST_F(IntegrationsViews, theNotionFieldsSheetWithAStatusChosen) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->statusValue, "Next");
     EXPECT_EQ(saved->databaseName, "Product tasks");
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Every control of the page, as a screen reader lists them: its name, which must say what it
+// does on its own, since the page holds a Connect, a key field and a Disconnect per service.
+std::vector<std::string> spokenControls(QWidget& page) {
+    settleWidgets();
+    std::vector<std::string> names;
+    for (auto* control : page.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&page) || control->focusPolicy() == Qt::NoFocus) continue;
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QLineEdit*>(control)) continue;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+        names.push_back(reader ? reader->text(QAccessible::Name).toStdString() : std::string());
+    }
+    return names;
+}
+
+TEST_F(IntegrationsViews, eachControlIsNamedForWhatItDoesAndNoTwoAlike) {
+    auto off = view(std::nullopt);
+    off->load();
+    configureJira();
+    configureAsana();
+    auto on = view(true);
+    on->load();
+    const struct {
+        const char* page;
+        IntegrationsSectionView* view;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"nothing connected", off.get(),
+         {"Linear API key", "Connect Linear", "Connect Jira…", "Asana API key", "Connect Asana", "Get a Token for Asana",
+          "Notion API key", "Connect Notion", "Get a Token for Notion", "Edit Acme Tracker…", "Edit Notes…"}},
+        {"all connected", on.get(),
+         {"Team", "Disconnect Linear", "Disconnect Jira", "Project", "Issue type", "Disconnect Asana",
+          "Project", "Section", "Disconnect Notion", "Database"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        c.view->show();
+        const auto names = spokenControls(*c.view);
+        for (const auto& name : c.expected)
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+                << "'" << name << "' among " << ::testing::PrintToString(names);
+        for (const auto& name : names) {
+            EXPECT_FALSE(name.empty()) << ::testing::PrintToString(names);
+            if (name == "Project") continue; // Jira's and Asana's, each in its service's group
+            EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name << " in " << ::testing::PrintToString(names);
+        }
+    }
 }
 
 } // namespace

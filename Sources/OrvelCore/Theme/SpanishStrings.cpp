@@ -597,6 +597,16 @@ std::string_view spanishStringsFile() {
 "%d tasks" = "%d tareas";
 "Agents" = "Agentes";
 "Connect" = "Conectar";
+"Connect %@" = "Conectar %@";
+"Edit %@…" = "Editar %@…";
+"Connect %@…" = "Conectar %@…";
+"Reconnect %@" = "Volver a conectar %@";
+"Disconnect %@" = "Desconectar %@";
+"Get a Token for %@" = "Obtener token de %@";
+"%@ API key" = "Clave de API de %@";
+"Project" = "Proyecto";
+"Issue type" = "Tipo de incidencia";
+"Section" = "Sección";
 "Copy Audio Link (6 h)" = "Copiar enlace del audio (6 h)";
 "Copy Link" = "Copiar enlace";
 "Copy Video Link (6 h)" = "Copiar enlace del vídeo (6 h)";

@@ -25,6 +25,21 @@ std::string buttonKey(CalendarPaneRow::Action action) {
     return {};
 }
 
+// What a screen reader hears: each row's button names the calendar it acts on, since the rows'
+// "Connect" buttons are otherwise alike.
+QString spokenButton(const CalendarPaneRow& row) {
+    const QString title = localizedText(row.title);
+    switch (row.action) {
+    case CalendarPaneRow::Action::connect: return qtText(localizedFormat("Connect %@", {title.toStdString()}));
+    case CalendarPaneRow::Action::reconnect: return qtText(localizedFormat("Reconnect %@", {title.toStdString()}));
+    case CalendarPaneRow::Action::disconnect: return qtText(localizedFormat("Disconnect %@", {title.toStdString()}));
+    case CalendarPaneRow::Action::cancel:
+    case CalendarPaneRow::Action::openSettings:
+    case CalendarPaneRow::Action::none: break;
+    }
+    return localizedText(buttonKey(row.action));
+}
+
 } // namespace
 
 CalendarConnectionsView::CalendarConnectionsView(SettingsStore&, bool preview, CalendarPanePreview previewMode,
@@ -78,6 +93,7 @@ void CalendarConnectionsView::refresh() {
         if (row.action != CalendarPaneRow::Action::none) {
             auto* button = new QuietButton(localizedText(buttonKey(row.action)), QuietButton::Border::bordered,
                                            Theme::ink, line);
+            button->setAccessibleName(spokenButton(row));
             button->setEnabled(row.enabled);
             connect(button, &QAbstractButton::clicked, this, [this, row] {
                 if (m_preview) return;

@@ -51,22 +51,25 @@ void AsanaRowsView::rebuild() {
         const auto [control, layout] = stack();
         // The start of a personal access token, as Asana makes them.
         addTokenConnection(m_rows, layout, control, QStringLiteral("2/1208\u2026"), QStringLiteral("asanaKey"),
-                           std::string(TokenPages::asana), m_workspace);
+                           "Asana", std::string(TokenPages::asana), m_workspace);
         column->addWidget(new PillRow("Asana", m_rows.detail(), control, m_content));
     } else {
         auto* disconnectButton = inkButton("Disconnect", m_content);
+        disconnectButton->setAccessibleName(qtText(localizedFormat("Disconnect %@", {"Asana"})));
         connect(disconnectButton, &QAbstractButton::clicked, this, [this] { m_rows.disconnect(); });
         column->addWidget(new PillRow("Asana", m_rows.detail(), disconnectButton, m_content));
         column->addWidget(new Hairline(m_content));
         auto [control, layout] = stack();
         if (m_rows.showsWorkspaceMenu()) {
-            layout->addWidget(new PillMenu(m_rows.workspaceMenuTitle(),
-                                           [this](QMenu& items) {
-                                               for (const auto& workspace : m_rows.workspaces())
-                                                   items.addAction(qtText(workspace.name),
-                                                                   [this, workspace] { m_rows.chooseWorkspace(workspace); });
-                                           },
-                                           control));
+            auto* workspaces = new PillMenu(m_rows.workspaceMenuTitle(),
+                                            [this](QMenu& items) {
+                                                for (const auto& workspace : m_rows.workspaces())
+                                                    items.addAction(qtText(workspace.name),
+                                                                    [this, workspace] { m_rows.chooseWorkspace(workspace); });
+                                            },
+                                            control);
+            workspaces->nameAsChoice(localizedText("Workspace"));
+            layout->addWidget(workspaces);
         }
         auto* projects = new PillMenu(m_rows.projectMenuTitle(),
                                       [this](QMenu& items) {
@@ -76,6 +79,7 @@ void AsanaRowsView::rebuild() {
                                       },
                                       control);
         projects->setEnabled(!m_rows.projects().empty());
+        projects->nameAsChoice(localizedText("Project"));
         layout->addWidget(projects);
         auto* sections = new PillMenu(m_rows.sectionMenuTitle(),
                                       [this](QMenu& items) {
@@ -86,6 +90,7 @@ void AsanaRowsView::rebuild() {
                                       },
                                       control);
         sections->setEnabled(!m_rows.sections().empty());
+        sections->nameAsChoice(localizedText("Section"));
         layout->addWidget(sections);
         column->addWidget(new PillRow("Creates", "Project and section", control, m_content));
     }

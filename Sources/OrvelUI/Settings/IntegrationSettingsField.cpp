@@ -71,12 +71,19 @@ void SettingsField::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
 }
 
-TokenLink::TokenLink(std::string url, Workspace* workspace, QWidget* parent)
+TokenLink::TokenLink(std::string url, const std::string& service, Workspace* workspace, QWidget* parent)
     : QuietButton(localizedText("Get a Token"), Border::bordered, Theme::ink, parent) {
+    setAccessibleName(qtText(localizedFormat("Get a Token for %@", {service})));
     setToolTip(localizedText("Opens the page where you make one"));
     connect(this, &QAbstractButton::clicked, this, [url = std::move(url), workspace] {
         if (workspace) workspace->openURL(url);
     });
+}
+
+void nameTokenControls(QWidget& field, QAbstractButton& connectButton, const std::string& service, bool checking) {
+    field.setAccessibleName(qtText(localizedFormat("%@ API key", {service})));
+    // While the key is being checked the button says so, and so does its name.
+    if (!checking) connectButton.setAccessibleName(qtText(localizedFormat("Connect %@", {service})));
 }
 
 QWidget* formLabel(const std::string& key, QWidget* parent, int width) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -39,19 +40,26 @@ private:
     std::optional<int> m_width;
 };
 
-// "Get a Token": opens the service's page where tokens are made in the default browser.
+// "Get a Token": opens the service's page where tokens are made in the default browser. A
+// screen reader hears which service's ("Get a Token for Asana"), as the page has several.
 class TokenLink : public QuietButton {
     Q_OBJECT
 public:
-    TokenLink(std::string url, Workspace* workspace, QWidget* parent);
+    TokenLink(std::string url, const std::string& service, Workspace* workspace, QWidget* parent);
 };
+
+// What a screen reader hears for a service's key field and its Connect button: the service's
+// name with each, since the integrations page holds one of each per service.
+void nameTokenControls(QWidget& field, QAbstractButton& connectButton, const std::string& service,
+                       bool checking);
 
 // The way to connect a service with a token, into `layout`: a secure field, the Connect button
 // (enabled while `rows` can connect; Return or a click connects) and the link to the page that
 // makes tokens. `Rows` offers key, setKey, connectTitle, canPressConnect and connect.
 template <class Rows>
 void addTokenConnection(Rows& rows, QHBoxLayout* layout, QWidget* control, const QString& prompt,
-                        const QString& objectName, std::string tokenPage, Workspace* workspace) {
+                        const QString& objectName, const std::string& service, std::string tokenPage,
+                        Workspace* workspace) {
     auto* field = SettingsField::secure(qtText(rows.key()), prompt, 150, control);
     // Longer button titles in some languages leave the row tight: the field narrows first.
     field->yieldDownTo(80);
@@ -59,6 +67,7 @@ void addTokenConnection(Rows& rows, QHBoxLayout* layout, QWidget* control, const
     auto* connectButton =
         new QuietButton(localizedText(rows.connectTitle()), QuietButton::Border::bordered, Theme::ink, control);
     connectButton->setEnabled(rows.canPressConnect());
+    nameTokenControls(*field, *connectButton, service, rows.connectTitle() != localized("Connect"));
     QObject::connect(field, &QLineEdit::textEdited, connectButton, [&rows, connectButton](const QString& text) {
         rows.setKey(text.toStdString());
         connectButton->setEnabled(rows.canPressConnect());
@@ -67,7 +76,7 @@ void addTokenConnection(Rows& rows, QHBoxLayout* layout, QWidget* control, const
     QObject::connect(connectButton, &QAbstractButton::clicked, control, [&rows] { rows.connect(); });
     layout->addWidget(field);
     layout->addWidget(connectButton);
-    layout->addWidget(new TokenLink(std::move(tokenPage), workspace, control));
+    layout->addWidget(new TokenLink(std::move(tokenPage), service, workspace, control));
 }
 
 // The 108-point, right-aligned label of a form row.

@@ -111,6 +111,7 @@ QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
         field->setObjectName("linearKey");
         auto* connectButton = inkButton(page.connectTitle(), control);
         connectButton->setEnabled(page.canConnect());
+        nameTokenControls(*field, *connectButton, "Linear", page.connectTitle() != localized("Connect"));
         connect(field, &QLineEdit::textEdited, connectButton, [this, connectButton](const QString& text) {
             m_section->setKey(text.toStdString());
             connectButton->setEnabled(m_section->canConnect());
@@ -129,7 +130,9 @@ QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
                               },
                               control);
     menu->setEnabled(page.teamMenuEnabled());
+    menu->nameAsChoice(localizedText("Team"));
     auto* disconnectButton = inkButton("Disconnect", control);
+    disconnectButton->setAccessibleName(qtText(localizedFormat("Disconnect %@", {"Linear"})));
     connect(disconnectButton, &QAbstractButton::clicked, this, [this] { m_section->disconnect(); });
     layout->addWidget(menu);
     layout->addWidget(disconnectButton);
@@ -161,6 +164,7 @@ void IntegrationsSectionView::rebuild() {
     std::vector<QWidget*> servers;
     for (const auto& row : page.serverRows()) {
         auto* edit = inkButton("Edit\u2026", m_content);
+        edit->setAccessibleName(qtText(localizedFormat("Edit %@…", {row.label})));
         connect(edit, &QAbstractButton::clicked, this, [this, id = row.id] { m_section->editServer(id); });
         servers.push_back(new PillRow(row.label, row.detail, edit, m_content));
     }
@@ -176,7 +180,7 @@ void IntegrationsSectionView::rebuild() {
                                      items.addAction(title, [this, candidate] { m_section->importServer(candidate); });
                                  }
                              },
-                             m_content);
+                             m_content, PillMenu::Purpose::offersActions);
     std::optional<std::string> addDetail = "Any MCP server with a tool that creates tasks";
     if (page.serverMessage()) addDetail = *page.serverMessage();
     servers.push_back(new PillRow(page.addRowLabel(), addDetail, add, m_content));

@@ -68,7 +68,7 @@ JiraConnectSheetView::JiraConnectSheetView(JiraRows& rows, MainQueue& mainQueue,
         update();
     });
     connect(token, &QLineEdit::returnPressed, this, [this] { m_sheet->connect(); });
-    fieldRow("API token", token, new TokenLink(std::string(TokenPages::jira), workspace, this));
+    fieldRow("API token", token, new TokenLink(std::string(TokenPages::jira), "Jira", workspace, this));
 
     auto* status = new ThemeText({}, Theme::caption, Theme::secondaryInk, this, Qt::PlainText);
     status->setWordWrap(true);
@@ -137,10 +137,12 @@ void JiraRowsView::rebuild() {
     };
     if (!m_rows.connected()) {
         auto* connectButton = inkButton("Connect\u2026");
+        connectButton->setAccessibleName(qtText(localizedFormat("Connect %@…", {"Jira"})));
         connect(connectButton, &QAbstractButton::clicked, this, [this] { m_rows.setConnecting(true); });
         column->addWidget(new PillRow("Jira", m_rows.detail(), connectButton, m_content));
     } else {
         auto* disconnectButton = inkButton("Disconnect");
+        disconnectButton->setAccessibleName(qtText(localizedFormat("Disconnect %@", {"Jira"})));
         connect(disconnectButton, &QAbstractButton::clicked, this, [this] { m_rows.disconnect(); });
         column->addWidget(new PillRow("Jira", m_rows.detail(), disconnectButton, m_content));
         column->addWidget(new Hairline(m_content));
@@ -156,6 +158,7 @@ void JiraRowsView::rebuild() {
                                       },
                                       menus);
         projects->setEnabled(!m_rows.projects().empty());
+        projects->nameAsChoice(localizedText("Project"));
         auto* types = new PillMenu(m_rows.typeMenuTitle(),
                                    [this](QMenu& items) {
                                        for (const auto& type : m_rows.types())
@@ -163,6 +166,7 @@ void JiraRowsView::rebuild() {
                                    },
                                    menus);
         types->setEnabled(!m_rows.types().empty());
+        types->nameAsChoice(localizedText("Issue type"));
         layout->addWidget(projects);
         layout->addWidget(types);
         column->addWidget(new PillRow("Creates", "Project and issue type", menus, m_content));

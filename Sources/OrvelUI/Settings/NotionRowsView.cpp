@@ -62,14 +62,15 @@ void NotionRowsView::rebuild() {
     if (!m_rows.connected()) {
         // Notion's internal integration secrets begin so.
         addTokenConnection(m_rows, layout, control, QStringLiteral("ntn_\u2026"), QStringLiteral("notionKey"),
-                           std::string(TokenPages::notion), m_workspace);
+                           "Notion", std::string(TokenPages::notion), m_workspace);
         column->addWidget(new PillRow("Notion", m_rows.detail(), control, m_content));
     } else {
         auto* disconnectButton = inkButton("Disconnect", m_content);
+        disconnectButton->setAccessibleName(qtText(localizedFormat("Disconnect %@", {"Notion"})));
         connect(disconnectButton, &QAbstractButton::clicked, this, [this] { m_rows.disconnect(); });
         column->addWidget(new PillRow("Notion", m_rows.detail(), disconnectButton, m_content));
         column->addWidget(new Hairline(m_content));
-        layout->addWidget(new PillMenu(m_rows.databaseMenuTitle(),
+        auto* databases = new PillMenu(m_rows.databaseMenuTitle(),
                                        [this](QMenu& items) {
                                            for (const auto& database : m_rows.databases())
                                                items.addAction(qtText(database.name),
@@ -77,7 +78,9 @@ void NotionRowsView::rebuild() {
                                            items.addSeparator();
                                            items.addAction(localizedText("Look Again"), [this] { m_rows.lookAgain(); });
                                        },
-                                       control));
+                                       control);
+        databases->nameAsChoice(localizedText("Database"));
+        layout->addWidget(databases);
         auto* fields = inkButton("Fields\u2026", control);
         fields->setEnabled(m_rows.selectedDatabase().has_value());
         connect(fields, &QAbstractButton::clicked, this, [this] { openFields(); });
