@@ -212,7 +212,7 @@ TEST_F(RecordingDetailScreenReader, everyControlOfTheOpenedRecordingHasANameAndA
     } tabs[] = {{"Notes", "Export planning"}, {"Transcript", "Long titles get cropped"}};
     for (const auto& tab : tabs) {
         SCOPED_TRACE(tab.tab);
-        AtspiAccessible* choice = findOnDesktop(ATSPI_ROLE_CHECK_BOX, tab.tab);
+        AtspiAccessible* choice = findOnDesktop(ATSPI_ROLE_PAGE_TAB, tab.tab);
         ASSERT_TRUE(choice && pressAccessible(choice)) << describeDesktop();
         g_object_unref(choice);
         // On the notes, the related recordings are searched for after the page shows.
@@ -241,7 +241,7 @@ TEST_F(RecordingDetailScreenReader, everyControlOfTheOpenedRecordingHasANameAndA
     }
 
     // While tasks are picked, each task row is one control of its own.
-    AtspiAccessible* notes = findOnDesktop(ATSPI_ROLE_CHECK_BOX, "Notes");
+    AtspiAccessible* notes = findOnDesktop(ATSPI_ROLE_PAGE_TAB, "Notes");
     ASSERT_TRUE(notes && pressAccessible(notes));
     g_object_unref(notes);
     ASSERT_TRUE(pressButton("Select")) << describeDesktop();

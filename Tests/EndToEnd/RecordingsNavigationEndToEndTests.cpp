@@ -133,7 +133,7 @@ TEST_F(RecordingsNavigationEndToEnd, aRowOpensItsRecordingAndBackReturnsHome) {
     ASSERT_TRUE(press(ATSPI_ROLE_LIST_ITEM, "Weekly sync"));
     EXPECT_TRUE(shows(ATSPI_ROLE_PUSH_BUTTON, "Back to Home")) << daemon->error();
     for (const char* tab : {"Notes", "Transcript"})
-        EXPECT_TRUE(shows(ATSPI_ROLE_CHECK_BOX, tab)) << tab << " tab\n" << describeDesktop();
+        EXPECT_TRUE(shows(ATSPI_ROLE_PAGE_TAB, tab)) << tab << " tab\n" << describeDesktop();
     AtspiAccessible* title = find(ATSPI_ROLE_TEXT, "Title");
     ASSERT_TRUE(title) << "the detail view's title field";
     gchar* text = atspi_text_get_text(ATSPI_TEXT(title), 0, -1, nullptr);
@@ -141,7 +141,7 @@ TEST_F(RecordingsNavigationEndToEnd, aRowOpensItsRecordingAndBackReturnsHome) {
     g_free(text);
     g_object_unref(title);
     picture(*daemon, "recordings-detail-wide");
-    ASSERT_TRUE(press(ATSPI_ROLE_CHECK_BOX, "Transcript"));
+    ASSERT_TRUE(press(ATSPI_ROLE_PAGE_TAB, "Transcript"));
     EXPECT_TRUE(waitFor([] { return describeDesktop().find("Then the crash on start comes first.") != std::string::npos; },
                         10s))
         << "the transcript tab shows the transcript\n"

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -21,6 +22,7 @@
 #include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeStatusItem.hpp"
 #include "Support/ScopedLocale.hpp"
@@ -430,6 +432,30 @@ TEST_F(OnboardingWindowTest, theTraysFixOpensTheSetupStep) {
 
     OnboardingWindow::uninstall();
     EXPECT_FALSE(menuBar.onGrantPermissions) << "no handler outlives the window";
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// The first-run window is often the first the program shows: the keyboard's ring is there too.
+TEST_F(OnboardingViews, theKeyboardsRingShowsRoundTheControlTabReaches) {
+    auto account = AccountStore::preview(Preview::connected);
+    auto shown = view(*account, OnboardingStep::setup, 688);
+    QApplication::setActiveWindow(shown.get());
+    QApplication::processEvents();
+    QWidget* reached = nullptr;
+    for (int press = 0; press < 30 && !reached; ++press) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : shown.get();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+        QApplication::processEvents();
+        reached = dynamic_cast<TovrinSwitch*>(QApplication::focusWidget());
+    }
+    ASSERT_TRUE(reached) << "Tab reaches the setup step's switch";
+    EXPECT_TRUE(KeyboardFocus::showsRingOn(reached)) << reached->accessibleName().toStdString();
 }
 
 } // namespace

@@ -162,6 +162,12 @@ TEST_F(TaskListViews, theTabsCountEveryTaskAndSwitchingCollapses) {
     EXPECT_EQ(view.pendingTab()->accessibleName(), "Pending tasks 6");
     EXPECT_EQ(view.completedTab()->accessibleName(), "Completed tasks 0");
     EXPECT_TRUE(view.pendingTab()->isChecked());
+    for (auto* tab : {view.pendingTab(), view.completedTab()}) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(tab);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->role(), QAccessible::PageTab) << "a filter of the list, not a check box";
+        EXPECT_EQ(reader->state().selected, tab == view.pendingTab());
+    }
     EXPECT_EQ(view.rows().size(), 4u); // two of the sync, one of the review, one of the standup
     view.showAllButton()->click();
     EXPECT_EQ(view.rows().size(), 6u);

@@ -84,6 +84,28 @@ void toggleAsAScreenReaderDoes(QWidget* widget) {
     accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
+// Notes and Transcript pick a page: a screen reader hears page tabs in a tab list, the shown one
+// selected, not check boxes that are ticked.
+TEST_F(ThemeComponents, tabsAreHeardAsPageTabsWithTheShownOneSelected) {
+    UnderlineTabs tabs({"a", "b"}, [](const std::string& tab) { return tab == "a" ? "Notes" : "Transcript"; }, nullptr);
+    tabs.setSelection("b");
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&tabs);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::PageTabList);
+    const struct {
+        std::size_t button;
+        bool selected;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto& c : cases) {
+        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(tabs.buttons()[c.button]);
+        ASSERT_TRUE(tab);
+        SCOPED_TRACE(tab->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->state().selected, c.selected);
+        EXPECT_FALSE(tab->state().checkable);
+    }
+}
+
 TEST_F(ThemeComponents, aScreenReadersToggleOfATabAsksForItAsAClickDoes) {
     UnderlineTabs tabs({"a", "b"}, [](const std::string& tab) { return tab == "a" ? "Notes" : "Transcript"; }, nullptr);
     tabs.setSelection("a");

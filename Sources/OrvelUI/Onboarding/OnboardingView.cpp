@@ -86,6 +86,8 @@ OnboardingView::OnboardingView(OnboardingModel& model, SettingsStore& store, Acc
     , m_account(account)
     , m_allowsCapture(std::move(allowsCapture))
     , m_options(std::move(options)) {
+    // The first-run window can be the program's first: the keyboard's ring starts with it.
+    KeyboardFocus::install();
     if (!m_options.shortcutStatus) {
         m_ownStatus = std::make_unique<ShortcutStatus>();
         m_options.shortcutStatus = m_ownStatus.get();

@@ -66,6 +66,7 @@ public:
         clickWhenToggled(*this, [selected] { return selected; });
         setText(m_title);
         setAccessibleName(m_title + " " + m_count);
+        describeAsPageTab(*this);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

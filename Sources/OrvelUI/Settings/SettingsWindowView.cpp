@@ -63,12 +63,7 @@ public:
     SidebarItem(SettingsTab tab, bool selected, QWidget* parent)
         : ThemedButton(parent)
         , m_tab(tab) {
-        describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
-            auto* item = static_cast<SidebarItem*>(widget);
-            return new ItemAccessible(item, {.role = QAccessible::PageTab,
-                                             .selected = [item] { return item->isChecked(); },
-                                             .press = [item] { item->click(); }});
-        });
+        describeAsPageTab(*this);
         setText(localizedText(rawValue(tab)));
         setAccessibleName(text());
         setCheckable(true);

@@ -1,5 +1,6 @@
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
@@ -247,6 +248,21 @@ void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterfac
         known && !dynamic_cast<ItemAccessible*>(known))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
     QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
+}
+
+void describeAsPageTab(QAbstractButton& tab) {
+    describeForAccessibility(tab, [](QWidget* widget) -> QAccessibleInterface* {
+        auto* button = static_cast<QAbstractButton*>(widget);
+        return new ItemAccessible(button, {.role = QAccessible::PageTab,
+                                           .selected = [button] { return button->isChecked(); },
+                                           .press = [button] { button->click(); }});
+    });
+}
+
+void describeAsPageTabList(QWidget& row) {
+    describeForAccessibility(row, [](QWidget* widget) -> QAccessibleInterface* {
+        return new QAccessibleWidget(widget, QAccessible::PageTabList);
+    });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractScrollArea;
 class QPainter;
 class QWidget;
@@ -75,6 +76,12 @@ private:
 // The interfaces of the program's own items, asked for by the accessibility bridge. A widget
 // that wants one registers a maker for itself before the bridge first asks.
 void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterface*(QWidget*)> make);
+// A checkable button that picks one page among its siblings (a tab of the settings' sidebar,
+// Notes or Transcript), as a screen reader meets it: a page tab, selected while checked, that a
+// press chooses.
+void describeAsPageTab(QAbstractButton& tab);
+// The row that holds such tabs: a page tab list.
+void describeAsPageTabList(QWidget& row);
 // A scroll area that shows no bars, as a screen reader meets it: a panel called `name` that
 // holds its page alone; what lies beside the viewport (a fade drawn over its edge) stays out
 // of the reader's way.

@@ -10,6 +10,7 @@
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelUI/Theme/Compositing.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -28,6 +29,7 @@ public:
         setText(title);
         setCheckable(true);
         setAccessibleName(title);
+        describeAsPageTab(*this);
         const QFontMetrics bold(themeFont(13, FontStyle::Weight::semibold));
         setFixedSize(bold.horizontalAdvance(title), 30); // the width of the bold title, always
     }
@@ -138,6 +140,7 @@ UnderlineTabs::UnderlineTabs(std::vector<std::string> tabs, std::function<std::s
     row->addStretch(1);
     column->addLayout(row);
     column->addWidget(new Hairline(this));
+    describeAsPageTabList(*this);
 }
 
 void UnderlineTabs::setSelection(const std::string& tab) {
