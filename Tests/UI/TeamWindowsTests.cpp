@@ -1,5 +1,6 @@
 #include "OrvelUI/Team/TeamWindows.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -214,6 +215,27 @@ TEST_F(TeamWindowsViews, anOwnersInviteButtonAsksTheServiceAndShowsTheNote) {
     EXPECT_EQ(window.form()->inviteNote, "Enlace copiado. Sirve para 25 personas durante 7 días.");
     ASSERT_EQ(copied.size(), 1u);
     EXPECT_TRUE(copied[0].starts_with(teamService.baseURL() + "/join/"));
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// A screen reader hears each field by its row's label: the labels stand beside the fields, and
+// nothing else ties them.
+TEST_F(TeamWindowsViews, everyFieldIsHeardByItsLabel) {
+    storageForms.push_back(std::make_unique<TeamStorageForm>(TeamSettings{}, std::nullopt, std::nullopt));
+    TeamStorageView storage(*storageForms.back(), check, [] {}, nullptr);
+    std::vector<std::string> names;
+    for (int index = 0; index < 6; ++index) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(storage.field(index));
+        ASSERT_TRUE(reader);
+        names.push_back(reader->text(QAccessible::Name).toStdString());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Server", "Bucket", "Folder", "Access key", "Secret key",
+                                               "Your name on the team"}));
 }
 
 } // namespace

@@ -72,6 +72,7 @@ TEST_F(TranscriptBodyViews, aSpeakerOpensTheRenameDialogAndAStampSeeks) {
     auto* field = view.renameDialog()->findChild<QLineEdit*>("name");
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->text().isEmpty()) << "a numbered speaker starts with an empty field";
+    EXPECT_EQ(field->accessibleName(), "Name") << "a screen reader hears what the empty field is for";
     field->setText("Ben");
     view.renameDialog()->accept();
     EXPECT_EQ(renamed, (std::vector<std::pair<std::string, std::string>>{{"Speaker 1", "Ben"}}));

@@ -45,6 +45,7 @@ RecordingSourcePickerWindow::RecordingSourcePickerWindow(std::vector<SourceChoic
     column->addWidget(title);
 
     m_list->setFont(themeFont(Theme::body));
+    m_list->setAccessibleName(localizedText("Choose What to Record"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setIconSize(QSize(0, 0));
     m_list->setSpacing(1);

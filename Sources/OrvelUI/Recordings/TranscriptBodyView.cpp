@@ -142,6 +142,7 @@ void TranscriptBodyView::openRename(const std::string& speaker) {
     layout->addWidget(message);
     auto* field = new QLineEdit(qtText(m_body.newName), dialog);
     field->setPlaceholderText(localizedText("Name"));
+    field->setAccessibleName(localizedText("Name"));
     field->setObjectName("name");
     layout->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);

@@ -60,9 +60,14 @@ QWidget* fieldRow(const QString& label, const QString& detail, QWidget* control,
     auto* column = new QVBoxLayout(labels);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(new ThemeText(label, textStyle(13), Theme::ink, labels, Qt::PlainText));
+    auto* title = new ThemeText(label, textStyle(13), Theme::ink, labels, Qt::PlainText);
+    column->addWidget(title);
     if (!detail.isEmpty()) column->addWidget(new ThemeText(detail, textStyle(12), Theme::secondaryInk, labels, Qt::PlainText));
     line->addWidget(labels, 0, Qt::AlignVCenter);
+    // A field is heard by its row's label, which a screen reader does not read beside it.
+    title->setBuddy(control);
+    if (control->accessibleName().isEmpty()) control->setAccessibleName(label);
+    if (!detail.isEmpty() && control->accessibleDescription().isEmpty()) control->setAccessibleDescription(detail);
     if (trailing) line->addStretch(1);
     line->addWidget(control, trailing ? 0 : 1, Qt::AlignVCenter);
     return row;
