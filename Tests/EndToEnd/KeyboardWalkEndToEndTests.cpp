@@ -174,7 +174,7 @@ TEST_F(KeyboardWalkEndToEnd, backFromARecordingOpenedByKeyboardIsOnItsRowAgain) 
     const struct {
         const char* name;
         std::vector<std::string> back;
-    } roads[] = {{"Ctrl+[", {"ctrl+bracketleft"}}, {"Tab to Back to Home, then Space", {}}};
+    } roads[] = {{"Ctrl+[", {"ctrl+bracketleft"}}, {"Alt+Left", {"alt+Left"}}, {"Tab to Back to Home, then Space", {}}};
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         key("Down");
@@ -196,6 +196,46 @@ TEST_F(KeyboardWalkEndToEnd, backFromARecordingOpenedByKeyboardIsOnItsRowAgain) 
             << "the keyboard is on the row that opened the recording, not on "
             << (focused() ? focused()->role + " '" + focused()->name + "'" : std::string("nothing"));
         key("Up"); // for the next road, from the first row again
+    }
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// Ctrl+F and the sidebar's Search work on a recording's page as on the home: the page gives way
+// to the home's search, which takes the keyboard.
+TEST_F(KeyboardWalkEndToEnd, aSearchFromARecordingsPageOpensTheHomesSearch) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    add("2025-01-03 10.00.00", "Weekly sync", 1h);
+    add("2025-01-02 15.00.00", "Budget call", 26h);
+    auto daemon = start();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Weekly sync") != nullptr; }, 15s))
+        << describeDesktop();
+    const auto inTheSearch = [] {
+        const auto stop = focused();
+        return stop && stop->name == "Search" && stop->role != "push button";
+    };
+    const struct {
+        const char* name;
+        bool pressesTheButton;
+    } roads[] = {{"Ctrl+F", false}, {"the sidebar's Search", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        AtspiAccessible* row = findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Budget call");
+        ASSERT_TRUE(row && pressAccessible(row)) << describeDesktop();
+        g_object_unref(row);
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
+            << daemon->error();
+        if (road.pressesTheButton) ASSERT_TRUE(pressButton("Search")) << describeDesktop();
+        else key("ctrl+f");
+        EXPECT_TRUE(waitFor(inTheSearch, 10s))
+            << "the keyboard is in the search field, not on "
+            << (focused() ? focused()->role + " '" + focused()->name + "'" : std::string("nothing"));
+        EXPECT_EQ(findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home"), nullptr) << "the recording's page gave way";
+        key("Escape");
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Budget call") != nullptr; }, 10s));
     }
 
     daemon->signal(SIGTERM);

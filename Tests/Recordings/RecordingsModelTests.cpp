@@ -263,6 +263,22 @@ TEST_F(RecordingsModelTest, showingAPlaceClearsTheSearchAndOnlyHomeKeepsTheFlapR
     }
 }
 
+// Ctrl+F on a recording's page searches the list the recording was opened from.
+TEST_F(RecordingsModelTest, aSearchStartedOnARecordingsPageLeavesItForItsListsSearch) {
+    for (const auto place : {RecordingsPlace::home, RecordingsPlace::mine}) {
+        SCOPED_TRACE(static_cast<int>(place));
+        model.show(place);
+        model.open("a", false, std::nullopt);
+        int changes = 0;
+        auto counted = model.changed.connect([&] { ++changes; });
+        model.startSearch();
+        EXPECT_EQ(model.opened, std::nullopt);
+        EXPECT_TRUE(model.searching);
+        EXPECT_EQ(model.place, place);
+        EXPECT_EQ(changes, 1);
+    }
+}
+
 TEST_F(RecordingsModelTest, detailTabsHaveTheirRawNames) {
     EXPECT_EQ(rawValue(DetailTab::summary), "Notes");
     EXPECT_EQ(rawValue(DetailTab::transcript), "Transcript");

@@ -263,6 +263,12 @@ void RecordingsModel::show(RecordingsPlace where) {
     changed.emit();
 }
 
+void RecordingsModel::startSearch() {
+    opened.reset();
+    searching = true;
+    changed.emit();
+}
+
 bool RecordingsModel::matchesSearch(const RecordingInfo& info) {
     if (m_searchLoweredFrom != search) {
         m_searchLowered = searchLowercased(trimmedSpacesAndTabs(search));

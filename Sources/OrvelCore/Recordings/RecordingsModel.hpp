@@ -180,6 +180,9 @@ public:
     void attachDictationHistory();
     void open(const std::string& id, bool team, std::optional<double> seek);
     void show(RecordingsPlace where);
+    // The search over the recordings (Ctrl+F, the sidebar's Search), from wherever the window
+    // is: an opened recording gives way to the list it was opened from, whose search opens.
+    void startSearch();
 
     bool matchesSearch(const RecordingInfo& info);
     // Opened around a loop of `matchesSearch` over the recordings, it spares each file's check

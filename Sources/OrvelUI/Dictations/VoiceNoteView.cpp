@@ -80,6 +80,11 @@ VoiceNoteView::VoiceNoteView(std::unique_ptr<VoiceNoteViewModel> model, PlayerFa
     m_back->setToolTip(qtText(localized("Back")));
     m_back->setAccessibleName(qtText(localized("Back to Home")));
     connect(m_back, &QAbstractButton::clicked, this, [this] { m_model->back(); });
+    // The keys back of a recording's page go back from a voice note's too.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, m_back, &QAbstractButton::click);
+    }
     topBar->addWidget(m_back);
     topBar->addStretch(1);
     m_copy = new QuietButton(qtText(m_model->copyTitle()), QuietButton::Border::bordered, Theme::ink, this);

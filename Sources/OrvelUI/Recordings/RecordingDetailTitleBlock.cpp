@@ -85,8 +85,11 @@ void RecordingDetailView::buildHeader(QVBoxLayout* root) {
         m_detail.model().opened.reset();
         m_detail.model().changed.emit();
     });
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
-    connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
+    // Ctrl+[ and, as in every desktop application with a way back, Alt+Left.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, back, &QAbstractButton::click);
+    }
     m_back = back;
     auto* trailing = new QWidget(this);
     m_trailing = new QHBoxLayout(trailing);

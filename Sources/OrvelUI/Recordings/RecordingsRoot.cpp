@@ -59,10 +59,7 @@ RecordingsRoot::RecordingsRoot(RecordingsModel& model, TeamSync& team, MainQueue
         key->setContext(Qt::WindowShortcut);
         connect(key, &QShortcut::activated, this, std::move(action));
     };
-    shortcut("Ctrl+F", [this] {
-        m_model.searching = true;
-        m_model.changed.emit();
-    });
+    shortcut("Ctrl+F", [this] { m_model.startSearch(); });
     shortcut("Ctrl+L", [this] {
         ++m_model.askFocus;
         m_model.changed.emit();
