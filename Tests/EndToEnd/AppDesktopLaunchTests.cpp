@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
 #include "EndToEnd/PrivateDisplay.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -29,34 +29,6 @@ namespace {
 
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 20s) {
     return DictationDesktop::waitFor(condition, limit);
-}
-
-// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
-bool closeWindow(const std::string& display, unsigned long window) {
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    const auto atom = [&](const char* name) {
-        auto* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window);
-    message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    xcb_disconnect(connection);
-    return true;
 }
 
 struct Frame {
@@ -147,6 +119,9 @@ protected:
 };
 
 TEST_F(DesktopLaunch, opensTheRecordingsWindowAndASecondLaunchBringsItBack) {
+    // Under a window manager, which closes the window as a desktop does.
+    ScopedOpenbox openbox(folder.path());
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
     launch();
     const auto window = recordingsWindow();
     ASSERT_NE(window, 0u) << "a launch from the desktop shows nothing\n" << log();
@@ -163,7 +138,10 @@ TEST_F(DesktopLaunch, opensTheRecordingsWindowAndASecondLaunchBringsItBack) {
     EXPECT_EQ(windowsNamed("^Recordings$").size(), 1u);
 
     // Closed, the window comes back with the next launch.
-    ASSERT_TRUE(closeWindow(display, window));
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(connection));
+    closeByWindowManager(connection, static_cast<xcb_window_t>(window));
+    xcb_disconnect(connection);
     ASSERT_TRUE(eventually([&] { return windowsNamed("^Recordings$").empty(); })) << "the window did not close";
     const auto third = ChildProcess::run(program(), {"--desktop-launch"}, environment, 20s);
     EXPECT_EQ(third.exitCode, 0);

@@ -167,6 +167,27 @@ inline void addWindowStates(xcb_connection_t* connection, xcb_window_t window, c
     xcb_flush(connection);
 }
 
+// Asks the window manager to close `window` as its title bar's close button does
+// (_NET_CLOSE_WINDOW to the root); the manager then sends the window WM_DELETE_WINDOW with
+// the time of its own last event. Returns once the X server has read the request: it drops
+// what a client sent just before its connection ended when it had not read it yet, which
+// under load loses a message now and then.
+inline void closeByWindowManager(xcb_connection_t* connection, xcb_window_t window) {
+    auto* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 17, "_NET_CLOSE_WINDOW"), nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // from a pager or a task bar, as a desktop's own close is
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
 // Whether `window`'s _NET_WM_STATE holds the state `name`.
 inline bool hasWindowState(xcb_connection_t* connection, xcb_window_t window, const std::string& name) {
     auto* reply = xcb_intern_atom_reply(

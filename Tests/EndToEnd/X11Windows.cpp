@@ -21,11 +21,16 @@ std::string titleOf(Display* display, Window window) {
     return {};
 }
 
-void collect(Display* display, Window window, std::vector<std::string>& titles) {
+struct Titled {
+    Window window;
+    std::string title;
+};
+
+void collect(Display* display, Window window, std::vector<Titled>& titles) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-        const std::string title = titleOf(display, window);
-        if (!title.empty()) titles.push_back(title);
+        std::string title = titleOf(display, window);
+        if (!title.empty()) titles.push_back({window, std::move(title)});
     }
     Window root = None;
     Window parent = None;
@@ -36,14 +41,34 @@ void collect(Display* display, Window window, std::vector<std::string>& titles) 
     if (children) XFree(children);
 }
 
+int ignoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::vector<Titled> mappedWindows() {
+    std::vector<Titled> titled;
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display) return titled;
+    // A window that goes while the tree is walked is one fewer, not the end of the test program.
+    const auto previous = XSetErrorHandler(ignoreError);
+    collect(display.get(), DefaultRootWindow(display.get()), titled);
+    XSync(display.get(), False);
+    XSetErrorHandler(previous);
+    return titled;
+}
+
 } // namespace
 
 std::vector<std::string> mappedWindowTitles() {
     std::vector<std::string> titles;
-    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    if (!display) return titles;
-    collect(display.get(), DefaultRootWindow(display.get()), titles);
+    for (Titled& each : mappedWindows()) titles.push_back(std::move(each.title));
     return titles;
+}
+
+unsigned long mappedWindowTitled(const std::string& title) {
+    for (const Titled& each : mappedWindows())
+        if (each.title == title) return each.window;
+    return 0;
 }
 
 bool waitForWindowTitled(const std::string& title, bool present, std::chrono::milliseconds limit) {

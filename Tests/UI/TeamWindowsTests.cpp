@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QShortcut>
 
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -153,6 +154,31 @@ TEST_F(TeamWindowsViews, testAndSaveFollowTheFieldsAndSaveKeepsTheWindowOpenOnAF
     window.show();
     EXPECT_EQ(window.view(), &view);
     EXPECT_EQ(window.form()->result, "Connected. It can upload, list and delete in this bucket.");
+}
+
+TEST_F(TeamWindowsViews, escapeAndCtrlWCloseTheTeamStorageWindowWhichKeepsWhatWasTyped) {
+    TemporaryFolder folder;
+    SettingsStore store(folder / "settings.json");
+    MemoryKeychain keychain;
+    TeamStorageWindow window({store, &keychain, std::nullopt, check, nullptr, nullptr});
+    window.show();
+    const auto shortcuts = window.window()->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
+    std::vector<QKeySequence> keys;
+    for (auto* shortcut : shortcuts) keys.push_back(shortcut->key());
+    EXPECT_EQ(keys, (std::vector<QKeySequence>{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}));
+
+    for (auto* shortcut : shortcuts) {
+        SCOPED_TRACE(shortcut->key().toString().toStdString());
+        window.show();
+        ASSERT_TRUE(window.window()->isVisible());
+        EXPECT_EQ(shortcut->context(), Qt::WindowShortcut);
+        window.view()->field(1)->setText("team");
+        Q_EMIT window.view()->field(1)->textEdited("team");
+        Q_EMIT shortcut->activated();
+        EXPECT_FALSE(window.window()->isVisible());
+        window.show();
+        EXPECT_EQ(window.view()->field(1)->text(), "team");
+    }
 }
 
 TEST_F(TeamWindowsViews, theJoinWindowStartsAfreshAtEachShowingAndNotBehindTheGate) {

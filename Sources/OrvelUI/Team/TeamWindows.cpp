@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -335,6 +336,13 @@ void TeamStorageWindow::show() {
         m_window->setWindowTitle(qtText(localized("Team Storage")));
         m_window->setFixedSize(TeamStorageView::width, m_window->sizeHint().height());
         centre(*m_window);
+        // Escape and Ctrl+W close it, as the other windows of the application; the form keeps
+        // what was typed for the next showing.
+        for (const QKeySequence& closeKeys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            auto* shortcut = new QShortcut(closeKeys, m_view);
+            shortcut->setContext(Qt::WindowShortcut);
+            QObject::connect(shortcut, &QShortcut::activated, m_view, &QWidget::close);
+        }
     }
     bringUp(*m_window);
 }
