@@ -806,8 +806,10 @@ TEST_F(RecordingDetailViews, inTheWindowTabGoesFromTheWayBackDownThePageAsItIsDr
     // A change that builds the notes and the player again, as the recording's files come in.
     model.changed.emit();
     settle();
+    // The opened page takes the keyboard on its way back, where its Tab order begins.
+    EXPECT_EQ(QApplication::focusWidget(), shown->backButton());
 
-    std::vector<QWidget*> reached;
+    std::vector<QWidget*> reached{QApplication::focusWidget()};
     for (int step = 0; step < 80; ++step) {
         press(Qt::Key_Tab);
         QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -90,11 +91,14 @@ void RecordingsRoot::paintEvent(QPaintEvent*) {
 
 void RecordingsRoot::refresh() {
     m_sidebar->refresh();
+    const auto before = m_shown;
     const auto back = showScreen();
     // Screens and their sections are made again as the model changes: Tab still goes from the
     // sidebar down the page in the order shown.
     KeyboardFocus::arrangeTabOrder(*this);
     if (back) giveBack(*back);
+    const bool page = m_screen == HomeScreens::Screen::detail || m_screen == HomeScreens::Screen::voiceNote;
+    if (page && before != m_shown) enterPage();
     refreshTeamIfNeeded();
     if (m_model.trashRequest && m_askedRequest != m_model.trashRequest->id) {
         m_askedRequest = m_model.trashRequest->id;
@@ -185,6 +189,22 @@ void RecordingsRoot::giveBack(const HomeScreens::ListReturn::Spot& spot) {
     if (!spot.keyboard) return;
     // Once the list is laid out, so that its current row scrolls to where it is.
     QTimer::singleShot(0, list, [list] { list->setFocus(Qt::OtherFocusReason); });
+}
+
+void RecordingsRoot::enterPage() {
+    // Once the page is laid out and its order set: the keyboard would otherwise stay where the
+    // opening left it (the sidebar's search, a row that is gone), with the page's way back
+    // several stops away.
+    QTimer::singleShot(0, m_current, [page = QPointer<QWidget>(m_current)] {
+        if (!page) return;
+        QWidget* start = page->window();
+        for (QWidget* stop = start->nextInFocusChain(); stop && stop != start; stop = stop->nextInFocusChain()) {
+            if (!page->isAncestorOf(stop) || !(stop->focusPolicy() & Qt::TabFocus)) continue;
+            if (!stop->isVisible() || !stop->isEnabled()) continue;
+            stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    });
 }
 
 HistoryList* RecordingsRoot::visibleList() const {

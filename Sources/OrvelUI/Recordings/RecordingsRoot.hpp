@@ -59,6 +59,8 @@ private:
     // The screen of the model, made anew when it changed; the spot of the list to give back.
     std::optional<HomeScreens::ListReturn::Spot> showScreen();
     void giveBack(const HomeScreens::ListReturn::Spot& spot);
+    // A recording's or a voice note's page that just opened takes the keyboard on its first stop.
+    void enterPage();
     void refreshTeamIfNeeded();
     void askToTrash();
     bool askWithAlert(const std::string& title, const std::string& message);
