@@ -754,7 +754,9 @@ TEST_F(DictationIntoAFocusThatMovesToAPasswordField, killedDuringTheHoldTheyCome
                                    [] { return HistoryRetention::forever; });
     std::vector<DictationHistory::Entry> entries;
     EXPECT_TRUE(waitFor([&] { return (entries = history.load()).size() == 1; }, 10s));
-    if (!entries.empty()) EXPECT_EQ(entries[0].reason, SaveReason::secureField);
+    if (!entries.empty()) {
+        EXPECT_EQ(entries[0].reason, SaveReason::secureField);
+    }
     expectTheWordsNowhere();
 
     daemon.signal(SIGTERM);
