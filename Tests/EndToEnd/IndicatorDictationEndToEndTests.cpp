@@ -764,28 +764,48 @@ TEST_F(DictationIntoAFocusThatMovesToAPasswordField, killedDuringTheHoldTheyCome
 }
 
 // The recordings folder cannot be written (a file stands where it should be): the note is
-// not saved and the pill says so; the history keeps no words, only that something was copied.
+// not saved and the pill says so, in the user's language; the history keeps no words, only
+// that something was copied.
 TEST_F(DictationIntoAFocusThatMovesToAPasswordField, withTheRecordingsFolderUnwritableThePillSaysTheNoteWasNotSaved) {
+    struct Language {
+        const char* locale;
+        const char* notSaved;
+        const char* saved;
+    };
+    const Language languages[] = {
+        {"en_US.UTF-8", "Couldn\u2019t save the note", "Saved to My dictations"},
+        {"es_ES.UTF-8", "No se pudo guardar la nota", "Guardado en Mis dictados"},
+    };
     std::filesystem::create_directories(home / "Videos");
     std::ofstream(home / "Videos" / "Tovrin") << "a file where the recordings folder should be";
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
-    DictationDesktop::Keyboard keyboard;
-    ASSERT_NO_FATAL_FAILURE(dictateWhileTheFocusMoves(daemon, keyboard, {}));
-    waitFor([] { return false; }, 200ms);
-    keyboard.release(XK_Control_R);
-    ASSERT_TRUE(daemon.waitForError("voice note: cannot save: ", 30s)) << daemon.error();
-    EXPECT_TRUE(waitFor([] {
-        AtspiAccessible* shown = findNameHolding("Couldn\u2019t save the note");
-        if (shown) g_object_unref(shown);
-        return shown != nullptr;
-    }, 5s)) << describeDesktop() << "\n" << daemon.error();
-    EXPECT_EQ(findNameHolding("Saved to My dictations"), nullptr) << "the pill says the note was saved";
-    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(support / "dictations.json"); }, 10s));
-    expectTheWordsNowhere();
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.locale);
+        environment["LANGUAGE"] = language.locale;
+        environment["LANG"] = language.locale;
+        std::filesystem::remove(support / "dictations.json");
+        window = std::make_unique<DictationDesktop::TestWindow>("text");
+        ASSERT_TRUE(window->waitUntilReady());
+        BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon.waitForError("listening on ", 60s)) << daemon.error(); // the key's name is the user's language's
+        DictationDesktop::Keyboard keyboard;
+        ASSERT_NO_FATAL_FAILURE(dictateWhileTheFocusMoves(daemon, keyboard, {}));
+        waitFor([] { return false; }, 200ms);
+        keyboard.release(XK_Control_R);
+        ASSERT_TRUE(daemon.waitForError("voice note: cannot save: ", 30s)) << daemon.error();
+        EXPECT_TRUE(waitFor([&] {
+            AtspiAccessible* shown = findNameHolding(language.notSaved);
+            if (shown) g_object_unref(shown);
+            return shown != nullptr;
+        }, 5s)) << describeDesktop() << "\n" << daemon.error();
+        AtspiAccessible* saved = findNameHolding(language.saved);
+        EXPECT_EQ(saved, nullptr) << "the pill says the note was saved";
+        if (saved) g_object_unref(saved);
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(support / "dictations.json"); }, 10s));
+        expectTheWordsNowhere();
 
-    daemon.signal(SIGTERM);
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    }
 }
 
 // With nothing in front the focus look waits for applications that may not answer (the
