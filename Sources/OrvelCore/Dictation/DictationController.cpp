@@ -195,10 +195,11 @@ void DictationController::release() {
     endAwake();
     const int g = m_generation;
     each([](DictationObserver& observer) { observer.dictationTranscribing(); });
+    const bool known = (focus && focus->isSecure) || m_secureFields.contains(g);
     captureEnded(g, releasedAt, std::move(focus));
     // A password field may have taken the focus while the key was held: looked at again
     // while the capture ends, before any step is given the words.
-    if (lookAtFocus().isSecure) m_secureFields.insert(g);
+    if (!known && lookAtFocus().isSecure) m_secureFields.insert(g);
 }
 
 void DictationController::cancel() {
