@@ -666,8 +666,8 @@ TEST_F(DictationControllerTest, aPasswordFieldThatTakesTheFocusDuringTheHoldKeep
         current.isSecure = !c.backAtRelease;
         if (!c.told) current.isSecure = true;
         controller().release();
-        current.isSecure = false; // wherever the focus is at delivery
         waitForTranscription(index + 1);
+        current.isSecure = false; // wherever the focus is at delivery
         transcriber->succeed(index, "hunter2");
         queue.runPending();
         EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::secureField));

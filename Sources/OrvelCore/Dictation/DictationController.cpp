@@ -195,11 +195,7 @@ void DictationController::release() {
     endAwake();
     const int g = m_generation;
     each([](DictationObserver& observer) { observer.dictationTranscribing(); });
-    const bool known = (focus && focus->isSecure) || m_secureFields.contains(g);
     captureEnded(g, releasedAt, std::move(focus));
-    // A password field may have taken the focus while the key was held: looked at again
-    // while the capture ends, before any step is given the words.
-    if (!known && lookAtFocus().isSecure) m_secureFields.insert(g);
 }
 
 void DictationController::cancel() {
@@ -397,7 +393,14 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
             run->captureStop = capturedAt - releasedAt;
             run->pressToFirstSample = firstSample;
             run->spool = spool;
-            transcribe(std::move(run));
+            transcribe(run);
+            // A password field may have taken the focus while the key was held, unseen: looked
+            // at again now, while the words are transcribed on this computer and before any
+            // step could send them off it (those run once the transcript is back).
+            if (!run->secureField && m_transcribing.contains(g) && lookAtFocus().isSecure) {
+                run->secureField = true;
+                if (run->spool) run->spool = AudioSpool::markSecureField(*run->spool);
+            }
         });
     });
 }
