@@ -109,6 +109,20 @@ TEST_F(AudioCaptureTest, measuresTheDelayToTheFirstSound) {
     EXPECT_NEAR(*capture->lastStats->firstSampleDelay, 0.21, 1e-9);
 }
 
+// The latency line's "press→first sample" is the user's wait from the key, so the time the
+// microphone took to open counts too: one that opens 300 ms after the press, and hears sound
+// in its first frame, is 300 ms late, not 0.
+TEST_F(AudioCaptureTest, theDelayToTheFirstSoundCountsFromTheKeysPress) {
+    auto capture = make();
+    const auto pressedAt = clock.uptime();
+    clock.advanceBy(300ms);
+    capture->start(1, false, pressedAt);
+    source.deliver(stereo(4800, 0.3f), clock.uptime());
+    capture->finishKeepingPartial();
+    ASSERT_TRUE(capture->lastStats->firstSampleDelay);
+    EXPECT_NEAR(*capture->lastStats->firstSampleDelay, 0.3, 1e-9);
+}
+
 TEST_F(AudioCaptureTest, aSecondOfDigitalSilenceIsSilentAShorterOneIsNot) {
     struct Case {
         const char* name;

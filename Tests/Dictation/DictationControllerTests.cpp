@@ -6,6 +6,7 @@
 
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Dictation/LatencyLog.hpp"
 #include "Support/FakeAccessibility.hpp"
 #include "Support/FakeAudioDevices.hpp"
 #include "Support/FakeAudioResampler.hpp"
@@ -544,11 +545,14 @@ TEST_F(DictationControllerTest, aPasswordFieldsWordsNeverPassAStepThatSendsThemO
     EXPECT_TRUE(keys.received.empty());
     EXPECT_EQ(spoolCount(spoolFolder), 0u);
 
-    // The microphone started early, on the armed key, marks its spool the same way.
+    // The microphone started early, on the armed key, marks its spool the same way (just after
+    // it opens: the focus look never holds the microphone back).
     controller().arm();
     queue.advanceBy(150ms);
-    ASSERT_TRUE(poll([&] { return source.openStreamCount() == 1 && spoolCount(spoolFolder) == 1; }));
-    EXPECT_TRUE(AudioSpool::isSecureField(AudioSpool::leftovers(spoolFolder).front()));
+    EXPECT_TRUE(poll([&] {
+        const auto left = AudioSpool::leftovers(spoolFolder);
+        return source.openStreamCount() == 1 && left.size() == 1 && AudioSpool::isSecureField(left[0]);
+    }));
     controller().cancel();
     EXPECT_TRUE(poll([&] { return spoolCount(spoolFolder) == 0; }));
 
@@ -611,6 +615,131 @@ TEST_F(DictationControllerTest, aPasswordFieldsFailedTranscriptionKeepsAMarkedSp
     }
     EXPECT_TRUE(onDevice->seen.empty());
     EXPECT_TRUE(offDevice->seen.empty());
+}
+
+// A password field that takes the focus while the key is held (a prompt that grabs it, a
+// login field clicked after the press) makes the dictation a password field's, as the focus
+// at the press does: its spool says so as soon as the move is known, the clean-up never gets
+// the words and they are not typed anywhere, even when the focus went back to the text field.
+TEST_F(DictationControllerTest, aPasswordFieldThatTakesTheFocusDuringTheHoldKeepsTheWordsOnTheComputer) {
+    const auto spoolIsMarked = [&] {
+        const auto left = AudioSpool::leftovers(spoolFolder);
+        return left.size() == 1 && AudioSpool::isSecureField(left[0]);
+    };
+    struct Case {
+        const char* name;
+        bool early;           // the key is armed first and the microphone starts before the press
+        bool told;            // the desktop tells of the focus move as it happens
+        bool backAtRelease;   // the focus is back on the text field when the key goes up
+    };
+    const Case cases[] = {
+        {"told during the hold, back on the text field at release", false, true, true},
+        {"told between the early start and the press", true, true, true},
+        {"seen only by the look at release", false, false, false},
+        {"seen only at release after an early start", true, false, false},
+    };
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.name);
+        current.isSecure = false;
+        if (c.early) {
+            controller().arm();
+            queue.advanceBy(DictationController::armDelay);
+            ASSERT_TRUE(poll([&] { return source.openStreamCount() == 1; }));
+            if (c.told) {
+                current.isSecure = true;
+                controller().focusMoved(true);
+                EXPECT_TRUE(poll(spoolIsMarked)) << "the spool of the early start is not marked";
+            }
+            controller().press();
+        } else {
+            controller().press();
+            ASSERT_TRUE(waitForStream());
+        }
+        source.deliver(stereo(0.5, 0.3f), queue.uptime());
+        if (c.told && !c.early) {
+            current.isSecure = true;
+            controller().focusMoved(true);
+            // Killed now, the next launch would find a password field's spool.
+            EXPECT_TRUE(poll(spoolIsMarked)) << "the spool is not marked while the key is held";
+        }
+        current.isSecure = !c.backAtRelease;
+        if (!c.told) current.isSecure = true;
+        controller().release();
+        waitForTranscription(index + 1);
+        current.isSecure = false; // wherever the focus is at delivery
+        transcriber->succeed(index, "hunter2");
+        queue.runPending();
+        EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::secureField));
+        EXPECT_EQ(archive.kept.back().reason, SaveReason::secureField);
+        ASSERT_TRUE(archive.kept.back().spool);
+        EXPECT_TRUE(AudioSpool::isSecureField(*archive.kept.back().spool)) << *archive.kept.back().spool;
+        EXPECT_TRUE(keys.received.empty()) << "typed: " << keys.received;
+        EXPECT_TRUE(offDevice->seen.empty()) << "the clean-up was given " << offDevice->seen.front();
+        EXPECT_TRUE(poll([&] { return source.openStreamCount() == 0; }));
+    }
+    EXPECT_EQ(onDevice->seen.size(), std::size(cases));
+
+    // A focus move told while no key is down marks nothing: the next dictation is a plain one.
+    controller().focusMoved(true);
+    dictate(0.5);
+    waitForTranscription(std::size(cases) + 1);
+    transcriber->succeed(std::size(cases), "hello");
+    queue.runPending();
+    EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::pasted());
+    EXPECT_EQ(offDevice->seen, std::vector<std::string>{"hello1"});
+}
+
+// The microphone's start never waits for a focus look, which can take a quarter of a second
+// when no application answers: it is on its way before the look begins, on the armed key and
+// on a press without one. The delay to the first sound counts from the key going down.
+TEST_F(DictationControllerTest, theMicrophoneStartsBeforeTheFocusLookAndCountsFromTheKeysPress) {
+    // A look that notes whether the microphone opened while it waited (for at most a second).
+    std::optional<bool> openedDuringTheLook;
+    DictationController::Services services{queue,
+                                           queue,
+                                           inputs,
+                                           [&] {
+                                               if (openedDuringTheLook) return current;
+                                               const auto limit = std::chrono::steady_clock::now() + 1s;
+                                               while (source.openStreamCount() == 0 &&
+                                                      std::chrono::steady_clock::now() < limit)
+                                                   std::this_thread::sleep_for(1ms);
+                                               openedDuringTheLook = source.openStreamCount() == 1;
+                                               return current;
+                                           },
+                                           [this](pid_t pid) { return accessibility.applicationName(pid); },
+                                           [] { return true; },
+                                           [] { return true; },
+                                           false,
+                                           {},
+                                           {}};
+    DictationController made(capture, transcriber, {}, {&observer}, false, delivery, &archive,
+                             [] { return TranscriptionContext{}; }, std::move(services));
+
+    made.press();
+    EXPECT_EQ(openedDuringTheLook, true) << "the microphone of a press waited for the focus look";
+    made.cancel();
+    ASSERT_TRUE(poll([&] { return source.openStreamCount() == 0; }));
+
+    // The key goes down; the microphone opens on the armed key and first hears sound 300 ms
+    // after the key went down.
+    openedDuringTheLook.reset();
+    made.arm();
+    queue.advanceBy(DictationController::armDelay);
+    EXPECT_EQ(openedDuringTheLook, true) << "the early start waited for the focus look";
+    queue.advanceBy(300ms - DictationController::armDelay);
+    made.press();
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    made.release();
+    waitForTranscription(1);
+    transcriber->succeed(0, "hello");
+    queue.runPending();
+    ASSERT_EQ(observer.results.size(), 1u);
+    ASSERT_TRUE(observer.results[0].pressToFirstSample);
+    EXPECT_NEAR(*observer.results[0].pressToFirstSample, 0.3, 1e-6);
+    EXPECT_NE(LatencyLog::line(observer.results[0]).find("press\u2192first sample 300 ms"), std::string::npos)
+        << LatencyLog::line(observer.results[0]);
 }
 
 } // namespace

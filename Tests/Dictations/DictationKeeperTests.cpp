@@ -157,23 +157,49 @@ TEST_F(DictationKeeperTest, whatTheRetentionAndTheTextLeaveBehind) {
     }
 }
 
+// A voice note that cannot be saved puts the words on the clipboard and the entry says they
+// were copied. A password field's words stay off the history even then: its entry holds no
+// text and no audio, and the clipboard hides them from clipboard managers.
 TEST_F(DictationKeeperTest, aVoiceNoteThatCannotBeSavedGoesToTheClipboard) {
     fs::remove_all(folder / "recordings");
     std::ofstream(folder / "recordings") << "a file where the folder should be";
     settings.keepDictationAudio = true;
-    LogCapture log;
-    auto secret = dictation("hunter2 ", Kept::voiceNote);
-    secret.reason = SaveReason::secureField;
-    EXPECT_EQ(keeper->keep(secret), std::nullopt);
-    EXPECT_EQ(pasteboard.text(), "hunter2 ") << "exactly as received";
-    EXPECT_EQ(pasteboard.markers, std::vector<PasteboardMarker>{PasteboardMarker::concealed});
-    EXPECT_TRUE(log.contains("voice note: cannot save: "));
-    finishEncodings();
-    const auto entries = history.load();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].kept, Kept::copied);
-    EXPECT_EQ(entries[0].noteID, std::nullopt);
-    EXPECT_EQ(entries[0].audioFile, entries[0].id + ".m4a");
+    struct Case {
+        const char* name;
+        std::optional<SaveReason> reason;
+        std::vector<PasteboardMarker> markers;
+        std::string entryText;
+        bool audio;
+    };
+    const Case cases[] = {
+        {"nothing focused", std::nullopt, {}, "hunter2", true},
+        {"a password field", SaveReason::secureField, {PasteboardMarker::concealed}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(history.file());
+        LogCapture log;
+        auto words = dictation("hunter2 ", Kept::voiceNote);
+        words.reason = c.reason;
+        EXPECT_EQ(keeper->keep(words), std::nullopt);
+        EXPECT_EQ(pasteboard.text(), "hunter2 ") << "exactly as received";
+        EXPECT_EQ(pasteboard.markers, c.markers);
+        EXPECT_TRUE(log.contains("voice note: cannot save: "));
+        finishEncodings();
+        const auto entries = history.load();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].kept, Kept::copied);
+        EXPECT_EQ(entries[0].reason, c.reason);
+        EXPECT_EQ(entries[0].noteID, std::nullopt);
+        EXPECT_EQ(entries[0].text, c.entryText);
+        EXPECT_EQ(entries[0].audioFile.has_value(), c.audio);
+        if (c.audio) {
+            EXPECT_EQ(entries[0].audioFile, entries[0].id + ".m4a");
+        }
+        if (c.reason) {
+            EXPECT_EQ(readFile(history.file()).value_or("").find("hunter2"), std::string::npos);
+        }
+    }
 }
 
 // The words meant for a password field are written once, into their note's transcript; the

@@ -168,7 +168,8 @@ TestWindow::TestWindow(const std::string& focus, const std::string& prefill, int
     char pattern[] = "/tmp/dictation-window.XXXXXX";
     m_folder = ::mkdtemp(pattern);
     m_report = m_folder / "report.json";
-    std::vector<std::string> arguments{TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus};
+    std::vector<std::string> arguments{TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus,
+                                       "--password-focus-on", (m_folder / "focus-password").string()};
     if (!prefill.empty()) {
         arguments.push_back("--prefill");
         arguments.push_back(prefill);
@@ -206,6 +207,10 @@ std::optional<TestWindow::Report> TestWindow::report() const {
 
 bool TestWindow::waitUntilReady() {
     return m_pid > 0 && waitFor([this] { return report().has_value(); });
+}
+
+void TestWindow::focusThePasswordField() {
+    std::ofstream(m_folder / "focus-password").flush();
 }
 
 } // namespace tovrin::DictationDesktop

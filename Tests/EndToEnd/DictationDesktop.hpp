@@ -83,6 +83,8 @@ public:
     std::optional<Report> report() const;
     // Waits (turning the event loop) until the window is up and its field focused.
     bool waitUntilReady();
+    // The password field takes the focus (within a few tens of milliseconds).
+    void focusThePasswordField();
 
 private:
     std::filesystem::path m_folder;

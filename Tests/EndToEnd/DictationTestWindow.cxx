@@ -4,8 +4,13 @@
 // object, replaced atomically:
 //
 //   DictationTestWindow --report FILE [--focus text|password|label] [--prefill TEXT] [--select-last N]
+//                       [--password-focus-on FILE]
+//
+// With --password-focus-on, the password field takes the focus once FILE appears, as a prompt
+// that grabs the focus or a click on a login field does while the dictation key is held.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,12 +27,14 @@ int main(int argc, char** argv) {
     QString focus = "text";
     QString prefill;
     int selectLast = 0;
+    QString passwordFocusOn;
     const QStringList arguments = application.arguments();
     for (int index = 1; index + 1 < arguments.size(); index += 2) {
         if (arguments[index] == "--report") report = arguments[index + 1];
         if (arguments[index] == "--focus") focus = arguments[index + 1];
         if (arguments[index] == "--prefill") prefill = arguments[index + 1];
         if (arguments[index] == "--select-last") selectLast = arguments[index + 1].toInt();
+        if (arguments[index] == "--password-focus-on") passwordFocusOn = arguments[index + 1];
     }
 
     QWidget window;
@@ -76,5 +83,13 @@ int main(int argc, char** argv) {
         write();
     });
     ready.start(50);
+    QTimer moveFocus;
+    QObject::connect(&moveFocus, &QTimer::timeout, &window, [&] {
+        if (!QFileInfo::exists(passwordFocusOn)) return;
+        moveFocus.stop();
+        password->setFocus();
+        write();
+    });
+    if (!passwordFocusOn.isEmpty()) moveFocus.start(20);
     return application.exec();
 }

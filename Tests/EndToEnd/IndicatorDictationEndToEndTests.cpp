@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "DictationDesktop.hpp"
@@ -606,6 +607,236 @@ TEST_F(DictationPillThroughTheDaemon, aPasswordDictationCutShortByACrashComesBac
     const std::string input = readFile(given).value_or("");
     EXPECT_NE(input.find("The deck is late"), std::string::npos) << input;
     EXPECT_EQ(input.find("dog"), std::string::npos) << "a password field's words reached the engine\n" << input;
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// Whether the accessibility service says a password field has the keyboard focus.
+bool aPasswordFieldIsFocused() {
+    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) {
+        GError* error = nullptr;
+        const AtspiRole role = atspi_accessible_get_role(node, &error);
+        if (error) {
+            g_error_free(error);
+            return false;
+        }
+        if (role != ATSPI_ROLE_PASSWORD_TEXT) return false;
+        AtspiStateSet* states = atspi_accessible_get_state_set(node);
+        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        if (states) g_object_unref(states);
+        return focused;
+    });
+    if (found) g_object_unref(found);
+    return found != nullptr;
+}
+
+// The key goes down over the text field, and the password field takes the focus while it is
+// held, as a keyring prompt that grabs it or a login field clicked after the press does. With
+// the Codex clean-up on, none of the words reach it, nothing is typed, and no file holds them.
+class DictationIntoAFocusThatMovesToAPasswordField : public DictationPillThroughTheDaemon {
+protected:
+    void SetUp() override {
+        DictationPillThroughTheDaemon::SetUp();
+        if (IsSkipped()) return;
+        if (!std::getenv("TOVRIN_TEST_ATSPI"))
+            GTEST_SKIP() << "no accessibility bus to see the focus move through: run through scripts/test-env";
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                            R"({"recording": {"microphoneID": ")" + devices->microphone() +
+                                R"(", "liveTranscription": "off"}, "cleanup": {"mode": "codex"},)"
+                                R"( "onboarding": {"completed": true}})");
+        writeTheStandInCodex(home, cleaned);
+        window = std::make_unique<DictationDesktop::TestWindow>("text");
+        ASSERT_TRUE(window->waitUntilReady());
+    }
+
+    // Holds the key over the text field, moves the focus to the password field once the
+    // recording runs and speaks; `whileHeld` runs once the service sees the password field
+    // focused, with the key still down.
+    void dictateWhileTheFocusMoves(BackgroundProcess& daemon, DictationDesktop::Keyboard& keyboard,
+                                   const std::function<void()>& whileHeld) {
+        keyboard.press(XK_Control_R);
+        ASSERT_TRUE(daemon.waitForError("\u25CF recording", 10s)) << daemon.error();
+        std::atomic<bool> played{false};
+        std::thread player([&] {
+            devices->play(speech.file);
+            played = true;
+        });
+        window->focusThePasswordField();
+        const bool moved = waitFor(aPasswordFieldIsFocused, 5s);
+        if (moved && whileHeld) whileHeld();
+        waitFor([&] { return played.load(); }, 20s);
+        player.join();
+        EXPECT_TRUE(moved) << "the password field did not take the focus\n" << describeDesktop();
+    }
+
+    // Neither the clean-up, the field, the history nor a note's record holds the words.
+    void expectTheWordsNowhere() {
+        EXPECT_EQ(readFile(cleaned).value_or("").find("dog"), std::string::npos)
+            << "the clean-up was given a password field's words: " << readFile(cleaned).value_or("");
+        EXPECT_EQ(window->report()->password, "") << "typed into the password field";
+        EXPECT_EQ(window->report()->text, "") << "typed into the text field";
+        EXPECT_EQ(readFile(support / "dictations.json").value_or("").find("dog"), std::string::npos)
+            << "a password field's words in the history: " << readFile(support / "dictations.json").value_or("");
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 home / "Videos", std::filesystem::directory_options::skip_permission_denied)) {
+            if (entry.path().filename() != "recording.json") continue;
+            EXPECT_EQ(readFile(entry.path()).value_or("").find("dog"), std::string::npos) << entry.path();
+        }
+    }
+
+    const std::filesystem::path home = folder / "home";
+    const std::filesystem::path support = home / ".local" / "share" / "tovrin";
+    const std::filesystem::path cleaned = folder / "cleanup-input";
+    std::unique_ptr<DictationDesktop::TestWindow> window;
+};
+
+TEST_F(DictationIntoAFocusThatMovesToAPasswordField, theWordsAreKeptAsThePasswordFieldsNoteAndGoNowhereElse) {
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    DictationDesktop::Keyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(dictateWhileTheFocusMoves(daemon, keyboard, {}));
+    waitFor([] { return false; }, 200ms);
+    keyboard.release(XK_Control_R);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations \u00B7 secure field", 30s)) << daemon.error();
+
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    const auto notes = library.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].secureField);
+    EXPECT_EQ(notes[0].title, "Password field: not pasted");
+    EXPECT_NE(readFile(library.file(notes[0].id, "transcript.md")).value_or("").find("dog"), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(support / "dictations.json"); }, 10s));
+    expectTheWordsNowhere();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// Killed while the key is still held over the password field: the spool already says whose
+// words they are, so the next start brings them back marked and masked, and not to the clean-up.
+TEST_F(DictationIntoAFocusThatMovesToAPasswordField, killedDuringTheHoldTheyComeBackMarked) {
+    const auto spoolFolder = support / "dictation-spool";
+    {
+        BackgroundProcess crashing(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(crashing.waitForError("listening on right Ctrl hold", 60s)) << crashing.error();
+        DictationDesktop::Keyboard keyboard;
+        bool spooled = false;
+        ASSERT_NO_FATAL_FAILURE(dictateWhileTheFocusMoves(crashing, keyboard, [&] {
+            // A second of audio on disk, in a file marked as the password field's; killed after
+            // five seconds whatever the name says.
+            spooled = waitFor([&] {
+                const auto files = AudioSpool::leftovers(spoolFolder);
+                std::error_code error;
+                return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes &&
+                       AudioSpool::isSecureField(files[0]);
+            }, 5s);
+            crashing.signal(SIGKILL);
+            crashing.wait(20s);
+        }));
+        keyboard.release(XK_Control_R);
+        const auto left = AudioSpool::leftovers(spoolFolder);
+        ASSERT_EQ(left.size(), 1u) << crashing.error();
+        EXPECT_TRUE(spooled) << "the spool was not marked while the key was held: " << left[0].filename() << "\n"
+                             << crashing.error();
+    }
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("recovery: 1 dictation(s) left on disk")) << daemon.error();
+    ASSERT_TRUE(daemon.waitForError("recovery: saved to My dictations", 60s)) << daemon.error();
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    const auto notes = library.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].secureField);
+    EXPECT_EQ(notes[0].title, "Password field: not pasted");
+    const DictationHistory history(support / "dictations.json", support / "dictation-audio",
+                                   [] { return HistoryRetention::forever; });
+    std::vector<DictationHistory::Entry> entries;
+    EXPECT_TRUE(waitFor([&] { return (entries = history.load()).size() == 1; }, 10s));
+    if (!entries.empty()) {
+        EXPECT_EQ(entries[0].reason, SaveReason::secureField);
+    }
+    expectTheWordsNowhere();
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// The recordings folder cannot be written (a file stands where it should be): the note is
+// not saved and the pill says so, in the user's language; the history keeps no words, only
+// that something was copied.
+TEST_F(DictationIntoAFocusThatMovesToAPasswordField, withTheRecordingsFolderUnwritableThePillSaysTheNoteWasNotSaved) {
+    struct Language {
+        const char* locale;
+        const char* notSaved;
+        const char* saved;
+    };
+    const Language languages[] = {
+        {"en_US.UTF-8", "Couldn\u2019t save the note", "Saved to My dictations"},
+        {"es_ES.UTF-8", "No se pudo guardar la nota", "Guardado en Mis dictados"},
+    };
+    std::filesystem::create_directories(home / "Videos");
+    std::ofstream(home / "Videos" / "Tovrin") << "a file where the recordings folder should be";
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.locale);
+        environment["LANGUAGE"] = language.locale;
+        environment["LANG"] = language.locale;
+        std::filesystem::remove(support / "dictations.json");
+        window = std::make_unique<DictationDesktop::TestWindow>("text");
+        ASSERT_TRUE(window->waitUntilReady());
+        BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon.waitForError("listening on ", 60s)) << daemon.error(); // the key's name is the user's language's
+        DictationDesktop::Keyboard keyboard;
+        ASSERT_NO_FATAL_FAILURE(dictateWhileTheFocusMoves(daemon, keyboard, {}));
+        waitFor([] { return false; }, 200ms);
+        keyboard.release(XK_Control_R);
+        ASSERT_TRUE(daemon.waitForError("voice note: cannot save: ", 30s)) << daemon.error();
+        EXPECT_TRUE(waitFor([&] {
+            AtspiAccessible* shown = findNameHolding(language.notSaved);
+            if (shown) g_object_unref(shown);
+            return shown != nullptr;
+        }, 5s)) << describeDesktop() << "\n" << daemon.error();
+        AtspiAccessible* saved = findNameHolding(language.saved);
+        EXPECT_EQ(saved, nullptr) << "the pill says the note was saved";
+        if (saved) g_object_unref(saved);
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(support / "dictations.json"); }, 10s));
+        expectTheWordsNowhere();
+
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    }
+}
+
+// With nothing in front the focus look waits for applications that may not answer (the
+// daemon's own, which cannot answer itself): the microphone does not wait for it, and a
+// voice note keeps speech that starts 0.1 s after the press from its first word.
+TEST_F(DictationPillThroughTheDaemon, withNothingInFrontAVoiceNoteKeepsTheSpeechFromItsFirstWord) {
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    const ct::Speech words = ct::speak("hello there, these are the first words", folder / "first-words.wav");
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor", "--dump-wav"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    waitFor([] { return false; }, 1s);
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 100ms);
+    std::atomic<bool> played{false};
+    std::thread player([&] {
+        devices->play(words.file);
+        played = true;
+    });
+    waitFor([&] { return played.load(); }, 20s);
+    player.join();
+    waitFor([] { return false; }, 300ms);
+    keyboard.release(XK_Control_R);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations \u00B7 nothing focused", 30s)) << daemon.error();
+
+    const auto dumped = folder / "home" / ".cache" / "tovrin" / "last-capture.wav";
+    ASSERT_TRUE(waitFor([&] { return daemon.error().find("  wrote " + dumped.string()) != std::string::npos; }, 5s))
+        << daemon.error();
+    const ct::Speech kept = ct::readWAV(dumped);
+    const double lost = ct::lostAtStart(kept.samples, kept.sampleRate, words);
+    EXPECT_LT(lost, 0.1) << "the first " << lost << " s of the speech are lost\n" << daemon.error();
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

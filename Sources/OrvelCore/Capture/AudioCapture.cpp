@@ -111,7 +111,7 @@ void AudioCapture::holdStandby() {
     }
 }
 
-void AudioCapture::start(int token, bool secureField) {
+void AudioCapture::start(int token, bool secureField, std::optional<std::chrono::nanoseconds> pressedAt) {
     if (m_running) return;
 
     const auto mics = m_services.inputs.microphones();
@@ -125,7 +125,8 @@ void AudioCapture::start(int token, bool secureField) {
     }
 
     m_spool = spoolFolder ? AudioSpool::create(*spoolFolder, m_services.clock.now(), secureField) : nullptr;
-    m_buffer.begin(m_services.clock.uptime());
+    // Counted from the key's press, so a microphone that opens late shows as late.
+    m_buffer.begin(pressedAt.value_or(m_services.clock.uptime()));
     m_routeChanged = false;
     m_conversion = std::make_unique<Conversion>(Conversion{m_services.resamplers, m_buffer, m_spool.get(), nullptr});
 
@@ -157,17 +158,22 @@ void AudioCapture::start(int token, bool secureField) {
                                 "cannot open the microphone " + pick->name + ": " + error.what());
     }
     m_running = true;
+    m_token = token;
 }
 
-bool AudioCapture::startEarly(int token, bool secureField) {
+bool AudioCapture::startEarly(int token, bool secureField, std::optional<std::chrono::nanoseconds> pressedAt) {
     if (m_running) return false;
     if (!MicrophoneAccess(m_services.permissions).isAuthorized()) return false;
     try {
-        start(token, secureField);
+        start(token, secureField, pressedAt);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void AudioCapture::markSecureField(int token) {
+    if (m_running && m_token == token && m_spool) m_spool->markSecureField();
 }
 
 AudioCapture::Captured AudioCapture::finishKeepingPartial() {

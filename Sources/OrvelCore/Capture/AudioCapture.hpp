@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,15 +61,21 @@ public:
 
     // Picks the microphone (the preferred uid, else the system default, with fallbacks), opens
     // it and starts filling the buffer and a new spool, marked as a password field's when
-    // `secureField`. Does nothing while a capture runs. Throws AudioCaptureError when no
-    // microphone can be used.
-    void start(int token, bool secureField = false);
+    // `secureField`. The delay to the first sound counts from `pressedAt` (the key's press, on
+    // the monotonic clock), else from now. Does nothing while a capture runs. Throws
+    // AudioCaptureError when no microphone can be used.
+    void start(int token, bool secureField = false, std::optional<std::chrono::nanoseconds> pressedAt = std::nullopt);
 
     // Starts as `start` does, but only when no capture runs and microphone access is granted;
     // answers whether it started (errors are dropped). On Linux opening a microphone switches
     // no headset profile and wakes no phone, so every kind of input starts early: the time a
     // suspended device takes to wake up then falls inside the key's hold time.
-    bool startEarly(int token, bool secureField = false);
+    bool startEarly(int token, bool secureField = false,
+                    std::optional<std::chrono::nanoseconds> pressedAt = std::nullopt);
+
+    // The running capture of `token` is a password field's after all: its spool file says so
+    // from now on. Does nothing for another token or when nothing runs.
+    void markSecureField(int token);
 
     // Keeps a paused stream on the microphone a start would pick, from now on and across
     // captures (it follows the pick after each capture). A paused stream records nothing and
@@ -105,6 +112,7 @@ private:
     std::unique_ptr<Conversion> m_conversion;
     std::atomic<bool> m_routeChanged = false;
     bool m_running = false;
+    int m_token = 0; // of the running capture
     bool m_standbyWanted = false;
     std::unique_ptr<AudioStream> m_standby;
     std::optional<std::string> m_standbyFor; // the device the standby stream is on; none: the default

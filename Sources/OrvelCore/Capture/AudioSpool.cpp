@@ -186,6 +186,24 @@ std::optional<Date> AudioSpool::date(const std::filesystem::path& file) {
     return Date(std::chrono::microseconds(std::llround(milliseconds * 1000.0)));
 }
 
+void AudioSpool::markSecureField() {
+    m_url = markSecureField(m_url);
+}
+
+std::filesystem::path AudioSpool::markSecureField(const std::filesystem::path& file) {
+    if (isSecureField(file)) return file;
+    std::filesystem::path marked = file;
+    marked.replace_filename(file.stem().string() + "-" + std::string(secureFieldMark) + file.extension().string());
+    // No other file takes the name: the mark follows a random tag that was drawn for this one.
+    std::error_code error;
+    std::filesystem::rename(file, marked, error);
+    if (error) {
+        Log::info("dictation spool: cannot mark " + file.filename().string() + ": " + error.message());
+        return file;
+    }
+    return marked;
+}
+
 bool AudioSpool::isSecureField(const std::filesystem::path& file) {
     const std::vector<std::string> fields = nameFields(file);
     if (fields.size() < 4 || fields[0] != "dictation") return false;

@@ -41,6 +41,15 @@ public:
 
     const std::filesystem::path& url() const { return m_url; }
 
+    // Renames the file to say its words are a password field's, once it is learnt that they are
+    // (the focus moved into one while the key was held). The spool keeps writing to the same
+    // file. Safe to call again; a file that cannot be renamed keeps its name, and why is logged.
+    // On the thread that owns the spool.
+    void markSecureField();
+
+    // The same for a spool file that is already closed: answers the file's name from now on.
+    static std::filesystem::path markSecureField(const std::filesystem::path& file);
+
     // The samples of a spool file; empty when it cannot be read. Trailing bytes short of a
     // whole sample are ignored.
     static std::vector<float> samples(const std::filesystem::path& file);

@@ -16,14 +16,15 @@ namespace tovrin {
 class CaptureBuffer {
 public:
     struct Stats {
-        std::optional<double> firstSampleDelay; // seconds from the start to the first sample with sound
+        std::optional<double> firstSampleDelay; // seconds from the key's press to the first sample with sound
         std::int64_t buffers = 0;               // input buffers that arrived
         std::int64_t inputFrames = 0;           // frames of those buffers
         int inputSampleRate = 0;
         bool operator==(const Stats&) const = default;
     };
 
-    // Empties the buffer for a capture that starts at `start` (monotonic uptime).
+    // Empties the buffer for a capture whose key went down at `start` (monotonic uptime): the
+    // delay to the first sound counts from there, the opening of the microphone included.
     void begin(std::chrono::nanoseconds start);
 
     // Counts an input buffer in the statistics (before conversion).

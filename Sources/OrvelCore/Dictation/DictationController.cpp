@@ -30,8 +30,9 @@ struct DictationController::Run {
     int generation = 0;
     Seconds releasedAt = 0;
     std::optional<FocusSnapshot> focus;
-    // The key went down over a password field: no step that sends text off this computer
-    // sees the words, and they are kept marked whatever stops them from being pasted.
+    // A password field had the focus at some moment from the key's press to its release: no
+    // step that sends text off this computer sees the words, they are never pasted, and they
+    // are kept marked whatever else stops them from being pasted.
     bool secureField = false;
     std::vector<float> samples;
     TranscriptionContext context;
@@ -98,11 +99,21 @@ std::optional<std::string> DictationController::applicationOf(const std::optiona
     return m_services.applicationName(*focus->pid);
 }
 
+FocusSnapshot DictationController::lookAtFocus() {
+    return m_services.focus ? m_services.focus() : FocusSnapshot{};
+}
+
+void DictationController::noteSecureField(int token) {
+    if (!m_secureFields.insert(token).second) return;
+    m_captureQueue.post([capture = &m_capture, token] { capture->markSecureField(token); });
+}
+
 void DictationController::arm() {
     if (m_services.requestAccess && !m_services.requestAccess()) return;
     if (m_armed) return;
     const int token = m_generation + 1;
-    m_armed = Armed{token, m_services.focus ? m_services.focus() : FocusSnapshot{}};
+    m_secureFields.erase(token);
+    m_armed = Armed{token, std::nullopt, m_services.clock.uptime()};
     const std::weak_ptr<void> alive = m_alive;
     m_services.mainQueue.after(armDelay, [this, alive, token] {
         if (alive.expired()) return;
@@ -111,9 +122,16 @@ void DictationController::arm() {
             return;
         }
         if (!m_armed || m_armed->token != token) return;
-        // Starts the microphone ahead of the press, whatever kind of input it is.
-        const bool secureField = m_armed->focus.isSecure;
-        m_captureQueue.post([capture = &m_capture, token, secureField] { capture->startEarly(token, secureField); });
+        // Starts the microphone ahead of the press, whatever kind of input it is. The focus
+        // look comes after it: a look can wait for an application that does not answer, and
+        // it only decides where the text goes, never when the microphone opens.
+        m_captureQueue.post([capture = &m_capture, token, pressedAt = m_armed->pressedAt] {
+            capture->startEarly(token, false, pressedAt);
+        });
+        const FocusSnapshot focus = lookAtFocus();
+        if (!m_armed || m_armed->token != token) return;
+        m_armed->focus = focus;
+        if (focus.isSecure) noteSecureField(token);
     });
 }
 
@@ -122,13 +140,16 @@ void DictationController::press() {
     // A second press while one records would start a generation whose capture is the same.
     if (m_state == State::recording) return;
     const int g = m_generation + 1;
-    FocusSnapshot focus =
-        m_armed && m_armed->token == g ? m_armed->focus : (m_services.focus ? m_services.focus() : FocusSnapshot{});
+    const bool armed = m_armed && m_armed->token == g;
+    if (!armed) m_secureFields.erase(g);
+    const std::chrono::nanoseconds pressedAt = armed ? m_armed->pressedAt : m_services.clock.uptime();
+    std::optional<FocusSnapshot> known = armed ? m_armed->focus : std::nullopt;
     const std::weak_ptr<void> alive = m_alive;
-    // The spool says from its first sample on whether the words are a password field's.
-    m_captureQueue.post([this, alive, g, secureField = focus.isSecure] {
+    // The spool says from its first sample on whether the words are a password field's, as far
+    // as that is known yet; the microphone does not wait for a focus look to learn it.
+    m_captureQueue.post([this, alive, g, secureField = m_secureFields.contains(g), pressedAt] {
         try {
-            m_capture.start(g, secureField);
+            m_capture.start(g, secureField, pressedAt);
             auto pick = m_capture.inputPick;
             m_services.mainQueue.post([this, alive, pick] {
                 if (!alive.expired()) notePick(pick);
@@ -140,6 +161,8 @@ void DictationController::press() {
             });
         }
     });
+    const FocusSnapshot focus = known ? *known : lookAtFocus();
+    if (focus.isSecure) noteSecureField(g);
     m_armed.reset();
     m_focusAtStart = focus;
     Log::info("\u25CF recording");
@@ -151,6 +174,16 @@ void DictationController::press() {
                              focus.editability == Editability::notEditable;
     const DictationTarget target{applicationOf(focus), savesAsNote, g};
     each([&](DictationObserver& observer) { observer.dictationTargeted(target); });
+}
+
+void DictationController::focusMoved(bool intoPasswordField) {
+    if (!intoPasswordField) return;
+    std::optional<int> token;
+    if (m_state == State::recording) token = m_generation;
+    else if (m_armed) token = m_armed->token;
+    if (!token || m_secureFields.contains(*token)) return;
+    Log::info("dictation " + std::to_string(*token) + ": a secure field took the focus; not pasted");
+    noteSecureField(*token);
 }
 
 void DictationController::release() {
@@ -176,6 +209,7 @@ void DictationController::cancel() {
     if (m_armed) {
         const int token = m_armed->token;
         m_armed.reset();
+        m_secureFields.erase(token);
         finishAndDrop();
         const std::weak_ptr<void> alive = m_alive;
         m_captureQueue.post([this, alive, token] {
@@ -188,6 +222,7 @@ void DictationController::cancel() {
     if (m_state != State::recording) return;
     finishAndDrop();
     m_interrupted.erase(m_generation);
+    m_secureFields.erase(m_generation);
     m_focusAtStart.reset();
     m_state = m_inFlight < 1 ? State::idle : State::transcribing;
     endAwake();
@@ -218,6 +253,7 @@ void DictationController::captureFailed(std::exception_ptr error, int token) {
     }
     clearHandsFreeTimer();
     m_focusAtStart.reset();
+    m_secureFields.erase(token);
     m_state = m_inFlight < 1 ? State::idle : State::transcribing;
     endAwake();
     each([&](DictationObserver& observer) { observer.dictationFailed(error); });
@@ -290,7 +326,7 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
     const std::weak_ptr<void> alive = m_alive;
     m_captureQueue.post([this, alive, g, releasedAt, focus = std::move(focus)]() mutable {
         AudioCapture::Captured captured = m_capture.finishKeepingPartial();
-        const std::optional<std::filesystem::path> spool = m_capture.lastSpool;
+        std::optional<std::filesystem::path> spool = m_capture.lastSpool;
         std::optional<double> firstSample;
         if (m_capture.lastStats) firstSample = m_capture.lastStats->firstSampleDelay;
         std::optional<std::string> deviceName;
@@ -301,6 +337,10 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
         }
         m_services.mainQueue.post([this, alive, g, releasedAt, focus = std::move(focus), captured = std::move(captured),
                                    spool, firstSample, deviceName, silent]() mutable {
+            bool secureField = focus && focus->isSecure;
+            if (!alive.expired() && m_secureFields.erase(g) > 0) secureField = true;
+            // Its name says so before anything else can happen to it.
+            if (secureField && spool) spool = AudioSpool::markSecureField(*spool);
             if (silent) {
                 // The file of a silent capture holds nothing worth keeping, controller or not.
                 if (spool) removeDictationAudio(*spool);
@@ -344,7 +384,7 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
             auto run = std::make_shared<Run>();
             run->generation = g;
             run->releasedAt = releasedAt;
-            run->secureField = focus && focus->isSecure;
+            run->secureField = secureField;
             run->focus = std::move(focus);
             run->samples = std::move(captured.samples);
             run->context = m_context ? m_context() : TranscriptionContext{};
@@ -353,7 +393,14 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
             run->captureStop = capturedAt - releasedAt;
             run->pressToFirstSample = firstSample;
             run->spool = spool;
-            transcribe(std::move(run));
+            transcribe(run);
+            // A password field may have taken the focus while the key was held, unseen: looked
+            // at again now, while the words are transcribed on this computer and before any
+            // step could send them off it (those run once the transcript is back).
+            if (!run->secureField && m_transcribing.contains(g) && lookAtFocus().isSecure) {
+                run->secureField = true;
+                if (run->spool) run->spool = AudioSpool::markSecureField(*run->spool);
+            }
         });
     });
 }
@@ -437,6 +484,11 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
     std::exception_ptr deliveryError;
     if (reason) {
         outcome = DeliveryOutcome::saved(*reason);
+    } else if (run->secureField && !(run->focus && run->focus->isSecure)) {
+        // A password field took the focus after the key went down: wherever the focus is now,
+        // the words are not typed anywhere.
+        Log::info("  secure field focused during the dictation; not pasted");
+        outcome = DeliveryOutcome::saved(SaveReason::secureField);
     } else {
         try {
             outcome = m_delivery.deliver(text, run->focus);

@@ -92,6 +92,14 @@ public:
     void cancel();
     void lock();
 
+    // The desktop's keyboard focus moved (told as it happens, where the desktop tells). Focus
+    // that moves into a password field while the key is down makes the dictation a password
+    // field's: its spool file says so at once, and its words pass no step that sends them off
+    // this computer and are never pasted.
+    void focusMoved(bool intoPasswordField);
+    // While the key is down (armed or recording): when a focus move is worth telling.
+    bool watchesFocus() const { return m_armed.has_value() || m_state == State::recording; }
+
     // An event of the session or the input device that forbids pasting: the current
     // recording ends and it, and every dictation being transcribed, is saved, not pasted.
     void interrupt(SaveReason reason);
@@ -126,6 +134,8 @@ private:
     void captureFailed(std::exception_ptr error, int token);
     void notePick(const std::optional<MicrophoneChoice::Pick>& pick);
     std::optional<std::string> applicationOf(const std::optional<FocusSnapshot>& focus);
+    FocusSnapshot lookAtFocus();
+    void noteSecureField(int token);
     void captureEnded(int generation, Seconds releasedAt, std::optional<FocusSnapshot> focus);
     void dumpCapture(const std::vector<float>& samples);
     void transcribe(std::shared_ptr<Run> run);
@@ -156,9 +166,13 @@ private:
     std::map<int, SaveReason> m_interrupted;
     std::set<int> m_transcribing;
     std::map<int, std::exception_ptr> m_startErrors;
+    // Dictations (by generation, or the token of an armed key) for which a password field had
+    // the focus at some moment after the key went down.
+    std::set<int> m_secureFields;
     struct Armed {
         int token;
-        FocusSnapshot focus;
+        std::optional<FocusSnapshot> focus; // looked at once the microphone is starting
+        std::chrono::nanoseconds pressedAt; // when the key went down (uptime)
     };
     std::optional<Armed> m_armed;
 

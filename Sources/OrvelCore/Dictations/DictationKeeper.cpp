@@ -46,7 +46,9 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
         }
     }
 
-    const bool keepsAudio = dictation.kept != Kept::voiceNote && settings.keepDictationAudio;
+    // A password field's audio is its words too: kept with its note, never beside the history.
+    const bool keepsAudio = dictation.kept != Kept::voiceNote && settings.keepDictationAudio &&
+                            dictation.reason != SaveReason::secureField;
     const std::string text = trimmed(dictation.text);
     auto& history = m_services.history;
     if (text.empty() || history.retention() == HistoryRetention::off) {
@@ -54,11 +56,12 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
         return noteID;
     }
 
-    // A password field's words stay in their note's transcript only: the entry points at it.
-    const bool inNoteOnly = noteID && dictation.reason == SaveReason::secureField;
+    // A password field's words never go into the history: they stay in their note's transcript
+    // (the entry points at it), or only on the clipboard when no note could be saved.
+    const bool secureField = dictation.reason == SaveReason::secureField;
     const Entry entry{.id = newUpperCaseUUID(),
                       .date = dictation.date,
-                      .text = inNoteOnly ? std::string() : text,
+                      .text = secureField ? std::string() : text,
                       .kept = dictation.kept,
                       .app = dictation.app,
                       .noteID = noteID,

@@ -70,6 +70,7 @@
 #include "OrvelUI/App/TrayIcon.hpp"
 #include "OrvelUI/Onboarding/OnboardingWindow.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
+#include "Platform/Linux/AtspiFocusWatch.hpp"
 #include "Platform/Linux/DBusIdleInhibitor.hpp"
 #include "Platform/Linux/DBusSessionEvents.hpp"
 #include "Platform/Linux/DesktopShortcuts.hpp"
@@ -456,6 +457,10 @@ void DaemonStartup::startDictation() {
     m_modelSwitcher->controller = switcherDictation;
     m_switcherDictation = switcherDictation;
     m_controller->finishHandsFree = [this] { m_monitor->endHandsFree(); };
+    // A password field that takes the focus while the key is held is known as it happens.
+    m_focusWatch = std::make_unique<AtspiFocusWatch>(
+        [this] { return m_controller && m_controller->watchesFocus(); },
+        [this](bool passwordField) { m_controller->focusMoved(passwordField); });
     if (m_dictationIndicator) m_dictationIndicator->onStopHandsFree = [this] { m_monitor->endHandsFree(); };
     m_capture->onRouteChanged = [this] {
         m_given.mainQueue.post([this] { m_controller->interrupt(SaveReason::deviceLost); });

@@ -25,6 +25,7 @@ namespace tovrin {
 
 class AccessibilityWait;
 class AtspiAccessibility;
+class AtspiFocusWatch;
 class AudioCapture;
 class DBusIdleInhibitor;
 class DBusSessionEvents;
@@ -190,6 +191,7 @@ private:
     std::unique_ptr<DBusIdleInhibitor> m_keepAwake;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
+    std::unique_ptr<AtspiFocusWatch> m_focusWatch; // tells the controller where the focus moves
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<RecordingStack> m_recording;
