@@ -525,6 +525,7 @@ SharedEntry teammateEntry() {
 TEST_F(TeamSyncModelTests, readsASharedTextAfreshAndOnlyAsUTF8) {
     const SharedEntry entry = teammateEntry();
     const std::string summaryKey = entry.folder + "summary.md";
+    const std::string transcriptKey = entry.folder + "transcript.md";
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -537,6 +538,15 @@ TEST_F(TeamSyncModelTests, readsASharedTextAfreshAndOnlyAsUTF8) {
         {"stored transcript", [&] { storage->objects[entry.folder + "transcript.md"] = "**[0:00]** Hi"; },
          "transcript.md", "**[0:00]** Hi"},
         {"missing object", [] {}, "summary.md", std::nullopt},
+        {"notes over their limit",
+         [&] { storage->objects[summaryKey] = std::string(RecordingLibrary::largestNotes + 1, 'n'); }, "summary.md",
+         std::nullopt},
+        {"a transcript at its limit",
+         [&] { storage->objects[transcriptKey] = std::string(RecordingLibrary::largestTranscript, 't'); },
+         "transcript.md", std::string(RecordingLibrary::largestTranscript, 't')},
+        {"a transcript over its limit",
+         [&] { storage->objects[transcriptKey] = std::string(RecordingLibrary::largestTranscript + 1, 't'); },
+         "transcript.md", std::nullopt},
         {"bytes that are not UTF-8", [&] { storage->objects[summaryKey] = "caf\xe9"; }, "summary.md", std::nullopt},
         {"refused download", [&] {
              storage->objects[summaryKey] = "fine";
