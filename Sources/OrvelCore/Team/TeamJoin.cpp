@@ -97,9 +97,9 @@ Joined Joined::decode(const Json& object) {
 }
 
 Member Member::decode(const Json& object) {
-    return Member{field<std::string>(object, "id"), Unicode::withoutDirectionControls(field<std::string>(object, "name")),
-                  field<std::string>(object, "slug"), field<std::string>(object, "role"),
-                  field<std::string>(object, "joinedAt")};
+    return Member{
+        field<std::string>(object, "id"), Unicode::withoutDirectionControls(field<std::string>(object, "name")),
+        field<std::string>(object, "slug"), field<std::string>(object, "role"), field<std::string>(object, "joinedAt")};
 }
 
 Invite Invite::decode(const Json& object) {
