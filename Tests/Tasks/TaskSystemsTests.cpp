@@ -348,6 +348,8 @@ TEST_F(TaskSystemsTest, theNamesOfTeamsProjectsAndDatabasesLoseTheirDirectionCon
     EXPECT_EQ(LinearClient("k").teams(), (std::vector<LinearClient::Team>{{"t1", "Big evil Team", "ENG"}}));
     EXPECT_EQ(JiraClient("acme", "ana@acme.test", "good-token").projects(),
               (std::vector<JiraClient::Project>{{"1", "PAY", "Pay gnp.exe"}}));
+    EXPECT_EQ(JiraClient::issueTypesIn(json::parse(R"({"issueTypes": [{"id": "3", "name": "Ta\u2066sk"}]})")),
+              (std::vector<JiraClient::IssueType>{{"3", "Task"}}));
     EXPECT_EQ(AsanaClient::items(json::parse(R"({"data": [{"gid": "1", "name": "\u2067Launch\u2069"}]})")),
               (std::vector<AsanaClient::Item>{{"1", "Launch"}}));
     const auto database = NotionClient::Database::parse(json::parse(

@@ -109,7 +109,7 @@ std::vector<JiraClient::IssueType> JiraClient::issueTypesIn(const Json& reply) {
         const auto subtask = element.find("subtask");
         if (subtask != element.end() && subtask->is_boolean() && subtask->get<bool>()) continue;
         if (!id || !name) continue;
-        types.push_back({*id, *name});
+        types.push_back({*id, Unicode::withoutDirectionControls(*name)});
     }
     return types;
 }
