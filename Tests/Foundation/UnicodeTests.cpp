@@ -212,5 +212,30 @@ TEST(Unicode, replacesWhatATerminalWouldObey) {
     }
 }
 
+// Names and texts from elsewhere shown in a window: nothing in them may turn the order of
+// what is shown, while the text itself, its marks and its right-to-left script stay.
+TEST(Unicode, takesOutTheControlsThatTurnTheDirectionOfShownText) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"plain text", "plain text, é and \u5C71\u7530", "plain text, é and \u5C71\u7530"},
+        {"an override reversing a file name", "gnp\u202E.exe", "gnp.exe"},
+        {"an override inside a name", "Big \u202Eevil\u202C Tracker", "Big evil Tracker"},
+        {"every embedding and override", "\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee", "abcde"},
+        {"every isolate", "\u2066a\u2067b\u2068c\u2069", "abc"},
+        {"controls alone", "\u202E\u202E\u2069", ""},
+        {"marks stay", "\u05E9\u05DC\u05D5\u05DD\u200F (1)\u200E\u061C", "\u05E9\u05DC\u05D5\u05DD\u200F (1)\u200E\u061C"},
+        {"neighbours of the same lead byte stay", "\u2026\u2030\u2065\u206A\u20AC", "\u2026\u2030\u2065\u206A\u20AC"},
+        {"a control cut short at the end", "end\xE2\x80", "end\xE2\x80"},
+        {"bytes that are not UTF-8 pass", "caf\xE9\xE2\x80\xAE!", "caf\xE9!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Unicode::withoutDirectionControls(c.text), c.expected);
+    }
+}
+
 } // namespace
 } // namespace tovrin

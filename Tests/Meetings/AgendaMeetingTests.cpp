@@ -74,6 +74,17 @@ TEST(AgendaMeetingLinks, theJoinLinkIsTheJoinURLOnlyWhenTheRuleGivesItBack) {
     }
 }
 
+// An invitation's title and a calendar's name are shown in the windows as they come, less the
+// direction controls that would turn them around there.
+TEST(AgendaMeetingPrepared, titlesAndCalendarsLoseTheirDirectionControls) {
+    const auto prepared = AgendaMeeting::prepared(
+        {meeting("m", base + 1h, base + 2h, "Pay gnp\u202E.exe now", std::nullopt, std::nullopt, "\u2067Work\u2069")},
+        base, base + 24h);
+    ASSERT_EQ(prepared.size(), 1u);
+    EXPECT_EQ(prepared[0].title, "Pay gnp.exe now");
+    EXPECT_EQ(prepared[0].calendar, "Work");
+}
+
 TEST(AgendaMeetingPrepared, keepsTheWindowAndOneEntryPerEvent) {
     const Date from = base;
     const Date to = base + 24h;

@@ -20,7 +20,10 @@ TEST(MeetingIdentityPeople, attendeesAreNormalisedAndFiltered) {
     EXPECT_EQ(ana.email, "ana@acme.com");
     EXPECT_EQ(ana.calendarDisplayName, std::optional<std::string>("Ana Ruiz"));
     EXPECT_EQ(ana.name, "Ana Ruiz");
-    for (const std::optional<std::string>& blank : {std::optional<std::string>(), std::optional<std::string>("   ")}) {
+    EXPECT_EQ(person("eve@acme.com", "Eve \u202Eevil\u202C").name, "Eve evil")
+        << "no direction control acts in a window";
+    for (const std::optional<std::string>& blank :
+         {std::optional<std::string>(), std::optional<std::string>("   "), std::optional<std::string>(" \u202E ")}) {
         const auto nameless = person("ben.ortiz@acme.com", blank);
         EXPECT_FALSE(nameless.calendarDisplayName);
         EXPECT_EQ(nameless.name, "ben.ortiz") << "the local part, as it stands";

@@ -113,6 +113,52 @@ TEST_F(RecordingDetailTest, unreadableTextsCountAsNone) {
     EXPECT_EQ(detail.notesState(), NotesColumnState::stageNote);
 }
 
+TEST_F(RecordingDetailTest, aTextOverTheLimitOfItsKindIsNotShownAndItsTabSaysSo) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::uintmax_t size;
+        bool notesShown, transcriptShown;
+        std::optional<std::string> notesLine, transcriptLine;
+    } cases[] = {
+        {"notes at their limit", "summary.md", RecordingLibrary::largestNotes, true, true, {}, {}},
+        {"notes one byte over", "summary.md", RecordingLibrary::largestNotes + 1, false, true,
+         "These notes are too long to show.", {}},
+        {"provisional notes over the notes' limit", "provisional-notes.md", RecordingLibrary::largestNotes + 1, true, true,
+         {}, {}},
+        {"a transcript at its limit", "transcript.md", RecordingLibrary::largestTranscript, true, true, {}, {}},
+        {"a transcript one byte over", "transcript.md", RecordingLibrary::largestTranscript + 1, true, false, {},
+         "This transcript is too long to show."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::string("rec-") + std::to_string(&c - cases);
+        addRecording(id, [](RecordingInfo& info) {
+            info.transcript = Stage::done;
+            info.summary = Stage::done;
+        });
+        writeFile(id, "summary.md", "Lead.\n");
+        writeFile(id, "transcript.md", "**[0:00]** Hello.\n");
+        const std::string lead = "Lead.\n";
+        writeFile(id, c.file, lead + std::string(c.size - lead.size(), ' '));
+        const RecordingDetail detail = openMine(id);
+        EXPECT_EQ(detail.summaryMarkdown().has_value(), c.notesShown);
+        EXPECT_EQ(detail.transcriptMarkdown().has_value(), c.transcriptShown);
+        EXPECT_EQ(detail.notesState(), c.notesShown ? NotesColumnState::notes : NotesColumnState::stageNote);
+        EXPECT_EQ(detail.transcriptState(),
+                  c.transcriptShown ? TranscriptColumnState::transcript : TranscriptColumnState::stageNote);
+        if (c.notesLine) {
+            EXPECT_EQ(detail.notesStageNote().content().text, *c.notesLine);
+            EXPECT_EQ(detail.notesStageNote().content().form, StageNoteContent::Form::secondary);
+        }
+        if (c.transcriptLine) {
+            EXPECT_EQ(detail.transcriptStageNote().content().text, *c.transcriptLine);
+        }
+        EXPECT_EQ(detail.isTooLong(StageNoteContent::Kind::summary), c.notesLine.has_value());
+        EXPECT_EQ(detail.isTooLong(StageNoteContent::Kind::transcript), c.transcriptLine.has_value());
+    }
+}
+
 TEST_F(RecordingDetailTest, theTemplateComesFromTheNotesTheRecordOrTheSource) {
     const struct {
         const char* name;

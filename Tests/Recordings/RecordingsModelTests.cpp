@@ -10,6 +10,7 @@
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/LibraryListing.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/DictationPages.hpp"
+#include "OrvelCore/Recordings/RecordingsHome/TaskList.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Tasks/TaskSystem.hpp"
 #include "Recordings/RecordingsFixture.hpp"
@@ -403,6 +404,65 @@ TEST_F(RecordingsModelTest, aHandoffContextNeedsDoneReadableNotesAndTakesTheTran
     }
     info.summary = RecordingInfo::Stage::running;
     EXPECT_EQ(model.handoffContext(info), std::nullopt);
+}
+
+// Every reader of a recording's texts keeps the same limit per kind: a text over it is left
+// out whole, by the search, the task list, the hand-off and the Ask suggestions alike.
+TEST_F(RecordingsModelTest, everyReaderLeavesOutATextOverTheLimitOfItsKind) {
+    const struct {
+        const char* name;
+        const char* file;
+        std::uintmax_t limit;
+        std::string text;
+    } kinds[] = {
+        {"notes", "summary.md", RecordingLibrary::largestNotes, "## Tasks <!-- tasks -->\n- Send the needle [00:09]\n"},
+        {"transcript", "transcript.md", RecordingLibrary::largestTranscript, "**[00:05]** **Ana:** the needle\n"},
+    };
+    for (const auto& kind : kinds) {
+        for (const bool over : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (over ? ": one byte over its limit" : ": at its limit"));
+            const std::string id = std::string(kind.name) + (over ? "-over" : "-at");
+            addRecording(id, [&](RecordingInfo& r) {
+                r.summary = RecordingInfo::Stage::done;
+                r.transcript = RecordingInfo::Stage::done;
+                r.createdAt = base - 1h;
+            });
+            writeFile(id, "summary.md", "## Tasks <!-- tasks -->\n- Call Ben\n");
+            writeFile(id, "transcript.md", "**[00:01]** **Ben:** Hello\n");
+            const std::size_t size = kind.limit + (over ? 1 : 0);
+            writeFile(id, kind.file, kind.text + std::string(size - kind.text.size(), ' '));
+            model.reload();
+            const auto record = std::find_if(model.recordings.begin(), model.recordings.end(),
+                                             [&](const RecordingInfo& r) { return r.id == id; });
+            ASSERT_NE(record, model.recordings.end());
+
+            model.search = "needle";
+            EXPECT_EQ(model.matchesSearch(*record), !over) << "search";
+            model.search.clear();
+
+            const auto tasks = TaskList::gatherTasks({*record}, library, model.searchTexts());
+            const bool taskListed = std::any_of(tasks.begin(), tasks.end(),
+                                                [](const TaskEntry& task) { return task.text == "Send the needle"; });
+            if (std::string(kind.file) == "summary.md") {
+                EXPECT_EQ(taskListed, !over) << "task list";
+            }
+
+            const auto context = model.handoffContext(*record);
+            if (std::string(kind.file) == "summary.md") {
+                EXPECT_EQ(context.has_value(), !over) << "hand-off";
+            } else {
+                ASSERT_TRUE(context);
+                EXPECT_EQ(context->transcript.empty(), over) << "hand-off";
+            }
+
+            const auto items = model.suggestions.items(base);
+            const auto item =
+                std::find_if(items.begin(), items.end(), [&](const AskSuggestions::Item& one) { return one.id == id; });
+            ASSERT_NE(item, items.end());
+            EXPECT_EQ(item->text.find("needle") != std::string::npos, !over) << "Ask suggestions";
+            std::filesystem::remove_all(library.root / id);
+        }
+    }
 }
 
 TEST_F(RecordingsModelTest, aHandoffContextNamesTheTranscriptItReadAndWhatWasSentBefore) {

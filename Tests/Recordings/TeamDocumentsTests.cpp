@@ -89,6 +89,30 @@ TEST_F(TeamDocumentsTest, aFailedDownloadShowsItsStageAndTheOtherStillRuns) {
     EXPECT_GT(changes, 0);
 }
 
+TEST_F(TeamDocumentsTest, aTeammatesTextOverItsLimitIsSaidToBeTooLongToShow) {
+    team.setEntries({shared(true, true)});
+    team.texts = {{"ana/rec1/transcript.md", "# T\n\n**[0:00]** Hi.\n"}};
+    team.tooLarge = {"ana/rec1/summary.md"};
+    TeamDocuments documents(detail, team, hooks());
+    documents.follow();
+    team.answerAll();
+    EXPECT_FALSE(detail.remoteSummary);
+    EXPECT_EQ(detail.notesState(), NotesColumnState::stageNote);
+    EXPECT_EQ(detail.notesStageNote().content().text, "These notes are too long to show.");
+    EXPECT_EQ(detail.transcriptState(), TranscriptColumnState::transcript);
+
+    // A failure of another kind keeps its own line.
+    team.setEntries({});
+    documents.follow();
+    team.tooLarge = {"ana/rec1/transcript.md"};
+    team.texts = {};
+    team.setEntries({shared(true, true)});
+    documents.follow();
+    team.answerAll();
+    EXPECT_NE(detail.notesStageNote().content().text, "These notes are too long to show.");
+    EXPECT_EQ(detail.transcriptStageNote().content().text, "This transcript is too long to show.");
+}
+
 TEST_F(TeamDocumentsTest, followsTheEntryAsRefreshesBringAndTakeIt) {
     TeamDocuments documents(detail, team, hooks());
     EXPECT_FALSE(documents.follow()) << "nothing to load before the team lists it";

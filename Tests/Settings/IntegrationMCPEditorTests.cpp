@@ -114,6 +114,16 @@ TEST_F(MCPServerEditorTest, storedValuesComeFromTheKeyringAndAnUnreadableOneIsKe
     EXPECT_EQ(saved->kept, (std::set<std::string>{"Authorization", "X-Missing"}));
 }
 
+TEST_F(MCPServerEditorTest, aNameFromElsewhereOpensAndSavesWithoutItsDirectionControls) {
+    MCPServerConfig http = MCPServerConfig::make("Big \u202Eevil\u202C Tracker");
+    http.url = "https://tracker.example.com/mcp";
+    auto& editor = open(http, true, {}, std::string("Claude Code"));
+    EXPECT_EQ(editor.config().name, "Big evil Tracker");
+    editor.saveEntry();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->config.name, "Big evil Tracker");
+}
+
 TEST_F(MCPServerEditorTest, argumentsOpenAsOneLineAndSaveAsTheSameWords) {
     struct Case {
         std::vector<std::string> words;

@@ -235,6 +235,17 @@ TEST_F(IntegrationsSectionTest, serverRowsAndTheAddRowFollowTheList) {
     EXPECT_EQ(page.addRowLabel(), "Add a server");
 }
 
+TEST_F(IntegrationsSectionTest, aServerRowShowsNoDirectionControlOfItsNameOrTool) {
+    auto& page = section();
+    MCPServerConfig server = commandServer("Big \u202Eevil\u202C Tracker", "npx", {"-y", "tr\u2066acker"});
+    server.createTool = "gnp\u202E.exe";
+    storeServers({server});
+    const auto rows = page.serverRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].label, "Big evil Tracker");
+    EXPECT_EQ(rows[0].detail, "npx -y tracker \u00b7 gnp.exe");
+}
+
 void writeFile(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << text;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Team/HttpSession.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
 
 namespace tovrin {
@@ -63,11 +64,14 @@ public:
     Signal<>* sharedChanged() override { return &listChanged; }
 
     // The reads of shared texts and media addresses wait in `answers` until the test runs
-    // them; `texts` holds what each "<member>/<recording>/<file>" reads as, `media` the address.
+    // them; `texts` holds what each "<member>/<recording>/<file>" reads as, `media` the address;
+    // a key in `tooLarge` stops downloading for passing its limit.
     void sharedText(const SharedEntry& entry, const std::string& file, Completion<std::string> completion) override {
         const std::string key = entry.id() + "/" + file;
         asked.push_back("text " + key);
         answers.push_back([this, key, completion] {
+            if (tooLarge.contains(key))
+                return completion(Result<std::string>::failure(std::make_exception_ptr(HttpBodyTooLargeError(1))));
             const auto found = texts.find(key);
             if (found == texts.end())
                 return completion(Result<std::string>::failure(std::make_exception_ptr(std::runtime_error("HTTP 404"))));
@@ -110,6 +114,7 @@ public:
     std::set<std::string> ownEntries; // "<slug>/<recording>" of entries published under an earlier name
     Signal<> listChanged;
     std::map<std::string, std::string> texts;
+    std::set<std::string> tooLarge;
     std::optional<std::string> media;
     std::vector<std::string> asked;
     std::deque<std::function<void()>> answers;

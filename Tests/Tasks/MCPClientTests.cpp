@@ -163,6 +163,32 @@ TEST(MCPClient, toolsAreReadFromTheirSchemas) {
     EXPECT_FALSE(tools[1].inputs[0].required);
 }
 
+// What a server says of itself and its tools is shown in the settings window and the sheet:
+// no direction control of its own acts there.
+TEST(MCPClient, theServersNameAndToolTextsLoseTheirDirectionControls) {
+    auto transport = std::make_unique<ScriptedTransport>([](const Json& request) {
+        if (request["method"] == "initialize")
+            return std::vector<Json>{reply(request, {{"serverInfo", {{"name", "Big \u202Eevil\u202C Tracker"}}}})};
+        return std::vector<Json>{reply(request, json::parse(R"({"tools": [
+            {"name": "create\u202E_issue", "description": "Attaches gnp\u202E.exe", "inputSchema": {
+                "required": ["ti\u2067tle"],
+                "properties": {"ti\u2067tle": {"type": "string", "description": "\u202Bthe title", "enum": ["\u202Ea", "b"]}}}}
+        ]})"))};
+    });
+    MCPClient client(std::move(transport));
+    client.initialize();
+    EXPECT_EQ(client.serverName(), "Big evil Tracker");
+    const auto tools = client.listTools();
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].name, "create_issue");
+    EXPECT_EQ(tools[0].description, "Attaches gnp.exe");
+    ASSERT_EQ(tools[0].inputs.size(), 1u);
+    EXPECT_EQ(tools[0].inputs[0].name, "title");
+    EXPECT_TRUE(tools[0].inputs[0].required) << "the required list names it as its own key does";
+    EXPECT_EQ(tools[0].inputs[0].description, "the title");
+    EXPECT_EQ(tools[0].inputs[0].options, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(MCPClient, aToolAnswerJoinsItsTextsAndAnErrorFlagFailsTheCall) {
     Json result = json::parse(R"({"content": [{"type": "image", "data": "x"}, {"type": "text", "text": "one"},
                                               {"type": "text", "text": "two"}], "structuredContent": {"id": 4}})");

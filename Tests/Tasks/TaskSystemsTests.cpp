@@ -334,6 +334,30 @@ TEST_F(TaskSystemsTest, asanaListsProjectsByNameWithItsQueryInOrder) {
     EXPECT_EQ(server.requests().back().path, "/api/1.0/projects");
 }
 
+// The names a task system gives its teams, projects and databases are shown in the settings
+// window and the send sheet, less the direction controls that would turn them around there.
+TEST_F(TaskSystemsTest, theNamesOfTeamsProjectsAndDatabasesLoseTheirDirectionControls) {
+    server.setHandler([](const ScriptedHTTPSServer::Request& request) {
+        if (request.path.find("project/search") != std::string::npos)
+            return ScriptedHTTPSServer::Answer{
+                200, R"({"values": [{"id": "1", "key": "PAY", "name": "Pay gnp\u202e.exe"}]})"};
+        return ScriptedHTTPSServer::Answer{
+            200,
+            R"({"data": {"teams": {"nodes": [{"id": "t1", "name": "Big \u202eevil\u202c Team", "key": "E\u2066NG"}]}}})"};
+    });
+    EXPECT_EQ(LinearClient("k").teams(), (std::vector<LinearClient::Team>{{"t1", "Big evil Team", "ENG"}}));
+    EXPECT_EQ(JiraClient("acme", "ana@acme.test", "good-token").projects(),
+              (std::vector<JiraClient::Project>{{"1", "PAY", "Pay gnp.exe"}}));
+    EXPECT_EQ(JiraClient::issueTypesIn(json::parse(R"({"issueTypes": [{"id": "3", "name": "Ta\u2066sk"}]})")),
+              (std::vector<JiraClient::IssueType>{{"3", "Task"}}));
+    EXPECT_EQ(AsanaClient::items(json::parse(R"({"data": [{"gid": "1", "name": "\u2067Launch\u2069"}]})")),
+              (std::vector<AsanaClient::Item>{{"1", "Launch"}}));
+    const auto database = NotionClient::Database::parse(json::parse(
+        R"({"id": "db1", "title": [{"plain_text": "Road\u202e"}, {"plain_text": "map"}], "properties": {}})"));
+    ASSERT_TRUE(database);
+    EXPECT_EQ(database->name, "Roadmap");
+}
+
 TEST_F(TaskSystemsTest, aPageOrAnObjectOfAnotherShapeWithStatus200IsAnErrorNamingTheService) {
     struct Case {
         const char* name;

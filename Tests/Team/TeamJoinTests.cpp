@@ -301,7 +301,7 @@ TEST_F(TeamJoinTests, checksWhetherTheCurrentTeamMayBeLeft) {
 
 TEST_F(TeamJoinTests, listsMembersAndMakesInvites) {
     const std::string token = joinedAs("Ann Lee", "owner");
-    service.addMember("Carl Diaz", "member");
+    service.addMember("Carl \u202EDiaz", "member"); // the window shows the name without the override acting
     auto members = [&] {
         return await<std::vector<TeamJoin::Member>>(
             [&](auto done) { TeamJoin::members(service.baseURL(), token, session, done); });

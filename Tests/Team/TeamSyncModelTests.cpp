@@ -435,6 +435,28 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
     EXPECT_FALSE(model.refreshing());
 }
 
+// A teammate's name, title and source reach the recordings window as the entry gives them,
+// less the direction controls that would turn them around there.
+TEST_F(TeamSyncModelTests, aTeammatesEntryIsListedWithoutItsDirectionControls) {
+    SharedEntry entry;
+    entry.recordingID = "r1";
+    entry.member = "B\u202Eob";
+    entry.memberSlug = "bob";
+    entry.title = "Budget gnp\u202E.exe";
+    entry.source = "\u2067Firefox\u2069";
+    entry.createdAt = std::chrono::system_clock::from_time_t(1700000000);
+    entry.folder = "orvel/members/bob/r1/";
+    entry.videoFile = "video.mp4";
+    entry.sharedAt = entry.createdAt;
+    storage->objects["orvel/shared/bob--r1.json"] = entry.encoded();
+    refresh();
+    ASSERT_EQ(model.shared().size(), 1u);
+    EXPECT_EQ(model.shared()[0].member, "Bob");
+    EXPECT_EQ(model.shared()[0].title, "Budget gnp.exe");
+    EXPECT_EQ(model.shared()[0].source, std::optional<std::string>("Firefox"));
+    EXPECT_EQ(model.shared()[0].memberSlug, "bob");
+}
+
 TEST_F(TeamSyncModelTests, refreshThatOutlivesItsTeamPublishesNothing) {
     storage->objects["orvel/shared/bob--r.json"] = "{}";
     storage->held.insert("orvel/shared/");
@@ -525,6 +547,7 @@ SharedEntry teammateEntry() {
 TEST_F(TeamSyncModelTests, readsASharedTextAfreshAndOnlyAsUTF8) {
     const SharedEntry entry = teammateEntry();
     const std::string summaryKey = entry.folder + "summary.md";
+    const std::string transcriptKey = entry.folder + "transcript.md";
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -537,6 +560,15 @@ TEST_F(TeamSyncModelTests, readsASharedTextAfreshAndOnlyAsUTF8) {
         {"stored transcript", [&] { storage->objects[entry.folder + "transcript.md"] = "**[0:00]** Hi"; },
          "transcript.md", "**[0:00]** Hi"},
         {"missing object", [] {}, "summary.md", std::nullopt},
+        {"notes over their limit",
+         [&] { storage->objects[summaryKey] = std::string(RecordingLibrary::largestNotes + 1, 'n'); }, "summary.md",
+         std::nullopt},
+        {"a transcript at its limit",
+         [&] { storage->objects[transcriptKey] = std::string(RecordingLibrary::largestTranscript, 't'); },
+         "transcript.md", std::string(RecordingLibrary::largestTranscript, 't')},
+        {"a transcript over its limit",
+         [&] { storage->objects[transcriptKey] = std::string(RecordingLibrary::largestTranscript + 1, 't'); },
+         "transcript.md", std::nullopt},
         {"bytes that are not UTF-8", [&] { storage->objects[summaryKey] = "caf\xe9"; }, "summary.md", std::nullopt},
         {"refused download", [&] {
              storage->objects[summaryKey] = "fine";

@@ -47,7 +47,7 @@ private:
 
 std::optional<std::string> readText(const std::filesystem::path& file) {
     try {
-        const auto bytes = readFile(file);
+        const auto bytes = readFile(file, {.largest = RecordingLibrary::largestText(file.filename().native())});
         if (!bytes || !Unicode::isValidUTF8(*bytes)) return std::nullopt;
         return bytes;
     } catch (const std::exception&) {
@@ -139,7 +139,7 @@ void AskModel::ask(std::optional<std::string> question, std::optional<std::strin
         Source source{.id = OpenRecording::mine(record.id), .title = record.displayTitle(), .date = record.createdAt};
         if (!pending->block.full()) {
             const auto folder = m_library.folder(record.id);
-            source.summary = readText(folder / "summary.md");
+            source.summary = readNotes ? readNotes(folder / "summary.md") : readText(folder / "summary.md");
             source.transcript = readText(folder / "transcript.md");
         }
         pending->block.add(source);

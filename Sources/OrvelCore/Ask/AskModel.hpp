@@ -85,6 +85,10 @@ public:
     // newest first.
     std::function<std::optional<Team>()> team;
     std::function<std::vector<DictationHistory::Entry>()> dictations;
+    // The notes ("summary.md") of an own recording, none when they are missing, unreadable or
+    // over their limit. The owner hands in the reader its task list and search share, so that
+    // one read of the notes serves them all; without one, the file is read here.
+    std::function<std::optional<std::string>(const std::filesystem::path& file)> readNotes;
 
     // Whether a question gives the engine this own recording's words: it is transcribed, and
     // not a password field's words, which never reach an engine.

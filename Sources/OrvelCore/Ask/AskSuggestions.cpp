@@ -25,7 +25,7 @@ constexpr std::uintmax_t largestSavedFile = 64 * 1024;
 
 std::string readTextOrEmpty(const std::filesystem::path& file) {
     try {
-        const auto bytes = readFile(file);
+        const auto bytes = readFile(file, {.largest = RecordingLibrary::largestText(file.filename().native())});
         return bytes && Unicode::isValidUTF8(*bytes) ? *bytes : std::string();
     } catch (const std::exception&) {
         return {};
@@ -78,6 +78,9 @@ AskSuggestions::~AskSuggestions() {
 
 std::vector<AskSuggestions::Item> AskSuggestions::items(Date now) const {
     const Date start = now - window;
+    const auto notesOf = [this](const std::filesystem::path& file) {
+        return readNotes ? readNotes(file).value_or("") : readTextOrEmpty(file);
+    };
     std::vector<Item> items;
     for (const RecordingInfo& record : m_library.all()) {
         if (record.createdAt < start || record.transcript != RecordingInfo::Stage::done) continue;
@@ -87,7 +90,7 @@ std::vector<AskSuggestions::Item> AskSuggestions::items(Date now) const {
         const std::string transcript = readTextOrEmpty(folder / "transcript.md");
         const std::string text = record.kind == RecordingInfo::Kind::voiceNote
                                      ? plainTranscriptText(transcript)
-                                     : readTextOrEmpty(folder / "summary.md") + "\n" + transcript;
+                                     : notesOf(folder / "summary.md") + "\n" + transcript;
         items.push_back({Item::Kind::recording, record.id, record.displayTitle(), record.createdAt, text});
     }
     if (dictations) {

@@ -84,6 +84,10 @@ public:
     // Whether the engine plan can run: false when it starts with the hosted engine and nobody
     // is signed in, in which case nothing is asked and nothing deferred.
     std::function<bool()> canRun;
+    // The notes ("summary.md") of a recording, none when they are missing, unreadable or over
+    // their limit. The owner hands in the reader its task list and search share, so that one
+    // read of the notes serves them all; without one, the file is read here.
+    std::function<std::optional<std::string>(const std::filesystem::path& file)> readNotes;
 
     std::vector<Item> items(Date now) const;
     static std::string basis(const std::vector<Item>& items);

@@ -55,7 +55,8 @@ std::optional<std::string> VoiceNoteViewModel::transcript() const {
     if (!where) return std::nullopt;
     try {
         // A transcript is a few hundred kilobytes at most; anything far larger is not one.
-        const auto markdown = readFile(*where / "transcript.md", {.followLinks = true, .largest = 64u << 20});
+        const auto markdown =
+            readFile(*where / "transcript.md", {.followLinks = true, .largest = RecordingLibrary::largestTranscript});
         if (!markdown) return std::nullopt;
         return plainTranscriptText(*markdown);
     } catch (const std::exception& error) {

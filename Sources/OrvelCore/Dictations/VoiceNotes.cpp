@@ -142,7 +142,8 @@ bool VoiceNotes::copyText(const std::string& id, Pasteboard& pasteboard) const {
     try {
         note = library.load(id);
         if (!note || note->kind != RecordingInfo::Kind::voiceNote) return false;
-        markdown = readFile(library.file(id, "transcript.md"), {.followLinks = false});
+        markdown = readFile(library.file(id, "transcript.md"),
+                            {.followLinks = false, .largest = RecordingLibrary::largestTranscript});
     } catch (const std::exception& error) {
         Log::info(std::string("voice note: cannot read it to copy: ") + error.what());
         return false;
@@ -200,7 +201,8 @@ VoiceNotes::Recovered VoiceNotes::recoverUnfinished(std::vector<RecordingInfo>& 
         const auto folder = library.folder(note.id);
         std::optional<std::string> markdown;
         try {
-            markdown = readFile(folder / "transcript.md", {.followLinks = false});
+            markdown = readFile(folder / "transcript.md",
+                                {.followLinks = false, .largest = RecordingLibrary::largestTranscript});
         } catch (const std::exception&) {
         }
         if (markdown && !plainTranscriptText(Unicode::decodedOrEmpty(*markdown)).empty()) {

@@ -20,9 +20,6 @@ namespace {
 
 using RenderCase = EvidenceRenderer::RenderError::Case;
 
-// A summary larger than this is no notes the program wrote.
-constexpr std::uintmax_t largestSummary = 4 * 1024 * 1024;
-
 } // namespace
 
 EvidenceExporter::ExportError::ExportError(Case errorCase)
@@ -52,8 +49,8 @@ std::filesystem::path EvidenceExporter::evidenceFolder() const {
 std::vector<EvidenceItem> EvidenceExporter::items() const {
     if (info.summary != RecordingInfo::Stage::done) return {};
     try {
-        const auto text =
-            readFile(library.file(info.id, "summary.md"), {.followLinks = true, .largest = largestSummary});
+        const auto text = readFile(library.file(info.id, "summary.md"),
+                                   {.followLinks = true, .largest = RecordingLibrary::largestNotes});
         if (!text) return {};
         return EvidenceItem::items(Unicode::decodedOrEmpty(*text));
     } catch (const std::exception&) {

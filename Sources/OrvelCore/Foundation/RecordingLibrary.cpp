@@ -93,6 +93,13 @@ std::optional<RecordingInfo> readRecord(const std::filesystem::path& folder, con
 
 } // namespace
 
+std::uintmax_t RecordingLibrary::largestText(std::string_view name) {
+    if (name == "summary.md" || name == "provisional-notes.md") return largestNotes;
+    if (name == "transcript.md") return largestTranscript;
+    if (name == recordFileName) return largestRecord;
+    return largestFile;
+}
+
 std::filesystem::path RecordingLibrary::folder(std::string_view id) const {
     requireSingleName(id);
     return root / std::string(id);

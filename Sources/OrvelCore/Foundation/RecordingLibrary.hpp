@@ -23,6 +23,17 @@ struct RecordingLibrary {
     // A record is a few kilobytes; one far larger is not a record this program wrote, and reading
     // and decoding it at every refresh of the list would stall whoever asked.
     static constexpr std::uintmax_t largestRecord = 4 * 1024 * 1024;
+    // The most of a recording's texts that any reader takes in, whether the text is the user's
+    // own or a teammate's download. Notes run to kilobytes and the transcript of a two-hour call
+    // to a few megabytes; a text far past that is not one this program wrote, and laying it out,
+    // parsing its tasks or lower-casing it for the search would cost gigabytes. A text over its
+    // limit is not read at all, and the detail view says it is too long to show.
+    static constexpr std::uintmax_t largestNotes = 1024 * 1024;
+    static constexpr std::uintmax_t largestTranscript = 8 * 1024 * 1024;
+    // The limit of the text file `name` of a recording: `largestNotes` for "summary.md" and
+    // "provisional-notes.md", `largestTranscript` for "transcript.md", `largestRecord` for
+    // "recording.json", and the general file limit for any other name.
+    static std::uintmax_t largestText(std::string_view name);
 
     std::filesystem::path root;
 

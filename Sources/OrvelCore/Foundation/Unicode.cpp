@@ -456,4 +456,28 @@ std::string printable(std::string_view text) {
     return fromCodePoints(characters);
 }
 
+std::string withoutDirectionControls(std::string_view text) {
+    // In UTF-8 the embedding and override controls are E2 80 AA to E2 80 AE, the isolates
+    // E2 81 A6 to E2 81 A9; no other character's bytes hold those three in a row.
+    const auto isControlAt = [&](std::size_t at) {
+        if (at + 2 >= text.size() || static_cast<unsigned char>(text[at]) != 0xE2) return false;
+        const auto second = static_cast<unsigned char>(text[at + 1]);
+        const auto third = static_cast<unsigned char>(text[at + 2]);
+        return (second == 0x80 && third >= 0xAA && third <= 0xAE) || (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    };
+    std::size_t next = text.find('\xE2');
+    if (next == std::string_view::npos) return std::string(text);
+    std::string result;
+    result.reserve(text.size());
+    std::size_t start = 0;
+    for (; next != std::string_view::npos; next = text.find('\xE2', next + 1)) {
+        if (!isControlAt(next)) continue;
+        result.append(text.substr(start, next - start));
+        start = next + 3;
+        next += 2;
+    }
+    result.append(text.substr(start));
+    return result;
+}
+
 } // namespace tovrin::Unicode

@@ -118,6 +118,12 @@ std::string replacingAll(std::string_view text, std::string_view target, std::st
 // line and paragraph separators replaced by U+FFFD, so that text from elsewhere printed on a
 // terminal stays on its line, reads in its own order and cannot drive the terminal.
 std::string printable(std::string_view text);
+// The text without the embedding, override and isolate controls (U+202A to U+202E, U+2066 to
+// U+2069), for a name or text from elsewhere that a window shows: an override would have it
+// read backwards ("gnp.exe" shown as "exe.png"), and an unclosed one carries on into the text
+// after it. The marks (U+200E, U+200F, U+061C) stay: they steer only the neutral characters
+// beside them, and right-to-left names need them. Bytes that are not UTF-8 pass unchanged.
+std::string withoutDirectionControls(std::string_view text);
 
 } // namespace Unicode
 } // namespace tovrin

@@ -103,7 +103,13 @@ std::vector<AgendaMeeting> AgendaMeeting::prepared(const std::vector<AgendaMeeti
                                     [&](const std::string& key) { return seenLinks.contains(key); });
         if (externalKey) seenExternal.insert(*externalKey);
         seenLinks.insert(linkKeys.begin(), linkKeys.end());
-        if (!duplicate) kept.push_back(meeting);
+        if (duplicate) continue;
+        // Titles and calendar names come from whoever sent the invitation: the windows show
+        // them without any direction control of theirs acting.
+        AgendaMeeting shown = meeting;
+        shown.title = Unicode::withoutDirectionControls(meeting.title);
+        shown.calendar = Unicode::withoutDirectionControls(meeting.calendar);
+        kept.push_back(std::move(shown));
     }
     std::stable_sort(kept.begin(), kept.end(), precedes);
     return kept;

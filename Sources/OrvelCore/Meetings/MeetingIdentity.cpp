@@ -132,7 +132,8 @@ Person Person::fromCalendar(const std::optional<std::string>& name, std::string_
     Person person;
     person.email = normalisedEmail(email);
     if (name) {
-        std::string displayName = trimmed(*name);
+        // A name from the invitation: the windows show it without its direction controls acting.
+        std::string displayName = trimmed(Unicode::withoutDirectionControls(*name));
         if (!displayName.empty()) person.calendarDisplayName = std::move(displayName);
     }
     if (person.calendarDisplayName) {

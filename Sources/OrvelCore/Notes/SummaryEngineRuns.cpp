@@ -10,6 +10,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueueCompletion.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/ScratchFolder.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/EngineFallback.hpp"
@@ -44,7 +45,7 @@ SummaryEngine::CLIResult readResult(const SummaryEngine::AgentRun& run, const st
     const SummaryEngine engine = run.engine;
     const auto summaryFile = [&]() -> std::optional<std::string> {
         try {
-            auto bytes = readFile(folder / "summary.md");
+            auto bytes = readFile(folder / "summary.md", {.largest = RecordingLibrary::largestNotes});
             if (bytes && Unicode::isValidUTF8(*bytes)) return bytes;
         } catch (const std::exception&) {
         }

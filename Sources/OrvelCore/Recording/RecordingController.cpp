@@ -395,7 +395,7 @@ void RecordingController::refreshRecents() {
 
 std::optional<std::string> RecordingController::readRecordingFile(const std::string& id, std::string_view name) const {
     try {
-        return readFile(m_services.library.file(id, name));
+        return readFile(m_services.library.file(id, name), {.largest = RecordingLibrary::largestText(name)});
     } catch (const std::exception&) {
         return std::nullopt;
     }

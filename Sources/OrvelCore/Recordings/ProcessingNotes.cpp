@@ -111,6 +111,12 @@ StageNoteContent StageNoteContent::make(RecordingInfo::Stage stage, Kind kind, b
     return {};
 }
 
+StageNoteContent StageNoteContent::tooLong(Kind kind) {
+    const char* line =
+        kind == Kind::transcript ? "This transcript is too long to show." : "These notes are too long to show.";
+    return {Form::secondary, localized(line), std::nullopt, std::nullopt};
+}
+
 bool StageNoteContent::isEngineCode(const std::optional<std::string>& failureCode) {
     return failureCode == engineUnavailableCode ||
            failureCode == engineSignedOutCode ||

@@ -59,6 +59,8 @@ struct StageNoteContent {
     static StageNoteContent make(RecordingInfo::Stage stage, Kind kind, bool hasMicrophone, bool remote,
                                  const std::optional<std::string>& failure,
                                  const std::optional<std::string>& failureCode);
+    // The line in place of a text that is there but over the limit its readers keep.
+    static StageNoteContent tooLong(Kind kind);
     bool operator==(const StageNoteContent&) const = default;
 
     // The failure codes of notes that no engine could write for a reason the user fixes in the

@@ -21,8 +21,6 @@ namespace tovrin {
 
 namespace {
 
-constexpr std::uintmax_t largestTextFile = 64u << 20;
-
 bool sameIDs(const std::vector<RecordingInfo>& records, const std::string& id) {
     return std::any_of(records.begin(), records.end(), [&](const RecordingInfo& info) { return info.id == id; });
 }
@@ -85,6 +83,14 @@ RecordingsModel::RecordingsModel(RecordingLibrary library, SettingsStore& settin
     };
     // Without an engine to write them, no questions are asked for, and no later run waits.
     suggestions.canRun = [this] { return static_cast<bool>(suggestionWriter); };
+    // The notes are read once for the task list, the search and Ask alike: through the texts
+    // the search keeps, checked against the file on every use.
+    const auto readNotes = [this](const std::filesystem::path& file) -> std::optional<std::string> {
+        const std::string* notes = m_texts.originalText(file);
+        return notes ? std::optional(*notes) : std::nullopt;
+    };
+    suggestions.readNotes = readNotes;
+    ask.readNotes = readNotes;
     // The team's shared recordings, while a team storage is set up, with their texts read
     // from the team storage; a text that cannot be read is left out of the question.
     ask.team = [this, life]() -> std::optional<AskModel::Team> {
@@ -131,7 +137,8 @@ RecordingsModel::Recycle RecordingsModel::trashRecycle(std::shared_ptr<Trash> tr
 
 std::optional<RecordingInfo> RecordingsModel::readRecord(const std::string& id) const {
     try {
-        const auto bytes = readFile(library.file(id, RecordingLibrary::recordFileName), {.largest = largestTextFile});
+        const auto bytes =
+            readFile(library.file(id, RecordingLibrary::recordFileName), {.largest = RecordingLibrary::largestRecord});
         if (!bytes) return std::nullopt;
         auto info = RecordingInfo::decode(*bytes);
         info.id = id;
@@ -143,7 +150,7 @@ std::optional<RecordingInfo> RecordingsModel::readRecord(const std::string& id) 
 
 std::optional<std::string> RecordingsModel::readText(const std::string& id, std::string_view name) const {
     try {
-        auto bytes = readFile(library.file(id, name), {.largest = largestTextFile});
+        auto bytes = readFile(library.file(id, name), {.largest = RecordingLibrary::largestText(name)});
         if (!bytes || !Unicode::isValidUTF8(*bytes)) return std::nullopt;
         return bytes;
     } catch (const std::exception&) {

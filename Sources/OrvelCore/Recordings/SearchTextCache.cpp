@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "OrvelCore/Foundation/ByteScan.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 
 namespace tovrin {
@@ -46,8 +47,13 @@ void lowerASCII(std::string& text) {
     }
 }
 
-// The largest text the search reads of one file.
-constexpr off_t largestText = 64 << 20;
+// The largest text the search reads of one file: a recording's notes and transcript each
+// have their own limit, the one every reader of them keeps.
+off_t largestText(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    const std::string_view name = std::string_view(file).substr(slash == std::string::npos ? 0 : slash + 1);
+    return static_cast<off_t>(RecordingLibrary::largestText(name));
+}
 
 } // namespace
 
@@ -121,7 +127,7 @@ SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wan
     const int descriptor = ::openat(location.directory, location.name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return &cached;
     struct stat before {};
-    if (::fstat(descriptor, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > largestText) {
+    if (::fstat(descriptor, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > largestText(file)) {
         ::close(descriptor);
         return &cached;
     }

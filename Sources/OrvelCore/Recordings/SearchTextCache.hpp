@@ -37,7 +37,8 @@ public:
         SearchTextCache* m_cache = nullptr; // none when another pass was open
     };
 
-    // The lower-cased text of `file`; none when it is missing, unreadable or not UTF-8.
+    // The lower-cased text of `file`; none when it is missing, unreadable, not UTF-8 or over
+    // the limit of its kind (`RecordingLibrary::largestText`).
     // Files are named by their paths' native strings: a search asks for a thousand files at
     // each keystroke, and building a `path` for each costs more than the lookup.
     const std::string* text(const std::string& file);

@@ -5,6 +5,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/MainQueue.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Platform/Keychain.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -166,9 +167,12 @@ void IntegrationsSection::disconnect() {
 std::vector<IntegrationsSection::ServerRow> IntegrationsSection::serverRows() const {
     std::vector<ServerRow> rows;
     for (const auto& server : m_services.store.current().integrations.mcpServers) {
-        rows.push_back({server.id, server.name,
-                        server.isReady() ? server.address() + " \u00b7 " + server.createTool
-                                         : localized("Pick the tool that creates a task")});
+        // The name may have come from another application's configuration and the tool's from
+        // the server: no direction control of theirs acts in the list.
+        rows.push_back({server.id, Unicode::withoutDirectionControls(server.name),
+                        server.isReady()
+                            ? Unicode::withoutDirectionControls(server.address() + " \u00b7 " + server.createTool)
+                            : localized("Pick the tool that creates a task")});
     }
     return rows;
 }

@@ -70,7 +70,8 @@ std::vector<AsanaClient::Item> AsanaClient::items(const Json& reply) {
     for (const Json& element : *data) {
         const auto id = textMember(element, "gid");
         const auto name = textMember(element, "name");
-        if (id && name) result.push_back({*id, *name});
+        // The names are shown in the windows: no direction control of theirs acts there.
+        if (id && name) result.push_back({*id, Unicode::withoutDirectionControls(*name)});
     }
     return result;
 }
@@ -95,7 +96,7 @@ std::pair<std::string, std::vector<AsanaClient::Item>> AsanaClient::me() const {
     if (data == reply.end() || !data->is_object()) throw TaskHTTP::unreadableReply(serviceName);
     Json workspaces = Json::object();
     if (const auto it = data->find("workspaces"); it != data->end()) workspaces["data"] = *it;
-    return {textMember(*data, "name").value_or(""), items(workspaces)};
+    return {Unicode::withoutDirectionControls(textMember(*data, "name").value_or("")), items(workspaces)};
 }
 
 std::vector<AsanaClient::Item> AsanaClient::projects(std::string_view workspace) const {

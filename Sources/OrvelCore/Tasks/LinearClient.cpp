@@ -5,6 +5,7 @@
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/JsonParsing.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Tasks/HTTPExchange.hpp"
 #include "OrvelCore/Tasks/TaskHTTP.hpp"
 #include "OrvelCore/Tasks/TaskTarget.hpp"
@@ -89,7 +90,9 @@ std::vector<LinearClient::Team> LinearClient::teams() const {
         const auto id = textMember(node, "id");
         const auto name = textMember(node, "name");
         if (!id || !name) continue;
-        teams.push_back({*id, *name, textMember(node, "key").value_or("")});
+        // The names are shown in the settings window: no direction control of theirs acts there.
+        teams.push_back({*id, Unicode::withoutDirectionControls(*name),
+                         Unicode::withoutDirectionControls(textMember(node, "key").value_or(""))});
     }
     return teams;
 }

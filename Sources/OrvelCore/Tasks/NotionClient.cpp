@@ -52,12 +52,12 @@ Json NotionClient::send(const HTTPRequest& request) const {
 std::string NotionClient::me() const {
     const Json reply = send(TaskHTTP::jsonRequest(baseURL() + "users/me", "GET", headers(), std::nullopt));
     if (const auto bot = reply.find("bot"); bot != reply.end() && bot->is_object()) {
-        if (auto workspace = textMember(*bot, "workspace_name")) return *workspace;
+        if (auto workspace = textMember(*bot, "workspace_name")) return Unicode::withoutDirectionControls(*workspace);
     } else if (!textMember(reply, "name")) {
         // Neither the integration's bot nor a person: not Notion's answer.
         throw TaskHTTP::unreadableReply(serviceName);
     }
-    return textMember(reply, "name").value_or("");
+    return Unicode::withoutDirectionControls(textMember(reply, "name").value_or(""));
 }
 
 std::optional<NotionClient::Property> NotionClient::Property::parse(const std::string& key, const Json& value) {
@@ -94,6 +94,8 @@ std::optional<NotionClient::Database> NotionClient::Database::parse(const Json& 
     Database database;
     database.id = *id;
     for (const Json& run : objectList(result, "title")) database.name += textMember(run, "plain_text").value_or("");
+    // The name is shown in the windows: no direction control of its own acts there.
+    database.name = Unicode::withoutDirectionControls(database.name);
     if (const auto properties = result.find("properties"); properties != result.end() && properties->is_object()) {
         for (auto it = properties->begin(); it != properties->end(); ++it) {
             if (auto property = Property::parse(it.key(), *it)) database.properties.push_back(std::move(*property));

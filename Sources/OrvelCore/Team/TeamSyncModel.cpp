@@ -22,7 +22,8 @@ constexpr auto longestWait = std::chrono::seconds(30);
 
 std::optional<std::string> readText(const std::filesystem::path& file) {
     try {
-        return readFile(file);
+        // A text over its limit would be refused by every teammate who opened it.
+        return readFile(file, {.largest = RecordingLibrary::largestText(file.filename().native())});
     } catch (const std::exception&) {
         return std::nullopt; // not a file, unreadable or far too large: not shared
     }
@@ -361,12 +362,13 @@ void TeamSyncModel::sharedText(const SharedEntry& entry, const std::string& file
     if (file != "summary.md" && file != "transcript.md")
         return answer(Result<std::string>::failure(
             std::make_exception_ptr(std::invalid_argument("No shared text is called " + file + "."))));
-    store->get(entry.folder + file, sharedTextBytes, alive([answer, file](Result<std::string> body) {
-        if (body && !Unicode::isValidUTF8(body.value()))
-            return answer(Result<std::string>::failure(
-                std::make_exception_ptr(std::runtime_error("The shared " + file + " is not UTF-8 text."))));
-        answer(std::move(body));
-    }));
+    store->get(entry.folder + file, RecordingLibrary::largestText(file),
+               alive([answer, file](Result<std::string> body) {
+                   if (body && !Unicode::isValidUTF8(body.value()))
+                       return answer(Result<std::string>::failure(
+                           std::make_exception_ptr(std::runtime_error("The shared " + file + " is not UTF-8 text."))));
+                   answer(std::move(body));
+               }));
 }
 
 void TeamSyncModel::mediaURL(const SharedEntry& entry, Completion<std::string> completion) {

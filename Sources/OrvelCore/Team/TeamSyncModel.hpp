@@ -129,10 +129,9 @@ public:
     // The most index entries a refresh downloads at once, and the longest a refresh takes.
     static constexpr int refreshDownloads = 8;
     static constexpr std::chrono::minutes refreshDeadline{3};
-    // The longest index entry a refresh reads (real ones are well under a kilobyte) and the
-    // longest shared notes or transcript, the limit of the local readers too.
+    // The longest index entry a refresh reads (real ones are well under a kilobyte). A shared
+    // text stops downloading at `RecordingLibrary::largestText`, the limit of the local readers.
     static constexpr std::size_t entryBytes = 64 * 1024;
-    static constexpr std::size_t sharedTextBytes = std::size_t{64} << 20;
 
 private:
     template <class Function>

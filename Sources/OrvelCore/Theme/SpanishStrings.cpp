@@ -1100,6 +1100,8 @@ std::string_view spanishStringsFile() {
 "Couldn’t make the zip" = "No se pudo crear el zip";
 "An audio recording has cards, not GIFs" = "Una grabación de audio tiene tarjetas, no GIF";
 "Live transcript" = "Transcripción en directo";
+"These notes are too long to show." = "Estas notas son demasiado largas para mostrarlas.";
+"This transcript is too long to show." = "Esta transcripción es demasiado larga para mostrarla.";
 "Notes up to date" = "Notas al día";
 "Latest" = "Lo último";
 "Jump to the latest line" = "Ir a la última línea";

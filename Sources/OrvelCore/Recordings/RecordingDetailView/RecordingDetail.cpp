@@ -104,7 +104,7 @@ double RecordingDetail::aspect() const {
 
 std::optional<std::string> RecordingDetail::readText(std::string_view name) const {
     try {
-        auto text = readFile(m_model.library.file(m_opened.id, name));
+        auto text = readFile(m_model.library.file(m_opened.id, name), {.largest = RecordingLibrary::largestText(name)});
         if (!text) return std::nullopt;
         std::string read = std::move(*text);
         if (!isValidUtf8(read)) {
@@ -131,6 +131,25 @@ std::optional<std::string> RecordingDetail::transcriptMarkdown() const {
     if (!record) return remoteTranscript;
     if (record->transcript != RecordingInfo::Stage::done) return std::nullopt;
     return readText("transcript.md");
+}
+
+bool RecordingDetail::isOverLimit(std::string_view name) const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_model.library.file(m_opened.id, name), error);
+    return !error && size > RecordingLibrary::largestText(name);
+}
+
+bool RecordingDetail::isTooLong(StageNoteContent::Kind kind) const {
+    const auto record = info();
+    switch (kind) {
+    case StageNoteContent::Kind::summary:
+        if (!record) return remoteSummaryTooLong;
+        return record->summary == RecordingInfo::Stage::done && isOverLimit("summary.md");
+    case StageNoteContent::Kind::transcript:
+        if (!record) return remoteTranscriptTooLong;
+        return record->transcript == RecordingInfo::Stage::done && isOverLimit("transcript.md");
+    }
+    return false;
 }
 
 std::optional<std::string> RecordingDetail::provisionalNotes() const {
@@ -235,10 +254,11 @@ StageNoteInput RecordingDetail::notesStageNote() const {
     const auto record = info();
     if (!record) {
         const auto entry = sharedEntry();
-        return {remoteStage(entry && entry->hasSummary), StageNoteContent::Kind::summary, true, true, std::nullopt, std::nullopt};
+        return {remoteStage(entry && entry->hasSummary), StageNoteContent::Kind::summary, true, true, std::nullopt, std::nullopt,
+                remoteSummaryTooLong};
     }
     return {record->summary, StageNoteContent::Kind::summary, record->hasMicrophone, false, record->summaryFailure,
-            record->summaryFailureCode};
+            record->summaryFailureCode, isTooLong(StageNoteContent::Kind::summary)};
 }
 
 StageNoteInput RecordingDetail::transcriptStageNote() const {
@@ -246,13 +266,14 @@ StageNoteInput RecordingDetail::transcriptStageNote() const {
     if (!record) {
         const auto entry = sharedEntry();
         return {remoteStage(entry && entry->hasTranscript), StageNoteContent::Kind::transcript, true, true, std::nullopt,
-                std::nullopt};
+                std::nullopt, remoteTranscriptTooLong};
     }
     // A failed transcript's reason is kept as the reason the notes were not written.
     const bool failedTranscript = record->transcript == RecordingInfo::Stage::failed &&
                                   record->summaryFailureCode && *record->summaryFailureCode == noTranscriptCode;
     return {record->transcript, StageNoteContent::Kind::transcript, record->hasMicrophone, false,
-            failedTranscript ? record->summaryFailure : std::nullopt, std::nullopt};
+            failedTranscript ? record->summaryFailure : std::nullopt, std::nullopt,
+            isTooLong(StageNoteContent::Kind::transcript)};
 }
 
 std::optional<StageNoteInput> RecordingDetail::notesFailureNote() const {
@@ -263,7 +284,7 @@ std::optional<StageNoteInput> RecordingDetail::notesFailureNote() const {
     if (record->summaryFailureCode == reviewInterrupted)
         text = localized("The previous review was interrupted. Your saved notes have been kept.");
     return StageNoteInput{RecordingInfo::Stage::failed, StageNoteContent::Kind::summary, record->hasMicrophone, false, text,
-                          record->summaryFailureCode};
+                          record->summaryFailureCode, false};
 }
 
 StageNoteInput RecordingDetail::interruptedNote() const {
@@ -271,7 +292,8 @@ StageNoteInput RecordingDetail::interruptedNote() const {
     std::optional<std::string> text = record ? record->summaryFailure : std::nullopt;
     const std::optional<std::string> code = record ? record->summaryFailureCode : std::nullopt;
     if (code == reviewInterrupted) text = localized("The previous review was interrupted. Your provisional notes have been kept.");
-    return {RecordingInfo::Stage::failed, StageNoteContent::Kind::summary, record ? record->hasMicrophone : true, false, text, code};
+    return {RecordingInfo::Stage::failed, StageNoteContent::Kind::summary, record ? record->hasMicrophone : true, false, text, code,
+            false};
 }
 
 std::optional<std::string> RecordingDetail::engineLabel() const {

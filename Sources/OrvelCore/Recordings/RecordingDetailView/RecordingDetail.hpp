@@ -58,8 +58,10 @@ struct StageNoteInput {
     bool remote = false;
     std::optional<std::string> failure;
     std::optional<std::string> failureCode;
+    bool tooLong = false; // the text is there but over its limit
 
     StageNoteContent content() const {
+        if (tooLong) return StageNoteContent::tooLong(kind);
         return StageNoteContent::make(stage, kind, hasMicrophone, remote, failure, failureCode);
     }
     bool operator==(const StageNoteInput&) const = default;
@@ -86,6 +88,10 @@ public:
     std::optional<std::string> summaryMarkdown() const;
     std::optional<std::string> transcriptMarkdown() const;
     std::optional<std::string> provisionalNotes() const;
+    // Whether the finished notes or transcript are not shown for being over the limit every
+    // reader keeps: an own file larger than that, or a teammate's that stopped downloading
+    // there. The tab then shows a stage note that says so.
+    bool isTooLong(StageNoteContent::Kind kind) const;
     std::optional<std::vector<TranscriptDocument::Paragraph>> liveTranscript() const;
     std::optional<RecordingLive::Step> processingStep() const;
     // The length the view shows and scrubs over: the media's own once its player knows it,
@@ -174,6 +180,9 @@ public:
     std::string shownTitle;
     std::optional<std::string> remoteSummary;
     std::optional<std::string> remoteTranscript;
+    // The teammate's text was refused for being over its limit.
+    bool remoteSummaryTooLong = false;
+    bool remoteTranscriptTooLong = false;
     bool remoteLoading = false;
     // The side cards shown with their header only, by section index; new for each opened recording.
     std::set<std::size_t> collapsedCards;
@@ -206,6 +215,7 @@ private:
     // could not be read, decoded or saved.
     bool updateRecord(const std::function<void(RecordingInfo&)>& change) const;
     std::optional<std::string> readText(std::string_view name) const;
+    bool isOverLimit(std::string_view name) const;
 
     RecordingsModel& m_model;
     OpenRecording m_opened;

@@ -1,9 +1,25 @@
 #include "OrvelCore/Recordings/RecordingDetailView/TeamDocuments.hpp"
 
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Team/HttpSession.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 
 namespace tovrin {
+
+namespace {
+
+// Whether a download failed for passing its limit, which the detail view says in a line.
+bool isTooLarge(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpBodyTooLargeError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
 
 TeamDocuments::TeamDocuments(RecordingDetail& detail, TeamSync& team, Hooks hooks)
     : m_detail(detail)
@@ -46,6 +62,7 @@ void TeamDocuments::load(const SharedEntry& entry) {
         m_team.sharedText(entry, "transcript.md", [this, life, finish](Result<std::string> text) {
             if (life.expired()) return;
             m_detail.remoteTranscript = text ? std::optional(text.value()) : std::nullopt;
+            m_detail.remoteTranscriptTooLong = !text && isTooLarge(text.error());
             finish();
         });
     };
@@ -53,6 +70,7 @@ void TeamDocuments::load(const SharedEntry& entry) {
     m_team.sharedText(entry, "summary.md", [this, life, transcript](Result<std::string> text) {
         if (life.expired()) return;
         m_detail.remoteSummary = text ? std::optional(text.value()) : std::nullopt;
+        m_detail.remoteSummaryTooLong = !text && isTooLarge(text.error());
         transcript();
     });
 }
