@@ -140,6 +140,61 @@ TEST_F(S3ClientTests, readsListingPages) {
     }
 }
 
+// S3 never sends a document type: a page with one is refused at once, before one internal
+// entity referenced by every key can turn a page of megabytes into gigabytes; and no key is
+// taken longer than S3 stores one, nor any other text longer than a listing holds.
+TEST_F(S3ClientTests, refusesWhatNoS3ListingPageHolds) {
+    std::string amplified = "<?xml version=\"1.0\"?><!DOCTYPE ListBucketResult [<!ENTITY e \"" +
+                            std::string(250, 'x') + "\">]><ListBucketResult>";
+    for (int key = 0; key < 2000; ++key)
+        amplified += "<Key>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</Key>";
+    amplified += "<NextContinuationToken>t</NextContinuationToken></ListBucketResult>";
+    const auto listing = [](const std::string& inside) {
+        return "<ListBucketResult><EncodingType>url</EncodingType>" + inside + "</ListBucketResult>";
+    };
+    std::string everyByteEncoded;
+    std::string decodesLonger;
+    for (int byte = 0; byte < 1024; ++byte)
+        everyByteEncoded += "%41";
+    for (int byte = 0; byte < 1025; ++byte)
+        decodesLonger += byte < 1000 ? "%41" : "a";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<ListPage::Refusal> refused;
+    };
+    const Case cases[] = {
+        {"one entity referenced by every key", amplified, ListPage::Refusal::documentType},
+        {"a document type alone", "<!DOCTYPE ListBucketResult><ListBucketResult><Key>k</Key></ListBucketResult>",
+         ListPage::Refusal::documentType},
+        {"an external entity",
+         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><ListBucketResult><Key>&x;</Key></ListBucketResult>",
+         ListPage::Refusal::documentType},
+        {"a key of the longest length", listing("<Key>" + std::string(1024, 'k') + "</Key>"), std::nullopt},
+        {"a key of the longest length, every byte encoded", listing("<Key>" + everyByteEncoded + "</Key>"),
+         std::nullopt},
+        {"a key a byte longer", listing("<Key>" + std::string(1025, 'k') + "</Key>"), ListPage::Refusal::longKey},
+        {"an encoded key that decodes a byte longer", listing("<Key>" + decodesLonger + "</Key>"),
+         ListPage::Refusal::longKey},
+        {"an endless token",
+         listing("<NextContinuationToken>" + std::string(64 * 1024, 't') + "</NextContinuationToken>"),
+         ListPage::Refusal::longText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListPage page = ListPage::parse(c.body);
+        EXPECT_EQ(page.refused, c.refused);
+        EXPECT_EQ(page.wellFormed, !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(page.keys.empty());
+            EXPECT_FALSE(page.nextToken);
+            continue;
+        }
+        ASSERT_EQ(page.keys.size(), 1u);
+        EXPECT_EQ(page.keys.front().size(), ListPage::longestKey);
+    }
+}
+
 // Keys a reply says it URL-encoded are decoded as S3 encodes them ("+" a space); a reply that
 // does not say so keeps its "%" and "+" signs; and only a ListBucketResult is a listing.
 TEST_F(S3ClientTests, decodesURLEncodedKeysAndKnowsAListing) {
@@ -276,6 +331,9 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
             return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken>" + std::string(onA ? "b" : "a") +
                              "</NextContinuationToken></ListBucketResult>"};
         }
+        if (target.find("prefix=doctype") != std::string::npos)
+            return {200, "<?xml version=\"1.0\"?><!DOCTYPE ListBucketResult [<!ENTITY k \"orvel/shared/\">]>"
+                         "<ListBucketResult><Key>&k;a.json</Key></ListBucketResult>"};
         if (target.find("prefix=empty") != std::string::npos)
             return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken></NextContinuationToken>"
                          "</ListBucketResult>"};
@@ -310,6 +368,8 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         {"a repeated token", list("same"), "The bucket listing did not move on to its next page."},
         {"an empty token", list("empty"), "The bucket listing did not move on to its next page."},
         {"tokens in a circle", list("circle"), "The bucket listing did not move on to its next page."},
+        {"a page with a document type", list("doctype"),
+         "The bucket listing could not be read: 127.0.0.1 sent a document type, which S3 never sends."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

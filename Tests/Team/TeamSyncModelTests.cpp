@@ -408,6 +408,8 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
     storage->objects["orvel/shared/notes.txt"] = "x";
     storage->objects["orvel/shared/broken.json"] = "{";
     storage->objects["orvel/shared/eve--typed.json"] = R"({"recordingID": 7})";
+    const std::string longKey = "orvel/shared/" + std::string(16 * 1024, 'k') + ".json";
+    storage->objects[longKey] = "{";
 
     LogCapture log;
     refresh();
@@ -421,6 +423,11 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
                              "warning: team: skipped the index entry orvel/shared/eve--typed.json: expected"}) {
         EXPECT_TRUE(log.contains(line)) << line << "\n" << ::testing::PrintToString(log.lines());
     }
+    // A key quoted in a line is cut short, so that a server's long keys make no long lines.
+    EXPECT_TRUE(log.contains("warning: team: skipped the index entry " + longKey.substr(0, loggedKeyCharacters) +
+                             "…: not valid JSON"));
+    for (const std::string& line : log.lines())
+        EXPECT_LT(line.size(), 400u) << line.substr(0, 200);
     EXPECT_EQ(model.shared().front().recordingID, "r0");
     EXPECT_EQ(model.shared().back().recordingID, "r19");
     EXPECT_LE(storage->maxConcurrentGets, 8);

@@ -19,14 +19,23 @@ std::string describe(long status, const std::string& body) {
 }
 
 struct ListReader {
+    XML_Parser parser = nullptr;
     ListPage page;
     std::string text;
     std::optional<std::string> encodingType;
     bool sawRoot = false;
+    bool inKey = false;
+
+    void refuse(ListPage::Refusal refusal) {
+        if (page.refused) return;
+        page.refused = refusal;
+        XML_StopParser(parser, XML_FALSE);
+    }
 
     static void start(void* user, const XML_Char* name, const XML_Char**) {
         auto* reader = static_cast<ListReader*>(user);
         reader->text.clear();
+        reader->inKey = std::string_view(name) == "Key";
         if (reader->sawRoot) return;
         reader->sawRoot = true;
         // A document in a namespace may carry a prefix on its root.
@@ -35,14 +44,29 @@ struct ListReader {
         reader->page.isListing = root == "ListBucketResult";
     }
     static void characters(void* user, const XML_Char* data, int length) {
-        static_cast<ListReader*>(user)->text.append(data, static_cast<std::size_t>(length));
+        auto* reader = static_cast<ListReader*>(user);
+        if (reader->page.refused) return;
+        // A key as it is written, each byte "%XX" at most; it is measured again once decoded.
+        const std::size_t longest = reader->inKey ? ListPage::longestKey * 3 : ListPage::longestText;
+        if (reader->text.size() + static_cast<std::size_t>(length) > longest)
+            return reader->refuse(reader->inKey ? ListPage::Refusal::longKey : ListPage::Refusal::longText);
+        reader->text.append(data, static_cast<std::size_t>(length));
     }
     static void end(void* user, const XML_Char* name) {
         auto* reader = static_cast<ListReader*>(user);
+        if (reader->page.refused) return;
         const std::string_view element = name;
+        reader->inKey = false;
         if (element == "Key") reader->page.keys.push_back(reader->text);
         if (element == "NextContinuationToken") reader->page.nextToken = reader->text;
         if (element == "EncodingType") reader->encodingType = reader->text;
+    }
+    static void doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<ListReader*>(user)->refuse(ListPage::Refusal::documentType);
+    }
+    static void entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                       const XML_Char*, const XML_Char*) {
+        static_cast<ListReader*>(user)->refuse(ListPage::Refusal::documentType);
     }
 };
 
@@ -95,18 +119,33 @@ S3Error::S3Error(long status, std::string body)
 ListPage ListPage::parse(const std::string& body) {
     ListReader reader;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    reader.parser = parser.get();
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), &ListReader::start, &ListReader::end);
     XML_SetCharacterDataHandler(parser.get(), &ListReader::characters);
+    XML_SetStartDoctypeDeclHandler(parser.get(), &ListReader::doctype);
+    XML_SetEntityDeclHandler(parser.get(), &ListReader::entity);
     reader.page.wellFormed =
-        XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK;
-    // A token read before the body broke off is no promise of a next page.
+        XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK &&
+        !reader.page.refused;
+    // A token read before the body broke off is no promise of a next page, and a page that
+    // was refused hands out nothing.
     if (!reader.page.wellFormed) reader.page.nextToken.reset();
+    if (reader.page.refused) reader.page.keys.clear();
     // Only a reply that says it encoded its keys is decoded: a service that ignores the
     // request sends keys that may hold "%" and "+" of their own.
     if (reader.encodingType == "url")
         for (std::string& key : reader.page.keys)
             key = urlDecoded(key);
+    // Decoded, a key is no longer than S3 stores one.
+    for (const std::string& key : reader.page.keys) {
+        if (key.size() <= ListPage::longestKey) continue;
+        reader.page.refused = ListPage::Refusal::longKey;
+        reader.page.wellFormed = false;
+        reader.page.nextToken.reset();
+        reader.page.keys.clear();
+        break;
+    }
     return std::move(reader.page);
 }
 
@@ -257,6 +296,8 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
         };
         if (!result) return listing->end(Result<void>::failure(result.error()));
         ListPage parsed = ListPage::parse(result.value());
+        if (parsed.refused)
+            return failure("The bucket listing could not be read: " + self.refusalText(*parsed.refused));
         // A body cut short may have lost keys and the token: the listing is not whole.
         if (!parsed.wellFormed) return failure("The bucket listing could not be read: the reply is not whole XML.");
         // A server or proxy that answers everything with a page of its own lists nothing.
@@ -294,6 +335,19 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
     });
 }
 
+std::string S3Client::refusalText(ListPage::Refusal refusal) const {
+    const std::string server = Unicode::printable(m_endpoint.host.value_or("the server"));
+    switch (refusal) {
+    case ListPage::Refusal::documentType: return server + " sent a document type, which S3 never sends.";
+    case ListPage::Refusal::longKey:
+        return server + " sent a key longer than the " + std::to_string(ListPage::longestKey) + " bytes S3 allows.";
+    case ListPage::Refusal::longText:
+        return server + " sent a text longer than any of a listing (" + std::to_string(ListPage::longestText) +
+               " bytes).";
+    }
+    return server + " sent a page that cannot be read.";
+}
+
 void S3Client::presignedURL(const std::string& key, Completion<std::string> completion) {
     completion(Result<std::string>::success(m_signer.presign(url(key), 21600, m_clock->now())));
 }
@@ -311,6 +365,11 @@ std::string storageErrorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return "Unknown error";
+}
+
+std::string loggedKey(std::string_view key) {
+    if (Unicode::characterCount(key) <= loggedKeyCharacters) return Unicode::printable(key);
+    return Unicode::printable(Unicode::prefixCharacters(key, loggedKeyCharacters)) + "…";
 }
 
 void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& keys, HttpSession& session,

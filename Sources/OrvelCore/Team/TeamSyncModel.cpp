@@ -288,7 +288,7 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                 if (held->startNext) held->startNext();
                 if (!body) {
                     // One entry that cannot be read leaves the others listed.
-                    Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
+                    Log::warning("team: skipped the index entry " + loggedKey(key) + ": " +
                                  storageErrorText(body.error()));
                 } else {
                     try {
@@ -297,11 +297,11 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                         if (TeamLayout::isConsistent(entry, rootNow, key)) {
                             held->entries.push_back(std::move(entry));
                         } else {
-                            Log::warning("team: skipped the index entry " + Unicode::printable(key) +
+                            Log::warning("team: skipped the index entry " + loggedKey(key) +
                                          ": its member, recording or files belong elsewhere");
                         }
                     } catch (const std::exception& error) {
-                        Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
+                        Log::warning("team: skipped the index entry " + loggedKey(key) + ": " +
                                      Unicode::printable(json::reasonWithoutQuote(error)));
                     }
                 }
