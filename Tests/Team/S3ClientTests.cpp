@@ -260,6 +260,36 @@ TEST_F(S3ClientTests, capsTheKeysOfAListingWithoutEnd) {
     EXPECT_LE(server.requests().size(), S3Client::keyLimit / 1000 + 1);
 }
 
+// Keys outside the listed folder count toward the key limit as well, and each page says in
+// one line how many of its keys were left out and why, never a line per key.
+TEST_F(S3ClientTests, countsTheKeysLeftOutTowardTheLimitWithOneLinePerPage) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int index) -> FaultHTTPServer::Reply {
+        std::string page = "<ListBucketResult><Key>orvel/shared/" + std::to_string(index) + ".json</Key>"
+                           "<Key>orvel/shared/../" + std::to_string(index) + ".json</Key>";
+        for (int key = 0; key < 30000; ++key)
+            page += "<Key>elsewhere/" + std::to_string(index) + "-" + std::to_string(key) + "</Key>";
+        return {200, page + "<NextContinuationToken>t" + std::to_string(index) + "</NextContinuationToken>" +
+                         "</ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    LogCapture log;
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(keys) << failureText(keys.error());
+    // 100,000 keys at 30,002 a page: three whole pages and the start of a fourth.
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(keys.value(), (std::vector<std::string>{"orvel/shared/0.json", "orvel/shared/1.json",
+                                                      "orvel/shared/2.json", "orvel/shared/3.json"}));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (std::size_t page = 0; page < 3; ++page) {
+        EXPECT_EQ(lines[page], "warning: team: left out 30001 of the 30002 keys of a listing page of orvel/shared/: "
+                               "30000 not under it, 1 with a \".\" or \"..\" segment");
+    }
+    EXPECT_EQ(lines[3], "warning: team: left out 9993 of the 30002 keys of a listing page of orvel/shared/: "
+                        "9992 not under it, 1 with a \".\" or \"..\" segment");
+    EXPECT_EQ(lines[4], "warning: team: the listing of orvel/shared/ stopped at 100000 keys");
+}
+
 // A server that answers everything with a page of its own fails the bucket check at the
 // listing, and so does a folder whose keys no listing would ever give back, before any request.
 TEST_F(S3ClientTests, checksRefuseAServerOfPagesAndAFolderWithDotSegments) {

@@ -243,7 +243,7 @@ void S3Client::list(const std::string& prefix, Completion<std::vector<std::strin
 
 // One listing as it goes: the digests of the tokens it was handed, so that a service that
 // leads it round in a circle is caught at the first repeat however long its tokens are, and
-// the number of keys handed out.
+// the number of keys listed, handed out or left out.
 struct S3Client::Listing {
     std::string prefix;
     Page onPage;
@@ -307,23 +307,33 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
             return failure("The bucket listing did not move on to its next page.");
         if (parsed.nextToken && listing->pages >= pageLimit)
             return failure("The bucket listing has more than " + std::to_string(pageLimit) + " pages.");
+        // Every key listed counts toward the limit, kept or not: a server that lists other
+        // folders' keys page after page is held to it as one listing its own.
         std::vector<std::string> keys;
+        std::size_t outside = 0; // not under the prefix
+        std::size_t dotted = 0;  // under it, with a "." or ".." segment
         bool capped = false;
         for (std::string& key : parsed.keys) {
             if (listing->keys == keyLimit) {
                 capped = true;
                 break;
             }
+            ++listing->keys;
             if (isListable(key, listing->prefix)) {
                 keys.push_back(std::move(key));
-                ++listing->keys;
                 continue;
             }
-            Log::warning("team: left out the listed key " + Unicode::printable(key) +
-                         ", which is not a plain key under " + Unicode::printable(listing->prefix));
+            ++(key.starts_with(listing->prefix) ? dotted : outside);
+        }
+        // One line for the page, however many keys it held that cannot be asked for.
+        if (outside + dotted > 0) {
+            Log::warning("team: left out " + std::to_string(outside + dotted) + " of the " +
+                         std::to_string(parsed.keys.size()) + " keys of a listing page of " +
+                         loggedKey(listing->prefix) + ": " + std::to_string(outside) + " not under it, " +
+                         std::to_string(dotted) + " with a \".\" or \"..\" segment");
         }
         if (capped || (listing->keys == keyLimit && parsed.nextToken)) {
-            Log::warning("team: the listing of " + Unicode::printable(listing->prefix) + " stopped at " +
+            Log::warning("team: the listing of " + loggedKey(listing->prefix) + " stopped at " +
                          std::to_string(keyLimit) + " keys");
             parsed.nextToken.reset();
         }

@@ -89,7 +89,8 @@ public:
 
     // The most pages one listing reads before it fails.
     static constexpr int pageLimit = 10000;
-    // The most keys one listing hands out; it ends there with a log line. A team's index
+    // The most keys one listing reads, those it hands out and those it leaves out (outside
+    // the prefix, or with a dot segment) alike; it ends there with a log line. A team's index
     // holds one key per shared recording, far fewer.
     static constexpr std::size_t keyLimit = 100000;
     // The longest listing page read: a thousand keys of the longest length S3 allows, each
