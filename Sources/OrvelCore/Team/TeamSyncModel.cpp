@@ -121,16 +121,12 @@ std::pair<std::string, std::string> TeamSyncModel::member() const {
     return {name, slug + "-" + settings.folderSuffix};
 }
 
-void TeamSyncModel::keepFolderSuffix() {
+std::optional<std::string> TeamSyncModel::keepFolderSuffix() {
     Settings settings = m_services.settings.current();
     // A hosted workspace names its members' folders itself.
-    if (!settings.team.workspaceID.empty() || settings.team.hasFolderSuffix()) return;
+    if (!settings.team.workspaceID.empty() || settings.team.hasFolderSuffix()) return std::nullopt;
     settings.team.folderSuffix = newFolderSuffix();
-    try {
-        m_services.settings.save(settings);
-    } catch (const std::exception& error) {
-        Log::warning(std::string("team: could not keep the member folder's ending: ") + error.what());
-    }
+    return m_services.settings.save(settings);
 }
 
 std::string TeamSyncModel::root() const {
@@ -446,7 +442,12 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
     auto record = read(id);
     if (!record || record->kind == RecordingInfo::Kind::voiceNote) return completion(false);
 
-    keepFolderSuffix();
+    // An ending not kept would give the next upload another folder: nothing goes up without it.
+    if (const auto why = keepFolderSuffix()) {
+        setLastError("Upload failed: could not save the settings: " + *why);
+        Log::info("team: upload failed: could not save the settings: " + *why);
+        return completion(false);
+    }
     const Published keys = published(*record);
     const Stamp stamp{member().first, identity(), keys.folder, keys.entry};
     stamp.apply(*record, RecordingInfo::Stage::running);
