@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 #include "OrvelCore/Team/HostedTeamClient.hpp"
@@ -490,6 +491,7 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
 void TeamSyncModel::putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> store,
                               const std::string& folder, Completion<void> completion) {
     RecordingInfo copy = record;
+    copy.duration = plausibleMediaLength(record.duration);
     copy.title = record.displayTitle();
     copy.originalMeetingTitle.reset();
     copy.meetingIdentity.reset();
@@ -546,7 +548,8 @@ void TeamSyncModel::publishEntry(const std::string& id, std::function<void()> co
     entry.memberSlug = keys.slug;
     entry.title = record->displayTitle();
     entry.createdAt = record->createdAt;
-    entry.duration = record->duration;
+    // A record's absurd length (held to the bound when it was read) is not passed on.
+    entry.duration = plausibleMediaLength(record->duration);
     entry.folder = keys.folder;
     entry.videoFile = record->videoFile;
     entry.hasSummary = record->summary == RecordingInfo::Stage::done;
