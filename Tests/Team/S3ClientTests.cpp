@@ -290,6 +290,25 @@ TEST_F(S3ClientTests, countsTheKeysLeftOutTowardTheLimitWithOneLinePerPage) {
     EXPECT_EQ(lines[4], "warning: team: the listing of orvel/shared/ stopped at 100000 keys");
 }
 
+// A server that hands out a fresh token with every empty page ends the listing after a run of
+// pages that brought nothing, with a log line, instead of going on to the page limit.
+TEST_F(S3ClientTests, endsAListingWhosePagesBringNothing) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int index) -> FaultHTTPServer::Reply {
+        // One key under the folder on the first page, then nothing but tokens.
+        return {200, std::string("<ListBucketResult>") + (index == 0 ? "<Key>orvel/shared/a.json</Key>" : "") +
+                         "<NextContinuationToken>t" + std::to_string(index) + "</NextContinuationToken>" +
+                         "</ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    LogCapture log;
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(keys) << failureText(keys.error());
+    EXPECT_EQ(keys.value(), std::vector<std::string>{"orvel/shared/a.json"});
+    EXPECT_EQ(server.requests().size(), 1u + S3Client::barrenPageLimit);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: team: the listing of orvel/shared/ stopped after 100 "
+                                                    "pages in a row without a key under it"});
+}
+
 // A server that answers everything with a page of its own fails the bucket check at the
 // listing, and so does a folder whose keys no listing would ever give back, before any request.
 TEST_F(S3ClientTests, checksRefuseAServerOfPagesAndAFolderWithDotSegments) {

@@ -250,6 +250,7 @@ struct S3Client::Listing {
     Completion<void> completion;
     std::set<std::string> tokens;
     int pages = 0;
+    int barrenPages = 0; // pages in a row that brought no key to hand out
     std::size_t keys = 0;
     bool ended = false; // completed; a page still under way is dropped
 
@@ -331,6 +332,12 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
                          std::to_string(parsed.keys.size()) + " keys of a listing page of " +
                          loggedKey(listing->prefix) + ": " + std::to_string(outside) + " not under it, " +
                          std::to_string(dotted) + " with a \".\" or \"..\" segment");
+        }
+        listing->barrenPages = keys.empty() ? listing->barrenPages + 1 : 0;
+        if (parsed.nextToken && listing->barrenPages == barrenPageLimit) {
+            Log::warning("team: the listing of " + loggedKey(listing->prefix) + " stopped after " +
+                         std::to_string(barrenPageLimit) + " pages in a row without a key under it");
+            parsed.nextToken.reset();
         }
         if (capped || (listing->keys == keyLimit && parsed.nextToken)) {
             Log::warning("team: the listing of " + loggedKey(listing->prefix) + " stopped at " +

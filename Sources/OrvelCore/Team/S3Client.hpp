@@ -93,6 +93,9 @@ public:
     // the prefix, or with a dot segment) alike; it ends there with a log line. A team's index
     // holds one key per shared recording, far fewer.
     static constexpr std::size_t keyLimit = 100000;
+    // The most pages in a row without a key to hand out that one listing reads; it ends there
+    // with a log line. S3 lists only keys under the prefix asked for, a thousand a page.
+    static constexpr int barrenPageLimit = 100;
     // The longest listing page read: a thousand keys of the longest length S3 allows, each
     // character escaped, with their details.
     static constexpr std::size_t pageBytes = std::size_t{8} << 20;
