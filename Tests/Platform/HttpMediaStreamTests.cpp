@@ -221,12 +221,15 @@ TEST(HttpMediaInput, aCancelledInputStopsReading) {
     EXPECT_TRUE(server.ranges().empty());
 }
 
-fs::path makeSilentClip(const fs::path& folder, int seconds) {
+// `container`: more options of the MPEG-4 muxer, such as the fragments a recording is written in.
+fs::path makeSilentClip(const fs::path& folder, int seconds, const std::vector<std::string>& container = {}) {
     const fs::path file = folder / "clip.mp4";
-    const auto made = ChildProcess::run(
-        "/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc=size=320x180:rate=30:duration=" + std::to_string(seconds), "-c:v", "libx264",
-                            "-pix_fmt", "yuv420p", "-g", "30", "-b:v", "2M", file.string()});
+    std::vector<std::string> arguments{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       "testsrc=size=320x180:rate=30:duration=" + std::to_string(seconds), "-c:v",
+                                       "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-b:v", "2M"};
+    arguments.insert(arguments.end(), container.begin(), container.end());
+    arguments.push_back(file.string());
+    const auto made = ChildProcess::run("/usr/bin/ffmpeg", arguments);
     EXPECT_EQ(made.exitCode, 0) << made.error;
     return file;
 }
@@ -257,10 +260,40 @@ TEST(StreamingMediaPlayer, playsAStreamToItsEndAfterOpeningOffTheMainThread) {
     player->seek(0.5, true);
     player->play();
     EXPECT_EQ(player->status(), PlaybackStatus::waiting);
+    EXPECT_FALSE(player->length()) << "not known before the stream opened";
+    // The media's own length, once open, for the scrubber in place of what an entry claims.
+    std::optional<double> length;
+    player->onTick = [&](double at) {
+        last = at;
+        if (!length) length = player->length();
+    };
     queue.runUntil([&] { return ended; });
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(*length, 2.0, 0.2);
     EXPECT_GT(pictures, 20);
     EXPECT_GT(last, 1.7);
     EXPECT_EQ(player->status(), PlaybackStatus::paused);
+}
+
+// A recording is written in fragments with an empty header: its length is still known once
+// the stream has opened, for the scrubber in place of what a teammate's entry claims.
+TEST(StreamingMediaPlayer, knowsTheLengthOfAFragmentedRecordingOnceOpen) {
+    TemporaryFolder folder;
+    MediaServer server(contents(makeSilentClip(
+        folder.path(), 3, {"-movflags", "empty_moov+default_base_moof", "-frag_duration", "1000000"})));
+    ManualMainQueue queue;
+    auto player = openStreamingMediaPlayer(server.url(), queue);
+    ASSERT_NE(player, nullptr);
+    bool ticked = false;
+    std::optional<double> length;
+    player->onTick = [&](double) {
+        ticked = true;
+        length = player->length();
+    };
+    player->play();
+    queue.runUntil([&] { return ticked; });
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(*length, 3.0, 0.2);
 }
 
 TEST(StreamingMediaPlayer, aStreamThatCannotBeOpenedLeavesItPausedAndSaysSo) {

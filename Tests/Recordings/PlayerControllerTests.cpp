@@ -166,6 +166,24 @@ TEST_F(PlayerControllerTest, learnsTheMediasLengthFromThePosterOrThePlayerAndKee
     EXPECT_EQ(unknown.time(), 0);
 }
 
+// A streamed player opens after it was made, and only then knows the media's length: the
+// first tick brings it, in place of the length the teammate's entry claimed.
+TEST_F(PlayerControllerTest, aStreamsLengthComesWithTheFirstTickAfterItOpened) {
+    const std::string address = "https://bucket.example.com/members/bob/r/recording.mp4";
+    players.streamable.insert(address);
+    MediaPlayerController streamed{mainQueue, renderQueue, reader, players};
+    streamed.setStream(address);
+    streamed.play(std::nullopt);
+    EXPECT_FALSE(streamed.length());
+    int changes = 0;
+    const auto subscription = streamed.changed.connect([&] { ++changes; });
+    players.last->mediaLength = 18.0;
+    players.last->tick(6.0);
+    EXPECT_EQ(streamed.length(), 18.0);
+    EXPECT_EQ(streamed.time(), 6.0);
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(PlayerControllerTest, aFileWithoutPicturesGivesNoPosterAndKeepsItsTime) {
     reader.files[video] = {.info = MediaReader::Info{.duration = 30.0, .audioChannels = {1}}};
     controller.setUrl(video);

@@ -11,6 +11,7 @@
 #include "OrvelCore/Tasks/MCPSecrets.hpp"
 #include "OrvelCore/Tasks/TaskTargetError.hpp"
 #include "Support/BackgroundWork.hpp"
+#include "Support/FolderInTheWay.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/ScopedEnvironment.hpp"
@@ -320,6 +321,22 @@ TEST_F(IntegrationsSectionTest, aCodexServerKeepsItsTokenVariableThroughTheEdito
     rows = editor()->headerRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].readTitle, "Read MY_TOKEN");
+}
+
+// A server whose entry cannot be saved puts none of its secrets in the keyring, where they
+// would stay for an entry no settings hold, and the page says why.
+TEST_F(IntegrationsSectionTest, aServerThatCannotBeSavedLeavesNoSecretsBehind) {
+    MCPServerConfig server = commandServer("Notes", "npx", {});
+    server.environment = {{"API_TOKEN", "secret"}};
+    server.headerNames = {"Authorization"};
+    putFolderInTheWay(folder.path() / "settings.json");
+    auto& page = section();
+    page.saveServer(server, {{"Authorization", "Bearer n"}});
+    ASSERT_TRUE(page.serverMessage());
+    EXPECT_TRUE(page.serverMessage()->starts_with("Couldn’t save the settings: ")) << *page.serverMessage();
+    EXPECT_TRUE(stored().mcpServers.empty());
+    EXPECT_EQ(MCPSecrets::read(keychain, server.id, "env:API_TOKEN"), std::nullopt);
+    EXPECT_EQ(MCPSecrets::read(keychain, server.id, "Authorization"), std::nullopt);
 }
 
 TEST_F(IntegrationsSectionTest, savingMovesSecretsToTheKeyringAndReplacesInPlace) {

@@ -140,6 +140,61 @@ TEST_F(S3ClientTests, readsListingPages) {
     }
 }
 
+// S3 never sends a document type: a page with one is refused at once, before one internal
+// entity referenced by every key can turn a page of megabytes into gigabytes; and no key is
+// taken longer than S3 stores one, nor any other text longer than a listing holds.
+TEST_F(S3ClientTests, refusesWhatNoS3ListingPageHolds) {
+    std::string amplified = "<?xml version=\"1.0\"?><!DOCTYPE ListBucketResult [<!ENTITY e \"" +
+                            std::string(250, 'x') + "\">]><ListBucketResult>";
+    for (int key = 0; key < 2000; ++key)
+        amplified += "<Key>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</Key>";
+    amplified += "<NextContinuationToken>t</NextContinuationToken></ListBucketResult>";
+    const auto listing = [](const std::string& inside) {
+        return "<ListBucketResult><EncodingType>url</EncodingType>" + inside + "</ListBucketResult>";
+    };
+    std::string everyByteEncoded;
+    std::string decodesLonger;
+    for (int byte = 0; byte < 1024; ++byte)
+        everyByteEncoded += "%41";
+    for (int byte = 0; byte < 1025; ++byte)
+        decodesLonger += byte < 1000 ? "%41" : "a";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<ListPage::Refusal> refused;
+    };
+    const Case cases[] = {
+        {"one entity referenced by every key", amplified, ListPage::Refusal::documentType},
+        {"a document type alone", "<!DOCTYPE ListBucketResult><ListBucketResult><Key>k</Key></ListBucketResult>",
+         ListPage::Refusal::documentType},
+        {"an external entity",
+         "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><ListBucketResult><Key>&x;</Key></ListBucketResult>",
+         ListPage::Refusal::documentType},
+        {"a key of the longest length", listing("<Key>" + std::string(1024, 'k') + "</Key>"), std::nullopt},
+        {"a key of the longest length, every byte encoded", listing("<Key>" + everyByteEncoded + "</Key>"),
+         std::nullopt},
+        {"a key a byte longer", listing("<Key>" + std::string(1025, 'k') + "</Key>"), ListPage::Refusal::longKey},
+        {"an encoded key that decodes a byte longer", listing("<Key>" + decodesLonger + "</Key>"),
+         ListPage::Refusal::longKey},
+        {"an endless token",
+         listing("<NextContinuationToken>" + std::string(64 * 1024, 't') + "</NextContinuationToken>"),
+         ListPage::Refusal::longText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListPage page = ListPage::parse(c.body);
+        EXPECT_EQ(page.refused, c.refused);
+        EXPECT_EQ(page.wellFormed, !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(page.keys.empty());
+            EXPECT_FALSE(page.nextToken);
+            continue;
+        }
+        ASSERT_EQ(page.keys.size(), 1u);
+        EXPECT_EQ(page.keys.front().size(), ListPage::longestKey);
+    }
+}
+
 // Keys a reply says it URL-encoded are decoded as S3 encodes them ("+" a space); a reply that
 // does not say so keeps its "%" and "+" signs; and only a ListBucketResult is a listing.
 TEST_F(S3ClientTests, decodesURLEncodedKeysAndKnowsAListing) {
@@ -203,6 +258,55 @@ TEST_F(S3ClientTests, capsTheKeysOfAListingWithoutEnd) {
     EXPECT_EQ(keys.value().size(), S3Client::keyLimit);
     EXPECT_TRUE(log.contains("team: the listing of orvel/ stopped at 100000 keys"));
     EXPECT_LE(server.requests().size(), S3Client::keyLimit / 1000 + 1);
+}
+
+// Keys outside the listed folder count toward the key limit as well, and each page says in
+// one line how many of its keys were left out and why, never a line per key.
+TEST_F(S3ClientTests, countsTheKeysLeftOutTowardTheLimitWithOneLinePerPage) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int index) -> FaultHTTPServer::Reply {
+        std::string page = "<ListBucketResult><Key>orvel/shared/" + std::to_string(index) + ".json</Key>"
+                           "<Key>orvel/shared/../" + std::to_string(index) + ".json</Key>";
+        for (int key = 0; key < 30000; ++key)
+            page += "<Key>elsewhere/" + std::to_string(index) + "-" + std::to_string(key) + "</Key>";
+        return {200, page + "<NextContinuationToken>t" + std::to_string(index) + "</NextContinuationToken>" +
+                         "</ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    LogCapture log;
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(keys) << failureText(keys.error());
+    // 100,000 keys at 30,002 a page: three whole pages and the start of a fourth.
+    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(keys.value(), (std::vector<std::string>{"orvel/shared/0.json", "orvel/shared/1.json",
+                                                      "orvel/shared/2.json", "orvel/shared/3.json"}));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    for (std::size_t page = 0; page < 3; ++page) {
+        EXPECT_EQ(lines[page], "warning: team: left out 30001 of the 30002 keys of a listing page of orvel/shared/: "
+                               "30000 not under it, 1 with a \".\" or \"..\" segment");
+    }
+    EXPECT_EQ(lines[3], "warning: team: left out 9993 of the 30002 keys of a listing page of orvel/shared/: "
+                        "9992 not under it, 1 with a \".\" or \"..\" segment");
+    EXPECT_EQ(lines[4], "warning: team: the listing of orvel/shared/ stopped at 100000 keys");
+}
+
+// A server that hands out a fresh token with every empty page ends the listing after a run of
+// pages that brought nothing, with a log line, instead of going on to the page limit.
+TEST_F(S3ClientTests, endsAListingWhosePagesBringNothing) {
+    FaultHTTPServer server([](const std::string&, const std::string&, int index) -> FaultHTTPServer::Reply {
+        // One key under the folder on the first page, then nothing but tokens.
+        return {200, std::string("<ListBucketResult>") + (index == 0 ? "<Key>orvel/shared/a.json</Key>" : "") +
+                         "<NextContinuationToken>t" + std::to_string(index) + "</NextContinuationToken>" +
+                         "</ListBucketResult>"};
+    });
+    S3Client bucket = client(server.baseURL());
+    LogCapture log;
+    auto keys = await<std::vector<std::string>>([&](auto done) { bucket.list("orvel/shared/", done); });
+    ASSERT_TRUE(keys) << failureText(keys.error());
+    EXPECT_EQ(keys.value(), std::vector<std::string>{"orvel/shared/a.json"});
+    EXPECT_EQ(server.requests().size(), 1u + S3Client::barrenPageLimit);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"warning: team: the listing of orvel/shared/ stopped after 100 "
+                                                    "pages in a row without a key under it"});
 }
 
 // A server that answers everything with a page of its own fails the bucket check at the
@@ -276,6 +380,9 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
             return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken>" + std::string(onA ? "b" : "a") +
                              "</NextContinuationToken></ListBucketResult>"};
         }
+        if (target.find("prefix=doctype") != std::string::npos)
+            return {200, "<?xml version=\"1.0\"?><!DOCTYPE ListBucketResult [<!ENTITY k \"orvel/shared/\">]>"
+                         "<ListBucketResult><Key>&k;a.json</Key></ListBucketResult>"};
         if (target.find("prefix=empty") != std::string::npos)
             return {200, "<ListBucketResult><Key>k</Key><NextContinuationToken></NextContinuationToken>"
                          "</ListBucketResult>"};
@@ -310,6 +417,8 @@ TEST_F(S3ClientTests, reportsTheFaultsOfAService) {
         {"a repeated token", list("same"), "The bucket listing did not move on to its next page."},
         {"an empty token", list("empty"), "The bucket listing did not move on to its next page."},
         {"tokens in a circle", list("circle"), "The bucket listing did not move on to its next page."},
+        {"a page with a document type", list("doctype"),
+         "The bucket listing could not be read: 127.0.0.1 sent a document type, which S3 never sends."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "OrvelCore/Team/TeamKeychain.hpp"
+#include "Support/FolderInTheWay.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Team/TeamServiceFixture.hpp"
@@ -214,6 +215,27 @@ TEST_F(TeamJoinTests, aSessionTheKeyringWillNotTakeIsEndedOnTheService) {
     EXPECT_EQ(team().workspaceID, "");
     queue.runUntil([&] { return service.requests("/api/team/leave").size() == 1; });
     queue.runUntil([&] { return service.members().empty(); });
+}
+
+// Settings that cannot be saved make a join or a leave fail with why: a joined session would
+// otherwise stay in the keyring for a workspace no settings name, and a leave would claim the
+// workspace is gone while the settings still hold it.
+TEST_F(TeamJoinTests, aJoinOrLeaveWhoseSettingsCannotBeSavedSaysSo) {
+    const auto joined = join("Welcome1");
+    ASSERT_TRUE(joined);
+    putFolderInTheWay(folder / "settings.json");
+    const auto adopted = adopt(joined.value(), service.baseURL());
+    ASSERT_FALSE(adopted);
+    EXPECT_TRUE(text(adopted.error()).starts_with("Couldn’t save the settings: ")) << text(adopted.error());
+    EXPECT_EQ(TeamKeychain(keychain).session(), std::nullopt);
+    queue.runUntil([&] { return service.members().empty(); });
+
+    std::filesystem::remove_all(folder / "settings.json");
+    joinedAs("Dee Moss", "member");
+    putFolderInTheWay(folder / "settings.json");
+    const auto left = await<void>([&](auto done) { TeamJoin::leave(services(), done); });
+    ASSERT_FALSE(left);
+    EXPECT_TRUE(text(left.error()).starts_with("Couldn’t save the settings: ")) << text(left.error());
 }
 
 TEST_F(TeamJoinTests, leavingEndsTheSessionOrSaysWhyNot) {

@@ -10,6 +10,7 @@
 #include "OrvelCore/Team/S3Client.hpp"
 #include "Support/FakeTeamStorage.hpp"
 #include "Support/FaultHTTPServer.hpp"
+#include "Support/FolderInTheWay.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
@@ -254,6 +255,48 @@ TEST_F(TeamSyncModelTests, sharesByUploadingInOrderAndKeepsEditsMadeMeanwhile) {
     EXPECT_TRUE(model.shared()[0].hasSummary);
 }
 
+// A length goes to the team only when a recording could have it: a record's absurd one (held
+// to the bound when it was read) is written as not known, and the teammate's player then goes
+// by the media's own.
+TEST_F(TeamSyncModelTests, sharesOnlyALengthARecordingCouldHave) {
+    struct Case {
+        const char* name;
+        double recorded;
+        double shared;
+    };
+    const Case cases[] = {
+        {"a minute", 65.5, 65.5},
+        {"just short of the bound", 359998.5, 359998.5},
+        {"far past any recording", 7.5e305, 0},
+        {"negative", -3, 0},
+    };
+    int minutesAgo = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = recording(RecordingInfo::Kind::screen, ++minutesAgo);
+        RecordingInfo info = *library.load(id);
+        info.duration = c.recorded;
+        library.save(info);
+        ASSERT_TRUE(share(id)) << model.lastError().value_or("");
+        const std::string folderKey = "orvel/members/ann-lee-k7x2/" + id + "/";
+        EXPECT_EQ(Json::parse(storage->objects.at("orvel/shared/ann-lee-k7x2--" + id + ".json")).at("duration"),
+                  c.shared);
+        EXPECT_EQ(Json::parse(storage->objects.at(folderKey + "recording.json")).at("duration"), c.shared);
+    }
+}
+
+// A first upload whose member folder ending cannot be saved uploads nothing and says why: the
+// next one would otherwise go to another folder.
+TEST_F(TeamSyncModelTests, uploadsNothingWhenTheFolderEndingCannotBeSaved) {
+    configure([](TeamSettings& team) { team.folderSuffix.clear(); });
+    putFolderInTheWay(folder / "settings.json");
+    const std::string id = recording();
+    EXPECT_FALSE(share(id));
+    ASSERT_TRUE(model.lastError());
+    EXPECT_TRUE(model.lastError()->starts_with("Upload failed: could not save the settings: ")) << *model.lastError();
+    EXPECT_TRUE(callsStartingWith("put").empty());
+}
+
 TEST_F(TeamSyncModelTests, reportsFailedStepsOfSharing) {
     struct Case {
         const char* name;
@@ -408,6 +451,8 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
     storage->objects["orvel/shared/notes.txt"] = "x";
     storage->objects["orvel/shared/broken.json"] = "{";
     storage->objects["orvel/shared/eve--typed.json"] = R"({"recordingID": 7})";
+    const std::string longKey = "orvel/shared/" + std::string(16 * 1024, 'k') + ".json";
+    storage->objects[longKey] = "{";
 
     LogCapture log;
     refresh();
@@ -421,6 +466,11 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
                              "warning: team: skipped the index entry orvel/shared/eve--typed.json: expected"}) {
         EXPECT_TRUE(log.contains(line)) << line << "\n" << ::testing::PrintToString(log.lines());
     }
+    // A key quoted in a line is cut short, so that a server's long keys make no long lines.
+    EXPECT_TRUE(log.contains("warning: team: skipped the index entry " + longKey.substr(0, loggedKeyCharacters) +
+                             "…: not valid JSON"));
+    for (const std::string& line : log.lines())
+        EXPECT_LT(line.size(), 400u) << line.substr(0, 200);
     EXPECT_EQ(model.shared().front().recordingID, "r0");
     EXPECT_EQ(model.shared().back().recordingID, "r19");
     EXPECT_LE(storage->maxConcurrentGets, 8);

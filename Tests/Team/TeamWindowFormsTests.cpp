@@ -3,6 +3,7 @@
 #include "OrvelCore/Team/JoinTeamForm.hpp"
 #include "OrvelCore/Team/TeamJoin.hpp"
 #include "OrvelCore/Team/TeamStorageForm.hpp"
+#include "Support/FolderInTheWay.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Team/TeamServiceFixture.hpp"
 
@@ -124,6 +125,16 @@ TEST(TeamStorageFormTests, savesOnlyWhatItShowsAndKeysOnlyWhenEdited) {
     EXPECT_EQ(form.result, failed);
     EXPECT_EQ(form.status(), TeamStorageForm::Status::failure);
     EXPECT_EQ(store.current().team.prefix, "recordings") << "nothing is saved after the keys failed";
+
+    // Settings that cannot be saved keep the window open with why, and take the new keys back
+    // out of the keyring, which would otherwise hold them for a bucket no settings name.
+    keychain.failing = false;
+    putFolderInTheWay(folder / "settings.json");
+    const auto unsaved = form.save(store, &keychain);
+    ASSERT_TRUE(unsaved);
+    EXPECT_TRUE(unsaved->starts_with("Couldn’t save the settings: ")) << *unsaved;
+    EXPECT_EQ(form.status(), TeamStorageForm::Status::failure);
+    EXPECT_EQ(TeamKeychain(keychain).keys(), (TeamKeychain::Keys{"AK", "SK2"}));
 }
 
 TeamSettings workspace(const std::string& role = "owner") {

@@ -10,6 +10,11 @@ double heldMediaLength(double seconds) {
     return std::clamp(seconds, 0.0, longestMediaLength);
 }
 
+double plausibleMediaLength(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0 || seconds >= longestMediaLength) return 0;
+    return seconds;
+}
+
 double seekableTime(double requested, std::optional<double> length) {
     if (std::isnan(requested)) return 0;
     const double end = length ? heldMediaLength(*length) : longestMediaLength;

@@ -14,6 +14,11 @@ inline constexpr double longestMediaLength = 359999;
 // negative lengths are 0, longer ones (infinity too) the longest.
 double heldMediaLength(double seconds);
 
+// A length fit to be handed to others (a teammate's index entry): finite, not negative and
+// short of `longestMediaLength`, which a length held when read stands for; else 0, which
+// says the length is not known and lets the reader take the media's own.
+double plausibleMediaLength(double seconds);
+
 // Where a seek to `requested` seconds lands in media of `length` seconds (none while
 // unknown: within the longest length): from 0 to the end, not a number at the start.
 double seekableTime(double requested, std::optional<double> length);

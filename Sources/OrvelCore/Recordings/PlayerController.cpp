@@ -206,6 +206,9 @@ void MediaPlayerController::play(std::optional<double> seconds) {
 
 void MediaPlayerController::onTick(double position) {
     m_time = position;
+    // A streamed player opens after it is made and only then knows the media's length: the
+    // length a teammate's entry claims gives way to it with the first tick.
+    if (const auto length = m_player->length(); length && length != m_length) m_length = length;
     m_playing = m_player->status() != PlaybackStatus::paused;
     changed.emit();
 }

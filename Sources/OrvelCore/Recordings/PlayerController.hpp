@@ -62,7 +62,8 @@ public:
     void pausePlayer() override;
     void seekPlayer(double seconds) override;
     // The media's own length once it is known: probed with the poster of a file, or said by
-    // the player once it is made; `changed` follows when it becomes known.
+    // the player once it is made or, for a stream that opens later, with its first tick;
+    // `changed` follows when it becomes known.
     const std::optional<double>& length() const { return m_length; }
     double posterTime() const override { return m_posterTime; }
     void setPosterTime(double seconds) override { m_posterTime = seconds; }

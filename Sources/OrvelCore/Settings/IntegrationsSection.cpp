@@ -215,17 +215,8 @@ void IntegrationsSection::saveServer(const MCPServerConfig& config, const std::m
 
     // The environment values go to the keyring and the entry keeps only the names.
     MCPServerConfig stored = config;
-    for (auto& [name, value] : stored.environment) {
-        if (name == MCPSecrets::bearerVariableEntry) continue;
-        const std::string account = "env:" + name;
-        if (keptSecrets.contains(account) && value.empty()) continue;
-        try {
-            MCPSecrets::save(keychain, value, stored.id, account);
-        } catch (const KeychainError&) {
-            note();
-        }
-        value.clear();
-    }
+    for (auto& [name, value] : stored.environment)
+        if (name != MCPSecrets::bearerVariableEntry) value.clear();
 
     Settings settings = m_services.store.current();
     auto& servers = settings.integrations.mcpServers;
@@ -235,8 +226,24 @@ void IntegrationsSection::saveServer(const MCPServerConfig& config, const std::m
     } else {
         servers.push_back(stored);
     }
-    m_services.store.save(settings);
+    // Secrets of an entry the settings do not hold would stay in the keyring alone: nothing
+    // is written there unless the entry was saved.
+    if (const auto why = m_services.store.save(settings)) {
+        m_serverMessage = localizedFormat("Couldn’t save the settings: %@", {*why});
+        announce();
+        return;
+    }
 
+    for (const auto& [name, value] : config.environment) {
+        if (name == MCPSecrets::bearerVariableEntry) continue;
+        const std::string account = "env:" + name;
+        if (keptSecrets.contains(account) && value.empty()) continue;
+        try {
+            MCPSecrets::save(keychain, value, stored.id, account);
+        } catch (const KeychainError&) {
+            note();
+        }
+    }
     for (const auto& name : stored.headerNames) {
         const auto value = headers.find(name);
         const std::string text = value == headers.end() ? "" : value->second;

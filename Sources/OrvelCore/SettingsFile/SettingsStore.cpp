@@ -118,7 +118,7 @@ void SettingsStore::noteSetAside(const std::filesystem::path& copy, const std::s
     m_setAside = std::move(aside);
 }
 
-void SettingsStore::save(const Settings& settings) {
+std::optional<std::string> SettingsStore::save(const Settings& settings) {
     try {
         const auto folder = m_file.parent_path();
         if (!Paths::fileType(folder)) Paths::prepareDirectory(folder);
@@ -127,11 +127,13 @@ void SettingsStore::save(const Settings& settings) {
         keepUnreadableFile();
         writeFileAtomically(m_file, settings.encoded(), 0600, LinkPolicy::writeToTarget);
     } catch (const std::exception& error) {
-        m_log("couldn't save " + m_file.string() + ": " + error.what());
-        return;
+        m_problem = "couldn't save " + m_file.string() + ": " + error.what();
+        m_log(*m_problem);
+        return std::string(error.what());
     }
     m_problem.reset();
     if (!(settings == m_current)) publish(settings);
+    return std::nullopt;
 }
 
 void SettingsStore::ensureFile() {

@@ -56,8 +56,10 @@ public:
     // missing; a symbolic link the user made stays and its target is replaced). When the write
     // succeeds and the value differs from `current`, publishes it and calls the observers.
     // A file in the way that does not decode is first kept as "settings.unreadable.json".
-    // A failure is logged and leaves `current`; nothing is thrown.
-    void save(const Settings& settings);
+    // A failure is logged, kept as `problem` and leaves `current`; nothing is thrown. Gives
+    // none when the file was written, else why not (the error's text), so that a caller
+    // whose work depends on the save can say it failed.
+    std::optional<std::string> save(const Settings& settings);
 
     // Writes `current` when nothing is at the path, without publishing; failures are ignored.
     void ensureFile();

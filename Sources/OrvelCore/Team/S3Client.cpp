@@ -19,14 +19,23 @@ std::string describe(long status, const std::string& body) {
 }
 
 struct ListReader {
+    XML_Parser parser = nullptr;
     ListPage page;
     std::string text;
     std::optional<std::string> encodingType;
     bool sawRoot = false;
+    bool inKey = false;
+
+    void refuse(ListPage::Refusal refusal) {
+        if (page.refused) return;
+        page.refused = refusal;
+        XML_StopParser(parser, XML_FALSE);
+    }
 
     static void start(void* user, const XML_Char* name, const XML_Char**) {
         auto* reader = static_cast<ListReader*>(user);
         reader->text.clear();
+        reader->inKey = std::string_view(name) == "Key";
         if (reader->sawRoot) return;
         reader->sawRoot = true;
         // A document in a namespace may carry a prefix on its root.
@@ -35,14 +44,29 @@ struct ListReader {
         reader->page.isListing = root == "ListBucketResult";
     }
     static void characters(void* user, const XML_Char* data, int length) {
-        static_cast<ListReader*>(user)->text.append(data, static_cast<std::size_t>(length));
+        auto* reader = static_cast<ListReader*>(user);
+        if (reader->page.refused) return;
+        // A key as it is written, each byte "%XX" at most; it is measured again once decoded.
+        const std::size_t longest = reader->inKey ? ListPage::longestKey * 3 : ListPage::longestText;
+        if (reader->text.size() + static_cast<std::size_t>(length) > longest)
+            return reader->refuse(reader->inKey ? ListPage::Refusal::longKey : ListPage::Refusal::longText);
+        reader->text.append(data, static_cast<std::size_t>(length));
     }
     static void end(void* user, const XML_Char* name) {
         auto* reader = static_cast<ListReader*>(user);
+        if (reader->page.refused) return;
         const std::string_view element = name;
+        reader->inKey = false;
         if (element == "Key") reader->page.keys.push_back(reader->text);
         if (element == "NextContinuationToken") reader->page.nextToken = reader->text;
         if (element == "EncodingType") reader->encodingType = reader->text;
+    }
+    static void doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<ListReader*>(user)->refuse(ListPage::Refusal::documentType);
+    }
+    static void entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                       const XML_Char*, const XML_Char*) {
+        static_cast<ListReader*>(user)->refuse(ListPage::Refusal::documentType);
     }
 };
 
@@ -95,18 +119,33 @@ S3Error::S3Error(long status, std::string body)
 ListPage ListPage::parse(const std::string& body) {
     ListReader reader;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    reader.parser = parser.get();
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), &ListReader::start, &ListReader::end);
     XML_SetCharacterDataHandler(parser.get(), &ListReader::characters);
+    XML_SetStartDoctypeDeclHandler(parser.get(), &ListReader::doctype);
+    XML_SetEntityDeclHandler(parser.get(), &ListReader::entity);
     reader.page.wellFormed =
-        XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK;
-    // A token read before the body broke off is no promise of a next page.
+        XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK &&
+        !reader.page.refused;
+    // A token read before the body broke off is no promise of a next page, and a page that
+    // was refused hands out nothing.
     if (!reader.page.wellFormed) reader.page.nextToken.reset();
+    if (reader.page.refused) reader.page.keys.clear();
     // Only a reply that says it encoded its keys is decoded: a service that ignores the
     // request sends keys that may hold "%" and "+" of their own.
     if (reader.encodingType == "url")
         for (std::string& key : reader.page.keys)
             key = urlDecoded(key);
+    // Decoded, a key is no longer than S3 stores one.
+    for (const std::string& key : reader.page.keys) {
+        if (key.size() <= ListPage::longestKey) continue;
+        reader.page.refused = ListPage::Refusal::longKey;
+        reader.page.wellFormed = false;
+        reader.page.nextToken.reset();
+        reader.page.keys.clear();
+        break;
+    }
     return std::move(reader.page);
 }
 
@@ -204,13 +243,14 @@ void S3Client::list(const std::string& prefix, Completion<std::vector<std::strin
 
 // One listing as it goes: the digests of the tokens it was handed, so that a service that
 // leads it round in a circle is caught at the first repeat however long its tokens are, and
-// the number of keys handed out.
+// the number of keys listed, handed out or left out.
 struct S3Client::Listing {
     std::string prefix;
     Page onPage;
     Completion<void> completion;
     std::set<std::string> tokens;
     int pages = 0;
+    int barrenPages = 0; // pages in a row that brought no key to hand out
     std::size_t keys = 0;
     bool ended = false; // completed; a page still under way is dropped
 
@@ -257,6 +297,8 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
         };
         if (!result) return listing->end(Result<void>::failure(result.error()));
         ListPage parsed = ListPage::parse(result.value());
+        if (parsed.refused)
+            return failure("The bucket listing could not be read: " + self.refusalText(*parsed.refused));
         // A body cut short may have lost keys and the token: the listing is not whole.
         if (!parsed.wellFormed) return failure("The bucket listing could not be read: the reply is not whole XML.");
         // A server or proxy that answers everything with a page of its own lists nothing.
@@ -266,23 +308,39 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
             return failure("The bucket listing did not move on to its next page.");
         if (parsed.nextToken && listing->pages >= pageLimit)
             return failure("The bucket listing has more than " + std::to_string(pageLimit) + " pages.");
+        // Every key listed counts toward the limit, kept or not: a server that lists other
+        // folders' keys page after page is held to it as one listing its own.
         std::vector<std::string> keys;
+        std::size_t outside = 0; // not under the prefix
+        std::size_t dotted = 0;  // under it, with a "." or ".." segment
         bool capped = false;
         for (std::string& key : parsed.keys) {
             if (listing->keys == keyLimit) {
                 capped = true;
                 break;
             }
+            ++listing->keys;
             if (isListable(key, listing->prefix)) {
                 keys.push_back(std::move(key));
-                ++listing->keys;
                 continue;
             }
-            Log::warning("team: left out the listed key " + Unicode::printable(key) +
-                         ", which is not a plain key under " + Unicode::printable(listing->prefix));
+            ++(key.starts_with(listing->prefix) ? dotted : outside);
+        }
+        // One line for the page, however many keys it held that cannot be asked for.
+        if (outside + dotted > 0) {
+            Log::warning("team: left out " + std::to_string(outside + dotted) + " of the " +
+                         std::to_string(parsed.keys.size()) + " keys of a listing page of " +
+                         loggedKey(listing->prefix) + ": " + std::to_string(outside) + " not under it, " +
+                         std::to_string(dotted) + " with a \".\" or \"..\" segment");
+        }
+        listing->barrenPages = keys.empty() ? listing->barrenPages + 1 : 0;
+        if (parsed.nextToken && listing->barrenPages == barrenPageLimit) {
+            Log::warning("team: the listing of " + loggedKey(listing->prefix) + " stopped after " +
+                         std::to_string(barrenPageLimit) + " pages in a row without a key under it");
+            parsed.nextToken.reset();
         }
         if (capped || (listing->keys == keyLimit && parsed.nextToken)) {
-            Log::warning("team: the listing of " + Unicode::printable(listing->prefix) + " stopped at " +
+            Log::warning("team: the listing of " + loggedKey(listing->prefix) + " stopped at " +
                          std::to_string(keyLimit) + " keys");
             parsed.nextToken.reset();
         }
@@ -292,6 +350,19 @@ void S3Client::listPage(std::shared_ptr<Listing> listing, std::optional<std::str
         const bool goOn = listing->onPage(std::move(keys));
         if (!more || !goOn) listing->end(Result<void>::success());
     });
+}
+
+std::string S3Client::refusalText(ListPage::Refusal refusal) const {
+    const std::string server = Unicode::printable(m_endpoint.host.value_or("the server"));
+    switch (refusal) {
+    case ListPage::Refusal::documentType: return server + " sent a document type, which S3 never sends.";
+    case ListPage::Refusal::longKey:
+        return server + " sent a key longer than the " + std::to_string(ListPage::longestKey) + " bytes S3 allows.";
+    case ListPage::Refusal::longText:
+        return server + " sent a text longer than any of a listing (" + std::to_string(ListPage::longestText) +
+               " bytes).";
+    }
+    return server + " sent a page that cannot be read.";
 }
 
 void S3Client::presignedURL(const std::string& key, Completion<std::string> completion) {
@@ -311,6 +382,11 @@ std::string storageErrorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return "Unknown error";
+}
+
+std::string loggedKey(std::string_view key) {
+    if (Unicode::characterCount(key) <= loggedKeyCharacters) return Unicode::printable(key);
+    return Unicode::printable(Unicode::prefixCharacters(key, loggedKeyCharacters)) + "…";
 }
 
 void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& keys, HttpSession& session,

@@ -34,11 +34,31 @@ private:
 
 // One page of a ListObjectsV2 reply: the keys and the continuation token, read with expat.
 // Keys the reply says it URL-encoded (EncodingType "url") come back decoded.
+//
+// S3 never sends a document type, so a page with one (where entities would be declared, and
+// one entity referenced by every key could turn a page of megabytes into gigabytes) is
+// refused at its start. Without entities of the server's own, the text a page yields is no
+// longer than the page (itself held to `S3Client::pageBytes`); and no one text is taken
+// longer than S3 could have sent it.
 struct ListPage {
+    // Why a page was refused before its end.
+    enum class Refusal {
+        documentType, // a DOCTYPE or an entity declaration
+        longKey,      // a key longer than S3 allows
+        longText,     // an element's text longer than any element of a listing holds
+    };
+
+    // The longest key S3 stores, in bytes; a listing that encodes its keys writes each byte
+    // as "%XX" at most.
+    static constexpr std::size_t longestKey = 1024;
+    // The longest text of any other element (a continuation token, an owner's name).
+    static constexpr std::size_t longestText = 16 * 1024;
+
     std::vector<std::string> keys;
     std::optional<std::string> nextToken;
-    bool wellFormed = false; // the whole body parsed as XML
+    bool wellFormed = false; // the whole body parsed as XML, and nothing in it was refused
     bool isListing = false;  // its document is a ListBucketResult
+    std::optional<Refusal> refused;
     static ListPage parse(const std::string& body);
 };
 
@@ -69,9 +89,13 @@ public:
 
     // The most pages one listing reads before it fails.
     static constexpr int pageLimit = 10000;
-    // The most keys one listing hands out; it ends there with a log line. A team's index
+    // The most keys one listing reads, those it hands out and those it leaves out (outside
+    // the prefix, or with a dot segment) alike; it ends there with a log line. A team's index
     // holds one key per shared recording, far fewer.
     static constexpr std::size_t keyLimit = 100000;
+    // The most pages in a row without a key to hand out that one listing reads; it ends there
+    // with a log line. S3 lists only keys under the prefix asked for, a thousand a page.
+    static constexpr int barrenPageLimit = 100;
     // The longest listing page read: a thousand keys of the longest length S3 allows, each
     // character escaped, with their details.
     static constexpr std::size_t pageBytes = std::size_t{8} << 20;
@@ -86,6 +110,8 @@ private:
           m_session(&session), m_clock(&clock) {}
 
     void send(HttpRequest request, std::string_view payloadHash, Completion<std::string> completion) const;
+    // Why a listing page was refused, naming the server that sent it.
+    std::string refusalText(ListPage::Refusal refusal) const;
     struct Listing;
     void listPage(std::shared_ptr<Listing> listing, std::optional<std::string> token) const;
 
@@ -107,5 +133,10 @@ void checkTeamStorage(const TeamSettings& settings, const TeamKeychain::Keys& ke
 
 // The text users see for an error of team storage.
 std::string storageErrorText(const std::exception_ptr& error);
+
+// A key as a log line quotes it: printable, and cut after its first `loggedKeyCharacters`
+// characters with "…", so that a server's long keys cannot make long lines.
+inline constexpr std::size_t loggedKeyCharacters = 120;
+std::string loggedKey(std::string_view key);
 
 } // namespace tovrin

@@ -29,11 +29,11 @@ TeamSettings loadTeamSettings(const std::filesystem::path& settingsFile) {
     return store.current().team;
 }
 
-void saveTeamSettings(const std::filesystem::path& settingsFile, const TeamSettings& team) {
+std::optional<std::string> saveTeamSettings(const std::filesystem::path& settingsFile, const TeamSettings& team) {
     SettingsStore store(settingsFile);
     Settings settings = store.current();
     settings.team = team;
-    store.save(settings);
+    return store.save(settings);
 }
 
 void setup(const Context& context, const SetupOptions& options) {
@@ -59,8 +59,20 @@ void setup(const Context& context, const SetupOptions& options) {
     context.queue.runUntil([&] { return checked.has_value(); });
     if (*checked) fail("team storage test failed: " + **checked);
 
-    TeamKeychain(context.keychain).saveKeys(keys);
-    saveTeamSettings(context.settingsFile, team);
+    const TeamKeychain keychain(context.keychain);
+    const auto formerKeys = keychain.keys();
+    keychain.saveKeys(keys);
+    if (const auto failure = saveTeamSettings(context.settingsFile, team)) {
+        // Keys whose bucket no settings name would stay behind alone: the keyring goes back
+        // to what it held.
+        try {
+            if (formerKeys) keychain.saveKeys(*formerKeys);
+            else keychain.deleteKeys();
+        } catch (const std::exception& error) {
+            Log::warning(std::string("team: could not take the new keys back out of the keyring: ") + error.what());
+        }
+        fail("could not save the settings: " + *failure);
+    }
     if (!stored.workspaceID.empty())
         context.output << "note: this computer is in the team workspace " << Unicode::printable(stored.workspaceName)
                        << ", which stays in use until tovrin team leave\n";
@@ -235,10 +247,13 @@ void forget(const Context& context) {
             awaitOutcome<void>(context, [&](Completion<void> done) { TeamJoin::leave(services, std::move(done)); });
         if (!left) fail("could not leave the team workspace: " + storageErrorText(left.error()));
     }
+    // The settings go first: when they cannot be saved, the keys stay for the bucket they
+    // still name.
+    if (const auto failure = saveTeamSettings(context.settingsFile, TeamSettings{}))
+        fail("could not save the settings: " + *failure);
     const TeamKeychain keychain(context.keychain);
     keychain.deleteKeys();
     keychain.deleteSession();
-    saveTeamSettings(context.settingsFile, TeamSettings{});
     context.output << "✓ team storage removed from this computer (nothing deleted from the bucket)\n";
 }
 

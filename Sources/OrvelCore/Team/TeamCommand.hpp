@@ -76,7 +76,8 @@ void list(const Context& context);
 std::string listLine(const SharedEntry& entry);
 
 TeamSettings loadTeamSettings(const std::filesystem::path& settingsFile);
-void saveTeamSettings(const std::filesystem::path& settingsFile, const TeamSettings& team);
+// None when saved, else why not.
+std::optional<std::string> saveTeamSettings(const std::filesystem::path& settingsFile, const TeamSettings& team);
 
 // Logs `message` as an error line and ends the command with code 1.
 [[noreturn]] void fail(const std::string& message);

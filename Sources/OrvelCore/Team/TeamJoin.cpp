@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/URLComponents.hpp"
@@ -208,7 +209,14 @@ void adopt(const Joined& joined, const std::string& service, const Services& ser
         team.memberSlug = joined.member.slug;
         team.role = joined.member.role;
         team.uploadAll = false;
-        services.store.save(settings);
+        if (const auto why = services.store.save(settings)) {
+            // A session that no settings name would stay in the keyring alone, and on the
+            // service as a member who never arrived.
+            TeamKeychain(services.keychain).deleteSession();
+            endSession(service, joined.token, session);
+            return finishLater(session, completion,
+                               failure(JoinError::refused(localizedFormat("Couldn’t save the settings: %@", {*why}))));
+        }
         finishLater(session, completion, Result<void>::success());
     };
     if (services.store.current().team.workspaceID.empty()) return store();
@@ -224,25 +232,24 @@ void adopt(const Joined& joined, const std::string& service, const Services& ser
 void leave(const Services& services, Completion<void> completion) {
     const TeamSettings team = services.store.current().team;
     const TeamKeychain keychain(services.keychain);
-    auto forget = [services] {
+    // What is left on this computer once the service let us go; a failed save says so, as
+    // the settings still name the workspace.
+    auto forget = [services]() -> Result<void> {
         TeamKeychain(services.keychain).deleteSession();
         Settings settings = services.store.current();
         emptyWorkspace(settings.team);
-        services.store.save(settings);
+        if (const auto why = services.store.save(settings))
+            return failure(JoinError::refused(localizedFormat("Couldn’t save the settings: %@", {*why})));
+        return Result<void>::success();
     };
     const auto token = sessionToken(team, services.keychain);
-    if (!token) {
-        forget();
-        return finishLater(services.session, std::move(completion), Result<void>::success());
-    }
+    if (!token) return finishLater(services.session, std::move(completion), forget());
     HostedTeamClient(team.serviceURL(), *token, services.session)
         .request("POST", "api/team/leave", {}, std::nullopt,
                  [forget, completion = std::move(completion)](Result<std::string> reply) {
                      const auto hosted = reply ? std::nullopt : hostedError(reply.error());
-                     if (reply || (hosted && hosted->kind() == HostedError::Kind::signedOut)) {
-                         forget();
-                         return completion(Result<void>::success());
-                     }
+                     if (reply || (hosted && hosted->kind() == HostedError::Kind::signedOut))
+                         return completion(forget());
                      if (hosted && hosted->code() == 409) return completion(failure(JoinError::refused(hosted->message())));
                      Log::warning("team: could not end the session on the service: " + storageErrorText(reply.error()));
                      completion(failure(JoinError::refused(contactFailureText)));

@@ -47,7 +47,9 @@ void TeamStorageForm::test(const Check& check) {
 
 std::optional<std::string> TeamStorageForm::save(SettingsStore& store, Keychain* keychain) {
     const auto pair = keys();
-    if (pair && keychain && pair != m_startingKeys) {
+    const auto formerKeys = m_startingKeys;
+    const bool newKeys = pair && keychain && pair != m_startingKeys;
+    if (newKeys) {
         try {
             TeamKeychain(*keychain).saveKeys(*pair);
             m_startingKeys = pair;
@@ -64,10 +66,19 @@ std::optional<std::string> TeamStorageForm::save(SettingsStore& store, Keychain*
     settings.team.prefix = team.prefix;
     settings.team.memberName = team.memberName;
     settings.team.uploadAll = team.uploadAll;
-    store.save(settings);
-    if (const auto& problem = store.problem()) {
+    if (const auto why = store.save(settings)) {
+        // Keys whose bucket the settings do not name would stay behind alone: the keyring
+        // goes back to what it held.
+        if (newKeys) {
+            try {
+                if (formerKeys) TeamKeychain(*keychain).saveKeys(*formerKeys);
+                else TeamKeychain(*keychain).deleteKeys();
+                m_startingKeys = formerKeys;
+            } catch (const std::exception&) {
+            }
+        }
         ok = false;
-        result = localizedFormat("Couldn’t save the settings: %@", {*problem});
+        result = localizedFormat("Couldn’t save the settings: %@", {*why});
         changed.emit();
         return result;
     }

@@ -7,6 +7,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 #include "OrvelCore/Team/HostedTeamClient.hpp"
@@ -122,16 +123,12 @@ std::pair<std::string, std::string> TeamSyncModel::member() const {
     return {name, slug + "-" + settings.folderSuffix};
 }
 
-void TeamSyncModel::keepFolderSuffix() {
+std::optional<std::string> TeamSyncModel::keepFolderSuffix() {
     Settings settings = m_services.settings.current();
     // A hosted workspace names its members' folders itself.
-    if (!settings.team.workspaceID.empty() || settings.team.hasFolderSuffix()) return;
+    if (!settings.team.workspaceID.empty() || settings.team.hasFolderSuffix()) return std::nullopt;
     settings.team.folderSuffix = newFolderSuffix();
-    try {
-        m_services.settings.save(settings);
-    } catch (const std::exception& error) {
-        Log::warning(std::string("team: could not keep the member folder's ending: ") + error.what());
-    }
+    return m_services.settings.save(settings);
 }
 
 std::string TeamSyncModel::root() const {
@@ -289,7 +286,7 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                 if (held->startNext) held->startNext();
                 if (!body) {
                     // One entry that cannot be read leaves the others listed.
-                    Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
+                    Log::warning("team: skipped the index entry " + loggedKey(key) + ": " +
                                  storageErrorText(body.error()));
                 } else {
                     try {
@@ -298,11 +295,11 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
                         if (TeamLayout::isConsistent(entry, rootNow, key)) {
                             held->entries.push_back(std::move(entry));
                         } else {
-                            Log::warning("team: skipped the index entry " + Unicode::printable(key) +
+                            Log::warning("team: skipped the index entry " + loggedKey(key) +
                                          ": its member, recording or files belong elsewhere");
                         }
                     } catch (const std::exception& error) {
-                        Log::warning("team: skipped the index entry " + Unicode::printable(key) + ": " +
+                        Log::warning("team: skipped the index entry " + loggedKey(key) + ": " +
                                      Unicode::printable(json::reasonWithoutQuote(error)));
                     }
                 }
@@ -448,7 +445,12 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
     auto record = read(id);
     if (!record || record->kind == RecordingInfo::Kind::voiceNote) return completion(false);
 
-    keepFolderSuffix();
+    // An ending not kept would give the next upload another folder: nothing goes up without it.
+    if (const auto why = keepFolderSuffix()) {
+        setLastError("Upload failed: could not save the settings: " + *why);
+        Log::info("team: upload failed: could not save the settings: " + *why);
+        return completion(false);
+    }
     const Published keys = published(*record);
     const Stamp stamp{member().first, identity(), keys.folder, keys.entry};
     stamp.apply(*record, RecordingInfo::Stage::running);
@@ -491,6 +493,7 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
 void TeamSyncModel::putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> store,
                               const std::string& folder, Completion<void> completion) {
     RecordingInfo copy = record;
+    copy.duration = plausibleMediaLength(record.duration);
     copy.title = record.displayTitle();
     copy.originalMeetingTitle.reset();
     copy.meetingIdentity.reset();
@@ -547,7 +550,8 @@ void TeamSyncModel::publishEntry(const std::string& id, std::function<void()> co
     entry.memberSlug = keys.slug;
     entry.title = record->displayTitle();
     entry.createdAt = record->createdAt;
-    entry.duration = record->duration;
+    // A record's absurd length (held to the bound when it was read) is not passed on.
+    entry.duration = plausibleMediaLength(record->duration);
     entry.folder = keys.folder;
     entry.videoFile = record->videoFile;
     entry.hasSummary = record->summary == RecordingInfo::Stage::done;

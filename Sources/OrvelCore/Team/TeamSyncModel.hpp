@@ -143,8 +143,9 @@ private:
     void setLastError(std::optional<std::string> text);
     // The entry keys of the library's shared and uploaded recordings, which `isOwn` knows.
     void rememberOwnEntries();
-    // Gives this member's bucket folder its lasting random ending before the first upload.
-    void keepFolderSuffix();
+    // Gives this member's bucket folder its lasting random ending before the first upload:
+    // none when it is kept, else why the settings could not be saved.
+    std::optional<std::string> keepFolderSuffix();
     void resumeFrom(std::vector<RecordingInfo> records, std::size_t next, std::function<void()> completion);
     void waitForUpload(const std::string& id, std::chrono::seconds delay);
 

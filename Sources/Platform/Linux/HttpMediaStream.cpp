@@ -310,6 +310,8 @@ public:
         m_position = std::max(0.0, seconds);
     }
     double position() const override { return m_inner ? m_inner->position() : m_position; }
+    // Known once the stream has opened.
+    std::optional<double> length() const override { return m_inner ? m_inner->length() : std::nullopt; }
     PlaybackStatus status() const override { return m_inner ? m_inner->status() : m_status; }
     void setVolume(double level) override {
         m_volume = level;
