@@ -308,6 +308,82 @@ bool FakeStatusNotifierWatcher::aboutToShow(const std::string& item) {
     return reply != nullptr;
 }
 
+namespace {
+
+// A connection of its own to the session bus, as another program has.
+GDBusConnection* privateBus() {
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!address) return nullptr;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (error) g_clear_error(&error);
+    g_free(address);
+    return bus;
+}
+
+GVariant* wholeLayoutArguments() {
+    const char* properties[] = {"label", "type", "enabled", "visible", nullptr};
+    return g_variant_new("(ii^as)", 0, -1, properties);
+}
+
+} // namespace
+
+FakeStatusNotifierWatcher::MenuFlood::MenuFlood(const std::string& item, int count)
+    : m_item(item)
+    , m_bus(privateBus()) {
+    if (!m_bus) return;
+    m_sent = true;
+    for (int index = 0; index < 2 * count && m_sent; ++index) {
+        const bool show = index < count;
+        GDBusMessage* message = g_dbus_message_new_method_call(item.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                                                               show ? "AboutToShow" : "GetLayout");
+        g_dbus_message_set_body(message, show ? g_variant_new("(i)", 0) : wholeLayoutArguments());
+        // Sent as a call, so the item answers each, but nobody waits for the answers.
+        m_sent = g_dbus_connection_send_message(m_bus, message, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+        g_object_unref(message);
+    }
+    if (m_sent) m_sent = g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);
+}
+
+FakeStatusNotifierWatcher::MenuFlood::~MenuFlood() {
+    if (!m_bus) return;
+    g_dbus_connection_close_sync(m_bus, nullptr, nullptr);
+    g_object_unref(m_bus);
+}
+
+bool FakeStatusNotifierWatcher::MenuFlood::waitUntilAnswered(std::chrono::milliseconds timeLimit) {
+    if (!m_bus) return false;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(m_bus, m_item.c_str(), "/MenuBar", "com.canonical.dbusmenu",
+                                                  "AboutToShow", g_variant_new("(i)", 0), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, int(timeLimit.count()), nullptr, &error);
+    if (error) g_clear_error(&error);
+    if (!reply) return false;
+    g_variant_unref(reply);
+    return true;
+}
+
+std::optional<std::chrono::milliseconds> FakeStatusNotifierWatcher::timedLayout(const std::string& item,
+                                                                                std::chrono::milliseconds timeLimit) {
+    GDBusConnection* bus = privateBus();
+    if (!bus) return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, item.c_str(), "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                                                  wholeLayoutArguments(), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                  int(timeLimit.count()), nullptr, &error);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (error) g_clear_error(&error);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    if (!reply) return std::nullopt;
+    g_variant_unref(reply);
+    return took;
+}
+
 std::string FakeStatusNotifierWatcher::callError(const std::string& item, const std::string& path,
                                                  const std::string& interface, const std::string& member,
                                                  const std::string& type, const std::string& arguments) {

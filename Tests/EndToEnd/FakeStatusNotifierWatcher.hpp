@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,28 @@ public:
     // error name of the answer, empty for a plain reply, "(no answer)" when none came.
     static std::string callError(const std::string& item, const std::string& path, const std::string& interface,
                                  const std::string& member, const std::string& type, const std::string& arguments);
+    // A client of the bus of its own that sends `count` AboutToShow calls and `count` GetLayout
+    // calls of the item's menu, one after the other, without waiting for any answer.
+    class MenuFlood {
+    public:
+        MenuFlood(const std::string& item, int count);
+        ~MenuFlood();
+        MenuFlood(const MenuFlood&) = delete;
+        MenuFlood& operator=(const MenuFlood&) = delete;
+        // False when the client could not connect or a call could not be sent.
+        bool sent() const { return m_sent; }
+        // Waits until the item has answered everything sent (its answers come in order).
+        bool waitUntilAnswered(std::chrono::milliseconds timeLimit);
+
+    private:
+        std::string m_item;
+        GDBusConnection* m_bus = nullptr;
+        bool m_sent = false;
+    };
+    // How long one GetLayout of the item's menu took to be answered, on a connection of its
+    // own; none when no answer came within `timeLimit`.
+    static std::optional<std::chrono::milliseconds> timedLayout(const std::string& item,
+                                                                std::chrono::milliseconds timeLimit);
     // The text of the item's tooltip.
     static std::string toolTip(const std::string& item);
     // The text the item asks a host to draw beside its icon (its `XAyatanaLabel`).

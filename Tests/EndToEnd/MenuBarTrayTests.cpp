@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <thread>
 
@@ -332,6 +334,64 @@ TEST_F(MenuBarTray, callsWithWrongArgumentsAreRefusedAndTheProgramLives) {
     EXPECT_EQ(FakeStatusNotifierWatcher::callError(tray, "/StatusNotifierItem", properties, "Get", "(ss)",
                                                    "('" + item + "', 'Title')"),
               "");
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray)) << daemon->error();
+    EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(tray).front(), "Record Screen");
+    ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// The resident memory of a process, from /proc; 0 when it cannot be read.
+std::size_t residentBytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Any client of the session bus may send the menu calls without end: clients that flood it
+// with AboutToShow and GetLayout neither keep a host beside them from its menu nor keep the
+// memory they made the program take.
+TEST_F(MenuBarTray, aHostBesideClientsThatFloodTheMenuIsAnsweredAndTheMemoryGoesBack) {
+    startWithATrayHost();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+    ASSERT_FALSE(FakeStatusNotifierWatcher::menuLabels(tray).empty());
+    const std::size_t before = residentBytes(daemon->pid());
+    ASSERT_GT(before, 0u);
+
+    constexpr int clients = 4;
+    constexpr int callsOfEachKind = 5000;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<FakeStatusNotifierWatcher::MenuFlood>> floods;
+    for (int client = 0; client < clients; ++client) {
+        floods.push_back(std::make_unique<FakeStatusNotifierWatcher::MenuFlood>(tray, callsOfEachKind));
+        ASSERT_TRUE(floods.back()->sent());
+    }
+    const auto waited = FakeStatusNotifierWatcher::timedLayout(tray, 1s);
+    EXPECT_TRUE(waited) << "a host beside the flood waited more than a second for the menu";
+    std::size_t peak = residentBytes(daemon->pid());
+    for (const auto& flood : floods) {
+        EXPECT_TRUE(flood->waitUntilAnswered(120s)) << "the flood was not answered within two minutes";
+        peak = std::max(peak, residentBytes(daemon->pid()));
+    }
+    const auto answered = std::chrono::steady_clock::now() - started;
+    floods.clear();
+
+    // The memory goes back once the calls have stopped for a while.
+    constexpr std::size_t slack = 24 * 1024 * 1024;
+    std::size_t after = residentBytes(daemon->pid());
+    for (int look = 0; look < 50 && after > before + slack; ++look) {
+        std::this_thread::sleep_for(200ms);
+        after = residentBytes(daemon->pid());
+    }
+    EXPECT_LE(after, before + slack) << "the memory of the flood stayed";
+    std::cout << "flood of " << clients * 2 * callsOfEachKind << " calls answered in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms; the host beside it in "
+              << (waited ? std::to_string(waited->count()) + " ms" : std::string("(no answer within 1 s)"))
+              << "; resident " << before / 1024 / 1024 << " MiB before, " << peak / 1024 / 1024 << " MiB at most, "
+              << after / 1024 / 1024 << " MiB after\n";
+
     ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray)) << daemon->error();
     EXPECT_EQ(FakeStatusNotifierWatcher::menuLabels(tray).front(), "Record Screen");
     ASSERT_TRUE(FakeStatusNotifierWatcher::clickMenuEntry(tray, "Quit Tovrin"));

@@ -348,6 +348,17 @@ TEST_F(MCPServerEditorTest, theTrackerFakeGivesThreeToolsAndAChoiceThatASecondCo
     EXPECT_EQ(editor.config().attachTool, "upload_attachment");
 }
 
+TEST_F(MCPServerEditorTest, aListingThatEndsBeforeTheServersLastPageSaysSo) {
+    const auto python = executable({"/usr/bin/python3"});
+    if (!python) GTEST_SKIP() << "python3 is not installed; it runs the MCP tracker fake";
+    auto& editor = open(command(python->string(), {trackerFake.string(), "endless"}), true);
+    editor.setName("Tracker");
+    editor.connect();
+    settle();
+    EXPECT_EQ(editor.status(), "Connected to tracker-fake: 500 tools; the list was cut short");
+    EXPECT_EQ(editor.tools().size(), 500u);
+}
+
 TEST_F(MCPServerEditorTest, oneToolReadsSingularAndAFailureKeepsWhatWasKnown) {
     const auto python = executable({"/usr/bin/python3"});
     if (!python) GTEST_SKIP() << "python3 is not installed; it runs the MCP tracker fake";

@@ -4,10 +4,12 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Tasks/MCPError.hpp"
 #include "Support/LogCapture.hpp"
+#include "Support/ManualMainQueue.hpp"
 
 namespace tovrin {
 namespace {
@@ -17,7 +19,9 @@ class ScriptedTransport final : public MCPTransport {
 public:
     using Answer = std::function<std::vector<Json>(const Json& message)>;
     explicit ScriptedTransport(Answer answer) : m_answer(std::move(answer)) {}
-    std::vector<Json> send(const std::string& message, bool expectsReply, std::size_t = messageByteLimit) override {
+    std::vector<Json> send(const std::string& message, bool expectsReply, std::size_t = messageByteLimit,
+                           std::optional<std::chrono::milliseconds> waitLimit = std::nullopt) override {
+        waitLimits->push_back(waitLimit);
         sent->push_back(message);
         const Json parsed = json::parse(message);
         if (!expectsReply) return {};
@@ -26,6 +30,8 @@ public:
     void close() override { *closed = true; }
 
     std::shared_ptr<std::vector<std::string>> sent = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<std::optional<std::chrono::milliseconds>>> waitLimits =
+        std::make_shared<std::vector<std::optional<std::chrono::milliseconds>>>();
     std::shared_ptr<bool> closed = std::make_shared<bool>(false);
 
 private:
@@ -98,7 +104,7 @@ TEST(MCPClient, listingFollowsCursorsAndStopsAtTheToolLimitOrAnEmptyPage) {
         for (int index = 0; index < 300; ++index) tools.push_back({{"name", "t" + std::to_string(pages) + "-" + std::to_string(index)}});
         return std::vector<Json>{reply(request, {{"tools", tools}, {"nextCursor", pages == 1 ? "" : "more"}})};
     }));
-    EXPECT_EQ(client.listTools().size(), 600u);
+    EXPECT_EQ(client.listTools().tools.size(), 600u);
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(cursors[1], json::parse(R"({"cursor": ""})"));
 
@@ -107,8 +113,75 @@ TEST(MCPClient, listingFollowsCursorsAndStopsAtTheToolLimitOrAnEmptyPage) {
         ++emptyPages;
         return std::vector<Json>{reply(request, {{"tools", Json::array()}, {"nextCursor", "again"}})};
     }));
-    EXPECT_TRUE(endless.listTools().empty());
+    EXPECT_TRUE(endless.listTools().tools.empty());
     EXPECT_EQ(emptyPages, 1);
+}
+
+// A server may send each page just before a request's own deadline, or list the same tool on
+// every page: the listing as a whole has one deadline, keeps what came by then and says it
+// was cut short, and keeps each name once.
+TEST(MCPClient, aListingHasOneDeadlineForAllItsPagesAndKeepsEachNameOnce) {
+    using namespace std::chrono_literals;
+    struct Page {
+        std::chrono::milliseconds takes = 0ms; // virtual time before the answer
+        bool answered = true;                  // false: no answer within the wait allowed
+    };
+    struct Case {
+        const char* name;
+        std::function<Page(int page)> page;
+        bool endless; // every page has a cursor
+        std::size_t tools;
+        bool cutShort;
+        int pages;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"a new tool every 2.5 s ends at the listing's deadline", [](int) { return Page{2500ms}; }, true, 25, true, 24,
+         std::nullopt},
+        {"a page that does not come keeps the ones before", [](int page) { return Page{1s, page < 2}; }, true, 3, true, 3,
+         std::nullopt},
+        {"a first page that does not come is an error", [](int) { return Page{0ms, false}; }, true, 0, false, 1,
+         "The server didn\u2019t answer"},
+        {"a finite listing repeating one tool", [](int) { return Page{10ms}; }, false, 4, false, 3, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualMainQueue clock;
+        int pages = 0;
+        auto waits = std::make_shared<std::vector<std::optional<std::chrono::milliseconds>>>();
+        auto transport = std::make_unique<ScriptedTransport>([&](const Json& request) {
+            const Page page = c.page(pages++);
+            if (!page.answered) {
+                // The whole wait passes, as with a transport's own deadline.
+                clock.advanceBy(waits->back().value_or(MCPClient::listingTimeLimit));
+                throw MCPError::noResponse();
+            }
+            clock.advanceBy(page.takes);
+            // Each page lists "search" again beside a tool of its own.
+            const Json tools = Json::array({{{"name", "search"}}, {{"name", "tool-" + std::to_string(pages)}}});
+            Json result = {{"tools", tools}};
+            if (c.endless || pages < 3) result["nextCursor"] = "page-" + std::to_string(pages);
+            return std::vector<Json>{reply(request, result)};
+        });
+        transport->waitLimits = waits;
+        MCPClient client(std::move(transport), &clock);
+        try {
+            const MCPToolList list = client.listTools();
+            EXPECT_FALSE(c.error);
+            EXPECT_EQ(list.tools.size(), c.tools);
+            EXPECT_EQ(list.cutShort, c.cutShort);
+            std::set<std::string> names;
+            for (const MCPTool& tool : list.tools) EXPECT_TRUE(names.insert(tool.name).second) << tool.name << " twice";
+        } catch (const MCPError& error) {
+            ASSERT_TRUE(c.error) << error.userMessage();
+            EXPECT_EQ(error.userMessage(), *c.error);
+        }
+        EXPECT_EQ(pages, c.pages);
+        // Each page waits at most for what is left of the listing's time.
+        ASSERT_FALSE(waits->empty());
+        EXPECT_EQ(waits->front(), std::chrono::milliseconds(MCPClient::listingTimeLimit));
+        for (std::size_t index = 1; index < waits->size(); ++index) EXPECT_LT(waits->at(index), waits->at(index - 1));
+    }
 }
 
 // Each page is within the byte limit of one reply, but the tools the pages hold together are

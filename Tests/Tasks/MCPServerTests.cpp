@@ -59,7 +59,7 @@ TEST_F(MCPServerTest, overStdioItInitialisesListsAndSums) {
     REQUIRE_PEER();
     auto client = MCPTaskCreation::connect(queue, keychain, everythingOverStdio(), std::nullopt, std::nullopt);
     EXPECT_EQ(client->serverName(), "mcp-servers/everything");
-    const auto tools = client->listTools();
+    const auto tools = client->listTools().tools;
     const auto sum = std::find_if(tools.begin(), tools.end(), [](const MCPTool& tool) { return tool.name == "get-sum"; });
     ASSERT_NE(sum, tools.end());
     ASSERT_EQ(sum->inputs.size(), 2u);

@@ -182,7 +182,7 @@ Json toolList(std::size_t bytes) {
 
 std::string listingFailure(MCPClient& client) {
     try {
-        return std::to_string(client.listTools().size()) + " tools";
+        return std::to_string(client.listTools().tools.size()) + " tools";
     } catch (const MCPError& error) {
         return error.userMessage();
     }
@@ -214,6 +214,35 @@ TEST_F(MCPHTTPTransportTest, aListOfToolsOverItsOwnLimitIsRefused) {
         EXPECT_EQ(listingFailure(client), c.expected);
         EXPECT_EQ(log.contains("mcp: the server's list of tools is larger than 4 MiB"), c.expected == refused);
     }
+}
+
+TEST_F(MCPHTTPTransportTest, aListingWhoseNextPageDoesNotComeInItsTimeKeepsTheFirst) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    server.setHandler([&](const ScriptedHTTPSServer::Request& request) {
+        const Json message = json::parse(request.body);
+        if (message["params"].contains("cursor")) {
+            // The next page takes longer than the listing may.
+            std::unique_lock held(lock);
+            changed.wait(held, [&] { return released; });
+            return ScriptedHTTPSServer::Answer{503, "{}"};
+        }
+        const Json result = {{"tools", Json::array({{{"name", "create_task"}}})}, {"nextCursor", "more"}};
+        return ScriptedHTTPSServer::Answer{200, Json{{"jsonrpc", "2.0"}, {"id", message["id"]}, {"result", result}}.dump()};
+    });
+    {
+        MCPClient client(std::make_unique<MCPHTTPTransport>(server.baseURL() + "/mcp", std::map<std::string, std::string>{}),
+                         nullptr, std::chrono::milliseconds(300));
+        const MCPToolList list = client.listTools();
+        ASSERT_EQ(list.tools.size(), 1u);
+        EXPECT_TRUE(list.cutShort);
+    }
+    {
+        std::lock_guard held(lock);
+        released = true;
+    }
+    changed.notify_all();
 }
 
 TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent) {
@@ -281,7 +310,7 @@ TEST_F(MCPStdioTransportTest, findsTheReplyPastNoiseNotificationsAndSplitChunks)
         MCPClient client(start(mode));
         client.initialize();
         EXPECT_EQ(client.serverName(), std::string("fake-") + mode);
-        const auto tools = client.listTools();
+        const auto tools = client.listTools().tools;
         ASSERT_EQ(tools.size(), 1u);
         const auto answer = client.callTool("create_task", {{"title", "Ship it"}});
         EXPECT_EQ(answer.text, "made Ship it");
@@ -304,6 +333,17 @@ TEST_F(MCPStdioTransportTest, aListOfToolsOverItsOwnLimitIsRefusedAndTheConnecti
     client.initialize();
     EXPECT_EQ(listingFailure(client), "The server\u2019s list of tools is larger than 4 MiB");
     EXPECT_TRUE(log.contains("mcp: the server's list of tools is larger than 4 MiB"));
+    EXPECT_EQ(client.callTool("create_task", {{"title", "Next"}}).text, "made Next");
+}
+
+// A page of tools that does not come within the listing's time leaves the pages before it.
+TEST_F(MCPStdioTransportTest, aListingWhoseNextPageNeverComesKeepsTheFirstAndTheConnectionLives) {
+    MCPClient client(start("stalledlist", 30s), nullptr, 300ms);
+    client.initialize();
+    const MCPToolList list = client.listTools();
+    ASSERT_EQ(list.tools.size(), 1u);
+    EXPECT_EQ(list.tools.front().name, "create_task");
+    EXPECT_TRUE(list.cutShort);
     EXPECT_EQ(client.callTool("create_task", {{"title", "Next"}}).text, "made Next");
 }
 
@@ -457,12 +497,12 @@ TEST(MCPTaskCreationFlow, createsOverAQueueOfItsOwnAndCompletesOnTheMainQueue) {
     EXPECT_EQ(reported, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(done->value().at(0).title, "T-1"); // a short created id stands for the task
 
-    std::optional<Result<std::pair<std::optional<std::string>, std::vector<MCPTool>>>> listed;
+    std::optional<Result<std::pair<std::optional<std::string>, MCPToolList>>> listed;
     MCPTaskCreation::connectAndList(host, keychain, config, std::nullopt, [&](auto result) { listed = std::move(result); });
     queue.runUntil([&] { return listed.has_value(); });
     ASSERT_TRUE(listed->ok());
     EXPECT_EQ(listed->value().first, "fake-normal");
-    EXPECT_EQ(listed->value().second.size(), 1u);
+    EXPECT_EQ(listed->value().second.tools.size(), 1u);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     try {
         MCPClient client(std::make_unique<MCPHTTPTransport>(argv[argc - 1], std::map<std::string, std::string>{}));
         client.initialize();
-        const auto tools = client.listTools();
+        const auto tools = client.listTools().tools;
         if (scenario && std::string(scenario) == "tools_call") {
             for (const MCPTool& tool : tools) {
                 if (tool.name != "add_numbers") continue;

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
 
 #include <fstream>
 
@@ -274,6 +277,137 @@ TEST_F(IntegrationsViews, eachControlThatReshapesTheServerSheetCanBePressed) {
     press(buttonTitled(fresh, "Save"));
     ASSERT_TRUE(saved);
     EXPECT_EQ(savedHeaders, (std::map<std::string, std::string>{{"Authorization", "Bearer tok-1"}, {"X-Workspace", "w1"}}));
+}
+
+// What the person types after a change that builds the server sheet's form anew, or after a
+// header edit that needs no new form, goes to the control they clicked or tabbed to, never to
+// the panel around the form.
+TEST_F(IntegrationsViews, theServerSheetKeepsTheFocusWhereThePersonWentAcrossItsRebuilds) {
+    using Sheet = MCPServerEditorSheet;
+    // A field by its name, a button by what it reads as.
+    const auto focusName = [] {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused) return std::string("(nothing)");
+        if (auto* button = qobject_cast<QAbstractButton*>(focused))
+            return (button->accessibleName().isEmpty() ? button->text() : button->accessibleName()).toStdString();
+        return focused->objectName().toStdString();
+    };
+    const auto type = [](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        settleWidgets();
+    };
+    const auto click = [](Sheet& sheet, const char* name) {
+        QLineEdit* field = shownField(sheet, name);
+        ASSERT_TRUE(field) << name;
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        settleWidgets();
+    };
+    const auto key = [](Qt::Key pressed) {
+        QTest::keyClick(QApplication::focusWidget(), pressed);
+        settleWidgets();
+    };
+    const auto tabTo = [](QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        button->setFocus(Qt::TabFocusReason);
+        settleWidgets();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Sheet&)> act;
+        std::string focused;
+        bool sameForm; // the form was not built anew
+        QString typed;  // then typed into the focus; empty for a button
+        std::function<std::string(MCPServerEditor&)> stored;
+        std::string expected;
+    };
+    const auto header = [](const char* name) {
+        return [name](MCPServerEditor& editor) { return editor.headers().at(name); };
+    };
+    const Case cases[] = {
+        {"a click from a header's value back to Name",
+         [&](Sheet& sheet) {
+             click(sheet, "url");
+             type("https://tracker.example.com/mcp");
+             click(sheet, "name");
+             type("Alpha");
+             click(sheet, "header:Authorization");
+             type("Bearer k");
+             click(sheet, "name");
+         },
+         "name", true, "Beta", [](MCPServerEditor& editor) { return editor.config().name; }, "AlphaBeta"},
+        {"Tab out of a header's value",
+         [&](Sheet& sheet) {
+             click(sheet, "header:Authorization");
+             type("Bearer k");
+             key(Qt::Key_Tab);
+         },
+         "newHeader", true, "X-Team", [](MCPServerEditor& editor) { return editor.newHeader(); }, "X-Team"},
+        {"the transport chosen from the keyboard",
+         [&](Sheet& sheet) {
+             tabTo(buttonTitled(sheet, "Command"));
+             key(Qt::Key_Space);
+         },
+         "Command", false, "", nullptr, ""},
+        {"a header added with Return",
+         [&](Sheet& sheet) {
+             click(sheet, "newHeader");
+             type("X-Api-Key");
+             key(Qt::Key_Return);
+         },
+         "header:X-Api-Key", false, "v1", header("X-Api-Key"), "v1"},
+        {"a header removed from the keyboard",
+         [&](Sheet& sheet) {
+             click(sheet, "newHeader");
+             type("X-Api-Key");
+             key(Qt::Key_Return);
+             tabTo(buttonNamed(sheet, "Remove Authorization"));
+             key(Qt::Key_Space);
+         },
+         "Remove X-Api-Key", false, "", nullptr, ""},
+        {"a connection's answer while Name is typed",
+         [&](Sheet& sheet) {
+             click(sheet, "url");
+             type("http://127.0.0.1:9/mcp");
+             tabTo(buttonTitled(sheet, "Connect"));
+             key(Qt::Key_Space);
+             click(sheet, "name");
+             type("Al");
+             queue.runUntil([&] { return !sheet.editor().connecting(); });
+             settleWidgets();
+         },
+         "name", false, "pha", [](MCPServerEditor& editor) { return editor.config().name; }, "Alpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet sheet(MCPEditing{MCPServerConfig::make(""), true, {}, std::nullopt}, keychain, host, {}, nullptr);
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        settleWidgets();
+        auto* scroll = sheet.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        const QPointer<QWidget> built = scroll->widget();
+        c.act(sheet);
+        if (HasFatalFailure()) return;
+        QWidget* form = scroll->widget();
+        EXPECT_EQ(focusName(), c.focused);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_TRUE(form->isAncestorOf(QApplication::focusWidget())) << "the focus left the form";
+        if (!c.typed.isEmpty()) {
+            type(c.typed);
+            EXPECT_EQ(c.stored(sheet.editor()), c.expected);
+            ASSERT_TRUE(shownField(sheet, c.focused.c_str()));
+            EXPECT_EQ(shownField(sheet, c.focused.c_str())->text().toStdString(), c.expected);
+        }
+        settleWidgets();
+        EXPECT_EQ(scroll->widget(), form) << "a rebuild after the keys were typed";
+        if (c.sameForm) {
+            EXPECT_EQ(built.data(), form) << "a header edit built the form anew";
+        }
+        if (std::string_view(c.name).starts_with("a click")) {
+            sheet.grab().save(QString(TOVRIN_BINARY_DIR) + "/mcp-server-sheet-after-header-edit.png");
+        }
+    }
 }
 
 TEST_F(IntegrationsViews, theTokenLinkOpensItsPageOnly) {

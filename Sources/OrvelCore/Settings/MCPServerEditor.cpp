@@ -279,7 +279,7 @@ void MCPServerEditor::connect() {
     for (const auto& [name, value] : headers) copy.headerNames.push_back(name);
     MCPTaskCreation::connectAndList(
         m_host, m_keychain, copy, headers,
-        [this, alive = m_alive, name = copy.name](Result<std::pair<std::optional<std::string>, std::vector<MCPTool>>> result) {
+        [this, alive = m_alive, name = copy.name](Result<std::pair<std::optional<std::string>, MCPToolList>> result) {
             if (!*alive) return;
             m_connecting = false;
             if (!result) {
@@ -287,12 +287,17 @@ void MCPServerEditor::connect() {
                 changed.emit();
                 return;
             }
-            auto& [serverName, tools] = result.value();
-            m_tools = tools;
+            auto& [serverName, list] = result.value();
+            m_tools = std::move(list.tools);
             const std::string shown = serverName && !serverName->empty() ? *serverName : name;
-            m_status = m_tools.size() == 1
-                           ? localizedFormat("Connected to %@: 1 tool", {shown})
-                           : localizedFormat("Connected to %@: %d tools", {shown, std::to_string(m_tools.size())});
+            const std::string count = std::to_string(m_tools.size());
+            if (list.cutShort)
+                m_status = m_tools.size() == 1
+                               ? localizedFormat("Connected to %@: 1 tool; the list was cut short", {shown})
+                               : localizedFormat("Connected to %@: %d tools; the list was cut short", {shown, count});
+            else
+                m_status = m_tools.size() == 1 ? localizedFormat("Connected to %@: 1 tool", {shown})
+                                               : localizedFormat("Connected to %@: %d tools", {shown, count});
             if (m_config.createTool.empty()) {
                 if (const auto tool = MCPSuggestions::createTool(m_tools)) {
                     m_config.createTool = tool->name;

@@ -17,7 +17,7 @@ struct HTTPRequest {
     std::string method = "GET";
     std::vector<std::pair<std::string, std::string>> headers; // in order, names unique ignoring case
     std::optional<std::string> body;
-    std::chrono::seconds timeout{30};
+    std::chrono::milliseconds timeout{std::chrono::seconds(30)};
     std::stop_token stop; // a stop requested mid-transfer ends it with CancellationError
 
     // Sets a header, replacing one of the same name in any letter case.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/ByteScan.hpp"
@@ -130,7 +131,19 @@ bool MCPTool::looksLikeCreateTool(std::string_view name) {
            containsAny({"task", "issue", "card", "ticket", "page", "todo", "item"}, lower);
 }
 
-MCPClient::MCPClient(std::unique_ptr<MCPTransport> transport) : m_transport(std::move(transport)) {}
+namespace {
+
+const Clock& machineClock() {
+    static const SystemClock clock;
+    return clock;
+}
+
+} // namespace
+
+MCPClient::MCPClient(std::unique_ptr<MCPTransport> transport, const Clock* clock, std::chrono::milliseconds listingTime)
+    : m_transport(std::move(transport))
+    , m_clock(clock ? *clock : machineClock())
+    , m_listingTime(listingTime) {}
 
 MCPClient::~MCPClient() {
     if (m_transport) m_transport->close();
@@ -279,10 +292,11 @@ Json MCPClient::decodeMessage(std::string_view text, std::size_t longString) {
     return value;
 }
 
-Json MCPClient::request(const std::string& method, Json params, std::size_t replyByteLimit) {
+Json MCPClient::request(const std::string& method, Json params, std::size_t replyByteLimit,
+                        std::optional<std::chrono::milliseconds> waitLimit) {
     const std::int64_t id = m_nextID++;
     const std::string message = encodeMessage({{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}});
-    std::vector<Json> received = m_transport->send(message, true, replyByteLimit);
+    std::vector<Json> received = m_transport->send(message, true, replyByteLimit, waitLimit);
     for (Json& object : received) {
         if (!object.is_object() || !hasID(object, id)) continue;
         if (const auto error = object.find("error"); error != object.end() && error->is_object()) {
@@ -334,32 +348,53 @@ MCPError toolListTooLarge() {
 
 } // namespace
 
-std::vector<MCPTool> MCPClient::listTools() {
+MCPToolList MCPClient::listTools() {
     static_assert(toolListByteLimit == 4 * 1024 * 1024, "the error names the limit");
-    std::vector<MCPTool> tools;
+    MCPToolList list;
+    std::set<std::string> names;
     std::size_t heldBytes = 0;
     Json params = Json::object();
-    for (int page = 0; page < pageLimit; ++page) {
+    // One deadline for all the pages: a server that sends each page just before a request's
+    // own deadline would otherwise keep one listing for an hour and more.
+    const Clock::Uptime deadline = m_clock.uptime() + m_listingTime;
+    for (int page = 0;; ++page) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_clock.uptime());
+        if (page == pageLimit || (page > 0 && left <= std::chrono::milliseconds::zero())) {
+            list.cutShort = true;
+            break;
+        }
         Json result;
         try {
-            result = request("tools/list", params, toolListByteLimit);
+            result = request("tools/list", params, toolListByteLimit, std::max(left, std::chrono::milliseconds(1)));
         } catch (const MCPError& error) {
             if (error.errorCase() == MCPError::Case::tooLarge) throw toolListTooLarge();
-            throw;
+            // A later page that did not come in the listing's time leaves the earlier ones.
+            if (page == 0 || m_clock.uptime() < deadline) throw;
+            list.cutShort = true;
+            break;
         }
-        const std::size_t before = tools.size();
+        bool added = false;
         for (MCPTool& tool : MCPTool::parseList(result)) {
+            // A server that lists a tool again on every page gets it kept once.
+            if (!names.insert(tool.name).second) continue;
             heldBytes += textBytes(tool);
             if (heldBytes > toolListByteLimit) throw toolListTooLarge();
-            tools.push_back(std::move(tool));
+            list.tools.push_back(std::move(tool));
+            added = true;
         }
         const auto cursor = result.find("nextCursor");
+        if (cursor == result.end() || !cursor->is_string()) break;
         // A page that adds nothing ends the listing too, so a server that keeps sending
-        // empty pages with a cursor cannot keep us here.
-        if (cursor == result.end() || !cursor->is_string() || tools.size() >= toolLimit || tools.size() == before) break;
+        // empty or repeated pages with a cursor cannot keep us here.
+        if (!added) break;
+        if (list.tools.size() >= toolLimit) {
+            list.cutShort = true;
+            break;
+        }
         params = {{"cursor", cursor->get<std::string>()}};
     }
-    return tools;
+    if (list.cutShort) Log::info("mcp: the listing of tools was cut short after " + std::to_string(list.tools.size()) + " tools");
+    return list;
 }
 
 MCPToolAnswer MCPClient::callTool(const std::string& name, const Json& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Foundation/Clock.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 
 namespace tovrin {
@@ -22,9 +24,11 @@ public:
     virtual ~MCPTransport() = default;
     // The JSON objects received in answer: empty, one, or several (a stream). A reply of more
     // than `replyByteLimit` bytes is left unparsed and ends the send with MCPError::tooLarge.
-    // Throws MCPError.
+    // `waitLimit`, when given, is the longest the send waits for its reply, where that is
+    // shorter than the transport's own deadline. Throws MCPError.
     virtual std::vector<Json> send(const std::string& message, bool expectsReply,
-                                   std::size_t replyByteLimit = messageByteLimit) = 0;
+                                   std::size_t replyByteLimit = messageByteLimit,
+                                   std::optional<std::chrono::milliseconds> waitLimit = std::nullopt) = 0;
     virtual void close() = 0;
 };
 
@@ -52,6 +56,13 @@ struct MCPTool {
     bool operator==(const MCPTool&) const = default;
 };
 
+// The tools a server listed, each name once, and whether the listing ended before the server
+// had sent them all (it took too long, or held more than a list of tools may).
+struct MCPToolList {
+    std::vector<MCPTool> tools;
+    bool cutShort = false;
+};
+
 // What a tool call answered: its text content and its structured content.
 struct MCPToolAnswer {
     std::string text;
@@ -61,15 +72,24 @@ struct MCPToolAnswer {
 // JSON-RPC 2.0 with one MCP server, protocol version "2025-06-18". One caller at a time.
 class MCPClient {
 public:
-    explicit MCPClient(std::unique_ptr<MCPTransport> transport);
+    // The time one listing of the tools may take, all its pages together.
+    static constexpr std::chrono::seconds listingTimeLimit{60};
+
+    // `clock` (its uptime) times the listing; the machine's own when none is given.
+    explicit MCPClient(std::unique_ptr<MCPTransport> transport, const Clock* clock = nullptr,
+                       std::chrono::milliseconds listingTime = listingTimeLimit);
     ~MCPClient(); // closes the transport
     MCPClient(const MCPClient&) = delete;
     MCPClient& operator=(const MCPClient&) = delete;
 
     void initialize();
-    std::vector<MCPTool> listTools();
+    // Follows the pages of the listing until the last, the tool or page limits, the limits'
+    // bytes (an error) or the listing's time: what came by then is kept. A name that an earlier
+    // page listed is left out.
+    MCPToolList listTools();
     MCPToolAnswer callTool(const std::string& name, const Json& arguments);
-    Json request(const std::string& method, Json params, std::size_t replyByteLimit = MCPTransport::messageByteLimit);
+    Json request(const std::string& method, Json params, std::size_t replyByteLimit = MCPTransport::messageByteLimit,
+                 std::optional<std::chrono::milliseconds> waitLimit = std::nullopt);
 
     const std::optional<std::string>& serverName() const { return m_serverName; }
     MCPTransport& transport() { return *m_transport; }
@@ -92,6 +112,8 @@ public:
 
 private:
     std::unique_ptr<MCPTransport> m_transport;
+    const Clock& m_clock;
+    std::chrono::milliseconds m_listingTime;
     std::int64_t m_nextID = 1;
     std::optional<std::string> m_serverName;
 };

@@ -60,14 +60,15 @@ std::vector<Json> MCPHTTPTransport::parseEventStream(std::string_view text) {
     return objects;
 }
 
-std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expectsReply, std::size_t replyByteLimit) {
+std::vector<Json> MCPHTTPTransport::send(const std::string& message, bool expectsReply, std::size_t replyByteLimit,
+                                         std::optional<std::chrono::milliseconds> waitLimit) {
     if (!Endpoints::isPermitted(url)) {
         throw MCPError::transport(localized("Use https for a server on another computer"));
     }
     HTTPRequest request;
     request.url = url;
     request.method = "POST";
-    request.timeout = std::chrono::seconds(60);
+    request.timeout = std::min<std::chrono::milliseconds>(requestTimeLimit, waitLimit.value_or(requestTimeLimit));
     request.setHeader("Content-Type", "application/json");
     request.setHeader("Accept", "application/json, text/event-stream");
     for (const auto& [name, value] : headers) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <stop_token>
@@ -16,10 +17,13 @@ namespace tovrin {
 // CancellationError.
 class MCPHTTPTransport final : public MCPTransport {
 public:
+    // The longest one request waits for its answer.
+    static constexpr std::chrono::seconds requestTimeLimit{60};
+
     MCPHTTPTransport(std::string url, std::map<std::string, std::string> headers, std::stop_token stop = {});
 
-    std::vector<Json> send(const std::string& message, bool expectsReply,
-                           std::size_t replyByteLimit = messageByteLimit) override;
+    std::vector<Json> send(const std::string& message, bool expectsReply, std::size_t replyByteLimit = messageByteLimit,
+                           std::optional<std::chrono::milliseconds> waitLimit = std::nullopt) override;
     void close() override {}
 
     // The JSON objects of the events of a whole event-stream body, in order.

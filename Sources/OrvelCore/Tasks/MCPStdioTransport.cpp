@@ -244,14 +244,15 @@ MCPStdioTransport::~MCPStdioTransport() {
     close();
 }
 
-std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expectsReply, std::size_t replyByteLimit) {
+std::vector<Json> MCPStdioTransport::send(const std::string& message, bool expectsReply, std::size_t replyByteLimit,
+                                          std::optional<std::chrono::milliseconds> waitLimit) {
     const std::string stopped = localized("The command stopped");
     {
         std::lock_guard lock(m_state->mutex);
         if (m_state->exited || m_closed) throw MCPError::transport(stopped);
     }
     const auto id = messageID(message);
-    const auto deadline = std::chrono::steady_clock::now() + m_deadline;
+    const auto deadline = std::chrono::steady_clock::now() + std::min(m_deadline, waitLimit.value_or(m_deadline));
     m_process->write(message + "\n");
     if (!expectsReply || !id) return {};
 

@@ -43,8 +43,8 @@ public:
                       std::chrono::milliseconds deadline = std::chrono::seconds(60), std::stop_token stop = {});
     ~MCPStdioTransport() override;
 
-    std::vector<Json> send(const std::string& message, bool expectsReply,
-                           std::size_t replyByteLimit = messageByteLimit) override;
+    std::vector<Json> send(const std::string& message, bool expectsReply, std::size_t replyByteLimit = messageByteLimit,
+                           std::optional<std::chrono::milliseconds> waitLimit = std::nullopt) override;
     // Asks the child's group to terminate, and kills it 2 s later if it still runs.
     void close() override;
 

@@ -109,7 +109,7 @@ std::vector<CreatedTask> createOver(MCPClient& client, const MCPServerConfig& co
                                     std::stop_token stop) {
     std::vector<MCPTool> tools;
     try {
-        tools = client.listTools();
+        tools = client.listTools().tools;
     } catch (const MCPError&) {
         // Without the listing every argument goes as text.
     }
@@ -201,9 +201,9 @@ void createTasks(const EngineHost& host, Keychain& keychain, const MCPServerConf
 
 void connectAndList(const EngineHost& host, Keychain& keychain, const MCPServerConfig& config,
                     std::optional<std::map<std::string, std::string>> headerValues,
-                    Completion<std::pair<std::optional<std::string>, std::vector<MCPTool>>> completion) {
+                    Completion<std::pair<std::optional<std::string>, MCPToolList>> completion) {
     MainQueue& mainQueue = host.queue;
-    using Listing = std::pair<std::optional<std::string>, std::vector<MCPTool>>;
+    using Listing = std::pair<std::optional<std::string>, MCPToolList>;
     std::function<Listing(const std::optional<std::filesystem::path>&)> work =
         [&mainQueue, &keychain, config, headerValues](const std::optional<std::filesystem::path>& executable) {
             auto client = connect(mainQueue, keychain, config, executable, headerValues);

@@ -58,7 +58,7 @@ void createTasks(const EngineHost& host, Keychain& keychain, const MCPServerConf
 // what the server editor shows. Completes on the main queue.
 void connectAndList(const EngineHost& host, Keychain& keychain, const MCPServerConfig& config,
                     std::optional<std::map<std::string, std::string>> headerValues,
-                    Completion<std::pair<std::optional<std::string>, std::vector<MCPTool>>> completion);
+                    Completion<std::pair<std::optional<std::string>, MCPToolList>> completion);
 
 } // namespace MCPTaskCreation
 } // namespace tovrin

@@ -801,6 +801,8 @@ std::string_view spanishStringsFile() {
 "Choose a Tool" = "Elige una herramienta";
 "Connected to %@: %d tools" = "Conectado a %@: %d herramientas";
 "Connected to %@: 1 tool" = "Conectado a %@: 1 herramienta";
+"Connected to %@: %d tools; the list was cut short" = "Conectado a %@: %d herramientas; la lista quedó incompleta";
+"Connected to %@: 1 tool; the list was cut short" = "Conectado a %@: 1 herramienta; la lista quedó incompleta";
 "Connecting…" = "Conectando…";
 "Copy from %@" = "Copiar de %@";
 "From %@: where to reach it, not its keys" = "De %@: dónde encontrarlo, no sus claves";

@@ -1,11 +1,16 @@
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
@@ -103,13 +108,40 @@ void MCPServerEditorSheet::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), themeColor(Theme::page));
 }
 
+void MCPServerEditorSheet::addHeader() {
+    m_focusAddedHeader = true;
+    m_editor->addHeader();
+    m_focusAddedHeader = false; // nothing was added
+}
+
 void MCPServerEditorSheet::updateButtons() {
     m_save->setEnabled(m_editor->canSave());
     if (m_addHeader) m_addHeader->setEnabled(m_editor->canAddHeader());
 }
 
+MCPServerEditorSheet::HeaderShape MCPServerEditorSheet::headerShape() const {
+    HeaderShape shape;
+    for (const auto& header : m_editor->headerRows()) shape.emplace_back(header.name, header.readTitle, header.copyTitle);
+    return shape;
+}
+
 void MCPServerEditorSheet::rebuild() {
     const int scrolled = m_scroll->verticalScrollBar()->value();
+    // Where the person was: the control with the focus, by name, and the named controls after
+    // it in the tab order, in case the rebuild takes that one away (a removed header's row).
+    QStringList focusTargets;
+    QString focusedName;
+    int cursor = -1;
+    QWidget* focused = QApplication::focusWidget();
+    if (m_form && focused && m_form->isAncestorOf(focused)) {
+        focusedName = focused->objectName();
+        if (!focusedName.isEmpty()) focusTargets.push_back(focusedName);
+        if (auto* field = qobject_cast<QLineEdit*>(focused)) cursor = field->cursorPosition();
+        for (QWidget* next = focused->nextInFocusChain(); next && next != focused && m_form->isAncestorOf(next);
+             next = next->nextInFocusChain())
+            if (!next->objectName().isEmpty()) focusTargets.push_back(next->objectName());
+    }
+    const HeaderShape before = m_shownHeaders;
     // The old form may hold the control whose click changed the editor, still in its click:
     // it is taken out of the scroll area (which would delete it at once) and goes once the
     // event ends. Nothing keeps pointing into it.
@@ -118,11 +150,27 @@ void MCPServerEditorSheet::rebuild() {
         old->deleteLater();
     }
     m_addHeader = nullptr;
+    m_shownHeaders = headerShape();
     m_form = buildForm();
     m_scroll->setWidget(m_form);
     m_form->setAutoFillBackground(false); // the sheet's page colour shows through
     m_scroll->verticalScrollBar()->setValue(scrolled);
     updateButtons();
+
+    // A header just added is where its value is typed next.
+    if (std::exchange(m_focusAddedHeader, false))
+        for (const auto& shown : m_shownHeaders)
+            if (std::ranges::find(before, std::get<0>(shown), [](const auto& row) { return std::get<0>(row); }) ==
+                before.end())
+                focusTargets.push_front(qtText("header:" + std::get<0>(shown)));
+    for (const QString& name : focusTargets) {
+        QWidget* target = m_form->findChild<QWidget*>(name);
+        if (!target || !target->isEnabled() || target->focusPolicy() == Qt::NoFocus) continue;
+        target->setFocus(Qt::OtherFocusReason);
+        if (auto* field = qobject_cast<QLineEdit*>(target); field && name == focusedName && cursor >= 0)
+            field->setCursorPosition(cursor);
+        break;
+    }
 }
 
 QWidget* MCPServerEditorSheet::buildForm() {
@@ -159,6 +207,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
         auto* segment = new QuietButton(localizedText(title), chosen ? QuietButton::Border::bordered : QuietButton::Border::none,
                                         chosen ? Theme::ink : Theme::secondaryInk, picker);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        segment->setObjectName(QStringLiteral("transport:") + QLatin1String(title));
         connect(segment, &QAbstractButton::clicked, this, [this, t = transport] { m_editor->setTransport(t); });
         segments->addWidget(segment);
     }
@@ -177,6 +226,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
         formRow(rows, "Arguments")->addWidget(arguments);
         for (const auto& variable : editor.environmentNames()) {
             auto* value = textField(editor.environmentValue(variable), "", true);
+            value->setObjectName(qtText("environment:" + variable));
             onEdit(value, [this, variable](std::string text) { m_editor->setEnvironmentValue(variable, std::move(text)); });
             formRow(rows, variable)->addWidget(value);
         }
@@ -192,22 +242,33 @@ QWidget* MCPServerEditorSheet::buildForm() {
             auto* minus = new QuietButton(QString::fromUtf8("\u2212"), QuietButton::Border::none, Theme::secondaryInk, form);
             minus->setToolTip(localizedText("Remove this header"));
             minus->setAccessibleName(qtText(localizedFormat("Remove %@", {header.name})));
+            minus->setObjectName(qtText("remove:" + header.name));
             connect(minus, &QAbstractButton::clicked, this, [this, name = header.name] { m_editor->removeHeader(name); });
             controls->addWidget(minus);
             auto* value = textField(header.value, header.prompt, true);
             value->setObjectName(qtText("header:" + header.name));
             onEdit(value, [this, name = header.name](std::string text) { m_editor->setHeaderValue(name, std::move(text)); });
-            // The read and copy buttons depend on the value: shown anew once typing ends.
-            connect(value, &QLineEdit::editingFinished, this, [this] { QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection); });
+            // The read and copy buttons depend on the value: shown anew once typing ends, when
+            // they come or go. Otherwise the form stays as it is, with the focus where it went.
+            connect(value, &QLineEdit::editingFinished, this, [this] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (headerShape() != m_shownHeaders) rebuild();
+                    },
+                    Qt::QueuedConnection);
+            });
             controls->addWidget(value, 1);
             if (header.readTitle) {
                 auto* read = inkButton(qtText(*header.readTitle), form);
+                read->setObjectName(qtText("read:" + header.name));
                 read->setToolTip(localizedText("Reads the token from your shell, as Codex does, into Tovrin\u2019s keyring"));
                 connect(read, &QAbstractButton::clicked, this, [this, name = header.name] { m_editor->readTokenFromShell(name); });
                 controls->addWidget(read);
             }
             if (header.copyTitle) {
                 auto* copy = inkButton(qtText(*header.copyTitle), form);
+                copy->setObjectName(qtText("copy:" + header.name));
                 copy->setToolTip(localizedText("Copies this value from that app\u2019s settings into Tovrin\u2019s keyring"));
                 connect(copy, &QAbstractButton::clicked, this, [this, name = header.name] { m_editor->copyImportedValue(name); });
                 controls->addWidget(copy);
@@ -220,10 +281,11 @@ QWidget* MCPServerEditorSheet::buildForm() {
         auto* newHeader = textField(editor.newHeader(), "X-API-Key", false);
         newHeader->setObjectName("newHeader");
         onEdit(newHeader, [this](std::string text) { m_editor->setNewHeader(std::move(text)); });
-        connect(newHeader, &QLineEdit::returnPressed, this, [this] { m_editor->addHeader(); });
+        connect(newHeader, &QLineEdit::returnPressed, this, [this] { addHeader(); });
         controls->addWidget(newHeader, 1);
         auto* addButton = inkButton(localizedText("Add"), form);
-        connect(addButton, &QAbstractButton::clicked, this, [this] { m_editor->addHeader(); });
+        addButton->setObjectName("addHeader");
+        connect(addButton, &QAbstractButton::clicked, this, [this] { addHeader(); });
         m_addHeader = addButton;
         controls->addWidget(addButton);
         add->addLayout(controls, 1);
@@ -233,6 +295,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
     connectRow->setContentsMargins(120, 0, 0, 0);
     connectRow->setSpacing(8);
     auto* connectButton = inkButton(qtText(editor.connectTitle()), form);
+    connectButton->setObjectName("connect");
     connectButton->setEnabled(!editor.connecting());
     connect(connectButton, &QAbstractButton::clicked, this, [this] { m_editor->connect(); });
     connectRow->addWidget(connectButton, 0, Qt::AlignVCenter);
@@ -249,6 +312,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
 
     if (editor.showsToolPart()) {
         auto* link = textField(config.linkPattern, "https://\u2026/tasks/{identifier}", false);
+        link->setObjectName("linkPattern");
         link->setToolTip(localizedText("When the tool answers no link: {id} and {identifier} are filled in"));
         onEdit(link, [this](std::string text) { m_editor->setLinkPattern(std::move(text)); });
         formRow(rows, "Task link")->addWidget(link);

@@ -2,6 +2,10 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "OrvelCore/Settings/MCPServerEditor.hpp"
 
@@ -32,14 +36,20 @@ protected:
 private:
     void rebuild();
     void updateButtons();
+    void addHeader();
     QWidget* buildForm();
     QWidget* toolSection(MCPServerEditor::Section section, QWidget* parent);
+    // The header rows as the form shows them: a name with its read and copy buttons.
+    using HeaderShape = std::vector<std::tuple<std::string, std::optional<std::string>, std::optional<std::string>>>;
+    HeaderShape headerShape() const;
 
     std::unique_ptr<MCPServerEditor> m_editor;
     QScrollArea* m_scroll;
     QWidget* m_form = nullptr;
     PrimaryButton* m_save = nullptr;
     QWidget* m_addHeader = nullptr;
+    HeaderShape m_shownHeaders;   // what the form was built with
+    bool m_focusAddedHeader = false; // the next rebuild puts the focus on the header just added
     bool m_appeared = false;
     Connection m_observation;
 };

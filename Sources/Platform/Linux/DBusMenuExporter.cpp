@@ -10,7 +10,13 @@
 #include <QMenu>
 #include <QMetaObject>
 #include <QSet>
+#include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
 #include <utility>
 
 #include "Platform/Linux/DBusArguments.hpp"
@@ -93,6 +99,13 @@ void registerTypes() {
 }
 
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+
+// Layouts kept per revision: a host asks for one or two shapes (the whole menu, a submenu);
+// a client that asks for many more only makes the oldest go.
+constexpr qsizetype maxCachedLayouts = 8;
+// A run of this many calls is a flood, not a host; a second without calls ends it.
+constexpr int floodCalls = 1000;
+constexpr int floodQuietMilliseconds = 1000;
 
 // A Qt text's mnemonic ("&Open", "&&" for an ampersand) in the menu protocol's form ("_Open",
 // "__" for an underscore).
@@ -223,6 +236,7 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
         return refuse("org.freedesktop.DBus.Error.PropertyReadOnly", member);
     }
     if (!interface.isEmpty() && interface != interfaceName) return false;
+    counted();
     if (refusedWrongArguments(message, connection,
                               {{"GetLayout", "iias"},
                                {"GetGroupProperties", "aias"},
@@ -245,8 +259,7 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
         if (tooMany(names.size(), maxPropertyNames, "property names")) return true;
         QMenu* menu = menuOf(parent);
         if (!menu) return refuse(invalidArgsError, QStringLiteral("no such menu entry"));
-        const Layout layout = layoutOf(parent, menu, arguments[1].toInt(), names);
-        return reply({QVariant::fromValue(m_revision), QVariant::fromValue(layout)});
+        return reply({QVariant::fromValue(m_revision), cachedLayout(parent, menu, arguments[1].toInt(), names)});
     }
     if (member == "GetGroupProperties") {
         const QList<int> ids = intList(arguments[0]);
@@ -412,8 +425,37 @@ void DBusMenuExporter::watch(QMenu& menu) {
         if (action->menu()) watch(*action->menu());
 }
 
+const QVariant& DBusMenuExporter::cachedLayout(int parent, QMenu* menu, int depth, const QStringList& names) {
+    // Every negative depth means the whole tree.
+    depth = std::max(depth, -1);
+    for (const CachedLayout& cached : m_layouts)
+        if (cached.parent == parent && cached.depth == depth && cached.names == names) return cached.layout;
+    if (m_layouts.size() >= maxCachedLayouts) m_layouts.removeFirst();
+    m_layouts.push_back({parent, depth, names, QVariant::fromValue(layoutOf(parent, menu, depth, names))});
+    return m_layouts.back().layout;
+}
+
+void DBusMenuExporter::counted() {
+    if (++m_calls < floodCalls) return;
+    if (!m_quiet) {
+        m_quiet = new QTimer(this);
+        m_quiet->setSingleShot(true);
+        m_quiet->setInterval(floodQuietMilliseconds);
+        QObject::connect(m_quiet, &QTimer::timeout, this, [this] {
+            m_calls = 0;
+#if defined(__GLIBC__)
+            // The flood's messages and answers were many small blocks among ones still in use:
+            // freed, they stay in the heap, and in the resident memory, until handed back.
+            malloc_trim(0);
+#endif
+        });
+    }
+    m_quiet->start();
+}
+
 void DBusMenuExporter::changed(QMenu* menu) {
     ++m_revision;
+    m_layouts.clear();
     // The entry whose children changed; the whole menu when changes touch more than one.
     int parent = 0;
     if (menu && menu != m_menu) {
@@ -437,12 +479,25 @@ void DBusMenuExporter::changed(QMenu* menu) {
 }
 
 bool DBusMenuExporter::showing(int id) {
+    if (!menuOf(id)) return false;
+    m_announced.insert(id);
+    return rebuilt(id);
+}
+
+bool DBusMenuExporter::rebuilt(int id) {
+    // However many calls a turn of the event loop brings, the menu is rebuilt for the first;
+    // the others are answered as that rebuild left it.
+    if (const auto found = m_shownThisTurn.constFind(id); found != m_shownThisTurn.constEnd()) return *found;
     QMenu* menu = menuOf(id);
     if (!menu) return false;
+    if (m_shownThisTurn.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { m_shownThisTurn.clear(); }, Qt::QueuedConnection);
+    m_shownThisTurn.insert(id, false);
     const unsigned before = m_revision;
-    m_announced.insert(id);
     Q_EMIT menu->aboutToShow();
-    return m_revision != before;
+    const bool changedRows = m_revision != before;
+    m_shownThisTurn.insert(id, changedRows);
+    return changedRows;
 }
 
 bool DBusMenuExporter::menuEvent(int id, const QString& kind) {
@@ -456,7 +511,7 @@ bool DBusMenuExporter::menuEvent(int id, const QString& kind) {
     QMenu* menu = menuOf(id);
     if (!menu) return false;
     // Hosts ask AboutToShow, then say "opened": the menu hears of one opening, not two.
-    if (kind == "opened" && !m_announced.remove(id)) Q_EMIT menu->aboutToShow();
+    if (kind == "opened" && !m_announced.remove(id)) rebuilt(id);
     if (kind == "closed") {
         m_announced.remove(id);
         Q_EMIT menu->aboutToHide();

@@ -6,9 +6,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace tovrin {
 
@@ -18,6 +20,11 @@ namespace tovrin {
 // A host that says the menu opens makes the QMenu emit `aboutToShow` (and `aboutToHide` when
 // it closes), so whatever rebuilds the rows then runs before the host reads them. Rows added,
 // removed or changed are announced with LayoutUpdated. Main thread only.
+//
+// Any client of the bus may call as often as it likes, and the tray shares the main thread
+// with the windows and dictation: a menu is rebuilt at most once per turn of the event loop
+// however many calls ask for it, and layouts are answered from the one built for the current
+// revision, walked again only after the menu changed.
 class DBusMenuExporter final : public QDBusVirtualObject {
 public:
     static constexpr const char* interfaceName = "com.canonical.dbusmenu";
@@ -54,6 +61,12 @@ private:
     void watch(QMenu& menu);
     void changed(QMenu* menu);
     bool showing(int id);
+    // Emits the menu's `aboutToShow` unless this turn already did; whether its rows changed.
+    bool rebuilt(int id);
+    // The layout of `parent` as `layoutOf` builds it, kept until the menu changes.
+    const QVariant& cachedLayout(int parent, QMenu* menu, int depth, const QStringList& names);
+    // Counts a call; once a run of many calls has ended, hands the memory they took back.
+    void counted();
     // A clicked, opened or closed entry, as the host reports it.
     bool menuEvent(int id, const QString& kind);
 
@@ -69,6 +82,17 @@ private:
     QHash<int, QPointer<QAction>> m_actions;
     QHash<QMenu*, QPointer<QMenu>> m_watched;
     QSet<int> m_announced; // menus told of by AboutToShow and not yet "opened"
+    // The menus rebuilt in this turn of the event loop, with whether that rebuild changed them.
+    QHash<int, bool> m_shownThisTurn;
+    struct CachedLayout {
+        int parent = 0;
+        int depth = 0;
+        QStringList names;
+        QVariant layout;
+    };
+    QList<CachedLayout> m_layouts; // for `m_revision`
+    int m_calls = 0;               // since the memory was last handed back
+    QTimer* m_quiet = nullptr;
 };
 
 } // namespace tovrin

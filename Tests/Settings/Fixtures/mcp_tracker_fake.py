@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """A small issue tracker that speaks MCP over stdio, for the server editor's tests: it lists
 three tools and answers the handshake with its name. The first argument, when given, is
-the number of tools to list (1 to 3)."""
+the number of tools to list (1 to 3), or "endless": pages of 100 new tools, each naming a
+next page."""
 import json
 import sys
 
-count = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+endless = len(sys.argv) > 1 and sys.argv[1] == "endless"
+count = 3 if endless or len(sys.argv) < 2 else int(sys.argv[1])
+pages = 0
 tools = [
     {"name": "list_projects", "description": "Lists the projects",
      "inputSchema": {"type": "object", "properties": {}}},
@@ -30,6 +33,9 @@ for line in sys.stdin:
     if method == "initialize":
         result = {"protocolVersion": "2025-06-18", "capabilities": {"tools": {}},
                   "serverInfo": {"name": "tracker-fake", "version": "1"}}
+    elif method == "tools/list" and endless:
+        result = {"tools": [{"name": "tool_%d" % (pages * 100 + n)} for n in range(100)], "nextCursor": str(pages)}
+        pages += 1
     elif method == "tools/list":
         result = {"tools": tools}
     else:

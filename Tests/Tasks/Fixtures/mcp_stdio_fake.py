@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small MCP server over stdio for the transport tests. Its behaviour is chosen by the
 first argument: normal, noise, split, textid, exit, deaf, long, flood, bigflood, deep, wide,
-biglist."""
+biglist,
+stalledlist (the first page of tools names a next page, which never comes)."""
 import json
 import sys
 import time
@@ -53,6 +54,10 @@ for line in sys.stdin:
     elif message["method"] == "tools/list" and mode == "biglist":
         # 5 MB of tools: 200 of them, each described in 25,000 characters.
         result = {"tools": [{"name": "tool_%d" % n, "description": "d" * 25000} for n in range(200)]}
+    elif message["method"] == "tools/list" and mode == "stalledlist":
+        if "cursor" in message.get("params", {}):
+            continue
+        result = {"tools": [{"name": "create_task"}], "nextCursor": "more"}
     elif message["method"] == "tools/list":
         result = {"tools": [{"name": "create_task", "inputSchema": {"type": "object", "properties": {"title": {"type": "string"}}, "required": ["title"]}}]}
     elif message["method"] == "tools/call":
