@@ -278,19 +278,24 @@ TEST_F(LocalCalendarsEndToEnd, anEventRepeatingForYearsLeavesOutOnlyItself) {
         return std::count_if(agenda.meetings().begin(), agenda.meetings().end(),
                              [&](const AgendaMeeting& meeting) { return meeting.title == title; });
     };
+    const auto started = std::chrono::steady_clock::now();
     queue.runUntil([&] { return shown("Design review") == 1 && shown("Weekly sync") == 1; });
+    std::cout << "the agenda's first read with both events: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+              << " ms\n";
     EXPECT_EQ(shown("Design review"), 1);
     EXPECT_EQ(shown("Weekly sync"), 1);
-    if (shown("Every minute") == 0 || shown("Every second") == 0)
+    if (shown("Every minute") == 0 || shown("Every second") == 0) {
         EXPECT_TRUE(agenda.localIncomplete) << "an event left out is said";
+    }
     const auto content = AgendaListing::content(agenda, now);
     EXPECT_EQ(content.notice, AgendaListing::Notice::none);
 
     const auto asked = std::chrono::steady_clock::now();
     const auto events = calendars.events(now, now + 7 * 24h);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    std::cout << "one read of the week with both events: " << took.count() << " ms, " << events.size()
-              << " occurrences\n";
+    std::cout << "a later read, with the events that did not finish left out at once: " << took.count() << " ms, "
+              << events.size() << " occurrences\n";
     const auto titled = [&](const std::string& title) {
         return std::any_of(events.begin(), events.end(),
                            [&](const LocalCalendars::Event& event) { return event.about().title == title; });

@@ -481,17 +481,96 @@ private:
             return true;
         });
         if (!repeating) return false;
+        reapAside();
         for (GSList* item = repeating->get(); item; item = item->next) {
             const auto limit = std::min(left(), m_limits.recurrence);
-            if (limit <= std::chrono::milliseconds(0) ||
-                !blocking(limit, [&](GCancellable* cancellable, GError**) {
-                    return expand(static_cast<ICalComponent*>(item->data), cancellable);
-                })) {
+            if (limit <= std::chrono::milliseconds(0)) return false;
+            auto* component = static_cast<ICalComponent*>(item->data);
+            const auto replaced = moved.find(uidOf(component));
+            if (!expandAside(calendar, component, replaced == moved.end() ? nullptr : &replaced->second, from, to,
+                             limit, list))
                 whole = false;
-                if (left() <= std::chrono::milliseconds(0)) break;
-            }
         }
         return whole;
+    }
+
+    // The making of one repeating event's occurrences on a thread of its own. The library
+    // makes every occurrence from the event's first before it reaches the window, and neither a
+    // cancellable nor the callback stops it there, so a read that cannot wait lets it go on
+    // alone and leaves the event out.
+    struct Aside {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;                  // guarded by mutex
+        bool late = false;                  // guarded by mutex
+        std::vector<Event> events;          // guarded by mutex
+        Calendar calendar;                  // a copy holding its own reference to the client
+        ObjectPtr<ICalComponent> component; // a copy of the event
+        std::optional<std::set<std::time_t>> moved;
+        ~Aside() { g_object_unref(calendar.client); }
+    };
+
+    // Expands `component` into `list` within `limit`; false when it did not finish in time, or
+    // did not finish in an earlier read since the calendar last changed.
+    bool expandAside(const Calendar& calendar, ICalComponent* component, const std::set<std::time_t>* moved,
+                     TimePoint from, TimePoint to, std::chrono::milliseconds limit, std::vector<Event>& list) {
+        const std::string key = calendar.uid + "/" + uidOf(component);
+        if (m_tooSlow.contains(key)) return false;
+        auto aside = std::make_shared<Aside>();
+        aside->calendar = calendar;
+        aside->calendar.view = nullptr;
+        g_object_ref(aside->calendar.client);
+        aside->component.reset(i_cal_component_clone(component));
+        if (moved) aside->moved = *moved;
+        const auto until = Steady::now() + limit;
+        std::thread worker([this, aside, from, to, until] {
+            std::vector<Event> found;
+            Generation generation{.store = this,
+                                  .calendar = &aside->calendar,
+                                  .list = &found,
+                                  .moved = aside->moved ? &*aside->moved : nullptr,
+                                  .keepFrom = std::nullopt,
+                                  .details = nullptr,
+                                  .limit = m_limits.occurrences,
+                                  .deadline = until};
+            generate(aside->calendar, aside->component.get(), from, to, generation, nullptr);
+            std::lock_guard lock(aside->mutex);
+            aside->done = true;
+            aside->late = generation.late;
+            aside->events = std::move(found);
+            aside->finished.notify_all();
+        });
+        std::unique_lock lock(aside->mutex);
+        if (aside->finished.wait_until(lock, until, [&] { return aside->done; })) {
+            lock.unlock();
+            worker.join();
+            list.insert(list.end(), std::make_move_iterator(aside->events.begin()),
+                        std::make_move_iterator(aside->events.end()));
+            if (!aside->late) return true;
+        } else {
+            lock.unlock();
+            m_aside.emplace_back(aside, std::move(worker));
+        }
+        // Not asked again until the calendar changes: each try costs as long again.
+        m_tooSlow.insert(key);
+        return false;
+    }
+
+    // Joins the expansions let go that have finished since; with `all`, waits for every one.
+    void reapAside(bool all = false) {
+        for (auto it = m_aside.begin(); it != m_aside.end();) {
+            bool done = all;
+            if (!done) {
+                std::lock_guard lock(it->first->mutex);
+                done = it->first->done;
+            }
+            if (!done) {
+                ++it;
+                continue;
+            }
+            it->second.join();
+            it = m_aside.erase(it);
+        }
     }
 
     // Makes the occurrences of `component` in [from, to), in steps of an hour, then a day, then
@@ -546,6 +625,7 @@ private:
     }
 
     void sourcesChanged() {
+        m_tooSlow.clear();
         syncCalendars();
         m_notify();
     }
@@ -625,6 +705,7 @@ private:
             e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
             for (const char* name : {"objects-added", "objects-modified", "objects-removed"})
                 g_signal_connect(view, name, G_CALLBACK(+[](ECalClientView*, gpointer, gpointer self) {
+                                     static_cast<Store*>(self)->m_tooSlow.clear();
                                      static_cast<Store*>(self)->m_notify();
                                  }),
                                  this);
@@ -653,6 +734,7 @@ private:
             g_object_unref(m_registry);
             m_registry = nullptr;
         }
+        reapAside(true);
         for (auto& [uid, calendar] : m_calendars)
             close(calendar);
         m_calendars.clear();
@@ -671,6 +753,8 @@ private:
     std::vector<gulong> m_registryHandlers;         // store thread
     std::shared_ptr<RegistryWatch> m_registryWatch; // store thread
     std::map<std::string, Calendar> m_calendars;    // store thread, by source uid
+    std::set<std::string> m_tooSlow; // store thread: repeating events that did not finish, by calendar and uid
+    std::vector<std::pair<std::shared_ptr<Aside>, std::thread>> m_aside; // store thread: expansions let go
     std::thread m_thread;                           // last: it uses the members above
 };
 
