@@ -21,8 +21,8 @@ namespace tovrin {
 // that thread a read and returns; `events` and `calendarCount` wait for it, a few seconds at
 // most. A read ends at its deadline, each repeating event gives at most `occurrences` of its
 // occurrences to it, and one whose occurrences are not made within `recurrence` is left out on
-// its own; the read keeps the rest and says that it is not complete. A store that never
-// answered reads as no calendars.
+// its own (and from the reads after, until a calendar changes); the read keeps the rest and
+// says that it is not complete. A store that never answered reads as no calendars.
 class EdsLocalCalendars final : public LocalCalendars {
 public:
     struct Limits {
