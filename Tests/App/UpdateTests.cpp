@@ -430,6 +430,35 @@ std::map<std::string, std::string> treeOf(const std::filesystem::path& tree) {
     return found;
 }
 
+// A folder of the installed tree that is a link would take the new files wherever it points.
+TEST(UpdateInstallerTests, refusesATreeWhoseFoldersAreLinks) {
+    struct Case {
+        const char* name;
+        const char* link;  // the folder of the tree that is a link to a folder elsewhere
+        const char* entry; // the archive's one file, below that folder
+    };
+    const Case cases[] = {
+        {"a folder at the top", "bin", "bin/tovrin"},
+        {"a folder deeper in", "share/tovrin", "share/tovrin/data/words.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const auto tree = folder / "tree";
+        const auto elsewhere = folder / "elsewhere";
+        std::filesystem::create_directories(elsewhere / "data");
+        std::filesystem::create_directories((tree / c.link).parent_path());
+        std::filesystem::create_directory_symlink(elsewhere, tree / c.link);
+        const auto before = treeOf(tree);
+        zipOf(folder / "update.zip", {{c.entry, {"new", 0100755}}});
+        EXPECT_THROW(UpdateInstaller::install(folder / "update.zip", tree), UpdateInstallError);
+        EXPECT_EQ(treeOf(elsewhere), (std::map<std::string, std::string>{{"data", ""}}))
+            << "nothing written through the link";
+        EXPECT_EQ(treeOf(tree), before);
+        EXPECT_FALSE(std::filesystem::exists(tree / ".tovrin-update.json"));
+    }
+}
+
 TEST(UpdateInstallerTests, aFailureHalfwayPutsBackWhatWasReplacedAndLeavesNothingStaged) {
     TemporaryFolder folder;
     const auto tree = folder / "tree";
@@ -457,7 +486,7 @@ TEST(UpdateInstallerTests, aFailureHalfwayPutsBackWhatWasReplacedAndLeavesNothin
     EXPECT_EQ(treeOf(tree), after);
 }
 
-TEST(UpdateInstallerTests, anArchiveNamingOnePlaceTwiceIsRefusedBeforeAnythingIsWritten) {
+TEST(UpdateInstallerTests, anArchiveNamingOnePlaceTwiceOrAsTheInstallersOwnFilesIsRefusedBeforeAnythingIsWritten) {
     TemporaryFolder folder;
     const auto tree = folder / "tree";
     std::filesystem::create_directories(tree / "bin");
@@ -471,6 +500,10 @@ TEST(UpdateInstallerTests, anArchiveNamingOnePlaceTwiceIsRefusedBeforeAnythingIs
         {"the same name twice", {"bin/tovrin", "bin/tovrin"}},
         {"a doubled slash", {"bin/tovrin", "bin//tovrin"}},
         {"a folder's trailing slash", {"share/tovrin/", "share//tovrin/"}},
+        // Names the installer gives its own files beside another: staged over, or taken for it.
+        {"the staging name of another entry", {"bin/.tovrin.update", "bin/tovrin"}},
+        {"the kept name of another entry", {"bin/tovrin", "bin/.tovrin.previous"}},
+        {"a folder named as the installer names its files", {"bin/.tovrin.update/x", "bin/tovrin"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -18,6 +19,7 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
+#include "OrvelCore/Meetings/AgendaListing.hpp"
 #include "OrvelCore/Meetings/CalendarConnections.hpp"
 #include "OrvelCore/Meetings/LocalCalendarAttendees.hpp"
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
@@ -245,6 +247,61 @@ TEST_F(LocalCalendarsEndToEnd, aNeverEndingMinutelyEventNeitherHoldsUpTheMainThr
     EXPECT_EQ(next->start, now) << "the first is the one starting now";
     const long grewKiB = peakResidentKiB() - peakBefore;
     EXPECT_LT(grewKiB, 256 * 1024) << "memory grew by " << grewKiB / 1024 << " MiB";
+}
+
+// An event repeating every minute since two years back, or every second since a month back,
+// takes the store seconds to match against the week, and as long again to expand. Beside it
+// the week's meetings still show: only what did not answer in its time is left out, and the
+// agenda says the calendars were not read in full when it is.
+TEST_F(LocalCalendarsEndToEnd, anEventRepeatingForYearsLeavesOutOnlyItself) {
+    ASSERT_TRUE(store.add(meeting("every-minute", "Every minute", now - 700 * 24h, now - 700 * 24h + 30s,
+                                  "RRULE:FREQ=MINUTELY\n")))
+        << store.problem();
+    ASSERT_TRUE(store.add(meeting("every-second", "Every second", now - 30 * 24h, now - 30 * 24h + 1s,
+                                  "RRULE:FREQ=SECONDLY\n")))
+        << store.problem();
+
+    ManualMainQueue queue;
+    queue.setNow(now);
+    UserDefaults defaults;
+    CalendarMemoryCredentials stored;
+    EdsLocalCalendars calendars(queue);
+    CalendarConnections connections({.mainQueue = queue,
+                                     .clock = queue,
+                                     .defaults = defaults,
+                                     .credentials = stored.access(),
+                                     .configuration = {},
+                                     .localCalendars = &calendars});
+    MeetingAgenda agenda;
+    agenda.use({queue, queue, connections, calendars});
+    const auto shown = [&](const std::string& title) {
+        return std::count_if(agenda.meetings().begin(), agenda.meetings().end(),
+                             [&](const AgendaMeeting& meeting) { return meeting.title == title; });
+    };
+    const auto started = std::chrono::steady_clock::now();
+    queue.runUntil([&] { return shown("Design review") == 1 && shown("Weekly sync") == 1; });
+    std::cout << "the agenda's first read with both events: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
+              << " ms\n";
+    EXPECT_EQ(shown("Design review"), 1);
+    EXPECT_EQ(shown("Weekly sync"), 1);
+    if (shown("Every minute") == 0 || shown("Every second") == 0) {
+        EXPECT_TRUE(agenda.localIncomplete) << "an event left out is said";
+    }
+    const auto content = AgendaListing::content(agenda, now);
+    EXPECT_EQ(content.notice, AgendaListing::Notice::none);
+
+    const auto asked = std::chrono::steady_clock::now();
+    const auto events = calendars.events(now, now + 7 * 24h);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::cout << "a later read, with the events that did not finish left out at once: " << took.count() << " ms, "
+              << events.size() << " occurrences\n";
+    const auto titled = [&](const std::string& title) {
+        return std::any_of(events.begin(), events.end(),
+                           [&](const LocalCalendars::Event& event) { return event.about().title == title; });
+    };
+    EXPECT_TRUE(titled("Design review"));
+    EXPECT_TRUE(titled("Weekly sync"));
 }
 
 // The developer command that labels a recording's speakers again names a call's people from

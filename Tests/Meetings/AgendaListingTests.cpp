@@ -122,6 +122,53 @@ TEST_F(AgendaListingTest, withoutMeetingsTheNoticeSaysWhy) {
     }
 }
 
+// When some events of this computer's calendars could not be read, the agenda says so: above
+// the meetings that could, or in place of the list, and never that the calendars are empty.
+TEST_F(AgendaListingTest, calendarsNotReadInFullAreNeverCalledEmpty) {
+    struct Case {
+        const char* language;
+        std::vector<AgendaMeeting> meetings;
+        std::optional<std::string> loadError;
+        AgendaListing::Notice notice;
+        std::optional<std::string> error;
+    };
+    const std::string english = "Some events on this computer's calendars took too long to read and are not shown.";
+    const std::string spanish =
+        "Algunos eventos de los calendarios de este ordenador tardaron demasiado en leerse y no se muestran.";
+    const std::vector<AgendaMeeting> one{meeting("next", wednesdayMorning + 1h)};
+    const Case cases[] = {
+        {"en", one, std::nullopt, AgendaListing::Notice::none, english},
+        {"es", one, std::nullopt, AgendaListing::Notice::none, spanish},
+        {"en", {}, std::nullopt, AgendaListing::Notice::incomplete, std::nullopt},
+        {"en", one, std::string("online failed"), AgendaListing::Notice::none, std::string("online failed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " with " + std::to_string(c.meetings.size()) + " meetings");
+        useInterfaceLanguage(c.language);
+        const auto content =
+            AgendaListing::content(c.meetings, true, false, false, c.loadError, wednesdayMorning, true);
+        EXPECT_EQ(content.notice, c.notice);
+        EXPECT_EQ(content.error, c.error);
+        EXPECT_EQ(content.meetingCount(), c.meetings.size());
+    }
+
+    struct Words {
+        const char* language;
+        std::string title;
+        std::string body;
+    };
+    for (const Words& words : {Words{"en", "Calendars not read in full", english},
+                               Words{"es", "Calendarios no leídos del todo", spanish}}) {
+        SCOPED_TRACE(words.language);
+        useInterfaceLanguage(words.language);
+        const auto text = AgendaListing::noticeText(AgendaListing::Notice::incomplete);
+        EXPECT_EQ(text.title, words.title);
+        EXPECT_EQ(text.body, words.body);
+        EXPECT_NE(text.body, AgendaListing::noticeText(AgendaListing::Notice::empty).body);
+    }
+    useInterfaceLanguage("en");
+}
+
 TEST_F(AgendaListingTest, theCompactListShowsOneThenTheLimitThenAll) {
     struct Case {
         std::size_t total;
@@ -190,7 +237,7 @@ class RefusedLocalCalendars final : public LocalCalendars {
 public:
     Authorization authorization() override { return Authorization::denied; }
     std::vector<Event> events(Date, Date) override { return {}; }
-    void readEvents(Date, Date, std::function<void(Reading)> completion) override { completion(std::vector<Event>{}); }
+    void readEvents(Date, Date, std::function<void(Reading)> completion) override { completion({}); }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
 };
 

@@ -50,7 +50,7 @@ public:
     }
     void readEvents(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point,
                     std::function<void(Reading)> completion) override {
-        completion(std::vector<Event>{});
+        completion({});
     }
     void requestAccess(std::function<void(bool)> completion) override {
         ++requests;

@@ -31,17 +31,18 @@ public:
             held.push_back(std::move(completion));
             return;
         }
-        m_queue.post([this, completion = std::move(completion)] { completion(stored); });
+        m_queue.post([this, completion = std::move(completion)] { completion({stored}); });
     }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
 
-    // Answers the oldest read kept: with the stored events, or with none, as a store does that
-    // did not answer in time.
-    void answer(bool inTime = true) {
+    // Answers the oldest read kept: with the stored events, or with none and not in full, as a
+    // store does that did not answer in time.
+    void answer(bool inTime = true) { answer(inTime ? Reading{stored} : Reading{{}, false}); }
+    void answer(Reading reading) {
         ASSERT_FALSE(held.empty());
         auto completion = std::move(held.front());
         held.erase(held.begin());
-        completion(inTime ? Reading(stored) : std::nullopt);
+        completion(std::move(reading));
     }
 
     Authorization status = Authorization::notDetermined;
@@ -286,7 +287,8 @@ TEST_F(MeetingAgendaTest, aReadTheStoreDoesNotAnswerInTimeKeepsTheLastGoodMeetin
     local.answer(false);
     EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"e2|1767243600.0"}) << "the last good list, as of now";
     EXPECT_EQ(told.size(), 3u);
-    EXPECT_TRUE(log.contains("agenda: the calendars on this computer did not answer in time"));
+    EXPECT_TRUE(log.contains("agenda: the calendars on this computer could not be read in full"));
+    EXPECT_TRUE(agenda.localIncomplete);
 
     // With an online calendar too, the online meetings join the last good ones of the computer.
     onlineCalendars.connected = true;
@@ -304,6 +306,31 @@ TEST_F(MeetingAgendaTest, aReadTheStoreDoesNotAnswerInTimeKeepsTheLastGoodMeetin
     local.answer(false);
     EXPECT_EQ(ids(agenda.meetings()), (std::vector<std::string>{"g-1", "e2|1767243600.0"}));
     EXPECT_FALSE(agenda.loading);
+}
+
+// One calendar or one repeating event that did not answer in time leaves out only itself: the
+// events that were read show, and the agenda says that the calendars were not read in full
+// until a read is whole again.
+TEST_F(MeetingAgendaTest, aReadThatLeftSomethingOutShowsWhatWasReadAndSaysSo) {
+    local.status = Authorization::fullAccess;
+    local.holding = true;
+    local.stored = {event("e1", now() + 1h), event("e2", now() + 5h)};
+    agenda.refresh(now());
+    local.answer();
+    ASSERT_FALSE(agenda.localIncomplete);
+
+    int changes = 0;
+    auto counting = agenda.changed.connect([&] { ++changes; });
+    agenda.refresh(now());
+    local.answer(LocalCalendars::Reading{{event("e2", now() + 5h)}, false});
+    EXPECT_EQ(ids(agenda.meetings()), std::vector<std::string>{"e2|1767243600.0"}) << "what was read";
+    EXPECT_TRUE(agenda.localIncomplete);
+    EXPECT_GT(changes, 0);
+
+    agenda.refresh(now());
+    local.answer();
+    EXPECT_EQ(ids(agenda.meetings()).size(), 2u);
+    EXPECT_FALSE(agenda.localIncomplete);
 }
 
 TEST_F(MeetingAgendaTest, aConnectionChangeDropsTheAnswerOfTheReadInHand) {

@@ -201,11 +201,12 @@ TEST_F(EdsLocalCalendarsTest, aRepeatingEventGivesItsEarliestOccurrencesUpToTheL
     calendars.readEvents(from, from + 24h, [&](LocalCalendars::Reading reading) { answer = std::move(reading); });
     EXPECT_FALSE(answer) << "answered later, not inside the call";
     queue.runUntil([&] { return answer.has_value(); });
-    ASSERT_TRUE(*answer);
-    EXPECT_GE((*answer)->size(), 5u);
+    EXPECT_TRUE(answer->complete);
+    EXPECT_GE(answer->events.size(), 5u);
 }
 
-// A read that outlasts its time answers nothing, and the store goes on serving the next one.
+// A read that outlasts its time answers nothing and says it is not complete, and the store
+// goes on serving the next one.
 TEST_F(EdsLocalCalendarsTest, aReadPastItsDeadlineAnswersNothing) {
     ASSERT_TRUE(store.add("BEGIN:VEVENT\nUID:first\nDTSTAMP:20270301T080000Z\nDTSTART:20270301T100000Z\n"
                           "DTEND:20270301T110000Z\nSUMMARY:First\nEND:VEVENT\n"))
@@ -215,7 +216,8 @@ TEST_F(EdsLocalCalendarsTest, aReadPastItsDeadlineAnswersNothing) {
     std::optional<LocalCalendars::Reading> answer;
     calendars.readEvents(utc(2027, 3, 1), utc(2027, 3, 8), [&](LocalCalendars::Reading reading) { answer = std::move(reading); });
     queue.runUntil([&] { return answer.has_value(); });
-    EXPECT_FALSE(*answer);
+    EXPECT_FALSE(answer->complete);
+    EXPECT_TRUE(answer->events.empty());
     EXPECT_TRUE(calendars.events(utc(2027, 3, 1), utc(2027, 3, 8)).empty());
 }
 

@@ -144,11 +144,16 @@ TEST_F(AgendaViews, theNoticesStayInsideThePanelInSpanish) {
         const char* name;
         bool connected;
         bool accessDenied;
+        bool incomplete = false;
     };
-    const Case cases[] = {{"disconnected", false, false}, {"denied", false, true}, {"empty", true, false}};
+    const Case cases[] = {{"disconnected", false, false},
+                          {"denied", false, true},
+                          {"empty", true, false},
+                          {"not read in full", true, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MeetingAgenda agenda;
+        agenda.localIncomplete = c.incomplete;
         agenda.preview({}, c.connected, c.accessDenied);
         AgendaPanel panel(agenda, model);
         panel.resize(AgendaPanel::width, 560);

@@ -16,8 +16,10 @@ public:
 // staging name and only renamed into place once all of them were written; the files it
 // replaces are kept until every rename succeeded and put back when one fails, so a failure
 // leaves the installed program as it was, with no staging file or new folder left behind.
-// Entries that would land outside the tree (absolute names, ".."), links and an archive
-// that names one place twice are refused before anything is written. A record in the tree
+// Entries that would land outside the tree (absolute names, ".."), links, names the installer
+// gives its own files (".NAME.update", ".NAME.previous") and an archive that names one place
+// twice are refused before anything is written, and so is a tree whose folders on the way to an
+// entry are links: the tree is walked a folder at a time, never through a link. A record in the tree
 // (".tovrin-update.json") says how far an install got, so that one a crash cut short is
 // finished or undone by `recover`.
 namespace UpdateInstaller {

@@ -79,6 +79,27 @@ std::string skeletonText(Date date, const char* skeleton) {
 
 namespace AgendaListing {
 
+NoticeText noticeText(Notice notice) {
+    switch (notice) {
+    case Notice::disconnected:
+        return {localized("No calendar connected"),
+                localized("Connect Google or Outlook to see your meetings here and record them in one click."),
+                localized("Connect Calendar")};
+    case Notice::accessDenied:
+        return {localized("Calendar access is off"),
+                localized("The calendars on this computer could not be read. Connect Google or Outlook instead."),
+                localized("Calendar Settings")};
+    case Notice::incomplete:
+        return {localized("Calendars not read in full"),
+                localized("Some events on this computer's calendars took too long to read and are not shown."),
+                {}};
+    case Notice::empty:
+    case Notice::none:
+        break;
+    }
+    return {localized("No upcoming meetings"), localized("Nothing on your calendars for the next seven days."), {}};
+}
+
 std::size_t Content::meetingCount() const {
     std::size_t count = 0;
     for (const Day& day : days) count += day.rows.size();
@@ -87,11 +108,11 @@ std::size_t Content::meetingCount() const {
 
 Content content(const MeetingAgenda& agenda, Date now) {
     return content(agenda.meetings(), agenda.connected, agenda.accessDenied, agenda.previewing(), agenda.loadError,
-                   now);
+                   now, agenda.localIncomplete);
 }
 
 Content content(const std::vector<AgendaMeeting>& meetings, bool connected, bool accessDenied, bool keepEnded,
-                std::optional<std::string> error, Date now) {
+                std::optional<std::string> error, Date now, bool incomplete) {
     Content result;
     result.error = std::move(error);
     const LocalDate today = localDate(now);
@@ -114,9 +135,12 @@ Content content(const std::vector<AgendaMeeting>& meetings, bool connected, bool
         result.days.back().rows.push_back(std::move(row));
     }
     if (result.days.empty()) {
-        if (connected) result.notice = Notice::empty;
+        if (connected) result.notice = incomplete ? Notice::incomplete : Notice::empty;
         else result.notice = accessDenied ? Notice::accessDenied : Notice::disconnected;
     }
+    // The notice says it already where nothing is listed.
+    if (incomplete && !result.error && result.notice != Notice::incomplete)
+        result.error = localized("Some events on this computer's calendars took too long to read and are not shown.");
     return result;
 }
 

@@ -26,7 +26,16 @@ enum class Notice {
     disconnected, // no calendar is connected
     accessDenied, // the calendars on this computer were refused, and nothing else is connected
     empty,        // connected, with nothing ahead
+    incomplete,   // connected, with nothing ahead among the events that could be read
 };
+
+// The words of a notice, localised; no action for an empty agenda.
+struct NoticeText {
+    std::string title;
+    std::string body;
+    std::string action;
+};
+NoticeText noticeText(Notice notice);
 
 struct Row {
     AgendaMeeting meeting;
@@ -59,9 +68,11 @@ struct Content {
 // The agenda as of `now`. A live agenda drops the meetings that ended since it was read; a
 // preview shows the meetings it was given, whatever the day.
 Content content(const MeetingAgenda& agenda, Date now);
-// The same from the parts, for callers without an agenda.
+// The same from the parts, for callers without an agenda. `incomplete`: the calendars on this
+// computer could not be read in full, which the error says when there is no other and the
+// notice says in place of an empty agenda.
 Content content(const std::vector<AgendaMeeting>& meetings, bool connected, bool accessDenied, bool keepEnded,
-                std::optional<std::string> error, Date now);
+                std::optional<std::string> error, Date now, bool incomplete = false);
 
 // The compact list shows the next meeting alone, `limit` of them once expanded, and all of
 // them when the user asked for all.

@@ -160,13 +160,19 @@ void MeetingAgenda::readLocalMeetings(Date now, std::function<void(Date now)> pu
         now, end, [this, alive = std::weak_ptr<int>(m_alive), generation, now, end, publish](LocalCalendars::Reading reading) {
             if (alive.expired() || generation != m_localGeneration) return;
             --m_localReads;
-            if (reading) {
-                m_localMeetings = localMeetings(*reading, now, end);
-                if (!m_localAnswered) Log::info("agenda: the calendars on this computer answer again");
-            } else if (m_localAnswered) {
-                Log::warning("agenda: the calendars on this computer did not answer in time; their last meetings stay");
+            // A read that left something out and found nothing keeps the last meetings: it may
+            // have run out of time before any calendar answered.
+            if (reading.complete || !reading.events.empty()) m_localMeetings = localMeetings(reading.events, now, end);
+            if (reading.complete && localIncomplete) {
+                Log::info("agenda: the calendars on this computer are read in full again");
+            } else if (!reading.complete && !localIncomplete) {
+                Log::warning("agenda: the calendars on this computer could not be read in full; what did not answer "
+                             "in time is left out");
             }
-            m_localAnswered = reading.has_value();
+            if (localIncomplete == reading.complete) {
+                localIncomplete = !reading.complete;
+                changed.emit();
+            }
             publish(now);
             if (m_localReads == 0 && m_localAgain) {
                 m_localAgain = false;
@@ -180,6 +186,10 @@ void MeetingAgenda::dropLocalMeetings() {
     m_localReads = 0;
     m_localAgain = false;
     m_localMeetings.clear();
+    if (localIncomplete) {
+        localIncomplete = false;
+        changed.emit();
+    }
 }
 
 std::vector<AgendaMeeting> MeetingAgenda::localMeetings(const std::vector<LocalCalendars::Event>& events, Date from,

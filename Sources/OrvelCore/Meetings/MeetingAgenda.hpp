@@ -23,8 +23,9 @@ namespace tovrin {
 //
 // The main thread never waits for this computer's calendar store: a refresh asks it for the
 // window and publishes when the answer comes back. One read runs at a time; a refresh that
-// comes meanwhile reads again once it is answered. A read the store does not answer in time
-// leaves the last good meetings of this computer in place.
+// comes meanwhile reads again once it is answered. A read that leaves out a calendar or an
+// event that did not answer in time keeps the rest, and `localIncomplete` says so; one that
+// found nothing at all leaves the last meetings of this computer in place.
 class MeetingAgenda {
 public:
     struct Sources {
@@ -75,6 +76,7 @@ public:
     bool accessDenied = false; // with no online calendar: access to the local calendars was refused
     std::optional<std::string> loadError;
     bool loading = false;
+    bool localIncomplete = false; // the last read of this computer's calendars left something out
     Signal<> changed;
 
     std::function<void(const std::vector<AgendaMeeting>&)> onChange;
@@ -103,7 +105,6 @@ private:
     std::vector<AgendaMeeting> m_localMeetings; // the last good answer of this computer's calendars
     int m_localReads = 0;                       // reads of this computer's calendars in hand
     bool m_localAgain = false;                  // a refresh came while one was in hand
-    bool m_localAnswered = true;                // the last read was answered in time
     std::uint64_t m_localGeneration = 0;        // a new value drops the answers of the reads in hand
     Connection m_revisionChanges;
     Connection m_localChanges;

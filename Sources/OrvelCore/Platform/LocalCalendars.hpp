@@ -18,8 +18,9 @@ namespace tovrin {
 // Any calendar the desktop syncs can bring an event that repeats every minute, never ends and
 // carries a long description, so a read is bounded: a repeating event gives at most a limited
 // number of its occurrences in the window asked (the earliest), every occurrence shares one
-// copy of the event's texts and people, long texts are cut, and a read that outlasts its time
-// ends without an answer.
+// copy of the event's texts and people, and long texts are cut. A calendar or a repeating
+// event that does not answer in its time is left out on its own, and the read says so: what
+// did answer is kept.
 //
 // Threading: `authorization` may be called on any thread. `events` waits for the store (a few
 // seconds at most) and is for threads other than the main thread; the main thread uses
@@ -62,13 +63,16 @@ public:
         const Details& about() const { return *details; }
     };
 
-    // The answer of a read: the events, or none when the store did not answer in time.
-    using Reading = std::optional<std::vector<Event>>;
+    // The answer of a read: the events that were read, and whether that is all of them.
+    struct Reading {
+        std::vector<Event> events;
+        bool complete = true; // false: a calendar or an event did not answer in time and is left out
+    };
 
     virtual ~LocalCalendars() = default;
 
     virtual Authorization authorization() = 0;
-    // The events from `from` to `to`, in all calendars; empty when the store did not answer in
+    // The events from `from` to `to`, in all calendars, without those that did not answer in
     // time. Waits for the store: not on the main thread.
     virtual std::vector<Event> events(std::chrono::system_clock::time_point from,
                                       std::chrono::system_clock::time_point to) = 0;
@@ -93,7 +97,7 @@ public:
     }
     void readEvents(std::chrono::system_clock::time_point, std::chrono::system_clock::time_point,
                     std::function<void(Reading)> completion) override {
-        completion(std::vector<Event>{});
+        completion({});
     }
     void requestAccess(std::function<void(bool)> completion) override { completion(false); }
 };

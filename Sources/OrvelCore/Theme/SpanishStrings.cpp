@@ -972,6 +972,8 @@ std::string_view spanishStringsFile() {
 "Calendar Settings" = "Ajustes del calendario";
 "No upcoming meetings" = "No hay reuniones próximas";
 "Nothing on your calendars for the next seven days." = "Nada en tus calendarios para los próximos siete días.";
+"Calendars not read in full" = "Calendarios no leídos del todo";
+"Some events on this computer's calendars took too long to read and are not shown." = "Algunos eventos de los calendarios de este ordenador tardaron demasiado en leerse y no se muestran.";
 "Calendars on this computer" = "Calendarios de este ordenador";
 
 /* Settings pages: navigation, groups and rows */

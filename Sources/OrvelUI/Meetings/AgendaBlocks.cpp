@@ -155,26 +155,10 @@ QWidget* dayHeader(CalendarFlapEntrance& entrance, const AgendaListing::Day& day
 }
 
 QWidget* notice(AgendaListing::Notice notice, bool compact, std::function<void()> onOpenCalendars, QWidget* parent) {
-    std::string title;
-    std::string body;
-    std::string action;
-    switch (notice) {
-    case AgendaListing::Notice::disconnected:
-        title = "No calendar connected";
-        body = "Connect Google or Outlook to see your meetings here and record them in one click.";
-        action = "Connect Calendar";
-        break;
-    case AgendaListing::Notice::accessDenied:
-        title = "Calendar access is off";
-        body = "The calendars on this computer could not be read. Connect Google or Outlook instead.";
-        action = "Calendar Settings";
-        break;
-    case AgendaListing::Notice::empty:
-    case AgendaListing::Notice::none:
-        title = "No upcoming meetings";
-        body = "Nothing on your calendars for the next seven days.";
-        break;
-    }
+    const AgendaListing::NoticeText text = AgendaListing::noticeText(notice);
+    const QString title = QString::fromStdString(text.title);
+    const QString body = QString::fromStdString(text.body);
+    const QString action = QString::fromStdString(text.action);
     auto* block = new QWidget(parent);
     QBoxLayout* layout = compact ? static_cast<QBoxLayout*>(new QHBoxLayout(block)) : new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,15 +166,15 @@ QWidget* notice(AgendaListing::Notice notice, bool compact, std::function<void()
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
     // Both lines wrap: in the side panel a title that cannot would widen the block past it.
-    auto* heading = new ThemeText(localizedText(title), Theme::label, Theme::ink, block, Qt::PlainText);
+    auto* heading = new ThemeText(title, Theme::label, Theme::ink, block, Qt::PlainText);
     heading->setWordWrap(true);
     words->addWidget(heading);
-    auto* explanation = new ThemeText(localizedText(body), Theme::caption, Theme::secondaryInk, block, Qt::PlainText);
+    auto* explanation = new ThemeText(body, Theme::caption, Theme::secondaryInk, block, Qt::PlainText);
     explanation->setWordWrap(true);
     words->addWidget(explanation);
     layout->addLayout(words, 1);
-    if (!action.empty()) {
-        auto* button = new QuietButton(localizedText(action), QuietButton::Border::bordered, Theme::ink, block);
+    if (!action.isEmpty()) {
+        auto* button = new QuietButton(action, QuietButton::Border::bordered, Theme::ink, block);
         button->setCursor(Qt::PointingHandCursor);
         QObject::connect(button, &QAbstractButton::clicked, block, [onOpenCalendars] {
             if (onOpenCalendars) onOpenCalendars();

@@ -290,14 +290,15 @@ public:
 
     std::size_t calendarCount() const { return m_calendars.size(); }
 
-    // The occurrences in [from, to) of every calendar, earliest first; none when `deadline`
-    // comes before every calendar answered. Store thread.
+    // The occurrences in [from, to) of every calendar, earliest first, without what did not
+    // answer by `deadline` or within its own time. Store thread.
     LocalCalendars::Reading events(TimePoint from, TimePoint to, Steady::time_point deadline) {
-        std::vector<Event> list;
+        LocalCalendars::Reading reading;
         for (const auto& [uid, calendar] : m_calendars)
-            if (!read(calendar, from, to, deadline, list)) return std::nullopt;
-        std::stable_sort(list.begin(), list.end(), [](const Event& a, const Event& b) { return a.start < b.start; });
-        return list;
+            if (!read(calendar, from, to, deadline, reading.events)) reading.complete = false;
+        std::stable_sort(reading.events.begin(), reading.events.end(),
+                         [](const Event& a, const Event& b) { return a.start < b.start; });
+        return reading;
     }
 
 private:
@@ -410,50 +411,166 @@ private:
         return i_cal_time_as_timet_with_zone(time.get(), zone);
     }
 
-    // Reads the occurrences of one calendar into `list`; false when the deadline came first.
-    // A calendar that fails otherwise answers nothing.
+    struct ComponentsFree {
+        void operator()(GSList* list) const { g_slist_free_full(list, g_object_unref); }
+    };
+    using Components = std::unique_ptr<GSList, ComponentsFree>;
+
+    // The calendar's components that match `query`; none when the calendar did not answer by
+    // `deadline` or failed.
+    std::optional<Components> objects(const Calendar& calendar, const std::string& query, Steady::time_point deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
+        if (left <= std::chrono::milliseconds(0)) return std::nullopt;
+        return blocking(left, [&](GCancellable* cancellable, GError** error) -> std::optional<Components> {
+            GSList* components = nullptr;
+            if (!e_cal_client_get_object_list_sync(calendar.client, query.c_str(), &components, cancellable, error))
+                return std::nullopt;
+            return Components(components);
+        });
+    }
+
+    // Reads the occurrences of one calendar into `list`; false when something of it is left
+    // out: the calendar did not answer by `deadline`, or a repeating event did not within its
+    // own time.
+    //
+    // The store matches a repeating event against a range by making its occurrences from the
+    // first one on, which for an event repeating every minute for two years takes it seconds,
+    // and the whole answer waits for it. So the store is asked by range only for the events
+    // that do not repeat (the test of repetition first, which spares it the rest), and for the
+    // repeating ones whole; each of those is expanded here on its own, in a time of its own, and
+    // one that does not finish is the only one left out.
     bool read(const Calendar& calendar, TimePoint from, TimePoint to, Steady::time_point deadline,
               std::vector<Event>& list) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now());
-        if (left <= std::chrono::milliseconds(0)) return false;
-        bool late = false;
-        blocking(left, [&](GCancellable* cancellable, GError** error) {
-            gchar* start = isodate_from_time_t(std::chrono::system_clock::to_time_t(from));
-            gchar* stop = isodate_from_time_t(std::chrono::system_clock::to_time_t(to));
-            const std::string query = std::string("(occur-in-time-range? (make-time \"") + start +
-                                      "\") (make-time \"" + stop + "\"))";
-            g_free(start);
-            g_free(stop);
-            GSList* components = nullptr;
-            if (!e_cal_client_get_object_list_sync(calendar.client, query.c_str(), &components, cancellable, error)) {
-                late = Steady::now() >= deadline;
-                return false;
+        gchar* start = isodate_from_time_t(std::chrono::system_clock::to_time_t(from));
+        gchar* stop = isodate_from_time_t(std::chrono::system_clock::to_time_t(to));
+        const std::string range =
+            std::string("(occur-in-time-range? (make-time \"") + start + "\") (make-time \"" + stop + "\"))";
+        g_free(start);
+        g_free(stop);
+        const auto single = objects(calendar, "(and (not (has-recurrences?)) " + range + ")", deadline);
+        if (!single) return false;
+        const auto repeating = objects(calendar, "(has-recurrences?)", deadline);
+
+        std::map<std::string, std::set<std::time_t>> moved; // by event uid
+        const auto expand = [&](ICalComponent* component, GCancellable* cancellable) {
+            const bool detached = e_cal_util_component_is_instance(component);
+            const auto replaced = detached ? moved.end() : moved.find(uidOf(component));
+            Generation generation{.store = this,
+                                  .calendar = &calendar,
+                                  .list = &list,
+                                  .moved = replaced == moved.end() ? nullptr : &replaced->second,
+                                  .keepFrom = std::nullopt,
+                                  .details = nullptr,
+                                  .limit = m_limits.occurrences,
+                                  .deadline = deadline};
+            generate(calendar, component, from, to, generation, cancellable);
+            return !generation.late && !g_cancellable_is_cancelled(cancellable);
+        };
+        const auto left = [&] { return std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()); };
+        if (left() <= std::chrono::milliseconds(0)) return false;
+        bool whole = blocking(left(), [&](GCancellable* cancellable, GError**) {
+            for (const Components* components : {&*single, repeating ? &*repeating : nullptr}) {
+                for (GSList* item = components ? components->get() : nullptr; item; item = item->next) {
+                    auto* component = static_cast<ICalComponent*>(item->data);
+                    if (const auto id = recurrenceID(calendar, component, cancellable))
+                        moved[uidOf(component)].insert(*id);
+                }
             }
-            std::map<std::string, std::set<std::time_t>> moved; // by event uid
-            for (GSList* item = components; item; item = item->next) {
-                auto* component = static_cast<ICalComponent*>(item->data);
-                if (const auto id = recurrenceID(calendar, component, cancellable))
-                    moved[uidOf(component)].insert(*id);
-            }
-            for (GSList* item = components; item && !late; item = item->next) {
-                auto* component = static_cast<ICalComponent*>(item->data);
-                const bool detached = e_cal_util_component_is_instance(component);
-                const auto replaced = detached ? moved.end() : moved.find(uidOf(component));
-                Generation generation{.store = this,
-                                      .calendar = &calendar,
-                                      .list = &list,
-                                      .moved = replaced == moved.end() ? nullptr : &replaced->second,
-                                      .keepFrom = std::nullopt,
-                                      .details = nullptr,
-                                      .limit = m_limits.occurrences,
-                                      .deadline = deadline};
-                generate(calendar, component, from, to, generation, cancellable);
-                late = generation.late || Steady::now() >= deadline;
-            }
-            g_slist_free_full(components, g_object_unref);
-            return !late;
+            for (GSList* item = single->get(); item; item = item->next)
+                if (!expand(static_cast<ICalComponent*>(item->data), cancellable)) return false;
+            return true;
         });
-        return !late;
+        if (!repeating) return false;
+        reapAside();
+        for (GSList* item = repeating->get(); item; item = item->next) {
+            const auto limit = std::min(left(), m_limits.recurrence);
+            if (limit <= std::chrono::milliseconds(0)) return false;
+            auto* component = static_cast<ICalComponent*>(item->data);
+            const auto replaced = moved.find(uidOf(component));
+            if (!expandAside(calendar, component, replaced == moved.end() ? nullptr : &replaced->second, from, to,
+                             limit, list))
+                whole = false;
+        }
+        return whole;
+    }
+
+    // The making of one repeating event's occurrences on a thread of its own. The library
+    // makes every occurrence from the event's first before it reaches the window, and neither a
+    // cancellable nor the callback stops it there, so a read that cannot wait lets it go on
+    // alone and leaves the event out.
+    struct Aside {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;                  // guarded by mutex
+        bool late = false;                  // guarded by mutex
+        std::vector<Event> events;          // guarded by mutex
+        Calendar calendar;                  // a copy holding its own reference to the client
+        ObjectPtr<ICalComponent> component; // a copy of the event
+        std::optional<std::set<std::time_t>> moved;
+        ~Aside() { g_object_unref(calendar.client); }
+    };
+
+    // Expands `component` into `list` within `limit`; false when it did not finish in time, or
+    // did not finish in an earlier read since the calendar last changed.
+    bool expandAside(const Calendar& calendar, ICalComponent* component, const std::set<std::time_t>* moved,
+                     TimePoint from, TimePoint to, std::chrono::milliseconds limit, std::vector<Event>& list) {
+        const std::string key = calendar.uid + "/" + uidOf(component);
+        if (m_tooSlow.contains(key)) return false;
+        auto aside = std::make_shared<Aside>();
+        aside->calendar = calendar;
+        aside->calendar.view = nullptr;
+        g_object_ref(aside->calendar.client);
+        aside->component.reset(i_cal_component_clone(component));
+        if (moved) aside->moved = *moved;
+        const auto until = Steady::now() + limit;
+        std::thread worker([this, aside, from, to, until] {
+            std::vector<Event> found;
+            Generation generation{.store = this,
+                                  .calendar = &aside->calendar,
+                                  .list = &found,
+                                  .moved = aside->moved ? &*aside->moved : nullptr,
+                                  .keepFrom = std::nullopt,
+                                  .details = nullptr,
+                                  .limit = m_limits.occurrences,
+                                  .deadline = until};
+            generate(aside->calendar, aside->component.get(), from, to, generation, nullptr);
+            std::lock_guard lock(aside->mutex);
+            aside->done = true;
+            aside->late = generation.late;
+            aside->events = std::move(found);
+            aside->finished.notify_all();
+        });
+        std::unique_lock lock(aside->mutex);
+        if (aside->finished.wait_until(lock, until, [&] { return aside->done; })) {
+            lock.unlock();
+            worker.join();
+            list.insert(list.end(), std::make_move_iterator(aside->events.begin()),
+                        std::make_move_iterator(aside->events.end()));
+            if (!aside->late) return true;
+        } else {
+            lock.unlock();
+            m_aside.emplace_back(aside, std::move(worker));
+        }
+        // Not asked again until the calendar changes: each try costs as long again.
+        m_tooSlow.insert(key);
+        return false;
+    }
+
+    // Joins the expansions let go that have finished since; with `all`, waits for every one.
+    void reapAside(bool all = false) {
+        for (auto it = m_aside.begin(); it != m_aside.end();) {
+            bool done = all;
+            if (!done) {
+                std::lock_guard lock(it->first->mutex);
+                done = it->first->done;
+            }
+            if (!done) {
+                ++it;
+                continue;
+            }
+            it->second.join();
+            it = m_aside.erase(it);
+        }
     }
 
     // Makes the occurrences of `component` in [from, to), in steps of an hour, then a day, then
@@ -508,6 +625,7 @@ private:
     }
 
     void sourcesChanged() {
+        m_tooSlow.clear();
         syncCalendars();
         m_notify();
     }
@@ -587,6 +705,7 @@ private:
             e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
             for (const char* name : {"objects-added", "objects-modified", "objects-removed"})
                 g_signal_connect(view, name, G_CALLBACK(+[](ECalClientView*, gpointer, gpointer self) {
+                                     static_cast<Store*>(self)->m_tooSlow.clear();
                                      static_cast<Store*>(self)->m_notify();
                                  }),
                                  this);
@@ -615,6 +734,7 @@ private:
             g_object_unref(m_registry);
             m_registry = nullptr;
         }
+        reapAside(true);
         for (auto& [uid, calendar] : m_calendars)
             close(calendar);
         m_calendars.clear();
@@ -633,6 +753,8 @@ private:
     std::vector<gulong> m_registryHandlers;         // store thread
     std::shared_ptr<RegistryWatch> m_registryWatch; // store thread
     std::map<std::string, Calendar> m_calendars;    // store thread, by source uid
+    std::set<std::string> m_tooSlow; // store thread: repeating events that did not finish, by calendar and uid
+    std::vector<std::pair<std::shared_ptr<Aside>, std::thread>> m_aside; // store thread: expansions let go
     std::thread m_thread;                           // last: it uses the members above
 };
 
@@ -673,12 +795,12 @@ std::vector<LocalCalendars::Event> EdsLocalCalendars::events(TimePoint from, Tim
     const bool finished = m_store->run(
         [store = m_store.get(), reading, from, to, deadline] { *reading = store->events(from, to, deadline); },
         m_limits.read + std::chrono::seconds(1));
-    return finished && *reading ? std::move(**reading) : std::vector<Event>{};
+    return finished ? std::move(reading->events) : std::vector<Event>{};
 }
 
 void EdsLocalCalendars::readEvents(TimePoint from, TimePoint to, std::function<void(Reading)> completion) {
     if (!m_store->answered()) {
-        m_mainQueue.post([completion = std::move(completion)] { completion(std::vector<Event>{}); });
+        m_mainQueue.post([completion = std::move(completion)] { completion({}); });
         return;
     }
     const auto deadline = Steady::now() + m_limits.read;

@@ -19,14 +19,17 @@ namespace tovrin {
 // without a calendar that does not answer within a few seconds), and watches the registry and
 // each calendar for changes, which `changed` reports on the main thread. `readEvents` hands
 // that thread a read and returns; `events` and `calendarCount` wait for it, a few seconds at
-// most. A read ends at its deadline, and each repeating event gives at most `occurrences` of
-// its occurrences to it. A store that never answered reads as no calendars.
+// most. A read ends at its deadline, each repeating event gives at most `occurrences` of its
+// occurrences to it, and one whose occurrences are not made within `recurrence` is left out on
+// its own (and from the reads after, until a calendar changes); the read keeps the rest and
+// says that it is not complete. A store that never answered reads as no calendars.
 class EdsLocalCalendars final : public LocalCalendars {
 public:
     struct Limits {
         std::chrono::milliseconds registry{std::chrono::seconds(20)}; // the store's first start
         std::chrono::milliseconds calendar{std::chrono::seconds(5)};  // one calendar's connect
         std::chrono::milliseconds read{std::chrono::seconds(10)};     // one read of all calendars' events
+        std::chrono::milliseconds recurrence{std::chrono::seconds(2)}; // one repeating event's occurrences
         std::size_t occurrences = 200;                                // of one event in one read
     };
 
