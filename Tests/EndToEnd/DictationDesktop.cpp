@@ -177,6 +177,43 @@ TestWindow::TestWindow(const std::string& focus, const std::string& prefill, int
         arguments.push_back("--select-last");
         arguments.push_back(std::to_string(selectLast));
     }
+    spawn(std::move(arguments));
+}
+
+namespace {
+
+const char* const gtkWindowScript = TOVRIN_SOURCE_DIR "/Tests/EndToEnd/DictationTestWindowGtk.py";
+
+} // namespace
+
+TestWindow::TestWindow(Toolkit toolkit, const std::string& focus)
+    : m_toolkit(toolkit) {
+    char pattern[] = "/tmp/dictation-window.XXXXXX";
+    m_folder = ::mkdtemp(pattern);
+    m_report = m_folder / "report.json";
+    switch (toolkit) {
+    case Toolkit::qt:
+        spawn({TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus});
+        return;
+    case Toolkit::gtk3:
+    case Toolkit::gtk4:
+        spawn({"/usr/bin/python3", gtkWindowScript, "--toolkit", toolkit == Toolkit::gtk3 ? "3" : "4", "--report",
+               m_report.string(), "--focus", focus});
+        return;
+    }
+}
+
+std::optional<std::string> TestWindow::missing(Toolkit toolkit) {
+    if (toolkit == Toolkit::qt) return std::nullopt;
+    const std::string version = toolkit == Toolkit::gtk3 ? "3.0" : "4.0";
+    const auto found = ChildProcess::run(
+        "/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '" + version + "')"}, {}, std::chrono::seconds(20));
+    if (found.exitCode == 0) return std::nullopt;
+    return "no GTK " + version + " for python3 (Debian's python3-gi and gir1.2-gtk-" + version +
+           ", which scripts/install-deps installs)";
+}
+
+void TestWindow::spawn(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -205,7 +242,20 @@ std::optional<TestWindow::Report> TestWindow::report() const {
 }
 
 bool TestWindow::waitUntilReady() {
-    return m_pid > 0 && waitFor([this] { return report().has_value(); });
+    if (m_pid <= 0) return false;
+    if (m_toolkit != Toolkit::qt) {
+        // A GTK window takes the keys only when it is given the X focus, which no window
+        // manager does here; its first report waits for that.
+        waitFor([this] {
+            return report().has_value() ||
+                   ChildProcess::run("/usr/bin/xdotool",
+                                     {"search", "--onlyvisible", "--pid", std::to_string(m_pid), "--name",
+                                      "^Dictation test window", "windowfocus", "--sync"},
+                                     {}, std::chrono::seconds(5))
+                           .exitCode == 0;
+        });
+    }
+    return waitFor([this] { return report().has_value(); });
 }
 
 } // namespace tovrin::DictationDesktop
