@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <atspi/atspi.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -241,9 +243,35 @@ std::optional<TestWindow::Report> TestWindow::report() const {
                   object["focus"].toString().toStdString()};
 }
 
+namespace {
+
+// Whether the application of this process is on the accessibility bus, asked of the bus's
+// registry alone: the application itself is not asked anything.
+bool registeredForAccessibility(pid_t pid) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop) return false;
+    bool found = false;
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint index = 0; index < count && !found; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        if (!application) continue;
+        found = static_cast<pid_t>(atspi_accessible_get_process_id(application, nullptr)) == pid;
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
 bool TestWindow::waitUntilReady() {
     if (m_pid <= 0) return false;
     if (m_toolkit != Toolkit::qt) {
+        // GTK joins the accessibility bus a while after its window shows.
+        if (std::getenv("TOVRIN_TEST_ATSPI")) {
+            atspi_init();
+            if (!waitFor([this] { return registeredForAccessibility(m_pid); })) return false;
+        }
         // A GTK window takes the keys only when it is given the X focus, which no window
         // manager does here; its first report waits for that.
         waitFor([this] {

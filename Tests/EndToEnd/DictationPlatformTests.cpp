@@ -316,5 +316,44 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
     }
 }
 
+// The look at the key's press is the first question the program asks a window it has not
+// asked before: it finds the focused field at once, in a window of each toolkit, whose
+// accessible trees differ (GTK 4 marks only its windows as shown on screen, and describes its
+// interface only once asked).
+TEST(DictationAccessibility, theFirstLookFindsTheFocusedFieldOfEachToolkitsWindow) {
+    SKIP_WITHOUT_DESKTOP(true);
+    using DictationDesktop::Toolkit;
+    struct Case {
+        const char* name;
+        Toolkit toolkit;
+        const char* focus;
+        const char* role;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"Qt text field", Toolkit::qt, "text", "text", false},
+        {"Qt password field", Toolkit::qt, "password", "password text", true},
+        {"GTK 3 text field", Toolkit::gtk3, "text", "text", false},
+        {"GTK 3 password field", Toolkit::gtk3, "password", "password text", true},
+        {"GTK 4 text field", Toolkit::gtk4, "text", "text", false},
+        {"GTK 4 password field", Toolkit::gtk4, "password", "password text", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (const auto why = DictationDesktop::TestWindow::missing(c.toolkit)) {
+            ADD_FAILURE() << "cannot try it: " << *why;
+            continue;
+        }
+        DictationDesktop::TestWindow window(c.toolkit, c.focus);
+        ASSERT_TRUE(window.waitUntilReady());
+        AtspiAccessibility accessibility;
+        ASSERT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == window.pid(); }, 3s));
+        const std::shared_ptr<AccessibleElement> field = accessibility.focusedElement(250ms);
+        ASSERT_TRUE(field) << "the first look found no focused field";
+        EXPECT_EQ(field->role(250ms), c.role);
+        EXPECT_EQ(field->isSecure(250ms), c.secure);
+    }
+}
+
 } // namespace
 } // namespace tovrin
