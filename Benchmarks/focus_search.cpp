@@ -73,11 +73,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "focus_search: cannot start the GTK window\n");
                 return 1;
             }
-            for (int wait = 0; wait < 200 && !std::filesystem::exists(report); ++wait) {
+            for (int wait = 0; wait < 600 && !std::filesystem::exists(report); ++wait) {
                 runs("/usr/bin/xdotool search --onlyvisible --pid " + std::to_string(window) +
                      " --name '^Dictation test window' windowfocus --sync >/dev/null 2>&1");
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
+            // GTK joins the accessibility bus a while after its window shows.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
             std::vector<double> times;
             int found = 0;
             int secure = 0;
