@@ -36,7 +36,9 @@ using namespace tovrin;
 
 namespace {
 
-bool runs(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool runs(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 } // namespace
 
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
             for (int round = 0; round < rounds; ++round) {
                 const auto started = std::chrono::steady_clock::now();
                 const FocusSnapshot snapshot = FocusSnapshot::capture(accessibility, clock);
-                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
                 found += snapshot.element ? 1 : 0;
                 secure += snapshot.isSecure ? 1 : 0;
             }

@@ -78,8 +78,10 @@ TEST(OwnFocus, aDictationIntoTheProgramsOwnWindowKnowsWhichWidgetsTakeText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.focus) c.focus->setFocus();
-        else if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        if (c.focus)
+            c.focus->setFocus();
+        else if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
         QCoreApplication::processEvents();
         const FocusSnapshot snapshot = FocusSnapshot::capture(own, clock);
         ASSERT_TRUE(snapshot.element);

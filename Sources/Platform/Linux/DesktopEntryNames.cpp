@@ -66,8 +66,10 @@ std::vector<std::filesystem::path> DesktopEntryNames::sessionFolders() {
     std::vector<std::filesystem::path> folders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome) folders.emplace_back(std::filesystem::path(dataHome) / "applications");
-    else if (home && *home) folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
+    if (dataHome && *dataHome)
+        folders.emplace_back(std::filesystem::path(dataHome) / "applications");
+    else if (home && *home)
+        folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     std::istringstream list(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share");
     std::string folder;
@@ -81,8 +83,8 @@ void DesktopEntryNames::load() {
     for (const auto& root : m_folders) {
         std::error_code error;
         if (!std::filesystem::is_directory(root, error)) continue;
-        std::filesystem::recursive_directory_iterator walk(root, std::filesystem::directory_options::skip_permission_denied,
-                                                           error);
+        std::filesystem::recursive_directory_iterator walk(
+            root, std::filesystem::directory_options::skip_permission_denied, error);
         for (const std::filesystem::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
             if (walk->path().extension() != ".desktop" || walk->is_directory(error)) continue;
             auto relative = walk->path().lexically_relative(root);

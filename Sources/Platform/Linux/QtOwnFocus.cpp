@@ -135,7 +135,9 @@ public:
     }
 
 private:
-    QAccessibleInterface* interface() const { return m_object ? QAccessible::queryAccessibleInterface(m_object) : nullptr; }
+    QAccessibleInterface* interface() const {
+        return m_object ? QAccessible::queryAccessibleInterface(m_object) : nullptr;
+    }
     QAccessibleTextInterface* textInterface() const {
         QAccessibleInterface* element = interface();
         return element ? element->textInterface() : nullptr;
