@@ -198,7 +198,7 @@ public:
         m_deferred.clear();
         if (auto found = visit(application, 0)) return found;
         // Every deferred part, each with the rest of its own subtree; the list may grow meanwhile.
-        for (std::size_t index = 0; index < m_deferred.size(); ++index) {
+        for (std::size_t index = 0; index < m_deferred.size() && !spent(); ++index) {
             Ref<AtspiAccessible> part = std::move(m_deferred[index].first);
             if (auto found = children(part.get(), m_deferred[index].second)) return found;
         }
@@ -206,6 +206,8 @@ public:
     }
 
 private:
+    bool spent() const { return Clock::now() >= m_deadline || m_visited > maximumNodes; }
+
     bool exhausted(int depth) {
         return Clock::now() >= m_deadline || ++m_visited > maximumNodes || depth > maximumDepth;
     }
@@ -229,14 +231,17 @@ private:
         return children(node, depth);
     }
 
+    // Every question waits at most for the time left, and none is asked once it is spent.
     Ref<AtspiAccessible> children(AtspiAccessible* node, int depth) {
+        if (spent()) return nullptr;
+        limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(node, &error);
         if (error) {
             clear(error);
             return nullptr;
         }
-        for (gint index = 0; index < count && Clock::now() < m_deadline && m_visited <= maximumNodes; ++index) {
+        for (gint index = 0; index < count && !spent(); ++index) {
             Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, index, &error));
             if (error) {
                 clear(error);
