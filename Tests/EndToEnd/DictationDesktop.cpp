@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <atspi/atspi.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -178,6 +180,43 @@ TestWindow::TestWindow(const std::string& focus, const std::string& prefill, int
         arguments.push_back("--select-last");
         arguments.push_back(std::to_string(selectLast));
     }
+    spawn(std::move(arguments));
+}
+
+namespace {
+
+const char* const gtkWindowScript = TOVRIN_SOURCE_DIR "/Tests/EndToEnd/DictationTestWindowGtk.py";
+
+} // namespace
+
+TestWindow::TestWindow(Toolkit toolkit, const std::string& focus)
+    : m_toolkit(toolkit) {
+    char pattern[] = "/tmp/dictation-window.XXXXXX";
+    m_folder = ::mkdtemp(pattern);
+    m_report = m_folder / "report.json";
+    switch (toolkit) {
+    case Toolkit::qt:
+        spawn({TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus});
+        return;
+    case Toolkit::gtk3:
+    case Toolkit::gtk4:
+        spawn({"/usr/bin/python3", gtkWindowScript, "--toolkit", toolkit == Toolkit::gtk3 ? "3" : "4", "--report",
+               m_report.string(), "--focus", focus});
+        return;
+    }
+}
+
+std::optional<std::string> TestWindow::missing(Toolkit toolkit) {
+    if (toolkit == Toolkit::qt) return std::nullopt;
+    const std::string version = toolkit == Toolkit::gtk3 ? "3.0" : "4.0";
+    const auto found = ChildProcess::run(
+        "/usr/bin/python3", {"-c", "import gi; gi.require_version('Gtk', '" + version + "')"}, {}, std::chrono::seconds(20));
+    if (found.exitCode == 0) return std::nullopt;
+    return "no GTK " + version + " for python3 (Debian's python3-gi and gir1.2-gtk-" + version +
+           ", which scripts/install-deps installs)";
+}
+
+void TestWindow::spawn(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -205,8 +244,47 @@ std::optional<TestWindow::Report> TestWindow::report() const {
                   object["focus"].toString().toStdString()};
 }
 
+namespace {
+
+// Whether the application of this process is on the accessibility bus, asked of the bus's
+// registry alone: the application itself is not asked anything.
+bool registeredForAccessibility(pid_t pid) {
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop) return false;
+    bool found = false;
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint index = 0; index < count && !found; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        if (!application) continue;
+        found = static_cast<pid_t>(atspi_accessible_get_process_id(application, nullptr)) == pid;
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+} // namespace
+
 bool TestWindow::waitUntilReady() {
-    return m_pid > 0 && waitFor([this] { return report().has_value(); });
+    if (m_pid <= 0) return false;
+    if (m_toolkit != Toolkit::qt) {
+        // GTK joins the accessibility bus a while after its window shows.
+        if (std::getenv("TOVRIN_TEST_ATSPI")) {
+            atspi_init();
+            if (!waitFor([this] { return registeredForAccessibility(m_pid); })) return false;
+        }
+        // A GTK window takes the keys only when it is given the X focus, which no window
+        // manager does here; its first report waits for that.
+        waitFor([this] {
+            return report().has_value() ||
+                   ChildProcess::run("/usr/bin/xdotool",
+                                     {"search", "--onlyvisible", "--pid", std::to_string(m_pid), "--name",
+                                      "^Dictation test window", "windowfocus", "--sync"},
+                                     {}, std::chrono::seconds(5))
+                           .exitCode == 0;
+        });
+    }
+    return waitFor([this] { return report().has_value(); });
 }
 
 void TestWindow::focusThePasswordField() {

@@ -63,6 +63,9 @@ private:
     Display* m_display;
 };
 
+// What draws a test window: Qt widgets, or GTK 3 or GTK 4 through python3-gi.
+enum class Toolkit { qt, gtk3, gtk4 };
+
 // The test window in its own process, killed when this goes.
 class TestWindow {
 public:
@@ -74,6 +77,8 @@ public:
 
     // `selectLast` characters at the end of the prefilled text are selected, the cursor after them.
     explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "", int selectLast = 0);
+    // The same fields drawn by `toolkit`.
+    TestWindow(Toolkit toolkit, const std::string& focus);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
@@ -85,8 +90,13 @@ public:
     bool waitUntilReady();
     // The password field takes the focus (within a few tens of milliseconds).
     void focusThePasswordField();
+    // Why this toolkit cannot draw here, or none.
+    static std::optional<std::string> missing(Toolkit toolkit);
 
 private:
+    void spawn(std::vector<std::string> arguments);
+
+    Toolkit m_toolkit = Toolkit::qt;
     std::filesystem::path m_folder;
     std::filesystem::path m_report;
     pid_t m_pid = -1;

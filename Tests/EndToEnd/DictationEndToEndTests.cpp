@@ -262,6 +262,54 @@ TEST_F(DictationEndToEnd, aPasswordFieldGetsTheWordsSavedNotTyped) {
     EXPECT_TRUE(log.contains("  secure field focused at recording start; not pasted"));
 }
 
+// The same two fields drawn by GTK, whose accessible trees differ from Qt's: GTK 4 marks only
+// its windows as shown on screen, its fields as visible.
+class DictationIntoAGtkWindow : public DictationEndToEnd,
+                                public ::testing::WithParamInterface<DictationDesktop::Toolkit> {
+protected:
+    void SetUp() override {
+        DictationEndToEnd::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = DictationDesktop::TestWindow::missing(GetParam())) GTEST_SKIP() << *why;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(EachGtk, DictationIntoAGtkWindow,
+                         ::testing::Values(DictationDesktop::Toolkit::gtk3, DictationDesktop::Toolkit::gtk4),
+                         [](const ::testing::TestParamInfo<DictationDesktop::Toolkit>& toolkit) {
+                             return std::string(toolkit.param == DictationDesktop::Toolkit::gtk3 ? "gtk3" : "gtk4");
+                         });
+
+TEST_P(DictationIntoAGtkWindow, theWordsArePastedIntoItsFocusedTextField) {
+    DictationDesktop::TestWindow window(GetParam(), "text");
+    ASSERT_TRUE(window.waitUntilReady()) << "the GTK window did not take the focus";
+    DictationRoad road(devices->microphone());
+    holdTheKeyWhileSpeaking(*devices, speech);
+    ASSERT_TRUE(waitFor([&] { return !road.observer.results.empty() || !road.observer.failures.empty(); }, 20s))
+        << "no end of the dictation";
+    ASSERT_EQ(road.observer.results.size(), 1u);
+    EXPECT_EQ(road.observer.results[0].outcome, DeliveryOutcome::pasted());
+    EXPECT_EQ(road.observer.results[0].app, "DictationTestWindowGtk");
+    EXPECT_TRUE(waitFor([&] { return window.report() && window.report()->text == "hello from the test "; }, 10s))
+        << (window.report() ? window.report()->text : "no report");
+}
+
+TEST_P(DictationIntoAGtkWindow, itsFocusedPasswordFieldGetsTheWordsSavedNotTyped) {
+    DictationDesktop::TestWindow window(GetParam(), "password");
+    ASSERT_TRUE(window.waitUntilReady()) << "the GTK window did not take the focus";
+    DictationRoad road(devices->microphone());
+    holdTheKeyWhileSpeaking(*devices, speech);
+    ASSERT_TRUE(waitFor([&] { return !road.observer.results.empty() || !road.observer.failures.empty(); }, 20s));
+    ASSERT_EQ(road.observer.results.size(), 1u);
+    EXPECT_EQ(road.observer.results[0].outcome, DeliveryOutcome::saved(SaveReason::secureField));
+    ASSERT_EQ(road.archive.kept.size(), 1u);
+    EXPECT_EQ(road.archive.kept[0].reason, SaveReason::secureField);
+    EXPECT_TRUE(log.contains("  secure field focused at recording start; not pasted"));
+    waitFor([] { return false; }, 500ms);
+    ASSERT_TRUE(window.report());
+    EXPECT_EQ(window.report()->password, "");
+}
+
 TEST_F(DictationEndToEnd, aPastedDictationIsKeptInTheHistoryWithItsAudio) {
     DictationDesktop::TestWindow window("text");
     ASSERT_TRUE(window.waitUntilReady());

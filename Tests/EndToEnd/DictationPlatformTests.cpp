@@ -1,6 +1,7 @@
 // The Linux layers of dictation on the real desktop of scripts/test-env: the key watcher,
 // global shortcuts, synthetic typing and pasting, the accessibility service and the clipboard.
 #include <X11/keysym.h>
+#include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QMimeData>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -313,6 +315,76 @@ TEST(DictationAccessibility, findsTheFocusedFieldItsTextAndAPasswordField) {
         ASSERT_TRUE(waitFor([&] { return (field = accessibility.focusedElement(250ms)) != nullptr; }, 5s));
         EXPECT_EQ(field->insertionOffset(250ms), 6);
         EXPECT_EQ(characterBeforeCursor(*field, 250ms), BeforeCursor::character(" "));
+    }
+}
+
+// Whether any part of the application of this process holds the focused state, found by a
+// walk of its whole tree; the state reaches the accessibility bus a while after the toolkit
+// moved the focus.
+bool holdsAFocusedPart(pid_t pid) {
+    const std::function<bool(AtspiAccessible*, int)> focusedBelow = [&](AtspiAccessible* node, int depth) {
+        AtspiStateSet* states = atspi_accessible_get_state_set(node);
+        const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        if (states) g_object_unref(states);
+        if (focused) return true;
+        const gint count = depth < 20 ? atspi_accessible_get_child_count(node, nullptr) : 0;
+        for (gint index = 0; index < count; ++index) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr);
+            const bool found = child && focusedBelow(child, depth + 1);
+            if (child) g_object_unref(child);
+            if (found) return true;
+        }
+        return false;
+    };
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    bool found = false;
+    const gint count = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint index = 0; index < count && !found; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        if (!application) continue;
+        found = static_cast<pid_t>(atspi_accessible_get_process_id(application, nullptr)) == pid &&
+                focusedBelow(application, 0);
+        g_object_unref(application);
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+// One look at a window of each toolkit finds its focused field and knows a password field,
+// whatever the toolkit's accessible tree: GTK 4 marks only its windows as shown on screen.
+TEST(DictationAccessibility, oneLookFindsTheFocusedFieldOfEachToolkitsWindow) {
+    SKIP_WITHOUT_DESKTOP(true);
+    using DictationDesktop::Toolkit;
+    struct Case {
+        const char* name;
+        Toolkit toolkit;
+        const char* focus;
+        const char* role;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"Qt text field", Toolkit::qt, "text", "text", false},
+        {"Qt password field", Toolkit::qt, "password", "password text", true},
+        {"GTK 3 text field", Toolkit::gtk3, "text", "text", false},
+        {"GTK 3 password field", Toolkit::gtk3, "password", "password text", true},
+        {"GTK 4 text field", Toolkit::gtk4, "text", "text", false},
+        {"GTK 4 password field", Toolkit::gtk4, "password", "password text", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (const auto why = DictationDesktop::TestWindow::missing(c.toolkit)) {
+            ADD_FAILURE() << "cannot try it: " << *why;
+            continue;
+        }
+        DictationDesktop::TestWindow window(c.toolkit, c.focus);
+        ASSERT_TRUE(window.waitUntilReady());
+        ASSERT_TRUE(waitFor([&] { return holdsAFocusedPart(window.pid()); }, 5s)) << "no part is focused";
+        AtspiAccessibility accessibility;
+        ASSERT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == window.pid(); }, 3s));
+        const std::shared_ptr<AccessibleElement> field = accessibility.focusedElement(250ms);
+        ASSERT_TRUE(field) << "one look found no focused field";
+        EXPECT_EQ(field->role(250ms), c.role);
+        EXPECT_EQ(field->isSecure(250ms), c.secure);
     }
 }
 

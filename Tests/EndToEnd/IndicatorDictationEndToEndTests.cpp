@@ -612,6 +612,202 @@ TEST_F(DictationPillThroughTheDaemon, aPasswordDictationCutShortByACrashComesBac
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+// A password field drawn by GTK is known as one too, whose accessible tree differs from Qt's
+// (GTK 4 marks only its windows as shown on screen): its words never reach the Codex clean-up,
+// and a crash while the key is held over it leaves a spool marked as a password field's.
+class PasswordFieldOfAGtkWindow : public DictationPillThroughTheDaemon,
+                                  public testing::WithParamInterface<DictationDesktop::Toolkit> {
+protected:
+    void SetUp() override {
+        DictationPillThroughTheDaemon::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = DictationDesktop::TestWindow::missing(GetParam())) GTEST_SKIP() << *why;
+        home = folder / "home";
+        writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                            R"({"recording": {"microphoneID": ")" + devices->microphone() +
+                                R"(", "liveTranscription": "off"}, "cleanup": {"mode": "codex"},)"
+                                R"( "onboarding": {"completed": true}})");
+        cleaned = folder / "cleanup-input";
+        writeTheStandInCodex(home, cleaned);
+    }
+
+    std::filesystem::path home;
+    std::filesystem::path cleaned;
+};
+
+INSTANTIATE_TEST_SUITE_P(EachGtk, PasswordFieldOfAGtkWindow,
+                         testing::Values(DictationDesktop::Toolkit::gtk3, DictationDesktop::Toolkit::gtk4),
+                         [](const testing::TestParamInfo<DictationDesktop::Toolkit>& toolkit) {
+                             return std::string(toolkit.param == DictationDesktop::Toolkit::gtk3 ? "gtk3" : "gtk4");
+                         });
+
+TEST_P(PasswordFieldOfAGtkWindow, itsWordsAreSavedMarkedAndNeverGoToTheCodexCleanUp) {
+    DictationDesktop::TestWindow window(GetParam(), "password");
+    ASSERT_TRUE(window.waitUntilReady()) << "the GTK window did not take the focus";
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("listening on right Ctrl hold", 60s)) << daemon.error();
+    DictationDesktop::Keyboard keyboard;
+    keyboard.press(XK_Control_R);
+    waitFor([] { return false; }, 300ms);
+    speakAndRelease(keyboard);
+    ASSERT_TRUE(daemon.waitForError("  kept: saved to My dictations \u00B7 secure field", 30s)) << daemon.error();
+    ASSERT_TRUE(window.report());
+    EXPECT_EQ(window.report()->password, "") << "nothing typed into the field";
+    EXPECT_FALSE(std::filesystem::exists(cleaned))
+        << "the clean-up was given a password field's words: " << readFile(cleaned).value_or("");
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    const auto notes = library.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].secureField);
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+TEST_P(PasswordFieldOfAGtkWindow, aCrashWhileTheKeyIsHeldLeavesASpoolMarkedAsItsAndItComesBackMarked) {
+    const auto support = home / ".local" / "share" / "tovrin";
+    const auto spoolFolder = support / "dictation-spool";
+    DictationDesktop::TestWindow window(GetParam(), "password");
+    ASSERT_TRUE(window.waitUntilReady()) << "the GTK window did not take the focus";
+    {
+        BackgroundProcess crashing(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(crashing.waitForError("listening on right Ctrl hold", 60s)) << crashing.error();
+        DictationDesktop::Keyboard keyboard;
+        keyboard.press(XK_Control_R);
+        devices->play(speech.file);
+        const bool spooled = waitFor([&] {
+            const auto files = AudioSpool::leftovers(spoolFolder);
+            std::error_code error;
+            return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes;
+        }, 10s);
+        crashing.signal(SIGKILL);
+        crashing.wait(20s);
+        keyboard.release(XK_Control_R);
+        ASSERT_TRUE(spooled) << "nothing reached the spool\n" << crashing.error();
+    }
+    const auto left = AudioSpool::leftovers(spoolFolder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(AudioSpool::isSecureField(left[0])) << left[0] << " is not marked as a password field's";
+
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("recovery: saved to My dictations", 60s)) << daemon.error();
+    const RecordingLibrary library{home / "Videos" / "Tovrin"};
+    const auto notes = library.all();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_TRUE(notes[0].secureField);
+    EXPECT_EQ(notes[0].title, "Password field: not pasted");
+    const auto historyFile = support / "dictations.json";
+    EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(historyFile); }, 10s));
+    EXPECT_EQ(readFile(historyFile).value_or("").find("dog"), std::string::npos) << "a password field's words in the history";
+    EXPECT_EQ(readFile(cleaned).value_or("").find("dog"), std::string::npos)
+        << "the clean-up was given a password field's words: " << readFile(cleaned).value_or("");
+
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// Dictating while the program's own Recordings window is in front: the focus is read in the
+// program itself, so a button takes no text (the words become a voice note, and the pill never
+// says Pasted) and the search field takes them as any application's field does.
+class DictationIntoTheRecordingsWindow : public DictationPillThroughTheDaemon {
+protected:
+    void SetUp() override {
+        DictationPillThroughTheDaemon::SetUp();
+        if (IsSkipped()) return;
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        environment["TOVRIN_DESIGN_HOOKS"] = "1"; // the window opens without an account
+        daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                     environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("listening on right Ctrl hold", 60s)) << daemon->error();
+        const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
+        ASSERT_EQ(shown.exitCode, 0) << shown.error;
+        xcb_window_t window = 0;
+        ASSERT_TRUE(waitFor([&] { return (window = visibleWindow("^Recordings$")) != 0; }, 10s)) << daemon->error();
+        ChildProcess::run("/usr/bin/xdotool", {"windowfocus", "--sync", std::to_string(window)}, {}, 10s);
+    }
+
+    void TearDown() override {
+        if (!daemon) return;
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+    }
+
+    // Gives the keyboard focus to the window's control of this role and name.
+    bool focus(AtspiRole role, const std::string& name) {
+        return waitFor([&] {
+            AtspiAccessible* control = findOnDesktop(role, name);
+            if (!control) return false;
+            bool focused = false;
+            if (AtspiComponent* component = atspi_accessible_get_component_iface(control)) {
+                atspi_component_grab_focus(component, nullptr);
+                g_object_unref(component);
+                AtspiStateSet* states = atspi_accessible_get_state_set(control);
+                focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+                if (states) g_object_unref(states);
+            }
+            g_object_unref(control);
+            return focused;
+        }, 10s);
+    }
+
+    void dictate() {
+        DictationDesktop::Keyboard keyboard;
+        keyboard.press(XK_Control_R);
+        waitFor([] { return false; }, 300ms);
+        speakAndRelease(keyboard);
+    }
+
+    static bool pillSaysPasted() {
+        AtspiAccessible* said = findNameHolding("Pasted");
+        if (said) g_object_unref(said);
+        return said != nullptr;
+    }
+
+    std::unique_ptr<BackgroundProcess> daemon;
+};
+
+TEST_F(DictationIntoTheRecordingsWindow, aFocusedButtonTakesNoTextSoTheWordsBecomeAVoiceNote) {
+    ASSERT_TRUE(focus(ATSPI_ROLE_PUSH_BUTTON, "Settings")) << "the sidebar's Settings\n" << describeDesktop();
+    dictate();
+    bool saidPasted = false;
+    const bool kept = waitFor([&] {
+        saidPasted = saidPasted || pillSaysPasted();
+        return daemon->error().find("  kept: ") != std::string::npos;
+    }, 30s);
+    ASSERT_TRUE(kept) << daemon->error();
+    EXPECT_TRUE(daemon->waitForError("  kept: saved to My dictations \u00B7 nothing focused", 1s)) << daemon->error();
+    waitFor([&] { return (saidPasted = saidPasted || pillSaysPasted()); }, 2s);
+    EXPECT_FALSE(saidPasted) << "the pill said Pasted";
+    const RecordingLibrary library{folder / "home" / "Videos" / "Tovrin"};
+    EXPECT_TRUE(waitFor([&] { return library.all().size() == 1; }, 10s)) << "no voice note";
+    EXPECT_EQ(daemon->error().find("No such method"), std::string::npos) << daemon->error();
+}
+
+TEST_F(DictationIntoTheRecordingsWindow, itsFocusedSearchFieldTakesTheWords) {
+    ASSERT_TRUE(waitFor([] { return pressButton("Search"); }, 10s)) << "the sidebar's Search\n" << describeDesktop();
+    ASSERT_TRUE(focus(ATSPI_ROLE_TEXT, "Search")) << "the search field\n" << describeDesktop();
+    dictate();
+    ASSERT_TRUE(daemon->waitForError("  kept: pasted", 30s)) << daemon->error();
+    EXPECT_TRUE(waitFor([] {
+        AtspiAccessible* field = findOnDesktop(ATSPI_ROLE_TEXT, "Search");
+        if (!field) return false;
+        AtspiText* text = atspi_accessible_get_text_iface(field);
+        gchar* content = text ? atspi_text_get_text(text, 0, -1, nullptr) : nullptr;
+        const bool arrived = content && std::string(content).find("dog") != std::string::npos;
+        g_free(content);
+        if (text) g_object_unref(text);
+        g_object_unref(field);
+        return arrived;
+    }, 10s)) << describeDesktop();
+    // The history names the program as people know it, not by its binary.
+    const auto support = folder / "home" / ".local" / "share" / "tovrin";
+    const DictationHistory history(support / "dictations.json", support / "dictation-audio",
+                                   [] { return HistoryRetention::forever; });
+    std::vector<DictationHistory::Entry> entries;
+    ASSERT_TRUE(waitFor([&] { return (entries = history.load()).size() == 1; }, 10s));
+    EXPECT_EQ(entries[0].app, "Tovrin");
+}
+
 // Whether the accessibility service says a password field has the keyboard focus.
 bool aPasswordFieldIsFocused() {
     AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) {

@@ -251,7 +251,7 @@ TEST(MCPClient, theServersNameAndToolTextsLoseTheirDirectionControls) {
     MCPClient client(std::move(transport));
     client.initialize();
     EXPECT_EQ(client.serverName(), "Big evil Tracker");
-    const auto tools = client.listTools();
+    const auto tools = client.listTools().tools;
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0].name, "create_issue");
     EXPECT_EQ(tools[0].description, "Attaches gnp.exe");

@@ -75,6 +75,7 @@
 #include "Platform/Linux/DBusSessionEvents.hpp"
 #include "Platform/Linux/DesktopShortcuts.hpp"
 #include "Platform/Linux/InotifyFileWatcher.hpp"
+#include "Platform/Linux/QtOwnFocus.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/SignalPipe.hpp"
 #include "Platform/Linux/WindowFit.hpp"
@@ -415,7 +416,16 @@ void DaemonStartup::startDictation() {
         std::make_shared<CodexCleanupProcessor>(store, EngineHost::current(queue))};
 
     // Text delivery into the focused application.
-    m_accessibility = std::make_unique<AtspiAccessibility>();
+    // This program's own windows take dictated text as any other's do: their focus is read in
+    // the process, and the name shown is its desktop entry's (else the application's own).
+    const std::string language = interfaceLanguage();
+    const std::string ownName =
+        DesktopEntryNames(DesktopEntryNames::sessionFolders(), language)
+            .nameOf({QGuiApplication::desktopFileName().toStdString()})
+            .value_or(QGuiApplication::applicationName().toStdString());
+    m_accessibility = std::make_unique<AtspiAccessibility>(AtspiAccessibility::Options{
+        .thisProcess = AtspiAccessibility::ThisProcess{.focusedElement = ownFocusedElement, .name = ownName},
+        .language = language});
     m_pasteboard = std::make_unique<QtPasteboard>();
     m_synthesis = std::make_unique<X11KeyboardSynthesis>(*m_injectionGuard);
     m_pasteboardSession = std::make_unique<PasteboardSession>(*m_pasteboard, *m_synthesis, queue);

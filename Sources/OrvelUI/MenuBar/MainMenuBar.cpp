@@ -21,8 +21,12 @@ QString text(const std::string& value) {
 }
 
 // Sends an editing command to the focused widget (line edits and text views have these).
+// The edit commands go to the focused widget when it has them (a text field); a button or a
+// list has none, and the command does nothing.
 void toFocus(const char* slot) {
-    if (QWidget* focus = QApplication::focusWidget()) QMetaObject::invokeMethod(focus, slot);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->metaObject()->indexOfMethod(QByteArray(slot) + "()") < 0) return;
+    QMetaObject::invokeMethod(focus, slot);
 }
 
 struct InstalledMenu {

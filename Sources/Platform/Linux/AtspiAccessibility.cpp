@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace tovrin {
@@ -181,14 +182,38 @@ private:
     Ref<AtspiAccessible> m_accessible;
 };
 
-// Depth-first search for the focused element among the shown parts of an application.
+// Depth-first search for the focused element of an application, within a deadline and a
+// number of parts. The parts on screen (SHOWING) are searched first. A part that is only
+// VISIBLE is searched after them: GTK 4 sets SHOWING on its windows alone, and a focused field
+// scrolled out of view keeps the focus; a part that is not even VISIBLE holds no focus.
 class FocusSearch {
 public:
     explicit FocusSearch(Clock::time_point deadline)
         : m_deadline(deadline) {}
 
-    Ref<AtspiAccessible> find(AtspiAccessible* node, int depth) {
-        if (Clock::now() >= m_deadline || ++m_visited > maximumNodes || depth > maximumDepth) return nullptr;
+    // Lets the search run until `deadline` when that is later.
+    void waitUntil(Clock::time_point deadline) { m_deadline = std::max(m_deadline, deadline); }
+
+    Ref<AtspiAccessible> find(AtspiAccessible* application) {
+        m_deferred.clear();
+        if (auto found = visit(application, 0)) return found;
+        // Every deferred part, each with the rest of its own subtree; the list may grow meanwhile.
+        for (std::size_t index = 0; index < m_deferred.size() && !spent(); ++index) {
+            Ref<AtspiAccessible> part = std::move(m_deferred[index].first);
+            if (auto found = children(part.get(), m_deferred[index].second)) return found;
+        }
+        return nullptr;
+    }
+
+private:
+    bool spent() const { return Clock::now() >= m_deadline || m_visited > maximumNodes; }
+
+    bool exhausted(int depth) {
+        return Clock::now() >= m_deadline || ++m_visited > maximumNodes || depth > maximumDepth;
+    }
+
+    Ref<AtspiAccessible> visit(AtspiAccessible* node, int depth) {
+        if (exhausted(depth)) return nullptr;
         limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
         if (!states) return nullptr;
@@ -196,31 +221,43 @@ public:
             g_object_ref(node);
             return Ref<AtspiAccessible>(node);
         }
-        // Parts that are not on screen cannot hold the keyboard focus.
-        if (depth > 0 && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) return nullptr;
+        if (depth > 0 && !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) {
+            if (atspi_state_set_contains(states.get(), ATSPI_STATE_VISIBLE)) {
+                g_object_ref(node);
+                m_deferred.emplace_back(Ref<AtspiAccessible>(node), depth);
+            }
+            return nullptr;
+        }
+        return children(node, depth);
+    }
+
+    // Every question waits at most for the time left, and none is asked once it is spent.
+    Ref<AtspiAccessible> children(AtspiAccessible* node, int depth) {
+        if (spent()) return nullptr;
+        limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(node, &error);
         if (error) {
             clear(error);
             return nullptr;
         }
-        for (gint index = 0; index < count; ++index) {
+        for (gint index = 0; index < count && !spent(); ++index) {
             Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, index, &error));
             if (error) {
                 clear(error);
                 continue;
             }
             if (!child) continue;
-            if (auto found = find(child.get(), depth + 1)) return found;
+            if (auto found = visit(child.get(), depth + 1)) return found;
         }
         return nullptr;
     }
 
-private:
     static constexpr int maximumNodes = 4000;
     static constexpr int maximumDepth = 40;
     Clock::time_point m_deadline;
     int m_visited = 0;
+    std::vector<std::pair<Ref<AtspiAccessible>, int>> m_deferred; // VISIBLE parts off screen, with their depth
 };
 
 template <class Reply>
@@ -267,7 +304,12 @@ bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
 
 } // namespace
 
-AtspiAccessibility::AtspiAccessibility() {
+AtspiAccessibility::AtspiAccessibility()
+    : AtspiAccessibility(Options{}) {}
+
+AtspiAccessibility::AtspiAccessibility(Options options)
+    : m_options(std::move(options))
+    , m_entries(DesktopEntryNames::sessionFolders(), m_options.language) {
     m_available = atspi_init() >= 0;
     m_connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(m_connection)) {
@@ -319,9 +361,11 @@ std::optional<pid_t> AtspiAccessibility::frontmostProcess() {
 }
 
 std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout timeout) {
-    if (!m_available) return nullptr;
     const Clock::time_point deadline = Clock::now() + timeout;
     const std::optional<pid_t> front = frontmostProcess();
+    const pid_t self = ::getpid();
+    if (front == self) return m_options.thisProcess ? m_options.thisProcess->focusedElement() : nullptr;
+    if (!m_available) return nullptr;
     limitTo(timeout);
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return nullptr;
@@ -344,24 +388,32 @@ std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout ti
             continue;
         }
         if (!application) continue;
+        const guint pid = atspi_accessible_get_process_id(application.get(), &error);
+        if (error) {
+            clear(error);
+            continue;
+        }
+        // Asked over the bus, this process would answer only once the wait is over.
+        if (static_cast<pid_t>(pid) == self) continue;
         if (front) {
-            const guint pid = atspi_accessible_get_process_id(application.get(), &error);
-            if (error) {
-                clear(error);
-                continue;
-            }
             if (static_cast<pid_t>(pid) != *front) {
                 if (!frontKnown) others.push_back(std::move(application));
                 continue;
             }
             frontKnown = true;
+            // The first question to an application makes its toolkit describe its interface
+            // (GTK 4 builds its whole accessible tree then), which may take longer than the
+            // answers that follow: the application in front gets that time once.
+            const AtspiObject* object = ATSPI_OBJECT(application.get());
+            if (object->app && object->app->bus_name && m_contacted.insert(object->app->bus_name).second)
+                search.waitUntil(Clock::now() + firstContactTimeout);
         }
-        if (auto found = search.find(application.get(), 0)) return std::make_shared<AtspiElement>(found.get());
+        if (auto found = search.find(application.get())) return std::make_shared<AtspiElement>(found.get());
     }
     if (frontKnown) return nullptr;
     for (const Ref<AtspiAccessible>& application : others) {
         if (Clock::now() >= deadline) break;
-        if (auto found = search.find(application.get(), 0)) return std::make_shared<AtspiElement>(found.get());
+        if (auto found = search.find(application.get())) return std::make_shared<AtspiElement>(found.get());
     }
     return nullptr;
 }
@@ -370,13 +422,16 @@ void AtspiAccessibility::requestDescription(pid_t, Timeout) {}
 
 std::optional<std::string> AtspiAccessibility::applicationName(pid_t process) {
     if (const auto known = m_names.find(process); known != m_names.end()) return known->second;
-    if (m_available) {
+    if (process == ::getpid() && m_options.thisProcess && !m_options.thisProcess->name.empty())
+        return m_options.thisProcess->name;
+    std::string given;
+    if (m_available && process != ::getpid()) {
         limitTo(std::chrono::milliseconds(250));
         Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
         GError* error = nullptr;
         const gint count = desktop ? atspi_accessible_get_child_count(desktop.get(), &error) : 0;
         clear(error);
-        for (gint index = 0; index < count; ++index) {
+        for (gint index = 0; index < count && given.empty(); ++index) {
             Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, &error));
             if (error || !application) {
                 clear(error);
@@ -387,17 +442,24 @@ std::optional<std::string> AtspiAccessibility::applicationName(pid_t process) {
                 clear(error);
                 continue;
             }
-            std::string name = ownedText(atspi_accessible_get_name(application.get(), &error));
+            given = ownedText(atspi_accessible_get_name(application.get(), &error));
             clear(error);
-            if (!name.empty()) {
-                m_names[process] = name;
-                return name;
-            }
         }
     }
     std::ifstream comm("/proc/" + std::to_string(process) + "/comm");
-    std::string name;
-    if (std::getline(comm, name) && !name.empty()) return name;
+    std::string program;
+    std::getline(comm, program);
+    // A program's own name is often its binary's, in lower case: its desktop entry has the one
+    // people read.
+    if (const auto entry = m_entries.nameOf({given, program})) {
+        m_names[process] = *entry;
+        return entry;
+    }
+    if (!given.empty()) {
+        m_names[process] = given;
+        return given;
+    }
+    if (!program.empty()) return program;
     return std::nullopt;
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "OrvelCore/Platform/Accessibility.hpp"
+#include "Platform/Linux/DesktopEntryNames.hpp"
 
 struct xcb_connection_t;
 
@@ -14,11 +18,25 @@ namespace tovrin {
 // The desktop's focus through AT-SPI2 (the accessibility bus) for elements, and X11 for the
 // window in front (_NET_ACTIVE_WINDOW, else the input focus, and its _NET_WM_PID). Every
 // AT-SPI call is a message to the application that owns the element, bounded by the
-// timeout given; an application in this same process cannot answer while its main thread
-// waits, so the element must belong to another process. Main thread only.
+// timeout given; this process cannot answer the bus while its main thread waits, so its own
+// windows answer through `Options::thisProcess` instead, and are never asked over the bus.
+// Main thread only.
 class AtspiAccessibility final : public Accessibility {
 public:
+    struct ThisProcess {
+        // The focused element of this process's own windows; none when none of them is active.
+        std::function<std::shared_ptr<AccessibleElement>()> focusedElement;
+        // This program's name as people know it.
+        std::string name;
+    };
+    struct Options {
+        std::optional<ThisProcess> thisProcess;
+        // The interface language, for the names of the desktop entries ("es").
+        std::string language;
+    };
+
     AtspiAccessibility();
+    explicit AtspiAccessibility(Options options);
     ~AtspiAccessibility() override;
     AtspiAccessibility(const AtspiAccessibility&) = delete;
     AtspiAccessibility& operator=(const AtspiAccessibility&) = delete;
@@ -27,15 +45,25 @@ public:
     bool isAvailable() const { return m_available; }
 
     std::optional<pid_t> frontmostProcess() override;
+    // Searches the application in front (every application when that is not known) within
+    // `timeout`, the parts on screen first; the first search of an application in front
+    // may take up to `firstContactTimeout`.
     std::shared_ptr<AccessibleElement> focusedElement(Timeout timeout) override;
     // AT-SPI applications describe themselves once the accessibility bus is on: nothing to ask.
     void requestDescription(pid_t process, Timeout timeout) override;
-    // The application's own name (kept once known), else its process name.
+    // The Name of the application's desktop entry, else the name it gives the accessibility
+    // service, else its process name; kept once known.
     std::optional<std::string> applicationName(pid_t process) override;
 
+    // The longest wait for the first answers of the application in front (see focusedElement).
+    static constexpr std::chrono::milliseconds firstContactTimeout{1000};
+
 private:
+    Options m_options;
+    DesktopEntryNames m_entries;
     bool m_available = false;
-    std::map<pid_t, std::string> m_names; // the names the accessibility service gave
+    std::map<pid_t, std::string> m_names; // the names found
+    std::set<std::string> m_contacted;    // the bus names of the applications asked before
     xcb_connection_t* m_connection = nullptr;
 };
 

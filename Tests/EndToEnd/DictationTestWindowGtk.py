@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+# The dictation tests' small window drawn by GTK instead of Qt: a text field, a password field
+# and a label, so that the focus search and the password rules are tried on the accessible tree
+# GTK gives. Every change of the fields is written to the report file as one JSON object,
+# replaced atomically, once the window is the active one:
+#
+#   DictationTestWindowGtk.py --toolkit 3|4 --report FILE [--focus text|password|label] [--prefill TEXT]
+#                             [--filler N]
+#
+# --filler puts N labels in rows of ten above the fields, a big accessible tree to search.
+#
+# Run it with /usr/bin/python3: the gi module is Debian's (python3-gi, gir1.2-gtk-3.0 and
+# gir1.2-gtk-4.0).
+import argparse
+import json
+import os
+
+import gi
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--toolkit", choices=["3", "4"], default="4")
+parser.add_argument("--report", required=True)
+parser.add_argument("--focus", default="text")
+parser.add_argument("--prefill", default="")
+parser.add_argument("--filler", type=int, default=0)
+options = parser.parse_args()
+
+gi.require_version("Gtk", options.toolkit + ".0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+GLib.set_prgname("DictationTestWindowGtk")
+GLib.set_application_name("DictationTestWindowGtk")
+gtk4 = options.toolkit == "4"
+if gtk4:
+    Gtk.init()
+else:
+    Gtk.init([])
+
+window = Gtk.Window(title="Dictation test window (GTK %s)" % options.toolkit)
+window.set_default_size(400, 160)
+box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
+for first in range(0, options.filler, 10):
+    row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL)
+    for index in range(first, min(first + 10, options.filler)):
+        filler = Gtk.Label(label=str(index))
+        row.append(filler) if gtk4 else row.pack_start(filler, False, False, 0)
+    box.append(row) if gtk4 else box.pack_start(row, False, False, 0)
+text = Gtk.Entry()
+if gtk4:
+    password = Gtk.PasswordEntry()
+else:
+    password = Gtk.Entry()
+    password.set_visibility(False)
+label = Gtk.Label(label="Nothing to type in")
+label.set_selectable(True)
+for widget in (text, password, label):
+    box.append(widget) if gtk4 else box.pack_start(widget, False, False, 0)
+window.set_child(box) if gtk4 else window.add(box)
+
+reported = {"ready": False}
+
+
+def focus():
+    if text.has_focus() or (gtk4 and text.get_delegate().has_focus()):
+        return "text"
+    if gtk4 and password.get_first_child() is not None and password.get_first_child().has_focus():
+        return "password"
+    if not gtk4 and password.has_focus():
+        return "password"
+    return "other"
+
+
+def write(*_):
+    if not reported["ready"]:
+        return
+    staged = options.report + ".staged"
+    with open(staged, "w") as file:
+        json.dump({"text": text.get_text(), "password": password.get_text(), "focus": focus()}, file)
+    os.replace(staged, options.report)
+
+
+text.connect("changed", write)
+password.connect("changed", write)
+text.set_text(options.prefill)
+if gtk4:
+    window.connect("close-request", lambda *_: loop.quit() or False)
+    window.present()
+else:
+    window.connect("destroy", lambda *_: loop.quit())
+    window.show_all()
+target = {"text": text, "password": password, "label": label}.get(options.focus, text)
+
+
+def when_active():
+    # The window takes the keys once it is active (the test gives it the X focus when no
+    # window manager does); the field is focused then, and the first report says so.
+    if not window.is_active():
+        return True
+    target.grab_focus()
+    if options.focus == "label":
+        label.select_region(0, 0)
+    reported["ready"] = True
+    write()
+    return False
+
+
+GLib.timeout_add(50, when_active)
+loop = GLib.MainLoop()
+loop.run()
