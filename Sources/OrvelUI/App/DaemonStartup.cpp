@@ -212,8 +212,10 @@ void DaemonStartup::start() {
 
     // URLs from later launches, and the one this launch carried.
     AppLaunch::receiveURLs(m_given.mainQueue, [this](std::string url) { routeURL(url); });
-    if (const auto& url = AppLaunch::launchArguments().url) {
-        m_given.mainQueue.post([this, url = *url] { routeURL(url); });
+    if (AppLaunch::launchArguments().url) {
+        m_given.mainQueue.post([this, request = AppLaunch::handOffRequest(AppLaunch::launchArguments())] {
+            routeURL(request);
+        });
     }
     // What an ordinary launch of the application opens, once the windows of the start are up.
     m_given.mainQueue.post([this] { applyLaunchRule(); });
@@ -654,8 +656,9 @@ void DaemonStartup::startRecording() {
     controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
 
     m_toggleRecording.fill([&controller] { controller.toggle("menu"); });
-    m_recordingCommands.fill(
-        [&controller](RecordingURLHandler::Command command) { controller.handleURLCommand(command); });
+    m_recordingCommands.fill([&controller](RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
+        controller.handleURLCommand(command, origin);
+    });
     m_openRecording.fill([&controller](std::optional<std::string> id, std::optional<double> time, bool team) {
         if (controller.urlHandler().onOpen) controller.urlHandler().onOpen(std::move(id), time, team);
     });
@@ -762,7 +765,9 @@ AccountAccessHooks DaemonStartup::accessHooks() {
 void DaemonStartup::startURLs() {
     // The URL schemes. Links from outside may open only recordings the library lists.
     m_urlHandler = std::make_unique<RecordingURLHandler>(
-        [this](RecordingURLHandler::Command command) { recordingCommand(command); });
+        [this](RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
+            recordingCommand(command, origin);
+        });
     m_urlHandler->onOpen = [slot = m_openRecording](std::optional<std::string> id, std::optional<double> time,
                                                     bool team) {
         if (!slot.isFilled()) Log::info("recordings: the recordings window is not part of this build");
@@ -781,6 +786,10 @@ void DaemonStartup::startURLs() {
         } catch (const std::exception&) {
             return false;
         }
+    };
+    // Posted, so that the alert's own event loop does not run inside the routing.
+    m_urlHandler->onUnlistedRecording = [this](const std::string& text) {
+        m_given.mainQueue.post([this, text] { m_given.alerts.present({.text = text, .buttons = {localized("OK")}}); });
     };
     m_urlHandler->isSignInPending = [this] { return m_recording->account().isSignInPending(); };
     m_urlHandler->onSignInCallback = [this](const std::string& url) { m_recording->account().handleCallback(url); };
@@ -889,7 +898,16 @@ void DaemonStartup::showModelNotReady() {
               : ModelLoadStatus::State{m_given.model.id, ModelLoadStatus::Phase::loading(), m_given.model.displayName}
                     .sentence();
     Log::info("dictation: not ready: " + text);
-    if (m_dictationIndicator) m_dictationIndicator->showError(text, std::nullopt, 4);
+    if (!m_dictationIndicator) return;
+    // A failure's reason does not fit the pill: it says what failed, and its Show opens the
+    // model's row in Settings, which gives the whole reason and Try Again.
+    if (shown && shown->phase.kind == ModelLoadStatus::Phase::Case::failed && shown->phase.reason) {
+        m_dictationIndicator->showError(shown->headline(), localized("Show"), 4, [this] {
+            if (m_settings) m_settings->window().show(SettingsTab::dictation);
+        });
+        return;
+    }
+    m_dictationIndicator->showError(text, std::nullopt, 4);
 }
 
 void DaemonStartup::startWarmup() {
@@ -966,6 +984,10 @@ void DaemonStartup::routeURL(const std::string& url) {
         reopen();
         return;
     }
+    if (const auto chosen = AppLaunch::launcherActionURL(url)) {
+        m_urlHandler->route(*chosen, RecordingURLHandler::Origin::launcher);
+        return;
+    }
     m_urlHandler->route(url);
 }
 
@@ -1015,13 +1037,13 @@ void DaemonStartup::reopen() {
     perform(DockController::reopenAction(!windows.empty(), bool(m_menuBar->onOpenRecordings)));
 }
 
-void DaemonStartup::recordingCommand(RecordingURLHandler::Command command) {
+void DaemonStartup::recordingCommand(RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
     if (!m_recordingCommands.isFilled()) {
         Log::info("recording: " + std::string(rawValue(command)) +
                   " ignored; the recording controller is not part of this build");
         return;
     }
-    m_recordingCommands(command);
+    m_recordingCommands(command, origin);
 }
 
 void DaemonStartup::requestTerminate() {
