@@ -145,10 +145,22 @@ TEST_F(RecordingIndicatorTest, theActionButtonCallsWhatTheRowWasShownFor) {
          "cancel"},
         {"a silent microphone falls back",
          [](RecordingIndicator& i) { i.showError("No sound from USB Mic", "Use System Default", 4); }, "default"},
+        {"an error with its own action runs it",
+         [](RecordingIndicator& i) {
+             i.showError("Couldn’t load Base (English)", "Show", 4, [&i] { i.onCopy(); });
+         },
+         "own"},
+        {"a later error without one falls back again",
+         [](RecordingIndicator& i) {
+             i.showError("Couldn’t load Base (English)", "Show", 4, [&i] { i.onCopy(); });
+             i.showError("No sound from USB Mic", "Use System Default", 4);
+         },
+         "default"},
     };
     for (const auto& c : cases) {
         auto indicator = make(Placement::dictation);
         std::string called;
+        indicator->onCopy = [&] { called = "own"; };
         indicator->onCancelMeetingLaunch = [&] { called = "cancel"; };
         indicator->onUseSystemDefault = [&] { called = "default"; };
         c.show(*indicator);

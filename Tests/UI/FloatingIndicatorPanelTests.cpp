@@ -43,7 +43,7 @@ protected:
 
 TEST_F(FloatingIndicatorPanelTest, theRecordingPanelShowsAtTheTopCentreAndFadesIn) {
     auto indicator = make(RecordingIndicator::Placement::recording);
-    indicator->showError("Choose a window, an app or a screen to record", std::nullopt, 60);
+    indicator->showInstruction("Choose a window, an app or a screen to record", 60);
     auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
     ASSERT_NE(panel, nullptr);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();

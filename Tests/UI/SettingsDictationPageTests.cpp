@@ -209,11 +209,11 @@ TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
         const auto seen = visibleTexts();
         return std::find(seen.begin(), seen.end(), text) != seen.end();
     };
-    EXPECT_TRUE(has("Downloading Whisper Small (English)…"));
+    EXPECT_TRUE(has("Downloading Small (English)…"));
     EXPECT_FALSE(has("Speech to text, on this device")) << "the status takes the caption's place";
     loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(0.42), "Whisper Small (English)"});
     QApplication::processEvents();
-    EXPECT_TRUE(has("Downloading Whisper Small (English)… 42%"));
+    EXPECT_TRUE(has("Downloading Small (English)… 42%"));
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-downloading");
     loading.setCurrent(std::nullopt);
