@@ -173,6 +173,24 @@ TEST_F(RecordingIndicatorTest, theActionButtonCallsWhatTheRowWasShownFor) {
     }
 }
 
+// The model's failure is said in a form that fits the pill, with Show to the whole reason;
+// a state without a reason is said whole.
+TEST_F(RecordingIndicatorTest, aModelNotReadyFitsThePillAndShowLeadsToTheWholeReason) {
+    using Phase = ModelLoadStatus::Phase;
+    auto indicator = make(Placement::dictation);
+    int shown = 0;
+    indicator->showModelNotReady({"whisper-base.en", Phase::failed("the model hub cannot be reached: Could not resolve host"),
+                                  "Whisper Base (English)"},
+                                 [&] { ++shown; });
+    EXPECT_EQ(indicator->model.mode(), Mode::error("Couldn’t load Base (English)"));
+    EXPECT_EQ(indicator->model.errorAction, std::optional<std::string>("Show"));
+    indicator->pressAct();
+    EXPECT_EQ(shown, 1);
+    indicator->showModelNotReady({"whisper-base.en", Phase::loading(), "Whisper Base (English)"}, [&] { ++shown; });
+    EXPECT_EQ(indicator->model.mode(), Mode::error("Loading Base (English)\u2026"));
+    EXPECT_FALSE(indicator->model.errorAction);
+}
+
 TEST_F(RecordingIndicatorTest, theDictationPanelLetsClicksThroughUnlessItHasAControl) {
     auto indicator = make(Placement::dictation);
     auto& panel = panelOf(*indicator);

@@ -257,7 +257,10 @@ TEST_F(RecordingDetailTest, shareSuggestionsNeverNameTheUserUnderAFormerName) {
     auto former = entry("omar-ruiz", "old", "Kickoff", "Omar Ruiz");
     team.ownEntries.insert(former.id());
     team.entries = {former, entry("lena", "rec1", "Review", "Lena Park"), entry("omar-ruiz-vega", "new", "Sync", "Omar Ruiz-Vega")};
-    addRecording("mine");
+    addRecording("mine", [](RecordingInfo& info) {
+        info.transcript = Stage::done;
+        info.summary = Stage::done;
+    });
     writeFile("mine", "summary.md", "## Notes\n\nLena and Omar agreed on the plan.\n");
     const auto detail = openMine("mine");
     EXPECT_EQ(detail.shareSuggestions({"Omar Ruiz", "Lena Park"}, "Omar Ruiz-Vega"), std::vector<std::string>{"Lena Park"});

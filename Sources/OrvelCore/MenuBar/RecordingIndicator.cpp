@@ -229,6 +229,14 @@ void RecordingIndicator::acceptMeetingReminder(MeetingReminderAction action) {
     m_mainQueue.after(secondsDuration(fadeLength), weakly(std::move(work)));
 }
 
+void RecordingIndicator::showModelNotReady(const ModelLoadStatus::State& state, std::function<void()> showWhole) {
+    if (state.phase.kind == ModelLoadStatus::Phase::Case::failed && state.phase.reason && showWhole) {
+        showError(state.headline(), localized("Show"), 4, std::move(showWhole));
+        return;
+    }
+    showError(state.sentence(), std::nullopt, 4);
+}
+
 void RecordingIndicator::showInstruction(const std::string& text, double seconds) {
     model.setMode(IndicatorModel::Mode::instruction(text));
     model.errorAction.reset();

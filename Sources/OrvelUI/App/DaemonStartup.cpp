@@ -899,15 +899,13 @@ void DaemonStartup::showModelNotReady() {
                     .sentence();
     Log::info("dictation: not ready: " + text);
     if (!m_dictationIndicator) return;
-    // A failure's reason does not fit the pill: it says what failed, and its Show opens the
-    // model's row in Settings, which gives the whole reason and Try Again.
-    if (shown && shown->phase.kind == ModelLoadStatus::Phase::Case::failed && shown->phase.reason) {
-        m_dictationIndicator->showError(shown->headline(), localized("Show"), 4, [this] {
-            if (m_settings) m_settings->window().show(SettingsTab::dictation);
-        });
-        return;
-    }
-    m_dictationIndicator->showError(text, std::nullopt, 4);
+    // Show opens the model's row in Settings, which gives the whole reason and Try Again.
+    const ModelLoadStatus::State state =
+        shown ? *shown
+              : ModelLoadStatus::State{m_given.model.id, ModelLoadStatus::Phase::loading(), m_given.model.displayName};
+    m_dictationIndicator->showModelNotReady(state, [this] {
+        if (m_settings) m_settings->window().show(SettingsTab::dictation);
+    });
 }
 
 void DaemonStartup::startWarmup() {

@@ -10,27 +10,29 @@ namespace {
 
 using namespace design;
 
-// A 1440 × 900 screen video of `seconds` (one second when none is given). A long one holds a
-// picture every few seconds and one just before its end, so that it lasts its whole length
-// without a frame for each thirtieth of a second.
+// A screen video of `seconds` (one second of 1440 × 900 when none is given). A long one holds
+// a picture at every whole second, where the scenes seek to the tasks' moments, and one just
+// before its end, at a fifth of the size (the player scales it; the sample is flat colour), so
+// that it lasts its whole length without a frame for each thirtieth of a second.
 std::optional<fs::path> writeSampleVideo(const fs::path& workspace, std::optional<double> seconds = std::nullopt) {
     const fs::path file =
         workspace / (seconds ? "sample-video-" + std::to_string(std::lround(*seconds)) + ".mp4" : "sample-video.mp4");
     const double length = seconds.value_or(1.0);
-    const double step = seconds ? 60.0 : 1.0 / 30;
+    const double step = seconds ? 1.0 : 1.0 / 30;
+    const int scale = seconds ? 5 : 1;
+    const int width = SampleData::sampleVideoWidth / scale, height = SampleData::sampleVideoHeight / scale;
     try {
         FFmpegMediaWriterFactory factory;
         MediaWriterSettings settings;
         settings.file = file;
-        settings.video = VideoTrackSettings{.width = SampleData::sampleVideoWidth,
-                                            .height = SampleData::sampleVideoHeight,
-                                            .framesPerSecond = 30};
+        settings.video = VideoTrackSettings{.width = width, .height = height, .framesPerSecond = 30};
         auto writer = factory.create(settings);
-        QImage picture(SampleData::sampleVideoWidth, SampleData::sampleVideoHeight, QImage::Format_ARGB32);
+        QImage picture(width, height, QImage::Format_ARGB32);
         const int frames = static_cast<int>(std::ceil(length / step));
         for (int frame = 0; frame < frames; ++frame) {
             picture.fill(QColor(236, 240, 246));
             QPainter painter(&picture);
+            painter.scale(1.0 / scale, 1.0 / scale);
             painter.fillRect(QRect(96, 120, 1248, 660), QColor(255, 255, 255));
             painter.fillRect(QRect(96 + (frame % 30) * 30, 120, 220, 48), QColor(92, 124, 250));
             painter.end();
