@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -181,6 +182,12 @@ TEST_F(DictationPage, aModelThatCouldNotBeFetchedSaysWhyWithTryAgain) {
     for (const char* language : {"en", "es"}) {
         SCOPED_TRACE(language);
         useInterfaceLanguage(language);
+        // The reason, as the model hub client words it in the interface language.
+        loading.setCurrent(ModelLoadStatus::State{
+            "whisper-base.en",
+            ModelLoadStatus::Phase::failed(
+                localizedFormat("the model hub cannot be reached: %@", {"Couldn't connect to server"})),
+            "Whisper Base (English)"});
         auto shown = page();
         QAbstractButton* tryAgain = nullptr;
         for (auto* button : shown->findChildren<QAbstractButton*>())
