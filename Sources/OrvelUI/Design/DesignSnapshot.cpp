@@ -3,7 +3,9 @@
 #include "OrvelUI/Design/DesignRun.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace tovrin {
 namespace {
@@ -37,9 +39,15 @@ std::optional<fs::path> writeSampleVideo(const fs::path& workspace, std::optiona
             painter.fillRect(QRect(96 + (frame % 30) * 30, 120, 220, 48), QColor(92, 124, 250));
             painter.end();
             const double last = length - 1.0 / 30;
-            writer->writeVideo({picture.constBits(), picture.width(), picture.height(),
-                                static_cast<int>(picture.bytesPerLine())},
-                               frame + 1 == frames ? last : std::min(frame * step, last));
+            // The writer drops a picture while its encoder is behind, as a live capture must;
+            // this one is written ahead of time, so it waits its turn instead.
+            for (int attempt = 0; attempt < 5000; ++attempt) {
+                if (writer->writeVideo({picture.constBits(), picture.width(), picture.height(),
+                                        static_cast<int>(picture.bytesPerLine())},
+                                       frame + 1 == frames ? last : std::min(frame * step, last)))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         writer->finish();
         return file;
