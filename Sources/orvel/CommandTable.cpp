@@ -46,16 +46,53 @@ std::optional<std::string> nearest(std::string_view word, const std::vector<std:
     return best;
 }
 
-// Every spelling of the options of `command`: "--model", "-h".
-std::vector<std::string> optionNames(const CLI::App& command) {
+// Every spelling of the options of `command`: "--model", "-h"; with or without the hidden
+// ones, which a suggestion never names.
+enum class HiddenOptions { included, leftOut };
+std::vector<std::string> optionNames(const CLI::App& command, HiddenOptions hidden = HiddenOptions::included) {
     std::vector<std::string> names;
     for (const CLI::Option* option : command.get_options()) {
+        if (hidden == HiddenOptions::leftOut && option->get_group().empty()) continue;
         for (const auto& name : option->get_lnames())
             names.push_back("--" + name);
         for (const auto& name : option->get_snames())
             names.push_back("-" + name);
     }
     return names;
+}
+
+std::string didYouMean(const std::optional<std::string>& guess) {
+    return guess ? " Did you mean '" + *guess + "'?" : std::string();
+}
+
+bool isShown(const CLI::App& command) {
+    return !command.get_group().empty();
+}
+
+// The complaint for the first word, as typed in `arguments`, that `command` took for nothing:
+// an option it does not have, or, in a group, a command it does not hold, with the nearest
+// name when one is close. None when nothing was left over, or for a stray word of a command
+// that is no group, which the parser's own complaint names.
+std::optional<std::string> leftOverComplaint(const CLI::App& command, const std::vector<std::string>& arguments) {
+    auto leftOver = command.remaining();
+    if (leftOver.empty()) return std::nullopt;
+    // The parser hands its leftovers back in its own order, not in the order typed.
+    const auto typedAt = [&arguments](const std::string& word) {
+        return std::find(arguments.begin(), arguments.end(), word) - arguments.begin();
+    };
+    std::stable_sort(leftOver.begin(), leftOver.end(),
+                     [&](const std::string& a, const std::string& b) { return typedAt(a) < typedAt(b); });
+    const std::string& word = leftOver.front();
+    if (word.starts_with('-') && word != "-" && word != "--") {
+        const std::string name = word.substr(0, word.find('='));
+        return "unknown option '" + name + "'." + didYouMean(nearest(name, optionNames(command, HiddenOptions::leftOut)));
+    }
+    const auto groupCommands = command.get_subcommands([](const CLI::App*) { return true; });
+    if (groupCommands.empty()) return std::nullopt;
+    std::vector<std::string> names;
+    for (const CLI::App* member : groupCommands)
+        if (isShown(*member)) names.push_back(member->get_name());
+    return "unknown command '" + word + "'." + didYouMean(nearest(word, names));
 }
 
 } // namespace
@@ -85,16 +122,13 @@ CLI::App& CommandTable::add(const std::string& name, const std::string& commandA
 std::vector<std::string> CommandTable::shownCommandNames() const {
     std::vector<std::string> names;
     for (const Entry& entry : m_commands)
-        if (!entry.command->get_group().empty()) names.push_back(entry.command->get_name());
+        if (isShown(*entry.command)) names.push_back(entry.command->get_name());
     return names;
 }
 
 std::optional<std::string> CommandTable::mistyped(const std::vector<std::string>& arguments) const {
     if (arguments.empty()) return std::nullopt;
     const std::string& first = arguments.front();
-    const auto didYouMean = [](const std::optional<std::string>& guess) {
-        return guess ? " Did you mean '" + *guess + "'?" : std::string();
-    };
     if (first == "help") {
         if (arguments.size() < 2 || namesCommand(arguments[1])) return std::nullopt;
         return "unknown command '" + arguments[1] + "'." + didYouMean(nearest(arguments[1], shownCommandNames()));
@@ -137,7 +171,8 @@ int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, 
               << m_formatter->make_usage(m_root.get(), "tovrin") << "  See 'tovrin --help' for more help.\n";
         return 64;
     }
-    auto list = routed(std::move(arguments));
+    const std::vector<std::string> typed = routed(std::move(arguments));
+    auto list = typed;
     std::reverse(list.begin(), list.end()); // the parser takes the list back to front
     try {
         m_root->parse(list);
@@ -171,8 +206,11 @@ int CommandTable::run(std::vector<std::string> arguments, std::ostream& output, 
             command = chosen.front();
             name += " " + command->get_name();
         }
-        // The parser's complaint quotes what was typed, which may hold a secret.
-        error << "Error: " << Log::redact(failure.what()) << "\n"
+        // A word the command took for nothing is named first, with the nearest name, even
+        // when the parser complains of something else (a required option that the typo
+        // was meant to be). The parser's complaint quotes what was typed, which may hold a secret.
+        const auto leftOver = leftOverComplaint(*command, typed);
+        error << "Error: " << Log::redact(leftOver ? *leftOver : std::string(failure.what())) << "\n"
               << m_formatter->make_usage(command, name) << "  See '" << name << " --help' for more help.\n";
         return 64;
     } catch (const SilentExit& exit) {

@@ -9,6 +9,8 @@
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/AppLaunch.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
+#include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SilentExit.hpp"
 #include "OrvelCore/Foundation/UserFacingError.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
@@ -40,13 +42,30 @@ void refuseUnknownLink(const std::optional<std::string>& url) {
     throw SilentExit(64);
 }
 
+// A link to a recording of this computer's library that the library does not list is refused
+// here too, when it was typed: the one who typed it hears why nothing opened. A team recording
+// is looked for by the running program, which has the team's list.
+void refuseUnlistedRecording(const std::string& url) {
+    const auto components = URLComponents::parse(RecordingURLHandler::withSpacesEncoded(url));
+    const auto link = components ? RecordingURLHandler::parseRecordingLink(*components) : std::nullopt;
+    if (!link || link->team) return;
+    try {
+        const RecordingLibrary library{Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings)};
+        if (library.load(link->id)) return;
+    } catch (const PathError&) {
+        // An id that is not one folder's name is no recording of the library.
+    }
+    Log::error(RecordingURLHandler::unlistedRecordingText());
+    throw SilentExit(1);
+}
+
 // The arguments for the parser, after the launch road has been taken; none when the launch
 // is already over (its URL reached the running instance).
 std::optional<std::vector<std::string>> takeLaunchRoad(const std::vector<std::string>& arguments) {
     if (AppLaunch::launchedAsApp(arguments)) {
         auto launch = *AppLaunch::desktopLaunchArguments(arguments);
         refuseUnknownLink(launch.url);
-        if (launch.url && AppLaunch::handOff(*launch.url)) return std::nullopt;
+        if (launch.url && AppLaunch::handOff(AppLaunch::handOffRequest(launch))) return std::nullopt;
         AppLaunch::noteLaunchArguments(std::move(launch));
         AppLaunch::prepare();
         return applicationRoadArguments();
@@ -54,6 +73,7 @@ std::optional<std::vector<std::string>> takeLaunchRoad(const std::vector<std::st
     auto list = withoutAppleLanguages(arguments);
     if (auto url = AppLaunch::terminalLaunchURL(list)) {
         refuseUnknownLink(url);
+        refuseUnlistedRecording(*url);
         if (AppLaunch::handOff(*url)) return std::nullopt;
         // Nothing runs yet: this launch starts the application, which handles the URL.
         AppLaunch::noteLaunchArguments({.atLogin = false, .url = std::move(url)});

@@ -24,17 +24,17 @@ struct RecordOptions {
     bool audio = false;
 };
 
-// A finite number of seconds, zero or more.
+// A finite number of seconds above zero: a length of none would save a recording of one frame.
 CLI::Validator secondsCheck() {
     return CLI::Validator(
         [](std::string& value) -> std::string {
             try {
                 std::size_t used = 0;
                 const double seconds = std::stod(value, &used);
-                if (used == value.size() && std::isfinite(seconds) && seconds >= 0) return {};
+                if (used == value.size() && std::isfinite(seconds) && seconds > 0) return {};
             } catch (const std::exception&) {
             }
-            return "invalid value '" + value + "': expected a finite number of seconds, 0 or more";
+            return "invalid value '" + value + "': expected a number of seconds above 0";
         },
         "", "");
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/LogCapture.hpp"
 
 namespace tovrin {
@@ -158,7 +159,11 @@ struct RoutingFixture : ::testing::Test {
 
     RecordingURLHandler make(const Paths::Environment& environment = environmentOf({})) {
         RecordingURLHandler handler(
-            [this](Command command) { calls.push_back("command " + std::string(rawValue(command))); }, environment);
+            [this](Command command, RecordingURLHandler::Origin origin) {
+                calls.push_back("command " + std::string(rawValue(command)) +
+                                (origin == RecordingURLHandler::Origin::launcher ? " (launcher)" : ""));
+            },
+            environment);
         handler.onOpen = [this](std::optional<std::string> id, std::optional<double> time, bool team) {
             calls.push_back("open " + id.value_or("-") + " " + (time ? std::to_string(*time) : "-") +
                             (team ? " team" : ""));
@@ -173,6 +178,16 @@ struct RoutingFixture : ::testing::Test {
         return handler;
     }
 };
+
+// A launcher action's command reaches the handler as the launcher's; nothing else does.
+TEST_F(RoutingFixture, aLauncherActionsCommandIsMarkedAsTheLaunchers) {
+    LogCapture log;
+    auto handler = make();
+    handler.route("tovrin://record/audio", RecordingURLHandler::Origin::launcher);
+    handler.route("tovrin://record/audio");
+    EXPECT_EQ(calls, (std::vector<std::string>{"command audio (launcher)", "command audio"}));
+    EXPECT_TRUE(log.contains("recording: audio from the launcher"));
+}
 
 TEST_F(RoutingFixture, routesInOrderAndLogsCommands) {
     LogCapture log;
@@ -202,10 +217,19 @@ TEST_F(RoutingFixture, signInRedirectOnlyWhileASignInWaits) {
 TEST_F(RoutingFixture, recordingLinkOnlyForAListedRecording) {
     LogCapture log;
     auto handler = make();
+    std::vector<std::string> told;
+    handler.onUnlistedRecording = [&](const std::string& text) { told.push_back(text); };
     handler.route("tovrin://recordings/open?id=..%2F..%2Fetc");
     handler.route("tovrin://recordings/open?id=unknown");
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(log.contains("open link ignored"));
+    // The user hears why nothing opened, in the interface language.
+    const std::string why = "Tovrin can’t open this link: the library lists no such recording.";
+    EXPECT_EQ(told, (std::vector<std::string>{why, why}));
+    useInterfaceLanguage("es");
+    handler.route("tovrin://recordings/open?id=unknown");
+    useInterfaceLanguage("en");
+    EXPECT_EQ(told.back(), "Tovrin no puede abrir este enlace: la biblioteca no tiene esa grabación.");
     handler.route("tovrin://recordings/open?id=");
     EXPECT_EQ(calls, (std::vector<std::string>{"command recordings"}));
 }

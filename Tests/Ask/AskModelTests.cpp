@@ -120,6 +120,31 @@ TEST_F(AskModelTest, nothingInReachFailsAtOnceWithoutAnEngine) {
     EXPECT_TRUE(asked.empty());
 }
 
+// An engine that cannot be used is named as the reason once the engines gave no answer; with
+// nothing in reach, or an answer, no reason is asked for.
+TEST_F(AskModelTest, anUnansweredQuestionKeepsTheEnginesReason) {
+    int asks = 0;
+    model.unavailableReason = [&asks]() -> std::optional<std::string> {
+        ++asks;
+        return "Tovrin AI is not available in this build.";
+    };
+    model.ask("Nothing in reach?");
+    EXPECT_FALSE(model.turns().back().failure);
+    EXPECT_EQ(asks, 0);
+
+    record("Standup", now - 1h, "notes", "words");
+    model.ask("What was said?");
+    ASSERT_EQ(asked.size(), 1u);
+    asked.back().reply(std::nullopt);
+    EXPECT_TRUE(model.turns().back().failed);
+    EXPECT_EQ(model.turns().back().failure, "Tovrin AI is not available in this build.");
+
+    model.ask("And then?");
+    asked.back().reply(SummaryEngine::Answer{"Words.", SummaryEngine::claude, std::nullopt});
+    EXPECT_FALSE(model.turns().back().failure);
+    EXPECT_EQ(asks, 1);
+}
+
 TEST_F(AskModelTest, dictationsOfTheLastSevenDaysOnlyAndNeverSecretsOrVoiceNotes) {
     auto secret = dictation("hunter2", now - 1min);
     secret.reason = SaveReason::secureField;

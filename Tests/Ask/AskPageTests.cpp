@@ -52,6 +52,19 @@ TEST(AskPage, richAnswersListTheirOwnCitedRecordingsOnceInOrder) {
     EXPECT_EQ(AskPage::readingLine(turn), "Reading 4 recordings\u2026");
 }
 
+// A failed turn gives the engine's reason and the way to the settings, as the notes tab does;
+// without one it says what to check.
+TEST(AskPage, aFailedTurnSaysWhyWithTheWayToTheSettings) {
+    AskModel::Turn turn;
+    turn.failed = true;
+    EXPECT_EQ(AskPage::failureNote(turn),
+              (AskPage::FailureNote{"No answer. Check your selected AI in Settings and make sure there is a transcribed "
+                                    "recording.",
+                                    std::nullopt}));
+    turn.failure = "Tovrin AI is not available in this build.";
+    EXPECT_EQ(AskPage::failureNote(turn), (AskPage::FailureNote{"Tovrin AI is not available in this build.", "Open Settings"}));
+}
+
 TEST(AskPage, listFormAndCitationLinks) {
     EXPECT_TRUE(AskPage::showsAsList("Summary.\n- One [R1 0:01]"));
     EXPECT_FALSE(AskPage::showsAsList("Summary.\n1. One"));

@@ -45,6 +45,20 @@ TEST(RecordingSourceChoices, listsDisplaysThenOrdinaryWindowsFromTheTop) {
     EXPECT_EQ(choices[2].subtitle, "Firefox");
 }
 
+// The X server's "screen" for a monitor it has no name for is no name: the display is numbered.
+TEST(RecordingSourceChoices, aDisplayTheServerCallsScreenIsNumbered) {
+    const ShareableContent content{{{1, "screen", {0, 0, 1280, 800}, true}, {2, "HDMI-1", {1280, 0, 1920, 1080}, false}},
+                                   {}};
+    for (const auto& [language, first] : {std::pair{"en", "Display 1"}, std::pair{"es", "Pantalla 1"}}) {
+        useInterfaceLanguage(language);
+        const auto choices = recordingSourceChoices(content, false, std::nullopt);
+        ASSERT_EQ(choices.size(), 2u);
+        EXPECT_EQ(choices[0].title, first);
+        EXPECT_EQ(choices[1].title, "HDMI-1");
+    }
+    useInterfaceLanguage("en");
+}
+
 TEST(CaptureViewTexts, listThePartialRecordingsProblemsInTimeOrder) {
     const std::vector<CaptureIssue> issues{
         {CaptureIssue::Kind::audioStalled, 125, "no buffers for 2 s"},

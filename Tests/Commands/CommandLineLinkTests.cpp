@@ -150,10 +150,10 @@ TEST(DesktopEntryTests, theInstalledEntryIsTheWrittenOneWithItsActions) {
     EXPECT_EQ(*installed, CommandLineLink::desktopEntry("tovrin"));
     EXPECT_NE(installed->find("\nActions=record-screen;record-window;record-audio;stop-recording;\n"), std::string::npos);
     EXPECT_NE(installed->find("\n[Desktop Action record-window]\nName=Record App or Window…\n"
-                              "Name[es]=Grabar app o ventana…\nExec=tovrin --desktop-launch tovrin://record/pick\n"),
+                              "Name[es]=Grabar app o ventana…\nExec=tovrin --desktop-launch --launcher-action tovrin://record/pick\n"),
               std::string::npos)
         << *installed;
-    EXPECT_NE(installed->find("\nExec=tovrin --desktop-launch tovrin://record/stop\n"), std::string::npos);
+    EXPECT_NE(installed->find("\nExec=tovrin --desktop-launch --launcher-action tovrin://record/stop\n"), std::string::npos);
     // The Spanish names are the interface's own.
     const StringTable spanish = readStringTable(spanishStringsFile());
     std::istringstream lines(*installed);

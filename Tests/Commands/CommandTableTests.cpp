@@ -195,6 +195,59 @@ TEST(CommandTable, aTypoIsRefusedWithTheNearestName) {
     }
 }
 
+// Below the first word too, a mistyped command of a group or option of a command is named as
+// such, with the nearest name when one is close, and with the usage of the command it was typed for.
+TEST(CommandTable, aTypoBelowTheFirstWordIsRefusedWithTheNearestName) {
+    struct Case {
+        const char* name;
+        Arguments arguments;
+        const char* message;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"a group's command", {"models", "lst"}, "unknown command 'lst'. Did you mean 'list'?", "tovrin models"},
+        {"a swap of two letters", {"team", "lsit"}, "unknown command 'lsit'. Did you mean 'list'?", "tovrin team"},
+        {"nothing near", {"models", "frobnicate"}, "unknown command 'frobnicate'.\n", "tovrin models"},
+        {"a hidden command is never named", {"models", "secre"}, "unknown command 'secre'.\n", "tovrin models"},
+        {"a command's option", {"notes", "--engin", "transcript.md"}, "unknown option '--engin'. Did you mean '--engine'?",
+         "tovrin notes"},
+        {"an option with its value after an equals sign", {"notes", "transcript.md", "--engin=codex"},
+         "unknown option '--engin'. Did you mean '--engine'?", "tovrin notes"},
+        {"before a missing argument", {"notes", "--engin"}, "unknown option '--engin'. Did you mean '--engine'?",
+         "tovrin notes"},
+        {"instead of the required option it was meant to be",
+         {"team", "setup", "--endpont", "https://example.test"},
+         "unknown option '--endpont'. Did you mean '--endpoint'?", "tovrin team setup"},
+        {"a hidden option is never named", {"team", "setup", "--endpoint", "e", "--secret-onl"},
+         "unknown option '--secret-onl'.\n", "tovrin team setup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandTable table("dev");
+        bool ran = false;
+        auto& models = table.add("models", "Models.", CommandTable::Visibility::shown, [] {});
+        models.add_subcommand("list", "List them.");
+        models.add_subcommand("download", "Download one.");
+        models.add_subcommand("secret", "A developer's.")->group("");
+        std::string transcript, engine, endpoint;
+        bool secretOnly = false;
+        auto& notes = table.add("notes", "Notes.", CommandTable::Visibility::shown, [&] { ran = true; });
+        notes.add_option("transcript", transcript)->required();
+        notes.add_option("--engine", engine);
+        auto& team = table.add("team", "Team.", CommandTable::Visibility::shown, [&] { ran = true; });
+        team.add_subcommand("list", "List it.");
+        auto* setup = team.add_subcommand("setup", "Set it up.");
+        setup->add_option("--endpoint", endpoint)->required();
+        setup->add_flag("--secret-only", secretOnly)->group("");
+        std::ostringstream output, error;
+        EXPECT_EQ(table.run(c.arguments, output, error), 64);
+        EXPECT_FALSE(ran);
+        EXPECT_NE(error.str().find("Error: " + std::string(c.message)), std::string::npos) << error.str();
+        EXPECT_NE(error.str().find("Usage: " + std::string(c.usage)), std::string::npos) << error.str();
+        EXPECT_EQ(error.str().find("required"), std::string::npos) << error.str();
+    }
+}
+
 // A group named alone shows its help under the program's name.
 TEST(CommandTable, aGroupAloneShowsItsHelp) {
     Table table;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/SingleInstance.hpp"
 #include "OrvelCore/SettingsFile/Settings.hpp"
 #include "Support/BackgroundProcess.hpp"
@@ -151,10 +152,37 @@ TEST_F(Program, aLinkThatNamesNothingIsRefusedAloud) {
             << result.error;
     }
     // A link with a literal space is handed over whole.
+    RecordingInfo standup;
+    standup.id = "Team Standup";
+    std::filesystem::create_directories(home() / "Videos/Tovrin/Team Standup");
+    RecordingLibrary{home() / "Videos/Tovrin"}.save(standup);
     const auto spaced = run({"tovrin://recordings/open?id=Team Standup"});
     EXPECT_EQ(spaced.exitCode, 0) << spaced.error;
     queue.runUntil([&] { return !received.empty(); });
     EXPECT_EQ(received, std::vector<std::string>{"tovrin://recordings/open?id=Team Standup"});
+}
+
+// A link to a recording the library does not list is refused where it was typed, with the
+// reason, rather than handed to the program, which would open nothing.
+TEST_F(Program, aLinkToARecordingTheLibraryDoesNotListIsRefusedAloud) {
+    ManualMainQueue queue;
+    SingleInstance running(applicationSupport());
+    ASSERT_TRUE(running.claim());
+    std::vector<std::string> received;
+    running.receiveURLs(queue, [&](std::string url) { received.push_back(std::move(url)); });
+    for (const char* url : {"tovrin://recordings/open?id=nope", "tovrin://recordings/open?id=..%2Fnope&t=3"}) {
+        SCOPED_TRACE(url);
+        const auto result = run({url});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.error.find("Tovrin can’t open this link: the library lists no such recording."),
+                  std::string::npos)
+            << result.error;
+    }
+    // A team recording is looked for by the program, which has the team's list.
+    const auto team = run({"tovrin://recordings/open?id=nope&team=1"});
+    EXPECT_EQ(team.exitCode, 0) << team.error;
+    queue.runUntil([&] { return !received.empty(); });
+    EXPECT_EQ(received, std::vector<std::string>{"tovrin://recordings/open?id=nope&team=1"});
 }
 
 // The command line as a person types it, mistakes and all.
@@ -169,6 +197,18 @@ TEST_F(Program, typosAndHelpRequestsAreAnsweredPlainly) {
         {{"recrod"}, 64, "", "Error: unknown command 'recrod'. Did you mean 'record'?"},
         {{"--versoin"}, 64, "", "Error: unknown option '--versoin'. Did you mean '--version'?"},
         {{"help", "nosuch"}, 64, "", "Error: unknown command 'nosuch'."},
+        {{"models", "lst"}, 64, "", "Error: unknown command 'lst'. Did you mean 'list'?"},
+        {{"recordings", "transcrib", "x"}, 64, "", "Error: unknown command 'transcrib'. Did you mean 'transcribe'?"},
+        {{"team", "memebrs"}, 64, "", "Error: unknown command 'memebrs'. Did you mean 'members'?"},
+        {{"team", "lsit"}, 64, "", "Error: unknown command 'lsit'. Did you mean 'list'?"},
+        {{"team", "frobnicate"}, 64, "", "Error: unknown command 'frobnicate'.\n"},
+        {{"notes", "--engin", "codex", "transcript.md"}, 64, "", "Error: unknown option '--engin'. Did you mean '--engine'?"},
+        {{"team", "setup", "--endpont", "https://example.test", "--bucket", "b"},
+         64,
+         "",
+         "Error: unknown option '--endpont'. Did you mean '--endpoint'?"},
+        {{"record", "--seconds", "0"}, 64, "", "--seconds: invalid value '0': expected a number of seconds above 0"},
+        {{"record", "--seconds", "-2"}, 64, "", "invalid value '-2': expected a number of seconds above 0"},
         {{"models"}, 0, "Usage: tovrin models", ""},
         {{"team"}, 0, "Usage: tovrin team", ""},
         {{"models", "--help"}, 0, "Download a transcription model", ""},

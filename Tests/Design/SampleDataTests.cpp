@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include <fstream>
 #include <memory>
 #include <set>
@@ -76,6 +79,29 @@ protected:
     std::unique_ptr<icu::TimeZone> zone = zoneNamed("Europe/Berlin");
     Date now = utc("2026-06-10T15:00:00Z");
 };
+
+// The detail shows its media's own length: each sample's video is one as long as its record
+// says, never one video of another length for all of them.
+TEST_F(SampleLibrary, eachSamplesVideoLastsWhatItsRecordSays) {
+    std::map<long, int> asked;
+    const auto result = writeSampleLibrary(
+        library,
+        [&](double seconds) -> std::optional<std::filesystem::path> {
+            const long length = std::lround(seconds);
+            ++asked[length];
+            const auto file = folder / ("video-" + std::to_string(length) + ".mp4");
+            std::ofstream(file) << length;
+            return file;
+        },
+        now, *zone);
+    ASSERT_FALSE(result.featuredID.empty());
+    for (const auto& record : library.all()) {
+        SCOPED_TRACE(record.title);
+        EXPECT_EQ(read(record.id, record.videoFile), std::to_string(std::lround(record.duration)));
+    }
+    EXPECT_EQ(read(result.featuredID, library.load(result.featuredID)->videoFile), "1264") << "the 21-minute sample";
+    EXPECT_EQ(asked.size(), SampleData::samples().size());
+}
 
 TEST_F(SampleLibrary, everySampleBecomesARecordingWithItsFilesAndTheFeaturedOneItsSentTask) {
     std::ofstream(folder / "video.mp4") << "not really a video";

@@ -263,17 +263,18 @@ TEST_F(DictationPillThroughTheDaemon, aKeyPressWithoutTheModelShowsWhyAndRecords
     keyboard.press(XK_Control_R);
     xcb_window_t pill = 0;
     waitFor([&] { return (pill = visibleWindow("Tovrin dictation pill")) != 0; }, 10s);
-    const bool told = waitFor(
-        [] {
-            AtspiAccessible* shown = findNameHolding("Couldn\u2019t load Whisper Base (English): ");
-            if (shown) g_object_unref(shown);
-            return shown != nullptr;
-        },
-        5s);
+    const auto holds = [](const char* text) {
+        AtspiAccessible* shown = findNameHolding(text);
+        if (shown) g_object_unref(shown);
+        return shown != nullptr;
+    };
+    // The pill says it in a form that fits; its Show leads to the whole reason.
+    const bool told = waitFor([&] { return holds("Couldn\u2019t load Base (English)") && holds("Show"); }, 5s);
     keyboard.release(XK_Control_R);
     ASSERT_NE(pill, 0u) << "no pill for a press without the model\n" << daemon.error();
     EXPECT_TRUE(told) << describeDesktop();
-    EXPECT_TRUE(daemon.waitForError("dictation: not ready: Couldn\u2019t load Whisper Base (English): "))
+    EXPECT_FALSE(holds("Couldn\u2019t load Base (English): ")) << describeDesktop();
+    EXPECT_TRUE(daemon.waitForError("dictation: not ready: Couldn\u2019t load Base (English): "))
         << daemon.error();
     waitFor([] { return false; }, 1s);
     EXPECT_EQ(daemon.error().find("\u25CF recording"), std::string::npos) << daemon.error();

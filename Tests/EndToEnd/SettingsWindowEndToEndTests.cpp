@@ -377,7 +377,7 @@ TEST_F(SettingsWindowEndToEnd, aModelThatCannotBeDownloadedShowsWhyAndTriesAgain
     ASSERT_TRUE(watcher.isServing());
     auto daemon = startWithSettingsOpen(watcher, "warmup failed: ");
     ASSERT_TRUE(activate("Dictation")) << describeDesktop();
-    const std::string shown = textStarting("Couldn’t load Whisper Base (English): ");
+    const std::string shown = textStarting("Couldn’t load Base (English): ");
     EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
     ASSERT_TRUE(activate("Try Again")) << describeDesktop();
     EXPECT_TRUE(daemon->waitForError("warmup: retrying now")) << daemon->error();
@@ -392,7 +392,7 @@ TEST_F(SettingsWindowEndToEnd, theFirstRunWindowShowsWhyTheModelCannotBeDownload
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
     ASSERT_TRUE(daemon.waitForError("warmup failed: ")) << daemon.error();
     ASSERT_TRUE(waitForWindowTitled("Welcome to Tovrin")) << ::testing::PrintToString(mappedWindowTitles());
-    const std::string shown = textStarting("Couldn’t load Whisper Base (English): ");
+    const std::string shown = textStarting("Couldn’t load Base (English): ");
     EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
     ASSERT_TRUE(activate("Try Again")) << describeDesktop();
     EXPECT_TRUE(daemon.waitForError("warmup: retrying now")) << daemon.error();
@@ -409,7 +409,7 @@ TEST_F(SettingsWindowEndToEnd, theRecordingsWindowShowsWhyTheModelCannotBeDownlo
     const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/snapshot"}, environment, 20s);
     ASSERT_EQ(sent.exitCode, 0) << sent.error;
     ASSERT_TRUE(waitForWindowTitled("Recordings")) << ::testing::PrintToString(mappedWindowTitles());
-    const std::string shown = textStarting("Couldn’t load Whisper Base (English): ");
+    const std::string shown = textStarting("Couldn’t load Base (English): ");
     EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
     ASSERT_TRUE(activate("Try Again")) << describeDesktop();
     EXPECT_TRUE(daemon.waitForError("warmup: retrying now")) << daemon.error();

@@ -24,8 +24,15 @@ TEST(AppLaunch, readsTheArgumentsOfADesktopLaunch) {
         bool isDesktopLaunch;
         bool atLogin;
         std::optional<std::string> url;
+        bool launcherAction = false;
     };
     const Case cases[] = {
+        {"a launcher action",
+         {"--desktop-launch", "--launcher-action", "tovrin://record/audio"},
+         true,
+         false,
+         "tovrin://record/audio",
+         true},
         {"desktop entry", {"--desktop-launch"}, true, false, std::nullopt},
         {"autostart entry", {"--desktop-launch", "--login"}, true, true, std::nullopt},
         {"opened link", {"--desktop-launch", "tovrin://record/start"}, true, false, "tovrin://record/start"},
@@ -53,7 +60,26 @@ TEST(AppLaunch, readsTheArgumentsOfADesktopLaunch) {
         if (!launch) continue;
         EXPECT_EQ(launch->atLogin, c.atLogin);
         EXPECT_EQ(launch->url, c.url);
+        EXPECT_EQ(launch->launcherAction, c.launcherAction);
     }
+}
+
+// Only a launcher action's URL reaches the running instance marked as the user's own; a link,
+// whatever it holds, arrives as itself and is never taken for one.
+TEST(AppLaunch, marksOnlyALauncherActionsHandOff) {
+    const auto handed = [](Arguments arguments) {
+        return AppLaunch::handOffRequest(*AppLaunch::desktopLaunchArguments(arguments));
+    };
+    const std::string chosen = handed({"--desktop-launch", "--launcher-action", "tovrin://record/audio"});
+    EXPECT_EQ(AppLaunch::launcherActionURL(chosen), "tovrin://record/audio");
+    for (const char* link : {"tovrin://record/audio", "tovrin://record/audio?launcher-action%20x",
+                             "tovrin://launcher-action%20tovrin://record/audio"}) {
+        SCOPED_TRACE(link);
+        const std::string request = handed({"--desktop-launch", link});
+        EXPECT_EQ(request, link);
+        EXPECT_EQ(AppLaunch::launcherActionURL(request), std::nullopt);
+    }
+    EXPECT_EQ(handed({"--desktop-launch"}), AppLaunch::reopenRequest);
 }
 
 TEST(AppLaunch, knowsTheProgramsOwnLinks) {

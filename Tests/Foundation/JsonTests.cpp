@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Foundation/JsonParsing.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 
 namespace tovrin {
 namespace {
@@ -102,6 +103,45 @@ TEST(JsonWriter, replacesInvalidUTF8) {
 TEST(JsonWriter, refusesNumbersJsonCannotHold) {
     EXPECT_THROW(writeJson(Json(std::nan("")), JsonFormat::compact()), JsonError);
     EXPECT_THROW(writeJson(Json(std::numeric_limits<double>::infinity()), JsonFormat::compact()), JsonError);
+}
+
+// A document that does not parse is refused in words, with the line and column, in the
+// interface language: the parser's own complaint quotes the text and names its internals.
+TEST(JsonDecoding, aSyntaxErrorIsToldInWordsWithItsLineAndColumn) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"a missing comma", "{\n  \"a\": 1,\n  \"b\": 2\n  \"c\": 3}", "line 4, column 5: a '}' was expected",
+         "línea 4, columna 5: se esperaba '}'"},
+        {"an unclosed array", "[1, 2", "line 1, column 6: a ']' was expected", "línea 1, columna 6: se esperaba ']'"},
+        {"a key without quotes", "{1: 2}", "line 1, column 2: a name in double quotes was expected",
+         "línea 1, columna 2: se esperaba un nombre entre comillas dobles"},
+        {"a missing value", "{\"a\": }", "line 1, column 7: a value was expected",
+         "línea 1, columna 7: se esperaba un valor"},
+        {"text after the document", "{\"a\": 1} x", "line 1, column 10: the document should end there",
+         "línea 1, columna 10: el documento debería terminar ahí"},
+        {"a misspelt word, never quoted", "{\"secret\": tru}", "line 1, column 15: this is not valid JSON",
+         "línea 1, columna 15: esto no es JSON válido"},
+    };
+    const auto reason = [](const char* text) {
+        try {
+            (void)json::parse(text);
+        } catch (const DecodingError& error) {
+            return std::string(error.what());
+        }
+        return std::string("parsed");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reason(c.text), "not valid JSON: " + std::string(c.english));
+        useInterfaceLanguage("es");
+        EXPECT_EQ(reason(c.text), "no es JSON válido: " + std::string(c.spanish));
+        useInterfaceLanguage("en");
+    }
 }
 
 TEST(JsonDecoding, missingOrNullKeepsDefaultsAndWrongTypesFail) {

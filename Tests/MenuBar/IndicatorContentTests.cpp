@@ -22,6 +22,7 @@ TEST(IndicatorContent, theModeAloneChoosesThePillOrTheMessageRow) {
         {Mode::saved("0:05", std::nullopt), IndicatorContent::messageRow},
         {Mode::error("x"), IndicatorContent::messageRow},
         {Mode::notice("x", "Copy"), IndicatorContent::messageRow},
+        {Mode::instruction("x"), IndicatorContent::messageRow},
     };
     for (const auto& [mode, content] : cases) {
         EXPECT_EQ(indicatorContent(mode), content) << static_cast<int>(mode.kind);
@@ -66,6 +67,10 @@ TEST(IndicatorContent, eachMessageModeHasItsSymbolTextAndButtons) {
         {"a notice is held to 200 points", [](IndicatorModel& m) { m.setMode(Mode::notice("Summary ready", "Copy summary")); },
          {Row::Leading::sparkles, Row::Tint::accent, 14, "Summary ready", 200, 0,
           {{"Copy summary", Row::Action::copy}, {"Show", Row::Action::reveal}}}},
+        {"an instruction is no warning: a window, in the secondary ink",
+         [](IndicatorModel& m) { m.setMode(Mode::instruction("Choose a window, an app or a screen to record")); },
+         {Row::Leading::window, Row::Tint::none, 14, "Choose a window, an app or a screen to record", std::nullopt, 9,
+          {}}},
     };
     for (const auto& c : cases) {
         IndicatorModel model;

@@ -381,6 +381,8 @@ TEST_F(MenuContent, aSecondAlertAndTheUpdateRows) {
     const Case cases[] = {
         {"keyboard access", [](MenuBarState& s) { s.alert = MenuBarState::Alert::accessibilityMissing; },
          "Turn On Dictation… | Needs keyboard access -> fixAlert"},
+        {"no microphone", [](MenuBarState& s) { s.alert = MenuBarState::Alert::microphoneMissing; },
+         "Turn On Dictation… | No microphone connected -> fixAlert"},
         {"key off", [](MenuBarState& s) { s.alert = MenuBarState::Alert::hotkeyOff; },
          "Check Dictation Permissions… | The dictation key isn't responding -> fixAlert"},
         {"password field", [](MenuBarState& s) { s.alert = MenuBarState::Alert::secureInput; },

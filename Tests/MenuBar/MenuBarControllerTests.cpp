@@ -108,23 +108,26 @@ TEST_F(MenuBarControllerTest, theAlertFollowsTheKeysHealthAndMissingPermissions)
     using Alert = MenuBarState::Alert;
     struct Case {
         HotkeyHealth health;
-        bool permissionsMissing;
+        std::optional<MenuBarController::MissingPermission> missing;
         std::optional<Alert> alert;
     };
+    using Missing = MenuBarController::MissingPermission;
     const Case cases[] = {
-        {HotkeyHealth::ok, false, std::nullopt},
-        {HotkeyHealth::ok, true, Alert::accessibilityMissing},
-        {HotkeyHealth::secureInputActive, false, Alert::secureInput},
-        {HotkeyHealth::tapDisabled, true, Alert::hotkeyOff},
-        {HotkeyHealth::accessibilityMissing, false, Alert::accessibilityMissing},
-        {HotkeyHealth::modelLoading, false, Alert::modelLoading},
-        {HotkeyHealth::modelFailed, false, Alert::modelFailed},
+        {HotkeyHealth::ok, std::nullopt, std::nullopt},
+        {HotkeyHealth::ok, Missing::keyboardAccess, Alert::accessibilityMissing},
+        {HotkeyHealth::ok, Missing::microphone, Alert::microphoneMissing},
+        {HotkeyHealth::secureInputActive, std::nullopt, Alert::secureInput},
+        {HotkeyHealth::tapDisabled, Missing::keyboardAccess, Alert::hotkeyOff},
+        {HotkeyHealth::accessibilityMissing, std::nullopt, Alert::accessibilityMissing},
+        {HotkeyHealth::accessibilityMissing, Missing::microphone, Alert::accessibilityMissing},
+        {HotkeyHealth::modelLoading, std::nullopt, Alert::modelLoading},
+        {HotkeyHealth::modelFailed, std::nullopt, Alert::modelFailed},
     };
     auto& menuBar = make();
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.health));
         menuBar.hotkeyHealth = c.health;
-        menuBar.permissionsMissing = c.permissionsMissing;
+        menuBar.missingPermission = c.missing;
         menuBar.updateAlert();
         EXPECT_EQ(menuBar.state().alert, c.alert);
     }

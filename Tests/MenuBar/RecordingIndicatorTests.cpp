@@ -145,10 +145,22 @@ TEST_F(RecordingIndicatorTest, theActionButtonCallsWhatTheRowWasShownFor) {
          "cancel"},
         {"a silent microphone falls back",
          [](RecordingIndicator& i) { i.showError("No sound from USB Mic", "Use System Default", 4); }, "default"},
+        {"an error with its own action runs it",
+         [](RecordingIndicator& i) {
+             i.showError("Couldn’t load Base (English)", "Show", 4, [&i] { i.onCopy(); });
+         },
+         "own"},
+        {"a later error without one falls back again",
+         [](RecordingIndicator& i) {
+             i.showError("Couldn’t load Base (English)", "Show", 4, [&i] { i.onCopy(); });
+             i.showError("No sound from USB Mic", "Use System Default", 4);
+         },
+         "default"},
     };
     for (const auto& c : cases) {
         auto indicator = make(Placement::dictation);
         std::string called;
+        indicator->onCopy = [&] { called = "own"; };
         indicator->onCancelMeetingLaunch = [&] { called = "cancel"; };
         indicator->onUseSystemDefault = [&] { called = "default"; };
         c.show(*indicator);
@@ -159,6 +171,24 @@ TEST_F(RecordingIndicatorTest, theActionButtonCallsWhatTheRowWasShownFor) {
         EXPECT_FALSE(indicator->visible()) << c.name;
         EXPECT_FALSE(indicator->model.errorAction) << c.name;
     }
+}
+
+// The model's failure is said in a form that fits the pill, with Show to the whole reason;
+// a state without a reason is said whole.
+TEST_F(RecordingIndicatorTest, aModelNotReadyFitsThePillAndShowLeadsToTheWholeReason) {
+    using Phase = ModelLoadStatus::Phase;
+    auto indicator = make(Placement::dictation);
+    int shown = 0;
+    indicator->showModelNotReady({"whisper-base.en", Phase::failed("the model hub cannot be reached: Could not resolve host"),
+                                  "Whisper Base (English)"},
+                                 [&] { ++shown; });
+    EXPECT_EQ(indicator->model.mode(), Mode::error("Couldn’t load Base (English)"));
+    EXPECT_EQ(indicator->model.errorAction, std::optional<std::string>("Show"));
+    indicator->pressAct();
+    EXPECT_EQ(shown, 1);
+    indicator->showModelNotReady({"whisper-base.en", Phase::loading(), "Whisper Base (English)"}, [&] { ++shown; });
+    EXPECT_EQ(indicator->model.mode(), Mode::error("Loading Base (English)\u2026"));
+    EXPECT_FALSE(indicator->model.errorAction);
 }
 
 TEST_F(RecordingIndicatorTest, theDictationPanelLetsClicksThroughUnlessItHasAControl) {

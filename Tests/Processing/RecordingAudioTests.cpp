@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Support/FakeMediaReader.hpp"
+#include "Support/LogCapture.hpp"
 
 namespace tovrin {
 namespace {
@@ -203,6 +206,32 @@ TEST_F(RecordingAudioTest, aTrackWhoseTimesJumpPastWhatTheRecordingHoldsGetsNoSi
         audio.readTrack(file, 0, [&](std::span<const float> buffer) { streamed += buffer.size(); });
         EXPECT_EQ(streamed, c.expectedSize + 100);
     }
+}
+
+// A file is read for its transcript, its speakers and its waveform: its track's gap is one
+// cause, logged once, whichever read meets it first; another file's gap has its own line.
+TEST_F(RecordingAudioTest, aGapPastTheRecordingIsLoggedOnceForItsFile) {
+    LogCapture log;
+    const auto gapped = [&](const std::filesystem::path& path) {
+        reader.files[path].audio = {{{{ones(16000), 0.0}, {ones(16000, 0.5f), 36000.0}}, std::nullopt}};
+        reader.files[path].info = MediaReader::Info{.duration = 2, .longestTrack = 2.0};
+    };
+    const std::filesystem::path first = "/recordings/gapped once/Tovrin.mp4";
+    const std::filesystem::path second = "/recordings/gapped twice/Tovrin.mp4";
+    gapped(first);
+    gapped(second);
+    for (int read = 0; read < 3; ++read) {
+        audio.trackSamples(first);
+        audio.readTrack(first, 0, [](std::span<const float>) {});
+    }
+    audio.trackSamples(second);
+    const auto lines = log.lines();
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("track 1 jumps to 36000"), 2) << "once for each file";
 }
 
 TEST_F(RecordingAudioTest, aBufferAppendedAfterSamplesHandedOutCountsItsTimeFromTheTracksStart) {

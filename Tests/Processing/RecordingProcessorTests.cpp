@@ -1,6 +1,9 @@
 #include "ProcessorFixture.hpp"
 
 #include "OrvelCore/Foundation/SummaryFailureCodes.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
+#include <cerrno>
+#include <filesystem>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -466,6 +469,43 @@ TEST(RecordingProcessorText, tellsTheTimeLeft) {
     EXPECT_EQ(RecordingProcessor::timeLeftText(59), "less than a minute left");
     EXPECT_EQ(RecordingProcessor::timeLeftText(61), "about 2 min left");
     EXPECT_EQ(RecordingProcessor::timeLeftText(120), "about 2 min left");
+}
+
+// A transcript that could not be written says why and what to do, never the file system's
+// raw "filesystem error: …" with its path.
+TEST(RecordingProcessorText, aTranscriptNotSavedSaysWhyAndWhatToDo) {
+    namespace fs = std::filesystem;
+    const auto failure = [](std::errc code) {
+        return fs::filesystem_error("cannot write the file", "/v/a/transcript.md", std::make_error_code(code));
+    };
+    struct Case {
+        const char* name;
+        fs::filesystem_error error;
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"a full disk", failure(std::errc::no_space_on_device),
+         "The transcript couldn’t be saved because the disk is full. Free some space on the disk that holds the "
+         "recordings, then click Redo.",
+         "No se pudo guardar la transcripción porque el disco está lleno. Libera espacio en el disco que guarda las "
+         "grabaciones y haz clic en Rehacer."},
+        {"a quota", fs::filesystem_error("cannot write the file", std::error_code(EDQUOT, std::generic_category())),
+         "The transcript couldn’t be saved because the disk is full. Free some space on the disk that holds the "
+         "recordings, then click Redo.",
+         nullptr},
+        {"another failure keeps the system's words", failure(std::errc::permission_denied),
+         "The transcript couldn’t be saved: Permission denied. Click Redo to try again.",
+         "No se pudo guardar la transcripción: Permission denied. Haz clic en Rehacer para intentarlo de nuevo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordingProcessor::transcriptNotSavedText(c.error), c.english);
+        if (!c.spanish) continue;
+        useInterfaceLanguage("es");
+        EXPECT_EQ(RecordingProcessor::transcriptNotSavedText(c.error), c.spanish);
+        useInterfaceLanguage("en");
+    }
 }
 
 // The last preparation's length is read back from the user defaults, whatever number stands

@@ -52,7 +52,7 @@ TEST_F(RecordingRequests, aPickWhileIdlePromptsThenRecordsThePickedSource) {
     make();
     controller().pick("menu");
     EXPECT_EQ(controller().indicator().model.mode(),
-              IndicatorModel::Mode::error("Choose a window, an app or a screen to record"));
+              IndicatorModel::Mode::instruction("Choose a window, an app or a screen to record"));
     EXPECT_EQ(sourcePicker.presented, std::vector<bool>{false});
     EXPECT_EQ(pipeline.prepared, std::vector<std::string>{"pick"});
     WindowInfo window{7, "notes.txt", {99, "gedit", "Text Editor"}, {0, 0, 400, 300}, true, 0};
@@ -99,6 +99,19 @@ TEST_F(RecordingRequests, urlStartAsksFirstUnlessLinksStartWithoutAsking) {
     controller().handleURLCommand(Command::audio);
     EXPECT_EQ(alerts.shown.size(), 2u) << "no question once links start without asking";
     runUntilState(State::recording);
+}
+
+// A launcher action is the user's own choice, as a tray item is: it starts without the
+// question that a link gets.
+TEST_F(RecordingRequests, aLauncherActionStartsWithoutTheLinksQuestion) {
+    make();
+    controller().handleURLCommand(Command::audio, RecordingURLHandler::Origin::launcher);
+    EXPECT_TRUE(alerts.shown.empty());
+    runUntilState(State::recording);
+    stopRecording();
+    alerts.reply("Cancel");
+    controller().handleURLCommand(Command::audio, RecordingURLHandler::Origin::outside);
+    EXPECT_EQ(alerts.shown.size(), 1u) << "a link still asks";
 }
 
 TEST_F(RecordingRequests, aLinkStartThatRacedARecordingIsDeclined) {

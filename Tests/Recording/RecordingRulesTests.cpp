@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "OrvelCore/Capture/AudioCaptureError.hpp"
 #include "OrvelCore/Capture/ScreenRecorder.hpp"
 #include "OrvelCore/Platform/MediaWriter.hpp"
 #include "OrvelCore/Recording/RecentRecordings.hpp"
 #include "OrvelCore/Recording/RecordingAlerts.hpp"
 #include "OrvelCore/Recording/RecordingSources.hpp"
 #include "OrvelCore/Recording/StopReason.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/FakeAlertPresenter.hpp"
 #include "Support/FakeNotifier.hpp"
 #include "Support/FakeScreenSource.hpp"
@@ -104,6 +106,30 @@ TEST(RecordingSources, startFailureTextsAndErrorDetails) {
     const auto system = std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "write"));
     EXPECT_EQ(RecordingSources::errorDetail(system).substr(RecordingSources::errorDetail(system).rfind(" (")),
               " (generic 28)");
+}
+
+// The alert of a failed start says its message once: a detail that only repeats it is left out.
+TEST(RecordingSources, aStartFailureSaysItsMessageOnce) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"no microphone", std::make_exception_ptr(AudioCaptureError(AudioCaptureError::Case::noMicrophone, "none")),
+         "No microphone connected", "No hay ningún micrófono conectado"},
+        {"a detail of its own", std::make_exception_ptr(std::runtime_error("broken")),
+         "Could not start the recording\n\nbroken (Tovrin 0)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordingSources::startFailureText(c.error), c.english);
+        if (!c.spanish) continue;
+        useInterfaceLanguage("es");
+        EXPECT_EQ(RecordingSources::startFailureText(c.error), c.spanish);
+        useInterfaceLanguage("en");
+    }
 }
 
 // A full disk reaches the stop's alert through the detail: it is told in words, with what to

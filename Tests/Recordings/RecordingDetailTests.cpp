@@ -294,6 +294,24 @@ TEST_F(RecordingDetailTest, aTeamRecordingHandsOffOnlyOnceItsNotesAreDownloaded)
         << "a send without a target id counts under its target's name, Linear as \"linear\"";
 }
 
+// A member who renamed himself finds his former name on the team's entries of his own: no
+// name of his, now or before, is suggested to him; the others' names are.
+TEST_F(RecordingDetailTest, shareSuggestionsNeverNameTheUserUnderAFormerName) {
+    model.team = &team;
+    team.storage = true;
+    team.slug = "omar-ruiz-vega";
+    auto former = entry("omar-ruiz", "old", "Kickoff", "Omar Ruiz");
+    team.ownEntries.insert(former.id());
+    team.entries = {former, entry("lena", "rec1", "Review", "Lena Park"), entry("omar-ruiz-vega", "new", "Sync", "Omar Ruiz-Vega")};
+    addRecording("mine", [](RecordingInfo& info) {
+        info.transcript = Stage::done;
+        info.summary = Stage::done;
+    });
+    writeFile("mine", "summary.md", "## Notes\n\nLena and Omar agreed on the plan.\n");
+    const auto detail = openMine("mine");
+    EXPECT_EQ(detail.shareSuggestions({"Omar Ruiz", "Lena Park"}, "Omar Ruiz-Vega"), std::vector<std::string>{"Lena Park"});
+}
+
 TEST_F(RecordingDetailTest, aTeamRecordingShowsRemoteStages) {
     model.team = &team;
     auto shared = entry("ana", "rec1", "Design review", "Ana");

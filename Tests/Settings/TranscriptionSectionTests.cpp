@@ -243,7 +243,7 @@ TEST(TranscriptionSection, theLoadStatusLine) {
         {{"whisper-small.en", Phase::downloading(0.427)}, "Downloading whisper-small.en… 42%"},
         {{"whisper-small", Phase::loading()}, "Loading whisper-small…"},
         {{"whisper-small", Phase::failed()}, "Couldn’t load whisper-small"},
-        {{"whisper-small", Phase::failed("timed out"), "Whisper Small"}, "Couldn’t load Whisper Small: timed out"},
+        {{"whisper-small", Phase::failed("timed out"), "Whisper Small"}, "Couldn’t load Small: timed out"},
     };
     for (const auto& c : cases) EXPECT_EQ(TranscriptionSection::loadStatusText(c.state), c.text);
 }

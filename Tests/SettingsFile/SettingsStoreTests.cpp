@@ -226,6 +226,8 @@ TEST_F(SettingsStoreTest, aFileRefusedAtTheStartIsKeptAsideAndSaysWhatWasReset) 
         << "settings.json and one copy";
     EXPECT_EQ(store.setAside(), aside);
     EXPECT_EQ(store.setAsideAtStart(), aside);
+    ASSERT_EQ(problems.size(), 1u) << "one cause, one warning: the refusal, not the keeping aside too";
+    EXPECT_NE(problems[0].find("keeping the settings in force"), std::string::npos) << problems[0];
 
     // A file read at the start and broken later is kept aside too, but nothing was reset.
     writeFile(R"({"dock": {"show": false}})");

@@ -9,6 +9,8 @@
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelCore/Transcription/ModelHubClient.hpp"
 #include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Support/EnvironmentMap.hpp"
 #include "Support/FileMode.hpp"
@@ -272,6 +274,27 @@ TEST_F(ModelDownload, a_file_put_in_place_by_hand_is_used_while_the_hub_is_unrea
     EXPECT_TRUE(m_log.contains("warning: model whisper-small: the model hub cannot be reached; using " +
                                modelFile().string() + " as it is"));
     EXPECT_FALSE(fs::exists(modelFile().parent_path() / "manifest.json")) << "checked against the hub later";
+}
+
+// The reason is our own sentence in the interface language, with the transfer library's own
+// words quoted as they came.
+TEST(ModelHubClient, says_why_in_the_interface_language) {
+    const ModelHubClient unreachable("http://127.0.0.1:9", {});
+    const auto reason = [&] {
+        try {
+            unreachable.listing("ggerganov/whisper.cpp", "main", {});
+        } catch (const ModelHubError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    const std::string english = reason();
+    EXPECT_TRUE(english.starts_with("the model hub cannot be reached: ")) << english;
+    const std::string quoted = english.substr(english.find(": ") + 2);
+    useInterfaceLanguage("es");
+    const std::string spanish = reason();
+    useInterfaceLanguage("en");
+    EXPECT_EQ(spanish, "no se puede acceder al repositorio de modelos: " + quoted);
 }
 
 TEST(ModelStorage, the_last_failure_is_kept_until_cleared) {

@@ -1,5 +1,6 @@
 #include "OrvelCore/Transcription/ModelSwitcher.hpp"
 
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Transcription/TranscriberFixture.hpp"
 
 namespace tovrin {
@@ -63,13 +64,13 @@ TEST(ModelLoadStatus, state_texts) {
         const char* expected;
     };
     const Case cases[] = {
-        {"downloading, no progress", Phase::downloading(), "Downloading Whisper Small\u2026"},
-        {"downloading, progress", Phase::downloading(0.999), "Downloading Whisper Small\u2026 99%"},
-        {"downloading, start", Phase::downloading(0.0), "Downloading Whisper Small\u2026 0%"},
-        {"loading", Phase::loading(), "Loading Whisper Small\u2026"},
-        {"failed", Phase::failed(), "Couldn’t load Whisper Small"},
+        {"downloading, no progress", Phase::downloading(), "Downloading Small\u2026"},
+        {"downloading, progress", Phase::downloading(0.999), "Downloading Small\u2026 99%"},
+        {"downloading, start", Phase::downloading(0.0), "Downloading Small\u2026 0%"},
+        {"loading", Phase::loading(), "Loading Small\u2026"},
+        {"failed", Phase::failed(), "Couldn’t load Small"},
         {"failed, with its reason", Phase::failed("the model hub cannot be reached"),
-         "Couldn’t load Whisper Small: the model hub cannot be reached"},
+         "Couldn’t load Small: the model hub cannot be reached"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +80,40 @@ TEST(ModelLoadStatus, state_texts) {
     EXPECT_EQ((State{"whisper-small", Phase::loading()}.text()), "Loading whisper-small\u2026");
     EXPECT_NE(Phase::downloading(0.5), Phase::downloading());
     EXPECT_EQ(Phase::downloading(), Phase::downloading());
+}
+
+// The model is named as the picker names it, in the interface language; the reason, given
+// already in that language, is kept whole.
+TEST(ModelLoadStatus, state_texts_name_the_model_as_the_picker_does) {
+    struct Case {
+        const char* language;
+        State state;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"en", {"whisper-base.en", Phase::loading(), "Whisper Base (English)"}, "Loading Base (English)…"},
+        {"es", {"whisper-base.en", Phase::loading(), "Whisper Base (English)"}, "Cargando Base (inglés)…"},
+        {"es", {"whisper-base.en", Phase::failed("no se puede acceder al repositorio de modelos: x"), "Whisper Base (English)"},
+         "No se pudo cargar Base (inglés): no se puede acceder al repositorio de modelos: x"},
+        {"es", {"whisper-large-v3-turbo", Phase::downloading(0.5), "Whisper Large v3 Turbo"},
+         "Descargando Large v3 Turbo… 50%"},
+        {"es", {"mine", Phase::loading(), "My English (English) model"}, "Cargando My English (English) model…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        useInterfaceLanguage(c.language);
+        EXPECT_EQ(c.state.text(), c.expected);
+    }
+    useInterfaceLanguage("en");
+}
+
+// A pill's short form leaves a failure's reason out, and only that.
+TEST(ModelLoadStatus, the_headline_leaves_the_reason_out) {
+    EXPECT_EQ((State{"whisper-base.en", Phase::failed("the model hub cannot be reached: timeout"), "Whisper Base (English)"}
+                   .headline()),
+              "Couldn’t load Base (English)");
+    EXPECT_EQ((State{"whisper-base.en", Phase::downloading(0.42), "Whisper Base (English)"}.headline()),
+              "Downloading Base (English)… 42%");
 }
 
 TEST_F(ModelSwitcherTest, a_new_model_downloads_loads_and_is_swapped_in) {
@@ -93,8 +128,8 @@ TEST_F(ModelSwitcherTest, a_new_model_downloads_loads_and_is_swapped_in) {
     EXPECT_EQ(status.current(), std::nullopt);
     EXPECT_TRUE(log.contains("model: whisper-small"));
     ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(texts.front(), "Downloading Whisper Small\u2026");
-    EXPECT_EQ(texts[texts.size() - 2], "Loading Whisper Small\u2026") << "a fraction of 1 shows loading";
+    EXPECT_EQ(texts.front(), "Downloading Small\u2026");
+    EXPECT_EQ(texts[texts.size() - 2], "Loading Small\u2026") << "a fraction of 1 shows loading";
     EXPECT_EQ(texts.back(), "-");
     waitFor([&] { return !active->isLoaded(); });
     Outcome<Transcript> old;
@@ -197,7 +232,7 @@ TEST_F(ModelSwitcherTest, a_failed_load_keeps_the_active_model_and_says_so) {
     switcher->select("whisper-small");
     settle();
     EXPECT_EQ(status.current(), (State{"whisper-small", Phase::failed("bad file"), "Whisper Small"}));
-    EXPECT_EQ(status.current()->text(), "Couldn’t load Whisper Small: bad file") << "its name and its reason, not its id";
+    EXPECT_EQ(status.current()->text(), "Couldn’t load Small: bad file") << "its name and its reason, not its id";
     EXPECT_TRUE(log.contains("couldn't load whisper-small: bad file; keeping whisper-base.en"));
     EXPECT_EQ(switcher->transcriber(), active);
     EXPECT_EQ(dictation->transcriber, active);

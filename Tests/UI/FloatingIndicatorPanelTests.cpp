@@ -43,7 +43,7 @@ protected:
 
 TEST_F(FloatingIndicatorPanelTest, theRecordingPanelShowsAtTheTopCentreAndFadesIn) {
     auto indicator = make(RecordingIndicator::Placement::recording);
-    indicator->showError("Choose a window, an app or a screen to record", std::nullopt, 60);
+    indicator->showInstruction("Choose a window, an app or a screen to record", 60);
     auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
     ASSERT_NE(panel, nullptr);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -91,7 +91,7 @@ TEST_F(FloatingIndicatorPanelTest, theDictationPanelSaysWhyTheModelIsNotReady) {
     for (const auto& c : cases) {
         useInterfaceLanguage(c.language);
         const ModelLoadStatus::State state{"whisper-base.en", c.phase, "Whisper Base (English)"};
-        indicator->showError(state.sentence(), std::nullopt, 4);
+        indicator->showModelNotReady(state, [] {});
         queue.advanceBy(200ms);
         auto* panel = static_cast<FloatingIndicatorPanel*>(indicator->panel());
         ASSERT_NE(panel, nullptr);

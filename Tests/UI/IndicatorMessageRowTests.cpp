@@ -25,7 +25,7 @@ std::vector<std::function<void(IndicatorModel&)>> sampleModes() {
         [](IndicatorModel& m) { m.setMode(Mode::saving()); },
         [](IndicatorModel& m) { m.setMode(Mode::saved("0:42", std::nullopt)); },
         [](IndicatorModel& m) { m.setMode(Mode::saved("0:03", "Saved 0:03, but without mic audio")); },
-        [](IndicatorModel& m) { m.setMode(Mode::error("Choose a window, an app or a screen to record")); },
+        [](IndicatorModel& m) { m.setMode(Mode::instruction("Choose a window, an app or a screen to record")); },
         [](IndicatorModel& m) {
             m.setMode(Mode::error("No sound from USB Mic"));
             m.errorAction = "Use System Default";

@@ -174,7 +174,7 @@ TEST_F(OnboardingViews, theSetupStepShowsTheDictationModelUntilItIsReady) {
     useInterfaceLanguage("en");
     auto shown = view(*account, OnboardingStep::setup, 688);
     const auto texts = textsOf(*shown);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Couldn’t load Whisper Base (English): the model hub cannot be reached"),
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Couldn’t load Base (English): the model hub cannot be reached"),
               texts.end()) << ::testing::PrintToString(texts);
     QAbstractButton* again = nullptr;
     for (auto* button : shown->findChildren<QAbstractButton*>())
@@ -188,7 +188,7 @@ TEST_F(OnboardingViews, theSetupStepShowsTheDictationModelUntilItIsReady) {
     QApplication::processEvents();
     expectGolden(*shown, "onboarding-setup-model-downloading");
     const auto downloading = textsOf(*shown);
-    EXPECT_NE(std::find(downloading.begin(), downloading.end(), "Downloading Whisper Base (English)… 42%"),
+    EXPECT_NE(std::find(downloading.begin(), downloading.end(), "Downloading Base (English)… 42%"),
               downloading.end()) << ::testing::PrintToString(downloading);
     status.setCurrent(std::nullopt);
     QApplication::processEvents();
@@ -398,12 +398,18 @@ TEST_F(OnboardingWindowTest, startUpShowsItOnlyWhenSomethingIsMissing) {
     store.save(done);
     OnboardingWindow::showIfNeeded(store, menuBar);
     EXPECT_FALSE(OnboardingWindow::isVisible());
-    EXPECT_FALSE(menuBar.permissionsMissing);
+    EXPECT_FALSE(menuBar.missingPermission);
+
+    // Keyboard access ready, no microphone: the tray names the microphone.
+    permissions.microphone = false;
+    OnboardingWindow::showIfNeeded(store, menuBar);
+    EXPECT_TRUE(OnboardingWindow::isVisible());
+    EXPECT_EQ(menuBar.missingPermission, MenuBarController::MissingPermission::microphone);
 
     permissions.accessibility = false;
     OnboardingWindow::showIfNeeded(store, menuBar);
     EXPECT_TRUE(OnboardingWindow::isVisible());
-    EXPECT_TRUE(menuBar.permissionsMissing);
+    EXPECT_EQ(menuBar.missingPermission, MenuBarController::MissingPermission::keyboardAccess);
 }
 
 TEST_F(OnboardingWindowTest, signingInLeadsToSetupAndFinishingOpensTheApp) {
@@ -419,7 +425,7 @@ TEST_F(OnboardingWindowTest, signingInLeadsToSetupAndFinishingOpensTheApp) {
     EXPECT_TRUE(store.current().onboarding.completed);
     EXPECT_EQ(openedApp, 1);
     EXPECT_FALSE(OnboardingWindow::isVisible());
-    EXPECT_FALSE(menuBar.permissionsMissing);
+    EXPECT_FALSE(menuBar.missingPermission);
 }
 
 TEST_F(OnboardingWindowTest, theTraysFixOpensTheSetupStep) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Recordings/RecordingsWindow.hpp"
@@ -404,6 +405,12 @@ TEST_F(RecordingsWindowTest, aBandSaysWhyTheDictationModelIsNotReadyUntilItIs) {
     };
     for (const std::string language : {"en", "es"}) {
         useInterfaceLanguage(language);
+        // The reason, as the model hub client words it in the interface language.
+        status.setCurrent(ModelLoadStatus::State{
+            "whisper-base.en",
+            ModelLoadStatus::Phase::failed(
+                localizedFormat("the model hub cannot be reached: %@", {"Couldn't connect to server"})),
+            "Whisper Base (English)"});
         auto shown = window();
         expectGoldenInBothAppearances(shown->view(),
                                       "recordings-window-model-failed" + std::string(language == "es" ? "-es" : ""));

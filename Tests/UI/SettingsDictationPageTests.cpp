@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Recording/ShortcutStatus.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
@@ -181,6 +182,12 @@ TEST_F(DictationPage, aModelThatCouldNotBeFetchedSaysWhyWithTryAgain) {
     for (const char* language : {"en", "es"}) {
         SCOPED_TRACE(language);
         useInterfaceLanguage(language);
+        // The reason, as the model hub client words it in the interface language.
+        loading.setCurrent(ModelLoadStatus::State{
+            "whisper-base.en",
+            ModelLoadStatus::Phase::failed(
+                localizedFormat("the model hub cannot be reached: %@", {"Couldn't connect to server"})),
+            "Whisper Base (English)"});
         auto shown = page();
         QAbstractButton* tryAgain = nullptr;
         for (auto* button : shown->findChildren<QAbstractButton*>())
@@ -209,11 +216,11 @@ TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
         const auto seen = visibleTexts();
         return std::find(seen.begin(), seen.end(), text) != seen.end();
     };
-    EXPECT_TRUE(has("Downloading Whisper Small (English)…"));
+    EXPECT_TRUE(has("Downloading Small (English)…"));
     EXPECT_FALSE(has("Speech to text, on this device")) << "the status takes the caption's place";
     loading.setCurrent(ModelLoadStatus::State{"whisper-small.en", ModelLoadStatus::Phase::downloading(0.42), "Whisper Small (English)"});
     QApplication::processEvents();
-    EXPECT_TRUE(has("Downloading Whisper Small (English)… 42%"));
+    EXPECT_TRUE(has("Downloading Small (English)… 42%"));
     fitHeight(*shown);
     expectGoldenInBothAppearances(*shown, "settings-dictation-downloading");
     loading.setCurrent(std::nullopt);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 
 namespace tovrin {
@@ -49,12 +50,13 @@ bool isDeveloperPicture(RecordingURLHandler::Command command) {
 
 } // namespace
 
-RecordingURLHandler::RecordingURLHandler(std::function<void(Command)> handler, const Paths::Environment& environment)
+RecordingURLHandler::RecordingURLHandler(std::function<void(Command, Origin)> handler,
+                                         const Paths::Environment& environment)
     : m_handler(std::move(handler))
     , m_designHooks(environment(designSwitch) == std::optional<std::string>("1")) {}
 
-void RecordingURLHandler::handle(Command command) {
-    if (m_handler) m_handler(command);
+void RecordingURLHandler::handle(Command command, Origin origin) {
+    if (m_handler) m_handler(command, origin);
 }
 
 bool RecordingURLHandler::isAcceptedScheme(std::string_view scheme) {
@@ -118,7 +120,11 @@ bool RecordingURLHandler::isKnownLink(std::string_view text) {
     return parseRecordingLink(*url) || isJoinURL(*url) || isUpdateURL(*url) || command(*url);
 }
 
-void RecordingURLHandler::route(std::string_view given) {
+std::string RecordingURLHandler::unlistedRecordingText() {
+    return localized("Tovrin can’t open this link: the library lists no such recording.");
+}
+
+void RecordingURLHandler::route(std::string_view given, Origin origin) {
     const std::string text = withSpacesEncoded(given);
     const auto url = URLComponents::parse(text);
     if (!url) return;
@@ -134,6 +140,7 @@ void RecordingURLHandler::route(std::string_view given) {
     if (const auto link = parseRecordingLink(*url)) {
         if (!isListedRecording || !isListedRecording(link->id, link->team)) {
             Log::info("recordings: open link ignored, the library lists no such recording");
+            if (onUnlistedRecording) onUnlistedRecording(unlistedRecordingText());
             return;
         }
         if (onOpen) onOpen(link->id, link->time, link->team);
@@ -155,8 +162,9 @@ void RecordingURLHandler::route(std::string_view given) {
                   std::string(designSwitch) + "=1 to use it)");
         return;
     }
-    Log::info("recording: " + std::string(rawValue(*found)) + " from URL");
-    handle(*found);
+    Log::info("recording: " + std::string(rawValue(*found)) + " from " +
+              (origin == Origin::launcher ? "the launcher" : "URL"));
+    handle(*found, origin);
 }
 
 } // namespace tovrin

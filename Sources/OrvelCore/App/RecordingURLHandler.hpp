@@ -19,11 +19,15 @@ namespace tovrin {
 // A URL comes from outside the program, so each route checks what it can before acting: a
 // sign-in redirect is taken only while a sign-in is waiting for one, a recording link only
 // for a recording the library lists, and the developer picture commands only when the
-// design switch TOVRIN_DESIGN_HOOKS=1 was set for this run. Anything that matches no route
-// is dropped without a word. Main thread only.
+// design switch TOVRIN_DESIGN_HOOKS=1 was set for this run. A recording link to a recording
+// that is not listed is refused aloud; anything that matches no route is dropped without a
+// word. Main thread only.
 class RecordingURLHandler {
 public:
     enum class Command { start, stop, toggle, pick, audio, recordings, snapshot, indicatorSnapshot };
+    // Where a URL came from: outside the program (a browser, another program, a terminal), or
+    // one of the launcher's own actions, which the user chose as he chooses a tray item.
+    enum class Origin { outside, launcher };
 
     // A link that opens a recording: its id, a moment in seconds, and whether it is a
     // recording shared with the team.
@@ -39,14 +43,14 @@ public:
 
     // `handler` runs the recording commands (the recording controller's). The design switch
     // is read from `environment` now.
-    explicit RecordingURLHandler(std::function<void(Command)> handler,
+    explicit RecordingURLHandler(std::function<void(Command, Origin)> handler,
                                  const Paths::Environment& environment = Paths::processEnvironment);
 
     // Runs one recording command.
-    void handle(Command command);
+    void handle(Command command, Origin origin = Origin::outside);
 
     // Routes one URL (see the class comment). Never throws.
-    void route(std::string_view url);
+    void route(std::string_view url, Origin origin = Origin::outside);
 
     // Opens a recording in the recordings window (none: the list), at a moment, in the team view or not.
     std::function<void(std::optional<std::string> recording, std::optional<double> seek, bool team)> onOpen;
@@ -55,6 +59,8 @@ public:
     // Whether the library lists the recording `id` (among the team's shared recordings when
     // `team` is set). Without it no recording link is followed.
     std::function<bool(const std::string& id, bool team)> isListedRecording;
+    // Tells the user why a recording link opened nothing, with `unlistedRecordingText`.
+    std::function<void(const std::string& text)> onUnlistedRecording;
     // The account's sign-in redirect, and whether a browser sign-in is waiting for one.
     std::function<void(const std::string& url)> onSignInCallback;
     std::function<bool()> isSignInPending;
@@ -77,9 +83,11 @@ public:
     // True when some route takes `url` (before the checks a route makes when it runs); false
     // for a link of the program's schemes that names nothing, which a launch refuses aloud.
     static bool isKnownLink(std::string_view url);
+    // What the user is told of a link to a recording that the library does not list.
+    static std::string unlistedRecordingText();
 
 private:
-    std::function<void(Command)> m_handler;
+    std::function<void(Command, Origin)> m_handler;
     bool m_designHooks = false;
 };
 

@@ -213,7 +213,15 @@ void AskModel::answer(std::shared_ptr<Pending> pending) {
     const std::weak_ptr<bool> alive = m_alive;
     m_engine(pending->question, input, [this, alive, id = pending->turnID](std::optional<SummaryEngine::Answer> answer) {
         if (alive.expired()) return;
+        const bool unanswered = !answer;
         finish(id, std::move(answer));
+        if (!unanswered || !unavailableReason) return;
+        // An engine that cannot be used says so, rather than a guess among the causes.
+        for (Turn& turn : m_turns) {
+            if (turn.id != id) continue;
+            turn.failure = unavailableReason();
+            if (turn.failure) changed.emit();
+        }
     });
 }
 

@@ -31,6 +31,9 @@ public:
         std::optional<std::string> scope;   // the one own recording asked about
         bool includesTeam = false;
         std::optional<std::string> author; // the engine and model that wrote the answer
+        // Why the engines gave no answer, in the words the notes give for the same engine, when
+        // that is known (the chosen engine cannot be used); none otherwise.
+        std::optional<std::string> failure;
         bool operator==(const Turn&) const = default;
     };
 
@@ -89,6 +92,9 @@ public:
     // over their limit. The owner hands in the reader its task list and search share, so that
     // one read of the notes serves them all; without one, the file is read here.
     std::function<std::optional<std::string>(const std::filesystem::path& file)> readNotes;
+    // Why the chosen engine cannot answer now, asked when the engines gave no answer; none
+    // when it could, or when that is not known.
+    std::function<std::optional<std::string>()> unavailableReason;
 
     // Whether a question gives the engine this own recording's words: it is transcribed, and
     // not a password field's words, which never reach an engine.

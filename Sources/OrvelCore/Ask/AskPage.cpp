@@ -26,6 +26,12 @@ std::string readingLine(const AskModel::Turn& turn) {
     return localizedFormat("Reading %d recordings\u2026", {std::to_string(turn.sources.size())});
 }
 
+FailureNote failureNote(const AskModel::Turn& turn) {
+    if (turn.failure) return {*turn.failure, localized("Open Settings")};
+    return {localized("No answer. Check your selected AI in Settings and make sure there is a transcribed recording."),
+            std::nullopt};
+}
+
 bool showsAsList(std::string_view answer) {
     const auto lines = AskAnswer::answerLines(answer);
     return std::any_of(lines.begin(), lines.end(), [](const AskAnswer::AnswerLine& line) { return line.isItem; });

@@ -24,6 +24,15 @@ std::vector<std::string> suggestionRows(const std::vector<std::string>& question
 // "Reading %d recordings…" with the number of the turn's sources.
 std::string readingLine(const AskModel::Turn& turn);
 
+// What a failed turn says: the engine's own reason, with the way to the settings that fix it,
+// or, when no reason is known, what to check.
+struct FailureNote {
+    std::string text;
+    std::optional<std::string> settingsButton; // "Open Settings", as the notes tab has it
+    bool operator==(const FailureNote&) const = default;
+};
+FailureNote failureNote(const AskModel::Turn& turn);
+
 // Whether an answer shows as a list (it has at least one item line) rather than as rich text.
 bool showsAsList(std::string_view answer);
 

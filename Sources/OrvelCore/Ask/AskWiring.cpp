@@ -1,5 +1,8 @@
 #include "OrvelCore/Ask/AskWiring.hpp"
 
+#include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Processing/EngineNotesStage.hpp"
+
 namespace tovrin::AskWiring {
 namespace {
 
@@ -35,6 +38,14 @@ std::function<bool()> canRun(const SettingsStore& settings, const AppAccess& acc
         const auto plan = SummaryEngine::plan(settings.current().recording, true);
         if (plan.engines.empty() || plan.engines.front() != SummaryEngine::included) return true;
         return access.allowsCapture() && account.sessionToken().has_value();
+    };
+}
+
+std::function<std::optional<std::string>()> unavailableReason(const SettingsStore& settings, const AppAccess& access,
+                                                              const AccountStore& account) {
+    return [canAsk = canRun(settings, access, account), &account]() -> std::optional<std::string> {
+        if (canAsk()) return std::nullopt;
+        return localized(EngineNotesStage::includedAIUnavailableReason(account.isConfigured()));
     };
 }
 

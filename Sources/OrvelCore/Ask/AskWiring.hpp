@@ -20,4 +20,9 @@ AskSuggestions::Writer writer(const SummaryEngine::Services& services, const Set
 // account holds no session: then no suggestions are asked for at all.
 std::function<bool()> canRun(const SettingsStore& settings, const AppAccess& access, const AccountStore& account);
 
+// Why the plan's first engine cannot answer: the hosted engine while the access gate is closed
+// or the account holds no session, told as the notes tell it; none otherwise.
+std::function<std::optional<std::string>()> unavailableReason(const SettingsStore& settings, const AppAccess& access,
+                                                              const AccountStore& account);
+
 } // namespace tovrin::AskWiring

@@ -3,6 +3,16 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 
 namespace tovrin {
+namespace {
+
+// A display's name as the picker shows it: the X server calls a monitor it knows nothing
+// about "screen", which is no name a person gave it.
+std::string displayTitle(const DisplayInfo& display, int number) {
+    if (display.name.empty() || display.name == "screen") return localizedFormat("Display %d", {std::to_string(number)});
+    return display.name;
+}
+
+} // namespace
 
 std::vector<SourceChoice> recordingSourceChoices(const ShareableContent& content, bool windowsOnly,
                                                  std::optional<int> ownProcess) {
@@ -13,7 +23,7 @@ std::vector<SourceChoice> recordingSourceChoices(const ShareableContent& content
             ++number;
             SourceChoice choice;
             choice.kind = SourceChoice::Kind::display;
-            choice.title = display.name.empty() ? localizedFormat("Display %d", {std::to_string(number)}) : display.name;
+            choice.title = displayTitle(display, number);
             choice.filter.style = CaptureFilter::Style::display;
             choice.filter.display = display;
             choice.filter.picked = true;

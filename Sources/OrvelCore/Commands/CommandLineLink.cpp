@@ -246,7 +246,7 @@ std::string desktopEntry(const std::filesystem::path& target) {
         keys += std::string(action.key) + ";";
         groups += "\n[Desktop Action " + std::string(action.key) + "]\nName=" + std::string(action.name) +
                   "\nName[es]=" + std::string(action.spanishName) + "\nExec=" + program + " " +
-                  std::string(action.link) + "\n";
+                  std::string(AppLaunch::launcherActionArgument) + " " + std::string(action.link) + "\n";
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"

@@ -168,6 +168,11 @@ Date sampleStart(const icu::TimeZone& zone, Date now, std::int64_t daysAgo, int 
 
 SampleLibraryResult writeSampleLibrary(const RecordingLibrary& library, const std::optional<std::filesystem::path>& video,
                                        Date now, const icu::TimeZone& zone) {
+    return writeSampleLibrary(library, [&video](double) { return video; }, now, zone);
+}
+
+SampleLibraryResult writeSampleLibrary(const RecordingLibrary& library, const SampleVideoOfLength& videoOfLength,
+                                       Date now, const icu::TimeZone& zone) {
     namespace fs = std::filesystem;
     const auto list = SampleData::samples();
     const std::string featuredTitle = list.size() > 1 ? list[1].title : std::string();
@@ -197,7 +202,8 @@ SampleLibraryResult writeSampleLibrary(const RecordingLibrary& library, const st
         info.upload = RecordingInfo::Stage::done;
         try {
             const fs::path folder = library.folder(info.id);
-            if (video && !info.videoFile.empty()) {
+            const auto video = info.videoFile.empty() ? std::nullopt : videoOfLength(sample.duration);
+            if (video) {
                 std::error_code ignored;
                 fs::copy_file(*video, folder / info.videoFile, fs::copy_options::overwrite_existing, ignored);
             }

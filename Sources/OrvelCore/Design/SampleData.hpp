@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ struct SampleLibraryResult {
 // is given), gives the featured sample its sent task and lists the library. A sample that
 // cannot be written is left out; the others still are.
 SampleLibraryResult writeSampleLibrary(const RecordingLibrary& library, const std::optional<std::filesystem::path>& video,
+                                       Date now, const icu::TimeZone& zone);
+// The same, with each sample's video made to last as long as its record says: the detail
+// shows its media's own length, so a shorter video would show a 21-minute sample as "1 s".
+// `videoOfLength` gives the video of a length in seconds, or none.
+using SampleVideoOfLength = std::function<std::optional<std::filesystem::path>(double seconds)>;
+SampleLibraryResult writeSampleLibrary(const RecordingLibrary& library, const SampleVideoOfLength& videoOfLength,
                                        Date now, const icu::TimeZone& zone);
 
 // The records of `records` whose `shared` flag is set.

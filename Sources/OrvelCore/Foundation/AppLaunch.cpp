@@ -110,6 +110,8 @@ std::optional<AppLaunch::LaunchArguments> AppLaunch::desktopLaunchArguments(cons
         const auto& argument = arguments[index];
         if (argument == loginArgument) {
             launch.atLogin = true;
+        } else if (argument == launcherActionArgument) {
+            launch.launcherAction = true;
         } else if (!launch.url && isProgramURL(argument)) {
             launch.url = argument;
         } else {
@@ -117,6 +119,21 @@ std::optional<AppLaunch::LaunchArguments> AppLaunch::desktopLaunchArguments(cons
         }
     }
     return launch;
+}
+
+namespace {
+constexpr std::string_view launcherActionPrefix = "launcher-action ";
+} // namespace
+
+std::string AppLaunch::handOffRequest(const LaunchArguments& launch) {
+    if (!launch.url) return std::string(reopenRequest);
+    if (!launch.launcherAction) return *launch.url;
+    return std::string(launcherActionPrefix) + *launch.url;
+}
+
+std::optional<std::string> AppLaunch::launcherActionURL(std::string_view request) {
+    if (!request.starts_with(launcherActionPrefix)) return std::nullopt;
+    return std::string(request.substr(launcherActionPrefix.size()));
 }
 
 std::optional<std::string> AppLaunch::terminalLaunchURL(const std::vector<std::string>& arguments) {
@@ -143,7 +160,7 @@ void AppLaunch::prepare() {
     if (!claimSingleInstance()) {
         // Two launches with a link can start together when nothing runs: the one that lost
         // the lock gives its link to the winner, which listens as soon as it holds the lock.
-        if (const auto& url = launchArguments().url; url && handOffToWinner(*url)) std::exit(0);
+        if (launchArguments().url && handOffToWinner(handOffRequest(launchArguments()))) std::exit(0);
         // An ordinary launch asks the running one to come forward, as a re-open does.
         if (!launchArguments().url) handOffToWinner(std::string(reopenRequest));
         Log::error("another Tovrin is running; exiting");

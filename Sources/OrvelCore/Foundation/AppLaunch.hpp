@@ -36,15 +36,21 @@ public:
     // What a later launch without a URL hands to the running instance over the single-instance
     // socket: come forward. It is no URL of the program's schemes, so no link can carry it.
     static constexpr std::string_view reopenRequest = "reopen";
+    // Marks the URL of one of the desktop entry's own actions, which the user chose in the
+    // launcher ("tovrin --desktop-launch --launcher-action tovrin://record/audio"). A link that
+    // a browser opens is a single argument after "--desktop-launch", so it cannot carry it.
+    static constexpr std::string_view launcherActionArgument = "--launcher-action";
 
     // What a launch carries besides the command line proper.
     struct LaunchArguments {
         bool atLogin = false;           // started by the autostart entry
         std::optional<std::string> url; // a URL of the program's schemes to handle
+        bool launcherAction = false;    // the URL is a launcher action's
     };
 
     // The arguments of a desktop launch (program path excluded): "--desktop-launch" first,
-    // then only "--login" and at most one URL of the program's schemes. None for any other list.
+    // then only "--login", "--launcher-action" and at most one URL of the program's schemes.
+    // None for any other list.
     static std::optional<LaunchArguments> desktopLaunchArguments(const std::vector<std::string>& arguments);
 
     // The URL of a terminal launch whose only argument is a URL of the program's schemes
@@ -60,6 +66,12 @@ public:
     // from its installed tree, standard input is not a terminal, and the arguments (program
     // path excluded) are those of a desktop launch. No side effects.
     static bool launchedAsApp(const std::vector<std::string>& arguments);
+
+    // What the running instance is handed for the launch's URL: the URL itself, or for a
+    // launcher action the URL after "launcher-action ", which no URL of the program's schemes
+    // starts with. `launcherActionURL` takes the URL back out of such a request.
+    static std::string handOffRequest(const LaunchArguments& launch);
+    static std::optional<std::string> launcherActionURL(std::string_view request);
 
     // Records what this launch carries, for the application to read.
     static void noteLaunchArguments(LaunchArguments arguments);

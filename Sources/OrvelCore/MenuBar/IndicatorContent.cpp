@@ -16,7 +16,8 @@ IndicatorContent indicatorContent(const IndicatorModel::Mode& mode) {
     case Kind::saving:
     case Kind::saved:
     case Kind::error:
-    case Kind::notice: return IndicatorContent::messageRow;
+    case Kind::notice:
+    case Kind::instruction: return IndicatorContent::messageRow;
     }
     return IndicatorContent::messageRow;
 }
@@ -64,6 +65,12 @@ std::optional<IndicatorMessageRow> messageRow(const IndicatorModel& model) {
         row.text = mode.text;
         row.textMaxWidth = 200;
         row.buttons = {{mode.detail.value_or(""), Row::Action::copy}, {localized("Show"), Row::Action::reveal}};
+        return row;
+    case Kind::instruction:
+        row.leading = Row::Leading::window;
+        row.symbolSize = 14;
+        row.text = mode.text;
+        row.textTrailingInset = 9;
         return row;
     default: return std::nullopt;
     }

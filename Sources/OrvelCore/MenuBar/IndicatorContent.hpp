@@ -13,10 +13,10 @@ enum class IndicatorContent { recordingPill, dictationPill, offerPill, meetingPi
 
 IndicatorContent indicatorContent(const IndicatorModel::Mode& mode);
 
-// The compact row of the saving, saved, error and notice messages: a leading symbol or
+// The compact row of the saving, saved, error, notice and instruction messages: a leading symbol or
 // spinner, one line of text and up to two buttons.
 struct IndicatorMessageRow {
-    enum class Leading { spinner, checkmark, triangle, sparkles };
+    enum class Leading { spinner, checkmark, triangle, sparkles, window };
     enum class Tint { none, success, caution, accent }; // palette roles of the leading symbol
     enum class Action { copy, reveal, act };
 

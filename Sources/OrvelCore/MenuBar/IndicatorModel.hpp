@@ -33,6 +33,7 @@ public:
             saved,        // `text` the duration, `detail` an optional warning
             error,        // `text` the message, with the model's `errorAction` as its button
             notice,       // `text` the notice, `detail` the copy button's title
+            instruction,  // `text` what the user is asked to do, which is no warning
             offer,        // `text` the application in which a call was detected
             meeting,      // `meeting`: a calendar meeting about to start
         };
@@ -51,6 +52,7 @@ public:
             return {Kind::saved, std::move(duration), std::move(warning), {}, {}};
         }
         static Mode error(std::string message) { return {Kind::error, std::move(message), {}, {}, {}}; }
+        static Mode instruction(std::string text) { return {Kind::instruction, std::move(text), {}, {}, {}}; }
         static Mode notice(std::string text, std::string copyTitle) {
             return {Kind::notice, std::move(text), std::move(copyTitle), {}, {}};
         }

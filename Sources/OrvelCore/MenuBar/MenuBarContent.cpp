@@ -387,6 +387,8 @@ MenuItemSpec alertItem(MenuBarState::Alert alert) {
     switch (alert) {
     case MenuBarState::Alert::accessibilityMissing:
         return make("Turn On Dictation…", "Needs keyboard access", Kind::fixAlert);
+    case MenuBarState::Alert::microphoneMissing:
+        return make("Turn On Dictation…", "No microphone connected", Kind::fixAlert);
     case MenuBarState::Alert::secureInput: return make("Dictation Paused", "A password field is active", Kind::none);
     case MenuBarState::Alert::hotkeyOff:
         return make("Check Dictation Permissions…", "The dictation key isn't responding", Kind::fixAlert);

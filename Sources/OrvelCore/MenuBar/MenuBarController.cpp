@@ -108,7 +108,8 @@ void MenuBarController::updateAlert() {
     std::optional<Alert> alert;
     switch (hotkeyHealth) {
     case HotkeyHealth::ok:
-        if (permissionsMissing) alert = Alert::accessibilityMissing;
+        if (missingPermission == MissingPermission::keyboardAccess) alert = Alert::accessibilityMissing;
+        if (missingPermission == MissingPermission::microphone) alert = Alert::microphoneMissing;
         break;
     case HotkeyHealth::secureInputActive: alert = Alert::secureInput; break;
     case HotkeyHealth::tapDisabled: alert = Alert::hotkeyOff; break;

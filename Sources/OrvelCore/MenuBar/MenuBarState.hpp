@@ -85,7 +85,7 @@ struct MenuBarState {
     };
 
     // What keeps dictation from working, in the menu's words.
-    enum class Alert { accessibilityMissing, secureInput, hotkeyOff, modelLoading, modelFailed };
+    enum class Alert { accessibilityMissing, microphoneMissing, secureInput, hotkeyOff, modelLoading, modelFailed };
 
     // Ctrl+Alt+Super+R and Ctrl+Alt+Super+W, the shortcuts a new state offers.
     static KeyCombo defaultRecordKey() { return {.keyCode = 15, .control = true, .option = true, .command = true}; }

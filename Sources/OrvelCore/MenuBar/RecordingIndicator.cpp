@@ -229,11 +229,30 @@ void RecordingIndicator::acceptMeetingReminder(MeetingReminderAction action) {
     m_mainQueue.after(secondsDuration(fadeLength), weakly(std::move(work)));
 }
 
+void RecordingIndicator::showModelNotReady(const ModelLoadStatus::State& state, std::function<void()> showWhole) {
+    if (state.phase.kind == ModelLoadStatus::Phase::Case::failed && state.phase.reason && showWhole) {
+        showError(state.headline(), localized("Show"), 4, std::move(showWhole));
+        return;
+    }
+    showError(state.sentence(), std::nullopt, 4);
+}
+
+void RecordingIndicator::showInstruction(const std::string& text, double seconds) {
+    model.setMode(IndicatorModel::Mode::instruction(text));
+    model.errorAction.reset();
+    m_errorAction = nullptr;
+    model.changed.emit();
+    setIgnoresMouse(true);
+    present();
+    hide(secondsDuration(seconds));
+}
+
 void RecordingIndicator::showError(const std::string& message, std::optional<std::string> actionTitle,
-                                   double seconds) {
+                                   double seconds, std::function<void()> action) {
     const bool hasAction = actionTitle.has_value();
     model.setMode(IndicatorModel::Mode::error(message));
     model.errorAction = std::move(actionTitle);
+    m_errorAction = std::move(action);
     model.changed.emit();
     setIgnoresMouse(!hasAction);
     present();
@@ -365,6 +384,7 @@ void RecordingIndicator::present() {
 void RecordingIndicator::hide() {
     model.openingMeeting = false;
     model.errorAction.reset();
+    m_errorAction = nullptr;
     model.changed.emit();
     cancelPendingHide();
     startHiding();
@@ -636,8 +656,9 @@ void RecordingIndicator::pressCopy() {
 
 void RecordingIndicator::pressAct() {
     const bool openingMeeting = model.openingMeeting;
+    auto own = std::exchange(m_errorAction, nullptr);
     hide();
-    const auto& action = openingMeeting ? onCancelMeetingLaunch : onUseSystemDefault;
+    const auto& action = openingMeeting ? onCancelMeetingLaunch : own ? own : onUseSystemDefault;
     if (action) action();
 }
 

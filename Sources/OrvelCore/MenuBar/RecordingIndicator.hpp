@@ -15,6 +15,7 @@
 #include "OrvelCore/Meetings/CalendarMeetingReminders.hpp"
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
 #include "OrvelCore/MenuBar/IndicatorPanel.hpp"
+#include "OrvelCore/Transcription/ModelLoadStatus.hpp"
 
 namespace tovrin {
 
@@ -80,8 +81,16 @@ public:
     void showMeetingReminder(const AgendaMeeting& meeting);
     // The user's choice on a meeting reminder: the pill fades out, then the prepared work runs.
     void acceptMeetingReminder(MeetingReminderAction action);
+    // Why a press of the dictation key records nothing yet: the model's state. A failure's
+    // reason does not fit the pill: it says what failed, with Show, which calls `showWhole`
+    // (where the whole reason is shown); any other state is said whole, for 4 s.
+    void showModelNotReady(const ModelLoadStatus::State& state, std::function<void()> showWhole);
+    // A row that asks the user to do something (pick a window), for `seconds`; it lets clicks through.
+    void showInstruction(const std::string& text, double seconds);
     // An error row; with an action title it takes clicks and hides after 5 s, else after `seconds`.
-    void showError(const std::string& message, std::optional<std::string> actionTitle, double seconds);
+    // Its action calls `onUseSystemDefault`, or `action` when one is given.
+    void showError(const std::string& message, std::optional<std::string> actionTitle, double seconds,
+                   std::function<void()> action = {});
 
     void present();
     // Hides at once (with the fade), dropping the error action and the pending hide.
@@ -189,6 +198,7 @@ private:
     std::function<void()> weakly(std::function<void()> work);
 
     Placement m_placement;
+    std::function<void()> m_errorAction; // the shown error's own action, when it has one
     bool m_preview;
     MainQueue& m_mainQueue;
     Clock& m_clock;

@@ -77,11 +77,16 @@ bool EngineNotesStage::canWrite(const Settings& settings) {
 
 NotesStage::Unavailable EngineNotesStage::unavailable(const Settings& settings) {
     if (SummaryEngine::plan(settings.recording, false).engines.empty()) return {notesOffCode, {}};
-    if (m_services.serviceConfigured && m_services.serviceConfigured())
-        return {engineUnavailableCode, "You are signed out of Tovrin AI. Sign in, or choose Claude Code or Codex "
-                                       "for the summary in Settings › Recording."};
-    return {engineUnavailableCode, "Tovrin AI is not available in this build. Choose Claude Code or Codex for "
-                                   "the summary in Settings › Recording."};
+    return {engineUnavailableCode,
+            std::string(includedAIUnavailableReason(m_services.serviceConfigured && m_services.serviceConfigured()))};
+}
+
+std::string_view EngineNotesStage::includedAIUnavailableReason(bool serviceConfigured) {
+    if (serviceConfigured)
+        return "You are signed out of Tovrin AI. Sign in, or choose Claude Code or Codex for the summary in Settings "
+               "› Recording.";
+    return "Tovrin AI is not available in this build. Choose Claude Code or Codex for the summary in Settings › "
+           "Recording.";
 }
 
 std::shared_ptr<NotesStage::VisualContext> EngineNotesStage::startVisualContext(const std::filesystem::path& media,

@@ -49,6 +49,9 @@ public:
     // The engines can write notes for this plan: one is chosen and, with the hosted AI first,
     // the account holds a session.
     static bool canRun(const SummaryEngine::RunPlan& plan, bool hasSession);
+    // Why the hosted AI cannot write (an English text key): signed out where this build has the
+    // service, else not in this build; with what to choose instead.
+    static std::string_view includedAIUnavailableReason(bool serviceConfigured);
 
     // The notes instructions for a recording and its transcript.
     static std::string instructions(const RecordingInfo& record, const RecordingSettings& settings,

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -20,9 +21,19 @@ std::optional<std::size_t> timelineSample(std::optional<double> time) {
     return static_cast<std::size_t>(std::max(0.0, rounded));
 }
 
+// A file's track is read several times (the transcript, the speakers, the waveform); its gap is
+// one cause, worth one line in the log, not one per read.
+bool firstGapOf(const std::filesystem::path& file, std::size_t track) {
+    static std::mutex mutex;
+    static std::set<std::string> logged;
+    const std::lock_guard lock(mutex);
+    return logged.insert(file.string() + '\n' + std::to_string(track)).second;
+}
+
 // A time past what the recording holds cannot be a place on its timeline: a track whose
 // times jump hours ahead of its sound would otherwise be padded with hours of silence. Such a
-// time is dropped (the buffer follows on from the last one), and the first is logged.
+// time is dropped (the buffer follows on from the last one), and the first of the file's
+// track is logged.
 class TimelineBound {
 public:
     TimelineBound(MediaReader& reader, const std::filesystem::path& file, std::size_t track)
@@ -38,11 +49,12 @@ public:
         const std::optional<std::size_t> limit = recordingEnd();
         if (!limit || *at <= *limit) return time;
         if (!m_logged) {
-            Log::warning("recording audio: track " + std::to_string(m_track + 1) + " jumps to " +
-                         std::to_string(*at / RecordingAudio::sampleRate) + " s, past the " +
-                         std::to_string(*limit / RecordingAudio::sampleRate) +
-                         " s the recording holds; the gap is not filled");
             m_logged = true;
+            if (firstGapOf(m_file, m_track))
+                Log::warning("recording audio: track " + std::to_string(m_track + 1) + " jumps to " +
+                             std::to_string(*at / RecordingAudio::sampleRate) + " s, past the " +
+                             std::to_string(*limit / RecordingAudio::sampleRate) +
+                             " s the recording holds; the gap is not filled");
         }
         return std::nullopt;
     }

@@ -1,8 +1,10 @@
 #include "OrvelCore/Processing/RecordingProcessor.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Foundation/Files.hpp"
@@ -574,7 +576,7 @@ void RecordingProcessor::writeTranscript(const std::shared_ptr<Job>& job, Record
     try {
         RecordingLibrary::writePrivate(markdown, folderOf(job->id) / "transcript.md");
     } catch (const std::exception& error) {
-        transcriptionFailed(job, error.what(), error.what());
+        transcriptionFailed(job, error.what(), transcriptNotSavedText(error));
         return;
     }
     job->record.language = transcript.language;
@@ -588,6 +590,18 @@ void RecordingProcessor::writeTranscript(const std::shared_ptr<Job>& job, Record
     save(job->record);
     if (auto improvement = std::move(job->pendingImprovement)) improvement();
     notesGate(job, markdown);
+}
+
+std::string RecordingProcessor::transcriptNotSavedText(const std::exception& error) {
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    const bool full = system && (system->code() == std::errc::no_space_on_device ||
+                                 system->code() == std::error_code(EDQUOT, std::generic_category()));
+    if (full) {
+        return localized("The transcript couldn’t be saved because the disk is full. Free some space on the disk "
+                         "that holds the recordings, then click Redo.");
+    }
+    return localizedFormat("The transcript couldn’t be saved: %@. Click Redo to try again.",
+                           {system ? system->code().message() : std::string(error.what())});
 }
 
 void RecordingProcessor::transcriptionFailed(const std::shared_ptr<Job>& job, const std::string& description,

@@ -151,6 +151,10 @@ public:
     // "less than a minute left", "about %d min left", or none.
     static std::optional<std::string> timeLeftText(std::optional<double> seconds);
 
+    // Why the transcript file could not be written, and what to do, for the transcript tab: a
+    // full disk in words, any other failure with the system's own words for it.
+    static std::string transcriptNotSavedText(const std::exception& error);
+
     // State, for the owner and the tests.
     bool isRunning() const { return m_running; }
     const std::optional<std::string>& currentID() const { return m_currentID; }

@@ -131,7 +131,9 @@ void RecordingController::wire() {
     menu.onRecordAudio = weakly([this] { recordAudio("menu"); });
 
     m_urlHandler = std::make_unique<RecordingURLHandler>(
-        weakly([this](RecordingURLHandler::Command command) { handleURLCommand(command); }));
+        weakly([this](RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
+            handleURLCommand(command, origin);
+        }));
     m_urlHandler->onOpen = weakly([this](std::optional<std::string> recording, std::optional<double> seek, bool team) {
         m_window.show(std::move(recording), seek, team, RecordingsWindow::Origin::link);
     });
@@ -475,7 +477,7 @@ void RecordingController::pick(const std::string& origin) {
     m_services.pipeline.prepareModel("pick");
     switch (m_state) {
     case State::idle: {
-        m_indicator.showError(localized("Choose a window, an app or a screen to record"), std::nullopt, 60);
+        m_indicator.showInstruction(localized("Choose a window, an app or a screen to record"), 60);
         auto onPick = weakly([this](const CaptureFilter& filter) {
             m_indicator.hide();
             m_services.mainQueue.post(weakly([this, filter] { start({filter, false, std::nullopt, std::nullopt}); }));
@@ -548,7 +550,7 @@ std::function<void()> RecordingController::meetingReminderAction(MeetingReminder
     });
 }
 
-void RecordingController::handleURLCommand(RecordingURLHandler::Command command) {
+void RecordingController::handleURLCommand(RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
     using Command = RecordingURLHandler::Command;
     if (command == Command::stop) {
         if (m_state == State::recording)
@@ -567,7 +569,9 @@ void RecordingController::handleURLCommand(RecordingURLHandler::Command command)
     case Command::toggle:
     case Command::pick:
     case Command::audio:
-        if (m_state == State::idle && !confirmLinkStart(command == Command::audio)) {
+        // The launcher's actions are the user's own choice, as the tray's items are.
+        if (m_state == State::idle && origin == RecordingURLHandler::Origin::outside &&
+            !confirmLinkStart(command == Command::audio)) {
             Log::info("recording: " + std::string(rawValue(command)) + " from URL declined");
             return;
         }

@@ -170,7 +170,8 @@ public:
     void recordMeeting(const std::string& meetingID);
     void recordMeeting(const AgendaMeeting& meeting);
     void cancelMeetingLaunch();
-    void handleURLCommand(RecordingURLHandler::Command command);
+    void handleURLCommand(RecordingURLHandler::Command command,
+                          RecordingURLHandler::Origin origin = RecordingURLHandler::Origin::outside);
     void toggleSystemAudio();
     void registerShortcuts(const KeyCombo& record, const std::optional<KeyCombo>& recordAudio);
     void settingsDidChange(const RecordingSettings& recording);

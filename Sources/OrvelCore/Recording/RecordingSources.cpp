@@ -130,6 +130,13 @@ std::string RecordingSources::startFailureMessage(const std::exception_ptr& erro
     return localized("Could not start the recording");
 }
 
+std::string RecordingSources::startFailureText(const std::exception_ptr& error) {
+    const std::string message = startFailureMessage(error);
+    const std::string detail = errorDetail(error);
+    if (detail.starts_with(message + " (")) return message;
+    return message + "\n\n" + detail;
+}
+
 bool RecordingSources::isDiskFull(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);

@@ -57,6 +57,9 @@ std::vector<MeetingCaptureTarget::Window> onScreenWindows(ScreenSource& screens)
 
 // What to tell the user about a failed start.
 std::string startFailureMessage(const std::exception_ptr& error);
+// The text of a failed start's alert: the message, then the error's detail unless that only
+// says the message again.
+std::string startFailureText(const std::exception_ptr& error);
 
 // What to log about an error: its description, then its domain and code in parentheses. A full
 // disk is described in words a user reads, since the detail also reaches the stop's alert.

@@ -359,8 +359,7 @@ void RecordingController::recorderFailed(std::shared_ptr<StartRun> run, std::exc
         m_alerts.permission(RecordingPermissionProblem::screenRecording);
         checkPermissions();
     } else {
-        m_alerts.message(localized("The recording didn’t start"),
-                         RecordingSources::startFailureMessage(error) + "\n\n" + RecordingSources::errorDetail(error));
+        m_alerts.message(localized("The recording didn’t start"), RecordingSources::startFailureText(error));
     }
     run->finish();
 }

@@ -53,14 +53,20 @@ std::vector<std::string> shareSuggestionWords(std::string_view text) {
 
 std::vector<std::string> shareSuggestions(std::string_view text, const std::vector<std::string>& candidates,
                                           std::string_view excluding) {
+    return shareSuggestions(text, candidates, std::vector<std::string>{std::string(excluding)});
+}
+
+std::vector<std::string> shareSuggestions(std::string_view text, const std::vector<std::string>& candidates,
+                                          const std::vector<std::string>& excluding) {
     const auto textWords = shareSuggestionWords(text);
     const std::set<std::string> words(textWords.begin(), textWords.end());
-    const std::string own = key(excluding);
+    std::set<std::string> own;
+    for (const auto& name : excluding) own.insert(key(name));
     std::set<std::string> seen;
     std::vector<std::string> suggested;
     for (const auto& candidate : candidates) {
         const std::string candidateKey = key(candidate);
-        if (candidateKey.empty() || candidateKey == own) continue;
+        if (candidateKey.empty() || own.contains(candidateKey)) continue;
         if (!seen.insert(candidateKey).second) continue;
         const auto names = shareSuggestionWords(candidate);
         if (names.empty() || Unicode::characterCount(names.front()) < 3) continue;

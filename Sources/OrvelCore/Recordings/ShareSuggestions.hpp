@@ -13,6 +13,10 @@ namespace tovrin {
 // The candidates to suggest, unchanged and in their order.
 std::vector<std::string> shareSuggestions(std::string_view text, const std::vector<std::string>& candidates,
                                           std::string_view excluding);
+// The same, leaving out every name in `excluding`: the user's name now and the names he was
+// known by before (a member who renamed himself).
+std::vector<std::string> shareSuggestions(std::string_view text, const std::vector<std::string>& candidates,
+                                          const std::vector<std::string>& excluding);
 // "Alpha", "Alpha and Delta", "Alpha, Delta and 2 more".
 std::string shareSuggestionLabel(const std::vector<std::string>& names);
 // The text's words, folded, split at every character that is not a letter.

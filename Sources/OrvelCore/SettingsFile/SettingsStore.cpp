@@ -1,6 +1,7 @@
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 
 #include <chrono>
+#include <utility>
 
 #include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
@@ -33,8 +34,12 @@ SettingsStore::SettingsStore(std::filesystem::path file, LogCallback log)
 
 const std::optional<SettingsStore::SetAside>& SettingsStore::setAsideAtStart() {
     if (m_refusedAtStart && !m_setAside) {
+        // The refusal was reported when the store was made: where the file is kept is told to
+        // the user and goes to the log as information, not as the same warning a second time.
+        auto warning = std::exchange(m_log, [](const std::string& text) { Log::info(text); });
         try {
             keepUnreadableFile();
+            m_log = std::move(warning);
             // The settings in force take the file's place now, so that the start's first save
             // does not keep the same text aside a second time.
             if (m_setAside) {
@@ -42,6 +47,7 @@ const std::optional<SettingsStore::SetAside>& SettingsStore::setAsideAtStart() {
                 m_problem.reset();
             }
         } catch (const std::exception& error) {
+            if (warning) m_log = std::move(warning);
             m_log("couldn't set " + m_file.string() + " aside: " + error.what());
         }
     }

@@ -744,6 +744,21 @@ std::string_view spanishStringsFile() {
 "Loading %@…" = "Cargando %@…";
 "Couldn’t load %@" = "No se pudo cargar %@";
 "Couldn’t load %@: %@" = "No se pudo cargar %@: %@";
+"the model hub cannot be reached: no transfer handle" = "no se puede acceder al repositorio de modelos: no hay transferencia disponible";
+"the model hub cannot be reached: %@" = "no se puede acceder al repositorio de modelos: %@";
+"not a valid model hub repository: %@" = "no es un repositorio válido del repositorio de modelos: %@";
+"not a valid model hub revision: %@" = "no es una revisión válida del repositorio de modelos: %@";
+"not a valid model hub file name: %@" = "no es un nombre de archivo válido del repositorio de modelos: %@";
+"the model hub address is not https: %@" = "la dirección del repositorio de modelos no es https: %@";
+"the model hub’s file listing is too large" = "la lista de archivos del repositorio de modelos es demasiado grande";
+"the model hub answered %@ for the files of %@" = "el repositorio de modelos respondió %@ a la lista de archivos de %@";
+"the model hub’s file listing is not readable: %@" = "no se puede leer la lista de archivos del repositorio de modelos: %@";
+"the model hub’s file listing names no commit" = "la lista de archivos del repositorio de modelos no indica ninguna versión";
+"the model hub sent more than the %@ bytes of %@" = "el repositorio de modelos envió más de los %@ bytes de %@";
+"the download of %@ stopped: %@" = "la descarga de %@ se detuvo: %@";
+"the model hub answered %@ for %@" = "el repositorio de modelos respondió %@ para %@";
+"the download of %@ ended after %@ of %@ bytes" = "la descarga de %@ terminó tras %@ de %@ bytes";
+"the model hub refused every range of %@" = "el repositorio de modelos rechazó todos los rangos de %@";
 "A personal access token" = "Token de acceso personal";
 "Choose a Project" = "Elige un proyecto";
 "Connected" = "Conectado";
@@ -1054,6 +1069,18 @@ std::string_view spanishStringsFile() {
 "Connected · read only" = "Conectado · solo lectura";
 
 /* Recordings */
+"Tovrin can’t open this link: the library lists no such recording." = "Tovrin no puede abrir este enlace: la biblioteca no tiene esa grabación.";
+"not valid JSON: %@" = "no es JSON válido: %@";
+"line %@, column %@" = "línea %@, columna %@";
+"character %@" = "carácter %@";
+"a %@ was expected" = "se esperaba %@";
+"the document should end there" = "el documento debería terminar ahí";
+"a name in double quotes was expected" = "se esperaba un nombre entre comillas dobles";
+"a value was expected" = "se esperaba un valor";
+"the file is empty" = "el archivo está vacío";
+"this is not valid JSON" = "esto no es JSON válido";
+"The transcript couldn’t be saved because the disk is full. Free some space on the disk that holds the recordings, then click Redo." = "No se pudo guardar la transcripción porque el disco está lleno. Libera espacio en el disco que guarda las grabaciones y haz clic en Rehacer.";
+"The transcript couldn’t be saved: %@. Click Redo to try again." = "No se pudo guardar la transcripción: %@. Haz clic en Rehacer para intentarlo de nuevo.";
 "Share recording" = "Compartir grabación";
 "By Recording" = "Por grabación";
 "By Date" = "Por fecha";

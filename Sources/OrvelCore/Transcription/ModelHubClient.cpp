@@ -13,6 +13,7 @@
 #include "OrvelCore/Foundation/CurlHandles.hpp"
 #include "OrvelCore/Foundation/Endpoints.hpp"
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Result.hpp"
 
 namespace tovrin {
@@ -26,7 +27,7 @@ CurlHandle makeHandle() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CurlHandle handle(curl_easy_init());
     if (!handle)
-        throw ModelHubError(ModelHubError::Case::transfer, "the model hub cannot be reached: no transfer handle");
+        throw ModelHubError(ModelHubError::Case::transfer, localized("the model hub cannot be reached: no transfer handle"));
     return handle;
 }
 
@@ -50,11 +51,13 @@ bool isHex(std::string_view text, std::size_t length) {
     return true;
 }
 
-void requireSafe(std::string_view text, std::string_view what) {
-    if (!isSafePathPart(text)) {
-        throw ModelHubError(ModelHubError::Case::badListing,
-                            "not a valid model hub " + std::string(what) + ": " + std::string(text));
-    }
+enum class PathPart { repository, revision };
+
+void requireSafe(std::string_view text, PathPart part) {
+    if (isSafePathPart(text)) return;
+    const char* format = part == PathPart::repository ? "not a valid model hub repository: %@"
+                                                      : "not a valid model hub revision: %@";
+    throw ModelHubError(ModelHubError::Case::badListing, localizedFormat(format, {text}));
 }
 
 struct TransferState {
@@ -154,9 +157,9 @@ void configure(CURL* handle, const std::string& url, const ModelHubClient::Optio
     state.handle = handle;
 }
 
-[[noreturn]] void throwTransferError(CURLcode code, const char* detail, const std::string& what) {
-    std::string message = what + ": " + (detail && *detail ? detail : curl_easy_strerror(code));
-    throw ModelHubError(ModelHubError::Case::transfer, message);
+// The transfer library's own words for why a transfer failed; they go into our sentence as they came.
+std::string transferReason(CURLcode code, const char* detail) {
+    return detail && *detail ? detail : curl_easy_strerror(code);
 }
 
 } // namespace
@@ -181,10 +184,10 @@ ModelHubClient::ModelHubClient(std::string baseURL, Options options, const Paths
 
 ModelHubClient::Listing ModelHubClient::listing(const std::string& repository, const std::string& revision,
                                                 const std::stop_token& stop) const {
-    requireSafe(repository, "repository");
-    requireSafe(revision, "revision");
+    requireSafe(repository, PathPart::repository);
+    requireSafe(revision, PathPart::revision);
     if (!Endpoints::isPermitted(m_baseURL)) {
-        throw ModelHubError(ModelHubError::Case::transfer, "the model hub address is not https: " + m_baseURL);
+        throw ModelHubError(ModelHubError::Case::transfer, localizedFormat("the model hub address is not https: %@", {m_baseURL}));
     }
     const std::string url = m_baseURL + "/api/models/" + repository + "/revision/" + revision + "?blobs=true";
     CurlHandle handle = makeHandle();
@@ -199,12 +202,13 @@ ModelHubClient::Listing ModelHubClient::listing(const std::string& repository, c
     const CURLcode result = curl_easy_perform(handle.get());
     if (result == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested()) throw CancellationError();
     if (state.tooLarge)
-        throw ModelHubError(ModelHubError::Case::badListing, "the model hub's file listing is too large");
-    if (result != CURLE_OK) throwTransferError(result, errorText, "the model hub cannot be reached");
+        throw ModelHubError(ModelHubError::Case::badListing, localized("the model hub’s file listing is too large"));
+    if (result != CURLE_OK) throw ModelHubError(ModelHubError::Case::transfer,
+                            localizedFormat("the model hub cannot be reached: %@", {transferReason(result, errorText)}));
     const long code = responseCode(handle.get());
     if (code != 200) {
         throw ModelHubError(ModelHubError::Case::httpStatus,
-                            "the model hub answered " + std::to_string(code) + " for the files of " + repository);
+                            localizedFormat("the model hub answered %@ for the files of %@", {std::to_string(code), repository}));
     }
 
     Listing listing;
@@ -226,10 +230,10 @@ ModelHubClient::Listing ModelHubClient::listing(const std::string& repository, c
         }
     } catch (const DecodingError& error) {
         throw ModelHubError(ModelHubError::Case::badListing,
-                            std::string("the model hub's file listing is not readable: ") + error.what());
+                            localizedFormat("the model hub’s file listing is not readable: %@", {error.what()}));
     }
     if (!isHex(listing.revision, 40)) {
-        throw ModelHubError(ModelHubError::Case::badListing, "the model hub's file listing names no commit");
+        throw ModelHubError(ModelHubError::Case::badListing, localized("the model hub’s file listing names no commit"));
     }
     return listing;
 }
@@ -237,13 +241,13 @@ ModelHubClient::Listing ModelHubClient::listing(const std::string& repository, c
 void ModelHubClient::download(const std::string& repository, const std::string& revision, const File& file,
                               const std::filesystem::path& destination, const Progress& progress,
                               const std::stop_token& stop) const {
-    requireSafe(repository, "repository");
-    requireSafe(revision, "revision");
+    requireSafe(repository, PathPart::repository);
+    requireSafe(revision, PathPart::revision);
     if (!Paths::isSingleComponent(file.name) || !isSafePathPart(file.name)) {
-        throw ModelHubError(ModelHubError::Case::badListing, "not a valid model hub file name: " + file.name);
+        throw ModelHubError(ModelHubError::Case::badListing, localizedFormat("not a valid model hub file name: %@", {file.name}));
     }
     if (!Endpoints::isPermitted(m_baseURL)) {
-        throw ModelHubError(ModelHubError::Case::transfer, "the model hub address is not https: " + m_baseURL);
+        throw ModelHubError(ModelHubError::Case::transfer, localizedFormat("the model hub address is not https: %@", {m_baseURL}));
     }
     const int descriptor = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
@@ -298,11 +302,11 @@ void ModelHubClient::download(const std::string& repository, const std::string& 
                                                     std::error_code(state.writeError, std::generic_category()));
         }
         if (state.oversize) {
-            throw ModelHubError(ModelHubError::Case::sizeMismatch, "the model hub sent more than the " +
-                                                                       std::to_string(file.size) + " bytes of " +
-                                                                       file.name);
+            throw ModelHubError(ModelHubError::Case::sizeMismatch, localizedFormat("the model hub sent more than the %@ bytes of %@",
+                                                                {std::to_string(file.size), file.name}));
         }
-        if (result != CURLE_OK) throwTransferError(result, errorText, "the download of " + file.name + " stopped");
+        if (result != CURLE_OK) throw ModelHubError(ModelHubError::Case::transfer, localizedFormat("the download of %@ stopped: %@",
+                                                                              {file.name, transferReason(result, errorText)}));
         const long code = responseCode(handle.get());
         if (code == 416 && attempt == 0) {
             // The range lies beyond what the hub holds: start over from nothing.
@@ -314,16 +318,16 @@ void ModelHubClient::download(const std::string& repository, const std::string& 
         }
         if (code != 200 && code != 206) {
             throw ModelHubError(ModelHubError::Case::httpStatus,
-                                "the model hub answered " + std::to_string(code) + " for " + file.name);
+                                localizedFormat("the model hub answered %@ for %@", {std::to_string(code), file.name}));
         }
         if (state.existing + state.written != file.size) {
-            throw ModelHubError(ModelHubError::Case::sizeMismatch, "the download of " + file.name + " ended after " +
-                                                                       std::to_string(state.existing + state.written) +
-                                                                       " of " + std::to_string(file.size) + " bytes");
+            throw ModelHubError(ModelHubError::Case::sizeMismatch, localizedFormat("the download of %@ ended after %@ of %@ bytes",
+                                                                {file.name, std::to_string(state.existing + state.written),
+                                                                 std::to_string(file.size)}));
         }
         return;
     }
-    throw ModelHubError(ModelHubError::Case::httpStatus, "the model hub refused every range of " + file.name);
+    throw ModelHubError(ModelHubError::Case::httpStatus, localizedFormat("the model hub refused every range of %@", {file.name}));
 }
 
 } // namespace tovrin

@@ -37,10 +37,14 @@ public:
         std::string modelName; // the display name; the id stands in when it is empty
 
         // "Downloading <name>…" (with " 42%" once progress is known), "Loading <name>…" or
-        // "Couldn’t load <name>" (with ": <reason>" when known); localized.
+        // "Couldn’t load <name>" (with ": <reason>" when known); localized, with the name as
+        // the model picker shows it ("Base (English)").
         std::string text() const;
         // The text as a sentence of its own, its first letter upper-cased.
         std::string sentence() const;
+        // The sentence without a failure's reason ("Couldn’t load Base (English)"): short enough
+        // for a pill, which leads to where the whole sentence is shown.
+        std::string headline() const;
 
         bool operator==(const State&) const = default;
     };

@@ -214,8 +214,10 @@ void DaemonStartup::start() {
 
     // URLs from later launches, and the one this launch carried.
     AppLaunch::receiveURLs(m_given.mainQueue, [this](std::string url) { routeURL(url); });
-    if (const auto& url = AppLaunch::launchArguments().url) {
-        m_given.mainQueue.post([this, url = *url] { routeURL(url); });
+    if (AppLaunch::launchArguments().url) {
+        m_given.mainQueue.post([this, request = AppLaunch::handOffRequest(AppLaunch::launchArguments())] {
+            routeURL(request);
+        });
     }
     // What an ordinary launch of the application opens, once the windows of the start are up.
     m_given.mainQueue.post([this] { applyLaunchRule(); });
@@ -669,8 +671,9 @@ void DaemonStartup::startRecording() {
     controller.beforeQuit = [this](std::function<void()> done) { m_quit->beforeQuit(std::move(done)); };
 
     m_toggleRecording.fill([&controller] { controller.toggle("menu"); });
-    m_recordingCommands.fill(
-        [&controller](RecordingURLHandler::Command command) { controller.handleURLCommand(command); });
+    m_recordingCommands.fill([&controller](RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
+        controller.handleURLCommand(command, origin);
+    });
     m_openRecording.fill([&controller](std::optional<std::string> id, std::optional<double> time, bool team) {
         if (controller.urlHandler().onOpen) controller.urlHandler().onOpen(std::move(id), time, team);
     });
@@ -777,7 +780,9 @@ AccountAccessHooks DaemonStartup::accessHooks() {
 void DaemonStartup::startURLs() {
     // The URL schemes. Links from outside may open only recordings the library lists.
     m_urlHandler = std::make_unique<RecordingURLHandler>(
-        [this](RecordingURLHandler::Command command) { recordingCommand(command); });
+        [this](RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
+            recordingCommand(command, origin);
+        });
     m_urlHandler->onOpen = [slot = m_openRecording](std::optional<std::string> id, std::optional<double> time,
                                                     bool team) {
         if (!slot.isFilled()) Log::info("recordings: the recordings window is not part of this build");
@@ -796,6 +801,10 @@ void DaemonStartup::startURLs() {
         } catch (const std::exception&) {
             return false;
         }
+    };
+    // Posted, so that the alert's own event loop does not run inside the routing.
+    m_urlHandler->onUnlistedRecording = [this](const std::string& text) {
+        m_given.mainQueue.post([this, text] { m_given.alerts.present({.text = text, .buttons = {localized("OK")}}); });
     };
     m_urlHandler->isSignInPending = [this] { return m_recording->account().isSignInPending(); };
     m_urlHandler->onSignInCallback = [this](const std::string& url) { m_recording->account().handleCallback(url); };
@@ -904,7 +913,14 @@ void DaemonStartup::showModelNotReady() {
               : ModelLoadStatus::State{m_given.model.id, ModelLoadStatus::Phase::loading(), m_given.model.displayName}
                     .sentence();
     Log::info("dictation: not ready: " + text);
-    if (m_dictationIndicator) m_dictationIndicator->showError(text, std::nullopt, 4);
+    if (!m_dictationIndicator) return;
+    // Show opens the model's row in Settings, which gives the whole reason and Try Again.
+    const ModelLoadStatus::State state =
+        shown ? *shown
+              : ModelLoadStatus::State{m_given.model.id, ModelLoadStatus::Phase::loading(), m_given.model.displayName};
+    m_dictationIndicator->showModelNotReady(state, [this] {
+        if (m_settings) m_settings->window().show(SettingsTab::dictation);
+    });
 }
 
 void DaemonStartup::startWarmup() {
@@ -981,6 +997,10 @@ void DaemonStartup::routeURL(const std::string& url) {
         reopen();
         return;
     }
+    if (const auto chosen = AppLaunch::launcherActionURL(url)) {
+        m_urlHandler->route(*chosen, RecordingURLHandler::Origin::launcher);
+        return;
+    }
     m_urlHandler->route(url);
 }
 
@@ -1030,13 +1050,13 @@ void DaemonStartup::reopen() {
     perform(DockController::reopenAction(!windows.empty(), bool(m_menuBar->onOpenRecordings)));
 }
 
-void DaemonStartup::recordingCommand(RecordingURLHandler::Command command) {
+void DaemonStartup::recordingCommand(RecordingURLHandler::Command command, RecordingURLHandler::Origin origin) {
     if (!m_recordingCommands.isFilled()) {
         Log::info("recording: " + std::string(rawValue(command)) +
                   " ignored; the recording controller is not part of this build");
         return;
     }
-    m_recordingCommands(command);
+    m_recordingCommands(command, origin);
 }
 
 void DaemonStartup::requestTerminate() {

@@ -126,7 +126,7 @@ private:
     void sendFeedback();
     void reopen();
     void perform(DockController::LaunchAction action);
-    void recordingCommand(RecordingURLHandler::Command command);
+    void recordingCommand(RecordingURLHandler::Command command, RecordingURLHandler::Origin origin);
     void requestTerminate();
 
     Given m_given;
@@ -134,7 +134,7 @@ private:
     // The library, read once while the start-up goes on; let go once the launch is done.
     std::shared_ptr<LibraryListing> m_listing;
     // The recording controller's handling of the recording commands; empty in this build.
-    LateBound<void(RecordingURLHandler::Command)> m_recordingCommands;
+    LateBound<void(RecordingURLHandler::Command, RecordingURLHandler::Origin)> m_recordingCommands;
     LateBound<void(std::optional<std::string>, std::optional<double>, bool)> m_openRecording;
     LateBound<void(const std::string&)> m_openJoinLink;
     LateBound<void()> m_toggleRecording;

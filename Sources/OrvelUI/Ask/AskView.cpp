@@ -271,14 +271,26 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
         auto* failureStack = new QVBoxLayout(failure);
         failureStack->setContentsMargins(0, 0, 0, 0);
         failureStack->setSpacing(10);
-        failureStack->addWidget(wrappedText(localized("No answer. Check your selected AI in Settings and make sure there "
-                                                      "is a transcribed recording."),
-                                            bodyFont, Theme::secondaryInk, failure));
+        const AskPage::FailureNote note = AskPage::failureNote(turn);
+        failureStack->addWidget(wrappedText(note.text, bodyFont, Theme::secondaryInk, failure));
+        auto* buttons = new QHBoxLayout;
+        buttons->setContentsMargins(0, 0, 0, 0);
+        buttons->setSpacing(8);
         auto* again = new QuietButton(localizedText("Try Again"), QuietButton::Border::bordered, Theme::ink, failure);
         connect(again, &QAbstractButton::clicked, this, [retry = std::move(retry)] {
             if (retry) retry();
         });
-        failureStack->addWidget(again, 0, Qt::AlignLeft);
+        buttons->addWidget(again);
+        if (note.settingsButton) {
+            auto* settings =
+                new QuietButton(qtText(*note.settingsButton), QuietButton::Border::bordered, Theme::ink, failure);
+            connect(settings, &QAbstractButton::clicked, this, [&model] {
+                if (model.onOpenRecordingSettings) model.onOpenRecordingSettings();
+            });
+            buttons->addWidget(settings);
+        }
+        buttons->addStretch(1);
+        failureStack->addLayout(buttons);
         stack->addWidget(failure);
     } else {
         auto* reading = new QWidget(this);

@@ -2,32 +2,52 @@
 
 #include "OrvelUI/Design/DesignRun.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
+
 namespace tovrin {
 namespace {
 
 using namespace design;
 
-// A one-second 1440 × 900 screen video for every sample recording.
-std::optional<fs::path> writeSampleVideo(const fs::path& workspace) {
-    const fs::path file = workspace / "sample-video.mp4";
+// A screen video of `seconds` (one second of 1440 × 900 when none is given). A long one holds
+// a picture at every whole second, where the scenes seek to the tasks' moments, and one just
+// before its end, at a fifth of the size (the player scales it; the sample is flat colour), so
+// that it lasts its whole length without a frame for each thirtieth of a second.
+std::optional<fs::path> writeSampleVideo(const fs::path& workspace, std::optional<double> seconds = std::nullopt) {
+    const fs::path file =
+        workspace / (seconds ? "sample-video-" + std::to_string(std::lround(*seconds)) + ".mp4" : "sample-video.mp4");
+    const double length = seconds.value_or(1.0);
+    const double step = seconds ? 1.0 : 1.0 / 30;
+    const int scale = seconds ? 5 : 1;
+    const int width = SampleData::sampleVideoWidth / scale, height = SampleData::sampleVideoHeight / scale;
     try {
         FFmpegMediaWriterFactory factory;
         MediaWriterSettings settings;
         settings.file = file;
-        settings.video = VideoTrackSettings{.width = SampleData::sampleVideoWidth,
-                                            .height = SampleData::sampleVideoHeight,
-                                            .framesPerSecond = 30};
+        settings.video = VideoTrackSettings{.width = width, .height = height, .framesPerSecond = 30};
         auto writer = factory.create(settings);
-        QImage picture(SampleData::sampleVideoWidth, SampleData::sampleVideoHeight, QImage::Format_ARGB32);
-        for (int frame = 0; frame < 30; ++frame) {
+        QImage picture(width, height, QImage::Format_ARGB32);
+        const int frames = static_cast<int>(std::ceil(length / step));
+        for (int frame = 0; frame < frames; ++frame) {
             picture.fill(QColor(236, 240, 246));
             QPainter painter(&picture);
+            painter.scale(1.0 / scale, 1.0 / scale);
             painter.fillRect(QRect(96, 120, 1248, 660), QColor(255, 255, 255));
-            painter.fillRect(QRect(96 + frame * 30, 120, 220, 48), QColor(92, 124, 250));
+            painter.fillRect(QRect(96 + (frame % 30) * 30, 120, 220, 48), QColor(92, 124, 250));
             painter.end();
-            writer->writeVideo({picture.constBits(), picture.width(), picture.height(),
-                                static_cast<int>(picture.bytesPerLine())},
-                               frame / 30.0);
+            const double last = length - 1.0 / 30;
+            // The writer drops a picture while its encoder is behind, as a live capture must;
+            // this one is written ahead of time, so it waits its turn instead.
+            for (int attempt = 0; attempt < 5000; ++attempt) {
+                if (writer->writeVideo({picture.constBits(), picture.width(), picture.height(),
+                                        static_cast<int>(picture.bytesPerLine())},
+                                       frame + 1 == frames ? last : std::min(frame * step, last)))
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         writer->finish();
         return file;
@@ -82,6 +102,8 @@ SceneTask pass(DesignRun& run, Appearance appearance, std::string label) {
     QWidget* window = run.recordingsWidget();
     if (!window) co_return;
     window->setGeometry(80, 80, RecordingsWindow::width, RecordingsWindow::height);
+    // Every pass starts from the first action of the send menu, whatever an earlier scene chose.
+    run.recordings->model.handoff.setLast(HandoffAction{.kind = HandoffAction::Kind::copyEmail});
 
     const DesignGroup group = selectDesignGroup(
         run.options, {.longSamples = run.longSamples.has_value(), .copiedRecording = run.copiedID.has_value()});
@@ -161,14 +183,23 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
     run->store.save(settings);
 
     const auto video = writeSampleVideo(run->workspace);
+    // Each sample's own video lasts what its record says, made once for each length.
+    std::map<long, std::optional<fs::path>> sampleVideos;
+    const auto videoOfLength = [&](double seconds) -> std::optional<fs::path> {
+        const long key = std::lround(seconds);
+        if (!sampleVideos.contains(key)) sampleVideos[key] = writeSampleVideo(run->workspace, seconds);
+        return sampleVideos[key];
+    };
     const auto audio = options.column || options.recordingView
                            ? writeSampleAudio(run->workspace, "sample-audio.m4a",
                                               static_cast<int>(LongSampleData::audioDuration))
                            : std::nullopt;
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    run->samples = writeSampleLibrary(run->library, video, run->clock.now(), *zone);
+    run->samples = writeSampleLibrary(run->library, videoOfLength, run->clock.now(), *zone);
     writeViewSamples(*run, video, audio);
     if (video) removeDesignItem(*video);
+    for (const auto& [length, made] : sampleVideos)
+        if (made) removeDesignItem(*made);
     if (options.recording) {
         const auto copied = copyRecordingIntoLibrary(*options.recording, run->library, options.notes);
         if (const auto* id = std::get_if<std::string>(&copied)) run->copiedID = *id;

@@ -186,6 +186,7 @@ void IndicatorMessageRowView::paintEvent(QPaintEvent*) {
     case Leading::checkmark: drawSymbol(painter, "checkmark.circle.fill", m_layout.leading, tint); break;
     case Leading::triangle: drawSymbol(painter, "exclamationmark.triangle.fill", m_layout.leading, tint); break;
     case Leading::sparkles: drawSparkles(painter, m_layout.leading, tint); break;
+    case Leading::window: drawSymbol(painter, "macwindow", m_layout.leading, tint); break;
     }
 
     painter.setFont(textFont());

@@ -33,12 +33,19 @@ std::optional<Installed>& installed() {
     return state;
 }
 
+// What the tray names as missing: keyboard access first, which the dictation key needs before anything.
+std::optional<MenuBarController::MissingPermission> missingPermission(const OnboardingPermissions& permissions) {
+    if (!permissions.accessibility) return MenuBarController::MissingPermission::keyboardAccess;
+    if (!permissions.microphone) return MenuBarController::MissingPermission::microphone;
+    return std::nullopt;
+}
+
 OnboardingPermissions currentPermissions(const OnboardingWindow::Services& services) {
     return services.permissions ? services.permissions() : OnboardingPermissions{};
 }
 
 void tellTray(const OnboardingWindow::Services& services, const OnboardingPermissions& permissions) {
-    services.menuBar.permissionsMissing = permissions.missing();
+    services.menuBar.missingPermission = missingPermission(permissions);
     services.menuBar.updateAlert();
 }
 
@@ -132,7 +139,7 @@ void OnboardingWindow::present() {
 void OnboardingWindow::showIfNeeded(SettingsStore& store, MenuBarController& menuBar) {
     auto& state = installed();
     const OnboardingPermissions permissions = state ? currentPermissions(state->services) : OnboardingPermissions{};
-    menuBar.permissionsMissing = permissions.missing();
+    menuBar.missingPermission = missingPermission(permissions);
     menuBar.updateAlert();
     if (OnboardingModel::isNeeded(store.current(), permissions)) show();
 }

@@ -154,7 +154,7 @@ struct X11ScreenSource::Connection {
                 if (display.frame.area() > 0) list.push_back(display);
             }
         }
-        if (list.empty()) list.push_back({1, "screen", rootRect(), true});
+        if (list.empty()) list.push_back({1, "", rootRect(), true});
         if (std::none_of(list.begin(), list.end(), [](const DisplayInfo& display) { return display.primary; })) {
             list.front().primary = true;
         }

@@ -555,9 +555,13 @@ std::vector<std::string> RecordingDetail::shareSuggestions(const std::vector<std
     const auto notes = summaryMarkdown();
     if (!notes) return {};
     const std::string searched = *notes + "\n" + transcriptMarkdown().value_or("");
+    // The user's own entries carry the names he had when he shared them: none of them is
+    // someone else to share with.
     std::vector<std::string> candidates = roster;
-    for (const SharedEntry& entry : m_model.team->shared()) candidates.push_back(entry.member);
-    return tovrin::shareSuggestions(searched, candidates, me);
+    std::vector<std::string> myNames{std::string(me)};
+    for (const SharedEntry& entry : m_model.team->shared())
+        (m_model.team->isOwn(entry) ? myNames : candidates).push_back(entry.member);
+    return tovrin::shareSuggestions(searched, candidates, myNames);
 }
 
 std::optional<std::string> RecordingDetail::dismissShareHint() {
