@@ -192,6 +192,79 @@ TEST_F(DictationRows, copyShowsCopiedForOneAndAHalfSecondsFromTheFirstCopy) {
     EXPECT_FALSE(model->copied());
 }
 
+// The list's keys act on its current row, and a screen reader hears the row and each of its
+// buttons with the row's time, so that two rows' "Copy" never sound alike.
+TEST_F(DictationRows, theKeyboardsRowIsHeardByItsTimeAndItsKeysActOnIt) {
+    ScopedLocale locale{"en_US", "UTC"};
+    page.recordings = {voiceNote("NOTE", "Tovrin.m4a")};
+    players.playable = {folder / "dictation-audio/P.m4a", folder / "recordings/NOTE/Tovrin.m4a"};
+    auto silent = pasted;
+    silent.audioFile.reset();
+    auto secret = pasted;
+    secret.text = "hunter2";
+    secret.reason = SaveReason::secureField;
+    const Entry note{.id = "N", .date = pasted.date, .text = "remember the milk", .kept = Kept::voiceNote,
+                     .noteID = "NOTE"};
+    const struct {
+        const char* what;
+        Entry entry;
+        std::string name, copy, play;
+        bool returnOpens, spacePlays;
+    } cases[] = {
+        {"a pasted dictation with audio", pasted, "1:05\u202FPM, hello there", "Copy dictation of 1:05\u202FPM",
+         "Play dictation of 1:05\u202FPM", false, true},
+        {"a dictation without audio", silent, "1:05\u202FPM, hello there", "Copy dictation of 1:05\u202FPM",
+         "Play dictation of 1:05\u202FPM", false, false},
+        {"a password field's", secret, "1:05\u202FPM, Password field", "Copy dictation of 1:05\u202FPM",
+         "Play dictation of 1:05\u202FPM", false, true},
+        {"a listed voice note", note, "1:05\u202FPM, remember the milk", "Copy voice note of 1:05\u202FPM",
+         "Play voice note of 1:05\u202FPM", true, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        opened.clear();
+        pasteboard.write("", {});
+        const auto model = row(each.entry);
+        EXPECT_EQ(model->accessibleName(), each.name);
+        EXPECT_EQ(model->accessibleName().find("hunter2"), std::string::npos);
+        EXPECT_EQ(model->copyAccessibleName(), each.copy);
+        EXPECT_EQ(model->playAccessibleName(), each.play);
+        EXPECT_EQ(model->expandAccessibleName(), std::nullopt);
+
+        // The keyboard on the row shows its buttons, as the pointer does.
+        EXPECT_FALSE(model->actionsVisible());
+        model->setSelected(true);
+        EXPECT_TRUE(model->actionsVisible());
+
+        // Return opens a voice note; a dictation, which has no page, is copied.
+        EXPECT_TRUE(model->activate());
+        EXPECT_EQ(opened, each.returnOpens ? std::vector<std::string>{"NOTE"} : std::vector<std::string>{});
+        EXPECT_EQ(pasteboard.text(), each.returnOpens ? "" : each.entry.text);
+
+        EXPECT_EQ(model->playFromKeyboard(), each.spacePlays);
+        EXPECT_EQ(model->isPlaying(), each.spacePlays);
+        if (each.spacePlays) {
+            EXPECT_EQ(model->playAccessibleName().rfind("Pause ", 0), 0u);
+            model->playFromKeyboard();
+            EXPECT_FALSE(model->isPlaying());
+        }
+        queue.advanceBy(copiedFor);
+    }
+
+    // Show more and Show less say which row they unfold.
+    const auto model = row(note);
+    model->setTruncated(true);
+    EXPECT_EQ(model->expandAccessibleName(), "Show more of voice note of 1:05\u202FPM");
+    model->toggleExpanded();
+    EXPECT_EQ(model->expandAccessibleName(), "Show less of voice note of 1:05\u202FPM");
+    EXPECT_EQ(model->openAccessibleName(), "Open voice note of 1:05\u202FPM");
+
+    useInterfaceLanguage("es");
+    EXPECT_EQ(row(pasted)->copyAccessibleName(), "Copiar el dictado de las 13:05");
+    EXPECT_EQ(row(secret)->accessibleName(), "13:05, Campo de contraseña");
+    useInterfaceLanguage("en");
+}
+
 TEST_F(DictationRows, aPasswordFieldsWordsAreMaskedAndCopiedConcealed) {
     auto secret = pasted;
     secret.text = "hunter2";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "EndToEnd/PrivateDisplay.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
+#include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
@@ -145,6 +147,72 @@ TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenAReco
     key("Return");
     EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
         << "Return opens the current recording\n" << daemon->error();
+
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+}
+
+// My dictations by the keyboard alone: its rows are one Tab stop, heard as list items by their
+// time and text (a password field's by its kind, never its words), Down moves the current row
+// and Tab goes on to that row's Copy, named with its row.
+TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWithTheirRow) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    const auto support = folder / "home" / ".local" / "share" / "tovrin";
+    std::filesystem::create_directories(support);
+    DictationHistory history(support / "dictations.json", support / "dictation-audio",
+                             [] { return HistoryRetention::forever; });
+    DictationHistory::Entry mail;
+    mail.id = "d1";
+    mail.date = std::chrono::system_clock::now() - 30min;
+    mail.text = "Remind Ana about the venue";
+    mail.app = "Mail";
+    mail.kept = FinishedDictation::Kept::pasted;
+    DictationHistory::Entry secret = mail;
+    secret.id = "d2";
+    secret.date = mail.date - 5min;
+    secret.text = "hunter2 is the password";
+    secret.reason = SaveReason::secureField;
+    secret.kept = FinishedDictation::Kept::copied;
+    ASSERT_TRUE(history.save({mail, secret}));
+    auto daemon = start();
+    ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "My dictations") != nullptr; }, 15s))
+        << describeDesktop();
+    const auto until = [](const std::string& keys, const std::function<bool(const Stop&)>& wanted) {
+        for (int press = 0; press < 40; ++press) {
+            if (const auto stop = focused(); stop && wanted(*stop)) return true;
+            key(keys);
+        }
+        return false;
+    };
+    ASSERT_TRUE(until("Tab", [](const Stop& stop) { return stop.role == "list item" && stop.name == "Home"; }));
+    ASSERT_TRUE(until("Down", [](const Stop& stop) { return stop.name == "My dictations"; }));
+    key("Return");
+
+    std::vector<Stop> stops;
+    ASSERT_TRUE(until("Tab", [&](const Stop& stop) {
+        stops.push_back(stop);
+        return stop.role == "list item" && stop.name.find("Remind Ana about the venue") != std::string::npos;
+    })) << "the rows are reached by Tab; reached:\n" << listed(stops);
+    const std::string time = focused()->name.substr(0, focused()->name.find(", "));
+    key("Down");
+    const auto moved = focused();
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->role, "list item");
+    EXPECT_EQ(moved->name.find("hunter2"), std::string::npos) << moved->name;
+    EXPECT_NE(moved->name.find(", Password field"), std::string::npos) << "Down moves the current row: " << moved->name;
+    key("Up");
+    key("Tab");
+    const auto copy = focused();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->role, "push button");
+    EXPECT_EQ(copy->name, "Copy dictation of " + time);
+
+    // One stop for the list: Tab from the row's last button leaves the rows behind.
+    key("Tab");
+    const auto after = focused();
+    EXPECT_TRUE(!after || after->role != "list item" || after->name.find("Password field") == std::string::npos);
 
     daemon->signal(SIGTERM);
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();

@@ -1,6 +1,9 @@
 #include "OrvelUI/Dictations/DictationsView.hpp"
 
+#include <QAccessible>
 #include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QShortcut>
 
@@ -14,6 +17,7 @@
 #include "OrvelUI/Dictations/RecordMenuButton.hpp"
 #include "OrvelUI/Dictations/VoiceNoteView.hpp"
 #include "OrvelUI/Theme/AudioPlayerCard.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "Support/FakePasteboard.hpp"
 #include "Support/FakePlayerController.hpp"
@@ -87,6 +91,10 @@ protected:
         auto view = std::make_unique<DictationsView>(std::move(contents), audio, pasteboard, queue, nullptr);
         view->setFixedSize(size);
         view->show();
+        QApplication::processEvents();
+        // Alone in its window the list takes the focus as the window opens; in the program's
+        // window the sidebar comes first. These pictures are of the pointer's states.
+        view->list()->clearFocus();
         QApplication::processEvents();
         return view;
     }
@@ -408,6 +416,121 @@ TEST_F(DictationsViews, theRecordMenu) {
     sheet.add("menu", holder);
     expectGolden(sheet, "record-menu");
     delete shownMenu;
+}
+
+// The rows are one stop of the keyboard: the arrows move a current row that a screen reader
+// hears as the focused item of the list, by its time and text; Tab goes on to that row's
+// buttons, each named with its row, and then out of the list; Return opens a voice note and
+// copies a dictation.
+TEST_F(DictationsViews, theRowsAreOneKeyboardStopWithACurrentRowAndItsButtons) {
+    KeyboardFocus::install();
+    std::vector<std::string> opened;
+    auto contents = page(sampleEntries());
+    contents.open = [&](const std::string& id) { opened.push_back(id); };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new DictationsView(std::move(contents), audio, pasteboard, queue, &window);
+    view->setFixedSize(800, 720);
+    layout->addWidget(view);
+    auto* after = new QPushButton("After", &window);
+    layout->addWidget(after);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+
+    QWidget* list = view->list();
+    ASSERT_TRUE(list->focusPolicy() & Qt::TabFocus) << "Tab reaches the list";
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->hasFocus());
+    const auto press = [](QWidget* to, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(to, &down);
+        QApplication::processEvents();
+    };
+    const auto current = [&]() -> DictationRowView* {
+        DictationRowView* found = nullptr;
+        for (DictationRowView* row : view->rows())
+            if (row->isCurrent()) {
+                EXPECT_EQ(found, nullptr) << "one current row";
+                found = row;
+            }
+        return found;
+    };
+    const auto heard = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); };
+    // Only the current row's buttons are Tab stops, so a second row's "Show more" is not one.
+    const auto tabStopsInRows = [&] {
+        int stops = 0;
+        for (DictationRowView* row : view->rows())
+            for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
+                if ((button->focusPolicy() & Qt::TabFocus) && !row->isCurrent()) ++stops;
+        return stops;
+    };
+
+    EXPECT_EQ(heard(list)->role(), QAccessible::List);
+    EXPECT_EQ(heard(list)->text(QAccessible::Name), "My dictations");
+    ASSERT_TRUE(current());
+    EXPECT_EQ(current(), view->rows()[0]);
+    EXPECT_TRUE(current()->actions()->isVisible()) << "the keyboard's row shows its buttons";
+    EXPECT_EQ(tabStopsInRows(), 0);
+
+    const struct {
+        int key;
+        std::size_t row;
+        QString name;
+    } moves[] = {
+        {Qt::Key_Down, 1, "11:42\u202FAM, " + QString::fromStdString(sampleEntries()[1].text)},
+        {Qt::Key_Down, 2, "9:03\u202FAM, Password field"},
+        {Qt::Key_End, 3, "5:30\u202FPM, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_Down, 3, "5:30\u202FPM, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_Home, 0, "2:05\u202FPM, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_Up, 0, "2:05\u202FPM, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_PageDown, 3, "5:30\u202FPM, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_PageUp, 0, "2:05\u202FPM, Let's move the design review to Thursday afternoon."},
+    };
+    for (const auto& move : moves) {
+        press(list, move.key);
+        SCOPED_TRACE(move.name.toStdString());
+        EXPECT_EQ(view->currentIndex(), move.row);
+        ASSERT_TRUE(current());
+        QAccessibleInterface* row = heard(current());
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), move.name);
+        EXPECT_FALSE(row->text(QAccessible::Name).contains("hunter2"));
+        EXPECT_TRUE(row->state().focused) << "the screen reader hears the current row as the focus";
+        EXPECT_TRUE(row->state().selected);
+        EXPECT_EQ(tabStopsInRows(), 0);
+    }
+
+    // Tab walks the voice note's buttons, each heard with its row, then leaves the list.
+    press(list, Qt::Key_Down);
+    QStringList walk;
+    press(list, Qt::Key_Tab);
+    for (QWidget* focus = QApplication::focusWidget(); focus && focus != after; focus = QApplication::focusWidget()) {
+        walk << heard(focus)->text(QAccessible::Name);
+        if (walk.size() > 6) break;
+        press(focus, Qt::Key_Tab);
+    }
+    EXPECT_EQ(walk, (QStringList{"Show more of voice note of 11:42\u202FAM", "Play voice note of 11:42\u202FAM",
+                                 "Open voice note of 11:42\u202FAM", "Copy voice note of 11:42\u202FAM"}));
+    EXPECT_TRUE(after->hasFocus()) << "after the row's last button, Tab leaves the list";
+    EXPECT_FALSE(view->rows()[1]->actions()->isVisible()) << "with the keyboard gone the buttons hide";
+
+    // Shift+Tab from the row's first button goes back to the list, on the same row.
+    list->setFocus(Qt::TabFocusReason);
+    press(list, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), view->rows()[1]->expandButton());
+    press(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(view->currentIndex(), 1u);
+    expectGolden(window, "dictations-list-keyboard-row");
+
+    press(list, Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<std::string>{"NOTE"}) << "Return opens the voice note";
+    press(list, Qt::Key_Up);
+    press(list, Qt::Key_Return);
+    EXPECT_EQ(pasteboard.text(), "Let's move the design review to Thursday afternoon.") << "Return copies a dictation";
+    EXPECT_EQ(current()->copyButton()->text(), "Copied");
 }
 
 } // namespace

@@ -76,6 +76,55 @@ std::optional<std::string> DictationRowModel::expandTitle() const {
     return std::nullopt;
 }
 
+std::string DictationRowModel::accessibleName() const {
+    const std::string shown = m_entry.reason == SaveReason::secureField ? localized("Password field") : text();
+    return time() + ", " + shown;
+}
+
+namespace {
+
+// The name of a row's button, by the kind of the row: "Copy dictation of 10:42".
+std::string buttonName(bool voiceNote, std::string_view dictationKey, std::string_view voiceNoteKey,
+                       const std::string& time) {
+    return localizedFormat(voiceNote ? voiceNoteKey : dictationKey, {time});
+}
+
+} // namespace
+
+std::string DictationRowModel::copyAccessibleName() const {
+    return buttonName(isVoiceNote(), "Copy dictation of %@", "Copy voice note of %@", time());
+}
+
+std::string DictationRowModel::playAccessibleName() const {
+    if (isPlaying()) return buttonName(isVoiceNote(), "Pause dictation of %@", "Pause voice note of %@", time());
+    return buttonName(isVoiceNote(), "Play dictation of %@", "Play voice note of %@", time());
+}
+
+std::string DictationRowModel::openAccessibleName() const { return localizedFormat("Open voice note of %@", {time()}); }
+
+std::optional<std::string> DictationRowModel::expandAccessibleName() const {
+    if (m_expanded) return buttonName(isVoiceNote(), "Show less of dictation of %@", "Show less of voice note of %@", time());
+    if (m_truncated) return buttonName(isVoiceNote(), "Show more of dictation of %@", "Show more of voice note of %@", time());
+    return std::nullopt;
+}
+
+bool DictationRowModel::activate() {
+    if (m_voiceNoteID) {
+        openVoiceNote();
+        return true;
+    }
+    copy();
+    return true;
+}
+
+bool DictationRowModel::playFromKeyboard() {
+    if (!m_audioURL) return false;
+    toggleAudio();
+    return true;
+}
+
+void DictationRowModel::setSelected(bool selected) { set(m_selected, selected); }
+
 void DictationRowModel::set(bool& field, bool value) {
     if (field == value) return;
     field = value;

@@ -39,15 +39,32 @@ public:
     // The voice note's id while its recording is listed; none otherwise.
     const std::optional<std::string>& voiceNoteID() const { return m_voiceNoteID; }
     bool isPlaying() const;
-    // The buttons show while the pointer is over the row, while its sound plays and while
-    // "Copied" shows.
-    bool actionsVisible() const { return m_hovering || m_copied || isPlaying(); }
+    // The buttons show while the pointer is over the row, while the keyboard is on it, while
+    // its sound plays and while "Copied" shows.
+    bool actionsVisible() const { return m_hovering || m_selected || m_copied || isPlaying(); }
     std::string playTitle() const;
     std::string copyTitle() const;
     // "Show more" or "Show less", only when the text is clamped or expanded.
     std::optional<std::string> expandTitle() const;
 
+    // What a screen reader hears: the row by its time and text (a password field's by its
+    // kind alone, never its words), and each button with the row it acts on.
+    std::string accessibleName() const;
+    std::string copyAccessibleName() const;
+    std::string playAccessibleName() const;
+    std::string openAccessibleName() const;
+    std::optional<std::string> expandAccessibleName() const;
+
+    // The keys of the list on its current row: Return opens a voice note and copies a
+    // dictation, Space plays or pauses its audio. False when the row has nothing for the key.
+    bool activate();
+    bool playFromKeyboard();
+
     bool hovering() const { return m_hovering; }
+    // Whether the keyboard is on this row (the list's current row while the list or one of
+    // the row's buttons holds the focus).
+    bool selected() const { return m_selected; }
+    void setSelected(bool selected);
     bool copied() const { return m_copied; }
     bool expanded() const { return m_expanded; }
     bool truncated() const { return m_truncated; }
@@ -85,6 +102,7 @@ private:
     std::optional<std::filesystem::path> m_audioURL;
     std::optional<std::string> m_voiceNoteID;
     bool m_hovering = false;
+    bool m_selected = false;
     bool m_copied = false;
     bool m_expanded = false;
     bool m_truncated = false;

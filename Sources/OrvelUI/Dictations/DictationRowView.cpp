@@ -15,6 +15,7 @@
 #include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelUI/Dictations/DictationPreview.hpp"
 #include "OrvelUI/Dictations/PageStack.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -94,6 +95,16 @@ void LinkButton::paintEvent(QPaintEvent*) {
 DictationRowView::DictationRowView(std::unique_ptr<DictationRowModel> model, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model)) {
+    // Before any name is set: the bridge keeps the first interface it is given.
+    describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+        auto* row = static_cast<DictationRowView*>(widget);
+        return new ItemAccessible(
+            row, {.role = QAccessible::ListItem,
+                  .selected = [row] { return row->isCurrent(); },
+                  .focused = [row] { return row->isCurrent() && row->parentWidget() && row->parentWidget()->hasFocus(); },
+                  .press = [row] { row->model().activate(); },
+                  .showMenu = [row] { row->openMenu(row->mapToGlobal(QPoint(row->width() / 2, row->height()))); }});
+    });
     setAttribute(Qt::WA_Hover);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(overhang, 10, overhang, 10);
@@ -149,7 +160,11 @@ DictationRowView::DictationRowView(std::unique_ptr<DictationRowModel> model, QWi
     time->setContentsMargins(0, 6, 0, 0);
     layout->addWidget(time, 0, Qt::AlignTop);
 
-    setAccessibleName(qtText(m_model->text()));
+    // Its buttons are Tab stops only while the keyboard is on the row.
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{m_expand, m_play, m_open, m_copy})
+        if (button) button->setFocusPolicy(Qt::NoFocus);
+    if (m_open) m_open->setAccessibleName(qtText(m_model->openAccessibleName()));
+    setAccessibleName(qtText(m_model->accessibleName()));
     m_modelChanged = m_model->changed.connect([this] { refresh(); });
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh();
@@ -211,22 +226,42 @@ void DictationRowView::refresh() {
     m_expand->setVisible(expandTitle.has_value());
     if (expandTitle) {
         m_expand->setText(qtText(*expandTitle));
+        m_expand->setAccessibleName(qtText(m_model->expandAccessibleName().value_or(*expandTitle)));
         m_expand->updateGeometry();
     }
     if (m_play) {
         const bool playing = m_model->isPlaying();
         m_play->setSymbol(playing ? "pause.fill" : "play.fill");
         m_play->setToolTip(qtText(m_model->playTitle()));
-        m_play->setAccessibleName(qtText(m_model->playTitle()));
+        m_play->setAccessibleName(qtText(m_model->playAccessibleName()));
     }
     m_copy->setText(qtText(m_model->copyTitle()));
+    m_copy->setAccessibleName(qtText(m_model->copyAccessibleName()));
     m_copy->updateGeometry();
     m_actions->setVisible(m_model->actionsVisible());
     update();
 }
 
+std::vector<QAbstractButton*> DictationRowView::shownButtons() const {
+    std::vector<QAbstractButton*> shown;
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{m_expand, m_play, m_open, m_copy})
+        if (button && button->isVisibleTo(window())) shown.push_back(button);
+    return shown;
+}
+
+void DictationRowView::setCurrent(bool current, bool keyboardInList) {
+    const bool selected = current && keyboardInList;
+    const bool changed = current != m_current || selected != m_model->selected();
+    m_current = current;
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{m_expand, m_play, m_open, m_copy})
+        if (button) button->setFocusPolicy(selected ? Qt::TabFocus : Qt::NoFocus);
+    m_model->setSelected(selected);
+    if (changed) update();
+}
+
 void DictationRowView::paintEvent(QPaintEvent*) {
-    if (!m_model->hovering()) return;
+    const bool keyboard = m_model->selected();
+    if (!m_model->hovering() && !keyboard) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath fill;
@@ -234,6 +269,8 @@ void DictationRowView::paintEvent(QPaintEvent*) {
     QColor colour = themeColor(Theme::hoverFill);
     colour.setAlphaF(0.6f);
     painter.fillPath(fill, colour);
+    // The ring while the list itself holds the focus; on a button of the row, the button wears it.
+    if (keyboard && parentWidget() && parentWidget()->hasFocus()) KeyboardFocus::paintRing(painter, QRectF(rect()), 8);
 }
 
 void DictationRowView::enterEvent(QEnterEvent*) { m_model->setHovering(true); }
@@ -241,13 +278,21 @@ void DictationRowView::enterEvent(QEnterEvent*) { m_model->setHovering(true); }
 void DictationRowView::leaveEvent(QEvent*) { m_model->setHovering(false); }
 
 void DictationRowView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        openMenu(mapToGlobal(QPoint(width() / 2, height())));
+        return;
+    }
+    openMenu(event->globalPos());
+}
+
+void DictationRowView::openMenu(const QPoint& at) {
     QMenu menu(this);
     std::vector<std::pair<QAction*, DictationRowModel::MenuItem::Action>> actions;
     for (const auto& item : m_model->contextMenu()) {
         if (item.separatorBefore) menu.addSeparator();
         actions.emplace_back(menu.addAction(qtText(item.title)), item.action);
     }
-    const QAction* chosen = menu.exec(event->globalPos());
+    const QAction* chosen = menu.exec(at);
     // Acted on once the menu is gone: a delete may reload the list that holds this row.
     for (const auto& [action, which] : actions) {
         if (action == chosen) return m_model->perform(which);

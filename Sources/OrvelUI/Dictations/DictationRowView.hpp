@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "OrvelCore/Dictations/DictationRowModel.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -57,6 +58,16 @@ public:
     QAbstractButton* expandButton() const { return m_expand; }
     DictationPreview* preview() const { return m_preview; }
     QWidget* actions() const { return m_actions; }
+    // The row's buttons that show now, in the order Tab takes them.
+    std::vector<QAbstractButton*> shownButtons() const;
+
+    // Whether this is the list's current row, and whether the keyboard is in the list: the
+    // current row is drawn filled, wears the ring while the list holds the focus, and its
+    // buttons are Tab stops while the keyboard is on it.
+    void setCurrent(bool current, bool keyboardInList);
+    bool isCurrent() const { return m_current; }
+    // The row's menu at `at` (global coordinates); what is chosen is done once it closes.
+    void openMenu(const QPoint& at);
 
     // About how tall the row of `entry` is at `width`, from the entry alone: neither its
     // model nor its widgets are made. `characters` is `estimatedCharacters(entry)`, counted
@@ -85,6 +96,7 @@ private:
     QuietButton* m_open = nullptr;
     QuietButton* m_copy;
     Connection m_modelChanged;
+    bool m_current = false;
 };
 
 } // namespace tovrin

@@ -1,9 +1,14 @@
 #include "OrvelUI/Dictations/DictationsView.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "OrvelUI/Dictations/DictationRowView.hpp"
 #include "OrvelUI/Dictations/PageColumn.hpp"
 #include "OrvelUI/Dictations/PageStack.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -49,6 +55,7 @@ DictationsView::DictationsView(DictationsPage page, DictationAudioPlayer& audio,
     , m_pasteboard(pasteboard)
     , m_mainQueue(mainQueue)
     , m_scroll(nullptr) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] { markCurrent(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -56,7 +63,7 @@ DictationsView::DictationsView(DictationsPage page, DictationAudioPlayer& audio,
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
 }
 
-DictationsView::~DictationsView() = default;
+DictationsView::~DictationsView() { disconnect(m_focusWatch); }
 
 void DictationsView::setPage(DictationsPage page) {
     m_page = std::make_shared<DictationsPage>(std::move(page));
@@ -66,15 +73,31 @@ void DictationsView::setPage(DictationsPage page) {
 void DictationsView::build() {
     // The former page goes once control is back in the event loop: the row whose menu
     // deleted an entry may still be on the stack. Its rows keep their page until then.
+    const bool keyboardWasIn = m_content && keyboardInList();
     if (m_scroll) {
         m_scroll->hide();
         connect(m_scroll, &QObject::destroyed, [keep = m_page] {});
         m_scroll->deleteLater();
     }
     const auto page = m_page;
+    // A list made again (a search typed, an entry deleted) keeps the keyboard and its place.
+    const bool hadKeyboard = keyboardWasIn;
+    const auto formerRow = m_cursor.current();
     m_dayHeaders.clear();
+    m_places.clear();
+    m_made.clear();
     auto* column = new PageStack(nullptr);
     m_content = column;
+    column->setFocusPolicy(Qt::StrongFocus);
+    column->setAccessibleName(localizedText("My dictations"));
+    KeyboardFocus::drawsOwnFocus(*column);
+    describeForAccessibility(*column, [this](QWidget* widget) -> QAccessibleInterface* {
+        // The keyboard is on the current row, which says so itself.
+        return new ItemAccessible(widget, {.role = QAccessible::List, .focused = [this, widget] {
+                                               return widget->hasFocus() && !m_cursor.current();
+                                           }});
+    });
+    column->installEventFilter(this);
     column->onResized = [this] { revealVisibleRows(); };
     column->addWidget(insetText(localizedText("My dictations"), Theme::pageTitle, Theme::ink, m_content, "title"));
 
@@ -115,30 +138,39 @@ void DictationsView::build() {
                 return font.height();
             });
         column->addSpacing(4);
-        column->addLazily(
+        const std::size_t run = column->addLazily(
             day.entries.size(),
-            [this, page, listing, dayIndex](std::size_t row, QWidget* parent) -> QWidget* {
+            [this, page, listing, dayIndex, first = m_places.size()](std::size_t row, QWidget* parent) -> QWidget* {
                 const auto& entry = listing->entries[listing->days[dayIndex].entries[row]];
-                return new DictationRowView(
+                auto* made = new DictationRowView(
                     std::make_unique<DictationRowModel>(*page, entry, m_audio, m_pasteboard, m_mainQueue), parent);
+                for (QAbstractButton* button : made->findChildren<QAbstractButton*>()) button->installEventFilter(this);
+                if (m_made.size() <= first + row) m_made.resize(first + row + 1);
+                m_made[first + row] = made;
+                return made;
             },
             [listing, dayIndex](std::size_t row, int width) {
                 const std::size_t place = listing->days[dayIndex].entries[row];
                 return DictationRowView::estimatedHeight(listing->entries[place], listing->characters[place], width);
             });
+        for (std::size_t row = 0; row < day.entries.size(); ++row) m_places.emplace_back(run, row);
     }
+    m_cursor.setCount(m_places.size());
+    m_cursor.setCurrent(formerRow && *formerRow < m_places.size() ? *formerRow : 0);
 
     auto* pageColumn = new PageColumn(m_content, 48, nullptr, inset);
     m_scroll = pageScrollArea(pageColumn, this);
     layout()->addWidget(m_scroll);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { revealVisibleRows(); });
     revealVisibleRows();
+    if (hadKeyboard) m_content->setFocus(Qt::OtherFocusReason);
 }
 
 void DictationsView::revealVisibleRows() {
     QWidget* viewport = m_scroll->viewport();
     const QPoint top = m_content->mapFrom(viewport, QPoint(0, 0));
     m_content->reveal(QRect(top, QSize(viewport->width(), 2 * viewport->height())));
+    markCurrent();
 }
 
 void DictationsView::resizeEvent(QResizeEvent* event) {
@@ -156,6 +188,136 @@ std::vector<DictationRowView*> DictationsView::rows() const {
 }
 
 
+
+QWidget* DictationsView::list() const { return m_content; }
+
+DictationRowView* DictationsView::rowAt(std::size_t index) const {
+    return index < m_made.size() ? static_cast<DictationRowView*>(m_made[index].data()) : nullptr;
+}
+
+DictationRowView* DictationsView::showRow(std::size_t index) {
+    if (index >= m_places.size()) return nullptr;
+    const auto [run, row] = m_places[index];
+    auto* made = static_cast<DictationRowView*>(m_content->make(run, row));
+    // Clear of the bar docked over the foot of the page.
+    KeyboardFocus::bringIntoView(m_content, m_content->place(run, row));
+    revealVisibleRows();
+    markCurrent();
+    return made;
+}
+
+bool DictationsView::keyboardInList() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == m_content || m_content->isAncestorOf(focus));
+}
+
+void DictationsView::markCurrent() {
+    if (!m_content) return;
+    const bool inList = keyboardInList();
+    const auto current = m_cursor.current();
+    DictationRowView* currentRow = current ? rowAt(*current) : nullptr;
+    for (DictationRowView* row : rows()) row->setCurrent(row == currentRow, inList);
+}
+
+bool DictationsView::listKey(QKeyEvent* event) {
+    using Key = ListCursor::Key;
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    std::optional<Key> key;
+    switch (event->key()) {
+    case Qt::Key_Up: key = Key::up; break;
+    case Qt::Key_Down: key = Key::down; break;
+    case Qt::Key_Home: key = Key::home; break;
+    case Qt::Key_End: key = Key::end; break;
+    case Qt::Key_PageUp: key = Key::pageUp; break;
+    case Qt::Key_PageDown: key = Key::pageDown; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = Key::activate; break;
+    case Qt::Key_Menu: key = Key::menu; break;
+    case Qt::Key_F10:
+        if (event->modifiers() & Qt::ShiftModifier) key = Key::menu;
+        break;
+    case Qt::Key_Space:
+        if (plain)
+            if (const auto index = m_cursor.current())
+                if (DictationRowView* row = showRow(*index)) row->model().playFromKeyboard();
+        return plain;
+    case Qt::Key_Tab:
+        if (const auto index = m_cursor.current())
+            if (DictationRowView* row = showRow(*index); row && !row->shownButtons().empty()) {
+                row->shownButtons().front()->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        leaveList(true);
+        return true;
+    default: break;
+    }
+    if (!key || (!plain && *key != Key::menu)) return false;
+    const int rowHeight = 60;
+    const int page = std::max(1, m_scroll->viewport()->height() / rowHeight - 1);
+    const auto outcome = m_cursor.press(*key, static_cast<std::size_t>(page));
+    if (!outcome.row) return true;
+    DictationRowView* row = showRow(*outcome.row);
+    if (!row) return true;
+    switch (outcome.command) {
+    case ListCursor::Command::none: break;
+    case ListCursor::Command::move: announceFocus(row); break;
+    case ListCursor::Command::activate: row->model().activate(); break;
+    case ListCursor::Command::menu: row->openMenu(row->mapToGlobal(QPoint(row->width() / 2, row->height()))); break;
+    }
+    return true;
+}
+
+bool DictationsView::rowTab(QAbstractButton* button, bool forward) {
+    auto* row = qobject_cast<DictationRowView*>(button->parentWidget());
+    for (QWidget* up = button->parentWidget(); up && !row; up = up->parentWidget())
+        row = qobject_cast<DictationRowView*>(up);
+    if (!row) return false;
+    const auto buttons = row->shownButtons();
+    const auto at = std::find(buttons.begin(), buttons.end(), button);
+    if (at == buttons.end()) return false;
+    if (forward && at + 1 != buttons.end()) (*(at + 1))->setFocus(Qt::TabFocusReason);
+    else if (!forward && at != buttons.begin()) (*(at - 1))->setFocus(Qt::BacktabFocusReason);
+    else if (!forward) m_content->setFocus(Qt::BacktabFocusReason);
+    else leaveList(true);
+    return true;
+}
+
+void DictationsView::leaveList(bool forward) {
+    // The next stop of the window outside the list: its rows are made as they show, so they
+    // stand wherever the focus chain put them and are skipped here.
+    QWidget* next = m_content;
+    for (;;) {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (!next || next == m_content) return;
+        if (m_content->isAncestorOf(next) || next->window() != window()) continue;
+        if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(window())) break;
+    }
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool DictationsView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_content) return listKey(key);
+        if (auto* button = qobject_cast<QAbstractButton*>(watched); button && m_content->isAncestorOf(button)) {
+            if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                return rowTab(button, true);
+            if (key->key() == Qt::Key_Backtab) return rowTab(button, false);
+        }
+    } else if (watched == m_content && event->type() == QEvent::ContextMenu) {
+        // The menu key reaches the list as a context menu where it is not a key press.
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+            if (const auto index = m_cursor.current())
+                if (DictationRowView* row = showRow(*index)) {
+                    row->openMenu(row->mapToGlobal(QPoint(row->width() / 2, row->height())));
+                    return true;
+                }
+    } else if (watched == m_content && event->type() == QEvent::FocusIn) {
+        if (const auto index = m_cursor.current())
+            if (DictationRowView* row = showRow(*index)) announceFocus(row);
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 QStringList DictationsView::emptyTexts() const {
     QStringList texts;

@@ -25,12 +25,39 @@ int PageStack::heightOf(const QWidget* widget, int width) {
     return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
 }
 
-void PageStack::addLazily(std::size_t count, Make make, Estimate estimate) {
-    if (count == 0) return;
+std::size_t PageStack::addLazily(std::size_t count, Make make, Estimate estimate) {
     const auto run = static_cast<std::uint32_t>(m_runs.size());
     m_runs.push_back({std::move(make), std::move(estimate)});
     for (std::size_t index = 0; index < count; ++index)
         m_items.emplace_back(Lazy{run, static_cast<std::uint32_t>(index)});
+    return run;
+}
+
+std::size_t PageStack::itemOf(std::size_t run, std::size_t index) const {
+    for (std::size_t item = 0; item < m_items.size(); ++item)
+        if (const auto* lazy = std::get_if<Lazy>(&m_items[item]); lazy && lazy->run == run && lazy->index == index)
+            return item;
+    return m_items.size();
+}
+
+QRect PageStack::place(std::size_t run, std::size_t index) const {
+    const std::size_t found = itemOf(run, index);
+    int y = 0;
+    for (std::size_t item = 0; item < found && item < m_items.size(); ++item) y += heightOf(m_items[item], width());
+    if (found == m_items.size()) return {};
+    return {0, y, width(), heightOf(m_items[found], width())};
+}
+
+QWidget* PageStack::make(std::size_t run, std::size_t index) {
+    const std::size_t found = itemOf(run, index);
+    if (found == m_items.size()) return nullptr;
+    auto& lazy = std::get<Lazy>(m_items[found]);
+    if (!lazy.made) {
+        lazy.made = m_runs[lazy.run].make(lazy.index, this);
+        lazy.made->show();
+        relayout();
+    }
+    return lazy.made;
 }
 
 int PageStack::heightOf(const Item& item, int width) const {

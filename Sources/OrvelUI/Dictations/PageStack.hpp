@@ -27,8 +27,13 @@ public:
     void addWidget(QWidget* widget);
     void addSpacing(int height);
     // `count` places, the widget of place `index` (0 to count - 1) made by `make`; `estimate`
-    // gives its height at a width until it is made.
-    void addLazily(std::size_t count, Make make, Estimate estimate);
+    // gives its height at a width until it is made. Returns the run's number for `place` and
+    // `make`.
+    std::size_t addLazily(std::size_t count, Make make, Estimate estimate);
+    // Where place `index` of run `run` lies, made or not.
+    QRect place(std::size_t run, std::size_t index) const;
+    // The widget of that place, made now if it was not; null for a place that is not there.
+    QWidget* make(std::size_t run, std::size_t index);
     // Makes the lazy widgets whose places meet `area` (in this widget's coordinates).
     void reveal(const QRect& area);
     // The widgets made so far, lazy ones included, top to bottom.
@@ -60,6 +65,8 @@ private:
     using Item = std::variant<QWidget*, int, Lazy>;
     static int heightOf(const QWidget* widget, int width);
     int heightOf(const Item& item, int width) const;
+    // The place in `m_items` of a lazy place; m_items.size() when there is none.
+    std::size_t itemOf(std::size_t run, std::size_t index) const;
 
     std::vector<Run> m_runs;
     std::vector<Item> m_items;
