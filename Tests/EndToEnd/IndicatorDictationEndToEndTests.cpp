@@ -187,6 +187,35 @@ protected:
                                 R"(", "liveTranscription": "off"}, "onboarding": {"completed": true}})");
     }
 
+    // Whether the spool holds one file with a second of audio, the first chunk it hands on (and,
+    // when asked, marked as a password field's).
+    static bool spooledASecond(const std::filesystem::path& spoolFolder, bool marked = false) {
+        const auto files = AudioSpool::leftovers(spoolFolder);
+        std::error_code error;
+        return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes &&
+               (!marked || AudioSpool::isSecureField(files[0]));
+    }
+
+    // Starts the daemon, holds the key over the focused field while the speech plays, and kills
+    // the daemon once the spool holds a second of it; the key comes up after. Whether the spool
+    // got that far.
+    bool crashOnceSpooled(const std::filesystem::path& spoolFolder) {
+        BackgroundProcess crashing(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        if (!crashing.waitForError("listening on right Ctrl hold", 60s)) {
+            ADD_FAILURE() << crashing.error();
+            return false;
+        }
+        DictationDesktop::Keyboard keyboard;
+        keyboard.press(XK_Control_R);
+        devices->play(speech.file);
+        const bool spooled = waitFor([&] { return spooledASecond(spoolFolder); }, 10s);
+        crashing.signal(SIGKILL);
+        crashing.wait(20s);
+        keyboard.release(XK_Control_R);
+        if (!spooled) ADD_FAILURE() << "nothing reached the spool\n" << crashing.error();
+        return spooled;
+    }
+
     // Plays the speech into the microphone while the dictation key is held, then lets it go.
     void speakAndRelease(DictationDesktop::Keyboard& keyboard) {
         std::atomic<bool> played{false};
@@ -556,23 +585,7 @@ TEST_F(DictationPillThroughTheDaemon, aPasswordDictationCutShortByACrashComesBac
 
     DictationDesktop::TestWindow window("password");
     ASSERT_TRUE(window.waitUntilReady());
-    {
-        BackgroundProcess crashing(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-        ASSERT_TRUE(crashing.waitForError("listening on right Ctrl hold", 60s)) << crashing.error();
-        DictationDesktop::Keyboard keyboard;
-        keyboard.press(XK_Control_R);
-        devices->play(speech.file);
-        // A second of audio is on disk once the spool wrote its first chunk.
-        const bool spooled = waitFor([&] {
-            const auto files = AudioSpool::leftovers(spoolFolder);
-            std::error_code error;
-            return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes;
-        }, 10s);
-        crashing.signal(SIGKILL);
-        crashing.wait(20s);
-        keyboard.release(XK_Control_R);
-        ASSERT_TRUE(spooled) << "nothing reached the spool\n" << crashing.error();
-    }
+    ASSERT_TRUE(crashOnceSpooled(spoolFolder));
     ASSERT_EQ(library.all().size(), 1u) << "a note before the next start";
 
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
@@ -670,22 +683,7 @@ TEST_P(PasswordFieldOfAGtkWindow, aCrashWhileTheKeyIsHeldLeavesASpoolMarkedAsIts
     const auto spoolFolder = support / "dictation-spool";
     DictationDesktop::TestWindow window(GetParam(), "password");
     ASSERT_TRUE(window.waitUntilReady()) << "the GTK window did not take the focus";
-    {
-        BackgroundProcess crashing(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-        ASSERT_TRUE(crashing.waitForError("listening on right Ctrl hold", 60s)) << crashing.error();
-        DictationDesktop::Keyboard keyboard;
-        keyboard.press(XK_Control_R);
-        devices->play(speech.file);
-        const bool spooled = waitFor([&] {
-            const auto files = AudioSpool::leftovers(spoolFolder);
-            std::error_code error;
-            return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes;
-        }, 10s);
-        crashing.signal(SIGKILL);
-        crashing.wait(20s);
-        keyboard.release(XK_Control_R);
-        ASSERT_TRUE(spooled) << "nothing reached the spool\n" << crashing.error();
-    }
+    ASSERT_TRUE(crashOnceSpooled(spoolFolder));
     const auto left = AudioSpool::leftovers(spoolFolder);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(AudioSpool::isSecureField(left[0])) << left[0] << " is not marked as a password field's";
@@ -923,12 +921,7 @@ TEST_F(DictationIntoAFocusThatMovesToAPasswordField, killedDuringTheHoldTheyCome
         ASSERT_NO_FATAL_FAILURE(dictateWhileTheFocusMoves(crashing, keyboard, [&] {
             // A second of audio on disk, in a file marked as the password field's; killed after
             // five seconds whatever the name says.
-            spooled = waitFor([&] {
-                const auto files = AudioSpool::leftovers(spoolFolder);
-                std::error_code error;
-                return files.size() == 1 && std::filesystem::file_size(files[0], error) >= AudioSpool::handOffBytes &&
-                       AudioSpool::isSecureField(files[0]);
-            }, 5s);
+            spooled = waitFor([&] { return spooledASecond(spoolFolder, true); }, 5s);
             crashing.signal(SIGKILL);
             crashing.wait(20s);
         }));

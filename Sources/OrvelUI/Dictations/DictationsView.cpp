@@ -220,22 +220,8 @@ void DictationsView::markCurrent() {
 }
 
 bool DictationsView::listKey(QKeyEvent* event) {
-    using Key = ListCursor::Key;
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    std::optional<Key> key;
     switch (event->key()) {
-    case Qt::Key_Up: key = Key::up; break;
-    case Qt::Key_Down: key = Key::down; break;
-    case Qt::Key_Home: key = Key::home; break;
-    case Qt::Key_End: key = Key::end; break;
-    case Qt::Key_PageUp: key = Key::pageUp; break;
-    case Qt::Key_PageDown: key = Key::pageDown; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: key = Key::activate; break;
-    case Qt::Key_Menu: key = Key::menu; break;
-    case Qt::Key_F10:
-        if (event->modifiers() & Qt::ShiftModifier) key = Key::menu;
-        break;
     case Qt::Key_Space:
         if (plain)
             if (const auto index = m_cursor.current())
@@ -251,7 +237,8 @@ bool DictationsView::listKey(QKeyEvent* event) {
         return true;
     default: break;
     }
-    if (!key || (!plain && *key != Key::menu)) return false;
+    const auto key = listCursorKey(*event);
+    if (!key) return false;
     const int rowHeight = 60;
     const int page = std::max(1, m_scroll->viewport()->height() / rowHeight - 1);
     const auto outcome = m_cursor.press(*key, static_cast<std::size_t>(page));

@@ -395,26 +395,11 @@ void HistoryList::moveTo(std::size_t index) {
 }
 
 void HistoryList::keyPressEvent(QKeyEvent* event) {
-    using Key = ListCursor::Key;
-    std::optional<Key> key;
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    switch (event->key()) {
-    case Qt::Key_Up: key = Key::up; break;
-    case Qt::Key_Down: key = Key::down; break;
-    case Qt::Key_Home: key = Key::home; break;
-    case Qt::Key_End: key = Key::end; break;
-    case Qt::Key_PageUp: key = Key::pageUp; break;
-    case Qt::Key_PageDown: key = Key::pageDown; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space: key = Key::activate; break;
-    case Qt::Key_Menu: key = Key::menu; break;
-    case Qt::Key_F10:
-        if (event->modifiers() & Qt::ShiftModifier) key = Key::menu;
-        break;
-    default: break;
-    }
-    if (!key || (!plain && *key != Key::menu)) {
+    // Space opens a row of recordings as Return does.
+    const auto key = event->key() == Qt::Key_Space ? (plain ? std::optional(ListCursor::Key::activate) : std::nullopt)
+                                                   : listCursorKey(*event);
+    if (!key) {
         QWidget::keyPressEvent(event);
         return;
     }

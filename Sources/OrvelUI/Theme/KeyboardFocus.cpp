@@ -4,6 +4,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -248,6 +249,29 @@ void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterfac
         known && !dynamic_cast<ItemAccessible*>(known))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
     QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
+}
+
+std::optional<ListCursor::Key> listCursorKey(const QKeyEvent& event) {
+    using Key = ListCursor::Key;
+    std::optional<Key> key;
+    switch (event.key()) {
+    case Qt::Key_Up: key = Key::up; break;
+    case Qt::Key_Down: key = Key::down; break;
+    case Qt::Key_Home: key = Key::home; break;
+    case Qt::Key_End: key = Key::end; break;
+    case Qt::Key_PageUp: key = Key::pageUp; break;
+    case Qt::Key_PageDown: key = Key::pageDown; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: key = Key::activate; break;
+    case Qt::Key_Menu: key = Key::menu; break;
+    case Qt::Key_F10:
+        if (event.modifiers() & Qt::ShiftModifier) key = Key::menu;
+        break;
+    default: break;
+    }
+    const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (key && !plain && *key != Key::menu) return std::nullopt;
+    return key;
 }
 
 void describeAsPageTab(QAbstractButton& tab) {

@@ -7,8 +7,12 @@
 #include <QRect>
 
 #include <functional>
+#include <optional>
+
+#include "OrvelCore/Theme/ListCursor.hpp"
 
 class QAbstractButton;
+class QKeyEvent;
 class QAbstractScrollArea;
 class QPainter;
 class QWidget;
@@ -94,6 +98,10 @@ void describeScrollingPanel(QAbstractScrollArea& area, const QString& name);
 // exists, before its first window; the program's own descriptions and Qt's for its classes
 // (dialogs, menus, message boxes) still come first.
 void describeWindowsForAccessibility();
+// What a key does in a list of rows with a current one: the arrows, Home, End and the page keys
+// move it, Return and Enter activate it, the menu key and Shift+F10 open its menu. None for
+// any other key, and for a moving key with Ctrl, Alt or Super held (the window's shortcuts).
+std::optional<ListCursor::Key> listCursorKey(const QKeyEvent& event);
 // Tells a screen reader that the keyboard is now on `widget`.
 void announceFocus(QWidget* widget);
 
