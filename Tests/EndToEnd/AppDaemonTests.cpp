@@ -171,9 +171,11 @@ TEST_F(AppDaemonTest, answersAURLFromASecondLaunchAndSavesTheRecordingOnSigterm)
     EXPECT_TRUE(daemon->waitForError("recording: start from URL")) << daemon->error();
     ASSERT_TRUE(daemon->waitForError("recording: started ")) << daemon->error();
 
-    // Links from outside open only recordings the library lists.
-    ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=..%2F..%2Fetc"}, environment, 20s);
-    EXPECT_TRUE(daemon->waitForError("recordings: open link ignored")) << daemon->error();
+    // Links open only recordings the library lists: the command refuses this one itself, and the
+    // running program shows nothing.
+    const auto typed = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=..%2F..%2Fetc"}, environment, 20s);
+    EXPECT_EQ(typed.exitCode, 1) << typed.error;
+    EXPECT_NE(typed.error.find("the library lists no such recording"), std::string::npos) << typed.error;
 
     const auto third = ChildProcess::run(TOVRIN_EXECUTABLE, {"run"}, environment, 20s);
     EXPECT_EQ(third.exitCode, 1);

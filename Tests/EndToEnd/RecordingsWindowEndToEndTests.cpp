@@ -67,8 +67,10 @@ TEST_F(RecordingsWindowEndToEnd, anOpenLinkShowsAListedRecordingAndNothingOutsid
     auto daemon = startDaemon();
     link("tovrin://recordings/open?id=2025-01-02%2010.00.00");
     EXPECT_TRUE(daemon->waitForError("recordings: showing 2025-01-02 10.00.00")) << daemon->error();
-    link("tovrin://recordings/open?id=..%2Fx");
-    EXPECT_TRUE(daemon->waitForError("recordings: open link ignored")) << daemon->error();
+    // The command refuses a link outside the library itself.
+    const auto typed = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings/open?id=..%2Fx"}, environment, 20s);
+    EXPECT_EQ(typed.exitCode, 1) << typed.error;
+    EXPECT_NE(typed.error.find("the library lists no such recording"), std::string::npos) << typed.error;
     link("tovrin://recordings/open?id=ana%2Fx&team=1");
     EXPECT_TRUE(daemon->waitForError("recordings: no shared recording ana/x in the team's list")) << daemon->error();
     stop(*daemon);
