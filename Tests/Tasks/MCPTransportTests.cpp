@@ -216,16 +216,23 @@ TEST_F(MCPHTTPTransportTest, aListOfToolsOverItsOwnLimitIsRefused) {
     }
 }
 
-TEST_F(MCPHTTPTransportTest, aListingWhoseNextPageDoesNotComeInItsTimeKeepsTheFirst) {
+// What a test and the server's thread that it holds back share. The server's thread may still be
+// waking on it when the test's body ends, so it is owned by both.
+struct ServerGate {
     std::mutex lock;
     std::condition_variable changed;
+    bool answering = false;
     bool released = false;
-    server.setHandler([&](const ScriptedHTTPSServer::Request& request) {
+};
+
+TEST_F(MCPHTTPTransportTest, aListingWhoseNextPageDoesNotComeInItsTimeKeepsTheFirst) {
+    const auto gate = std::make_shared<ServerGate>();
+    server.setHandler([gate](const ScriptedHTTPSServer::Request& request) {
         const Json message = json::parse(request.body);
         if (message["params"].contains("cursor")) {
             // The next page takes longer than the listing may.
-            std::unique_lock held(lock);
-            changed.wait(held, [&] { return released; });
+            std::unique_lock held(gate->lock);
+            gate->changed.wait(held, [&] { return gate->released; });
             return ScriptedHTTPSServer::Answer{503, "{}"};
         }
         const Json result = {{"tools", Json::array({{{"name", "create_task"}}})}, {"nextCursor", "more"}};
@@ -239,10 +246,10 @@ TEST_F(MCPHTTPTransportTest, aListingWhoseNextPageDoesNotComeInItsTimeKeepsTheFi
         EXPECT_TRUE(list.cutShort);
     }
     {
-        std::lock_guard held(lock);
-        released = true;
+        std::lock_guard held(gate->lock);
+        gate->released = true;
     }
-    changed.notify_all();
+    gate->changed.notify_all();
 }
 
 TEST_F(MCPHTTPTransportTest, refusesPlainHTTPElsewhereAndHeadersThatCannotBeSent) {
@@ -534,31 +541,28 @@ namespace tovrin {
 namespace {
 
 TEST_F(MCPHTTPTransportTest, aStopEndsARequestTheServerIsStillWorkingOn) {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool answering = false;
-    bool released = false;
-    server.setHandler([&](const ScriptedHTTPSServer::Request&) {
-        std::unique_lock held(lock);
-        answering = true;
-        changed.notify_all();
-        changed.wait(held, [&] { return released; });
+    const auto gate = std::make_shared<ServerGate>();
+    server.setHandler([gate](const ScriptedHTTPSServer::Request&) {
+        std::unique_lock held(gate->lock);
+        gate->answering = true;
+        gate->changed.notify_all();
+        gate->changed.wait(held, [&] { return gate->released; });
         return ScriptedHTTPSServer::Answer{200, "{}"};
     });
     std::stop_source stop;
     MCPHTTPTransport transport(server.baseURL() + "/mcp", {}, stop.get_token());
     std::thread stopper([&] {
-        std::unique_lock held(lock);
-        changed.wait(held, [&] { return answering; });
+        std::unique_lock held(gate->lock);
+        gate->changed.wait(held, [&] { return gate->answering; });
         stop.request_stop();
     });
     EXPECT_THROW(transport.send(R"({"id":1,"method":"x"})", true), CancellationError);
     stopper.join();
     {
-        std::lock_guard held(lock);
-        released = true;
+        std::lock_guard held(gate->lock);
+        gate->released = true;
     }
-    changed.notify_all();
+    gate->changed.notify_all();
     EXPECT_THROW(transport.send(R"({"id":2,"method":"x"})", true), CancellationError);
 }
 
