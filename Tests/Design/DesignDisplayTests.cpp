@@ -82,6 +82,9 @@ protected:
     struct Drawn {
         std::string prefix;
         std::string way;
+        // Also read from the server: a window that only some of the time reaches past the
+        // screen's edge at the moment it is taken (a frame of an entrance in motion).
+        bool orFromTheServer = false;
     };
     // Every capture line of the log says the picture was read from the X server, but for the
     // `drawn` ones: the pictures of the task popover, a translucent window that a screen without
@@ -95,7 +98,9 @@ protected:
         for (const auto& line : lines) {
             const auto other = std::find_if(drawn.begin(), drawn.end(),
                                             [&line](const Drawn& each) { return line.starts_with(each.prefix); });
-            EXPECT_NE(line.find(other == drawn.end() ? ": x11" : other->way), std::string::npos) << line;
+            const bool fromTheServer = line.find(": x11") != std::string::npos;
+            if (other == drawn.end()) EXPECT_TRUE(fromTheServer) << line;
+            else EXPECT_TRUE(line.find(other->way) != std::string::npos || (other->orFromTheServer && fromTheServer)) << line;
             std::string name = line.substr(0, line.find(':'));
             if (!name.ends_with(".png")) name += ".png";
             EXPECT_FALSE(QImage(QString::fromStdString((out / name).string())).isNull()) << name;
@@ -237,8 +242,9 @@ TEST_F(DesignOnDisplay, theMeetingWidgetPillIsReadFromTheServerAndTheProbeFindsT
     const fs::path out = folder / "out";
     const auto result = design({out.string(), "--meeting-widgets"});
     ASSERT_EQ(result.exitCode, 0) << result.error;
-    // The reminder fading in stands where the indicator puts it, reaching past the screen's edge.
-    expectReadFromTheServer(out, 2 * 46, {{"widget-enter-sample-", ": qt render (past the screen's edge)"}});
+    // The reminder fading in stands where the indicator puts it, reaching past the screen's edge
+    // while it slides in; how far it has come at the first frame taken depends on the machine.
+    expectReadFromTheServer(out, 2 * 46, {{"widget-enter-sample-", ": qt render (past the screen's edge)", true}});
     EXPECT_EQ(QImage(QString::fromStdString((out / "widget-waveform-high-dark.png").string())).size(), QSize(520, 72));
     const std::string probe = contents(out / "meeting-filter-probe.json");
     EXPECT_NE(probe.find("\"listed\" : true"), std::string::npos) << probe;
