@@ -23,6 +23,9 @@ TesseractTextRecognizer::TesseractTextRecognizer(std::string languages)
     : m_languages(std::move(languages)) {}
 
 TesseractTextRecognizer::~TesseractTextRecognizer() {
+    // A reading still running on a worker when the program quits finishes first: ending the
+    // engines under it trips Tesseract's own assertions.
+    std::lock_guard lock(m_mutex);
     if (m_plain) m_plain->End();
     if (m_corrected) m_corrected->End();
 }
