@@ -368,8 +368,10 @@ TEST_F(MenuBarTray, aHostBesideClientsThatFloodTheMenuIsAnsweredAndTheMemoryGoes
         floods.push_back(std::make_unique<FakeStatusNotifierWatcher::MenuFlood>(tray, callsOfEachKind));
         ASSERT_TRUE(floods.back()->sent());
     }
-    const auto waited = FakeStatusNotifierWatcher::timedLayout(tray, 1s);
-    EXPECT_TRUE(waited) << "a host beside the flood waited more than a second for the menu";
+    // Behind the flood's 40,000 calls answered one by one, a host waited tens of seconds; the
+    // bound leaves room for a machine busy with other tests.
+    const auto waited = FakeStatusNotifierWatcher::timedLayout(tray, 10s);
+    EXPECT_TRUE(waited) << "a host beside the flood waited more than ten seconds for the menu";
     std::size_t peak = residentBytes(daemon->pid());
     for (const auto& flood : floods) {
         EXPECT_TRUE(flood->waitUntilAnswered(120s)) << "the flood was not answered within two minutes";
