@@ -1,7 +1,7 @@
 // The start of a dictation's capture, per kind of microphone the sound server can make here,
 // never run by the tests:
 //
-//   scripts/test-env build/Benchmarks/capture_start [-r ROUNDS] [-k KIND,KIND...]
+//   scripts/test-env build/Benchmarks/capture_start [-r ROUNDS] [-k KIND,KIND...] [-s before,now,daemon]
 //
 // Each kind of source is made with pactl load-module: a microphone remapped from an idle
 // sink's monitor, the monitor itself, echo-cancelled microphones over a remap of it (speex and
@@ -18,25 +18,47 @@
 //
 // press_to_open_ms runs to the dictation stream being open, press_to_first_sample_ms to its
 // first buffer reaching the capture, press_to_first_captured_ms to the moment the sound server
-// says that buffer's first sample was taken (its arrival less the buffer and the latency). lost_at_start_ms is how much of the speech's beginning the kept audio misses,
-// found by lining the two up where their envelopes match best; sound_shorter_by_ms is the
-// speech's length with sound less the kept audio's, which also counts a canceller's gain
-// control turning a quiet last syllable down.
+// says that buffer's first sample was taken (its arrival less the buffer and the latency).
+// lost_at_start_ms is how much of the speech's beginning the kept audio misses, found by
+// lining the two up where their envelopes match best; sound_shorter_by_ms is the speech's
+// length with sound less the kept audio's, which also counts a canceller's gain control
+// turning a quiet last syllable down.
+//
+// The third way, start=daemon, is the user's road: the real tovrin (--skip-doctor --dump-wav,
+// its home in a folder of its own, a small model installed, the kind's microphone chosen) is
+// started once per kind; each round waits 6 s, holds right Ctrl down through XTEST, plays 36
+// numbered 100 ms tones (400 Hz and up, 60 Hz apart) from 0.2 s after the press, lets go
+// 0.3 s after them, and reads back the audio the daemon kept. Each round prints a line, and
+// the kind a line of medians and ranges:
+//
+//   kind=remapped start=daemon round=1 press_to_first_kept_ms=49 lost_at_start_ms=0 daemon_press_to_first_sample_ms=210
+//
+// press_to_first_kept_ms is when the kept audio's first sample was heard, from where the
+// tones lie in it (for the kinds played into a sink it leaves out the time the sink takes to
+// play the tones, some 10 ms here; a pipe source may begin with up to 40 ms written before
+// its stream opened); lost_at_start_ms is how much of the tones' beginning the kept audio
+// misses; daemon_press_to_first_sample_ms is what the daemon's own latency line said
+// ("press→first sample", to the first sample with sound). Without an X display with XTEST
+// or the tovrin program, start=daemon reads "unavailable" and why; a round the daemon keeps
+// nothing of says so and the next one runs.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <complex>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,8 +66,22 @@
 #include <vector>
 
 #include "OrvelCore/Capture/CaptureInput.hpp"
+#include "OrvelCore/Capture/WAVWriter.hpp"
+#include "OrvelCore/Foundation/Files.hpp"
+#include "OrvelCore/Transcription/ModelRegistry.hpp"
 #include "Platform/Linux/PulseAudioSource.hpp"
 #include "Platform/Linux/PulseConnection.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+#include "Support/InstalledModel.hpp"
+#include "Support/TemporaryFolder.hpp"
+#include "Support/WhisperTestModels.hpp"
+#include "Whisper/ModelWriter.hpp"
+
+// Xlib's macros (None, Success, True) last, after every header that might use those words.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace tovrin {
 namespace {
@@ -249,6 +285,10 @@ public:
             m_fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
             if (m_fd < 0) std::this_thread::sleep_for(10ms);
         }
+        // A microphone's driver drops what nobody reads; a pipe would keep it and hand it on,
+        // late, when the source is read again: its room is cut to the least there is (a page,
+        // some 40 ms).
+        if (m_fd >= 0) ::fcntl(m_fd, F_SETPIPE_SZ, 4096);
         if (m_fd >= 0) m_thread = std::thread([this] { feed(); });
     }
     ~PipeFeeder() {
@@ -257,22 +297,28 @@ public:
         if (m_fd >= 0) ::close(m_fd);
     }
     bool ok() const { return m_fd >= 0; }
-    void speak() { m_speaking = true; }
-    bool spoken() const { return m_done; }
+    // The speech from its beginning, again for every call.
+    void speak() { ++m_asked; }
+    bool spoken() const { return m_asked > 0 && m_done == m_asked; }
 
 private:
     void feed() {
         constexpr std::size_t frames = 480; // 10 ms
         std::vector<std::int16_t> chunk(frames);
         std::size_t position = 0;
+        int speaking = 0; // which call to speak() the speech being written answers
         auto next = Clock::now();
         while (!m_stop) {
+            if (const int asked = m_asked; asked != speaking) {
+                speaking = asked;
+                position = 0;
+            }
             for (std::size_t index = 0; index < frames; ++index) {
                 float value = 0;
-                if (m_speaking && position < m_speech.size()) value = m_speech[position++];
+                if (speaking > 0 && position < m_speech.size()) value = m_speech[position++];
                 chunk[index] = static_cast<std::int16_t>(std::clamp(value, -1.0f, 1.0f) * 32767);
             }
-            if (m_speaking && position >= m_speech.size()) m_done = true;
+            if (speaking > 0 && position >= m_speech.size()) m_done = speaking;
             // A full pipe is one the server does not read now: what it would hold is dropped.
             if (::write(m_fd, chunk.data(), chunk.size() * 2) < 0 && errno != EAGAIN) return;
             next += 10ms;
@@ -284,8 +330,8 @@ private:
     int m_fd = -1;
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
-    std::atomic<bool> m_speaking = false;
-    std::atomic<bool> m_done = false;
+    std::atomic<int> m_asked = 0;
+    std::atomic<int> m_done = 0;
 };
 
 std::vector<float> resampledTo48k(const Speech& speech) {
@@ -393,7 +439,347 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
     return figures;
 }
 
-int run(int rounds, const std::string& only) {
+// The daemon's road: the real `tovrin` beside this program, the key held through XTEST, a
+// signal of numbered tones played into the microphone shortly after the press, and the audio
+// the daemon kept (its --dump-wav copy of the capture it transcribed and saved) lined up with
+// the signal by its tones.
+namespace road {
+
+constexpr int toneCount = 36;
+constexpr double toneSeconds = 0.1;
+constexpr auto signalAfterPress = 200ms;
+constexpr float toneLevel = 0.3f;
+
+// Tone n's pitch: 60 Hz apart, so that a 100 ms window tells each from its neighbours.
+double pitch(int tone) { return 400.0 + 60.0 * tone; }
+
+// The tones one after another, their phase continuous so that no click joins them.
+std::vector<float> toneSignal(int rate) {
+    std::vector<float> samples;
+    const auto perTone = static_cast<std::size_t>(toneSeconds * rate);
+    double phase = 0;
+    for (int tone = 0; tone < toneCount; ++tone) {
+        const double step = 2 * M_PI * pitch(tone) / rate;
+        for (std::size_t index = 0; index < perTone; ++index, phase += step)
+            samples.push_back(toneLevel * static_cast<float>(std::sin(phase)));
+    }
+    return samples;
+}
+
+// Where the kept audio lies on the signal: the signal's time (seconds from its first sample)
+// at the kept audio's first sample, negative when the kept audio begins before the signal.
+// Each tone is looked for over the whole of the kept audio by a sliding 100 ms Fourier sum at
+// its pitch. An echo canceller turns the level down and its gain control up and down again, so
+// the tones found at half the median tone's level or more each give that offset, and the
+// median of theirs is taken: a tone cut off by the kept audio's start does not count.
+std::optional<double> signalTimeAtKeptStart(const std::vector<float>& kept, int rate) {
+    const auto window = static_cast<std::size_t>(toneSeconds * rate);
+    if (kept.size() < window) return std::nullopt;
+    struct Found {
+        double level, offset;
+    };
+    std::vector<Found> found;
+    for (int tone = 0; tone < toneCount; ++tone) {
+        const double omega = 2 * M_PI * pitch(tone) / rate;
+        std::complex<double> sum = 0;
+        for (std::size_t index = 0; index < window; ++index)
+            sum += double(kept[index]) * std::polar(1.0, -omega * double(index));
+        const std::complex<double> turn = std::polar(1.0, omega);
+        const std::complex<double> last = std::polar(1.0, -omega * double(window));
+        double best = std::abs(sum);
+        std::size_t bestAt = 0;
+        for (std::size_t at = 0; at + window < kept.size(); ++at) {
+            sum = (sum - double(kept[at]) + double(kept[at + window]) * last) * turn;
+            if (std::abs(sum) > best) {
+                best = std::abs(sum);
+                bestAt = at + 1;
+            }
+        }
+        found.push_back({2 * best / double(window), tone * toneSeconds - double(bestAt) / rate});
+    }
+    std::vector<double> levels;
+    for (const Found& tone : found)
+        levels.push_back(tone.level);
+    std::sort(levels.begin(), levels.end());
+    const double median = levels[levels.size() / 2];
+    if (median < 0.01 * toneLevel) return std::nullopt; // not there, only noise
+    std::vector<double> offsets;
+    for (const Found& tone : found) {
+        if (tone.level >= median / 2) offsets.push_back(tone.offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    return offsets[offsets.size() / 2];
+}
+
+// Seconds of the signal's beginning the kept audio misses: the signal's time of the first of
+// five 10 ms windows in a row where the kept audio, lined up with the signal, has at least a
+// twentieth of the level it has in the middle of the signal. A canceller's gain control may
+// hold the first tones down to a fifth for half a second, but what was never captured is
+// silence. None when the middle is not there.
+std::optional<double> lostAtStart(const std::vector<float>& kept, int rate, double offset) {
+    const auto window = static_cast<std::size_t>(rate / 100);
+    const auto windows = static_cast<int>(toneCount * toneSeconds * 100);
+    std::vector<double> levels;
+    for (int index = 0; index < windows; ++index) {
+        const long start = std::lround((index * 0.01 - offset) * rate);
+        double sum = 0;
+        if (start >= 0 && std::size_t(start) + window <= kept.size()) {
+            for (std::size_t at = std::size_t(start); at < std::size_t(start) + window; ++at)
+                sum += double(kept[at]) * kept[at];
+        }
+        levels.push_back(std::sqrt(sum / double(window)));
+    }
+    std::vector<double> middle(levels.begin() + windows / 4, levels.begin() + 3 * windows / 4);
+    std::sort(middle.begin(), middle.end());
+    const double reference = middle[middle.size() / 2];
+    if (reference < 0.01 * toneLevel) return std::nullopt;
+    for (int index = 0; index + 5 <= windows; ++index) {
+        if (std::all_of(levels.begin() + index, levels.begin() + index + 5,
+                        [&](double level) { return level >= reference / 20; }))
+            return index * 0.01;
+    }
+    return std::nullopt;
+}
+
+// Right Ctrl as a person's keyboard sends it, from a connection of this program's own; let go
+// when it goes, whatever happened while it was held.
+class Keyboard {
+public:
+    Keyboard()
+        : m_display(XOpenDisplay(nullptr)) {
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (m_display && XTestQueryExtension(m_display, &event, &error, &major, &minor))
+            m_key = XKeysymToKeycode(m_display, XK_Control_R);
+    }
+    ~Keyboard() {
+        if (m_held) release();
+        if (m_display) XCloseDisplay(m_display);
+    }
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    bool ok() const { return m_key != 0; }
+    void press() { send(true); }
+    void release() { send(false); }
+
+private:
+    void send(bool down) {
+        XTestFakeKeyEvent(m_display, m_key, down ? True : False, CurrentTime);
+        XSync(m_display, False);
+        m_held = down;
+    }
+
+    Display* m_display;
+    unsigned int m_key = 0;
+    bool m_held = false;
+};
+
+// How many times `text` occurs in `in`.
+std::size_t occurrences(const std::string& in, const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size()))
+        ++count;
+    return count;
+}
+
+// The first line of the daemon's standard error that holds `text` after the first `seen`
+// such lines, once there is one; none when the daemon ends or `limit` passes first.
+std::optional<std::string> nextLine(BackgroundProcess& daemon, const std::string& text, std::size_t seen,
+                                    std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        const std::string error = daemon.error();
+        std::size_t at = error.find(text);
+        for (std::size_t skipped = 0; skipped < seen && at != std::string::npos; ++skipped)
+            at = error.find(text, at + text.size());
+        if (at != std::string::npos) {
+            const std::size_t begin = error.rfind('\n', at);
+            const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+            return error.substr(start, error.find('\n', at) - start);
+        }
+        if (daemon.wait(0ms)) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+// Why the daemon's road cannot run here, or none.
+std::optional<std::string> missing(const std::filesystem::path& tovrin) {
+    if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return "no X display or session bus (run it under scripts/test-env)";
+    if (!std::filesystem::exists(tovrin)) return "no " + tovrin.string() + " (build the tovrin target)";
+    if (!Keyboard().ok()) return "the X server has no XTEST to press the key with";
+    return std::nullopt;
+}
+
+// A model whose every decoder step puts " dog" far ahead of every other token: the daemon
+// transcribes with it in no time whatever it hears.
+std::vector<std::byte> dogModel() {
+    const auto words = whisper::syntheticVocabulary(50256);
+    const auto dog = static_cast<whisper::Token>(std::find(words.begin(), words.end(), " dog") - words.begin());
+    return whisper::writeModelFile(whisper::test::constantLogitsDescription({{dog, 10.0f}}));
+}
+
+struct Round {
+    std::optional<double> firstKeptMs, lostMs, daemonSaidMs;
+    std::string failure;
+};
+
+// The daemon with its home in a folder of its own, the model installed and the microphone
+// chosen; it keeps a copy of every capture.
+class Daemon {
+public:
+    Daemon(const std::filesystem::path& tovrin, const std::string& microphone) {
+        const auto home = m_folder / "home";
+        InstalledModel::installBytes(dogModel(), *ModelRegistry::find("whisper-base.en"), home / ".local" / "share");
+        std::filesystem::create_directories(home / ".config" / "tovrin");
+        writeFileAtomically(home / ".config" / "tovrin" / "settings.json",
+                            R"({"recording": {"microphoneID": ")" + microphone +
+                                R"(", "liveTranscription": "off"}, "onboarding": {"completed": true}})");
+        auto environment = ChildProcess::homeIn(m_folder.path());
+        environment["TOVRIN_MODELHUB_URL"] = "http://127.0.0.1:9/"; // nothing is downloaded
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        // The focus look then asks every application, the daemon's own too, as on a desktop.
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        m_dumped = home / ".cache" / "tovrin" / "last-capture.wav";
+        m_process.emplace(tovrin, std::vector<std::string>{"--skip-doctor", "--dump-wav"}, environment, m_folder.path());
+        if (!m_process->waitForError("listening on right Ctrl hold", 60s)) {
+            std::string error = m_process->error();
+            error.erase(error.find_last_not_of('\n') + 1);
+            m_failure = "the daemon did not start listening: " +
+                        (error.empty() ? std::string("nothing on its standard error")
+                                       : error.substr(error.rfind('\n') == std::string::npos ? 0 : error.rfind('\n') + 1));
+        }
+    }
+    ~Daemon() {
+        if (!m_process) return;
+        m_process->signal(SIGTERM);
+        if (!m_process->wait(20s)) m_process->signal(SIGKILL);
+    }
+    Daemon(const Daemon&) = delete;
+    Daemon& operator=(const Daemon&) = delete;
+
+    const std::string& failure() const { return m_failure; }
+    bool ended() { return m_process->wait(0ms).has_value(); }
+
+    // One dictation: the key goes down, the signal starts `signalAfterPress` later through
+    // `play`, which returns once it has been played, and the key comes up 300 ms after that.
+    Round dictate(const std::function<void()>& play) {
+        Round round;
+        std::this_thread::sleep_for(6s); // between dictations the microphone's sink idles
+        const std::string wrote = "  wrote " + m_dumped.string();
+        const std::string latencyMark = "\u23F1 ";
+        const std::size_t wroteBefore = occurrences(m_process->error(), wrote);
+        const std::size_t latencyBefore = occurrences(m_process->error(), latencyMark);
+        Keyboard keyboard;
+        const auto pressed = Clock::now();
+        keyboard.press();
+        std::this_thread::sleep_until(pressed + signalAfterPress);
+        play();
+        std::this_thread::sleep_for(300ms);
+        keyboard.release();
+
+        if (!nextLine(*m_process, wrote, wroteBefore, 30s)) {
+            round.failure = "the daemon kept no audio";
+            return round;
+        }
+        const Speech kept = readSpeech(m_dumped);
+        const std::optional<std::string> latency = nextLine(*m_process, latencyMark, latencyBefore, 30s);
+        if (latency) {
+            const std::string label = "press\u2192first sample ";
+            if (const std::size_t at = latency->find(label); at != std::string::npos)
+                round.daemonSaidMs = std::atof(latency->c_str() + at + label.size());
+        }
+        const auto offset = signalTimeAtKeptStart(kept.samples, kept.rate);
+        if (!offset) {
+            round.failure = "the signal is not in the kept audio";
+            return round;
+        }
+        round.firstKeptMs = (std::chrono::duration<double>(signalAfterPress).count() + *offset) * 1000;
+        if (const auto lost = lostAtStart(kept.samples, kept.rate, *offset)) round.lostMs = *lost * 1000;
+        else round.failure = "the middle of the signal is not in the kept audio";
+        return round;
+    }
+
+private:
+    TemporaryFolder m_folder;
+    std::filesystem::path m_dumped;
+    std::optional<BackgroundProcess> m_process;
+    std::string m_failure;
+};
+
+// Prints a figure's median and range, or "none" when no round had it.
+void printFigure(const char* name, const std::vector<double>& values) {
+    if (values.empty()) {
+        std::printf(" %s=none", name);
+        return;
+    }
+    const Spread figure = spread(values);
+    std::printf(" %s=%.0f (%.0f-%.0f)", name, figure.median, figure.low, figure.high);
+}
+
+void printRound(const char* name, const std::optional<double>& value) {
+    if (value) std::printf(" %s=%.0f", name, *value);
+    else std::printf(" %s=none", name);
+}
+
+// The kind's microphone, the daemon on it, and `rounds` dictations.
+void measure(const std::filesystem::path& tovrin, const Kind& kind, int rounds, int deviceRound,
+             const std::filesystem::path& signalFile, const std::vector<float>& signal48k) {
+    Devices devices(kind, deviceRound);
+    std::optional<PipeFeeder> feeder;
+    if (devices.ok() && kind.piped) feeder.emplace(devices.pipe(), signal48k);
+    if (!devices.ok() || (feeder && !feeder->ok())) {
+        std::printf("kind=%s start=daemon unavailable\n", kind.name.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    Daemon daemon(tovrin, devices.source);
+    if (!daemon.failure().empty()) {
+        std::printf("kind=%s start=daemon unavailable: %s\n", kind.name.c_str(), daemon.failure().c_str());
+        std::fflush(stdout);
+        return;
+    }
+    const auto play = [&] {
+        if (feeder) {
+            feeder->speak();
+            const auto deadline = Clock::now() + 10s;
+            while (!feeder->spoken() && Clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+        } else {
+            shell("paplay -d " + devices.sink + " '" + signalFile.string() + "'");
+        }
+    };
+    std::vector<double> firstKept, lost, daemonSaid;
+    for (int number = 1; number <= rounds; ++number) {
+        const Round round = daemon.dictate(play);
+        std::printf("kind=%s start=daemon round=%d", kind.name.c_str(), number);
+        printRound("press_to_first_kept_ms", round.firstKeptMs);
+        printRound("lost_at_start_ms", round.lostMs);
+        printRound("daemon_press_to_first_sample_ms", round.daemonSaidMs);
+        if (!round.failure.empty()) std::printf(" (%s)", round.failure.c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+        if (round.firstKeptMs) firstKept.push_back(*round.firstKeptMs);
+        if (round.lostMs) lost.push_back(*round.lostMs);
+        if (round.daemonSaidMs) daemonSaid.push_back(*round.daemonSaidMs);
+        if (daemon.ended()) break;
+    }
+    std::printf("kind=%s start=daemon", kind.name.c_str());
+    printFigure("press_to_first_kept_ms", firstKept);
+    printFigure("lost_at_start_ms", lost);
+    printFigure("daemon_press_to_first_sample_ms", daemonSaid);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace road
+
+bool listed(const std::string& list, const std::string& name) {
+    return list.empty() || ("," + list + ",").find("," + name + ",") != std::string::npos;
+}
+
+int run(int rounds, const std::string& only, const std::string& starts) {
     if (!std::getenv("TOVRIN_TEST_PULSE")) {
         std::fprintf(stderr, "capture_start: run it under scripts/test-env (it needs a private PulseAudio)\n");
         return 1;
@@ -422,15 +808,29 @@ int run(int rounds, const std::string& only) {
     PulseAudioSource audio(connection);
     std::printf("# speech with sound: %.2f s, starting 0.1 s after the press; %d rounds each\n", spoken, rounds);
     std::printf("# built-in, usb and bluetooth are pipe sources fed in real time that describe themselves so\n");
+
+    const std::filesystem::path tovrin = TOVRIN_EXECUTABLE;
+    std::optional<std::string> noDaemon;
+    if (listed(starts, "daemon")) noDaemon = road::missing(tovrin);
+    const auto signalFile =
+        std::filesystem::temp_directory_path() / ("capture_start_tones_" + std::to_string(::getpid()) + ".wav");
+    const std::vector<float> signal48k = road::toneSignal(48000);
+    if (listed(starts, "daemon") && !noDaemon) {
+        std::printf("# start=daemon: %s, %d tones of %.0f ms starting %lld ms after the key goes down through XTEST\n",
+                    tovrin.c_str(), road::toneCount, road::toneSeconds * 1000,
+                    static_cast<long long>(road::signalAfterPress.count()));
+        WAVWriter::write(signal48k, 48000, signalFile);
+    }
     int round = 0;
     for (const Kind& kind : kinds) {
-        if (!only.empty() && ("," + only + ",").find("," + kind.name + ",") == std::string::npos) continue;
+        if (!listed(only, kind.name)) continue;
         // Before: the stream opened at the press event, the end of the key's 280 ms hold time
         // (150 ms for a built-in microphone, which started early), with nothing held open.
         // Now: it opens 50 ms after the key goes down, beside the standby stream.
         const Way before{"before", false, kind.name == "built-in" ? 150ms : 280ms};
         const Way now{"now", true, 50ms};
         for (const Way& way : {before, now}) {
+            if (!listed(starts, way.name)) continue;
             std::vector<double> opened, first, captured, lost, shorter;
             for (int index = 0; index < rounds; ++index) {
                 try {
@@ -462,8 +862,21 @@ int run(int rounds, const std::string& only) {
             std::printf("\n");
             std::fflush(stdout);
         }
+        if (!listed(starts, "daemon")) continue;
+        if (noDaemon) {
+            std::printf("kind=%s start=daemon unavailable: %s\n", kind.name.c_str(), noDaemon->c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        try {
+            road::measure(tovrin, kind, rounds, ++round, signalFile, signal48k);
+        } catch (const std::exception& error) {
+            std::printf("kind=%s start=daemon unavailable: %s\n", kind.name.c_str(), error.what());
+            std::fflush(stdout);
+        }
     }
     std::filesystem::remove(speechFile);
+    std::filesystem::remove(signalFile);
     return 0;
 }
 
@@ -473,15 +886,18 @@ int run(int rounds, const std::string& only) {
 int main(int argc, char** argv) {
     int rounds = 3;
     std::string only;
+    std::string starts;
     for (int index = 1; index < argc; ++index) {
         if (std::strcmp(argv[index], "-r") == 0 && index + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++index]));
         } else if (std::strcmp(argv[index], "-k") == 0 && index + 1 < argc) {
             only = argv[++index];
+        } else if (std::strcmp(argv[index], "-s") == 0 && index + 1 < argc) {
+            starts = argv[++index];
         } else {
-            std::fprintf(stderr, "usage: capture_start [-r ROUNDS] [-k KIND,KIND...]\n");
+            std::fprintf(stderr, "usage: capture_start [-r ROUNDS] [-k KIND,KIND...] [-s before,now,daemon]\n");
             return 64;
         }
     }
-    return tovrin::run(rounds, only);
+    return tovrin::run(rounds, only, starts);
 }
