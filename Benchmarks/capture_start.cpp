@@ -39,8 +39,9 @@
 // its stream opened); lost_at_start_ms is how much of the tones' beginning the kept audio
 // misses; daemon_press_to_first_sample_ms is what the daemon's own latency line said
 // ("press→first sample", to the first sample with sound). Without an X display with XTEST
-// or the tovrin program, start=daemon reads "unavailable" and why; a round the daemon keeps
-// nothing of says so and the next one runs.
+// or the tovrin program, start=daemon reads "unavailable" and why, as it does for the
+// monitor, which the daemon takes for no microphone; a round the daemon keeps nothing of
+// says so, with the daemon's last word on it, and the next one runs.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -671,6 +672,7 @@ public:
         const std::string latencyMark = "\u23F1 ";
         const std::size_t wroteBefore = occurrences(m_process->error(), wrote);
         const std::size_t latencyBefore = occurrences(m_process->error(), latencyMark);
+        const std::size_t saidBefore = m_process->error().size();
         Keyboard keyboard;
         const auto pressed = Clock::now();
         keyboard.press();
@@ -680,7 +682,12 @@ public:
         keyboard.release();
 
         if (!nextLine(*m_process, wrote, wroteBefore, 30s)) {
-            round.failure = "the daemon kept no audio";
+            // What the daemon said last about this dictation says why.
+            std::string said = m_process->error().substr(std::min(saidBefore, m_process->error().size()));
+            said.erase(said.find_last_not_of('\n') + 1);
+            const std::size_t line = said.rfind('\n');
+            said = said.substr(line == std::string::npos ? 0 : line + 1);
+            round.failure = "the daemon kept no audio" + (said.empty() ? std::string() : ": " + said);
             return round;
         }
         const Speech kept = readSpeech(m_dumped);
@@ -726,6 +733,13 @@ void printRound(const char* name, const std::optional<double>& value) {
 // The kind's microphone, the daemon on it, and `rounds` dictations.
 void measure(const std::filesystem::path& tovrin, const Kind& kind, int rounds, int deviceRound,
              const std::filesystem::path& signalFile, const std::vector<float>& signal48k) {
+    if (kind.name == "monitor") {
+        // The daemon lists no output's monitor among the microphones and would fall back to
+        // another one, which hears nothing of the tones.
+        std::printf("kind=monitor start=daemon unavailable: the daemon takes no sink's monitor for a microphone\n");
+        std::fflush(stdout);
+        return;
+    }
     Devices devices(kind, deviceRound);
     std::optional<PipeFeeder> feeder;
     if (devices.ok() && kind.piped) feeder.emplace(devices.pipe(), signal48k);
