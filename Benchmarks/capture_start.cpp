@@ -471,8 +471,9 @@ std::vector<float> toneSignal(int rate) {
 // at the kept audio's first sample, negative when the kept audio begins before the signal.
 // Each tone is looked for over the whole of the kept audio by a sliding 100 ms Fourier sum at
 // its pitch. An echo canceller turns the level down and its gain control up and down again, so
-// the tones found at half the median tone's level or more each give that offset, and the
-// median of theirs is taken: a tone cut off by the kept audio's start does not count.
+// the tones found at half the upper quartile's level or more each give that offset, and the
+// median of theirs is taken: a tone cut off by the kept audio's start does not count, and
+// with most of the tones lost the few kept still line it up.
 std::optional<double> signalTimeAtKeptStart(const std::vector<float>& kept, int rate) {
     const auto window = static_cast<std::size_t>(toneSeconds * rate);
     if (kept.size() < window) return std::nullopt;
@@ -502,11 +503,11 @@ std::optional<double> signalTimeAtKeptStart(const std::vector<float>& kept, int 
     for (const Found& tone : found)
         levels.push_back(tone.level);
     std::sort(levels.begin(), levels.end());
-    const double median = levels[levels.size() / 2];
-    if (median < 0.01 * toneLevel) return std::nullopt; // not there, only noise
+    const double upperQuartile = levels[levels.size() * 3 / 4];
+    if (upperQuartile < 0.01 * toneLevel) return std::nullopt; // not there, only noise
     std::vector<double> offsets;
     for (const Found& tone : found) {
-        if (tone.level >= median / 2) offsets.push_back(tone.offset);
+        if (tone.level >= upperQuartile / 2) offsets.push_back(tone.offset);
     }
     std::sort(offsets.begin(), offsets.end());
     return offsets[offsets.size() / 2];
@@ -514,9 +515,9 @@ std::optional<double> signalTimeAtKeptStart(const std::vector<float>& kept, int 
 
 // Seconds of the signal's beginning the kept audio misses: the signal's time of the first of
 // five 10 ms windows in a row where the kept audio, lined up with the signal, has at least a
-// twentieth of the level it has in the middle of the signal. A canceller's gain control may
-// hold the first tones down to a fifth for half a second, but what was never captured is
-// silence. None when the middle is not there.
+// twentieth of the level it has in the signal's last quarter (which the key, held on past the
+// signal, always keeps). A canceller's gain control may hold the first tones down to a fifth
+// for half a second, but what was never captured is silence. None when the end is not there.
 std::optional<double> lostAtStart(const std::vector<float>& kept, int rate, double offset) {
     const auto window = static_cast<std::size_t>(rate / 100);
     const auto windows = static_cast<int>(toneCount * toneSeconds * 100);
@@ -530,9 +531,9 @@ std::optional<double> lostAtStart(const std::vector<float>& kept, int rate, doub
         }
         levels.push_back(std::sqrt(sum / double(window)));
     }
-    std::vector<double> middle(levels.begin() + windows / 4, levels.begin() + 3 * windows / 4);
-    std::sort(middle.begin(), middle.end());
-    const double reference = middle[middle.size() / 2];
+    std::vector<double> end(levels.begin() + 3 * windows / 4, levels.end());
+    std::sort(end.begin(), end.end());
+    const double reference = end[end.size() / 2];
     if (reference < 0.01 * toneLevel) return std::nullopt;
     for (int index = 0; index + 5 <= windows; ++index) {
         if (std::all_of(levels.begin() + index, levels.begin() + index + 5,
@@ -704,7 +705,7 @@ public:
         }
         round.firstKeptMs = (std::chrono::duration<double>(signalAfterPress).count() + *offset) * 1000;
         if (const auto lost = lostAtStart(kept.samples, kept.rate, *offset)) round.lostMs = *lost * 1000;
-        else round.failure = "the middle of the signal is not in the kept audio";
+        else round.failure = "the end of the signal is not in the kept audio";
         return round;
     }
 
