@@ -1,6 +1,8 @@
 // Team storage throughput against one local s3rver: a 1 GiB file upload beside curl's own
 // Signature Version 4 upload of the same file, with this process's memory growth, and a
-// refresh of 2,000 index entries beside curl fetching them eight at a time.
+// refresh of 2,000 index entries beside curl doing the same work (listing the pages, then
+// fetching the entries signed, eight at a time) and beside curl only fetching them, with both
+// sides' requests, connections, bytes and processor time, and the refresh's phases alone.
 //
 //   build/Benchmarks/team_upload            (both)
 //   build/Benchmarks/team_upload refresh    (the refresh alone)
@@ -149,7 +151,7 @@ CurlRun curlRun(const std::vector<std::string>& arguments) {
     return run;
 }
 
-// Processor time of a process so far (all its threads), and of this one and its children.
+// Processor time of a process so far, all its threads.
 double processSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -163,6 +165,7 @@ double processSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Processor time of this process (RUSAGE_SELF) or of its children that ended (RUSAGE_CHILDREN).
 double usageSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
@@ -170,8 +173,9 @@ double usageSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The time of work done in this process alone.
 template <class Body>
-double cpuSeconds(Body body) {
+double elapsedSeconds(Body body) {
     const auto began = std::chrono::steady_clock::now();
     body();
     return Seconds(std::chrono::steady_clock::now() - began).count();
@@ -237,7 +241,8 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
         do {
             const std::string url =
                 token ? listURL + "&continuation-token=" + S3Signer::encoded(*token) : listURL;
-            auto page = curlRun({"-s", "-w", std::string("\n") + curlWriteOut, "--aws-sigv4", "aws:amz:" + team.effectiveRegion() + ":s3", "--user",
+            auto page = curlRun({"-s", "-w", std::string("\n") + curlWriteOut, "--aws-sigv4",
+                                 "aws:amz:" + team.effectiveRegion() + ":s3", "--user",
                                  keys.accessKey + ":" + keys.secretKey, "-H",
                                  "x-amz-content-sha256: " + std::string(S3Signer::emptyPayloadHash), url});
             // The figures come after the body on standard output.
@@ -258,9 +263,9 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
 
     constexpr int rounds = 5;
     Spread ours, curlSame, curlSigned, curlPlain, listing, downloads;
-    Work oursWork, curlSameWork, curlSignedWork, curlPlainWork, listingWork, downloadsWork;
+    Work oursWork, curlSameWork, curlPlainWork, listingWork, downloadsWork;
     // Processor time of the server and of the client during each side's run.
-    Spread oursServer, oursClient, curlServer, curlClient;
+    Spread oursServer, oursClient, curlServer, curlClient, overlapped;
     std::size_t published = 0;
 
     // Where the refresh's time goes: its network phases one at a time against the same server,
@@ -292,6 +297,42 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
                 (*start)();
         }));
         downloadsWork = since(session, before);
+        // The same requests in the refresh's order, the downloads starting as the pages come,
+        // without the model: what the refresh takes beyond this is the model's own.
+        overlapped.values.push_back(timed(queue, [&](auto done) {
+            struct Run {
+                std::vector<std::string> keys;
+                std::size_t next = 0;
+                std::size_t running = 0;
+                std::size_t finished = 0;
+                bool listed = false;
+            };
+            auto run = std::make_shared<Run>();
+            auto start = std::make_shared<std::function<void()>>();
+            *start = [&, run, start, done] {
+                while (run->running < TeamSyncModel::refreshDownloads && run->next < run->keys.size()) {
+                    ++run->running;
+                    client.get(run->keys[run->next++], TeamSyncModel::entryBytes,
+                               [run, start, done](Result<std::string>) {
+                                   --run->running;
+                                   ++run->finished;
+                                   if (run->listed && run->finished == run->keys.size()) return done();
+                                   (*start)();
+                               });
+                }
+            };
+            client.listInPages(
+                prefix,
+                [run, start](std::vector<std::string> page) {
+                    run->keys.insert(run->keys.end(), page.begin(), page.end());
+                    (*start)();
+                    return true;
+                },
+                [run, done](Result<void>) {
+                    run->listed = true;
+                    if (run->finished == run->keys.size()) done();
+                });
+        }));
     };
 
     // The sides take turns, in alternating order, so that neither always meets a warmer
@@ -308,7 +349,6 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
             curlSigned.values.push_back(fetched.seconds);
             curlSameWork = listed.work;
             curlSameWork += fetched.work;
-            curlSignedWork = fetched.work;
             const auto plainRun = curlRun(withConfig("plain.txt"));
             curlPlain.values.push_back(plainRun.seconds);
             curlPlainWork = plainRun.work;
@@ -334,16 +374,16 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
     }
 
     const S3Signer signer{keys.accessKey, keys.secretKey, team.effectiveRegion(), "s3"};
-    const double signing = cpuSeconds([&] {
+    const double signing = elapsedSeconds([&] {
         for (const auto& key : listedKeys)
             signer.sign("GET", client.url(key), {}, S3Signer::emptyPayloadHash, queue.now());
     });
     std::size_t parsedKeys = 0;
-    const double xml = cpuSeconds([&] {
+    const double xml = elapsedSeconds([&] {
         for (const auto& body : pageBodies)
             parsedKeys += ListPage::parse(body).keys.size();
     });
-    const double decoding = cpuSeconds([&] {
+    const double decoding = elapsedSeconds([&] {
         for (const auto& body : bodies)
             SharedEntry::fromJson(json::parse(body));
     });
@@ -359,31 +399,48 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
     for (int round = 0; round < rounds; ++round)
         modelWork.values.push_back(timed(queue, [&](auto done) { inMemory.refresh(done); }));
 
-    std::printf("refresh of %zu entries (median of %d runs, fastest-slowest, alternating):\n", published, rounds);
-    std::printf("  tovrin refresh (list, then signed GETs %d at a time)   %s   ours/curl's same work %.2f\n",
-                TeamSyncModel::refreshDownloads, ours.text().c_str(), ours.median() / curlSame.median());
-    std::printf("  curl: list, then signed GETs --parallel-max 8           %s\n", curlSame.text().c_str());
-    std::printf("  curl: signed GETs --parallel-max 8, no listing          %s   ours/this %.2f\n",
-                curlSigned.text().c_str(), ours.median() / curlSigned.median());
-    std::printf("  curl: unsigned GETs --parallel-max 8, no listing        %s   ours/this %.2f\n",
-                curlPlain.text().c_str(), ours.median() / curlPlain.median());
-    std::printf("  work of one run: tovrin %s\n", oursWork.text().c_str());
-    std::printf("                   curl, list + signed GETs %s\n", curlSameWork.text().c_str());
-    std::printf("                   curl, unsigned GETs %s\n", curlPlainWork.text().c_str());
-    std::printf("  processor time of a run: tovrin: server %s, client %s\n", oursServer.text().c_str(),
-                oursClient.text().c_str());
-    std::printf("                           curl, list + signed GETs: server %s, client %s\n",
-                curlServer.text().c_str(), curlClient.text().c_str());
-    std::printf("where the refresh's time goes (each phase alone):\n");
-    std::printf("  listing, %zu pages one after another                   %s   %s\n", pageBodies.size(),
-                listing.text().c_str(), listingWork.text().c_str());
-    std::printf("  %zu signed GETs %d at a time (round trips)            %s   %s\n", listedKeys.size(),
-                TeamSyncModel::refreshDownloads, downloads.text().c_str(), downloadsWork.text().c_str());
-    std::printf("  signing %zu requests                                  %.3f s\n", listedKeys.size(), signing);
-    std::printf("  XML parse of the %zu listing pages (%zu keys)          %.3f s\n", pageBodies.size(), parsedKeys,
-                xml);
-    std::printf("  JSON decode of %zu entries                            %.3f s\n", bodies.size(), decoding);
-    std::printf("  the model's refresh over a storage in memory           %s\n", modelWork.text().c_str());
+    auto row = [](const std::string& label, const std::string& figures, const std::string& more = "") {
+        std::printf("  %-58s %-22s %s\n", label.c_str(), figures.c_str(), more.c_str());
+    };
+    auto ratio = [](const char* name, double value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%s %.2f", name, value);
+        return std::string(text);
+    };
+    auto seconds = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f s", value);
+        return std::string(text);
+    };
+    const std::string eight = std::to_string(TeamSyncModel::refreshDownloads);
+    std::printf("refresh of %zu entries: median of %d runs (fastest-slowest), the sides taking turns\n", published,
+                rounds);
+    row("tovrin: the refresh (list, signed GETs " + eight + " at a time)", ours.text(),
+        ratio("ours/curl's same work", ours.median() / curlSame.median()));
+    row("curl: list, then signed GETs --parallel-max 8", curlSame.text());
+    row("curl: signed GETs --parallel-max 8, no listing", curlSigned.text(),
+        ratio("ours/this", ours.median() / curlSigned.median()));
+    row("curl: unsigned GETs --parallel-max 8, no listing", curlPlain.text(),
+        ratio("ours/this", ours.median() / curlPlain.median()));
+    std::printf("work of a run:\n");
+    row("tovrin: the refresh", oursWork.text());
+    row("curl: list, then signed GETs", curlSameWork.text());
+    row("curl: unsigned GETs", curlPlainWork.text());
+    std::printf("processor time of a run, the server's and the client's:\n");
+    row("tovrin: the refresh", oursServer.text(), oursClient.text());
+    row("curl: list, then signed GETs", curlServer.text(), curlClient.text());
+    std::printf("where the refresh's time goes, each phase alone:\n");
+    row("listing, " + std::to_string(pageBodies.size()) + " pages one after another", listing.text(),
+        listingWork.text());
+    row(std::to_string(listedKeys.size()) + " signed GETs " + eight + " at a time (the round trips)",
+        downloads.text(), downloadsWork.text());
+    row("the same requests overlapped as in the refresh, no model", overlapped.text());
+    row("signing " + std::to_string(listedKeys.size()) + " requests", seconds(signing));
+    row("XML parse of the " + std::to_string(pageBodies.size()) + " listing pages (" + std::to_string(parsedKeys) +
+            " keys)",
+        seconds(xml));
+    row("JSON decode of " + std::to_string(bodies.size()) + " entries", seconds(decoding));
+    row("the model's refresh over a storage in memory", modelWork.text());
 }
 
 } // namespace
