@@ -154,9 +154,9 @@ HttpSession::HttpSession(MainQueue& mainQueue)
     // once, which small servers answer by resetting them.
     curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxHostConnections));
     // Idle connections are kept for the next transfers, however few are running meanwhile:
-    // by default curl keeps four per running transfer, so a lone request between two bursts
-    // (a listing page between two refreshes) closed most of what the first burst opened, and
-    // the next one paid for new connections (over TLS, a handshake each).
+    // by default curl keeps four per running transfer, so each lone request between two
+    // bursts (a listing page between two refreshes) closed one of the connections the first
+    // burst opened, and the next burst paid for new ones (over TLS, a handshake each).
     curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAXCONNECTS, static_cast<long>(keptConnections));
     m_worker = std::jthread([this](std::stop_token stop) { run(stop); });
 }
