@@ -1,6 +1,8 @@
 // Team storage throughput against one local s3rver: a 1 GiB file upload beside curl's own
 // Signature Version 4 upload of the same file, with this process's memory growth, and a
-// refresh of 2,000 index entries beside curl fetching them eight at a time.
+// refresh of 2,000 index entries beside curl doing the same work (listing the pages, then
+// fetching the entries signed, eight at a time) and beside curl only fetching them, with both
+// sides' requests, connections, bytes and processor time, and the refresh's phases alone.
 //
 //   build/Benchmarks/team_upload            (both)
 //   build/Benchmarks/team_upload refresh    (the refresh alone)
@@ -14,12 +16,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "OrvelCore/Foundation/JsonDecoding.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 #include "Support/ChildProcess.hpp"
+#include "Support/FakeTeamStorage.hpp"
 #include "Support/ManualMainQueue.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/S3rverProcess.hpp"
@@ -62,6 +69,378 @@ double timedCommand(const std::vector<std::string>& arguments) {
         std::exit(1);
     }
     return Seconds(std::chrono::steady_clock::now() - began).count();
+}
+
+// A figure of several runs: the median, then the fastest and the slowest.
+struct Spread {
+    std::vector<double> values;
+    double median() const {
+        auto sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    std::string text() const {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        char line[96];
+        std::snprintf(line, sizeof line, "%.2f s (%.2f-%.2f)", median(), *low, *high);
+        return line;
+    }
+};
+
+// What one side put on the wire.
+struct Work {
+    std::uint64_t requests = 0;
+    std::uint64_t connections = 0;
+    std::uint64_t bytesSent = 0;
+    std::uint64_t bytesReceived = 0;
+    Work& operator+=(const Work& other) {
+        requests += other.requests;
+        connections += other.connections;
+        bytesSent += other.bytesSent;
+        bytesReceived += other.bytesReceived;
+        return *this;
+    }
+    std::string text() const {
+        char line[160];
+        std::snprintf(line, sizeof line, "%llu requests, %llu connections, %.0f KiB sent, %.0f KiB received",
+                      static_cast<unsigned long long>(requests), static_cast<unsigned long long>(connections),
+                      bytesSent / 1024.0, bytesReceived / 1024.0);
+        return line;
+    }
+};
+
+Work since(const HttpSession& session, const HttpSession::Counts& before) {
+    const auto now = session.counts();
+    return Work{now.transfers - before.transfers, now.connections - before.connections,
+                now.bytesSent - before.bytesSent, now.bytesReceived - before.bytesReceived};
+}
+
+// Per transfer: the status, connections opened, request bytes, header bytes, body bytes.
+constexpr const char* curlWriteOut = "%{http_code} %{num_connects} %{size_request} %{size_header} %{size_download}\n";
+
+struct CurlRun {
+    double seconds = 0;
+    Work work;
+    std::string output;
+};
+
+// Runs curl with `-w curlWriteOut` in the arguments (or in its config) and sums what it wrote.
+CurlRun curlRun(const std::vector<std::string>& arguments) {
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = ChildProcess::run("/usr/bin/curl", arguments, {}, std::chrono::minutes(10));
+    CurlRun run;
+    run.seconds = Seconds(std::chrono::steady_clock::now() - began).count();
+    if (result.exitCode != 0) {
+        std::cerr << "curl failed (exit " << result.exitCode << "): " << result.error << "\n";
+        std::exit(1);
+    }
+    run.output = result.output;
+    std::istringstream lines(result.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::uint64_t status = 0, connects = 0, request = 0, header = 0, body = 0;
+        if (!(fields >> status >> connects >> request >> header >> body)) continue;
+        // A refused request is quick work: a run with one compares nothing.
+        if (status != 200) {
+            std::cerr << "curl got HTTP " << status << ":\n" << result.output.substr(0, 600) << "\n";
+            std::exit(1);
+        }
+        run.work += Work{1, connects, request, header + body};
+    }
+    return run;
+}
+
+// Processor time of a process so far, all its threads.
+double processSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int index = 3; index < 14; ++index)
+        fields >> field;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Processor time of this process (RUSAGE_SELF) or of its children that ended (RUSAGE_CHILDREN).
+double usageSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The time of work done in this process alone.
+template <class Body>
+double elapsedSeconds(Body body) {
+    const auto began = std::chrono::steady_clock::now();
+    body();
+    return Seconds(std::chrono::steady_clock::now() - began).count();
+}
+
+void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& client, const TeamSettings& team,
+                   const TeamKeychain::Keys& keys, const std::string& endpoint, pid_t server,
+                   const TemporaryFolder& folder) {
+    constexpr int entries = 2000;
+    const std::string prefix = TeamLayout::sharedPrefix("orvel/");
+    // 2,000 index entries of one member, read back by a refresh.
+    int stored = 0;
+    int failed = 0;
+    std::vector<std::string> bodies;
+    std::map<std::string, std::string> objects;
+    std::ostringstream plain, signedConfig;
+    signedConfig << "aws-sigv4 = \"aws:amz:" << team.effectiveRegion() << ":s3\"\n"
+                 << "user = \"" << keys.accessKey << ":" << keys.secretKey << "\"\n"
+                 << "header = \"x-amz-content-sha256: " << S3Signer::emptyPayloadHash << "\"\n";
+    for (int index = 0; index < entries; ++index) {
+        SharedEntry entry;
+        entry.recordingID = "r" + std::to_string(index);
+        entry.member = "Bench";
+        entry.memberSlug = "bench";
+        entry.title = entry.recordingID;
+        entry.folder = TeamLayout::folderKey("orvel/", "bench", entry.recordingID);
+        entry.videoFile = "video.mp4";
+        const std::string key = TeamLayout::entryKey("orvel/", "bench", entry.recordingID);
+        bodies.push_back(entry.encoded());
+        objects[key] = bodies.back();
+        client.putData(bodies.back(), key, "application/json", [&](Result<void> result) {
+            ++stored;
+            if (!result) {
+                if (failed++ == 0) std::cerr << "put failed: " << storageErrorText(result.error()) << "\n";
+            }
+        });
+        const std::string line = "url = \"" + endpoint + "/team/" + key + "\"\noutput = \"/dev/null\"\n";
+        plain << line;
+        signedConfig << line;
+    }
+    queue.runUntil([&] { return stored == entries; });
+    if (failed > 0) std::printf("%d of %d entries could not be stored\n", failed, entries);
+    std::ofstream(folder / "plain.txt") << plain.str();
+    std::ofstream(folder / "signed.txt") << signedConfig.str();
+
+    SettingsStore store(folder / "settings.json");
+    Settings settings = store.current();
+    settings.team = team;
+    store.save(settings);
+    MemoryKeychain keychain;
+    TeamKeychain(keychain).saveKeys(keys);
+    TeamSyncModel model(TeamSyncModel::Services{queue, queue, store, RecordingLibrary{folder / "Recordings"}, keychain,
+                                                TeamSyncModel::s3Buckets(session, queue), nullptr, nullptr});
+
+    // curl's listing: the pages one after another, each asked for with the token of the one
+    // before, signed as ours are.
+    const std::string listURL = endpoint + "/team?list-type=2&encoding-type=url&prefix=" + S3Signer::encoded(prefix);
+    std::vector<std::string> pageBodies;
+    auto curlListing = [&] {
+        pageBodies.clear();
+        CurlRun total;
+        std::optional<std::string> token;
+        do {
+            const std::string url =
+                token ? listURL + "&continuation-token=" + S3Signer::encoded(*token) : listURL;
+            auto page = curlRun({"-s", "-w", std::string("\n") + curlWriteOut, "--aws-sigv4",
+                                 "aws:amz:" + team.effectiveRegion() + ":s3", "--user",
+                                 keys.accessKey + ":" + keys.secretKey, "-H",
+                                 "x-amz-content-sha256: " + std::string(S3Signer::emptyPayloadHash), url});
+            // The figures come after the body on standard output.
+            const auto figures = page.output.rfind('>');
+            pageBodies.push_back(page.output.substr(0, figures + 1));
+            token = ListPage::parse(pageBodies.back()).nextToken;
+            total.seconds += page.seconds;
+            total.work += page.work;
+        } while (token);
+        return total;
+    };
+    const std::vector<std::string> parallel = {"-s", "--parallel", "--parallel-max", "8", "-w", curlWriteOut, "-K"};
+    auto withConfig = [&](const char* name) {
+        auto arguments = parallel;
+        arguments.push_back((folder / name).string());
+        return arguments;
+    };
+
+    constexpr int rounds = 5;
+    Spread ours, curlSame, curlSigned, curlPlain, listing, downloads;
+    Work oursWork, curlSameWork, curlPlainWork, listingWork, downloadsWork;
+    // Processor time of the server and of the client during each side's run.
+    Spread oursServer, oursClient, curlServer, curlClient, overlapped;
+    std::size_t published = 0;
+
+    // Where the refresh's time goes: its network phases one at a time against the same server,
+    // in every round beside the whole, so that all figures meet the same load.
+    std::vector<std::string> listedKeys;
+    auto phases = [&] {
+        auto before = session.counts();
+        listing.values.push_back(timed(queue, [&](auto done) {
+            client.list(prefix, [&, done](Result<std::vector<std::string>> result) {
+                if (result) listedKeys = result.value();
+                done();
+            });
+        }));
+        listingWork = since(session, before);
+        before = session.counts();
+        downloads.values.push_back(timed(queue, [&](auto done) {
+            auto next = std::make_shared<std::size_t>(0);
+            auto finished = std::make_shared<std::size_t>(0);
+            auto start = std::make_shared<std::function<void()>>();
+            *start = [&, next, finished, start, done] {
+                if (*next >= listedKeys.size()) return;
+                client.get(listedKeys[(*next)++], TeamSyncModel::entryBytes,
+                           [&, finished, start, done](Result<std::string>) {
+                               if (++*finished == listedKeys.size()) return done();
+                               (*start)();
+                           });
+            };
+            for (int slot = 0; slot < TeamSyncModel::refreshDownloads; ++slot)
+                (*start)();
+        }));
+        downloadsWork = since(session, before);
+        // The same requests in the refresh's order, the downloads starting as the pages come,
+        // without the model: what the refresh takes beyond this is the model's own.
+        overlapped.values.push_back(timed(queue, [&](auto done) {
+            struct Run {
+                std::vector<std::string> keys;
+                std::size_t next = 0;
+                std::size_t running = 0;
+                std::size_t finished = 0;
+                bool listed = false;
+            };
+            auto run = std::make_shared<Run>();
+            auto start = std::make_shared<std::function<void()>>();
+            *start = [&, run, start, done] {
+                while (run->running < TeamSyncModel::refreshDownloads && run->next < run->keys.size()) {
+                    ++run->running;
+                    client.get(run->keys[run->next++], TeamSyncModel::entryBytes,
+                               [run, start, done](Result<std::string>) {
+                                   --run->running;
+                                   ++run->finished;
+                                   if (run->listed && run->finished == run->keys.size()) return done();
+                                   (*start)();
+                               });
+                }
+            };
+            client.listInPages(
+                prefix,
+                [run, start](std::vector<std::string> page) {
+                    run->keys.insert(run->keys.end(), page.begin(), page.end());
+                    (*start)();
+                    return true;
+                },
+                [run, done](Result<void>) {
+                    run->listed = true;
+                    if (run->finished == run->keys.size()) done();
+                });
+        }));
+    };
+
+    // The sides take turns, in alternating order, so that neither always meets a warmer
+    // server or page cache; each figure is the median of its runs.
+    for (int round = 0; round < rounds; ++round) {
+        auto curlSide = [&] {
+            const double serverBefore = processSeconds(server);
+            const double clientBefore = usageSeconds(RUSAGE_CHILDREN);
+            const auto listed = curlListing();
+            const auto fetched = curlRun(withConfig("signed.txt"));
+            curlServer.values.push_back(processSeconds(server) - serverBefore);
+            curlClient.values.push_back(usageSeconds(RUSAGE_CHILDREN) - clientBefore);
+            curlSame.values.push_back(listed.seconds + fetched.seconds);
+            curlSigned.values.push_back(fetched.seconds);
+            curlSameWork = listed.work;
+            curlSameWork += fetched.work;
+            const auto plainRun = curlRun(withConfig("plain.txt"));
+            curlPlain.values.push_back(plainRun.seconds);
+            curlPlainWork = plainRun.work;
+        };
+        auto oursSide = [&] {
+            const auto before = session.counts();
+            const double serverBefore = processSeconds(server);
+            const double clientBefore = usageSeconds(RUSAGE_SELF);
+            ours.values.push_back(timed(queue, [&](auto done) { model.refresh(done); }));
+            oursServer.values.push_back(processSeconds(server) - serverBefore);
+            oursClient.values.push_back(usageSeconds(RUSAGE_SELF) - clientBefore);
+            oursWork = since(session, before);
+            published = model.shared().size();
+        };
+        if (round % 2 == 0) {
+            oursSide();
+            curlSide();
+        } else {
+            curlSide();
+            oursSide();
+        }
+        phases();
+    }
+
+    const S3Signer signer{keys.accessKey, keys.secretKey, team.effectiveRegion(), "s3"};
+    const double signing = elapsedSeconds([&] {
+        for (const auto& key : listedKeys)
+            signer.sign("GET", client.url(key), {}, S3Signer::emptyPayloadHash, queue.now());
+    });
+    std::size_t parsedKeys = 0;
+    const double xml = elapsedSeconds([&] {
+        for (const auto& body : pageBodies)
+            parsedKeys += ListPage::parse(body).keys.size();
+    });
+    const double decoding = elapsedSeconds([&] {
+        for (const auto& body : bodies)
+            SharedEntry::fromJson(json::parse(body));
+    });
+    // The model's own work, with a storage that answers at once from memory: its bookkeeping,
+    // the decoding and checking of each entry, the sort and the publishing.
+    auto memory = std::make_shared<FakeTeamStorage>(queue);
+    memory->objects = objects;
+    TeamSyncModel inMemory(TeamSyncModel::Services{
+        queue, queue, store, RecordingLibrary{folder / "Recordings"}, keychain,
+        [memory](const TeamSettings&, const TeamKeychain::Keys&) -> std::shared_ptr<TeamStorage> { return memory; },
+        nullptr, nullptr});
+    Spread modelWork;
+    for (int round = 0; round < rounds; ++round)
+        modelWork.values.push_back(timed(queue, [&](auto done) { inMemory.refresh(done); }));
+
+    auto row = [](const std::string& label, const std::string& figures, const std::string& more = "") {
+        std::printf("  %-58s %-22s %s\n", label.c_str(), figures.c_str(), more.c_str());
+    };
+    auto ratio = [](const char* name, double value) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%s %.2f", name, value);
+        return std::string(text);
+    };
+    auto seconds = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f s", value);
+        return std::string(text);
+    };
+    const std::string eight = std::to_string(TeamSyncModel::refreshDownloads);
+    std::printf("refresh of %zu entries: median of %d runs (fastest-slowest), the sides taking turns\n", published,
+                rounds);
+    row("tovrin: the refresh (list, signed GETs " + eight + " at a time)", ours.text(),
+        ratio("ours/curl's same work", ours.median() / curlSame.median()));
+    row("curl: list, then signed GETs --parallel-max 8", curlSame.text());
+    row("curl: signed GETs --parallel-max 8, no listing", curlSigned.text(),
+        ratio("ours/this", ours.median() / curlSigned.median()));
+    row("curl: unsigned GETs --parallel-max 8, no listing", curlPlain.text(),
+        ratio("ours/this", ours.median() / curlPlain.median()));
+    std::printf("work of a run:\n");
+    row("tovrin: the refresh", oursWork.text());
+    row("curl: list, then signed GETs", curlSameWork.text());
+    row("curl: unsigned GETs", curlPlainWork.text());
+    std::printf("processor time of a run, the server's and the client's:\n");
+    row("tovrin: the refresh", oursServer.text(), oursClient.text());
+    row("curl: list, then signed GETs", curlServer.text(), curlClient.text());
+    std::printf("where the refresh's time goes, each phase alone:\n");
+    row("listing, " + std::to_string(pageBodies.size()) + " pages one after another", listing.text(),
+        listingWork.text());
+    row(std::to_string(listedKeys.size()) + " signed GETs " + eight + " at a time (the round trips)",
+        downloads.text(), downloadsWork.text());
+    row("the same requests overlapped as in the refresh, no model", overlapped.text());
+    row("signing " + std::to_string(listedKeys.size()) + " requests", seconds(signing));
+    row("XML parse of the " + std::to_string(pageBodies.size()) + " listing pages (" + std::to_string(parsedKeys) +
+            " keys)",
+        seconds(xml));
+    row("JSON decode of " + std::to_string(bodies.size()) + " entries", seconds(decoding));
+    row("the model's refresh over a storage in memory", modelWork.text());
 }
 
 } // namespace
@@ -152,74 +531,6 @@ int main(int argc, char** argv) {
     }
 
     if (!refreshes) return 0;
-    // 2,000 index entries of one member, read back by a refresh.
-    int stored = 0;
-    int failed = 0;
-    std::ostringstream config;
-    for (int index = 0; index < 2000; ++index) {
-        SharedEntry entry;
-        entry.recordingID = "r" + std::to_string(index);
-        entry.member = "Bench";
-        entry.memberSlug = "bench";
-        entry.title = entry.recordingID;
-        entry.folder = TeamLayout::folderKey("orvel/", "bench", entry.recordingID);
-        entry.videoFile = "video.mp4";
-        const std::string key = TeamLayout::entryKey("orvel/", "bench", entry.recordingID);
-        client.putData(entry.encoded(), key, "application/json", [&](Result<void> result) {
-            ++stored;
-            if (!result) {
-                if (failed++ == 0) std::cerr << "put failed: " << storageErrorText(result.error()) << "\n";
-            }
-        });
-        config << "url = \"" << server.endpoint() << "/team/" << key << "\"\noutput = \"/dev/null\"\n";
-    }
-    queue.runUntil([&] { return stored == 2000; });
-    if (failed > 0) std::printf("%d of 2000 entries could not be stored\n", failed);
-    std::ofstream(folder / "urls.txt") << config.str();
-
-    SettingsStore store(folder / "settings.json");
-    Settings settings = store.current();
-    settings.team = team;
-    store.save(settings);
-    MemoryKeychain keychain;
-    TeamKeychain(keychain).saveKeys(keys);
-    TeamSyncModel model(TeamSyncModel::Services{queue, queue, store, RecordingLibrary{folder / "Recordings"}, keychain,
-                                                TeamSyncModel::s3Buckets(session, queue), nullptr, nullptr});
-    // Each side twice, alternating, and the better run of each: the first reads of the bucket's
-    // files are slower for whoever comes first.
-    double refresh = 1e9;
-    double parallel = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        parallel = std::min(parallel, timedCommand({"-s", "--parallel", "--parallel-max", "8", "-K",
-                                                    (folder / "urls.txt").string()}));
-        refresh = std::min(refresh, timed(queue, [&](auto done) { model.refresh(done); }));
-    }
-    // Where a refresh's time goes: the listing alone, then the downloads alone.
-    std::vector<std::string> listedKeys;
-    const double listing = timed(queue, [&](auto done) {
-        client.list("orvel/shared/", [&, done](Result<std::vector<std::string>> result) {
-            if (result) listedKeys = result.value();
-            done();
-        });
-    });
-    const double downloads = timed(queue, [&](auto done) {
-        auto next = std::make_shared<std::size_t>(0);
-        auto finished = std::make_shared<std::size_t>(0);
-        auto start = std::make_shared<std::function<void()>>();
-        *start = [&, next, finished, start, done] {
-            if (*next >= listedKeys.size()) return;
-            client.get(listedKeys[(*next)++], TeamSyncModel::entryBytes,
-                       [&, finished, start, done](Result<std::string>) {
-                           if (++*finished == listedKeys.size()) return done();
-                           (*start)();
-                       });
-        };
-        for (int slot = 0; slot < 8; ++slot)
-            (*start)();
-    });
-    std::printf("refresh of %zu entries: tovrin %.2f s, curl --parallel-max 8 %.2f s, ours/theirs %.2f\n",
-                model.shared().size(), refresh, parallel, refresh / parallel);
-    std::printf("  of which: listing %.2f s, %zu signed downloads eight at a time %.2f s\n", listing,
-                listedKeys.size(), downloads);
+    refreshBeside(queue, session, client, team, keys, server.endpoint(), server.pid(), folder);
     return 0;
 }

@@ -25,6 +25,8 @@ public:
     bool running() const { return m_running; }
     std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int port() const { return m_port; }
+    // The server's process, for a benchmark that reads what it spends.
+    pid_t pid() const { return m_process ? m_process->pid() : -1; }
     std::string log() const;
 
     // A client of `bucket` on this server with its key pair, as a teammate's program has one.

@@ -1,9 +1,14 @@
 #include "OrvelCore/Team/TeamSyncModel.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "OrvelCore/Foundation/Json.hpp"
@@ -766,10 +771,12 @@ TEST_F(TeamSyncModelTests, ownsOnlyTheEntriesItPublished) {
 class TeamSyncBucketTests : public ::testing::Test {
 protected:
     struct Member {
-        Member(TeamSyncBucketTests& test, const std::string& name, const std::string& endpoint)
+        Member(TeamSyncBucketTests& test, const std::string& name, const std::string& endpoint,
+               HttpSession* session = nullptr)
             : store(test.folder / name / "settings.json"), library{test.folder / name / "Recordings"},
               model(TeamSyncModel::Services{test.queue, test.queue, store, library, keychain,
-                                            TeamSyncModel::s3Buckets(test.session, test.queue), nullptr, nullptr}) {
+                                            TeamSyncModel::s3Buckets(session ? *session : test.session, test.queue),
+                                            nullptr, nullptr}) {
             TeamKeychain(keychain).saveKeys({S3rverProcess::accessKey, S3rverProcess::secretKey});
             Settings settings = store.current();
             settings.team.endpoint = endpoint;
@@ -812,6 +819,120 @@ protected:
     ManualMainQueue queue;
     HttpSession session{queue};
 };
+
+// A bucket of Bob's index entries on a server that keeps its connections open, as S3 does.
+// It counts the connections it is reached on, and holds each download until a wave of
+// `wave` is in, so that it sees how many a client has under way at once.
+class KeepAliveBucket {
+public:
+    KeepAliveBucket(int entries, int wave)
+        : m_wave(wave) {
+        for (int index = 0; index < entries; ++index) {
+            SharedEntry entry;
+            entry.recordingID = "r" + std::to_string(index);
+            entry.member = "Bob";
+            entry.memberSlug = "bob";
+            entry.title = entry.recordingID;
+            entry.folder = "orvel/members/bob/" + entry.recordingID + "/";
+            entry.videoFile = "video.mp4";
+            m_objects["/team/orvel/shared/bob--" + entry.recordingID + ".json"] = entry.encoded();
+        }
+        m_server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        m_server.set_keep_alive_max_count(100000);
+        m_server.set_keep_alive_timeout(120);
+        m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_ports.insert(request.remote_port);
+            }
+            if (request.has_param("list-type")) {
+                std::string page = "<ListBucketResult>";
+                for (const auto& [path, body] : m_objects)
+                    page += "<Key>" + path.substr(std::string("/team/").size()) + "</Key>";
+                return response.set_content(page + "</ListBucketResult>", "application/xml");
+            }
+            const auto found = m_objects.find(request.path);
+            if (found == m_objects.end()) {
+                response.status = 404;
+                return;
+            }
+            hold();
+            m_served += found->second.size();
+            response.set_content(found->second, "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~KeepAliveBucket() {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::size_t connections() const {
+        std::lock_guard lock(m_mutex);
+        return m_ports.size();
+    }
+    int mostAtOnce() const {
+        std::lock_guard lock(m_mutex);
+        return m_most;
+    }
+    // The bytes of the entries served, bodies alone.
+    std::size_t served() const { return m_served; }
+
+private:
+    void hold() {
+        std::unique_lock lock(m_mutex);
+        m_most = std::max(m_most, ++m_inside);
+        const long wave = m_waves;
+        if (++m_arrived == m_wave) {
+            m_arrived = 0;
+            ++m_waves;
+            m_released.notify_all();
+        } else if (!m_released.wait_for(lock, std::chrono::seconds(5), [&] { return m_waves != wave; })) {
+            m_arrived = 0; // a short wave goes on by itself
+        }
+        --m_inside;
+    }
+
+    const int m_wave;
+    std::map<std::string, std::string> m_objects;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::set<int> m_ports;
+    std::atomic<std::size_t> m_served = 0;
+    int m_inside = 0;
+    int m_most = 0;
+    int m_arrived = 0;
+    long m_waves = 0;
+};
+
+// A refresh keeps the downloads of as many index entries under way as it may, and two
+// refreshes in a row go over the same connections: a listing read alone between two waves of
+// downloads closes none of those the downloads opened.
+TEST_F(TeamSyncBucketTests, refreshesDownloadEightAtOnceOverConnectionsTheyKeep) {
+    constexpr int entries = 3 * TeamSyncModel::refreshDownloads;
+    KeepAliveBucket bucket(entries, TeamSyncModel::refreshDownloads);
+    // Gone before the server, so that it closes what it keeps open.
+    HttpSession own(queue);
+    Member ann(*this, "Ann Lee", bucket.baseURL(), &own);
+    for (int pass = 0; pass < 2; ++pass) {
+        refresh(ann);
+        ASSERT_EQ(ann.model.shared().size(), std::size_t{entries}) << ann.model.lastError().value_or("");
+    }
+    EXPECT_EQ(bucket.mostAtOnce(), TeamSyncModel::refreshDownloads);
+    EXPECT_EQ(bucket.connections(), std::size_t{HttpSession::maxHostConnections});
+    const auto counts = own.counts();
+    EXPECT_EQ(counts.transfers, std::uint64_t{2 * (entries + 1)});
+    EXPECT_EQ(counts.connections, bucket.connections()) << "the session counts the connections it opens";
+    EXPECT_GT(counts.bytesReceived, bucket.served()) << "bodies and their headers";
+    EXPECT_GT(counts.bytesSent, std::uint64_t{0});
+}
 
 // "Dan Roe" and "dán  röe" slug alike; sharing recordings started in the same second, each
 // keeps its own folder and entry, unsharing one leaves the other, and each program counts only

@@ -153,6 +153,11 @@ HttpSession::HttpSession(MainQueue& mainQueue)
     // Transfers beyond this wait for a connection to the host instead of opening hundreds at
     // once, which small servers answer by resetting them.
     curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxHostConnections));
+    // Idle connections are kept for the next transfers, however few are running meanwhile:
+    // by default curl keeps four per running transfer, so each lone request between two
+    // bursts (a listing page between two refreshes) closed one of the connections the first
+    // burst opened, and the next burst paid for new ones (over TLS, a handshake each).
+    curl_multi_setopt(static_cast<CURLM*>(m_multi), CURLMOPT_MAXCONNECTS, static_cast<long>(keptConnections));
     m_worker = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -174,8 +179,28 @@ void HttpSession::send(HttpRequest request, std::function<void(Result<HttpReply>
     curl_multi_wakeup(static_cast<CURLM*>(m_multi));
 }
 
+HttpSession::Counts HttpSession::counts() const {
+    return Counts{m_transfers.load(), m_connections.load(), m_bytesSent.load(), m_bytesReceived.load()};
+}
+
 void HttpSession::run(std::stop_token stop) {
     auto* multi = static_cast<CURLM*>(m_multi);
+    auto count = [this](CURL* easy) {
+        long connects = 0;
+        long requestBytes = 0;
+        long headerBytes = 0;
+        curl_off_t uploaded = 0;
+        curl_off_t downloaded = 0;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+        ++m_transfers;
+        m_connections += static_cast<std::uint64_t>(connects);
+        m_bytesSent += static_cast<std::uint64_t>(requestBytes) + static_cast<std::uint64_t>(uploaded);
+        m_bytesReceived += static_cast<std::uint64_t>(headerBytes) + static_cast<std::uint64_t>(downloaded);
+    };
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     auto finish = [&](std::unique_ptr<Transfer> transfer, Result<HttpReply> result) {
         auto completion = std::move(transfer->completion);
@@ -212,6 +237,7 @@ void HttpSession::run(std::stop_token stop) {
             if (found == running.end()) continue;
             auto transfer = std::move(found->second);
             running.erase(found);
+            count(easy);
             auto result = transfer->outcome(code);
             finish(std::move(transfer), std::move(result));
         }

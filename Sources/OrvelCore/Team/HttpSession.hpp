@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,19 @@ public:
 
     // Connections open to one host at a time; further transfers queue for one.
     static constexpr int maxHostConnections = 8;
+    // Idle connections kept open for reuse, across all hosts: a full set for a few of them.
+    static constexpr int keptConnections = 4 * maxHostConnections;
+
+    // What the session has done since it was made, counted as each transfer ends: the
+    // transfers, the connections they had to open (a reused one counts once, where it was
+    // opened), and the bytes on the wire either way, headers included.
+    struct Counts {
+        std::uint64_t transfers = 0;
+        std::uint64_t connections = 0;
+        std::uint64_t bytesSent = 0;
+        std::uint64_t bytesReceived = 0;
+    };
+    Counts counts() const;
 
 private:
     struct Transfer;
@@ -87,6 +101,10 @@ private:
     std::mutex m_mutex;
     std::deque<std::unique_ptr<Transfer>> m_incoming;
     void* m_multi = nullptr;
+    std::atomic<std::uint64_t> m_transfers = 0;
+    std::atomic<std::uint64_t> m_connections = 0;
+    std::atomic<std::uint64_t> m_bytesSent = 0;
+    std::atomic<std::uint64_t> m_bytesReceived = 0;
     std::jthread m_worker; // last: stops and joins before the rest goes
 };
 
