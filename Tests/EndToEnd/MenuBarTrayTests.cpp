@@ -29,6 +29,7 @@
 #include "Support/BackgroundProcess.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/InstalledModel.hpp"
+#include "Support/PeakMemory.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "Support/WhisperTestModels.hpp"
 #include "Whisper/ModelWriter.hpp"
@@ -380,14 +381,18 @@ TEST_F(MenuBarTray, aHostBesideClientsThatFloodTheMenuIsAnsweredAndTheMemoryGoes
     const auto answered = std::chrono::steady_clock::now() - started;
     floods.clear();
 
-    // The memory goes back once the calls have stopped for a while.
+    // The memory goes back once the calls have stopped for a while. Under AddressSanitizer the
+    // daemon's freed blocks wait in the sanitizer's quarantine, so only the answers are checked.
     constexpr std::size_t slack = 24 * 1024 * 1024;
     std::size_t after = residentBytes(daemon->pid());
-    for (int look = 0; look < 50 && after > before + slack; ++look) {
+    for (int look = 0; look < 50 && after > before + slack && peakMemoryIsOurs(); ++look) {
         std::this_thread::sleep_for(200ms);
         after = residentBytes(daemon->pid());
     }
-    EXPECT_LE(after, before + slack) << "the memory of the flood stayed";
+    if (peakMemoryIsOurs())
+        EXPECT_LE(after, before + slack) << "the memory of the flood stayed";
+    else
+        std::cout << "the memory's return is not checked under AddressSanitizer\n";
     std::cout << "flood of " << clients * 2 * callsOfEachKind << " calls answered in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms; the host beside it in "
               << (waited ? std::to_string(waited->count()) + " ms" : std::string("(no answer within 1 s)"))
