@@ -1,21 +1,30 @@
-// Times the recordings window's home over 500 recordings (5 KB notes, 60 KB transcripts),
-// drawn offscreen, in one run:
+// Times the recordings window's home over libraries of 200, 2,000 and 10,000 recordings (or
+// the sizes given as arguments; 5 KB notes, 60 KB transcripts each), drawn offscreen:
 //
-//   warm redraw      the recent list (`homeItems`), the task list (`gatherTasks` and its rows,
-//                    as a change of the model redraws them) and the home redrawn with its
-//                    visible rows, the library's texts already read once
-//   search keystroke one more character typed into the search, or taken back: the list filtered
-//                    through every recording's notes and transcript, and the home redrawn with
-//                    its rows made anew (all 500, or none)
+//   reload           a fresh model reads the library's records
 //   cold first draw  a fresh model's first home, tasks and rows, which reads every summary.md,
 //                    beside `cat` of the same summary.md files (whole process)
+//   recent list      the home's list of recordings brought up to date as a redraw does
+//                    (`RecentList::update` over an unchanged model), beside making it anew
+//                    (`homeItems`), as a new reading of the records does
+//   warm redraw      a change of the model that reads nothing again: the recent list, the task
+//                    list and the home redrawn with its visible rows
+//   reload and redraw the records read again, unchanged, and the home redrawn: the tasks
+//                    gathered and the recent list made again
+//   search keystroke one more character typed into the search, or taken back: the list filtered
+//                    through every recording's notes and transcript, and the home redrawn with
+//                    its rows made anew (all of them, or none)
 //   cold search draw a fresh model's first search draw, which reads every summary.md and
 //                    transcript.md, beside `cat` of the same files (whole process)
 //
-// Each prints milliseconds (the best of five runs): the warm ones beside the 16.7 ms of one
-// 60 Hz frame with their share of it, the cold ones with their ratios to `cat`.
+// Each time is the best of three runs, in milliseconds, printed per size so that the growth
+// shows: the warm ones beside the 16.7 ms of one 60 Hz frame, the cold ones with their ratios
+// to `cat`. Beside the draws: the rows the list lists, the row widgets it keeps, the rows made
+// and painted by the timed draw. The resident memory is taken after the first draw and after
+// the search has read every text.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,12 +32,17 @@
 #include <QApplication>
 #include <QPixmap>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +57,7 @@
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
 #include "OrvelCore/Team/TeamSync.hpp"
+#include "OrvelUI/Recordings/HistoryList.hpp"
 #include "OrvelUI/Recordings/HomeViews.hpp"
 #include "OrvelUI/Recordings/TaskListView.hpp"
 
@@ -52,11 +67,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tovrin;
-using bench::bestOfFive;
 using bench::IdleQueue;
 using bench::runQuietly;
 
 constexpr double frame = 1000.0 / 60;
+
+// The best of three runs of `run`, in milliseconds; `setUp`, when given, runs untimed before each.
+double bestOfThree(const std::function<void()>& setUp, const std::function<void()>& run) {
+    double best = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        if (setUp) setUp();
+        const auto started = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best,
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    }
+    return best;
+}
+
+double bestOfThree(const std::function<void()>& run) { return bestOfThree({}, run); }
 
 std::string words(std::mt19937& random, std::size_t bytes) {
     static const std::vector<std::string> vocabulary{"budget", "roadmap", "launch", "review", "customer", "deck",
@@ -66,21 +95,23 @@ std::string words(std::mt19937& random, std::size_t bytes) {
     return text;
 }
 
-// The library, and the notes and transcript files the search reads.
-std::vector<std::string> makeLibrary(const fs::path& root) {
+// The library grown to `size` recordings, one every three hours back from `now`, with the notes
+// and transcript files the search reads; `files` gains their paths.
+void growLibrary(const fs::path& root, std::size_t size, std::chrono::system_clock::time_point now,
+                 std::mt19937& random, std::vector<std::string>& files) {
     RecordingLibrary library{root};
     fs::create_directories(root);
-    std::mt19937 random(7);
-    std::vector<std::string> files;
-    const auto now = std::chrono::system_clock::now();
-    for (int i = 0; i < 500; ++i) {
+    for (std::size_t i = files.size() / 2; i < size; ++i) {
         RecordingInfo info;
+        info.createdAt = now - std::chrono::hours(3 * i);
+        const std::time_t moment = std::chrono::system_clock::to_time_t(info.createdAt);
+        std::tm fields{};
+        gmtime_r(&moment, &fields);
         char id[32];
-        std::snprintf(id, sizeof id, "2025-%02d-%02d %02d.00.00", 1 + i / 60 % 12, 1 + i % 28, i % 24);
+        std::strftime(id, sizeof id, "%Y-%m-%d %H.%M.%S", &fields);
         info.id = id;
         info.title = "Meeting " + std::to_string(i);
-        info.createdAt = now - std::chrono::hours(3 * i);
-        info.duration = 600 + i;
+        info.duration = 600 + static_cast<double>(i);
         info.hasMicrophone = true;
         info.transcript = RecordingInfo::Stage::done;
         info.summary = RecordingInfo::Stage::done;
@@ -99,17 +130,62 @@ std::vector<std::string> makeLibrary(const fs::path& root) {
         files.push_back((root / info.id / "summary.md").string());
         files.push_back((root / info.id / "transcript.md").string());
     }
-    return files;
 }
+
+// The resident memory now, in MiB, after the allocator has handed back what it keeps free.
+double residentMiB() {
+    malloc_trim(0);
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Counts the rows of a recordings list made (polished, once each) and painted.
+class RowCounter final : public QObject {
+public:
+    std::size_t made = 0;
+    std::size_t painted = 0;
+    void reset() { made = painted = 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::Paint || event->type() == QEvent::Polish) && qobject_cast<HistoryRow*>(watched))
+            ++(event->type() == QEvent::Paint ? painted : made);
+        return false;
+    }
+};
+
+struct Figures {
+    std::size_t size = 0;
+    double reload = 0;
+    double coldHome = 0, catNotes = 0;
+    double coldSearch = 0, cat = 0;
+    double items = 0, itemsMade = 0;
+    std::size_t listed = 0, kept = 0;
+    double warm = 0, reloaded = 0;
+    std::size_t warmMade = 0, warmPainted = 0;
+    double search = 0;
+    std::size_t searchMade = 0, searchPainted = 0;
+    double drawnMiB = 0, searchedMiB = 0;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+    if (sizes.empty()) sizes = {200, 2000, 10000};
+    std::sort(sizes.begin(), sizes.end());
+    RowCounter counter;
+    application.installEventFilter(&counter);
+
     ScratchFolder scratch(fs::temp_directory_path(), "recordings-home-bench-");
     const auto root = scratch.path() / "Recordings";
-    const auto files = makeLibrary(root);
     SettingsStore settings(scratch.path() / "settings.json");
     SystemClock clock;
     RecordingLive live(clock);
@@ -148,96 +224,168 @@ int main(int argc, char** argv) {
         model->changed.emit();
         draw();
     };
+    auto keptRows = [&] { return home && home->list() ? home->list()->rows().size() : std::size_t{0}; };
 
-    // Cold: a fresh model's first home, which reads every summary.md for its tasks.
-    const double coldHome = bestOfFive(freshModel, firstDraw);
-    std::vector<std::string> catNotes{"cat"};
-    for (std::size_t i = 0; i < files.size(); i += 2) catNotes.push_back(files[i]);
-    const double catNotesTime = bestOfFive([&] { runQuietly(catNotes); });
+    std::vector<std::string> files;
+    std::mt19937 random(7);
+    const auto now = std::chrono::system_clock::now();
+    std::vector<Figures> table;
+    for (const std::size_t size : sizes) {
+        growLibrary(root, size, now, random, files);
+        Figures figures;
+        figures.size = size;
+        model.reset();
+        home.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // Cold: a fresh model's first draw with a search that reads every file.
-    const double cold = bestOfFive(
-        [&] {
-            fresh();
-            model->search = "zzqqxx";
-        },
-        draw);
-    std::vector<std::string> cat{"cat"};
-    cat.insert(cat.end(), files.begin(), files.end());
-    const double catTime = bestOfFive([&] { runQuietly(cat); });
-
-    fresh();
-    std::size_t rows = 0;
-    const double items = bestOfFive({}, [&] { rows = HomeLists::homeItems(*model, team).size(); });
-    const double warm = bestOfFive({}, redraw);
-    model->search = "revie";
-    draw(); // the texts are read once
-    // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
-    const char* typed[] = {"review", "reviewx", "review", "reviewx", "review", "reviewx"};
-    int keystroke = 0;
-    const double search = bestOfFive([&] { model->search = typed[keystroke++ % 6]; }, draw);
-
-    if (std::getenv("TOVRIN_BENCH_PARTS")) {
-        // The cold first draw in its steps: the task list's first gathering alone, the home
-        // made (which makes the task list), shown and laid out, and grabbed.
-        const double coldContent = bestOfFive(freshModel, [&] { (void)TaskList(*model, queue).content(); });
-        const double made = bestOfFive(freshModel, [&] {
-            home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
-            home->setFixedSize(1120, 760);
+        figures.reload = bestOfThree([&] {
+            home.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            model.reset();
+        }, [&] {
+            model = std::make_unique<RecordingsModel>(RecordingLibrary{root}, settings, live, queue, clock);
+            model->reload();
         });
-        const double shown = bestOfFive(
+        // Cold: a fresh model's first home, which reads every summary.md for its tasks.
+        figures.coldHome = bestOfThree(freshModel, firstDraw);
+        figures.drawnMiB = residentMiB();
+        std::vector<std::string> catNotes{"cat"};
+        for (std::size_t i = 0; i < files.size(); i += 2) catNotes.push_back(files[i]);
+        figures.catNotes = bestOfThree([&] { runQuietly(catNotes); });
+
+        // Cold: a fresh model's first draw with a search that reads every file.
+        figures.coldSearch = bestOfThree(
             [&] {
-                freshModel();
-                home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
-                home->setFixedSize(1120, 760);
+                fresh();
+                model->search = "zzqqxx";
             },
-            [&] {
-                home->show();
-                application.processEvents();
-            });
-        const double firstGrab = bestOfFive(
-            [&] {
-                freshModel();
-                home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
-                home->setFixedSize(1120, 760);
-                home->show();
-                application.processEvents();
-            },
-            [&] { (void)home->grab(); });
-        // Its notes read but not yet parsed: what parsing costs of the first gathering.
-        const double parsing = bestOfFive(
-            [&] {
-                freshModel();
-                (void)TaskList::gatherTasks(model->recordings, model->library, model->searchTexts());
-            },
-            [&] { (void)TaskList::gatherTasks(model->recordings, model->library, model->searchTexts()); });
-        std::cout << "cold parts: the task list's content " << coldContent << " (parsing " << parsing
-                  << "), the home made " << made
-                  << ", shown " << shown << ", grabbed " << firstGrab << "\n";
+            draw);
+        std::vector<std::string> cat{"cat"};
+        cat.insert(cat.end(), files.begin(), files.end());
+        figures.cat = bestOfThree([&] { runQuietly(cat); });
+
         fresh();
-        model->search.clear(); // the home with its task list again
-        draw();
-        const double refreshOnly = bestOfFive({}, [&] { home->refresh(); });
-        const double layout = bestOfFive([&] { home->refresh(); }, [&] { application.processEvents(); });
-        const double grab = bestOfFive({}, [&] { (void)home->grab(); });
-        TaskList tasks(*model, queue);
-        const double content = bestOfFive({}, [&] { (void)tasks.content(); });
-        const double taskRows = bestOfFive({}, [&] { model->changed.emit(); });
-        const double relayout = bestOfFive([&] { model->changed.emit(); }, [&] { application.processEvents(); });
-        std::cout << "parts: refresh " << refreshOnly << " events " << layout << " grab " << grab
-                  << "; the task list's content " << content << ", its rows made " << taskRows
-                  << ", the home laid out again after them " << relayout << "\n";
+        // The recent list as a redraw brings it up to date, kept from the draw before.
+        HomeLists::RecentList recent;
+        recent.update(*model, team);
+        figures.items = bestOfThree({}, [&] { recent.update(*model, team); });
+        figures.listed = recent.items().size();
+        figures.itemsMade = bestOfThree({}, [&] { (void)HomeLists::homeItems(*model, team); });
+        figures.warm = bestOfThree([&] { counter.reset(); }, redraw);
+        figures.warmMade = counter.made;
+        figures.warmPainted = counter.painted;
+        figures.kept = keptRows();
+        // The records read again, unchanged (as a step of processing reads them): the tasks are
+        // gathered again and the recent list made again.
+        figures.reloaded = bestOfThree({}, [&] {
+            model->reload();
+            draw();
+        });
+        model->search = "revie";
+        draw(); // the texts are read once
+        figures.searchedMiB = residentMiB();
+        // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
+        const char* typed[] = {"review", "reviewx", "review", "reviewx", "review", "reviewx"};
+        int keystroke = 0;
+        figures.search = bestOfThree(
+            [&] {
+                counter.reset();
+                model->search = typed[keystroke++ % 6];
+            },
+            draw);
+        // The last keystroke took the search back to what every recording matches.
+        figures.searchMade = counter.made;
+        figures.searchPainted = counter.painted;
+        table.push_back(figures);
+
+        if (std::getenv("TOVRIN_BENCH_PARTS")) {
+            // The cold first draw in its steps: the task list's first gathering alone, the home
+            // made (which makes the task list), shown and laid out, and grabbed.
+            const double coldContent = bestOfThree(freshModel, [&] { (void)TaskList(*model, queue).content(); });
+            const double made = bestOfThree(freshModel, [&] {
+                home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+                home->setFixedSize(1120, 760);
+            });
+            const double shown = bestOfThree(
+                [&] {
+                    freshModel();
+                    home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+                    home->setFixedSize(1120, 760);
+                },
+                [&] {
+                    home->show();
+                    application.processEvents();
+                });
+            const double firstGrab = bestOfThree(
+                [&] {
+                    freshModel();
+                    home = std::make_unique<HomeView>(*model, team, nullptr, screens, nullptr);
+                    home->setFixedSize(1120, 760);
+                    home->show();
+                    application.processEvents();
+                },
+                [&] { (void)home->grab(); });
+            // Its notes read but not yet parsed: what parsing costs of the first gathering.
+            const double parsing = bestOfThree(
+                [&] {
+                    freshModel();
+                    (void)TaskList::gatherTasks(model->recordings, model->library, model->searchTexts());
+                },
+                [&] { (void)TaskList::gatherTasks(model->recordings, model->library, model->searchTexts()); });
+            std::cout << size << " recordings, cold parts: the task list's content " << coldContent << " (parsing "
+                      << parsing << "), the home made " << made << ", shown " << shown << ", grabbed " << firstGrab
+                      << "\n";
+            fresh();
+            draw();
+            const double refreshOnly = bestOfThree({}, [&] { home->refresh(); });
+            const double layout = bestOfThree([&] { home->refresh(); }, [&] { application.processEvents(); });
+            const double grab = bestOfThree({}, [&] { (void)home->grab(); });
+            TaskList tasks(*model, queue);
+            const double content = bestOfThree({}, [&] { (void)tasks.content(); });
+            const double taskRows = bestOfThree({}, [&] { model->changed.emit(); });
+            const double relayout =
+                bestOfThree([&] { model->changed.emit(); }, [&] { application.processEvents(); });
+            std::cout << size << " recordings, parts: refresh " << refreshOnly << " events " << layout << " grab "
+                      << grab << "; the task list's content " << content << ", its rows made " << taskRows
+                      << ", the home laid out again after them " << relayout << "\n";
+        }
     }
-    std::cout << "recent list (" << rows << " rows)    " << items << " ms   (a part of the warm redraw)\n";
-    std::cout << "warm home redraw            " << warm << " ms   (one 60 Hz frame: " << frame << " ms; "
-              << warm / frame << " of it)\n";
-    std::cout << "search keystroke            " << search << " ms   (one 60 Hz frame: " << frame << " ms; "
-              << search / frame << " of it)\n";
-    std::cout << "cold first draw             " << coldHome << " ms\n";
-    std::cout << "cat of its summary.md files " << catNotesTime << " ms\n";
-    std::cout << "cold first draw / cat       " << coldHome / catNotesTime << "\n";
-    std::cout << "cold search draw            " << cold << " ms\n";
-    std::cout << "cat of the same files       " << catTime << " ms\n";
-    std::cout << "cold search draw / cat      " << cold / catTime << "\n";
+    home.reset();
+    model.reset();
+
+    auto row = [&](const std::string& name, const std::function<std::string(const Figures&)>& cell) {
+        std::cout << std::left << std::setw(30) << name << std::right;
+        for (const auto& figures : table) std::cout << std::setw(16) << cell(figures);
+        std::cout << "\n";
+    };
+    auto ms = [](double value) {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(value < 10 ? 2 : 1) << value;
+        return text.str();
+    };
+    auto count = [](std::size_t value) { return std::to_string(value); };
+    row("recordings", [&](const Figures& f) { return count(f.size); });
+    row("reload (ms)", [&](const Figures& f) { return ms(f.reload); });
+    row("cold first draw (ms)", [&](const Figures& f) { return ms(f.coldHome); });
+    row("cat of its summary.md (ms)", [&](const Figures& f) { return ms(f.catNotes); });
+    row("cold first draw / cat", [&](const Figures& f) { return ms(f.coldHome / f.catNotes); });
+    row("recent list, kept (ms)", [&](const Figures& f) { return ms(f.items); });
+    row("recent list, made anew (ms)", [&](const Figures& f) { return ms(f.itemsMade); });
+    row("warm home redraw (ms)", [&](const Figures& f) { return ms(f.warm); });
+    row("warm redraw / 60 Hz frame", [&](const Figures& f) { return ms(f.warm / frame); });
+    row("reload and redraw (ms)", [&](const Figures& f) { return ms(f.reloaded); });
+    row("rows listed", [&](const Figures& f) { return count(f.listed); });
+    row("row widgets kept", [&](const Figures& f) { return count(f.kept); });
+    row("rows made by a redraw", [&](const Figures& f) { return count(f.warmMade); });
+    row("rows painted by a redraw", [&](const Figures& f) { return count(f.warmPainted); });
+    row("search keystroke (ms)", [&](const Figures& f) { return ms(f.search); });
+    row("keystroke / 60 Hz frame", [&](const Figures& f) { return ms(f.search / frame); });
+    row("rows made by a keystroke", [&](const Figures& f) { return count(f.searchMade); });
+    row("rows painted by a keystroke", [&](const Figures& f) { return count(f.searchPainted); });
+    row("cold search draw (ms)", [&](const Figures& f) { return ms(f.coldSearch); });
+    row("cat of the same files (ms)", [&](const Figures& f) { return ms(f.cat); });
+    row("cold search draw / cat", [&](const Figures& f) { return ms(f.coldSearch / f.cat); });
+    row("memory, first draw (MiB)", [&](const Figures& f) { return ms(f.drawnMiB); });
+    row("memory, texts read (MiB)", [&](const Figures& f) { return ms(f.searchedMiB); });
     return 0;
 }

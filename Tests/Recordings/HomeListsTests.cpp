@@ -1,5 +1,8 @@
 #include "OrvelCore/Recordings/RecordingsHome/HomeLists.hpp"
 
+#include <functional>
+
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "Recordings/RecordingsFixture.hpp"
 
 namespace tovrin {
@@ -43,6 +46,51 @@ TEST_F(HomeListsTest, theHomeListsOwnRecordingsThenOtherMembersEntries) {
         << "an entry matches by its member too";
     model.search = "   ";
     EXPECT_EQ(HomeLists::homeItems(model, team).size(), 6u) << "spaces only let everything through";
+}
+
+TEST_F(HomeListsTest, theKeptRecentListFollowsEveryChangeAndMakesOwnRowsOnlyAtAReading) {
+    addOwn();
+    const struct EnglishAgain {
+        ~EnglishAgain() { setLocalizationLookup(nullptr); }
+    } englishAgain;
+    HomeLists::RecentList recent;
+    // Each step: what changed, whether the list changes, and how many own rows have been made.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool changes;
+        std::size_t ownRowsMade;
+    };
+    const Step steps[] = {
+        {"the first update", [] {}, true, 3},
+        {"a redraw with nothing changed", [] {}, false, 3},
+        {"a search", [&] { model.search = "pitch"; }, true, 3},
+        {"the same search again", [] {}, false, 3},
+        {"the search cleared", [&] { model.search.clear(); }, true, 3},
+        {"no longer shared with the team", [&] { model.isShared = [](const RecordingInfo&) { return false; }; }, true, 3},
+        {"a teammate's entry gone", [&] { team.entries.pop_back(); }, true, 3},
+        {"the records read again, unchanged", [&] { model.reload(); }, false, 6},
+        {"a record renamed and read again",
+         [&] {
+             addRecording("2025-01-01 10.00.00", [](RecordingInfo& info) { info.title = "Standup, renamed"; });
+             model.reload();
+         },
+         true, 9},
+        {"the interface in another language",
+         [] {
+             setLocalizationLookup([](std::string_view key) { return std::string(key == "Me" ? "Yo" : key); });
+         },
+         true, 12},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(recent.update(model, team), step.changes);
+        EXPECT_EQ(recent.items(), HomeLists::homeItems(model, team));
+        EXPECT_EQ(recent.ownRowsMade(), step.ownRowsMade);
+    }
+    EXPECT_EQ(recent.items().front().owner, "Yo");
+    EXPECT_EQ(recent.items().back().owner, "Ben");
 }
 
 TEST_F(HomeListsTest, eachSpaceListsItsOwnRows) {

@@ -212,6 +212,30 @@ TEST_F(TaskListTest, keptItemsCarryTheRecordAsItIsNow) {
     EXPECT_EQ(before[0].recording->title, "Recording a") << "entries gathered earlier keep their record";
 }
 
+TEST_F(TaskListTest, aRedrawBetweenReadingsOfTheRecordsReadsNoNotesAndANewReadingDoes) {
+    notes("a", "## Tasks <!-- tasks -->\n- First\n");
+    notes("b", "## Tasks <!-- tasks -->\n- Other\n");
+    model.reload();
+    TaskList list(model, queue);
+    const auto first = list.content();
+    ASSERT_EQ(shown(first), (std::vector<std::string>{"b|Other", "a|First"}));
+    // A change of the model that read nothing again (the search typed, a recording opened).
+    model.releaseSearchTexts();
+    model.changed.emit();
+    EXPECT_EQ(list.content(), first);
+    EXPECT_EQ(model.searchTexts().size(), 0u) << "no notes file was looked at";
+
+    writeFile("a", "summary.md", "## Tasks <!-- tasks -->\n- First\n- Second\n");
+    model.reload();
+    EXPECT_EQ(shown(list.content()), (std::vector<std::string>{"b|Other", "a|First", "a|Second"}));
+    EXPECT_EQ(model.searchTexts().size(), 2u);
+    // A choice of the list gathers again too.
+    model.releaseSearchTexts();
+    list.setShowsDone(true);
+    EXPECT_EQ(list.content().emptyMessage, std::optional<std::string>("Nothing done yet"));
+    EXPECT_EQ(model.searchTexts().size(), 2u);
+}
+
 TEST_F(TaskListTest, theEmptyMessageFollowsTheFilter) {
     TaskList list(model, queue);
     auto content = list.content();

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <fstream>
+
 #include "OrvelCore/App/UpdateStatus.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
@@ -371,6 +373,77 @@ TEST_F(RecordingsHomeViews, aSearchFiltersTheHomeInPlace) {
     EXPECT_EQ(home.emptyMessage()->hint(), "Ctrl+Alt+Super+R records from any app");
     EXPECT_TRUE(home.showsTasks()) << "the tasks stay without recordings";
     EXPECT_FALSE(home.showsHeading());
+}
+
+// Counts the rows of recordings lists made (polished, once each) and painted.
+class RowEvents final : public QObject {
+public:
+    RowEvents() { qApp->installEventFilter(this); }
+    std::size_t made = 0;
+    std::size_t painted = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (qobject_cast<HistoryRow*>(watched)) {
+            if (event->type() == QEvent::Polish) ++made;
+            if (event->type() == QEvent::Paint) ++painted;
+        }
+        return false;
+    }
+};
+
+TEST_F(RecordingsHomeViews, aRedrawOfALargeHomeReadsNoNotesAndMakesAndPaintsOnlyRowsThatShow) {
+    // A thousand recordings three hours apart, each with a task in its notes.
+    constexpr int count = 1000;
+    for (int index = 0; index < count; ++index) {
+        const std::string id = "r" + std::to_string(index);
+        add(id, "Recording " + std::to_string(index), std::chrono::minutes(180 * index));
+        std::ofstream(library.root / id / "summary.md") << "## Tasks <!-- tasks -->\n- Task " << index << "\n";
+    }
+    model.reload();
+    auto screens = standIns();
+    screens.taskList = [this](QWidget* parent) -> QWidget* { return new TaskListView(model, queue, parent); };
+    HomeView home(model, team, &workspace, screens, nullptr);
+    home.setFixedSize(1120, 760);
+    home.show();
+    QApplication::processEvents();
+    HistoryList* list = home.list();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->items().size(), static_cast<std::size_t>(count));
+    ASSERT_TRUE(home.showsTasks());
+    auto* area = home.findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    // What a screenful holds, and as much again above and below it.
+    const auto nearShown = static_cast<std::size_t>(3 * area->viewport()->height() / HistoryRow::rowHeight + 3);
+
+    // A change of the model that reads nothing again (a recording opened and closed, the
+    // window's place): the home is drawn again from what it kept.
+    model.releaseSearchTexts();
+    RowEvents events;
+    model.changed.emit();
+    home.refresh();
+    QApplication::processEvents();
+    (void)home.grab();
+    EXPECT_EQ(home.list(), list) << "the same list, laid out once";
+    EXPECT_EQ(model.searchTexts().size(), 0u) << "no recording's notes were looked at";
+    EXPECT_EQ(events.made, 0u);
+    EXPECT_GT(events.painted, 0u);
+    EXPECT_LE(events.painted, list->rows().size());
+    EXPECT_LT(list->rows().size(), nearShown);
+
+    // A recording shared with the team: the list is made again, with rows only where it shows.
+    model.isShared = [](const RecordingInfo& info) { return info.id == "r1"; };
+    events.made = events.painted = 0;
+    home.refresh();
+    QApplication::processEvents();
+    (void)home.grab();
+    ASSERT_TRUE(home.list());
+    EXPECT_NE(home.list(), list);
+    EXPECT_TRUE(home.list()->items().at(1).shared);
+    EXPECT_GT(events.made, 0u);
+    EXPECT_LT(events.made, nearShown);
+    EXPECT_LT(events.painted, 2 * nearShown);
+    EXPECT_EQ(model.searchTexts().size(), 0u) << "the tasks were not gathered again";
 }
 
 TEST_F(RecordingsHomeViews, aLongHistoryHasRowWidgetsOnlyInAndNearTheShownPart) {

@@ -160,6 +160,7 @@ std::optional<std::string> RecordingsModel::readText(const std::string& id, std:
 
 void RecordingsModel::reload() {
     recordings = LibraryListing::recordsOr(startListing, library);
+    ++recordingsRead;
     rebuildDictations(recordings);
     if (opened && !opened->team && !sameIDs(recordings, opened->id)) opened.reset();
     changed.emit();

@@ -106,6 +106,9 @@ public:
     SettingsStore& settings;
     TeamSync* team = nullptr; // set by the owner, which outlives the model
     std::vector<RecordingInfo> recordings;
+    // Counts the readings of `recordings` from the library (`reload`): what a view made of the
+    // records and their notes stands until the next one.
+    std::uint64_t recordingsRead = 0;
     const void* presentationWindow = nullptr;
     std::optional<RecordingTrashRequest> trashRequest;
     std::optional<std::string> trashAuthorizationID;

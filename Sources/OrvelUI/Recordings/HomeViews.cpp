@@ -267,8 +267,9 @@ void HomeView::refresh() {
 
 void HomeView::rebuildSections() {
     const bool searching = HomeScreens::searchActive(m_model);
-    auto items = HomeLists::homeItems(m_model, m_team);
-    Basis basis{items, searching, items.empty() ? m_model.search : std::string(), m_model.recordingProblem,
+    if (m_recent.update(m_model, m_team)) ++m_recentVersion;
+    const std::vector<HistoryItem>& items = m_recent.items();
+    Basis basis{m_recentVersion, searching, items.empty() ? m_model.search : std::string(), m_model.recordingProblem,
                 m_wide.value_or(false),
                 HomeScreens::emptyHistory(m_model.search, searching, m_model.settings.current().shortcuts).hint.value_or("")};
     // Rows are redrawn from their items; the same items keep the same row widgets.

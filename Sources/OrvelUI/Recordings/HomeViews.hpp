@@ -124,8 +124,10 @@ private:
     std::optional<bool> m_wide;
     bool m_measureWhenShown = false; // sections built while hidden, their column not measured
     // What the sections were last built from; a redraw that finds the same keeps its widgets.
+    HomeLists::RecentList m_recent;
+    std::uint64_t m_recentVersion = 0; // counts the changes of the recent list
     struct Basis {
-        std::vector<HistoryItem> items;
+        std::uint64_t items = 0; // the recent list's version
         bool searching = false;
         std::string search;
         std::optional<RecordingPermissionProblem> problem;

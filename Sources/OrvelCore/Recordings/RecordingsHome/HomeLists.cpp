@@ -20,6 +20,43 @@ std::vector<HistoryItem> homeItems(RecordingsModel& model, const TeamSync& team)
     return items;
 }
 
+bool RecentList::update(RecordingsModel& model, const TeamSync& team) {
+    const auto& records = model.recordings;
+    std::string me = localized("Me");
+    bool madeAgain = m_recordingsRead != model.recordingsRead || m_own.size() != records.size() || m_me != me;
+    for (std::size_t i = 0; !madeAgain && i < records.size(); ++i) madeAgain = m_own[i].id.id != records[i].id;
+    if (madeAgain) {
+        m_own.clear();
+        m_own.reserve(records.size());
+        for (const auto& info : records) m_own.emplace_back(info, false);
+        m_ownRowsMade += records.size();
+        m_recordingsRead = model.recordingsRead;
+        m_me = std::move(me);
+    }
+    std::vector<std::size_t> listed;
+    {
+        const auto pass = model.searchPass();
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (model.matchesSearch(records[i])) listed.push_back(2 * i + (model.isShared(records[i]) ? 1 : 0));
+    }
+    std::vector<HistoryItem> teamRows;
+    for (const auto& entry : team.shared())
+        if (!team.isOwn(entry) && model.matchesSearch(entry)) teamRows.emplace_back(entry);
+    if (!madeAgain && listed == m_listed && teamRows == m_team) return false;
+    m_listed = std::move(listed);
+    m_team = std::move(teamRows);
+    std::vector<HistoryItem> items;
+    items.reserve(m_listed.size() + m_team.size());
+    for (const std::size_t place : m_listed) {
+        HistoryItem& item = items.emplace_back(m_own[place / 2]);
+        item.shared = place % 2 == 1;
+    }
+    items.insert(items.end(), m_team.begin(), m_team.end());
+    const bool changed = items != m_items;
+    m_items = std::move(items);
+    return changed;
+}
+
 std::vector<HistoryItem> spaceItems(RecordingsModel& model, const TeamSync& team, RecordingSpace space) {
     std::vector<HistoryItem> items;
     switch (space) {

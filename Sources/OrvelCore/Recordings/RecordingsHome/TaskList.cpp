@@ -292,7 +292,20 @@ void TaskList::toggleShowsAll() {
     changed.emit();
 }
 
+TaskList::Basis TaskList::basis() const {
+    return {m_model.recordingsRead, showsDone(), m_showsAll, byDay(), m_lingering};
+}
+
 TaskList::Content TaskList::content() const {
+    Basis now = basis();
+    if (m_contentBasis != now) {
+        m_content = makeContent();
+        m_contentBasis = std::move(now);
+    }
+    return m_content;
+}
+
+TaskList::Content TaskList::makeContent() const {
     Content content;
     auto all = gatherTasks(m_model.recordings, m_model.library, m_model.searchTexts(), &m_parsed);
     content.counts = counts(all);

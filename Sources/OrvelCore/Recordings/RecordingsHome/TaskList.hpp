@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -114,7 +115,9 @@ public:
     void toggleShowsAll();
     const std::set<std::string>& lingering() const { return m_lingering; }
 
-    // What the block shows now, from a fresh gathering.
+    // What the block shows now. The tasks are gathered again once the model has read its records
+    // again (every change to a notes file the program makes is followed by one, a tick's too) or
+    // a choice of the list changed; a redraw in between is given the content made before.
     struct ShowAll {
         std::size_t more = 0; // the visible tasks the collapse leaves out
         bool expanded = false;
@@ -163,6 +166,19 @@ private:
     bool m_showsDone = false;
     std::string m_grouping = "recording";
     mutable ParsedNotes m_parsed;
+    // What `content` was last made from, and what it made.
+    struct Basis {
+        std::uint64_t recordingsRead = 0;
+        bool showsDone = false;
+        bool showsAll = false;
+        bool byDay = false;
+        std::set<std::string> lingering;
+        bool operator==(const Basis&) const = default;
+    };
+    Basis basis() const;
+    mutable std::optional<Basis> m_contentBasis;
+    mutable Content m_content;
+    Content makeContent() const;
 };
 
 } // namespace tovrin
