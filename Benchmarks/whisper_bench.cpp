@@ -373,7 +373,7 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
         if (std::sscanf(ourOutput.c_str(), "windows %lld steps %lld fallbacks %lld", &windows, &steps, &fallbacks) == 3)
             std::printf("  work: ours %lld encoder windows, %lld decoder steps, %lld temperature fallbacks\n", windows,
                         steps, fallbacks);
-        if (!peer.empty() && theirs.ran)
+        if (!peer.empty() && (theirs.ran || !theirOutput.empty()))
             std::printf("  work: peer %s\n", tovrin::bench::describePeerWork(theirOutput).c_str());
     }
 }
