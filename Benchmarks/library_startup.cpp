@@ -59,6 +59,14 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The lowest and highest of the rounds, as "low-high".
+std::string spread(const std::vector<double>& values) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f-%.1f", *low, *high);
+    return text;
+}
+
 // The environment of this process with `changes` laid over it, as posix_spawn takes it.
 class Environment {
 public:
@@ -210,6 +218,7 @@ std::string linkID(const std::string& id) {
 struct Figures {
     double ready = 0;
     double window = 0;
+    std::string readySpread, windowSpread;
 };
 
 // One fresh start of the daemon over the library, then the link that opens its newest recording.
@@ -303,7 +312,7 @@ int main(int argc, char** argv) {
             ready.push_back(figures->ready);
             window.push_back(figures->window);
         }
-        return Figures{median(ready), median(window)};
+        return Figures{median(ready), median(window), spread(ready), spread(window)};
     };
 
     const Library empty = writeLibrary(scratch.path() / "empty", 0);
@@ -312,14 +321,15 @@ int main(int argc, char** argv) {
     const auto oneRecording = measure(single);
     if (!base || !oneRecording) return 1;
     base->window = oneRecording->window;
+    base->windowSpread = oneRecording->windowSpread;
     const std::vector<std::string> records{std::string(RecordingLibrary::recordFileName)};
     std::vector<double> catEmptyRuns;
     for (int round = 0; round < 5; ++round)
         catEmptyRuns.push_back(catFiles(empty, records));
     const double catEmpty = median(catEmptyRuns);
     std::printf("the program's own start: ready %.1f ms over an empty library; window %.1f ms over a library of one "
-                "recording\n",
-                base->ready, base->window);
+                "recording (spread of the rounds %s and %s ms)\n",
+                base->ready, base->window, base->readySpread.c_str(), base->windowSpread.c_str());
     std::printf("find -exec cat over an empty library: %.1f ms (its own start, taken off its reads below)\n\n",
                 catEmpty);
     std::printf("%-7s %11s %11s %11s %11s | %10s %10s %9s %7s %10s\n", "count", "ready", "at 0", "window",
@@ -349,6 +359,8 @@ int main(int argc, char** argv) {
         std::printf("%-7s ready %.1f ms past the empty library's, window %.1f ms past the one recording's; the read "
                     "listed %zu records from those files, cat wrote %ju bytes\n",
                     "", ours->ready - base->ready, ours->window - base->window, listed, catBytes);
+        std::printf("%-7s spread of the rounds (ms): ready %s, window %s, read %s, cat as run (with its start) %s\n", "",
+                    ours->readySpread.c_str(), ours->windowSpread.c_str(), spread(reads).c_str(), spread(cats).c_str());
         std::fflush(stdout);
     }
     return 0;
