@@ -150,6 +150,7 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
         });
         layout->addSpacing(20);
         layout->addWidget(disclosure, 0, Qt::AlignLeft);
+        // notesText holds each text in an Outset.
         auto* details = static_cast<Outset*>(
             notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
         if (expanded) {
