@@ -1,7 +1,8 @@
 // The peer command of a benchmark: a command line split at spaces, with placeholders such as
-// {model} replaced by their values.
+// {model} replaced by their values; and what a peer printed of its work.
 #pragma once
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +36,40 @@ inline std::vector<std::string> expandPeerCommand(const std::string& command,
         arguments.push_back(std::move(expanded));
     }
     return arguments;
+}
+
+// The counts of its work that a speech engine's command line printed, in its own words: for
+// whisper-cli, its closing timing lines ("fallbacks =  20 p /   5 h", "sample time = ... ms /
+// 5302 runs", one per stage). Without such lines, its last line, so that a reader sees what it
+// did print.
+inline std::string describePeerWork(const std::string& output) {
+    std::string counts, last;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+        int poor = 0, high = 0;
+        if (const auto at = line.find("fallbacks ="); at != std::string::npos) {
+            if (std::sscanf(line.c_str() + at, "fallbacks = %d p / %d h", &poor, &high) == 2) {
+                counts += (counts.empty() ? "" : ", ") + std::string("fallbacks ") + std::to_string(poor) + " p / " +
+                          std::to_string(high) + " h (" + std::to_string(poor + high) + " in all)";
+            }
+            continue;
+        }
+        const auto time = line.find(" time =");
+        const auto runs = line.rfind(" runs");
+        const auto slash = line.rfind('/', runs);
+        if (time == std::string::npos || runs == std::string::npos || slash == std::string::npos || slash < time)
+            continue;
+        const auto beforeName = time == 0 ? std::string::npos : line.find_last_of(" :", time - 1);
+        const auto nameStart = beforeName == std::string::npos ? 0 : beforeName + 1;
+        int count = 0;
+        if (std::sscanf(line.c_str() + slash, "/ %d", &count) != 1) continue;
+        counts += (counts.empty() ? "" : ", ") + line.substr(nameStart, time - nameStart) + " " + std::to_string(count) +
+                  " runs";
+    }
+    if (!counts.empty()) return counts;
+    if (last.empty()) return "printed nothing of its work";
+    return "printed no counts of its work; its last line: " + last;
 }
 
 }  // namespace tovrin::bench

@@ -12,6 +12,8 @@
 //                transcript column's width
 //   tick         one tick of playback: the player's position handed to the view, which
 //                follows it (timeline, focus on the notes and transcript) and draws again;
+//                the first jumps to 10 minutes, a moment of the closed notes details, and
+//                opens them (the line after the figures says whether it did);
 //                the median, the 99th percentile and the slowest of 300 ticks (1/30 s
 //                apart, from 10 minutes in), beside 2 ms
 //
@@ -225,6 +227,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> ticks;
+    const bool closedBefore = !view->detail().detailsExpanded();
     for (int tick = 0; tick < 300; ++tick) {
         const auto started = Steady::now();
         player->tick(600 + tick / 30.0);
@@ -249,6 +252,11 @@ int main(int argc, char** argv) {
     line("playback tick, 99th of 300", ticks[ticks.size() * 99 / 100], "the goal", tickGoal);
     line("playback tick, slowest of 300", ticks.back(), "the goal", tickGoal);
     std::printf("the slowest tick was tick %ld\n", static_cast<long>(slowest));
+    // The work of the first tick beside the others': the jump to 10 minutes reaches a moment
+    // of the closed notes details, which that tick opens (they are made and laid out with the
+    // view, so the tick only shows and draws them).
+    std::printf("tick 0 %s the notes details; ticks 1-299 move the playhead and the focus only\n",
+                closedBefore && view->detail().detailsExpanded() ? "opened" : "did not open");
     view.reset();
     return 0;
 }

@@ -1,16 +1,23 @@
 // Times the tray application's start over libraries of 200, 2,000 and 10,000 recordings, as a
-// user starts it, side by side with `cat` of the same files, in one run:
+// user starts it, in one run:
 //
-//   ready    from the spawn of `tovrin --skip-doctor` to its banner line ("· ^C to quit"),
-//            beside `find -exec cat` of every recording.json (whole process)
+//   ready    from the spawn of `tovrin --skip-doctor` to its banner line ("· ^C to quit"): a
+//            whole program's start, of which the library read is one part
 //   window   from ready, a second `tovrin` handing over the link that opens the newest
-//            recording, to the daemon's "recordings: showing" line, beside `find -exec cat`
-//            of every recording.json and summary.md (whole process)
+//            recording, to the daemon's "recordings: showing" line; within the 10 s after the
+//            start, the window lists the records the start read, so it reads no record again
+//   read     the library read itself, as the start makes it (every recording.json listed and
+//            decoded, in this process), beside `find -exec cat` of the same files less that
+//            command's run over an empty library (its own start)
 //
-// An empty library's start is printed first: the program's own cost before any recording.
-// Each figure is the median of three fresh starts, in milliseconds. The library is written as
-// the program writes it (folders named by date, each with its record, transcript and notes).
-// Run it inside scripts/test-env, which gives it the X server, session bus and sound server.
+// The program's own start over an empty library is printed beside each count (its fixed
+// cost), and its window over a library of one recording (a link to a recording the library
+// does not list is refused by the command before any hand-over). Only the read
+// has a peer: no other program does the work of a start or of the window. The files and bytes
+// of the read are printed beside it; both sides read exactly those. Each figure is the median
+// of three fresh starts (of five reads), in milliseconds. The library is written as the program
+// writes it (folders named by date, each with its record, transcript and notes). Run it inside
+// scripts/test-env, which gives it the X server, session bus and sound server.
 //
 //   scripts/test-env build/Benchmarks/library_startup [COUNT...]
 
@@ -52,6 +59,14 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// The lowest and highest of the rounds, as "low-high".
+std::string spread(const std::vector<double>& values) {
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f-%.1f", *low, *high);
+    return text;
+}
+
 // The environment of this process with `changes` laid over it, as posix_spawn takes it.
 class Environment {
 public:
@@ -75,16 +90,17 @@ private:
 };
 
 // A program whose standard error is read through a pipe, so a line is seen the moment it is
-// written; standard input and output are /dev/null.
+// written; standard input is /dev/null, standard output `output`.
 class Program {
 public:
-    Program(const std::vector<std::string>& arguments, Environment& environment) {
+    Program(const std::vector<std::string>& arguments, Environment& environment,
+            const std::string& output = "/dev/null") {
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0) std::exit(1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
         std::vector<char*> argv;
         for (const auto& argument : arguments)
@@ -151,8 +167,9 @@ private:
     std::size_t m_searched = 0;
 };
 
-void runToEnd(const std::vector<std::string>& arguments, Environment& environment) {
-    Program program(arguments, environment);
+void runToEnd(const std::vector<std::string>& arguments, Environment& environment,
+              const std::string& output = "/dev/null") {
+    Program program(arguments, environment, output);
     program.finish();
 }
 
@@ -201,6 +218,7 @@ std::string linkID(const std::string& id) {
 struct Figures {
     double ready = 0;
     double window = 0;
+    std::string readySpread, windowSpread;
 };
 
 // One fresh start of the daemon over the library, then the link that opens its newest recording.
@@ -221,21 +239,45 @@ std::optional<Figures> startOnce(const std::string& program, const Library& libr
         return std::nullopt;
     }
     figures.ready = millisecondsSince(started);
-    if (!library.newest.empty()) {
-        const auto asked = Clock::now();
-        runToEnd({program, "tovrin://recordings/open?id=" + linkID(library.newest)}, environment);
-        if (!daemon.waitFor("recordings: showing " + library.newest)) {
-            std::cerr << "the window did not open:\n" << daemon.text() << "\n";
-            return std::nullopt;
-        }
-        figures.window = millisecondsSince(asked);
+    if (library.newest.empty()) return figures; // a link to no recording is refused by the command
+    const auto asked = Clock::now();
+    runToEnd({program, "tovrin://recordings/open?id=" + linkID(library.newest)}, environment);
+    if (!daemon.waitFor("recordings: showing " + library.newest)) {
+        std::cerr << "the window did not open:\n" << daemon.text() << "\n";
+        return std::nullopt;
     }
+    figures.window = millisecondsSince(asked);
     return figures;
 }
 
-// `find -exec cat {} +` of the library's files of the names given, in milliseconds.
-double catFiles(const Library& library, const std::vector<std::string>& names) {
-    std::vector<std::string> arguments{"find", (library.home / "Videos" / "Tovrin").string(), "("};
+fs::path recordingsRoot(const Library& library) {
+    return library.home / "Videos" / "Tovrin";
+}
+
+// The files the read opens, and their bytes.
+std::pair<int, std::uintmax_t> recordFiles(const Library& library) {
+    int files = 0;
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(recordingsRoot(library))) {
+        if (!entry.is_regular_file() || entry.path().filename() != RecordingLibrary::recordFileName) continue;
+        ++files;
+        bytes += entry.file_size();
+    }
+    return {files, bytes};
+}
+
+// The start's read of the library, in milliseconds, and the records it listed.
+std::pair<double, std::size_t> readLibrary(const Library& library) {
+    const RecordingLibrary recordings{recordingsRoot(library)};
+    const auto started = Clock::now();
+    const auto records = recordings.allWithUnfinished();
+    return {millisecondsSince(started), records.size()};
+}
+
+// `find -exec cat {} +` of the library's files of the names given, in milliseconds; what cat
+// wrote goes to `output`.
+double catFiles(const Library& library, const std::vector<std::string>& names, const std::string& output = "/dev/null") {
+    std::vector<std::string> arguments{"find", recordingsRoot(library).string(), "("};
     for (const auto& name : names) {
         if (arguments.back() != "(") arguments.push_back("-o");
         arguments.insert(arguments.end(), {"-name", name});
@@ -243,7 +285,7 @@ double catFiles(const Library& library, const std::vector<std::string>& names) {
     arguments.insert(arguments.end(), {")", "-exec", "cat", "{}", "+"});
     Environment environment({});
     const auto started = Clock::now();
-    runToEnd(arguments, environment);
+    runToEnd(arguments, environment, output);
     return millisecondsSince(started);
 }
 
@@ -270,30 +312,55 @@ int main(int argc, char** argv) {
             ready.push_back(figures->ready);
             window.push_back(figures->window);
         }
-        return Figures{median(ready), median(window)};
+        return Figures{median(ready), median(window), spread(ready), spread(window)};
     };
 
     const Library empty = writeLibrary(scratch.path() / "empty", 0);
-    const auto base = measure(empty);
-    if (!base) return 1;
-    std::printf("%-8s %10s %10s %12s %10s %10s %12s\n", "count", "ready", "cat json", "ready/cat", "window",
-                "cat both", "window/cat");
-    std::printf("%-8d %8.1f ms %10s %12s %10s %10s %12s\n", 0, base->ready, "-", "-", "-", "-", "-");
+    const Library single = writeLibrary(scratch.path() / "single", 1);
+    auto base = measure(empty);
+    const auto oneRecording = measure(single);
+    if (!base || !oneRecording) return 1;
+    base->window = oneRecording->window;
+    base->windowSpread = oneRecording->windowSpread;
+    const std::vector<std::string> records{std::string(RecordingLibrary::recordFileName)};
+    std::vector<double> catEmptyRuns;
+    for (int round = 0; round < 5; ++round)
+        catEmptyRuns.push_back(catFiles(empty, records));
+    const double catEmpty = median(catEmptyRuns);
+    std::printf("the program's own start: ready %.1f ms over an empty library; window %.1f ms over a library of one "
+                "recording (spread of the rounds %s and %s ms)\n",
+                base->ready, base->window, base->readySpread.c_str(), base->windowSpread.c_str());
+    std::printf("find -exec cat over an empty library: %.1f ms (its own start, taken off its reads below)\n\n",
+                catEmpty);
+    std::printf("%-7s %11s %11s %11s %11s | %10s %10s %9s %7s %10s\n", "count", "ready", "at 0", "window",
+                "at 1", "read", "cat", "read/cat", "files", "bytes");
     for (const int count : counts) {
         const Library library = writeLibrary(scratch.path() / ("library-" + std::to_string(count)), count);
-        const std::vector<std::string> records{"recording.json"}, both{"recording.json", "summary.md"};
-        catFiles(library, both);
+        catFiles(library, records);
         const auto ours = measure(library);
         if (!ours) return 1;
-        std::vector<double> catRecords, catBoth;
-        for (int round = 0; round < 3; ++round) {
-            catRecords.push_back(catFiles(library, records));
-            catBoth.push_back(catFiles(library, both));
+        std::vector<double> reads, cats;
+        std::size_t listed = 0;
+        readLibrary(library);
+        for (int round = 0; round < 5; ++round) {
+            const auto [milliseconds, recordCount] = readLibrary(library);
+            reads.push_back(milliseconds);
+            listed = recordCount;
+            cats.push_back(catFiles(library, records));
         }
-        const double theirsReady = median(catRecords), theirsWindow = median(catBoth);
-        std::printf("%-8d %8.1f ms %7.1f ms %12.2f %7.1f ms %7.1f ms %12.2f\n", count, ours->ready, theirsReady,
-                    ours->ready / theirsReady, ours->window, theirsWindow, ours->window / theirsWindow);
-        std::printf("%-8s %8.1f ms past the empty library's start\n", "", ours->ready - base->ready);
+        const double read = median(reads), cat = std::max(median(cats) - catEmpty, 0.001);
+        const auto [files, bytes] = recordFiles(library);
+        const fs::path written = scratch.path() / "cat-output";
+        catFiles(library, records, written.string());
+        const auto catBytes = fs::file_size(written);
+        fs::remove(written);
+        std::printf("%-7d %8.1f ms %8.1f ms %8.1f ms %8.1f ms | %7.1f ms %7.1f ms %9.2f %7d %10ju\n", count, ours->ready,
+                    base->ready, ours->window, base->window, read, cat, read / cat, files, bytes);
+        std::printf("%-7s ready %.1f ms past the empty library's, window %.1f ms past the one recording's; the read "
+                    "listed %zu records from those files, cat wrote %ju bytes\n",
+                    "", ours->ready - base->ready, ours->window - base->window, listed, catBytes);
+        std::printf("%-7s spread of the rounds (ms): ready %s, window %s, read %s, cat as run (with its start) %s\n", "",
+                    ours->readySpread.c_str(), ours->windowSpread.c_str(), spread(reads).c_str(), spread(cats).c_str());
         std::fflush(stdout);
     }
     return 0;

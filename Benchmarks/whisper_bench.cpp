@@ -1,13 +1,13 @@
 // Speed and memory of the Whisper engine, never run by the tests.
 //
 //   whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0] [-d SECONDS,...]
-//                 [-p "PEER COMMAND"]
+//                 [-nf] [-p "PEER COMMAND"]
 //       random-weight models of the published shapes: load time, log-mel time, encoder time for
 //       one 30-second window and decoder time per token, with the machine's sgemm rate and the
 //       encoder's ratio to the time its matrix work would take at that rate; then, for each
 //       duration of -d (120 s unless told; 0 for none), the peak resident memory of a fresh
 //       process that transcribes that much audio, beside the same run of the peer command
-//   whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-p "PEER COMMAND"]
+//   whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-nf] [-p "PEER COMMAND"]
 //       the same figures for any model file; prints, among them, one per line,
 //       "encode time = X ms", "decode time = Y ms per token" and "mel time = Z ms"
 //
@@ -19,11 +19,15 @@
 //
 // The peer command is split at spaces; {model}, {audio} (a 16 kHz mono 16-bit WAV file) and
 // {threads} in it are replaced. Ours decodes greedily, falls back to higher temperatures as
-// Whisper does, and gives segment timestamps only, so the peer must be asked for the same work:
-// for whisper-cli, whose default is a beam search of 5, that is
-//   -p "whisper-cli -m {model} -f {audio} -t {threads} -bs 1 -bo 1"
-// (without -nf, which turns its fallback off, and without -ojf, which adds token timestamps).
-// The memory line names both sides' work, the peer's as its whole command.
+// Whisper does (unless -nf), and gives segment timestamps only, so the peer must be asked for
+// the same work: for whisper-cli, whose default is a beam search of 5, that is
+//   -p "whisper-cli -m {model} -f {audio} -t {threads} -bs 1 -bo 1 -nf"   with -nf here too
+// (-nf turns the fallback off on both sides; without -ojf, which adds token timestamps). The
+// fallback is left out for a like-for-like figure: with random weights each engine's fallbacks
+// follow its own outputs, so with it on the two sides decode different amounts. The memory line
+// names both sides' work, the peer's as its whole command, and the line under it each side's
+// decode: ours as encoder windows, decoder steps and fallbacks, the peer's from its own closing
+// counts (whisper-cli's timing lines), or else the last line it printed.
 
 #include "PeerCommand.hpp"
 #include "Whisper/Matmul.hpp"
@@ -239,11 +243,24 @@ std::vector<float> readWave(const std::filesystem::path& file) {
     return samples;
 }
 
-// The child's side: one whole transcription with the default options.
-int transcribeOnce(const std::string& modelFile, const std::string& audioFile, int threads) {
+// The child's side: one whole transcription with the default options (without the temperature
+// fallback when told), then its work on standard output, as "windows W steps S fallbacks F":
+// encoder passes, decoder steps (tokens sampled, over every attempt) and attempts repeated at a
+// higher temperature.
+int transcribeOnce(const std::string& modelFile, const std::string& audioFile, int threads, bool fallback) {
     const std::vector<float> samples = readWave(audioFile);
     whisper::Decoder decoder(whisper::Model::load(modelFile), {.threads = threads});
-    const auto results = decoder.transcribe(samples);
+    whisper::TranscribeOptions options;
+    if (!fallback) options.temperatureFallbackCount = 0;
+    const auto results = decoder.transcribe(samples, options);
+    whisper::Timings work;
+    for (const auto& result : results) {
+        work.encoderRuns += result.timings.encoderRuns;
+        work.decodingLoops += result.timings.decodingLoops;
+        work.fallbackCount += result.timings.fallbackCount;
+    }
+    std::printf("windows %lld steps %lld fallbacks %lld\n", static_cast<long long>(work.encoderRuns),
+                static_cast<long long>(work.decodingLoops), static_cast<long long>(work.fallbackCount));
     return results.empty() ? 1 : 0;
 }
 
@@ -256,15 +273,16 @@ struct Run {
 // Runs a program and reads its peak resident memory from the kernel's accounting. The kernel
 // starts a child's peak at its parent's when the child execs from the parent's memory, so this
 // runs in a small process of its own (measureFresh), never in the one that built the models.
-Run spawnAndMeasure(const std::vector<std::string>& arguments) {
+// The program's standard output and error go to `output`.
+Run spawnAndMeasure(const std::string& output, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t child = 0;
     const auto started = Clock::now();
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
@@ -283,9 +301,13 @@ std::string quoted(const std::string& word) {
     return out + "'";
 }
 
-// The measurement of `arguments`, made by a fresh small copy of this program.
-Run measureFresh(const std::vector<std::string>& arguments) {
-    std::string command = quoted(std::filesystem::read_symlink("/proc/self/exe").string()) + " --peak";
+// The measurement of `arguments`, made by a fresh small copy of this program; what the program
+// printed is put in `printed`.
+Run measureFresh(const std::vector<std::string>& arguments, std::string& printed) {
+    const std::filesystem::path output = std::filesystem::temp_directory_path() /
+                                         ("whisper-bench-" + std::to_string(getpid()) + "-output.txt");
+    std::string command =
+        quoted(std::filesystem::read_symlink("/proc/self/exe").string()) + " --peak " + quoted(output.string());
     for (const std::string& argument : arguments)
         command += " " + quoted(argument);
     FILE* pipe = popen(command.c_str(), "r");
@@ -295,6 +317,9 @@ Run measureFresh(const std::vector<std::string>& arguments) {
     if (std::fscanf(pipe, "%d %lf %lf", &ran, &run.peakMiB, &run.seconds) != 3) ran = 0;
     pclose(pipe);
     run.ran = ran != 0;
+    std::ifstream in(output);
+    printed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(output);
     return run;
 }
 
@@ -305,16 +330,20 @@ std::vector<std::string> peerArguments(const std::string& command, const std::st
 }
 
 void reportMemory(const std::filesystem::path& model, const std::vector<int>& durations, int threads,
-                  const std::string& peer) {
+                  const std::string& peer, bool fallback) {
     for (int seconds : durations) {
         const std::filesystem::path audio = std::filesystem::temp_directory_path() /
                                             ("whisper-bench-" + std::to_string(getpid()) + "-" +
                                              std::to_string(seconds) + ".wav");
         writeWave(audio, testAudio(static_cast<std::size_t>(seconds) * whisper::sampleRate));
+        std::string ourOutput, theirOutput;
         const Run ours = measureFresh({std::filesystem::read_symlink("/proc/self/exe").string(), "--transcribe",
-                                       model.string(), audio.string(), std::to_string(threads)});
-        const Run theirs =
-            peer.empty() ? Run{} : measureFresh(peerArguments(peer, model.string(), audio.string(), threads));
+                                       model.string(), audio.string(), std::to_string(threads),
+                                       fallback ? "fallback" : "no-fallback"},
+                                      ourOutput);
+        const Run theirs = peer.empty() ? Run{}
+                                        : measureFresh(peerArguments(peer, model.string(), audio.string(), threads),
+                                                       theirOutput);
         std::filesystem::remove(audio);
         if (!ours.ran) {
             std::printf("peak memory, %d s transcription: ours failed\n", seconds);
@@ -329,7 +358,8 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
             std::printf(", peer %.1f MiB (%.1f s), ours/theirs %.2f\n", theirs.peakMiB, theirs.seconds,
                         ours.peakMiB / theirs.peakMiB);
         }
-        std::printf("  compared: ours greedy, temperature fallback, segment timestamps, %d threads", threads);
+        std::printf("  compared: ours greedy, %s, segment timestamps, %d threads",
+                    fallback ? "temperature fallback" : "no temperature fallback", threads);
         if (!peer.empty()) {
             std::string command;
             for (const std::string& argument : peerArguments(peer, "{model}", "{audio}", threads))
@@ -337,27 +367,35 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
             std::printf("; peer `%s`", command.c_str());
         }
         std::printf("\n");
+        // With random weights each engine's fallbacks follow its own outputs, so the two sides'
+        // decodes may differ in length: each side's work is printed beside its figures.
+        long long windows = 0, steps = 0, fallbacks = 0;
+        if (std::sscanf(ourOutput.c_str(), "windows %lld steps %lld fallbacks %lld", &windows, &steps, &fallbacks) == 3)
+            std::printf("  work: ours %lld encoder windows, %lld decoder steps, %lld temperature fallbacks\n", windows,
+                        steps, fallbacks);
+        if (!peer.empty() && (theirs.ran || !theirOutput.empty()))
+            std::printf("  work: peer %s\n", tovrin::bench::describePeerWork(theirOutput).c_str());
     }
 }
 
 int usage() {
     std::fprintf(stderr, "usage: whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0] "
-                         "[-d SECONDS,...] [-p \"PEER COMMAND\"]\n"
-                         "       whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-p \"PEER COMMAND\"]\n");
+                         "[-d SECONDS,...] [-nf] [-p \"PEER COMMAND\"]\n"
+                         "       whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-nf] [-p \"PEER COMMAND\"]\n");
     return 64;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--peak") {
-        const Run run = spawnAndMeasure(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 4 && std::string(argv[1]) == "--peak") {
+        const Run run = spawnAndMeasure(argv[2], std::vector<std::string>(argv + 3, argv + argc));
         std::printf("%d %.3f %.3f\n", run.ran ? 1 : 0, run.peakMiB, run.seconds);
         return 0;
     }
-    if (argc == 5 && std::string(argv[1]) == "--transcribe") {
+    if (argc == 6 && std::string(argv[1]) == "--transcribe") {
         whisper::useSingleThreadedBlas();
-        return transcribeOnce(argv[2], argv[3], std::atoi(argv[4]));
+        return transcribeOnce(argv[2], argv[3], std::atoi(argv[4]), std::string(argv[5]) == "fallback");
     }
     std::string modelFile;
     std::string peer;
@@ -365,8 +403,13 @@ int main(int argc, char** argv) {
     std::string sizes = "tiny,base,small";
     std::string weightName = "f16";
     int threads = 8;
+    bool fallback = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (argument == "-nf") {
+            fallback = false;
+            continue;
+        }
         if (i + 1 >= argc) return usage();
         if (argument == "-m") {
             modelFile = argv[++i];
@@ -444,7 +487,7 @@ int main(int argc, char** argv) {
         try {
             const Figures figures = measure(modelFile, threads);
             report(modelFile, *whisper::Model::load(modelFile), figures);
-            reportMemory(modelFile, durations, threads, peer);
+            reportMemory(modelFile, durations, threads, peer, fallback);
             ratios();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "whisper_bench: %s\n", error.what());
@@ -486,7 +529,7 @@ int main(int argc, char** argv) {
         std::printf("\n== %s (%s weights, %.0f MB) ==\n", shape.name, weightName.c_str(), bytes.size() / 1e6);
         const Figures figures = measure(file, threads);
         report(shape.name, *whisper::Model::load(file), figures);
-        reportMemory(file, durations, threads, peer);
+        reportMemory(file, durations, threads, peer, fallback);
         std::filesystem::remove(file);
     }
     ratios();

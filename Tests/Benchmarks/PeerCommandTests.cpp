@@ -1,10 +1,12 @@
 #include "PeerCommand.hpp"
 
 #include "Support/ChildProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,32 @@ TEST(PeerCommand, placeholdersAreReplacedOnceWhereverTheCommandHasThem) {
     }
 }
 
+TEST(PeerCommand, aPeersWorkIsReadFromItsOwnCountsOrShownAsItPrintedIt) {
+    const std::string timings = "[00:00:00.000 --> 00:00:30.000]   some text\n"
+                                "whisper_print_timings:     load time =    40.10 ms\n"
+                                "whisper_print_timings:     fallbacks =  20 p /   5 h\n"
+                                "whisper_print_timings:      mel time =    60.00 ms\n"
+                                "whisper_print_timings:   sample time =  1200.00 ms /  5302 runs (    0.23 ms per run)\n"
+                                "whisper_print_timings:   encode time =  9000.00 ms /     9 runs ( 1000.00 ms per run)\n"
+                                "whisper_print_timings:   decode time =     0.00 ms /     1 runs (    0.00 ms per run)\n"
+                                "whisper_print_timings:    total time = 66000.00 ms\n";
+    const struct {
+        const char* name;
+        std::string output;
+        std::string expected;
+    } cases[] = {
+        {"whisper-cli's timing lines", timings,
+         "fallbacks 20 p / 5 h (25 in all), sample 5302 runs, encode 9 runs, decode 1 runs"},
+        {"no counts", "done\n\n", "printed no counts of its work; its last line: done"},
+        {"nothing", "", "printed nothing of its work"},
+        {"a time without runs is no count", "total time = 5 ms\n", "printed no counts of its work; its last line: total time = 5 ms"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bench::describePeerWork(c.output), c.expected);
+    }
+}
+
 #ifdef TOVRIN_WHISPER_BENCH
 // The memory line names the peer's command with its placeholders, which once made the
 // benchmark replace "{model}" by "{model}" without end.
@@ -51,6 +79,25 @@ TEST(PeerCommand, theEngineBenchmarkWithAPeerComesToItsEnd) {
                                           {}, std::chrono::minutes(4));
     ASSERT_EQ(result.exitCode, 0) << "signal " << result.signal << "\n" << result.output << result.error;
     EXPECT_NE(result.output.find("peer `true {model} {audio} 2`"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("work: ours 1 encoder windows, "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("work: peer printed nothing of its work"), std::string::npos) << result.output;
+}
+
+// Each side's decode is printed beside the figures: ours from the engine's counts, the peer's
+// from what it printed; without the fallback on our side, ours repeats no window.
+TEST(PeerCommand, theEngineBenchmarkPrintsBothSidesWork) {
+    TemporaryFolder folder;
+    const auto peer = folder.path() / "peer.sh";
+    std::ofstream(peer) << "echo 'whisper_print_timings:     fallbacks =   0 p /   2 h' >&2\n"
+                           "echo 'whisper_print_timings:   sample time =  1.00 ms /   448 runs (0.01 ms per run)' >&2\n";
+    const auto result = ChildProcess::run(
+        TOVRIN_WHISPER_BENCH, {"-s", "tiny", "-t", "2", "-d", "1", "-nf", "-p", "sh " + peer.string() + " {model} {audio}"},
+        {}, std::chrono::minutes(4));
+    ASSERT_EQ(result.exitCode, 0) << "signal " << result.signal << "\n" << result.output << result.error;
+    EXPECT_NE(result.output.find("compared: ours greedy, no temperature fallback,"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(", 0 temperature fallbacks\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("work: peer fallbacks 0 p / 2 h (2 in all), sample 448 runs\n"), std::string::npos)
+        << result.output;
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -471,6 +472,33 @@ TEST_F(RecordingDetailViews, playingIntoAMomentOfTheClosedDetailsOpensThemWithou
     settle();
     EXPECT_FALSE(view->detail().detailsExpanded()) << "the button closes what the playhead opened";
     EXPECT_EQ(notesTexts().size(), 1u);
+}
+
+// Opening the details from a playback tick once built their text and laid it out in that tick;
+// both are done with the view's own layout, so the tick only shows them.
+TEST_F(RecordingDetailViews, theClosedDetailsAreBuiltAndLaidOutBeforePlaybackReachesThem) {
+    add("ready", {});
+    write("ready", "summary.md", notes);
+    auto view = open("ready", 1000);
+    const auto texts = view->notesScroll()->widget()->findChildren<NotesTextView*>();
+    ASSERT_EQ(texts.size(), 2u) << "the lead and the closed details";
+    const QPointer<NotesTextView> details = texts.back()->isVisibleTo(view.get()) ? texts.front() : texts.back();
+    ASSERT_FALSE(details->isVisibleTo(view.get()));
+    const int laidOutAt = static_cast<int>(details->document()->pageSize().width());
+    EXPECT_GT(laidOutAt, 0) << "laid out while closed";
+
+    int layouts = 0;
+    QObject::connect(details->document()->documentLayout(), &QAbstractTextDocumentLayout::update,
+                     [&layouts] { ++layouts; });
+    view->player().play(std::nullopt);
+    settle();
+    ASSERT_TRUE(players.last);
+    players.last->tick(66); // the first point of the details
+    settle();
+    ASSERT_TRUE(details) << "the details shown are the ones made with the view";
+    EXPECT_TRUE(details->isVisibleTo(view.get()));
+    EXPECT_EQ(details->viewport()->width(), laidOutAt) << "shown at the width they were laid out at";
+    EXPECT_EQ(layouts, 0) << "their text is not laid out again as they show";
 }
 
 TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -248,6 +249,10 @@ void NotesTextView::render() {
         }
         m_ranges.push_back({start, cursor.position() - start});
     }
+    // Each block keeps the glyphs its layout shaped, so that its first drawing does not shape
+    // the text again: text laid out ahead of its showing (layOutAt) is then drawn at once.
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     m_measured.clear();
     m_hovered.reset();
     updateGeometry();
@@ -495,8 +500,29 @@ void NotesTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void NotesTextView::resizeEvent(QResizeEvent* event) {
-    QTextBrowser::resizeEvent(event);
+    // The text edit lays its text out again on every change of width, and on the first resize
+    // of a view that was never shown; text already laid out at the viewport's width is kept.
+    if (viewport()->width() == static_cast<int>(document()->pageSize().width()) &&
+        event->oldSize().width() != event->size().width()) {
+        QResizeEvent sameWidth(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QTextBrowser::resizeEvent(&sameWidth);
+    } else {
+        QTextBrowser::resizeEvent(event);
+    }
     updateGeometry();
+}
+
+void NotesTextView::layOutAt(int width) {
+    if (width <= 0) return;
+    document()->setPageSize(QSizeF(width, -1));
+    const int height = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
+    if (width >= narrowestText + 2 * horizontalInset) m_measured[width] = height;
+    // What a layout asks of the view as it shows it, beside its height at the width it gets.
+    (void)sizeHint();
+    if (height <= 0) return;
+    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    document()->drawContents(&painter);
 }
 
 std::vector<NotesText::GoToAction> NotesTextView::goToActions() const {

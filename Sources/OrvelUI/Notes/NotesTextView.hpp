@@ -69,6 +69,11 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // Lays the text out at `width` now, as a resize to that width would, remembers its height
+    // there and draws it once out of sight, which fills the font's cache of its glyphs: a view
+    // kept hidden until a later moment is then shown at that width without its text being laid
+    // out or shaped again.
+    void layOutAt(int width);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -2,8 +2,11 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QResizeEvent>
 
 #include <cmath>
+#include <functional>
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Handoff/HandoffTexts.hpp"
@@ -53,11 +56,44 @@ public:
     // would hold the page at the height of a text far narrower than the column.
     QSize minimumSizeHint() const override { return {0, 0}; }
 
+    // Readies the text for its showing at `width` while the holder is hidden; shown at that
+    // width later, it is neither laid out nor shaped again.
+    void layOutAt(int width) {
+        m_text->layOutAt(width + 16);
+        resize(width, heightForWidth(width));
+    }
+
 protected:
     void resizeEvent(QResizeEvent*) override { m_text->setGeometry(-8, -3, width() + 16, height() + 6); }
 
 private:
     NotesTextView* m_text;
+};
+
+// Calls `changed` with the watched widget's width each time that width changes.
+class WidthFollower final : public QObject {
+public:
+    WidthFollower(QWidget* watched, std::function<void(int)> changed)
+        : QObject(watched)
+        , m_changed(std::move(changed)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            const int width = static_cast<QResizeEvent*>(event)->size().width();
+            if (width != m_width) {
+                m_width = width;
+                m_changed(width);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(int)> m_changed;
+    int m_width = -1;
 };
 
 } // namespace
@@ -114,25 +150,29 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
         });
         layout->addSpacing(20);
         layout->addWidget(disclosure, 0, Qt::AlignLeft);
-        const auto addDetails = [this, layout, rest](QWidget* holder, int at) {
-            const auto now = m_detail.selecting ? std::nullopt : m_detail.focusedItem();
-            const std::optional<std::string> text = now ? std::optional(now->text) : std::nullopt;
-            layout->insertSpacing(at, 12);
-            QWidget* details = notesText(rest, SummaryBody::highlightedBlock(rest, text), holder, true);
-            layout->insertWidget(at + 1, details);
-            return details;
-        };
+        // notesText holds each text in an Outset.
+        auto* details = static_cast<Outset*>(
+            notesText(rest, SummaryBody::highlightedBlock(rest, highlightedText), body, true));
         if (expanded) {
-            addDetails(body, layout->count());
+            layout->addSpacing(12);
+            layout->addWidget(details);
         } else {
-            // The playhead reaching a moment of the details opens them: only the details are
-            // added, so that a playback tick does not build and lay out the whole view again.
+            // The playhead reaching a moment of the details opens them. They are made now,
+            // hidden, and laid out at the column's width whenever it changes, so that a
+            // playback tick only shows them: it neither builds nor lays out any text.
+            details->hide();
+            layout->addWidget(details);
+            new WidthFollower(body, [details = QPointer<Outset>(details)](int width) {
+                if (details && details->isHidden()) details->layOutAt(width);
+            });
             m_openDetails = [body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
-                             addDetails] {
-                if (!body || !disclosure) return false;
+                             details = QPointer<Outset>(details)] {
+                if (!body || !disclosure || !details) return false;
                 disclosure->setText(qtText(localized("Hide details")) + QStringLiteral("  \u2303"));
                 disclosure->setAccessibleName(localizedText("Hide details"));
-                addDetails(body, body->layout()->indexOf(disclosure) + 1)->show();
+                auto* column = static_cast<QBoxLayout*>(body->layout());
+                column->insertSpacing(column->indexOf(details), 12);
+                details->show();
                 return true;
             };
         }
