@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
@@ -74,6 +75,78 @@ TEST_F(ThemeComponents, tabsKeepTheirPlacesWhenTheSelectionMoves) {
     click(tabs.buttons()[1], {3, 3});
     EXPECT_EQ(asked, "b");
     EXPECT_EQ(tabs.selection(), "c");
+}
+
+// The keyboard's ring round a tab, in the tab's own pixels: what the ring changes against the
+// tab without the focus, and the bounding box of the tab's text (its underline left out).
+struct RingAndText {
+    QRect ring;
+    QRect text;
+    bool crosses = false; // a pixel the ring changes lies on the text's box
+};
+
+RingAndText ringAndText(QWidget& window, QAbstractButton& tab) {
+    tab.clearFocus(); // the window may have given it the focus when it opened
+    QApplication::processEvents();
+    tab.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(KeyboardFocus::showsRingOn(&tab));
+    const QImage ringed = tab.grab().toImage();
+    tab.clearFocus();
+    window.setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const QImage plain = tab.grab().toImage();
+    RingAndText found;
+    const QColor background = plain.pixelColor(0, 0);
+    const int underline = plain.height() - 3; // the selected tab's underline runs along the foot
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (y < underline && plain.pixelColor(x, y) != background) found.text |= QRect(x, y, 1, 1);
+            if (ringed.pixelColor(x, y) != plain.pixelColor(x, y)) found.ring |= QRect(x, y, 1, 1);
+        }
+    for (int y = found.text.top(); y <= found.text.bottom(); ++y)
+        for (int x = found.text.left(); x <= found.text.right(); ++x)
+            if (ringed.pixelColor(x, y) != plain.pixelColor(x, y)) found.crosses = true;
+    return found;
+}
+
+// The ring on Notes and Transcript goes round the whole tab with room to spare: it never
+// crosses a letter, in either appearance and in English and Spanish.
+TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATabClearOfItsTitle) {
+    KeyboardFocus::install();
+    struct Case {
+        const char* name;
+        Appearance appearance;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"light, English", Appearance::light, {"Notes", "Transcript"}},
+        {"dark, English", Appearance::dark, {"Notes", "Transcript"}},
+        {"light, Spanish", Appearance::light, {"Notas", "Transcripción"}},
+        {"dark, Spanish", Appearance::dark, {"Notas", "Transcripción"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theme->appearance().setAppearanceOverride(c.appearance);
+        ThemeSheet window(320);
+        auto* tabs = new UnderlineTabs({"a", "b"}, [&](const std::string& tab) { return tab == "a" ? c.titles[0] : c.titles[1]; },
+                                       nullptr);
+        tabs->setSelection("a");
+        window.add("tabs", tabs);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (QAbstractButton* tab : tabs->buttons()) {
+            SCOPED_TRACE(tab->text().toStdString());
+            const RingAndText seen = ringAndText(window, *tab);
+            ASSERT_FALSE(seen.ring.isEmpty()) << "the ring shows";
+            ASSERT_FALSE(seen.text.isEmpty());
+            EXPECT_FALSE(seen.crosses) << "the ring crosses the title";
+            EXPECT_GE(seen.text.left() - seen.ring.left(), 4) << "room before the title";
+            EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the title";
+        }
+    }
+    theme->appearance().setAppearanceOverride(std::nullopt);
 }
 
 // What a screen reader does to a checkable button: its action is a toggle, not a press.

@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* ownFocusProperty = "tovrinDrawsOwnFocus";
 constexpr const char* focusFrameProperty = "tovrinFramesFocus";
+constexpr const char* focusRadiusProperty = "tovrinFocusRadius";
 
 // The widget that wears the ring of `focus`: the box around it when it is a framed field.
 QWidget* ringTarget(QWidget* focus) {
@@ -102,6 +103,8 @@ void KeyboardFocus::drawsOwnFocus(QWidget& widget) { widget.setProperty(ownFocus
 
 void KeyboardFocus::framesFocus(QWidget& box) { box.setProperty(focusFrameProperty, true); }
 
+void KeyboardFocus::ringsTab(QWidget& tab) { tab.setProperty(focusRadiusProperty, double(tabTitleInset)); }
+
 void KeyboardFocus::paintRing(QPainter& painter, const QRectF& rect, double radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -171,7 +174,7 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
 void KeyboardFocus::paintOn(QWidget& widget) {
     QPainter painter(&widget);
     const QRectF bounds(widget.rect());
-    const QVariant radius = widget.property("tovrinFocusRadius");
+    const QVariant radius = widget.property(focusRadiusProperty);
     paintRing(painter, bounds, radius.isValid() ? radius.toDouble() : (bounds.height() <= 34 ? bounds.height() / 2 : 8));
 }
 

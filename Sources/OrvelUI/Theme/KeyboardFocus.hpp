@@ -37,6 +37,10 @@ public:
     // Tab goes through the controls under `root` in the order they are laid out, top to bottom
     // as their layouts place them, whatever order they were made in.
     static void arrangeTabOrder(QWidget& root);
+    // A tab of a row of tabs keeps `tabTitleInset` points on each side of its title; its ring is
+    // a rounded box round the whole tab, never a capsule whose ends cross the first and last letters.
+    static constexpr int tabTitleInset = 6;
+    static void ringsTab(QWidget& tab);
     // Whether `widget` wears the ring now.
     static bool showsRingOn(const QWidget* widget);
     // The ring, stroked inside `rect`.
