@@ -172,9 +172,8 @@ double contrast(QColor a, QColor b) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-// An unticked box shows its edge on the page of either appearance: somewhere in the room before
-// its language's name a pixel stands out from the list's background by at least 3:1, as a
-// control's edge must.
+// An unticked box shows its edge on the card of either appearance: a pixel of the box stands out
+// from the list's background by at least 3:1, as a control's edge must.
 TEST_F(PillControls, anUntickedBoxShowsItsBorderInBothAppearances) {
     for (const auto appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
@@ -191,11 +190,21 @@ TEST_F(PillControls, anUntickedBoxShowsItsBorderInBothAppearances) {
         const QImage image = renderedImage(card);
         QCheckBox* row = checklist->rows().at(1);
         const QRect place(row->mapTo(&card, QPoint(0, 0)), row->size());
-        const int nameStarts = place.left() + 22; // the name is drawn after the box, at most 24 points in
         const QColor background = image.pixelColor(place.right() - 2, place.center().y());
+        // The box: the first run of columns, from the row's start, that holds anything drawn.
+        const auto drawnIn = [&](int x) {
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                if (image.pixelColor(x, y) != background) return true;
+            return false;
+        };
+        int boxStarts = place.left();
+        while (boxStarts < place.right() && !drawnIn(boxStarts)) ++boxStarts;
+        int boxEnds = boxStarts;
+        while (boxEnds < place.right() && drawnIn(boxEnds)) ++boxEnds;
+        ASSERT_LT(boxEnds - boxStarts, 24) << "the box stands apart from the name";
         double strongest = 1;
         for (int y = place.top(); y <= place.bottom(); ++y)
-            for (int x = place.left(); x < nameStarts; ++x)
+            for (int x = boxStarts; x < boxEnds; ++x)
                 strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
         EXPECT_GE(strongest, 3.0) << "the box's edge against " << background.name().toStdString();
     }
