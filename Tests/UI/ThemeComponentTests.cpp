@@ -83,6 +83,7 @@ struct RingAndText {
     QRect ring;
     QRect text;
     bool crosses = false; // a pixel the ring changes lies on the text's box
+    bool footKept = true; // under the title, the foot of the tab (a selected tab's underline) is unchanged
 };
 
 RingAndText ringAndText(QWidget& window, QAbstractButton& tab) {
@@ -107,11 +108,14 @@ RingAndText ringAndText(QWidget& window, QAbstractButton& tab) {
     for (int y = found.text.top(); y <= found.text.bottom(); ++y)
         for (int x = found.text.left(); x <= found.text.right(); ++x)
             if (ringed.pixelColor(x, y) != plain.pixelColor(x, y)) found.crosses = true;
+    for (int x = found.text.left(); x <= found.text.right(); ++x)
+        if (ringed.pixelColor(x, plain.height() - 1) != plain.pixelColor(x, plain.height() - 1)) found.footKept = false;
     return found;
 }
 
 // The ring on Notes and Transcript goes round the whole tab with room to spare: it never
-// crosses a letter, in either appearance and in English and Spanish.
+// crosses a letter nor hides the selected tab's underline, in either appearance and in English
+// and Spanish.
 TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATabClearOfItsTitle) {
     KeyboardFocus::install();
     struct Case {
@@ -142,6 +146,9 @@ TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATabClearOfItsTitle) {
             ASSERT_FALSE(seen.ring.isEmpty()) << "the ring shows";
             ASSERT_FALSE(seen.text.isEmpty());
             EXPECT_FALSE(seen.crosses) << "the ring crosses the title";
+            if (tab->isChecked()) {
+                EXPECT_TRUE(seen.footKept) << "the ring hides the underline of the selected tab";
+            }
             EXPECT_GE(seen.text.left() - seen.ring.left(), 4) << "room before the title";
             EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the title";
         }

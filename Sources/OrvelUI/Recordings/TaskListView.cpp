@@ -94,6 +94,7 @@ protected:
         painter.setFont(countFont());
         painter.setPen(themeColor(Theme::secondaryInk));
         TabularDigits::draw(painter, QPointF(inset + metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
+        KeyboardFocus::paintTabRing(painter, *this);
         if (selected)
             painter.fillRect(QRectF(inset, height() - 1.5 - 2, width() - 2 * inset, 1.5), themeColor(Theme::ink));
     }

@@ -46,6 +46,7 @@ protected:
         painter.setPen(themeColor(selected ? Theme::ink : Theme::secondaryInk));
         const QRectF title = QRectF(rect()).adjusted(KeyboardFocus::tabTitleInset, 0, -KeyboardFocus::tabTitleInset, 0);
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, text());
+        KeyboardFocus::paintTabRing(painter, *this);
         if (selected) painter.fillRect(QRectF(title.left(), height() - 2, title.width(), 2), themeColor(Theme::ink));
     }
 };
