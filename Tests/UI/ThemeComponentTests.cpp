@@ -12,6 +12,7 @@
 #include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "UI/FocusRingPixels.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -77,42 +78,6 @@ TEST_F(ThemeComponents, tabsKeepTheirPlacesWhenTheSelectionMoves) {
     EXPECT_EQ(tabs.selection(), "c");
 }
 
-// The keyboard's ring round a tab, in the tab's own pixels: what the ring changes against the
-// tab without the focus, and the bounding box of the tab's text (its underline left out).
-struct RingAndText {
-    QRect ring;
-    QRect text;
-    bool crosses = false; // a pixel the ring changes lies on the text's box
-    bool footKept = true; // under the title, the foot of the tab (a selected tab's underline) is unchanged
-};
-
-RingAndText ringAndText(QWidget& window, QAbstractButton& tab) {
-    tab.clearFocus(); // the window may have given it the focus when it opened
-    QApplication::processEvents();
-    tab.setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    EXPECT_TRUE(KeyboardFocus::showsRingOn(&tab));
-    const QImage ringed = tab.grab().toImage();
-    tab.clearFocus();
-    window.setFocus(Qt::MouseFocusReason);
-    QApplication::processEvents();
-    const QImage plain = tab.grab().toImage();
-    RingAndText found;
-    const QColor background = plain.pixelColor(0, 0);
-    const int underline = plain.height() - 3; // the selected tab's underline runs along the foot
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x) {
-            if (y < underline && plain.pixelColor(x, y) != background) found.text |= QRect(x, y, 1, 1);
-            if (ringed.pixelColor(x, y) != plain.pixelColor(x, y)) found.ring |= QRect(x, y, 1, 1);
-        }
-    for (int y = found.text.top(); y <= found.text.bottom(); ++y)
-        for (int x = found.text.left(); x <= found.text.right(); ++x)
-            if (ringed.pixelColor(x, y) != plain.pixelColor(x, y)) found.crosses = true;
-    for (int x = found.text.left(); x <= found.text.right(); ++x)
-        if (ringed.pixelColor(x, plain.height() - 1) != plain.pixelColor(x, plain.height() - 1)) found.footKept = false;
-    return found;
-}
-
 // The ring on Notes and Transcript goes round the whole tab with room to spare: it never
 // crosses a letter nor hides the selected tab's underline, in either appearance and in English
 // and Spanish.
@@ -143,12 +108,10 @@ TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATabClearOfItsTitle) {
         for (QAbstractButton* tab : tabs->buttons()) {
             SCOPED_TRACE(tab->text().toStdString());
             const RingAndText seen = ringAndText(window, *tab);
-            ASSERT_FALSE(seen.ring.isEmpty()) << "the ring shows";
+            ASSERT_TRUE(seen.shown && !seen.ring.isEmpty()) << "the ring shows";
             ASSERT_FALSE(seen.text.isEmpty());
             EXPECT_FALSE(seen.crosses) << "the ring crosses the title";
-            if (tab->isChecked()) {
-                EXPECT_TRUE(seen.footKept) << "the ring hides the underline of the selected tab";
-            }
+            EXPECT_TRUE(seen.footKept) << "the ring hides the underline of the selected tab";
             EXPECT_GE(seen.text.left() - seen.ring.left(), 4) << "room before the title";
             EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the title";
         }
