@@ -309,7 +309,8 @@ TEST_F(OnboardingViews, tickingALanguageLeavesTheListUnderThePointer) {
     ASSERT_TRUE(under);
     EXPECT_EQ(under->text(), "German");
     EXPECT_TRUE(under->isChecked());
-    EXPECT_TRUE(under->hasFocus()) << "the box clicked keeps the focus";
+    EXPECT_TRUE(list->hasFocus()) << "the list clicked in has the keyboard";
+    EXPECT_EQ(list->currentRow(), under) << "the box clicked is the list's current row";
 }
 
 TEST_F(OnboardingViews, theDictationKeyIsChosenOnTheSetupStep) {

@@ -7,6 +7,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 
 #include <fstream>
 
@@ -21,6 +22,7 @@
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Support/TemporaryFolder.hpp"
+#include "UI/FocusRingPixels.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -269,6 +271,38 @@ TEST_F(TaskListViews, theRowsControlsShowOverTheRowOrWhileItsPopoverIsOpen) {
 // From a row's done box, Tab goes through each task row's done box, its time, its words and
 // its two buttons, in that order, each named for a screen reader; the buttons show while the
 // keyboard is on their row, and Space and Return do what a click does.
+// The keyboard's ring on the Pending and Completed tabs goes round the whole tab, clear of its
+// title and count, and leaves the selected one's underline in sight.
+TEST_F(TaskListViews, theKeyboardsRingOnTheFilterTabsIsClearOfTheirText) {
+    sample();
+    KeyboardFocus::install();
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        theme->appearance().setAppearanceOverride(appearance);
+        TaskListView view(model, queue);
+        sized(&view, 640);
+        view.show();
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        std::vector<QAbstractButton*> tabs;
+        for (auto* button : view.findChildren<QAbstractButton*>()) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            if (accessible && accessible->role() == QAccessible::PageTab && button->isVisible()) tabs.push_back(button);
+        }
+        ASSERT_EQ(tabs.size(), 2u) << "Pending and Completed";
+        for (QAbstractButton* tab : tabs) {
+            SCOPED_TRACE(tab->accessibleName().toStdString());
+            const RingAndText seen = ringAndText(view, *tab);
+            ASSERT_TRUE(seen.shown && !seen.ring.isEmpty()) << "the ring shows";
+            EXPECT_FALSE(seen.crosses) << "the ring crosses the text";
+            EXPECT_TRUE(seen.footKept) << "the ring hides the selected tab's underline";
+            EXPECT_GE(seen.text.left() - seen.ring.left(), 4) << "room before the title";
+            EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the count";
+        }
+    }
+    theme->appearance().setAppearanceOverride(std::nullopt);
+}
+
 TEST_F(TaskListViews, tabGoesThroughEachTaskRowsNamedPartsAndTheKeysDoWhatAClickDoes) {
     sample();
     MemoryKeychain keychain;

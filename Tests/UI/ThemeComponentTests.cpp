@@ -7,10 +7,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "UI/FocusRingPixels.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -74,6 +76,47 @@ TEST_F(ThemeComponents, tabsKeepTheirPlacesWhenTheSelectionMoves) {
     click(tabs.buttons()[1], {3, 3});
     EXPECT_EQ(asked, "b");
     EXPECT_EQ(tabs.selection(), "c");
+}
+
+// The ring on Notes and Transcript goes round the whole tab with room to spare: it never
+// crosses a letter nor hides the selected tab's underline, in either appearance and in English
+// and Spanish.
+TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATabClearOfItsTitle) {
+    KeyboardFocus::install();
+    struct Case {
+        const char* name;
+        Appearance appearance;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"light, English", Appearance::light, {"Notes", "Transcript"}},
+        {"dark, English", Appearance::dark, {"Notes", "Transcript"}},
+        {"light, Spanish", Appearance::light, {"Notas", "Transcripción"}},
+        {"dark, Spanish", Appearance::dark, {"Notas", "Transcripción"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        theme->appearance().setAppearanceOverride(c.appearance);
+        ThemeSheet window(320);
+        auto* tabs = new UnderlineTabs({"a", "b"}, [&](const std::string& tab) { return tab == "a" ? c.titles[0] : c.titles[1]; },
+                                       nullptr);
+        tabs->setSelection("a");
+        window.add("tabs", tabs);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (QAbstractButton* tab : tabs->buttons()) {
+            SCOPED_TRACE(tab->text().toStdString());
+            const RingAndText seen = ringAndText(window, *tab);
+            ASSERT_TRUE(seen.shown && !seen.ring.isEmpty()) << "the ring shows";
+            ASSERT_FALSE(seen.text.isEmpty());
+            EXPECT_FALSE(seen.crosses) << "the ring crosses the title";
+            EXPECT_TRUE(seen.footKept) << "the ring hides the underline of the selected tab";
+            EXPECT_GE(seen.text.left() - seen.ring.left(), 4) << "room before the title";
+            EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the title";
+        }
+    }
+    theme->appearance().setAppearanceOverride(std::nullopt);
 }
 
 // What a screen reader does to a checkable button: its action is a toggle, not a press.

@@ -115,6 +115,7 @@ void OnboardingView::rebuild() {
         m_content->deleteLater();
     }
     m_checklist = nullptr;
+    m_changeLanguages = nullptr;
     m_languageSummary = nullptr;
     m_content = new Page(this);
     auto* column = new QVBoxLayout(m_content);
@@ -269,7 +270,13 @@ QWidget* OnboardingView::setupStep() {
     connect(change, &QAbstractButton::clicked, this, [this] {
         m_options.showsLanguages = !m_options.showsLanguages;
         rebuild();
+        // The next step is in the list just opened (its current row), or, once it closes, the
+        // button that opens it again; the focus does not fall to the window.
+        if (m_options.preview) return;
+        if (m_checklist) m_checklist->setFocus(Qt::OtherFocusReason);
+        else if (m_changeLanguages) m_changeLanguages->setFocus(Qt::OtherFocusReason);
     });
+    m_changeLanguages = change;
     auto* languages = new QWidget;
     auto* languageRow = new QHBoxLayout(languages);
     languageRow->setContentsMargins(0, 0, 0, 0);

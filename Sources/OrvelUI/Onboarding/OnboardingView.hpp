@@ -79,6 +79,7 @@ private:
     QWidget* m_content = nullptr;
     QScrollArea* m_scroll = nullptr;
     LanguageChecklist* m_checklist = nullptr;
+    QWidget* m_changeLanguages = nullptr; // "Change", or "Done" while the list shows
     ThemeText* m_languageSummary = nullptr;
     bool m_togglingLanguage = false;
     std::vector<Connection> m_connections;

@@ -67,12 +67,14 @@ public:
         setText(m_title);
         setAccessibleName(m_title + " " + m_count);
         describeAsPageTab(*this);
+        KeyboardFocus::ringsTab(*this);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
         const QFontMetricsF title(themeFont(isChecked() ? tabSelectedFont : tabFont));
-        return {static_cast<int>(std::ceil(title.horizontalAdvance(m_title) + 4 + TabularDigits::width(countFont(), m_count))),
+        return {static_cast<int>(std::ceil(title.horizontalAdvance(m_title) + 4 + TabularDigits::width(countFont(), m_count))) +
+                    2 * KeyboardFocus::tabTitleInset,
                 28};
     }
 
@@ -85,13 +87,16 @@ protected:
         const QFont font = themeFont(selected ? tabSelectedFont : tabFont);
         const QFontMetricsF metrics(font);
         const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+        const double inset = KeyboardFocus::tabTitleInset;
         painter.setFont(font);
         painter.setPen(themeColor(selected ? Theme::ink : Theme::secondaryInk));
-        painter.drawText(QPointF(0, baseline), m_title);
+        painter.drawText(QPointF(inset, baseline), m_title);
         painter.setFont(countFont());
         painter.setPen(themeColor(Theme::secondaryInk));
-        TabularDigits::draw(painter, QPointF(metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
-        if (selected) painter.fillRect(QRectF(0, height() - 1.5 - 2, width(), 1.5), themeColor(Theme::ink));
+        TabularDigits::draw(painter, QPointF(inset + metrics.horizontalAdvance(m_title) + 4, baseline), m_count);
+        KeyboardFocus::paintTabRing(painter, *this);
+        if (selected)
+            painter.fillRect(QRectF(inset, height() - 1.5 - 2, width() - 2 * inset, 1.5), themeColor(Theme::ink));
     }
 
 private:
@@ -459,7 +464,7 @@ void TaskListView::follow() {
         auto* controls = new QHBoxLayout;
         controls->setSpacing(14);
         auto* tabs = new QHBoxLayout;
-        tabs->setSpacing(12);
+        tabs->setSpacing(12 - 2 * KeyboardFocus::tabTitleInset); // 12 between the tabs' texts
         const bool done = m_list->showsDone();
         m_pending = new FilterTab(qtText(TaskList::pendingTitle()), content.counts.pending, !done, header);
         m_completed = new FilterTab(qtText(TaskList::completedTitle()), content.counts.completed, done, header);

@@ -24,6 +24,8 @@ namespace {
 
 constexpr const char* ownFocusProperty = "tovrinDrawsOwnFocus";
 constexpr const char* focusFrameProperty = "tovrinFramesFocus";
+constexpr const char* focusRadiusProperty = "tovrinFocusRadius";
+constexpr const char* ownRingProperty = "tovrinPaintsOwnRing"; // a tab's, under its underline
 
 // The widget that wears the ring of `focus`: the box around it when it is a framed field.
 QWidget* ringTarget(QWidget* focus) {
@@ -102,6 +104,12 @@ void KeyboardFocus::drawsOwnFocus(QWidget& widget) { widget.setProperty(ownFocus
 
 void KeyboardFocus::framesFocus(QWidget& box) { box.setProperty(focusFrameProperty, true); }
 
+void KeyboardFocus::ringsTab(QWidget& tab) { tab.setProperty(ownRingProperty, true); }
+
+void KeyboardFocus::paintTabRing(QPainter& painter, const QWidget& tab) {
+    if (showsRingOn(&tab)) paintRing(painter, QRectF(tab.rect()), tabTitleInset);
+}
+
 void KeyboardFocus::paintRing(QPainter& painter, const QRectF& rect, double radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -138,7 +146,8 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::Paint:
-        if (!m_painting && m_keyboard && watched == m_target && !m_target->property(ownFocusProperty).toBool()) {
+        if (!m_painting && m_keyboard && watched == m_target && !m_target->property(ownFocusProperty).toBool() &&
+            !m_target->property(ownRingProperty).toBool()) {
             QWidget* widget = m_target;
             // The widget paints itself first, through its own filters as ever; the ring goes over it.
             m_painting = true;
@@ -171,7 +180,7 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
 void KeyboardFocus::paintOn(QWidget& widget) {
     QPainter painter(&widget);
     const QRectF bounds(widget.rect());
-    const QVariant radius = widget.property("tovrinFocusRadius");
+    const QVariant radius = widget.property(focusRadiusProperty);
     paintRing(painter, bounds, radius.isValid() ? radius.toDouble() : (bounds.height() <= 34 ? bounds.height() / 2 : 8));
 }
 

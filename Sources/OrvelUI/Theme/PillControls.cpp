@@ -1,7 +1,11 @@
 #include "OrvelUI/Theme/PillControls.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -23,6 +27,149 @@ namespace {
 
 constexpr double pillDisabledOpacity = 0.35;
 
+// The room round a row's box (or chevron) and name, inside the keyboard's ring, and a row's
+// height and the rows' pitch.
+constexpr int rowInset = 6;
+constexpr int rowHeight = 24;
+constexpr int rowSpacing = 2;
+constexpr double rowRingRadius = 6;
+
+LanguageChecklist* checklistOf(const QWidget* row) {
+    for (QWidget* up = row->parentWidget(); up; up = up->parentWidget())
+        if (auto* list = qobject_cast<LanguageChecklist*>(up)) return list;
+    return nullptr;
+}
+
+bool wearsRing(const QWidget* row) {
+    const LanguageChecklist* list = checklistOf(row);
+    return list && list->ringsRow(row);
+}
+
+// How a row of the checklist reads to a screen reader: a child of the list itself (not of the
+// page inside the scroll area), focused while it is the keyboard's row.
+class ChecklistRowAccessible : public ItemAccessible {
+public:
+    ChecklistRowAccessible(QAbstractButton* row, QAccessible::Role role)
+        : ItemAccessible(row, {.role = role,
+                               .focused = [row] {
+                                   const LanguageChecklist* list = checklistOf(row);
+                                   return list && list->hasFocus() && list->currentRow() == row;
+                               },
+                               .press = [row] { row->click(); }}) {}
+
+    QAccessibleInterface* parent() const override {
+        if (LanguageChecklist* list = checklistOf(widget())) return QAccessible::queryAccessibleInterface(list);
+        return ItemAccessible::parent();
+    }
+};
+
+// A language: a check box, ticked while it is spoken.
+class LanguageRowAccessible final : public ChecklistRowAccessible {
+public:
+    explicit LanguageRowAccessible(QCheckBox* row)
+        : ChecklistRowAccessible(row, QAccessible::CheckBox)
+        , m_row(row) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = ChecklistRowAccessible::state();
+        state.checkable = true;
+        state.checked = m_row->isChecked();
+        return state;
+    }
+
+private:
+    QCheckBox* m_row;
+};
+
+// The "More Languages" group: a button that opens and closes the languages under it.
+class GroupRowAccessible final : public ChecklistRowAccessible {
+public:
+    explicit GroupRowAccessible(QAbstractButton* row)
+        : ChecklistRowAccessible(row, QAccessible::Button)
+        , m_row(row) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = ChecklistRowAccessible::state();
+        state.expandable = true;
+        state.expanded = m_row->isChecked();
+        state.collapsed = !m_row->isChecked();
+        return state;
+    }
+
+private:
+    QAbstractButton* m_row;
+};
+
+// The list: its children are its rows, in order, whatever widgets hold them.
+class ChecklistAccessible final : public ItemAccessible {
+public:
+    explicit ChecklistAccessible(LanguageChecklist* list)
+        : ItemAccessible(list, {.role = QAccessible::List,
+                                // The keyboard is on the current row, which says so itself.
+                                .focused = [list] { return list->hasFocus() && !list->currentRow(); }})
+        , m_list(list) {}
+
+    int childCount() const override { return static_cast<int>(m_list->keyboardRows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto& rows = m_list->keyboardRows();
+        if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
+        return QAccessible::queryAccessibleInterface(rows[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto& rows = m_list->keyboardRows();
+        const auto found = std::find(rows.begin(), rows.end(), child ? child->object() : nullptr);
+        return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+    }
+
+private:
+    LanguageChecklist* m_list;
+};
+
+// A language of the checklist: its box and its name. The box is drawn here, not by the
+// desktop's style, whose border all but vanishes on the dark page.
+class LanguageRow final : public QCheckBox {
+public:
+    LanguageRow(const QString& name, QWidget* parent)
+        : QCheckBox(parent) {
+        describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+            return new LanguageRowAccessible(static_cast<QCheckBox*>(widget));
+        });
+        setText(name);
+        setAccessibleName(name);
+        setFont(themeFont(Theme::body));
+        setFocusPolicy(Qt::NoFocus); // the list is the keyboard's stop
+        setFixedHeight(rowHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    static constexpr double boxSide = 14;
+    static constexpr double nameGap = 7;
+
+    QSize sizeHint() const override {
+        return {static_cast<int>(std::ceil(rowInset + boxSide + nameGap + fontMetrics().horizontalAdvance(text()) + rowInset)),
+                rowHeight};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rowInset, (height() - boxSide) / 2, boxSide, boxSide);
+        painter.setPen(QPen(themeColor(Theme::strongBorder), 1));
+        painter.setBrush(themeColor(Theme::surface));
+        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        if (isChecked()) drawSymbol(painter, "checkmark", box.adjusted(2.5, 2.5, -2.5, -2.5), themeColor(Theme::ink), 1.6);
+        painter.setFont(font());
+        painter.setPen(themeColor(Theme::ink));
+        painter.drawText(QRectF(box.right() + nameGap, 0, width() - box.right() - nameGap, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (wearsRing(this)) KeyboardFocus::paintRing(painter, QRectF(rect()), rowRingRadius);
+    }
+};
+
 // A thin rule between groups of the checklist, 2 points of room above and below.
 class Divider : public QWidget {
 public:
@@ -34,7 +181,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(QRectF(0, 2, width(), 1), themeColor(Theme::border));
+        painter.fillRect(QRectF(rowInset, 2, width() - 2 * rowInset, 1), themeColor(Theme::border));
     }
 };
 
@@ -43,11 +190,16 @@ class Disclosure : public ThemedButton {
 public:
     Disclosure(const QString& title, bool open, QWidget* parent)
         : ThemedButton(parent) {
+        describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+            return new GroupRowAccessible(static_cast<QAbstractButton*>(widget));
+        });
         setText(title);
+        setAccessibleName(title);
         setCheckable(true);
         setChecked(open);
         setFont(themeFont(Theme::body));
-        setFixedHeight(20);
+        setFocusPolicy(Qt::NoFocus); // the list is the keyboard's stop
+        setFixedHeight(rowHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
@@ -56,13 +208,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.save();
-        painter.translate(5, 10);
+        painter.translate(rowInset + 5, height() / 2.0);
         if (!isChecked()) painter.rotate(-90);
         drawSymbol(painter, "chevron.down", QRectF(-4, -4, 8, 8), themeColor(Theme::secondaryInk), 1.6);
         painter.restore();
         painter.setFont(font());
         painter.setPen(themeColor(Theme::ink));
-        painter.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(QRectF(rowInset + 16, 0, width() - rowInset - 16, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
+        if (wearsRing(this)) KeyboardFocus::paintRing(painter, QRectF(rect()), rowRingRadius);
     }
 };
 
@@ -226,13 +380,20 @@ LanguageChecklist::LanguageChecklist(std::vector<std::string> ticked, std::funct
     , m_menu(std::move(menu))
     , m_content(new QWidget)
     , m_column(new QVBoxLayout(m_content)) {
+    describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
+        return new ChecklistAccessible(static_cast<LanguageChecklist*>(widget));
+    });
+    setAccessibleName(localizedText("Spoken languages"));
     setFixedSize(240, 340);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // One stop of the keyboard, which shows its current row itself.
+    setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::drawsOwnFocus(*this);
     // The rows take the list's whole width, however wide it was when they were made.
     setWidgetResizable(true);
-    m_column->setContentsMargins(14, 14, 14, 14);
-    m_column->setSpacing(6);
+    m_column->setContentsMargins(14 - rowInset, 14, 14 - rowInset, 14);
+    m_column->setSpacing(rowSpacing);
     setWidget(m_content);
     // The list lies on the page of its window (setWidget turns the fill on).
     m_content->setAutoFillBackground(false);
@@ -244,7 +405,7 @@ LanguageChecklist::LanguageChecklist(std::vector<std::string> ticked, std::funct
 
 void LanguageChecklist::setTicked(std::vector<std::string> ticked) {
     m_ticked = std::move(ticked);
-    // Only the ticks change: the rows stay, and with them the focus and the scroll position.
+    // Only the ticks change: the rows stay, and with them the current row and the scroll position.
     std::map<QString, bool> ticks;
     for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage()))
         if (item.kind == ChecklistItem::Kind::language) ticks[qtText(item.id)] = item.ticked;
@@ -264,13 +425,88 @@ std::vector<QCheckBox*> LanguageChecklist::rows() const {
     return found;
 }
 
+QAbstractButton* LanguageChecklist::currentRow() const {
+    const auto id = m_cursor.currentID();
+    if (!id) return nullptr;
+    for (QAbstractButton* row : m_keyboardRows)
+        if (row->objectName() == qtText(*id)) return row;
+    return nullptr;
+}
+
+bool LanguageChecklist::ringsRow(const QWidget* row) const {
+    return row && hasFocus() && currentRow() == row && KeyboardFocus::showsRingOn(this);
+}
+
+void LanguageChecklist::rowsChanged() {
+    for (QAbstractButton* row : m_keyboardRows) row->update();
+}
+
+void LanguageChecklist::showCurrent() {
+    rowsChanged();
+    QAbstractButton* row = currentRow();
+    if (!row) return;
+    // Clear of the bar docked over the foot of the page, once the rows are laid out.
+    QPointer<QAbstractButton> shown = row;
+    QTimer::singleShot(0, this, [this, shown] {
+        if (!shown || currentRow() != shown) return;
+        KeyboardFocus::bringIntoView(shown, shown->rect());
+        if (hasFocus()) announceFocus(shown);
+    });
+}
+
+void LanguageChecklist::keyPressEvent(QKeyEvent* event) {
+    using Key = ChecklistCursor::Key;
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    std::optional<Key> key;
+    if (event->key() == Qt::Key_Space) {
+        if (plain) key = Key::toggle;
+    } else if (const auto moving = listCursorKey(*event)) {
+        switch (*moving) {
+        case ListCursor::Key::up: key = Key::up; break;
+        case ListCursor::Key::down: key = Key::down; break;
+        case ListCursor::Key::home: key = Key::home; break;
+        case ListCursor::Key::end: key = Key::end; break;
+        case ListCursor::Key::pageUp: key = Key::pageUp; break;
+        case ListCursor::Key::pageDown: key = Key::pageDown; break;
+        case ListCursor::Key::activate: key = Key::toggle; break;
+        case ListCursor::Key::menu: break;
+        }
+    }
+    if (!key) {
+        // Not the scroll area's own keys: the rows move, the page does not scroll under them.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int page = std::max(1, viewport()->height() / (rowHeight + rowSpacing) - 1);
+    const ChecklistCursor::Outcome outcome = m_cursor.press(*key, static_cast<std::size_t>(page));
+    switch (outcome.command) {
+    case ChecklistCursor::Command::none: break;
+    case ChecklistCursor::Command::move: showCurrent(); break;
+    case ChecklistCursor::Command::toggleLanguage:
+        // The owner's list decides the tick, as for a click.
+        if (m_toggle) m_toggle(outcome.code);
+        break;
+    case ChecklistCursor::Command::toggleGroup:
+        setShowsMore(!m_showsMore);
+        showCurrent();
+        break;
+    }
+}
+
+void LanguageChecklist::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    showCurrent();
+}
+
+void LanguageChecklist::focusOutEvent(QFocusEvent* event) {
+    QScrollArea::focusOutEvent(event);
+    rowsChanged();
+}
+
 void LanguageChecklist::rebuild() {
-    // A focused row that went would send the focus on to the next control of the window, and
-    // the page around would scroll to it: the list holds the focus until the row is back.
-    QWidget* focused = QApplication::focusWidget();
-    const QString focusedID = focused && m_content->isAncestorOf(focused) ? focused->objectName() : QString();
-    if (!focusedID.isEmpty()) setFocus(Qt::OtherFocusReason);
     const int scrolled = verticalScrollBar()->value();
+    m_keyboardRows.clear();
     while (QLayoutItem* item = m_column->takeAt(0)) {
         if (QWidget* widget = item->widget(); widget && widget != m_footer) {
             widget->hide();
@@ -284,28 +520,26 @@ void LanguageChecklist::rebuild() {
         box->setParent(nullptr);
         box->deleteLater();
     }
+    const auto items = checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage());
+    m_cursor.setItems(items);
     QVBoxLayout* moreColumn = nullptr;
-    for (const ChecklistItem& item : checklistItems(m_menu, m_ticked, m_showsMore, interfaceLanguage())) {
+    for (const ChecklistItem& item : items) {
         switch (item.kind) {
         case ChecklistItem::Kind::language: {
-            auto* box = new QCheckBox(qtText(item.name), m_content);
+            auto* box = new LanguageRow(qtText(item.name), m_content);
             box->setObjectName(qtText(item.id));
             box->setChecked(item.ticked);
-            box->setFont(themeFont(Theme::body));
-            QPalette palette = box->palette();
-            palette.setColor(QPalette::WindowText, themeColor(Theme::ink));
-            palette.setColor(QPalette::Base, themeColor(Theme::surface));
-            palette.setColor(QPalette::Window, themeColor(Theme::page));
-            palette.setColor(QPalette::Text, themeColor(Theme::ink));
-            box->setPalette(palette);
-            // The owner's list decides the tick: a click only asks.
-            connect(box, &QCheckBox::clicked, this, [this, box, code = item.code](bool checked) {
+            // The owner's list decides the tick: a click only asks, and makes its row current.
+            connect(box, &QCheckBox::clicked, this, [this, box, id = item.id, code = item.code](bool checked) {
                 box->setChecked(!checked);
+                m_cursor.setCurrent(id);
+                rowsChanged();
                 if (m_toggle) m_toggle(code);
             });
             if (moreColumn) moreColumn->addWidget(box);
             else m_column->addWidget(box);
             box->show();
+            m_keyboardRows.push_back(box);
             break;
         }
         case ChecklistItem::Kind::divider: {
@@ -317,15 +551,17 @@ void LanguageChecklist::rebuild() {
         case ChecklistItem::Kind::moreGroup: {
             auto* disclosure = new Disclosure(qtText(item.name), item.ticked, m_content);
             disclosure->setObjectName(qtText(item.id));
-            connect(disclosure, &QAbstractButton::clicked, this, [this] {
+            connect(disclosure, &QAbstractButton::clicked, this, [this, id = item.id] {
+                m_cursor.setCurrent(id);
                 QMetaObject::invokeMethod(this, [this] { setShowsMore(!m_showsMore); }, Qt::QueuedConnection);
             });
             m_column->addWidget(disclosure);
             disclosure->show();
+            m_keyboardRows.push_back(disclosure);
             if (item.ticked) {
                 moreColumn = new QVBoxLayout;
-                moreColumn->setSpacing(6);
-                moreColumn->setContentsMargins(0, 6, 0, 0);
+                moreColumn->setSpacing(rowSpacing);
+                moreColumn->setContentsMargins(0, rowSpacing, 0, 0);
                 m_column->addLayout(moreColumn);
             }
             break;
@@ -337,9 +573,11 @@ void LanguageChecklist::rebuild() {
     // The list takes the rows' height now, so that the scroll position can be put back.
     QCoreApplication::sendPostedEvents(m_content, QEvent::LayoutRequest);
     verticalScrollBar()->setValue(scrolled);
-    if (!focusedID.isEmpty())
-        if (auto* again = m_content->findChild<QWidget*>(focusedID, Qt::FindDirectChildrenOnly))
-            again->setFocus(Qt::OtherFocusReason);
+    // A screen reader learns that the list holds other rows now.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
 }
 
 } // namespace tovrin

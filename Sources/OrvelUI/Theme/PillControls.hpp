@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Theme/ChecklistCursor.hpp"
 #include "OrvelCore/Theme/LanguageChecklistItems.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 
+class QAbstractButton;
 class QCheckBox;
 class QVBoxLayout;
 
@@ -89,7 +91,9 @@ public:
 
 // The scrolling checklist of spoken languages, 240 × 340, with its "More Languages" group
 // (collapsed whenever it is made). A click asks `toggle` for that code; the ticks change
-// only through `setTicked`.
+// only through `setTicked`. The list is one stop of the keyboard: Up, Down, Home, End and the
+// page keys move its current row (a language or the group), Space and Return tick it or open
+// the group; a screen reader hears a list of check boxes named by their languages.
 class LanguageChecklist : public QScrollArea {
     Q_OBJECT
 public:
@@ -100,9 +104,23 @@ public:
     void setShowsMore(bool showsMore);
     // The language rows shown now, in order.
     std::vector<QCheckBox*> rows() const;
+    // Every row the keyboard stops on, in order: the languages and the group.
+    const std::vector<QAbstractButton*>& keyboardRows() const { return m_keyboardRows; }
+    // The keyboard's row; none in an empty list.
+    QAbstractButton* currentRow() const;
+    // Whether `row` wears the keyboard's ring: it is current and the keyboard is on the list.
+    bool ringsRow(const QWidget* row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void rebuild();
+    void rowsChanged();
+    // Scrolls the current row into view and tells a screen reader the keyboard is on it.
+    void showCurrent();
 
     std::vector<std::string> m_ticked;
     std::function<void(const std::string&)> m_toggle;
@@ -111,6 +129,8 @@ private:
     bool m_showsMore = false;
     QWidget* m_content;
     QVBoxLayout* m_column;
+    std::vector<QAbstractButton*> m_keyboardRows;
+    ChecklistCursor m_cursor;
 };
 
 } // namespace tovrin

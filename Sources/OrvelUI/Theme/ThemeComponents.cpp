@@ -30,8 +30,10 @@ public:
         setCheckable(true);
         setAccessibleName(title);
         describeAsPageTab(*this);
+        KeyboardFocus::ringsTab(*this);
         const QFontMetrics bold(themeFont(13, FontStyle::Weight::semibold));
-        setFixedSize(bold.horizontalAdvance(title), 30); // the width of the bold title, always
+        // The width of the bold title, always, with room on each side for the keyboard's ring.
+        setFixedSize(bold.horizontalAdvance(title) + 2 * KeyboardFocus::tabTitleInset, 30);
     }
 
 protected:
@@ -42,8 +44,10 @@ protected:
         const bool selected = isChecked();
         painter.setFont(themeFont(13, selected ? FontStyle::Weight::semibold : FontStyle::Weight::regular));
         painter.setPen(themeColor(selected ? Theme::ink : Theme::secondaryInk));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (selected) painter.fillRect(QRectF(0, height() - 2, width(), 2), themeColor(Theme::ink));
+        const QRectF title = QRectF(rect()).adjusted(KeyboardFocus::tabTitleInset, 0, -KeyboardFocus::tabTitleInset, 0);
+        painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, text());
+        KeyboardFocus::paintTabRing(painter, *this);
+        if (selected) painter.fillRect(QRectF(title.left(), height() - 2, title.width(), 2), themeColor(Theme::ink));
     }
 };
 
@@ -125,7 +129,7 @@ UnderlineTabs::UnderlineTabs(std::vector<std::string> tabs, std::function<std::s
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* row = new QHBoxLayout;
-    row->setSpacing(22);
+    row->setSpacing(22 - 2 * KeyboardFocus::tabTitleInset); // 22 between the titles
     row->setContentsMargins(0, 0, 0, 0);
     for (const std::string& tab : m_tabs) {
         auto* button = new UnderlineTab(localizedText(title(tab)), this);
