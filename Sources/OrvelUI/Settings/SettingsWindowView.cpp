@@ -196,11 +196,12 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
         auto* item = new SidebarItem(tab, tab == m_navigation.tab(), m_sidebar);
         connect(item, &QAbstractButton::clicked, this, [this, tab] { m_navigation.setTab(tab); });
         clickWhenToggled(*item, [this, tab] { return m_navigation.tab() == tab; });
-        item->onArrow = [this](ListCursor::Key key) { stepTab(key, true); };
+        item->onArrow = [this](ListCursor::Key key) { stepTab(key); };
         sidebarColumn->addWidget(item);
     }
     // Ctrl+Tab and Ctrl+Page Down go to the next page, with Shift or Page Up to the one before,
-    // wherever the keyboard is in the window.
+    // wherever the keyboard is in the window; the keyboard goes to the new page's tab, so that
+    // a screen reader says which page came.
     const std::pair<QKeySequence, ListCursor::Key> steps[] = {
         {QKeySequence(Qt::CTRL | Qt::Key_Tab), ListCursor::Key::down},
         {QKeySequence(Qt::CTRL | Qt::Key_PageDown), ListCursor::Key::down},
@@ -210,7 +211,7 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     for (const auto& [keys, step] : steps) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, step = step] { stepTab(step, false); });
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { stepTab(step); });
     }
     sidebarColumn->addStretch(1);
     row->addWidget(m_sidebar);
@@ -270,7 +271,7 @@ void SettingsView::resyncLaunchAtLogin() {
     if (was != m_launchAtLogin->isOn() && m_navigation.tab() == SettingsTab::general) showTab();
 }
 
-void SettingsView::stepTab(ListCursor::Key key, bool focusTab) {
+void SettingsView::stepTab(ListCursor::Key key) {
     ListCursor cursor(ListCursor::Ends::wrap);
     cursor.setCount(std::size(allSettingsTabs));
     for (std::size_t index = 0; index < std::size(allSettingsTabs); ++index)
@@ -279,7 +280,6 @@ void SettingsView::stepTab(ListCursor::Key key, bool focusTab) {
     if (outcome.command != ListCursor::Command::move || !outcome.row) return;
     const SettingsTab next = allSettingsTabs[*outcome.row];
     m_navigation.setTab(next);
-    if (!focusTab) return;
     for (auto* item : m_sidebar->findChildren<SidebarItem*>())
         if (item->tab() == next) item->setFocus(Qt::TabFocusReason);
 }

@@ -69,8 +69,8 @@ protected:
 
 private:
     void showTab();
-    // The page before or after the one shown (round the ends), the tab focused when asked.
-    void stepTab(ListCursor::Key key, bool focusTab);
+    // The page before or after the one shown (round the ends), with the keyboard on its tab.
+    void stepTab(ListCursor::Key key);
     QWidget* makePage(SettingsTab tab);
     QWidget* makeGeneralPage();
     QWidget* makeRecordingPage();

@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -220,6 +222,31 @@ protected:
     }
 };
 
+// The visible drop-downs of `window` called `name`, in the order they were made.
+std::vector<PillMenu*> menusCalled(QWidget& window, const QString& name) {
+    std::vector<PillMenu*> found;
+    for (PillMenu* menu : window.findChildren<PillMenu*>())
+        if (menu->isVisible() && menu->accessibleName() == name) found.push_back(menu);
+    return found;
+}
+
+// Where the keyboard goes once a menu closes. A choice may have built the page around the
+// drop-down anew (what it shows changed): the keyboard goes back to the drop-down in its new
+// place, the `ordinal`-th of that name, and not on to whatever control of the window comes
+// next, so that the person hears the value they chose and goes on from there. A window or
+// sheet that the choice opened keeps the keyboard.
+void returnFocusAfterMenu(const QPointer<PillMenu>& menu, const QPointer<QWidget>& window, const QString& name,
+                          std::size_t ordinal, Qt::FocusReason reason) {
+    if (!window || (menu && menu->isVisible())) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() != window) return;
+    const auto again = menusCalled(*window, name);
+    if (again.empty()) return;
+    PillMenu* target = again[std::min(ordinal, again.size() - 1)];
+    if (focus != target) target->setFocus(reason);
+}
+
 } // namespace
 
 PillButton::PillButton(const std::string& title, bool primary, ControlSize size, QWidget* parent)
@@ -298,7 +325,19 @@ PillMenu::PillMenu(const std::string& title, std::function<void(QMenu& menu)> co
     setAccessibleName(m_title);
     connect(this, &QAbstractButton::clicked, this, [this] {
         auto menu = buildMenu();
+        // A choice can take this drop-down away with the page it is on: from here on only
+        // what is kept below is used.
+        const QPointer<PillMenu> self(this);
+        const QPointer<QWidget> window(this->window());
+        const QString name = accessibleName();
+        const auto same = menusCalled(*window, name);
+        const auto ordinal = std::size_t(std::find(same.begin(), same.end(), this) - same.begin());
+        const Qt::FocusReason reason = KeyboardFocus::showsRingOn(this) ? Qt::TabFocusReason : Qt::OtherFocusReason;
         menu->exec(mapToGlobal(QPoint(0, height())));
+        returnFocusAfterMenu(self, window, name, ordinal, reason);
+        // A page that is built anew on a later turn.
+        if (window)
+            QTimer::singleShot(0, window, [=] { returnFocusAfterMenu(self, window, name, ordinal, reason); });
     });
 }
 

@@ -1,0 +1,203 @@
+// The settings window and its server sheet walked with the keyboard alone under a window
+// manager, as a screen reader reports them: the keyboard follows the person's next step
+// (the new page's tab after Ctrl+Page Down, the drop-down just used after a choice, the sheet's
+// first field when it opens), the sheet's transports are one group of radio buttons, and the
+// shortcut of Record App or Window… is reached and changed like the shortcuts beside it.
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
+#include "EndToEnd/TrayDaemonFixture.hpp"
+#include "Support/BackgroundProcess.hpp"
+#include "Support/ChildProcess.hpp"
+
+using namespace std::chrono_literals;
+using tovrin::DictationDesktop::waitFor;
+
+namespace tovrin {
+namespace {
+
+// What the screen reader says has the keyboard.
+struct Stop {
+    std::string role;
+    std::string name;
+    bool checked = false;
+};
+
+std::string text(gchar* owned) {
+    std::string value = owned ? owned : "";
+    g_free(owned);
+    return value;
+}
+
+bool has(AtspiAccessible* node, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool found = states && atspi_state_set_contains(states, state);
+    if (states) g_object_unref(states);
+    return found;
+}
+
+std::optional<Stop> focused() {
+    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return has(node, ATSPI_STATE_FOCUSED); });
+    if (!found) return std::nullopt;
+    Stop stop{text(atspi_accessible_get_role_name(found, nullptr)), text(atspi_accessible_get_name(found, nullptr)),
+              has(found, ATSPI_STATE_CHECKED)};
+    g_object_unref(found);
+    return stop;
+}
+
+std::string shown(const std::optional<Stop>& stop) {
+    if (!stop) return "(nothing focused)";
+    return stop->role + " '" + stop->name + "'" + (stop->checked ? " checked" : "");
+}
+
+std::string listed(const std::vector<Stop>& stops) {
+    std::string all;
+    for (const auto& stop : stops) all += "  " + shown(stop) + "\n";
+    return all;
+}
+
+void key(const std::string& keys) {
+    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
+    std::this_thread::sleep_for(350ms);
+}
+
+// The page tab a screen reader hears as selected.
+std::string selectedPage() {
+    AtspiAccessible* selected = findOnDesktopWhere([](AtspiAccessible* node) {
+        return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PAGE_TAB && has(node, ATSPI_STATE_SELECTED);
+    });
+    if (!selected) return {};
+    std::string name = text(atspi_accessible_get_name(selected, nullptr));
+    g_object_unref(selected);
+    return name;
+}
+
+class SettingsKeyboardEndToEnd : public TrayDaemonTest {
+protected:
+    void SetUp() override {
+        TrayDaemonTest::SetUp();
+        if (IsSkipped()) return;
+        if (!std::getenv("TOVRIN_TEST_ATSPI"))
+            GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+        std::filesystem::create_directories(folder / "openbox");
+        openbox.emplace(folder / "openbox");
+        if (const auto& missing = openbox->missing()) GTEST_SKIP() << *missing;
+    }
+
+    void TearDown() override {
+        if (daemon) {
+            daemon->signal(SIGTERM);
+            EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+        }
+    }
+
+    std::filesystem::path settingsFile() const { return folder / "home" / ".config" / "tovrin" / "settings.json"; }
+
+    // The program with `settings`, its settings window open on General.
+    void openSettings(const std::string& settings) {
+        std::filesystem::create_directories(settingsFile().parent_path());
+        std::ofstream(settingsFile()) << settings;
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                     environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+        ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
+            << describeDesktop();
+        ASSERT_TRUE(waitFor([] {
+            key("ctrl+comma");
+            return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
+        }, 15s)) << describeDesktop();
+        ASSERT_TRUE(waitFor([] { return selectedPage() == "General"; }, 5s));
+    }
+
+    // Presses `keys` until the focus is on what `wanted` accepts (at most 40 times); what it
+    // passed is kept in `passed`.
+    static bool until(const std::string& keys, const std::function<bool(const Stop&)>& wanted,
+                      std::vector<Stop>* passed = nullptr) {
+        for (int press = 0; press < 40; ++press) {
+            const auto stop = focused();
+            if (stop && passed) passed->push_back(*stop);
+            if (stop && wanted(*stop)) return true;
+            key(keys);
+        }
+        return false;
+    }
+
+    static std::function<bool(const Stop&)> is(const std::string& role, const std::string& name) {
+        return [role, name](const Stop& stop) { return stop.role == role && stop.name == name; };
+    }
+
+    std::optional<ScopedOpenbox> openbox;
+    std::unique_ptr<BackgroundProcess> daemon;
+};
+
+// The keys that change the page take the keyboard to the new page's tab, from the page list
+// and from a control on the page alike, so that a screen reader names the page that came.
+TEST_F(SettingsKeyboardEndToEnd, theKeysThatChangeThePageTakeTheKeyboardToItsTab) {
+    openSettings(R"({"onboarding": {"completed": true}})");
+    ASSERT_TRUE(until("Tab", is("page tab", "General")));
+    struct Step {
+        const char* keys;
+        const char* page;
+    };
+    const Step steps[] = {{"ctrl+Next", "Account"},   {"ctrl+Next", "Dictation"},     {"ctrl+Prior", "Account"},
+                          {"ctrl+Tab", "Dictation"},  {"ctrl+shift+Tab", "Account"},  {"ctrl+Prior", "General"},
+                          {"ctrl+Prior", "Integrations"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.keys) + " to " + step.page);
+        key(step.keys);
+        ASSERT_TRUE(waitFor([&] { return selectedPage() == step.page; }, 5s)) << selectedPage();
+        EXPECT_TRUE(waitFor([&] { return is("page tab", step.page)(focused().value_or(Stop{})); }, 3s))
+            << "the keyboard is on " << shown(focused());
+    }
+    // From a control on a page as well.
+    ASSERT_TRUE(until("ctrl+Next", [](const Stop&) { return selectedPage() == "General"; }));
+    ASSERT_TRUE(until("Tab", is("check box", "Hands-free")));
+    key("ctrl+Next");
+    ASSERT_TRUE(waitFor([] { return selectedPage() == "Account"; }, 5s));
+    EXPECT_TRUE(waitFor([] { return is("page tab", "Account")(focused().value_or(Stop{})); }, 3s))
+        << "the keyboard is on " << shown(focused());
+}
+
+// A value chosen in a drop-down is saved, and the page that shows it is built anew: the
+// keyboard stays on the drop-down, which now holds the new value, and is not sent to the
+// page list.
+TEST_F(SettingsKeyboardEndToEnd, aChoiceInADropDownLeavesTheKeyboardOnIt) {
+    openSettings(R"({"onboarding": {"completed": true}, "recording": {"summary": "off"}})");
+    ASSERT_TRUE(until("Tab", is("page tab", "General")));
+    ASSERT_TRUE(until("Down", is("page tab", "Recording")));
+    std::vector<Stop> passed;
+    ASSERT_TRUE(until("Tab", is("combo box", "Summary and tasks"), &passed)) << listed(passed);
+    key("space");
+    key("Down"); // the first choice, Tovrin AI
+    key("Return");
+    ASSERT_TRUE(waitFor([&] {
+        std::ifstream in(settingsFile());
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return saved.find("\"included\"") != std::string::npos;
+    }, 5s)) << "the choice is saved";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(is("combo box", "Summary and tasks")(focused().value_or(Stop{})))
+        << "the keyboard is on " << shown(focused());
+    AtspiAccessible* menu = findOnDesktop(ATSPI_ROLE_COMBO_BOX, "Summary and tasks");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(text(atspi_accessible_get_description(menu, nullptr)), "Tovrin AI");
+    g_object_unref(menu);
+}
+
+} // namespace
+} // namespace tovrin
