@@ -12,9 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
@@ -58,15 +61,30 @@ std::optional<Stop> focused() {
     return stop;
 }
 
+bool operator==(const Stop& one, const Stop& other) {
+    return one.role == other.role && one.name == other.name && one.checked == other.checked;
+}
+
 std::string shown(const std::optional<Stop>& stop) {
     if (!stop) return "(nothing focused)";
     return stop->role + " '" + stop->name + "'" + (stop->checked ? " checked" : "");
 }
 
+void PrintTo(const Stop& stop, std::ostream* out) { *out << shown(stop); }
+
 std::string listed(const std::vector<Stop>& stops) {
     std::string all;
     for (const auto& stop : stops) all += "  " + shown(stop) + "\n";
     return all;
+}
+
+// The description a screen reader reads after the name of the first `role` called `name`.
+std::string descriptionOf(AtspiRole role, const std::string& name) {
+    AtspiAccessible* found = findOnDesktop(role, name);
+    if (!found) return "(none called " + name + ")";
+    std::string description = text(atspi_accessible_get_description(found, nullptr));
+    g_object_unref(found);
+    return description;
 }
 
 void key(const std::string& keys) {
@@ -197,6 +215,102 @@ TEST_F(SettingsKeyboardEndToEnd, aChoiceInADropDownLeavesTheKeyboardOnIt) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(text(atspi_accessible_get_description(menu, nullptr)), "Tovrin AI");
     g_object_unref(menu);
+}
+
+// The server sheet opens on its Name field; Tab goes through the form as it reads, the way of
+// connecting being one stop, then Cancel and the default button last; the ways are radio
+// buttons, the chosen one checked, and the arrows choose the other.
+TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnectAreRadioButtons) {
+    openSettings(R"({"onboarding": {"completed": true}})");
+    ASSERT_TRUE(until("Tab", is("page tab", "General")));
+    key("ctrl+Prior");
+    ASSERT_TRUE(waitFor([] { return selectedPage() == "Integrations"; }, 5s));
+    std::vector<Stop> passed;
+    ASSERT_TRUE(until("Tab", is("push button", "Add"), &passed)) << listed(passed);
+    key("space");
+    key("Down"); // New Server…
+    key("Return");
+    ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_DIALOG, "Add an MCP Server") != nullptr; }, 10s))
+        << describeDesktop();
+    EXPECT_TRUE(waitFor([] { return is("text", "Name")(focused().value_or(Stop{})); }, 5s))
+        << "the sheet opens on " << shown(focused());
+    // Save waits for a name and an address.
+    const auto type = [](const std::string& typed) {
+        ChildProcess::run("/usr/bin/xdotool", {"type", "--delay", "50", typed}, {}, 10s);
+        std::this_thread::sleep_for(300ms);
+    };
+    type("Tracker");
+    ASSERT_TRUE(until("Tab", is("text", "URL")));
+    type("http://127.0.0.1:9/mcp");
+    ASSERT_TRUE(until("Tab", is("text", "Name")));
+
+    std::vector<Stop> stops;
+    ASSERT_TRUE(until("Tab", [&](const Stop& stop) {
+        if (!stops.empty() && stop == stops.front()) return true;
+        stops.push_back(stop);
+        return false;
+    })) << listed(stops);
+    const std::vector<Stop> expected{{"text", "Name"},
+                                     {"radio button", "URL", true},
+                                     {"text", "URL"},
+                                     {"push button", "Remove Authorization"},
+                                     {"password text", "Authorization"},
+                                     {"text", "Header"},
+                                     {"push button", "Connect"},
+                                     {"push button", "Cancel"},
+                                     {"push button", "Save"}};
+    EXPECT_EQ(stops, expected) << "Tab went through:\n" << listed(stops);
+
+    ASSERT_TRUE(until("Tab", is("radio button", "URL")));
+    key("Right");
+    EXPECT_TRUE(waitFor([] { return focused().value_or(Stop{}) == Stop{"radio button", "Command", true}; }, 3s))
+        << "Right chooses Command: " << shown(focused());
+    key("Tab");
+    EXPECT_TRUE(is("text", "Command")(focused().value_or(Stop{}))) << shown(focused());
+    key("shift+Tab");
+    EXPECT_TRUE(is("radio button", "Command")(focused().value_or(Stop{}))) << shown(focused());
+    key("shift+Tab");
+    EXPECT_TRUE(is("text", "Name")(focused().value_or(Stop{}))) << "one stop for both: " << shown(focused());
+    key("Tab");
+    key("Left");
+    EXPECT_TRUE(waitFor([] { return focused().value_or(Stop{}) == Stop{"radio button", "URL", true}; }, 3s))
+        << "Left chooses URL again: " << shown(focused());
+}
+
+// The shortcut of Record App or Window… is reached by Tab and recorded from the keys pressed,
+// as the two beside it are; it is saved to the settings, the keyboard stays on it, and the
+// program's global shortcut is the new one.
+TEST_F(SettingsKeyboardEndToEnd, theRecordAppOrWindowShortcutIsReachedAndChanged) {
+    openSettings(R"({"onboarding": {"completed": true}})");
+    std::vector<Stop> passed;
+    ASSERT_TRUE(until("Tab", is("push button", "Record App or Window…"), &passed)) << listed(passed);
+    EXPECT_EQ(descriptionOf(ATSPI_ROLE_PUSH_BUTTON, "Record App or Window…"), "Ctrl+Alt+Super+W");
+    key("space");
+    EXPECT_TRUE(waitFor([] { return descriptionOf(ATSPI_ROLE_PUSH_BUTTON, "Record App or Window…") != "Ctrl+Alt+Super+W"; },
+                        3s))
+        << "listening";
+    key("ctrl+alt+super+p");
+    nlohmann::json pick;
+    ASSERT_TRUE(waitFor([&] {
+        std::ifstream in(settingsFile());
+        const auto saved = nlohmann::json::parse(in, nullptr, false);
+        if (saved.is_discarded() || !saved.contains("shortcuts") || !saved["shortcuts"].contains("pick")) return false;
+        pick = saved["shortcuts"]["pick"];
+        return true;
+    }, 5s)) << "the shortcut is saved\n" << daemon->error();
+    EXPECT_EQ(pick, (nlohmann::json{{"keyCode", 35}, {"control", true}, {"option", true}, {"command", true}, {"shift", false}}));
+    EXPECT_TRUE(waitFor([] { return descriptionOf(ATSPI_ROLE_PUSH_BUTTON, "Record App or Window…") == "Ctrl+Alt+Super+P"; },
+                        3s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(is("push button", "Record App or Window…")(focused().value_or(Stop{})))
+        << "the keyboard is on " << shown(focused());
+
+    // The global shortcut follows the setting.
+    ASSERT_TRUE(waitFor([&] {
+        key("ctrl+alt+super+p");
+        return daemon->error().find("recording: pick requested from Ctrl+Alt+Super+P") != std::string::npos;
+    }, 10s)) << daemon->error();
+    key("Escape");
 }
 
 } // namespace

@@ -426,9 +426,13 @@ TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) 
     imported.environment = {{"bearer_token_env_var", "NOTES_TOKEN"}};
     MCPServerEditorSheet fresh(MCPEditing{imported, true, {{"X-Workspace", "w1"}}, "Codex"}, keychain, host, {},
                                nullptr);
+    // The sheet opens with the keyboard on its Name, whose caret stays lit for the picture.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
     fresh.show(); // laid out as the user sees it
     settleWidgets();
     expectGoldenInBothAppearances(fresh, "integrations-mcp-editor-import");
+    QApplication::setCursorFlashTime(flashTime);
 
     const fs::path python = "/usr/bin/python3";
     if (!fs::exists(python)) GTEST_SKIP() << "python3 is not installed; it runs the MCP tracker fake";

@@ -1,7 +1,9 @@
 #include "OrvelUI/Settings/MCPServerEditorSheet.hpp"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -39,9 +41,73 @@ QuietButton* inkButton(const QString& title, QWidget* parent) {
     return new QuietButton(title, QuietButton::Border::bordered, Theme::ink, parent);
 }
 
+// A field is heard by the label its row shows beside it.
+QLineEdit* labelled(QLineEdit* field, const std::string& label) {
+    field->setAccessibleName(localizedText(label));
+    return field;
+}
+
 ThemeText* plain(const std::string& text, FontStyle font, DynamicColor colour, QWidget* parent) {
     return new ThemeText(qtText(text), font, colour, parent, Qt::PlainText);
 }
+
+// One of the ways a server connects, as a screen reader meets it: a radio button, checked when
+// it is the way chosen.
+class TransportAccessible final : public QAccessibleWidget {
+public:
+    TransportAccessible(QAbstractButton* button, bool chosen)
+        : QAccessibleWidget(button, QAccessible::RadioButton)
+        , m_button(button)
+        , m_chosen(chosen) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = true;
+        state.checkable = true;
+        state.checked = m_chosen;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction()) m_button->click();
+    }
+
+private:
+    QAbstractButton* m_button;
+    bool m_chosen;
+};
+
+// A way to connect in the row of two. The chosen one is the row's single Tab stop; the arrows
+// choose the other, as in any group of radio buttons.
+class TransportChoice : public QuietButton {
+public:
+    TransportChoice(const QString& title, bool chosen, QWidget* parent)
+        : QuietButton(title, chosen ? Border::bordered : Border::none, chosen ? Theme::ink : Theme::secondaryInk,
+                      parent) {
+        setAccessibleName(title);
+        setFocusPolicy(chosen ? Qt::StrongFocus : Qt::ClickFocus);
+        describeForAccessibility(*this, [chosen](QWidget* widget) -> QAccessibleInterface* {
+            return new TransportAccessible(static_cast<QAbstractButton*>(widget), chosen);
+        });
+    }
+    std::function<void()> onArrow;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (onArrow && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                onArrow();
+                return;
+            }
+            break;
+        default: break;
+        }
+        QuietButton::keyPressEvent(event);
+    }
+};
 
 } // namespace
 
@@ -68,6 +134,8 @@ MCPServerEditorSheet::MCPServerEditorSheet(MCPEditing editing, Keychain& keychai
     m_scroll->viewport()->setAutoFillBackground(false);
     applyOverlayScroller(m_scroll, true);
     describeScrollingPanel(*m_scroll, localizedText("Server details"));
+    // The form's controls take the keyboard and are scrolled to; the panel is no stop itself.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);
 
@@ -83,6 +151,7 @@ MCPServerEditorSheet::MCPServerEditorSheet(MCPEditing editing, Keychain& keychai
     auto* cancel = inkButton(localizedText("Cancel"), this);
     connect(cancel, &QAbstractButton::clicked, this, [this] { m_editor->cancel(); });
     bar->addWidget(cancel);
+    m_cancel = cancel;
     m_save = new PrimaryButton(localizedText("Save"), this);
     m_save->setShortcut(QKeySequence(Qt::Key_Return));
     connect(m_save, &QAbstractButton::clicked, this, [this] { m_editor->saveEntry(); });
@@ -101,6 +170,8 @@ void MCPServerEditorSheet::showEvent(QShowEvent* event) {
     if (m_appeared) return;
     m_appeared = true;
     m_editor->appear();
+    // The sheet opens where the person starts: on the server's name.
+    if (QWidget* name = m_form ? m_form->findChild<QWidget*>("name") : nullptr) name->setFocus(Qt::OtherFocusReason);
 }
 
 void MCPServerEditorSheet::paintEvent(QPaintEvent*) {
@@ -156,6 +227,10 @@ void MCPServerEditorSheet::rebuild() {
     m_form->setAutoFillBackground(false); // the sheet's page colour shows through
     m_scroll->verticalScrollBar()->setValue(scrolled);
     updateButtons();
+    // Tab goes through the form as it reads, then Remove and Cancel, and the default button
+    // last, also while it waits to be enabled.
+    KeyboardFocus::arrangeTabOrder(*this);
+    QWidget::setTabOrder(m_cancel, m_save);
 
     // A header just added is where its value is typed next.
     if (std::exchange(m_focusAddedHeader, false))
@@ -195,21 +270,34 @@ QWidget* MCPServerEditorSheet::buildForm() {
     auto* name = textField(config.name, "Acme Tracker", false);
     name->setObjectName("name");
     onEdit(name, [this](std::string text) { m_editor->setName(std::move(text)); });
-    formRow(rows, "Name")->addWidget(name);
+    formRow(rows, "Name")->addWidget(labelled(name, "Name"));
 
     auto* picker = new QWidget(form);
     picker->setFixedWidth(200);
+    picker->setAccessibleName(localizedText("Connects by"));
+    describeForAccessibility(*picker, [](QWidget* widget) -> QAccessibleInterface* {
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    });
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(0, 0, 0, 0);
     segments->setSpacing(4);
+    std::vector<TransportChoice*> choices;
     for (const auto& [title, transport] : {std::pair{"URL", Transport::http}, std::pair{"Command", Transport::stdio}}) {
-        const bool chosen = config.transport == transport;
-        auto* segment = new QuietButton(localizedText(title), chosen ? QuietButton::Border::bordered : QuietButton::Border::none,
-                                        chosen ? Theme::ink : Theme::secondaryInk, picker);
+        auto* segment = new TransportChoice(localizedText(title), config.transport == transport, picker);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         segment->setObjectName(QStringLiteral("transport:") + QLatin1String(title));
         connect(segment, &QAbstractButton::clicked, this, [this, t = transport] { m_editor->setTransport(t); });
         segments->addWidget(segment);
+        choices.push_back(segment);
+    }
+    // With two ways, every arrow chooses the other one; the form built anew keeps the keyboard
+    // on the one that the arrow reached.
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+        TransportChoice* other = choices[1 - index];
+        choices[index]->onArrow = [other] {
+            other->setFocus(Qt::TabFocusReason);
+            other->click();
+        };
     }
     auto* pickerRow = formRow(rows, "Connects by");
     pickerRow->addWidget(picker);
@@ -219,22 +307,22 @@ QWidget* MCPServerEditorSheet::buildForm() {
         auto* command = textField(config.command, "npx", false);
         command->setObjectName("command");
         onEdit(command, [this](std::string text) { m_editor->setCommand(std::move(text)); });
-        formRow(rows, "Command")->addWidget(command);
+        formRow(rows, "Command")->addWidget(labelled(command, "Command"));
         auto* arguments = textField(editor.arguments(), "-y @acme/tracker-mcp", false);
         arguments->setObjectName("arguments");
         onEdit(arguments, [this](std::string text) { m_editor->setArguments(std::move(text)); });
-        formRow(rows, "Arguments")->addWidget(arguments);
+        formRow(rows, "Arguments")->addWidget(labelled(arguments, "Arguments"));
         for (const auto& variable : editor.environmentNames()) {
             auto* value = textField(editor.environmentValue(variable), "", true);
             value->setObjectName(qtText("environment:" + variable));
             onEdit(value, [this, variable](std::string text) { m_editor->setEnvironmentValue(variable, std::move(text)); });
-            formRow(rows, variable)->addWidget(value);
+            formRow(rows, variable)->addWidget(labelled(value, variable));
         }
     } else {
         auto* url = textField(config.url, "https://\u2026/mcp", false);
         url->setObjectName("url");
         onEdit(url, [this](std::string text) { m_editor->setURL(std::move(text)); });
-        formRow(rows, "URL")->addWidget(url);
+        formRow(rows, "URL")->addWidget(labelled(url, "URL"));
         for (const auto& header : editor.headerRows()) {
             auto* row = formRow(rows, header.name);
             auto* controls = new QHBoxLayout;
@@ -258,7 +346,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
                     },
                     Qt::QueuedConnection);
             });
-            controls->addWidget(value, 1);
+            controls->addWidget(labelled(value, header.name), 1);
             if (header.readTitle) {
                 auto* read = inkButton(qtText(*header.readTitle), form);
                 read->setObjectName(qtText("read:" + header.name));
@@ -282,7 +370,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
         newHeader->setObjectName("newHeader");
         onEdit(newHeader, [this](std::string text) { m_editor->setNewHeader(std::move(text)); });
         connect(newHeader, &QLineEdit::returnPressed, this, [this] { addHeader(); });
-        controls->addWidget(newHeader, 1);
+        controls->addWidget(labelled(newHeader, "Header"), 1);
         auto* addButton = inkButton(localizedText("Add"), form);
         addButton->setObjectName("addHeader");
         connect(addButton, &QAbstractButton::clicked, this, [this] { addHeader(); });
@@ -315,7 +403,7 @@ QWidget* MCPServerEditorSheet::buildForm() {
         link->setObjectName("linkPattern");
         link->setToolTip(localizedText("When the tool answers no link: {id} and {identifier} are filled in"));
         onEdit(link, [this](std::string text) { m_editor->setLinkPattern(std::move(text)); });
-        formRow(rows, "Task link")->addWidget(link);
+        formRow(rows, "Task link")->addWidget(labelled(link, "Task link"));
         rows->addWidget(new Hairline(form));
         rows->addWidget(toolSection(Section::create, form));
         rows->addWidget(new Hairline(form));
@@ -344,6 +432,7 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
                                       items.addAction(qtText(tool.name), [this, section, tool] { m_editor->selectTool(section, tool); });
                               },
                               widget);
+    menu->nameAsChoice(localizedText(section == Section::create ? "Creates a task" : "Attaches the evidence"));
     menu->setEnabled(!editor.tools().empty());
     toolRow->addWidget(menu);
     toolRow->addStretch(1);
@@ -378,6 +467,7 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
                                             });
                                     },
                                     widget);
+        source->nameAsChoice(qtText(row.label));
         line->addWidget(source);
         if (row.field.source == MCPField::Source::fixed) {
             if (!row.input.options.empty()) {
@@ -397,7 +487,7 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
                 connect(value, &QLineEdit::textEdited, this, [this, section, input = row.input.name](const QString& text) {
                     m_editor->setFixedValue(section, input, text.toStdString());
                 });
-                line->addWidget(value, 1);
+                line->addWidget(labelled(value, row.label), 1);
             }
         }
         line->addStretch(row.field.source == MCPField::Source::fixed && row.input.options.empty() ? 0 : 1);

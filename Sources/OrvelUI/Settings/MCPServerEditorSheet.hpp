@@ -46,6 +46,7 @@ private:
     std::unique_ptr<MCPServerEditor> m_editor;
     QScrollArea* m_scroll;
     QWidget* m_form = nullptr;
+    QWidget* m_cancel = nullptr;
     PrimaryButton* m_save = nullptr;
     QWidget* m_addHeader = nullptr;
     HeaderShape m_shownHeaders;   // what the form was built with
