@@ -2,7 +2,7 @@
 // manager, as a screen reader reports them: the keyboard follows the person's next step
 // (the new page's tab after Ctrl+Page Down, the drop-down just used after a choice, the sheet's
 // first field when it opens), the sheet's transports are one group of radio buttons, and the
-// shortcut of Record App or Window… is reached and changed like the shortcuts beside it.
+// fixed shortcut of Record App or Window… is reached between the shortcuts beside it.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -277,40 +277,33 @@ TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnect
         << "Left chooses URL again: " << shown(focused());
 }
 
-// The shortcut of Record App or Window… is reached by Tab and recorded from the keys pressed,
-// as the two beside it are; it is saved to the settings, the keyboard stays on it, and the
-// program's global shortcut is the new one.
-TEST_F(SettingsKeyboardEndToEnd, theRecordAppOrWindowShortcutIsReachedAndChanged) {
+// The fixed shortcut of Record App or Window… is reached by Tab between the two recorders and
+// heard with its keys, but keys pressed on it change nothing: it is not one of the settings.
+TEST_F(SettingsKeyboardEndToEnd, theRecordAppOrWindowShortcutIsReachedAndStaysFixed) {
     openSettings(R"({"onboarding": {"completed": true}})");
     std::vector<Stop> passed;
-    ASSERT_TRUE(until("Tab", is("push button", "Record App or Window…"), &passed)) << listed(passed);
-    EXPECT_EQ(descriptionOf(ATSPI_ROLE_PUSH_BUTTON, "Record App or Window…"), "Ctrl+Alt+Super+W");
-    key("space");
-    EXPECT_TRUE(waitFor([] { return descriptionOf(ATSPI_ROLE_PUSH_BUTTON, "Record App or Window…") != "Ctrl+Alt+Super+W"; },
-                        3s))
-        << "listening";
-    key("ctrl+alt+super+p");
-    nlohmann::json pick;
-    ASSERT_TRUE(waitFor([&] {
-        std::ifstream in(settingsFile());
-        const auto saved = nlohmann::json::parse(in, nullptr, false);
-        if (saved.is_discarded() || !saved.contains("shortcuts") || !saved["shortcuts"].contains("pick")) return false;
-        pick = saved["shortcuts"]["pick"];
-        return true;
-    }, 5s)) << "the shortcut is saved\n" << daemon->error();
-    EXPECT_EQ(pick, (nlohmann::json{{"keyCode", 35}, {"control", true}, {"option", true}, {"command", true}, {"shift", false}}));
-    EXPECT_TRUE(waitFor([] { return descriptionOf(ATSPI_ROLE_PUSH_BUTTON, "Record App or Window…") == "Ctrl+Alt+Super+P"; },
-                        3s));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(is("push button", "Record App or Window…")(focused().value_or(Stop{})))
-        << "the keyboard is on " << shown(focused());
+    ASSERT_TRUE(until("Tab", is("text", "Record App or Window…"), &passed)) << listed(passed);
+    ASSERT_FALSE(passed.empty());
+    EXPECT_TRUE(is("push button", "Record Screen")(passed[passed.size() - 2])) << listed(passed);
+    EXPECT_EQ(descriptionOf(ATSPI_ROLE_TEXT, "Record App or Window…"), "Ctrl+Alt+Super+W");
+    AtspiAccessible* field = findOnDesktop(ATSPI_ROLE_TEXT, "Record App or Window…");
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(has(field, ATSPI_STATE_EDITABLE)) << "a screen reader would offer to type into it";
+    g_object_unref(field);
 
-    // The global shortcut follows the setting.
-    ASSERT_TRUE(waitFor([&] {
-        key("ctrl+alt+super+p");
-        return daemon->error().find("recording: pick requested from Ctrl+Alt+Super+P") != std::string::npos;
-    }, 10s)) << daemon->error();
-    key("Escape");
+    key("space");
+    key("ctrl+alt+super+p");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(descriptionOf(ATSPI_ROLE_TEXT, "Record App or Window…"), "Ctrl+Alt+Super+W");
+    std::ifstream in(settingsFile());
+    const auto saved = nlohmann::json::parse(in, nullptr, false);
+    EXPECT_FALSE(!saved.is_discarded() && saved.contains("shortcuts") && saved["shortcuts"].contains("pick"))
+        << "the fixed shortcut was written to the settings";
+    EXPECT_TRUE(is("text", "Record App or Window…")(focused().value_or(Stop{}))) << "the keyboard is on "
+                                                                                 << shown(focused());
+    key("Tab");
+    EXPECT_TRUE(is("push button", "Record Audio")(focused().value_or(Stop{}))) << "the keyboard is on "
+                                                                               << shown(focused());
 }
 
 } // namespace

@@ -266,7 +266,7 @@ bool showsDescribed(const std::string& name, AtspiRole role, const std::string& 
 }
 
 // A screen reader on the General page hears each shortcut by what it does, then its keys; the
-// fixed Record App shortcut is there as a label beside the two recorders.
+// fixed Record App shortcut is there as a read-only text beside the two recorders.
 TEST_F(SettingsWindowEndToEnd, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirValue) {
     FakeStatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.isServing());
@@ -277,13 +277,13 @@ TEST_F(SettingsWindowEndToEnd, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheir
         const char* keys;
     } shortcuts[] = {
         {"Record Screen", ATSPI_ROLE_PUSH_BUTTON, "Ctrl+Alt+Super+R"},
-        {"Record App or Window\u2026", ATSPI_ROLE_LABEL, "Ctrl+Alt+Super+W"},
+        {"Record App or Window\u2026", ATSPI_ROLE_TEXT, "Ctrl+Alt+Super+W"},
         {"Record Audio", ATSPI_ROLE_PUSH_BUTTON, "Off"},
     };
     for (const auto& shortcut : shortcuts) {
         SCOPED_TRACE(shortcut.name);
         EXPECT_TRUE(showsDescribed(shortcut.name, shortcut.role, shortcut.keys)) << describeDesktop();
-        AtspiAccessible* byKeys = findNamed(shortcut.keys, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_LABEL});
+        AtspiAccessible* byKeys = findNamed(shortcut.keys, {ATSPI_ROLE_PUSH_BUTTON, ATSPI_ROLE_LABEL, ATSPI_ROLE_TEXT});
         EXPECT_FALSE(byKeys) << "a control is named by its keys alone";
         if (byKeys) g_object_unref(byKeys);
     }

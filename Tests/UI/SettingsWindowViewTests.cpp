@@ -320,7 +320,8 @@ TEST_F(SettingsWindowViews, theGeneralPageRunsItsRows) {
 }
 
 // A screen reader hears each shortcut of the General page by what it does, the keys as its
-// value, in the interface's language; the fixed Record App shortcut is among them.
+// value, in the interface's language; the fixed Record App shortcut is among them, a text that
+// cannot be changed.
 TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirValue) {
     struct Shortcut {
         QString name;
@@ -334,11 +335,11 @@ TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirVal
     const Case cases[] = {
         {"en",
          {{"Record Screen", QAccessible::Button, "Ctrl+Alt+Super+R"},
-          {QString::fromUtf8("Record App or Window…"), QAccessible::StaticText, "Ctrl+Alt+Super+W"},
+          {QString::fromUtf8("Record App or Window…"), QAccessible::EditableText, "Ctrl+Alt+Super+W"},
           {"Record Audio", QAccessible::Button, "Off"}}},
         {"es",
          {{"Grabar pantalla", QAccessible::Button, "Ctrl+Alt+Super+R"},
-          {QString::fromUtf8("Grabar app o ventana…"), QAccessible::StaticText, "Ctrl+Alt+Super+W"},
+          {QString::fromUtf8("Grabar app o ventana…"), QAccessible::EditableText, "Ctrl+Alt+Super+W"},
           {"Grabar audio", QAccessible::Button, "Desactivado"}}},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,14 @@
 #include "OrvelUI/Settings/SettingsWindowView.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -16,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "OrvelCore/Engines/EngineHost.hpp"
@@ -143,6 +147,37 @@ void styleScrollBar(QScrollBar* bar) {
                                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
                               .arg(handle);
     if (bar->styleSheet() != sheet) bar->setStyleSheet(sheet);
+}
+
+// A control of a page by what a person knows it by: its kind and name, and which of the
+// controls so called it is, in the order they were made.
+struct ControlMark {
+    QByteArray kind;
+    QString name;
+    std::size_t ordinal = 0;
+};
+
+std::vector<QWidget*> controlsLike(QWidget& page, const QByteArray& kind, const QString& name) {
+    std::vector<QWidget*> found;
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->metaObject()->className() == kind &&
+            widget->accessibleName() == name)
+            found.push_back(widget);
+    return found;
+}
+
+std::optional<ControlMark> markOf(QWidget& page, QWidget* control) {
+    if (!control || !page.isAncestorOf(control)) return std::nullopt;
+    ControlMark mark{control->metaObject()->className(), control->accessibleName()};
+    const auto same = controlsLike(page, mark.kind, mark.name);
+    mark.ordinal = std::size_t(std::find(same.begin(), same.end(), control) - same.begin());
+    return mark;
+}
+
+QWidget* controlAt(QWidget& page, const ControlMark& mark) {
+    const auto same = controlsLike(page, mark.kind, mark.name);
+    if (same.empty()) return nullptr;
+    return same[std::min(mark.ordinal, same.size() - 1)];
 }
 
 // A page that this build does not have yet, saying so plainly.
@@ -292,6 +327,22 @@ void SettingsView::showTab() {
         item->setFocusPolicy(item->tab() == tab ? Qt::StrongFocus : Qt::ClickFocus);
         item->update();
     }
+    // A page built anew for a change of its settings keeps the keyboard on the control that
+    // made the change (a drop-down, a switch, a shortcut), in its new place; meanwhile the
+    // keyboard waits on the page's area rather than passing to the page list.
+    std::optional<ControlMark> keyboardOn;
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+    int cursor = -1;
+    if (QWidget* shown = m_scroll->widget(); shown && tab == m_shownTab) {
+        QWidget* focus = QApplication::focusWidget();
+        keyboardOn = markOf(*shown, focus);
+        if (keyboardOn) {
+            // A field comes back as it was, its text not selected to be typed over.
+            if (auto* field = qobject_cast<QLineEdit*>(focus)) cursor = field->cursorPosition();
+            else if (KeyboardFocus::showsRingOn(focus)) reason = Qt::TabFocusReason;
+            m_scroll->setFocus(Qt::OtherFocusReason);
+        }
+    }
     // The old page may be running the click that changed the tab: it goes once that ends.
     QWidget* old = m_scroll->takeWidget();
     if (old) {
@@ -328,6 +379,14 @@ void SettingsView::showTab() {
     m_scroll->setWidget(frame);
     m_scroll->widget()->setAutoFillBackground(false);
     KeyboardFocus::arrangeTabOrder(*this);
+    if (keyboardOn) {
+        QWidget* again = controlAt(*frame, *keyboardOn);
+        if (!again)
+            for (auto* item : m_sidebar->findChildren<SidebarItem*>())
+                if (item->tab() == tab) again = item;
+        if (again) again->setFocus(reason);
+        if (auto* field = qobject_cast<QLineEdit*>(again); field && cursor >= 0) field->setCursorPosition(cursor);
+    }
 }
 
 QWidget* SettingsView::makePage(SettingsTab tab) {

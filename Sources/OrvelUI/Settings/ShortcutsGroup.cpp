@@ -55,11 +55,17 @@ public:
 class ShortcutLabelAccessible final : public QAccessibleWidget {
 public:
     explicit ShortcutLabelAccessible(ShortcutLabel* label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
+        : QAccessibleWidget(label, QAccessible::EditableText)
         , m_label(label) {}
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return m_label->text();
         return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        return state;
     }
 
 private:
@@ -114,6 +120,7 @@ ShortcutLabel::ShortcutLabel(const QString& job, const QString& text, bool muted
     QAccessible::installFactory(shortcutLabelAccessible);
     setFont(shortcutFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(job);
     setAccessibleDescription(text);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
@@ -136,6 +143,7 @@ void ShortcutLabel::paint(QPainter& painter, const QRectF& bounds, const QString
 void ShortcutLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paint(painter, QRectF(rect()), m_text, m_muted);
+    if (KeyboardFocus::showsRingOn(this)) KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0);
 }
 
 // The round "Turn off" cross.

@@ -23,8 +23,9 @@ class SettingsStore;
 class ShortcutRow;
 class ShortcutStatus;
 
-// A fixed shortcut shown as text on a quiet capsule. A screen reader hears a label named by
-// what the shortcut does (`job`, localised), the shortcut as its value.
+// A fixed shortcut shown as text on a quiet capsule. The keyboard reaches it like the
+// recorders beside it, but it cannot be changed: a screen reader hears a read-only text named
+// by what the shortcut does (`job`, localised), the shortcut as its value and description.
 class ShortcutLabel : public QWidget {
     Q_OBJECT
 public:
