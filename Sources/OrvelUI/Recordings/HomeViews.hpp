@@ -149,6 +149,9 @@ public:
     // The texts shown apart from the list: the title, the members, the message or the error.
     QStringList texts() const;
     QWidget* tryAgainButton() const { return m_tryAgain; }
+    // Gives the keyboard to `row` of the list on the next turn, once it is laid out, in
+    // whichever list the space shows by then.
+    void returnKeyboard(const OpenRecording& row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -157,6 +160,7 @@ private:
     RecordingsModel& m_model;
     TeamSync& m_team;
     RecordingSpace m_space;
+    std::optional<OpenRecording> m_returning; // the row the keyboard goes back to, until it has
     Workspace* m_workspace;
     const RecordingsScreens& m_screens;
     ListTopBar* m_topBar;
