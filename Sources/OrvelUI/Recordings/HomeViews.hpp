@@ -160,7 +160,6 @@ private:
     RecordingsModel& m_model;
     TeamSync& m_team;
     RecordingSpace m_space;
-    std::optional<OpenRecording> m_returning; // the row the keyboard goes back to, until it has
     Workspace* m_workspace;
     const RecordingsScreens& m_screens;
     ListTopBar* m_topBar;
@@ -171,6 +170,7 @@ private:
     QObject* m_dock = nullptr;
     HistoryList* m_list = nullptr;
     QWidget* m_tryAgain = nullptr;
+    std::optional<OpenRecording> m_returning; // the row the keyboard goes back to, until it has
 };
 
 } // namespace tovrin
