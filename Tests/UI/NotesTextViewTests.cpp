@@ -155,6 +155,9 @@ TEST_F(NotesTextViews, linksMarksAndGoToActionsSeek) {
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
     ASSERT_TRUE(accessible && accessible->actionInterface());
+    // A Tab stop: a read-only text, not a label.
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().readOnly);
     EXPECT_EQ(accessible->actionInterface()->actionNames(),
               (QStringList{"Go to 12:34: Launch date confirmed [12:34]", "Go to 13:40: Docs need two more weeks, which pushes "
                                                                           "the review of the onboarding pages to the end of the month"}));

@@ -59,11 +59,19 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-// The go-to actions of the notes, one per timed block, for screen readers.
+// The notes as a screen reader meets them: a Tab stop where the keyboard selects, so a read-only
+// text rather than a label, with go-to actions, one per timed block.
 class NotesAccessible final : public QAccessibleWidget {
 public:
     explicit NotesAccessible(NotesTextView* view)
-        : QAccessibleWidget(view, QAccessible::StaticText, localizedText("Notes")) {}
+        : QAccessibleWidget(view, QAccessible::EditableText, localizedText("Notes")) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        return state;
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Value) return view()->toPlainText();

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Platform/Workspace.hpp"
 #include "OrvelCore/Recordings/RecordingsHome/HomeScreens.hpp"
@@ -385,7 +387,8 @@ QStringList SpaceView::texts() const {
 
 void SpaceView::refresh() {
     m_topBar->refresh();
-    const std::optional<OpenRecording> focusedRow = keyboardRow(m_list);
+    // A list made again twice in one turn still has its row to give back.
+    const std::optional<OpenRecording> focusedRow = m_returning ? m_returning : keyboardRow(m_list);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     clearLayout(column);
     m_list = nullptr;
@@ -435,7 +438,20 @@ void SpaceView::refresh() {
     column->addStretch(1);
     m_column->contentChanged();
     KeyboardFocus::arrangeTabOrder(*this);
-    giveKeyboardBack(m_list, focusedRow);
+    if (focusedRow) returnKeyboard(*focusedRow);
+}
+
+void SpaceView::returnKeyboard(const OpenRecording& row) {
+    if (m_list) m_list->setCurrentItem(row);
+    const bool asked = m_returning.has_value();
+    m_returning = row;
+    if (asked) return;
+    QTimer::singleShot(0, this, [this] {
+        const auto returning = std::exchange(m_returning, std::nullopt);
+        if (!m_list || !returning) return;
+        m_list->setCurrentItem(*returning);
+        m_list->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 // Placeholder screens the root shows until the real pages are wired in.

@@ -151,6 +151,9 @@ public:
     // The texts shown apart from the list: the title, the members, the message or the error.
     QStringList texts() const;
     QWidget* tryAgainButton() const { return m_tryAgain; }
+    // Gives the keyboard to `row` of the list on the next turn, once it is laid out, in
+    // whichever list the space shows by then.
+    void returnKeyboard(const OpenRecording& row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -169,6 +172,7 @@ private:
     QObject* m_dock = nullptr;
     HistoryList* m_list = nullptr;
     QWidget* m_tryAgain = nullptr;
+    std::optional<OpenRecording> m_returning; // the row the keyboard goes back to, until it has
 };
 
 } // namespace tovrin

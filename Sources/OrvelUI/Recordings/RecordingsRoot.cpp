@@ -183,6 +183,9 @@ std::optional<HomeScreens::ListReturn::Spot> RecordingsRoot::showScreen() {
 }
 
 void RecordingsRoot::giveBack(const HomeScreens::ListReturn::Spot& spot) {
+    // A space's list is made again as the team's list is fetched again behind it: the space
+    // keeps the row for whichever list it shows then.
+    if (auto* space = dynamic_cast<SpaceView*>(m_current); space && spot.keyboard) return space->returnKeyboard(spot.row);
     HistoryList* list = visibleList();
     if (!list) return;
     list->setCurrentItem(spot.row);

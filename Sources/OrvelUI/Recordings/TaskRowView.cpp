@@ -149,8 +149,10 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
     setAccessibleName(qtText(m_row.text));
     if (m_row.picking()) {
         setCursor(Qt::PointingHandCursor);
-        // While picking the row is one control: Tab reaches it and Space picks it.
+        // While picking the row is one control: Tab reaches it and Space picks it. Its parts
+        // (the time of its moment) are no stops of their own, as a screen reader hears none.
         setFocusPolicy(Qt::StrongFocus);
+        for (QWidget* child : findChildren<QWidget*>()) child->setFocusPolicy(Qt::NoFocus);
     }
 }
 

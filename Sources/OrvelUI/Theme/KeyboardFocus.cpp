@@ -59,9 +59,9 @@ void collectLaidOut(QLayout* layout, std::vector<QWidget*>& into) {
 
 // The stops under `widget` in the order of its layout, then its children placed by hand.
 void collectStops(QWidget* widget, std::vector<QWidget*>& stops) {
-    // Parts just made wait for their layout to show them on a later turn: they take their
-    // places now. Only what was hidden on purpose is left out.
-    if (widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+    // Hidden parts take their places too: Tab passes over them while they are hidden, and a
+    // part that shows later (the player's bar at the first play, a row's hover button) is then
+    // where it is drawn rather than after everything that was ordered without it.
     if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()) stops.push_back(widget);
     std::vector<QWidget*> children;
     if (widget->layout()) collectLaidOut(widget->layout(), children);
@@ -335,11 +335,28 @@ void describeScrollingPanel(QAbstractScrollArea& area, const QString& name) {
 
 namespace {
 
+// A dialog's row of buttons lends the keyboard to its default button. Qt's description of the
+// row then says that it holds the keyboard as well, and a screen reader meets an unnamed panel
+// beside the button: the row is a panel of buttons that never holds the keyboard itself.
+class ButtonRowAccessible final : public QAccessibleWidget {
+public:
+    explicit ButtonRowAccessible(QWidget* row)
+        : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = QApplication::focusWidget() == widget();
+        return state;
+    }
+};
+
 // Qt asks each factory for every class of a widget's chain, its own class first; this one
 // answers only once the walk is down to the bare widget, so any class with a description of
 // its own keeps it. Qt's own answer there is a filler, which a screen reader passes over as a
 // window.
 QAccessibleInterface* describeWindow(const QString& className, QObject* object) {
+    if (className == QLatin1String("QDialogButtonBox") && object->isWidgetType())
+        return new ButtonRowAccessible(static_cast<QWidget*>(object));
     if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (!widget->isWindow()) return nullptr;

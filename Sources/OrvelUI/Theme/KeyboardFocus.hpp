@@ -35,7 +35,8 @@ public:
     // A box around a text field (a search capsule) wears the field's ring.
     static void framesFocus(QWidget& box);
     // Tab goes through the controls under `root` in the order they are laid out, top to bottom
-    // as their layouts place them, whatever order they were made in.
+    // as their layouts place them, whatever order they were made in; a control hidden now
+    // comes in its place once it shows.
     static void arrangeTabOrder(QWidget& root);
     // A tab of a row of tabs keeps `tabTitleInset` points on each side of its title; its ring is
     // a rounded box round the whole tab, never a capsule whose ends cross the first and last
@@ -103,7 +104,8 @@ void describeScrollingPanel(QAbstractScrollArea& area, const QString& name);
 // Every window of the program as a screen reader announces it: a window (AT-SPI "frame") or a
 // dialog, named by its title, where Qt would leave a bare filler. Called once the application
 // exists, before its first window; the program's own descriptions and Qt's for its classes
-// (dialogs, menus, message boxes) still come first.
+// (dialogs, menus, message boxes) still come first. The row of buttons of a dialog or an alert
+// is a panel that never says it holds the keyboard, which its default button holds.
 void describeWindowsForAccessibility();
 // What a key does in a list of rows with a current one: the arrows, Home, End and the page keys
 // move it, Return and Enter activate it, the menu key and Shift+F10 open its menu. None for

@@ -1,0 +1,408 @@
+// A recording's page walked with the keyboard alone, on a laptop's screen of its own under
+// openbox, as a screen reader follows it: the keys go in through XTest and what holds the
+// keyboard is read back from the accessibility bus after each one. Back from a team's list
+// lands on the row that was opened; the player's controls keep their order once they show;
+// while tasks are picked each row is one stop and every stop holds the keyboard; the Rename
+// Speaker dialog and the trash alert stop only on their named controls.
+#include <gtest/gtest.h>
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EndToEnd/Accessibility.hpp"
+#include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/OpenedRecordingFixture.hpp"
+#include "EndToEnd/PrivateDisplay.hpp"
+#include "EndToEnd/ScopedWindowManager.hpp"
+#include "Support/S3rverProcess.hpp"
+#include "Support/TemporaryFolder.hpp"
+
+using namespace std::chrono_literals;
+using tovrin::DictationDesktop::waitFor;
+
+namespace tovrin {
+namespace {
+
+std::string owned(gchar* text) {
+    std::string value = text ? text : "";
+    g_free(text);
+    return value;
+}
+
+bool holds(AtspiAccessible* node, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool held = states && atspi_state_set_contains(states, state);
+    if (states) g_object_unref(states);
+    return held;
+}
+
+struct Stop {
+    std::string role;
+    std::string name;
+    bool operator==(const Stop&) const = default;
+};
+
+void PrintTo(const Stop& stop, std::ostream* out) {
+    *out << stop.role << " '" << stop.name << "'";
+}
+
+// Every shown object under `node` that says it has the keyboard. The bare view inside a
+// scrolling panel that has it goes with its panel, as a screen reader takes it.
+void collectFocused(AtspiAccessible* node, int depth, bool inFocused, std::vector<Stop>& into) {
+    if (depth > 40) return;
+    const bool focused = holds(node, ATSPI_STATE_FOCUSED);
+    if (focused) {
+        Stop stop{owned(atspi_accessible_get_role_name(node, nullptr)), owned(atspi_accessible_get_name(node, nullptr))};
+        if (!(inFocused && stop.role == "filler" && stop.name.empty())) into.push_back(std::move(stop));
+    }
+    const int count = atspi_accessible_get_child_count(node, nullptr);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr);
+        if (!child) continue;
+        if (holds(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, focused, into);
+        g_object_unref(child);
+    }
+}
+
+std::string said(const std::vector<Stop>& focused) {
+    if (focused.empty()) return "nothing";
+    std::string all;
+    for (const auto& stop : focused) all += (all.empty() ? "" : " + ") + stop.role + " '" + stop.name + "'";
+    return all;
+}
+
+std::string listed(const std::vector<std::vector<Stop>>& presses) {
+    std::string all;
+    for (std::size_t press = 0; press < presses.size(); ++press)
+        all += "  " + std::to_string(press + 1) + " " + said(presses[press]) + "\n";
+    return all;
+}
+
+class DetailKeyboardEndToEnd : public OpenedRecordingTest {
+protected:
+    void SetUp() override {
+        OpenedRecordingTest::SetUp();
+        if (IsSkipped()) return;
+        if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
+        // A screen and a window manager of the test's own: its keys reach only its window.
+        m_display.emplace(1280, 720, folder / "xvfb");
+        if (const auto& missing = m_display->missing()) GTEST_SKIP() << *missing;
+        ASSERT_FALSE(m_display->name().empty()) << "Xvfb did not start: " << m_display->error();
+        std::filesystem::create_directories(folder / "openbox");
+        m_openbox.emplace(folder / "openbox", m_display->name());
+        if (const auto& missing = m_openbox->missing()) GTEST_SKIP() << *missing;
+        environment["DISPLAY"] = m_display->name();
+    }
+
+    // A recording with its video, notes that hold decisions, tasks and a bug (so tasks can be
+    // picked), and a transcript of two speakers.
+    void saveReview() {
+        RecordingInfo review;
+        review.id = "2025-01-02 10.00.00";
+        review.duration = 120;
+        review.width = 320;
+        review.height = 180;
+        review.title = "Export review";
+        review.videoFile = "talk.mp4";
+        review.summary = RecordingInfo::Stage::done;
+        const auto folder = save(review);
+        std::ofstream(folder / "summary.md") << "We went through the export and the card titles.\n\n"
+                                                "## Decisions\n\n- [0:40] Ship the export on Friday\n\n"
+                                                "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
+                                                "- Write the release note\n\n"
+                                                "## Bugs\n\n- [1:15] The card crops long titles\n";
+        std::ofstream(folder / "transcript.md") << "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
+                                                   "**[1:14]** **Ben:** Long titles get cropped on the card.\n";
+        const auto made = ChildProcess::run(
+            "/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=120",
+                                "-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-c:v", "libx264", "-pix_fmt",
+                                "yuv420p", "-c:a", "aac", "-shortest", (folder / review.videoFile).string()});
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+    }
+
+    // What of the daemon's windows says it has the keyboard: one object, when all is well.
+    std::vector<Stop> focused() const {
+        std::vector<Stop> found;
+        if (!m_daemon) return found;
+        atspi_init();
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int count = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int index = 0; index < count; ++index) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+            if (!application) continue;
+            if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(m_daemon->pid()))
+                collectFocused(application, 0, false, found);
+            g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        return found;
+    }
+
+    bool at(const std::string& role, const std::string& name) const {
+        return at([&](const Stop& stop) { return stop.role == role && stop.name == name; });
+    }
+    bool at(const std::function<bool(const Stop&)>& wanted) const {
+        const auto here = focused();
+        return here.size() == 1 && wanted(here.front());
+    }
+
+    std::string where() const { return said(focused()); }
+
+    void key(const std::string& keys) const {
+        ChildProcess::run("/usr/bin/xdotool", {"key", keys}, environment, 5s);
+        std::this_thread::sleep_for(350ms);
+    }
+
+    // Presses `keys` until the keyboard is on that control; false after 60 presses.
+    bool pressUntil(const std::string& keys, const std::string& role, const std::string& name) const {
+        return pressUntil(keys, [&](const Stop& stop) { return stop.role == role && stop.name == name; });
+    }
+    bool pressUntil(const std::string& keys, const std::function<bool(const Stop&)>& wanted) const {
+        for (int press = 0; press < 60; ++press) {
+            if (at(wanted)) return true;
+            key(keys);
+        }
+        return at(wanted);
+    }
+
+    // Tab `count` times: what held the keyboard after each press.
+    std::vector<std::vector<Stop>> tabs(int count) const {
+        std::vector<std::vector<Stop>> presses;
+        for (int press = 0; press < count; ++press) {
+            key("Tab");
+            presses.push_back(focused());
+        }
+        return presses;
+    }
+
+    // Tab round the window once, from where the keyboard is: what held it after each press.
+    std::vector<std::vector<Stop>> round() const {
+        const auto start = focused();
+        std::vector<std::vector<Stop>> presses;
+        for (int press = 0; press < 80; ++press) {
+            key("Tab");
+            presses.push_back(focused());
+            if (presses.back() == start) break;
+        }
+        return presses;
+    }
+
+    void startDaemon(const std::string& link) {
+        m_daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                       environment, folder.path());
+        ASSERT_TRUE(m_daemon->waitForError("· ^C to quit")) << m_daemon->error();
+        const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {link}, environment, 20s);
+        ASSERT_EQ(sent.exitCode, 0) << sent.error;
+    }
+
+    void openReview() {
+        ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings/open?id=2025-01-02%2010.00.00"));
+        ASSERT_TRUE(waitFor([this] { return at("push button", "Back to Home"); }, 15s))
+            << "the opened page takes the keyboard; it is on " << where() << "\n" << m_daemon->error();
+    }
+
+    void TearDown() override {
+        if (m_daemon) stop(*m_daemon);
+        m_daemon.reset();
+    }
+
+    // `tovrin team …` in the home `on`, with `input` on its standard input.
+    static ChildProcess::Result team(const ChildProcess::Environment& on, const std::vector<std::string>& arguments,
+                                     const std::string& input = "") {
+        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        auto withInput = on;
+        withInput["TEAM_INPUT"] = input;
+        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
+    }
+
+    std::optional<PrivateDisplay> m_display;
+    std::optional<ScopedOpenbox> m_openbox;
+    std::unique_ptr<BackgroundProcess> m_daemon;
+};
+
+// A teammate's recordings in the Team list and in Shared with me: opened from their row by the
+// keyboard, Back shows the list again with the keyboard on that row, and it stays there once
+// the team's list has been fetched again behind it.
+TEST_F(DetailKeyboardEndToEnd, backFromTheTeamAndSharedListsIsOnTheOpenedRowAgain) {
+    if (!S3rverProcess::available(TOVRIN_SOURCE_DIR))
+        GTEST_SKIP() << "s3rver is not installed (scripts/install-deps installs it)";
+    S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
+    ASSERT_TRUE(server.running()) << server.log();
+    const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
+        return team(on,
+                    {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key", S3rverProcess::accessKey,
+                     "--name", name},
+                    std::string(S3rverProcess::secretKey) + "\n");
+    };
+    TemporaryFolder teammateFolder;
+    const auto teammate = ChildProcess::homeIn(teammateFolder.path());
+    ASSERT_EQ(setup(teammate, "Ben Ode").exitCode, 0);
+    RecordingLibrary theirs{teammateFolder / "home" / "Videos" / "Tovrin"};
+    for (const auto& [title, ago] : {std::pair{"Pricing questions", 2h}, std::pair{"Roadmap review", 3h}}) {
+        RecordingInfo shared = theirs.create(std::chrono::system_clock::now() - ago, RecordingInfo::Kind::screen);
+        shared.title = title;
+        shared.duration = 95;
+        theirs.save(shared);
+        std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
+        const auto uploaded = team(teammate, {"share", shared.id});
+        ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
+    }
+    ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(startDaemon("tovrin://recordings"));
+    ASSERT_TRUE(waitFor([this] { return !focused().empty(); }, 15s)) << m_daemon->error();
+
+    for (const std::string place : {"Team", "Shared with me"}) {
+        SCOPED_TRACE(place);
+        // The sidebar is one stop, named by its current place.
+        ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) {
+            return stop.role == "list item" && (stop.name == "Home" || stop.name == "Team" || stop.name == "Shared with me");
+        })) << where();
+        ASSERT_TRUE(pressUntil("Up", "list item", "Home")) << where();
+        ASSERT_TRUE(pressUntil("Down", "list item", place)) << where();
+        key("Return");
+        ASSERT_TRUE(pressUntil("Tab", "list item", "Pricing questions")) << "the list by Tab: " << where();
+        key("Down");
+        ASSERT_TRUE(at("list item", "Roadmap review")) << where();
+        key("Return");
+        ASSERT_TRUE(waitFor([this] { return at("push button", "Back to Home"); }, 10s)) << where();
+        key("ctrl+bracketleft");
+        EXPECT_TRUE(waitFor([this] { return at("list item", "Roadmap review"); }, 10s))
+            << "Back lands on the row that was opened, not on " << where();
+        std::this_thread::sleep_for(3s); // the list fetched again is drawn again
+        EXPECT_TRUE(at("list item", "Roadmap review")) << "once the team's list came again: " << where();
+    }
+}
+
+// The player's controls start hidden and show at the first play: Tab then goes from Pause
+// through the position, the sound and full screen, one after the other, and on to the side
+// column, as before the first play it went from Play to the side column.
+TEST_F(DetailKeyboardEndToEnd, thePlayersControlsComeInTheirOrderOnceTheyShow) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto play = [this] {
+        return at([](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play, "); });
+    };
+    ASSERT_TRUE(pressUntil("Tab", [](const Stop& stop) { return stop.role == "push button" && stop.name.starts_with("Play, "); }))
+        << where();
+    const auto before = tabs(1);
+    EXPECT_EQ(before.front(), (std::vector<Stop>{{"panel", "Recording details"}})) << "before the first play:\n"
+                                                                                  << listed(before);
+    key("shift+Tab");
+    ASSERT_TRUE(play()) << where();
+    key("space");
+    ASSERT_TRUE(waitFor([this] { return at("push button", "Pause"); }, 10s)) << where() << "\n" << m_daemon->error();
+
+    const auto presses = tabs(5);
+    const std::vector<std::vector<Stop>> wanted{{{"slider", "Position"}},
+                                                {{"push button", "Mute"}},
+                                                {{"slider", "Volume"}},
+                                                {{"push button", "Enter Full Screen"}},
+                                                {{"panel", "Recording details"}}};
+    EXPECT_EQ(presses, wanted) << "Tab from Pause:\n" << listed(presses);
+}
+
+// While tasks are picked each task row is one control: Tab goes from row to row, never to a
+// row's time, and every press leaves the keyboard on something a screen reader can name; Space
+// on a row picks it, and picking goes on.
+TEST_F(DetailKeyboardEndToEnd, whilePickingEachTaskRowIsOneStopAndEveryStopHoldsTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    ASSERT_TRUE(pressUntil("Tab", "push button", "Select")) << where();
+    key("space");
+    ASSERT_TRUE(waitFor([this] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Select All") != nullptr; }, 10s));
+
+    const auto presses = round();
+    for (std::size_t press = 0; press < presses.size(); ++press) {
+        EXPECT_EQ(presses[press].size(), 1u) << "press " << press + 1 << " of the round:\n" << listed(presses);
+        if (presses[press].size() != 1) continue;
+        const Stop& stop = presses[press].front();
+        EXPECT_FALSE(stop.name.empty()) << stop.role << " without a name:\n" << listed(presses);
+    }
+    const struct {
+        const char* row;
+        const char* time;
+    } rows[] = {{"Ship the export with the zip (Ana, by Friday)", "Go to 0:42"}, {"The card crops long titles", "Go to 1:15"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        const auto found = std::find_if(presses.begin(), presses.end(), [&](const std::vector<Stop>& stop) {
+            return stop.size() == 1 && stop.front().role == "push button" && stop.front().name.starts_with(row.row);
+        });
+        ASSERT_NE(found, presses.end()) << "the row by Tab:\n" << listed(presses);
+        if (found + 1 != presses.end()) {
+            EXPECT_NE(*(found + 1), (std::vector<Stop>{{"push button", row.time}})) << "the row's time is a stop:\n"
+                                                                                  << listed(presses);
+        }
+    }
+
+    // Space on a row picks it: the selection goes on, with that row picked.
+    const std::string first = rows[0].row;
+    ASSERT_TRUE(pressUntil("Tab", [&](const Stop& stop) { return stop.name.starts_with(first); })) << where();
+    key("space");
+    EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Clear the selection") != nullptr; }, 5s))
+        << "picking goes on";
+    AtspiAccessible* row = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, first);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(holds(row, ATSPI_STATE_SELECTED)) << "Space picked the row";
+    g_object_unref(row);
+}
+
+// The Rename Speaker dialog and the alert before a move to the Trash: Tab goes round their
+// controls alone, each the one thing that holds the keyboard, each by its name; no bare panel
+// of their buttons says it holds it too.
+TEST_F(DetailKeyboardEndToEnd, theRenameDialogAndTheTrashAlertStopOnlyOnTheirNamedControls) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        Stop first; // where the keyboard lands as it opens
+        std::vector<Stop> stops;
+    } cases[] = {
+        {"Rename Speaker",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "page tab", "Transcript")) << where();
+             key("space");
+             ASSERT_TRUE(pressUntil("Tab", "push button", "Ana")) << where();
+             key("space");
+         },
+         {"text", "Name"},
+         {{"text", "Name"}, {"push button", "Rename"}, {"push button", "Cancel"}}},
+        {"Move to Trash",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
+             key("space");
+             key("Up"); // the menu's last item
+             key("Return");
+         },
+         {"push button", "Cancel"},
+         {{"push button", "Move to Trash"}, {"push button", "Cancel"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        ASSERT_TRUE(waitFor([&] { return at(c.first.role, c.first.name); }, 10s)) << "it opens on " << where();
+        const auto presses = tabs(static_cast<int>(c.stops.size()) * 2);
+        for (std::size_t press = 0; press < presses.size(); ++press) {
+            ASSERT_EQ(presses[press].size(), 1u) << "press " << press + 1 << ":\n" << listed(presses);
+            const Stop& stop = presses[press].front();
+            EXPECT_NE(std::find(c.stops.begin(), c.stops.end(), stop), c.stops.end()) << listed(presses);
+        }
+        for (const auto& stop : c.stops)
+            EXPECT_NE(std::find(presses.begin(), presses.end(), std::vector<Stop>{stop}), presses.end())
+                << stop.role << " '" << stop.name << "' by Tab:\n" << listed(presses);
+        key("Escape");
+        ASSERT_TRUE(waitFor([this] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") == nullptr; }, 10s));
+    }
+}
+
+} // namespace
+} // namespace tovrin
