@@ -42,8 +42,8 @@ TEST(PopoverPlacement, aPopoverLiesInsideItsWindowBesideItsControl) {
          {{100, 213, 340, 200}, Edge::right, 100}},
         {"taller than the window: on the screen below the title bar", {900, 300, 26, 26}, 340, 640, Edge::right, window,
          {{560, 60, 340, 640}, Edge::right, 253}},
-        {"taller than the screen: its top on the screen", {900, 300, 26, 26}, 340, 900, Edge::right, window,
-         {{560, 0, 340, 900}, Edge::right, 313}},
+        {"taller than the screen: the screen's height", {900, 300, 26, 26}, 340, 900, Edge::right, window,
+         {{560, 0, 340, 720}, Edge::right, 313}},
         {"the arrow kept from the corner", {100, 300, 10, 20}, 300, 100, Edge::top, window,
          {{100, 320, 300, 100}, Edge::top, 20}},
     };

@@ -11,11 +11,11 @@ struct Span {
     int length() const { return end - start; }
 };
 
-// The room along one axis: the window's where a popover of `length` fits in it, else the
-// screen's from the window's start on (below the title bar), else the whole screen's.
+// The room along one axis: the window's where a popover of `length` fits in it (the window
+// is the control's world, even where it reaches past the screen's edge), else the screen's
+// from the window's start on (below the title bar), else the whole screen's.
 Span room(int length, Span window, Span screen) {
-    const Span shown{std::max(window.start, screen.start), std::min(window.end, screen.end)};
-    if (length <= shown.length()) return shown;
+    if (length <= window.length()) return window;
     const Span after{std::max(window.start, screen.start), screen.end};
     if (length <= after.length()) return after;
     return screen;
@@ -48,7 +48,9 @@ int roomFor(Edge edge, Rect anchor, Span horizontal, Span vertical) {
 
 } // namespace
 
-Placement place(Rect anchor, int width, int height, std::optional<Edge> requested, Rect window, Rect screen) {
+Placement place(Rect anchor, int width, int wantedHeight, std::optional<Edge> requested, Rect window, Rect screen) {
+    // Taller than the screen, it takes the screen's height and scrolls its content.
+    const int height = std::min(wantedHeight, std::max(screen.height, 1));
     const Span horizontal = room(width, {window.x, window.x + window.width}, {screen.x, screen.x + screen.width});
     const Span vertical = room(height, {window.y, window.y + window.height}, {screen.y, screen.y + screen.height});
     Placement placement;

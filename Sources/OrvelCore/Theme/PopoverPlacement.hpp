@@ -8,7 +8,8 @@ namespace tovrin {
 
 // Where a popover goes beside the control it belongs to: inside the control's window (below its
 // title bar, which the window manager draws above the window's own area) wherever it fits
-// there, else on the screen, never past the screen's edges. Sizes are in the desktop's pixels.
+// there, else on the screen below the title bar, else on the screen. Sizes are in the desktop's
+// pixels.
 namespace PopoverPlacement {
 
 using Rect = WindowFit::Rect;
@@ -31,8 +32,9 @@ inline constexpr int arrowInset = 20;
 // The popover of `width` by `height` for the control at `anchor`. `requested` is the edge its
 // owner asks for (none: below the control where it fits, else above); it gives way to the
 // opposite side only where that side has room and its own has not. `window` is the window's
-// own area, `screen` the screen's work area.
-Placement place(Rect anchor, int width, int height, std::optional<Edge> requested, Rect window, Rect screen);
+// own area, `screen` the screen's work area. A popover taller than the screen is given the
+// screen's height, and its owner scrolls what does not fit.
+Placement place(Rect anchor, int width, int wantedHeight, std::optional<Edge> requested, Rect window, Rect screen);
 
 } // namespace PopoverPlacement
 } // namespace tovrin

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -363,18 +365,27 @@ Qt::Edge qtEdge(PopoverPlacement::Edge edge) {
 
 void AnchoredPopover::present() {
     adjustSize();
+    // A window's adjusted size stops at two thirds of the screen, which squeezed a tall
+    // content's parts over one another: the popover asks for all the height its content
+    // needs at its width.
+    int wanted = std::max(height(), sizeHint().height());
+    if (layout() && layout()->hasHeightForWidth()) wanted = std::max(wanted, layout()->totalHeightForWidth(width()));
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
     // The window's own area: the window manager's title bar lies above it.
     const QRect window = m_anchor->window()->geometry();
     const QScreen* screen = m_anchor->screen();
     const QRect room = screen ? screen->availableGeometry() : window;
+    if (wanted > room.height()) {
+        scrollContent();
+        adjustSize();
+    }
     std::optional<PopoverPlacement::Edge> requested;
     if (m_requested) requested = placementEdge(*m_requested);
-    const auto placement = PopoverPlacement::place(desktopRect(anchor), width(), height(), requested, desktopRect(window),
+    const auto placement = PopoverPlacement::place(desktopRect(anchor), width(), wanted, requested, desktopRect(window),
                                                    desktopRect(room));
     m_edge = qtEdge(placement.edge);
     m_arrowOffset = placement.arrowOffset;
-    move(placement.frame.x, placement.frame.y);
+    setGeometry(placement.frame.x, placement.frame.y, placement.frame.width, placement.frame.height);
 
     // The keyboard goes to the first control; the popup takes it from there as it shows.
     m_closedByPointer = false;
@@ -385,6 +396,22 @@ void AnchoredPopover::present() {
     if (!stops.empty()) stops.front()->setFocus(Qt::PopupFocusReason);
     qApp->installEventFilter(this);
     show();
+}
+
+void AnchoredPopover::scrollContent() {
+    if (m_scroll || !layout() || layout()->count() == 0) return;
+    QWidget* content = layout()->itemAt(0)->widget();
+    if (!content) return;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout()->removeWidget(content);
+    m_scroll->setWidget(content);
+    m_scroll->setFixedWidth(content->width() + m_scroll->verticalScrollBar()->sizeHint().width());
+    layout()->addWidget(m_scroll);
+    describeScrollingPanel(*m_scroll, m_anchor->accessibleName());
 }
 
 void AnchoredPopover::mousePressEvent(QMouseEvent* event) {

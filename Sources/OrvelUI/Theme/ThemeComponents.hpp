@@ -12,6 +12,8 @@
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 
+class QScrollArea;
+
 namespace tovrin {
 
 // A person's initial in a disc; the same two colours for everyone.
@@ -160,8 +162,11 @@ private:
     // Moves the keyboard to the next or previous control; `wrap` goes round from the last to
     // the first. False when there is none to go to.
     bool moveFocus(bool next, bool wrap);
+    // Puts the content in a scrolling area, for a popover taller than the screen.
+    void scrollContent();
 
     QWidget* m_anchor;
+    QScrollArea* m_scroll = nullptr;
     std::optional<Qt::Edge> m_requested;
     Qt::Edge m_edge = Qt::TopEdge;
     int m_arrowOffset = 0;
