@@ -3,20 +3,28 @@
 // of the sidebar take the keyboard when they open (Tab goes round their own controls, the
 // arrows move through them), every control in them is named and has a control's role, both
 // lie inside the window below its title bar, and Escape gives the keyboard back to the button
-// that opened them.
+// that opened them. Their menus, opened and walked with the keyboard, show the current item
+// as clearly in the dark appearance as in the light one, and a submenu opened with Right wears
+// no focus ring round its whole window.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/FakeSettingsPortal.hpp"
 #include "EndToEnd/OpenedRecordingFixture.hpp"
 #include "EndToEnd/ScopedWindowManager.hpp"
 
@@ -148,6 +156,93 @@ std::optional<Box> windowHolding(const std::string& name) {
     return box;
 }
 
+// A window's picture as the X server holds it: 0xRRGGBB a pixel, row by row.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+};
+
+std::optional<Picture> pictureOf(std::uint32_t window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    std::optional<Picture> picture;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    if (geometry) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection, xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
+                                      geometry->height, ~0u),
+            nullptr);
+        // A depth of 24 or 32 comes as four bytes a pixel, blue first.
+        if (image && xcb_get_image_data_length(image) >= geometry->width * geometry->height * 4) {
+            picture.emplace();
+            picture->width = geometry->width;
+            picture->height = geometry->height;
+            const std::uint8_t* data = xcb_get_image_data(image);
+            for (int index = 0; index < picture->width * picture->height; ++index)
+                picture->pixels.push_back(std::uint32_t(data[index * 4 + 2]) << 16 | std::uint32_t(data[index * 4 + 1]) << 8 |
+                                          data[index * 4]);
+        }
+        std::free(image);
+        std::free(geometry);
+    }
+    xcb_disconnect(connection);
+    return picture;
+}
+
+// The program's windows on the screen, in the order the server lists them.
+std::vector<std::uint32_t> shownWindows(pid_t pid) {
+    const auto found = ChildProcess::run("/usr/bin/xdotool", {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                                              "--name", ""}, {}, 5s);
+    std::vector<std::uint32_t> windows;
+    std::istringstream lines(found.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) windows.push_back(static_cast<std::uint32_t>(std::stoul(line)));
+    return windows;
+}
+
+double luminance(std::uint32_t colour) {
+    const auto channel = [](std::uint32_t value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour >> 16 & 0xFF) + 0.7152 * channel(colour >> 8 & 0xFF) + 0.0722 * channel(colour & 0xFF);
+}
+
+double contrast(std::uint32_t one, std::uint32_t other) {
+    const double a = luminance(one) + 0.05;
+    const double b = luminance(other) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+// A menu's ground and its current item's fill: the two colours that cover most of it.
+std::pair<std::uint32_t, std::uint32_t> groundAndHighlight(const Picture& menu) {
+    std::map<std::uint32_t, int> counts;
+    for (const std::uint32_t pixel : menu.pixels) ++counts[pixel];
+    std::vector<std::pair<int, std::uint32_t>> ranked;
+    for (const auto& [colour, count] : counts) ranked.emplace_back(count, colour);
+    std::sort(ranked.rbegin(), ranked.rend());
+    if (ranked.size() < 2) return {ranked.empty() ? 0 : ranked[0].second, 0};
+    return {ranked[0].second, ranked[1].second};
+}
+
+bool near(std::uint32_t colour, std::uint32_t wanted, int tolerance) {
+    for (const int shift : {16, 8, 0})
+        if (std::abs(int(colour >> shift & 0xFF) - int(wanted >> shift & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// The pixels of the accent's colour along a window's edge, where a ring round it would be.
+int ringPixels(const Picture& window, std::uint32_t accent) {
+    int count = 0;
+    for (int y = 0; y < window.height; ++y)
+        for (int x = 0; x < window.width; ++x) {
+            const bool edge = x < 3 || y < 3 || x >= window.width - 3 || y >= window.height - 3;
+            if (edge && near(window.at(x, y), accent, 40)) ++count;
+        }
+    return count;
+}
+
 class PopoverKeyboard : public OpenedRecordingTest {
 protected:
     void SetUp() override {
@@ -274,6 +369,69 @@ TEST_F(PopoverKeyboard, theAccountPopoverTakesTheKeyboardAndGivesItBackToItsButt
     }, 10s)) << describeDesktop();
     stop(*daemon);
 }
+
+// The send menu of a task's popover walked with the keyboard, in both appearances: Down makes an
+// item current, Right opens a submenu.
+class PopoverMenus : public PopoverKeyboard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
+    const bool dark = std::string(GetParam()) == "dark";
+    // The desktop's settings portal: 1 prefers dark, 2 light.
+    FakeSettingsPortal portal(dark ? 1 : 2);
+    ASSERT_TRUE(portal.isServing());
+    const auto daemon = showHome();
+    ASSERT_TRUE(daemon);
+    ASSERT_TRUE(waitFor([] {
+        AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Show the task’s evidence");
+        if (button) g_object_unref(button);
+        return button != nullptr;
+    }, 15s)) << describeDesktop();
+    ASSERT_TRUE(tabTo("push button", "Show the task’s evidence"));
+    press("Return");
+    ASSERT_TRUE(tabTo("push button", "More ways to send")) << said(focused());
+    const auto before = shownWindows(daemon->pid());
+    press("Return");
+    std::vector<std::uint32_t> menus;
+    ASSERT_TRUE(waitFor([&] {
+        menus.clear();
+        for (const auto window : shownWindows(daemon->pid()))
+            if (std::find(before.begin(), before.end(), window) == before.end()) menus.push_back(window);
+        return menus.size() == 1;
+    }, 5s)) << "Return on Send opens its menu";
+    press("Down");
+
+    const auto menu = pictureOf(menus.front());
+    ASSERT_TRUE(menu);
+    const auto [ground, highlight] = groundAndHighlight(*menu);
+    EXPECT_GE(contrast(ground, highlight), 1.25)
+        << std::hex << "the current item's fill #" << highlight << " on the menu's #" << ground << " hardly shows";
+
+    // Down until Right opens a submenu.
+    std::optional<std::uint32_t> submenu;
+    for (int step = 0; step < 15 && !submenu; ++step) {
+        press("Right");
+        for (const auto window : shownWindows(daemon->pid()))
+            if (window != menus.front() && std::find(before.begin(), before.end(), window) == before.end()) submenu = window;
+        if (!submenu) press("Down");
+    }
+    ASSERT_TRUE(submenu) << "no item of the send menu opens a submenu with Right";
+    std::this_thread::sleep_for(300ms);
+    // Neither the menu nor its submenu wears the keyboard's ring round its window: the current
+    // item alone shows where the keyboard is.
+    const std::uint32_t accent = dark ? 0xF0735E : 0xB93A28;
+    for (const auto window : {menus.front(), *submenu}) {
+        const auto opened = pictureOf(window);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(ringPixels(*opened, accent), 0)
+            << "a focus ring round the " << (window == *submenu ? "submenu" : "menu") << "'s window";
+    }
+    press("Escape");
+    press("Escape");
+    stop(*daemon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, PopoverMenus, ::testing::Values("light", "dark"),
+                         [](const auto& each) { return std::string(each.param); });
 
 } // namespace
 } // namespace tovrin

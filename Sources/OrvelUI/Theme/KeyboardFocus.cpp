@@ -163,6 +163,12 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
     else if (reason == Qt::MouseFocusReason) m_keyboard = false;
     QWidget* target = ringTarget(focus);
     if (m_target && m_target != target) m_target->update();
+    // A window that holds the keyboard itself, a menu above all, shows its current item: a
+    // ring would go round the whole window.
+    if (target->isWindow()) {
+        m_target = nullptr;
+        return;
+    }
     m_target = target;
     target->update();
     if (!m_keyboard || target->property(ownFocusProperty).toBool()) return;

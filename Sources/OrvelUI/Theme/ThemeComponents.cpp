@@ -424,9 +424,7 @@ void AnchoredPopover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     qApp->removeEventFilter(this);
     if (m_closedByPointer) return;
-    QWidget* back = m_returnFocus ? m_returnFocus() : nullptr;
-    if (!back) back = m_opener;
-    if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::PopupFocusReason);
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled()) m_opener->setFocus(Qt::PopupFocusReason);
 }
 
 bool AnchoredPopover::focusNextPrevChild(bool next) { return moveFocus(next, true); }

@@ -146,10 +146,6 @@ public:
     Qt::Edge arrowEdge() const { return m_edge; }
     // Drawn opaque and square, without a compositor to show its rounded, see-through edge.
     bool isOpaque() const { return m_opaque; }
-    // Where the keyboard goes back to when the popover closes; by default the control that had
-    // it when the popover opened. An owner that builds its controls again while the popover is
-    // open (so that control is gone) names the new one here.
-    void setReturnFocus(std::function<QWidget*()> returnFocus) { m_returnFocus = std::move(returnFocus); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -172,8 +168,7 @@ private:
     int m_arrowOffset = 0;
     bool m_opaque;
     bool m_closedByPointer = false;
-    QPointer<QWidget> m_opener;
-    std::function<QWidget*()> m_returnFocus;
+    QPointer<QWidget> m_opener; // where the keyboard was when it opened
 };
 
 } // namespace tovrin
