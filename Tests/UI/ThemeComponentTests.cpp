@@ -284,10 +284,12 @@ TEST_F(ThemeComponents, aPopoverWithoutAnArrowEdgeOpensBelowWhenItFits) {
     below.present();
     EXPECT_EQ(below.arrowEdge(), Qt::TopEdge);
     EXPECT_GE(below.geometry().top(), anchor->mapToGlobal(QPoint(0, 0)).y() + anchor->height());
+    // Asked for before the anchor, where the window has no room before it, it opens after it.
     AnchoredPopover trailing(anchor, new Chip("Tasks", std::nullopt, Theme::ink, nullptr), Qt::RightEdge);
     trailing.present();
-    EXPECT_EQ(trailing.arrowEdge(), Qt::RightEdge);
-    EXPECT_LE(trailing.geometry().right(), anchor->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_EQ(trailing.arrowEdge(), Qt::LeftEdge);
+    EXPECT_GE(trailing.geometry().left(), anchor->mapToGlobal(QPoint(0, 0)).x() + anchor->width());
+    EXPECT_TRUE(window.geometry().contains(trailing.geometry()));
 }
 
 TEST_F(ThemeComponents, aPopoverDrawsItselfOpaqueAndSquareWithoutACompositor) {

@@ -49,6 +49,9 @@ inline constexpr DynamicColor sunken = dynamicColor(0xF3F2EE, 0x181A17);
 inline constexpr DynamicColor surface = dynamicColor(0xFFFFFF, 0x262824);
 inline constexpr DynamicColor hoverFill = dynamicColor(0xEFEEE9, 0x2D2F2B);
 inline constexpr DynamicColor selectedFill = dynamicColor(0xE4E2DA, 0x30322E);
+// The current item of a menu, on the menu's raised ground: as plain in the dark as the
+// selection fill is in the light (about 1.3 to 1 against the ground in both).
+inline constexpr DynamicColor menuHighlight = dynamicColor(0xE4E2DA, 0x42443E);
 inline constexpr DynamicColor hairline = dynamicColor(0xE8E6E0, 0x343631);
 inline constexpr DynamicColor border = dynamicColor(0xD3D0C8, 0x454741);
 inline constexpr DynamicColor strongBorder = dynamicColor(0x928E84, 0x74766F);

@@ -1,16 +1,20 @@
 #include "OrvelUI/Account/AccountPopoverView.hpp"
 
-#include <QHBoxLayout>
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Account/AccountSymbols.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -32,7 +36,9 @@ public:
         if (row.shortcut) m_shortcut = QStringLiteral("Ctrl+") + QChar(*row.shortcut);
         setFixedHeight(30);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab and the arrows reach it; a click leaves the keyboard where it was, as in a menu.
+        setFocusPolicy(Qt::TabFocus);
+        setProperty("tovrinFocusRadius", 7);
     }
 
 protected:
@@ -171,6 +177,13 @@ void AccountPopoverView::paintEvent(QPaintEvent*) {
 }
 
 void AccountPopoverView::rebuild() {
+    // The keyboard stays on the control of the same place once the content is made again.
+    std::optional<std::size_t> focusedStop;
+    if (m_content) {
+        const auto stops = KeyboardFocus::tabStops(*m_content);
+        const auto found = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+        if (found != stops.end()) focusedStop = static_cast<std::size_t>(found - stops.begin());
+    }
     // The old content may be running the click that changed the model: it goes once that ends.
     if (m_content) {
         m_content->hide();
@@ -239,6 +252,10 @@ void AccountPopoverView::rebuild() {
 
     m_layout->addWidget(m_content);
     m_content->show();
+    if (focusedStop) {
+        const auto stops = KeyboardFocus::tabStops(*m_content);
+        if (!stops.empty()) stops[std::min(*focusedStop, stops.size() - 1)]->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 } // namespace tovrin

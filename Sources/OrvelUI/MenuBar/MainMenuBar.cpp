@@ -84,18 +84,18 @@ MainMenuBar::MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::functi
 }
 
 // The bar on the page it tops, its menus on the raised surface, the chosen item on the
-// selection fill: the theme's colours rather than the toolkit's.
+// menu highlight: the theme's colours rather than the toolkit's.
 void MainMenuBar::restyle() {
-    const QPalette palette = themePalette();
-    setPalette(palette);
+    setPalette(themePalette());
     // A menu opens as a window of its own, which takes no palette from the bar.
-    for (QMenu* menu : findChildren<QMenu*>()) menu->setPalette(palette);
+    const QPalette menus = themeMenuPalette();
+    for (QMenu* menu : findChildren<QMenu*>()) menu->setPalette(menus);
 }
 
 bool MainMenuBar::event(QEvent* event) {
     // The bar makes its overflow menu only once it is laid out.
     if (event->type() == QEvent::ChildPolished)
-        if (auto* menu = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child())) menu->setPalette(palette());
+        if (auto* menu = qobject_cast<QMenu*>(static_cast<QChildEvent*>(event)->child())) menu->setPalette(themeMenuPalette());
     return QMenuBar::event(event);
 }
 

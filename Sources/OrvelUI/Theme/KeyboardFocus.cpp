@@ -76,9 +76,14 @@ void collectStops(QWidget* widget, std::vector<QWidget*>& stops) {
 
 } // namespace
 
-void KeyboardFocus::arrangeTabOrder(QWidget& root) {
+std::vector<QWidget*> KeyboardFocus::tabStops(QWidget& root) {
     std::vector<QWidget*> stops;
     collectStops(&root, stops);
+    return stops;
+}
+
+void KeyboardFocus::arrangeTabOrder(QWidget& root) {
+    const std::vector<QWidget*> stops = tabStops(root);
     for (std::size_t index = 1; index < stops.size(); ++index) QWidget::setTabOrder(stops[index - 1], stops[index]);
 }
 
@@ -167,6 +172,12 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
     else if (reason == Qt::MouseFocusReason) m_keyboard = false;
     QWidget* target = ringTarget(focus);
     if (m_target && m_target != target) m_target->update();
+    // A window that holds the keyboard itself, a menu above all, shows its current item: a
+    // ring would go round the whole window.
+    if (target->isWindow()) {
+        m_target = nullptr;
+        return;
+    }
     m_target = target;
     target->update();
     if (!m_keyboard || target->property(ownFocusProperty).toBool()) return;
@@ -354,6 +365,65 @@ public:
 // answers only once the walk is down to the bare widget, so any class with a description of
 // its own keeps it. Qt's own answer there is a filler, which a screen reader passes over as a
 // window.
+// The popovers that are described, each with the control it belongs to.
+std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>>& popovers() {
+    static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> all;
+    return all;
+}
+
+// The popovers shown over `window`, in the order they were made.
+std::vector<QWidget*> popoversOf(const QWidget* window) {
+    std::vector<QWidget*> shown;
+    for (const auto& [popover, anchor] : popovers())
+        if (popover && anchor && popover->isVisible() && anchor->window() == window) shown.push_back(popover);
+    return shown;
+}
+
+// A window, with the popovers shown over it after its own children.
+class WindowAccessible final : public QAccessibleWidget {
+public:
+    WindowAccessible(QWidget* window, QAccessible::Role role)
+        : QAccessibleWidget(window, role) {}
+
+    int childCount() const override {
+        return QAccessibleWidget::childCount() + static_cast<int>(popoversOf(widget()).size());
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own) return QAccessibleWidget::child(index);
+        const auto shown = popoversOf(widget());
+        const auto at = static_cast<std::size_t>(index - own);
+        return at < shown.size() ? QAccessible::queryAccessibleInterface(shown[at]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto shown = popoversOf(widget());
+        const auto found = child ? std::find(shown.begin(), shown.end(), child->object()) : shown.end();
+        if (found != shown.end()) return QAccessibleWidget::childCount() + static_cast<int>(found - shown.begin());
+        return QAccessibleWidget::indexOfChild(child);
+    }
+};
+
+class PopoverAccessible final : public QAccessibleWidget {
+public:
+    PopoverAccessible(QWidget* popover, QWidget* anchor)
+        : QAccessibleWidget(popover, QAccessible::Dialog)
+        , m_anchor(anchor) {}
+
+    QString text(QAccessible::Text kind) const override {
+        QString own = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !own.isEmpty() || !m_anchor) return own;
+        QAccessibleInterface* anchor = QAccessible::queryAccessibleInterface(m_anchor);
+        return anchor ? anchor->text(QAccessible::Name) : QString();
+    }
+    QAccessibleInterface* parent() const override {
+        if (!m_anchor) return QAccessibleWidget::parent();
+        return QAccessible::queryAccessibleInterface(m_anchor->window());
+    }
+
+private:
+    QPointer<QWidget> m_anchor;
+};
+
 QAccessibleInterface* describeWindow(const QString& className, QObject* object) {
     if (className == QLatin1String("QDialogButtonBox") && object->isWidgetType())
         return new ButtonRowAccessible(static_cast<QWidget*>(object));
@@ -363,9 +433,9 @@ QAccessibleInterface* describeWindow(const QString& className, QObject* object) 
     switch (widget->windowType()) {
     // The floating pills are tool windows: a window still, one without a frame of its own.
     case Qt::Window:
-    case Qt::Tool: return new QAccessibleWidget(widget, QAccessible::Window);
+    case Qt::Tool: return new WindowAccessible(widget, QAccessible::Window);
     case Qt::Dialog:
-    case Qt::Sheet: return new QAccessibleWidget(widget, QAccessible::Dialog);
+    case Qt::Sheet: return new WindowAccessible(widget, QAccessible::Dialog);
     default: return nullptr; // a popup or a tooltip, as Qt describes it
     }
 }
@@ -376,6 +446,15 @@ void describeWindowsForAccessibility() {
     // After the application's own factory, to be asked ahead of it, also after a new application.
     QAccessible::removeFactory(&describeWindow);
     QAccessible::installFactory(&describeWindow);
+}
+
+void describeAsPopover(QWidget& popover, QWidget& anchor) {
+    auto& all = popovers();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const auto& each) { return !each.first; }), all.end());
+    all.emplace_back(&popover, &anchor);
+    describeForAccessibility(popover, [anchor = QPointer<QWidget>(&anchor)](QWidget* widget) -> QAccessibleInterface* {
+        return new PopoverAccessible(widget, anchor);
+    });
 }
 
 void announceFocus(QWidget* widget) {

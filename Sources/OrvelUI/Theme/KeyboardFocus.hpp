@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "OrvelCore/Theme/ListCursor.hpp"
 
@@ -45,6 +46,8 @@ public:
     static constexpr int tabTitleInset = 6;
     static void ringsTab(QWidget& tab);
     static void paintTabRing(QPainter& painter, const QWidget& tab);
+    // The controls under `root` that Tab reaches, in that order.
+    static std::vector<QWidget*> tabStops(QWidget& root);
     // Whether `widget` wears the ring now.
     static bool showsRingOn(const QWidget* widget);
     // The ring, stroked inside `rect`.
@@ -111,6 +114,10 @@ void describeWindowsForAccessibility();
 // move it, Return and Enter activate it, the menu key and Shift+F10 open its menu. None for
 // any other key, and for a moving key with Ctrl, Alt or Super held (the window's shortcuts).
 std::optional<ListCursor::Key> listCursorKey(const QKeyEvent& event);
+// A popover window (a popup that is not a menu) as a screen reader meets it: a dialog inside the
+// window of `anchor`, the control it belongs to, named by that control unless it has a name of
+// its own. Qt leaves popups out of the application's windows, so nothing in one would be heard.
+void describeAsPopover(QWidget& popover, QWidget& anchor);
 // Tells a screen reader that the keyboard is now on `widget`.
 void announceFocus(QWidget* widget);
 

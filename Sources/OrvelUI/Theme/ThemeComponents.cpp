@@ -1,14 +1,23 @@
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "OrvelCore/Foundation/ClockText.hpp"
 #include "OrvelCore/Theme/ComponentTexts.hpp"
 #include "OrvelCore/Theme/DateTimeLabel.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
+#include "OrvelCore/Theme/PopoverPlacement.hpp"
 #include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -325,23 +334,136 @@ AnchoredPopover::AnchoredPopover(QWidget* anchor, QWidget* content, std::optiona
     content->setParent(this);
     layout->addWidget(content);
     repaintOnThemeChange(this);
+    describeAsPopover(*this, *anchor);
 }
+
+AnchoredPopover::~AnchoredPopover() {
+    if (qApp) qApp->removeEventFilter(this);
+}
+
+namespace {
+
+PopoverPlacement::Rect desktopRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
+
+PopoverPlacement::Edge placementEdge(Qt::Edge edge) {
+    switch (edge) {
+    case Qt::TopEdge: return PopoverPlacement::Edge::top;
+    case Qt::BottomEdge: return PopoverPlacement::Edge::bottom;
+    case Qt::LeftEdge: return PopoverPlacement::Edge::left;
+    case Qt::RightEdge: return PopoverPlacement::Edge::right;
+    }
+    return PopoverPlacement::Edge::top;
+}
+
+Qt::Edge qtEdge(PopoverPlacement::Edge edge) {
+    switch (edge) {
+    case PopoverPlacement::Edge::top: return Qt::TopEdge;
+    case PopoverPlacement::Edge::bottom: return Qt::BottomEdge;
+    case PopoverPlacement::Edge::left: return Qt::LeftEdge;
+    case PopoverPlacement::Edge::right: return Qt::RightEdge;
+    }
+    return Qt::TopEdge;
+}
+
+} // namespace
 
 void AnchoredPopover::present() {
     adjustSize();
+    // A window's adjusted size stops at two thirds of the screen, which squeezed a tall
+    // content's parts over one another: the popover asks for all the height its content
+    // needs at its width.
+    int wanted = std::max(height(), sizeHint().height());
+    if (layout() && layout()->hasHeightForWidth()) wanted = std::max(wanted, layout()->totalHeightForWidth(width()));
     const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    // The window's own area: the window manager's title bar lies above it.
+    const QRect window = m_anchor->window()->geometry();
     const QScreen* screen = m_anchor->screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), QSize(4000, 4000));
-    m_edge = m_requested.value_or(anchor.bottom() + height() <= room.bottom() ? Qt::TopEdge : Qt::BottomEdge);
-    QPoint place;
-    switch (m_edge) {
-    case Qt::TopEdge: place = {anchor.center().x() - width() / 2, anchor.bottom() + 1}; break;
-    case Qt::BottomEdge: place = {anchor.center().x() - width() / 2, anchor.top() - height()}; break;
-    case Qt::LeftEdge: place = {anchor.right() + 1, anchor.center().y() - height() / 2}; break;
-    case Qt::RightEdge: place = {anchor.left() - width(), anchor.center().y() - height() / 2}; break;
+    const QRect room = screen ? screen->availableGeometry() : window;
+    if (wanted > room.height()) {
+        scrollContent();
+        adjustSize();
     }
-    move(place);
+    std::optional<PopoverPlacement::Edge> requested;
+    if (m_requested) requested = placementEdge(*m_requested);
+    const auto placement = PopoverPlacement::place(desktopRect(anchor), width(), wanted, requested, desktopRect(window),
+                                                   desktopRect(room));
+    m_edge = qtEdge(placement.edge);
+    m_arrowOffset = placement.arrowOffset;
+    setGeometry(placement.frame.x, placement.frame.y, placement.frame.width, placement.frame.height);
+
+    // The keyboard goes to the first control; the popup takes it from there as it shows.
+    m_closedByPointer = false;
+    m_opener = QApplication::focusWidget();
+    if (!m_opener && (m_anchor->focusPolicy() & Qt::TabFocus)) m_opener = m_anchor;
+    KeyboardFocus::arrangeTabOrder(*this);
+    const auto stops = KeyboardFocus::tabStops(*this);
+    if (!stops.empty()) stops.front()->setFocus(Qt::PopupFocusReason);
+    qApp->installEventFilter(this);
     show();
+}
+
+void AnchoredPopover::scrollContent() {
+    if (m_scroll || !layout() || layout()->count() == 0) return;
+    QWidget* content = layout()->itemAt(0)->widget();
+    if (!content) return;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    layout()->removeWidget(content);
+    m_scroll->setWidget(content);
+    m_scroll->setFixedWidth(content->width() + m_scroll->verticalScrollBar()->sizeHint().width());
+    layout()->addWidget(m_scroll);
+    describeScrollingPanel(*m_scroll, m_anchor->accessibleName());
+}
+
+void AnchoredPopover::mousePressEvent(QMouseEvent* event) {
+    // A press outside closes it; the keyboard then goes where the press lands.
+    if (!rect().contains(event->position().toPoint())) m_closedByPointer = true;
+    QWidget::mousePressEvent(event);
+}
+
+void AnchoredPopover::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    qApp->removeEventFilter(this);
+    if (m_closedByPointer) return;
+    if (m_opener && m_opener->isVisible() && m_opener->isEnabled()) m_opener->setFocus(Qt::PopupFocusReason);
+}
+
+bool AnchoredPopover::focusNextPrevChild(bool next) { return moveFocus(next, true); }
+
+bool AnchoredPopover::moveFocus(bool next, bool wrap) {
+    const auto stops = KeyboardFocus::tabStops(*this);
+    if (stops.empty()) return false;
+    const auto here = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    int index = here == stops.end() ? -1 : static_cast<int>(here - stops.begin());
+    const int count = static_cast<int>(stops.size());
+    if (index < 0) index = next ? 0 : count - 1;
+    else if (next) index = index + 1 < count ? index + 1 : (wrap ? 0 : -1);
+    else index = index > 0 ? index - 1 : (wrap ? count - 1 : -1);
+    if (index < 0) return false;
+    stops[static_cast<std::size_t>(index)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool AnchoredPopover::eventFilter(QObject* watched, QEvent* event) {
+    // The arrows go from button to button, as in a menu; a control with arrows of its own (a
+    // list, a text field) keeps them.
+    if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || button->window() != this || !button->hasFocus()) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier))
+        return QWidget::eventFilter(watched, event);
+    const bool reversed = layoutDirection() == Qt::RightToLeft;
+    switch (key->key()) {
+    case Qt::Key_Down: moveFocus(true, false); return true;
+    case Qt::Key_Up: moveFocus(false, false); return true;
+    case Qt::Key_Right: moveFocus(!reversed, false); return true;
+    case Qt::Key_Left: moveFocus(reversed, false); return true;
+    default: return QWidget::eventFilter(watched, event);
+    }
 }
 
 void AnchoredPopover::paintEvent(QPaintEvent*) {
@@ -358,7 +480,9 @@ void AnchoredPopover::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(body, 10, 10);
     QPainterPath arrow;
-    const QPointF centre = body.center();
+    // The arrow points at the anchor's centre, wherever the popover had to slide to.
+    const bool across = m_edge == Qt::TopEdge || m_edge == Qt::BottomEdge;
+    const QPointF centre = across ? QPointF(m_arrowOffset, body.center().y()) : QPointF(body.center().x(), m_arrowOffset);
     switch (m_edge) {
     case Qt::TopEdge: arrow.addPolygon(QPolygonF({{centre.x() - 8, body.top()}, {centre.x(), body.top() - 8}, {centre.x() + 8, body.top()}})); break;
     case Qt::BottomEdge: arrow.addPolygon(QPolygonF({{centre.x() - 8, body.bottom()}, {centre.x(), body.bottom() + 8}, {centre.x() + 8, body.bottom()}})); break;

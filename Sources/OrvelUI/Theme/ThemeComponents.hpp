@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
+
+class QScrollArea;
 
 namespace tovrin {
 
@@ -127,12 +130,18 @@ private:
 QString dateTimeText(std::chrono::system_clock::time_point date);
 
 // A popover anchored to the whole of `anchor`, holding `content`; its arrow on
-// `arrowEdge` of the popover (none: the top when it fits below, else the bottom). It closes
-// when the user clicks elsewhere.
+// `arrowEdge` of the popover (none: the top when it fits below, else the bottom), which gives
+// way to the other side where only that one has room. It lies inside the anchor's window below
+// its title bar wherever it fits there, else on the screen. It closes when the user clicks
+// elsewhere. It takes the keyboard as it opens: its first control has it, Tab and Shift+Tab go
+// round its own controls, the arrows move between its buttons, and once it closes by Escape or
+// by a control's action the keyboard is back where it was before (its anchor, as a rule). A
+// screen reader meets it as a dialog inside the anchor's window, named by the anchor.
 class AnchoredPopover : public QWidget {
     Q_OBJECT
 public:
     AnchoredPopover(QWidget* anchor, QWidget* content, std::optional<Qt::Edge> arrowEdge);
+    ~AnchoredPopover() override;
     void present();
     Qt::Edge arrowEdge() const { return m_edge; }
     // Drawn opaque and square, without a compositor to show its rounded, see-through edge.
@@ -140,12 +149,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Moves the keyboard to the next or previous control; `wrap` goes round from the last to
+    // the first. False when there is none to go to.
+    bool moveFocus(bool next, bool wrap);
+    // Puts the content in a scrolling area, for a popover taller than the screen.
+    void scrollContent();
+
     QWidget* m_anchor;
+    QScrollArea* m_scroll = nullptr;
     std::optional<Qt::Edge> m_requested;
     Qt::Edge m_edge = Qt::TopEdge;
+    int m_arrowOffset = 0;
     bool m_opaque;
+    bool m_closedByPointer = false;
+    QPointer<QWidget> m_opener; // where the keyboard was when it opened
 };
 
 } // namespace tovrin

@@ -36,6 +36,7 @@ void ThemeEnvironment::dressApplication() {
     // appearance of the moment.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     QApplication::setPalette(themePalette());
+    QApplication::setPalette(themeMenuPalette(), "QMenu");
     // The toolkit tells only the windows on screen; a menu or a drop-down's list made earlier
     // and not shown yet would open in the colours of before.
     for (QWidget* window : QApplication::topLevelWidgets()) {

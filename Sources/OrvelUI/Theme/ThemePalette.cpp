@@ -30,6 +30,12 @@ QPalette themePalette() {
     return palette;
 }
 
+QPalette themeMenuPalette() {
+    QPalette palette = themePalette();
+    palette.setColor(QPalette::Highlight, themeColor(Theme::menuHighlight));
+    return palette;
+}
+
 void wearTheme(QWidget& window) {
     window.setPalette(themePalette());
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, &window,

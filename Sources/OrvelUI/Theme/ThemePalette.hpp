@@ -14,6 +14,9 @@ namespace tovrin {
 // buttons and fields), under the current appearance: the page behind, the raised surface
 // under fields and buttons, the ink on both, the selection fill.
 QPalette themePalette();
+// The same for menus, whose current item wears the menu highlight rather than the selection
+// fill, so that the keyboard's place in a menu shows in both appearances.
+QPalette themeMenuPalette();
 
 // Dresses a window the toolkit draws itself (a message box, a dialog) in `themePalette` and
 // keeps it so while the appearance changes. A window of its own takes no palette from the
