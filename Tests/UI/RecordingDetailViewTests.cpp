@@ -861,12 +861,19 @@ TEST_F(RecordingDetailViews, inTheWindowTabGoesFromTheWayBackDownThePageAsItIsDr
     for (QWidget* stop : stops)
         places.push_back(topBar->isAncestorOf(stop) ? 0 : page->isAncestorOf(stop) ? 1 : mainColumn->isAncestorOf(stop) ? 2 : 3);
     EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << ::testing::PrintToString(places) << walked;
-    // Within a column, from the top down.
+    // Within a column, from the top down; a task row's parts (its box, its time, its hand-off
+    // button at its top corner) go in the row's own order, where the row stands.
+    const auto top = [&](QWidget* stop) {
+        QWidget* at = stop;
+        for (QWidget* up = stop; up; up = up->parentWidget())
+            if (dynamic_cast<TaskRowView*>(up)) at = up;
+        return at->mapTo(&root, QPoint(0, 0)).y();
+    };
     for (std::size_t index = 1; index < stops.size(); ++index) {
         // The top bar and the docked bar are rows; the columns go down.
         if (places[index] != places[index - 1] || places[index] == 0 || places[index] == 2) continue;
-        const int above = stops[index - 1]->mapTo(&root, QPoint(0, 0)).y();
-        const int below = stops[index]->mapTo(&root, QPoint(0, 0)).y();
+        const int above = top(stops[index - 1]);
+        const int below = top(stops[index]);
         EXPECT_LE(above, below) << "'" << stops[index - 1]->accessibleName().toStdString() << "' before '"
                                 << stops[index]->accessibleName().toStdString() << "'" << walked;
     }
@@ -1227,9 +1234,16 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
 
     TaskPopoverButton* button = view->handoffButton("Update the release checklist");
     ASSERT_TRUE(button) << "the row's hand-off button";
-    EXPECT_FALSE(button->isVisibleTo(view.get())) << "shown only while the pointer is over the row";
+    const auto drawn = [](TaskPopoverButton* of) { return static_cast<TaskRowView*>(of->parentWidget())->drawsButton(); };
+    EXPECT_FALSE(drawn(button)) << "drawn only while the pointer or the keyboard is on the row";
+    EXPECT_TRUE(button->isVisibleTo(view.get())) << "there for a screen reader all the same";
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "and for the keyboard";
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(drawn(button)) << "drawn once the keyboard is on it";
+    view->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(drawn(button));
     hover(button->parentWidget(), true);
-    EXPECT_TRUE(button->isVisibleTo(view.get()));
+    EXPECT_TRUE(drawn(button));
     EXPECT_EQ(button->x() + button->width(), button->parentWidget()->width() - static_cast<int>(TaskRow::overhang))
         << "at the row's trailing edge, inside the fill's overhang";
     EXPECT_EQ(button->y(), 4);
@@ -1251,14 +1265,14 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     ASSERT_TRUE(button);
     ASSERT_TRUE(button->popover());
     EXPECT_TRUE(view->taskPopover() && view->taskPopover()->isVisible());
-    EXPECT_TRUE(button->isVisibleTo(view.get())) << "an open popover keeps its button shown";
+    EXPECT_TRUE(drawn(button)) << "an open popover keeps its button shown";
     button->click();
     settle();
     deleteClosed();
     EXPECT_FALSE(button->popover());
     EXPECT_FALSE(view->taskPopover());
     hover(button->parentWidget(), false);
-    EXPECT_FALSE(button->isVisibleTo(view.get()));
+    EXPECT_FALSE(drawn(button));
 
     // While picking tasks there is no hand-off button.
     view->detail().selecting = true;

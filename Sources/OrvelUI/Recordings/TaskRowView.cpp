@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QKeyEvent>
@@ -141,6 +142,12 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
             showButton();
         };
         m_button = new TaskPopoverButton(*presented, std::move(popover), this);
+        // After the task's words in the Tab order; not drawn until the keyboard comes.
+        m_button->setFocusPolicy(Qt::TabFocus);
+        m_button->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+            if ((before && isAncestorOf(before)) || (now && isAncestorOf(now))) showButton();
+        });
         showButton();
     }
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -232,6 +239,8 @@ bool TaskRowView::keyed(QKeyEvent* key) {
 }
 
 bool TaskRowView::eventFilter(QObject* watched, QEvent* event) {
+    // The button keeps its place while not drawn; the pointer is over the row whenever it is over it.
+    if (watched == m_button && event->type() == QEvent::Paint && !drawsButton()) return true;
     if (event->type() == QEvent::KeyPress && watched != m_button) return keyed(static_cast<QKeyEvent*>(event));
     if (event->type() != QEvent::MouseButtonPress || watched == m_button) return false;
     return pressed(static_cast<QMouseEvent*>(event));
@@ -284,12 +293,17 @@ void TaskRowView::leaveEvent(QEvent*) {
     showButton();
 }
 
+bool TaskRowView::drawsButton() const {
+    if (!m_button) return false;
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keyboardOn = focused && (focused == this || isAncestorOf(focused));
+    return m_hovering || keyboardOn || m_button->popover() != nullptr || (m_open && m_open());
+}
+
 void TaskRowView::showButton() {
     if (!m_button) return;
-    const bool open = m_button->popover() != nullptr || (m_open && m_open());
-    // Transparent when hidden, and then not there for a screen reader either.
-    m_button->setVisible(m_hovering || open);
-    if (m_button->isVisible()) m_button->raise();
+    m_button->raise();
+    m_button->update();
     update();
 }
 

@@ -21,8 +21,8 @@ class PickBox;
 // words, and under them a line that flows the time of its moment and its caption. While tasks
 // are picked the whole row is one control that a click, or a screen reader's Select and
 // Deselect, picks; otherwise a Ctrl+click picks it and, with something to hand off, the round
-// hand-off button shows at its top trailing corner while the pointer is over the row or its
-// popover is open. The row reaches TaskRow::overhang points past its content on the left and
+// hand-off button shows at its top trailing corner while the pointer or the keyboard is on the
+// row or its popover is open (always there for the keyboard and a screen reader). The row reaches TaskRow::overhang points past its content on the left and
 // right, where its fill shows.
 class TaskRowView final : public QWidget {
 public:
@@ -37,6 +37,8 @@ public:
     QLabel* caption() const { return m_caption; }
     QWidget* captionLine() const { return m_captionLine; }
     TaskPopoverButton* handoffButton() const { return m_button; }
+    // The hand-off button is drawn: the pointer or the keyboard is on the row, or its popover is open.
+    bool drawsButton() const;
 
     // The task is the moment in focus.
     void setFocused(bool focused);

@@ -172,9 +172,9 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
     else if (reason == Qt::MouseFocusReason) m_keyboard = false;
     QWidget* target = ringTarget(focus);
     if (m_target && m_target != target) m_target->update();
-    // A window that holds the keyboard itself, a menu above all, shows its current item: a
-    // ring would go round the whole window.
-    if (target->isWindow()) {
+    // A popup that holds the keyboard itself, a menu above all, shows its current item: a
+    // ring would go round the whole popup.
+    if (target->isWindow() && target->windowType() == Qt::Popup) {
         m_target = nullptr;
         return;
     }
