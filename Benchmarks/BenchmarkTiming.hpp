@@ -20,10 +20,10 @@ extern char** environ;
 
 namespace tovrin::bench {
 
-// The best of five runs of `run`, in milliseconds; `setUp`, when given, runs untimed before each.
-inline double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
+// The best of `rounds` runs of `run`, in milliseconds; `setUp`, when given, runs untimed before each.
+inline double bestOf(int rounds, const std::function<void()>& setUp, const std::function<void()>& run) {
     double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         if (setUp) setUp();
         const auto started = std::chrono::steady_clock::now();
         run();
@@ -33,8 +33,12 @@ inline double bestOfFive(const std::function<void()>& setUp, const std::function
     return best;
 }
 
+inline double bestOfFive(const std::function<void()>& setUp, const std::function<void()>& run) {
+    return bestOf(5, setUp, run);
+}
+
 inline double bestOfFive(const std::function<void()>& run) {
-    return bestOfFive({}, run);
+    return bestOf(5, {}, run);
 }
 
 // Starts a program with its output thrown away; false if it cannot start.

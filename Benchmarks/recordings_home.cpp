@@ -74,15 +74,7 @@ constexpr double frame = 1000.0 / 60;
 
 // The best of three runs of `run`, in milliseconds; `setUp`, when given, runs untimed before each.
 double bestOfThree(const std::function<void()>& setUp, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        if (setUp) setUp();
-        const auto started = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best,
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-    }
-    return best;
+    return bench::bestOf(3, setUp, run);
 }
 
 double bestOfThree(const std::function<void()>& run) { return bestOfThree({}, run); }

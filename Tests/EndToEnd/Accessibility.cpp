@@ -134,4 +134,17 @@ std::string describeDesktop() {
     return out;
 }
 
+std::string takeText(gchar* text) {
+    std::string value = text ? text : "";
+    g_free(text);
+    return value;
+}
+
+bool hasState(AtspiAccessible* node, AtspiStateType state) {
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    const bool held = states && atspi_state_set_contains(states, state);
+    if (states) g_object_unref(states);
+    return held;
+}
+
 } // namespace tovrin

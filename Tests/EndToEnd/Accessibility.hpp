@@ -34,6 +34,12 @@ bool pressAccessible(AtspiAccessible* object);
 // Presses the push button named `name`; false when none shows.
 bool pressButton(const std::string& name);
 
+// The text an AT-SPI call handed over, freed; "" for none.
+std::string takeText(gchar* text);
+
+// Whether `node` holds `state` now.
+bool hasState(AtspiAccessible* node, AtspiStateType state);
+
 // The roles and names of every named object on the desktop, one a line and indented by depth,
 // for a failure message that shows what the screen reader would have found instead.
 std::string describeDesktop();

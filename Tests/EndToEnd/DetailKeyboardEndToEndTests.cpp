@@ -31,19 +31,6 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-std::string owned(gchar* text) {
-    std::string value = text ? text : "";
-    g_free(text);
-    return value;
-}
-
-bool holds(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool held = states && atspi_state_set_contains(states, state);
-    if (states) g_object_unref(states);
-    return held;
-}
-
 struct Stop {
     std::string role;
     std::string name;
@@ -58,16 +45,16 @@ void PrintTo(const Stop& stop, std::ostream* out) {
 // scrolling panel that has it goes with its panel, as a screen reader takes it.
 void collectFocused(AtspiAccessible* node, int depth, bool inFocused, std::vector<Stop>& into) {
     if (depth > 40) return;
-    const bool focused = holds(node, ATSPI_STATE_FOCUSED);
+    const bool focused = hasState(node, ATSPI_STATE_FOCUSED);
     if (focused) {
-        Stop stop{owned(atspi_accessible_get_role_name(node, nullptr)), owned(atspi_accessible_get_name(node, nullptr))};
+        Stop stop{takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr))};
         if (!(inFocused && stop.role == "filler" && stop.name.empty())) into.push_back(std::move(stop));
     }
     const int count = atspi_accessible_get_child_count(node, nullptr);
     for (int index = 0; index < count; ++index) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr);
         if (!child) continue;
-        if (holds(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, focused, into);
+        if (hasState(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, focused, into);
         g_object_unref(child);
     }
 }
@@ -351,7 +338,7 @@ TEST_F(DetailKeyboardEndToEnd, whilePickingEachTaskRowIsOneStopAndEveryStopHolds
         << "picking goes on";
     AtspiAccessible* row = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, first);
     ASSERT_TRUE(row);
-    EXPECT_TRUE(holds(row, ATSPI_STATE_SELECTED)) << "Space picked the row";
+    EXPECT_TRUE(hasState(row, ATSPI_STATE_SELECTED)) << "Space picked the row";
     g_object_unref(row);
 }
 

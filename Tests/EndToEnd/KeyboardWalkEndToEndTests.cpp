@@ -40,12 +40,6 @@ struct Stop {
     bool operator<(const Stop& other) const { return std::tie(role, name) < std::tie(other.role, other.name); }
 };
 
-std::string text(gchar* owned) {
-    std::string value = owned ? owned : "";
-    g_free(owned);
-    return value;
-}
-
 // What the screen reader says has the keyboard: role and name.
 std::optional<Stop> focused() {
     AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) {
@@ -55,7 +49,7 @@ std::optional<Stop> focused() {
         return has;
     });
     if (!found) return std::nullopt;
-    Stop stop{text(atspi_accessible_get_role_name(found, nullptr)), text(atspi_accessible_get_name(found, nullptr))};
+    Stop stop{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr))};
     g_object_unref(found);
     return stop;
 }
@@ -332,7 +326,7 @@ TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
             return has;
         });
         ASSERT_TRUE(selected) << describeDesktop();
-        pages.insert(text(atspi_accessible_get_name(selected, nullptr)));
+        pages.insert(takeText(atspi_accessible_get_name(selected, nullptr)));
         g_object_unref(selected);
     }
     EXPECT_EQ(pages, (std::set<std::string>{"General", "Account", "Dictation", "Recording", "Calendars", "Integrations"}));
@@ -344,7 +338,7 @@ TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
 std::vector<Stop> applicationWindows() {
     AtspiAccessible* application = findOnDesktopWhere([](AtspiAccessible* node) {
         return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_APPLICATION &&
-               text(atspi_accessible_get_name(node, nullptr)) == "Tovrin";
+               takeText(atspi_accessible_get_name(node, nullptr)) == "Tovrin";
     });
     std::vector<Stop> windows;
     if (!application) return windows;
@@ -352,8 +346,8 @@ std::vector<Stop> applicationWindows() {
     for (int index = 0; index < count; ++index) {
         AtspiAccessible* window = atspi_accessible_get_child_at_index(application, index, nullptr);
         if (!window) continue;
-        windows.push_back({text(atspi_accessible_get_role_name(window, nullptr)),
-                           text(atspi_accessible_get_name(window, nullptr))});
+        windows.push_back({takeText(atspi_accessible_get_role_name(window, nullptr)),
+                           takeText(atspi_accessible_get_name(window, nullptr))});
         g_object_unref(window);
     }
     g_object_unref(application);

@@ -27,12 +27,6 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-std::string owned(gchar* text) {
-    std::string value = text ? text : "";
-    g_free(text);
-    return value;
-}
-
 // What the screen reader says has the keyboard.
 struct Heard {
     std::string role;
@@ -57,7 +51,7 @@ std::optional<Heard> focused() {
     AtspiAccessible* found =
         findOnDesktopWhere([&](AtspiAccessible* node) { return has(node, ATSPI_STATE_FOCUSED); });
     if (!found) return std::nullopt;
-    Heard heard{owned(atspi_accessible_get_role_name(found, nullptr)), owned(atspi_accessible_get_name(found, nullptr)),
+    Heard heard{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr)),
                 has(found, ATSPI_STATE_CHECKED), has(found, ATSPI_STATE_EXPANDED)};
     g_object_unref(found);
     return heard;

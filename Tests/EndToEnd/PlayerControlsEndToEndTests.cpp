@@ -29,13 +29,6 @@ std::string nameOf(AtspiAccessible* node) {
     return text;
 }
 
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool held = states && atspi_state_set_contains(states, state);
-    if (states) g_object_unref(states);
-    return held;
-}
-
 // The role and name of what has the keyboard focus, "" when nothing does.
 std::string focused() {
     AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); });

@@ -34,19 +34,6 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-std::string owned(gchar* text) {
-    std::string value = text ? text : "";
-    g_free(text);
-    return value;
-}
-
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool held = states && atspi_state_set_contains(states, state);
-    if (states) g_object_unref(states);
-    return held;
-}
-
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
     bool holds(const Box& inner) const {
@@ -81,7 +68,7 @@ struct Stop {
 std::optional<Stop> focused() {
     AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); });
     if (!found) return std::nullopt;
-    Stop stop{owned(atspi_accessible_get_role_name(found, nullptr)), owned(atspi_accessible_get_name(found, nullptr)),
+    Stop stop{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr)),
               extentsOf(found).value_or(Box{})};
     g_object_unref(found);
     return stop;
@@ -138,7 +125,7 @@ bool holds(const std::vector<Stop>& stops, const std::string& role, const std::s
 std::optional<Box> windowHolding(const std::string& name) {
     AtspiAccessible* node = findOnDesktopWhere([&](AtspiAccessible* each) {
         return atspi_accessible_get_role(each, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
-               owned(atspi_accessible_get_name(each, nullptr)) == name;
+               takeText(atspi_accessible_get_name(each, nullptr)) == name;
     });
     // Up to the object just under the application: the window.
     while (node) {
@@ -348,10 +335,10 @@ TEST_F(PopoverKeyboard, theAccountPopoverTakesTheKeyboardAndGivesItBackToItsButt
     ASSERT_TRUE(waitFor([&] {
         AtspiAccessible* button = findOnDesktopWhere([](AtspiAccessible* node) {
             return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PUSH_BUTTON &&
-                   owned(atspi_accessible_get_description(node, nullptr)) == "Account and team";
+                   takeText(atspi_accessible_get_description(node, nullptr)) == "Account and team";
         });
         if (!button) return false;
-        account = owned(atspi_accessible_get_name(button, nullptr));
+        account = takeText(atspi_accessible_get_name(button, nullptr));
         g_object_unref(button);
         return true;
     }, 15s)) << describeDesktop();

@@ -22,21 +22,8 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-std::string owned(gchar* text) {
-    std::string value = text ? text : "";
-    g_free(text);
-    return value;
-}
-
-std::string nameOf(AtspiAccessible* node) { return owned(atspi_accessible_get_name(node, nullptr)); }
-std::string roleOf(AtspiAccessible* node) { return owned(atspi_accessible_get_role_name(node, nullptr)); }
-
-bool hasState(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool held = states && atspi_state_set_contains(states, state);
-    if (states) g_object_unref(states);
-    return held;
-}
+std::string nameOf(AtspiAccessible* node) { return takeText(atspi_accessible_get_name(node, nullptr)); }
+std::string roleOf(AtspiAccessible* node) { return takeText(atspi_accessible_get_role_name(node, nullptr)); }
 
 int actionCount(AtspiAccessible* node) {
     AtspiAction* action = atspi_accessible_get_action_iface(node);

@@ -39,24 +39,11 @@ struct Stop {
     bool checked = false;
 };
 
-std::string text(gchar* owned) {
-    std::string value = owned ? owned : "";
-    g_free(owned);
-    return value;
-}
-
-bool has(AtspiAccessible* node, AtspiStateType state) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    const bool found = states && atspi_state_set_contains(states, state);
-    if (states) g_object_unref(states);
-    return found;
-}
-
 std::optional<Stop> focused() {
-    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return has(node, ATSPI_STATE_FOCUSED); });
+    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); });
     if (!found) return std::nullopt;
-    Stop stop{text(atspi_accessible_get_role_name(found, nullptr)), text(atspi_accessible_get_name(found, nullptr)),
-              has(found, ATSPI_STATE_CHECKED)};
+    Stop stop{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr)),
+              hasState(found, ATSPI_STATE_CHECKED)};
     g_object_unref(found);
     return stop;
 }
@@ -82,7 +69,7 @@ std::string listed(const std::vector<Stop>& stops) {
 std::string descriptionOf(AtspiRole role, const std::string& name) {
     AtspiAccessible* found = findOnDesktop(role, name);
     if (!found) return "(none called " + name + ")";
-    std::string description = text(atspi_accessible_get_description(found, nullptr));
+    std::string description = takeText(atspi_accessible_get_description(found, nullptr));
     g_object_unref(found);
     return description;
 }
@@ -95,10 +82,10 @@ void key(const std::string& keys) {
 // The page tab a screen reader hears as selected.
 std::string selectedPage() {
     AtspiAccessible* selected = findOnDesktopWhere([](AtspiAccessible* node) {
-        return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PAGE_TAB && has(node, ATSPI_STATE_SELECTED);
+        return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_PAGE_TAB && hasState(node, ATSPI_STATE_SELECTED);
     });
     if (!selected) return {};
-    std::string name = text(atspi_accessible_get_name(selected, nullptr));
+    std::string name = takeText(atspi_accessible_get_name(selected, nullptr));
     g_object_unref(selected);
     return name;
 }
@@ -213,7 +200,7 @@ TEST_F(SettingsKeyboardEndToEnd, aChoiceInADropDownLeavesTheKeyboardOnIt) {
         << "the keyboard is on " << shown(focused());
     AtspiAccessible* menu = findOnDesktop(ATSPI_ROLE_COMBO_BOX, "Summary and tasks");
     ASSERT_TRUE(menu);
-    EXPECT_EQ(text(atspi_accessible_get_description(menu, nullptr)), "Tovrin AI");
+    EXPECT_EQ(takeText(atspi_accessible_get_description(menu, nullptr)), "Tovrin AI");
     g_object_unref(menu);
 }
 
@@ -288,7 +275,7 @@ TEST_F(SettingsKeyboardEndToEnd, theRecordAppOrWindowShortcutIsReachedAndStaysFi
     EXPECT_EQ(descriptionOf(ATSPI_ROLE_TEXT, "Record App or Window…"), "Ctrl+Alt+Super+W");
     AtspiAccessible* field = findOnDesktop(ATSPI_ROLE_TEXT, "Record App or Window…");
     ASSERT_TRUE(field);
-    EXPECT_FALSE(has(field, ATSPI_STATE_EDITABLE)) << "a screen reader would offer to type into it";
+    EXPECT_FALSE(hasState(field, ATSPI_STATE_EDITABLE)) << "a screen reader would offer to type into it";
     g_object_unref(field);
 
     key("space");
