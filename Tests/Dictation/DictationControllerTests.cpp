@@ -521,16 +521,20 @@ TEST_F(DictationControllerTest, nothingEditableFocusedTargetsAVoiceNote) {
     EXPECT_TRUE(log.contains("  kept: saved to My dictations \u00B7 nothing focused"));
 }
 
-// The key goes down over a password field: the spool says so from its first sample, the text
-// passes only the steps that keep it on the computer, and it is kept marked.
+// The key goes down over a password field: the spool says so as soon as the focus look has
+// answered (the microphone does not wait for it, and the capture's worker renames the spool
+// right after opening it), the text passes only the steps that keep it on the computer, and it
+// is kept marked.
 TEST_F(DictationControllerTest, aPasswordFieldsWordsNeverPassAStepThatSendsThemOffTheComputer) {
     current.isSecure = true;
     controller().press();
     ASSERT_TRUE(waitForStream());
     source.deliver(stereo(0.5, 0.3f), queue.uptime());
-    const auto spooled = AudioSpool::leftovers(spoolFolder);
-    ASSERT_EQ(spooled.size(), 1u);
-    EXPECT_TRUE(AudioSpool::isSecureField(spooled[0])) << spooled[0];
+    std::vector<fs::path> spooled;
+    EXPECT_TRUE(poll([&] {
+        spooled = AudioSpool::leftovers(spoolFolder);
+        return spooled.size() == 1 && AudioSpool::isSecureField(spooled[0]);
+    })) << "the spool of a password field's words is marked";
     controller().release();
     waitForTranscription(1);
     transcriber->succeed(0, "hunter2");
