@@ -92,27 +92,13 @@ protected:
     // A recording with its video, notes that hold decisions, tasks and a bug (so tasks can be
     // picked), and a transcript of two speakers.
     void saveReview() {
-        RecordingInfo review;
-        review.id = "2025-01-02 10.00.00";
-        review.duration = 120;
-        review.width = 320;
-        review.height = 180;
-        review.title = "Export review";
-        review.videoFile = "talk.mp4";
-        review.summary = RecordingInfo::Stage::done;
-        const auto folder = save(review);
-        std::ofstream(folder / "summary.md") << "We went through the export and the card titles.\n\n"
-                                                "## Decisions\n\n- [0:40] Ship the export on Friday\n\n"
-                                                "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
-                                                "- Write the release note\n\n"
-                                                "## Bugs\n\n- [1:15] The card crops long titles\n";
-        std::ofstream(folder / "transcript.md") << "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
-                                                   "**[1:14]** **Ben:** Long titles get cropped on the card.\n";
-        const auto made = ChildProcess::run(
-            "/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=120",
-                                "-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-c:v", "libx264", "-pix_fmt",
-                                "yuv420p", "-c:a", "aac", "-shortest", (folder / review.videoFile).string()});
-        ASSERT_EQ(made.exitCode, 0) << made.error;
+        OpenedRecordingTest::saveReview("We went through the export and the card titles.\n\n"
+                                        "## Decisions\n\n- [0:40] Ship the export on Friday\n\n"
+                                        "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
+                                        "- Write the release note\n\n"
+                                        "## Bugs\n\n- [1:15] The card crops long titles\n",
+                                        "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
+                                        "**[1:14]** **Ben:** Long titles get cropped on the card.\n");
     }
 
     // What of the daemon's windows says it has the keyboard: one object, when all is well.

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,28 @@ protected:
         return recording;
     }
 
+    // Saves "Export review", a two-minute screen recording of 320x180 with a tone, whose notes
+    // are `notes` and transcript `transcript`; its video is made by ffmpeg, so it plays.
+    void saveReview(const std::string& notes, const std::string& transcript) {
+        RecordingInfo review;
+        review.id = "2025-01-02 10.00.00";
+        review.duration = 120;
+        review.width = 320;
+        review.height = 180;
+        review.title = "Export review";
+        review.videoFile = "talk.mp4";
+        review.summary = RecordingInfo::Stage::done;
+        const auto recording = save(review);
+        std::ofstream(recording / "summary.md") << notes;
+        std::ofstream(recording / "transcript.md") << transcript;
+        const auto made = ChildProcess::run("/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                                                                "testsrc=size=320x180:rate=30:duration=120", "-f",
+                                                                "lavfi", "-i", "sine=frequency=440:duration=120",
+                                                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                                                                "-shortest", (recording / review.videoFile).string()});
+        ASSERT_EQ(made.exitCode, 0) << made.error;
+    }
+
     // Starts the daemon, shows its recordings window and opens the recording whose id, as a
     // link writes it, is `linkID`. Null when the daemon did not start.
     std::unique_ptr<BackgroundProcess> open(const std::string& linkID) {
@@ -51,7 +74,8 @@ protected:
             ADD_FAILURE() << daemon->error();
             return nullptr;
         }
-        for (const std::string& link : {std::string("tovrin://recordings/snapshot"), "tovrin://recordings/open?id=" + linkID}) {
+        for (const std::string& link :
+             {std::string("tovrin://recordings/snapshot"), "tovrin://recordings/open?id=" + linkID}) {
             const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {link}, environment, 20s);
             EXPECT_EQ(sent.exitCode, 0) << link << ": " << sent.error;
         }

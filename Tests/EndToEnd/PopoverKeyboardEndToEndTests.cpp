@@ -241,23 +241,8 @@ protected:
         if (const auto& missing = m_openbox->missing()) GTEST_SKIP() << *missing;
         // A screen recording whose task has a moment, so its popover offers the card and its
         // saves as well as the send buttons.
-        RecordingInfo review;
-        review.id = "2025-01-02 10.00.00";
-        review.duration = 120;
-        review.width = 320;
-        review.height = 180;
-        review.title = "Export review";
-        review.videoFile = "talk.mp4";
-        review.summary = RecordingInfo::Stage::done;
-        const auto recording = save(review);
-        std::ofstream(recording / "summary.md") << "We went through the export.\n\n"
-                                                   "## Tasks\n\n- [0:42] Ship the export with the zip\n";
-        std::ofstream(recording / "transcript.md") << "**[0:40]** **Ana:** The export ships Friday, with the zip.\n";
-        const auto made = ChildProcess::run(
-            "/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=120",
-                                "-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-c:v", "libx264", "-pix_fmt",
-                                "yuv420p", "-c:a", "aac", "-shortest", (recording / review.videoFile).string()});
-        ASSERT_EQ(made.exitCode, 0) << made.error;
+        ASSERT_NO_FATAL_FAILURE(saveReview("We went through the export.\n\n## Tasks\n\n- [0:42] Ship the export with the zip\n",
+                                           "**[0:40]** **Ana:** The export ships Friday, with the zip.\n"));
     }
 
     std::unique_ptr<BackgroundProcess> showHome() {

@@ -150,30 +150,16 @@ protected:
         OpenedRecordingTest::SetUp();
         if (IsSkipped()) return;
         if (const auto why = DictationDesktop::missing(true)) GTEST_SKIP() << *why;
-        RecordingInfo review;
-        review.id = "2025-01-02 10.00.00";
-        review.duration = 120;
-        review.width = 320;
-        review.height = 180;
-        review.title = "Export review";
-        review.videoFile = "talk.mp4";
-        review.summary = RecordingInfo::Stage::done;
-        const auto folder = save(review);
         // Notes with a card of decisions, two task cards (so tasks can be picked), a task
         // with its owner and due date and one without a time; a transcript with its times.
-        std::ofstream(folder / "summary.md") << "We went through the export and the card titles.\n\n"
-                                                "## Decisions\n\n- [0:40] Ship the export on Friday\n"
-                                                "- [1:05] Keep the zip format\n\n"
-                                                "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
-                                                "- Write the release note\n\n"
-                                                "## Bugs\n\n- [1:15] The card crops long titles\n";
-        std::ofstream(folder / "transcript.md") << "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
-                                                   "**[1:14]** **Ben:** Long titles get cropped on the card.\n";
-        const auto made = ChildProcess::run(
-            "/usr/bin/ffmpeg", {"-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x180:rate=30:duration=120",
-                                "-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-c:v", "libx264", "-pix_fmt",
-                                "yuv420p", "-c:a", "aac", "-shortest", (folder / review.videoFile).string()});
-        ASSERT_EQ(made.exitCode, 0) << made.error;
+        ASSERT_NO_FATAL_FAILURE(saveReview("We went through the export and the card titles.\n\n"
+                                           "## Decisions\n\n- [0:40] Ship the export on Friday\n"
+                                           "- [1:05] Keep the zip format\n\n"
+                                           "## Tasks\n\n- [0:42] Ship the export with the zip (Ana, by Friday)\n"
+                                           "- Write the release note\n\n"
+                                           "## Bugs\n\n- [1:15] The card crops long titles\n",
+                                           "**[0:40]** **Ana:** The export ships Friday, with the zip.\n\n"
+                                           "**[1:14]** **Ben:** Long titles get cropped on the card.\n"));
         // An earlier recording on the same subject, offered below the notes.
         RecordingInfo planning;
         planning.id = "2025-01-01 09.00.00";
