@@ -187,16 +187,6 @@ protected:
         m_daemon.reset();
     }
 
-    // `tovrin team …` in the home `on`, with `input` on its standard input.
-    static ChildProcess::Result team(const ChildProcess::Environment& on, const std::vector<std::string>& arguments,
-                                     const std::string& input = "") {
-        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
-        shell.insert(shell.end(), arguments.begin(), arguments.end());
-        auto withInput = on;
-        withInput["TEAM_INPUT"] = input;
-        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
-    }
-
     std::optional<PrivateDisplay> m_display;
     std::optional<ScopedOpenbox> m_openbox;
     std::unique_ptr<BackgroundProcess> m_daemon;
@@ -211,10 +201,10 @@ TEST_F(DetailKeyboardEndToEnd, backFromTheTeamAndSharedListsIsOnTheOpenedRowAgai
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
     const auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
-        return team(on,
-                    {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key", S3rverProcess::accessKey,
-                     "--name", name},
-                    std::string(S3rverProcess::secretKey) + "\n");
+        return teamCommand(on,
+                           {"setup", "--endpoint", server.endpoint(), "--bucket", "team", "--access-key",
+                            S3rverProcess::accessKey, "--name", name},
+                           std::string(S3rverProcess::secretKey) + "\n");
     };
     TemporaryFolder teammateFolder;
     const auto teammate = ChildProcess::homeIn(teammateFolder.path());
@@ -226,7 +216,7 @@ TEST_F(DetailKeyboardEndToEnd, backFromTheTeamAndSharedListsIsOnTheOpenedRowAgai
         shared.duration = 95;
         theirs.save(shared);
         std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
-        const auto uploaded = team(teammate, {"share", shared.id});
+        const auto uploaded = teamCommand(teammate, {"share", shared.id});
         ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
     }
     ASSERT_EQ(setup(environment, "Ann Lee").exitCode, 0);

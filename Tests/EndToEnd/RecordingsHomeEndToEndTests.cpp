@@ -135,16 +135,6 @@ protected:
         g_object_unref(action);
         return done;
     }
-
-    // `tovrin team …` in the home `on`, with `input` on its standard input.
-    static ChildProcess::Result team(const ChildProcess::Environment& on, const std::vector<std::string>& arguments,
-                                     const std::string& input = "") {
-        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
-        shell.insert(shell.end(), arguments.begin(), arguments.end());
-        auto withInput = on;
-        withInput["TEAM_INPUT"] = input;
-        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
-    }
 };
 
 TEST_F(RecordingsHomeEndToEnd, rowsAreNamedAndOpenAndTheTrashAlertCancelsOrMoves) {
@@ -359,7 +349,7 @@ TEST_F(RecordingsHomeEndToEnd, aTeammatesSharedRecordingIsARowOfTheHomeAndOfTheT
     auto setup = [&](const ChildProcess::Environment& on, const std::string& name) {
         auto arguments = storage;
         arguments.push_back(name);
-        return team(on, arguments, std::string(S3rverProcess::secretKey) + "\n");
+        return teamCommand(on, arguments, std::string(S3rverProcess::secretKey) + "\n");
     };
 
     // A teammate, in a home of their own, shares a recording to the team's bucket.
@@ -373,7 +363,7 @@ TEST_F(RecordingsHomeEndToEnd, aTeammatesSharedRecordingIsARowOfTheHomeAndOfTheT
     std::ofstream(theirs.file(shared.id, shared.videoFile)) << "not really a movie";
     const auto theirSetup = setup(teammate, "Ben Ode");
     ASSERT_EQ(theirSetup.exitCode, 0) << theirSetup.error;
-    const auto uploaded = team(teammate, {"share", shared.id});
+    const auto uploaded = teamCommand(teammate, {"share", shared.id});
     ASSERT_EQ(uploaded.exitCode, 0) << uploaded.error << uploaded.output;
 
     // This computer's own recording stays unshared.

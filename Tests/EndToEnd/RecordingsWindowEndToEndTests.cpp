@@ -181,11 +181,7 @@ TEST_F(RecordingsWindowEndToEnd, aTeamLinkOpensOnceTheBucketsSharedListHoldsIt) 
     S3rverProcess server(TOVRIN_SOURCE_DIR, folder / "s3rver");
     ASSERT_TRUE(server.running()) << server.log();
     auto team = [&](const std::vector<std::string>& arguments, const std::string& input = "") {
-        std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
-        shell.insert(shell.end(), arguments.begin(), arguments.end());
-        auto withInput = environment;
-        withInput["TEAM_INPUT"] = input;
-        return ChildProcess::run("/bin/sh", shell, withInput, 60s);
+        return teamCommand(environment, arguments, input);
     };
     RecordingInfo info = library().create(std::chrono::system_clock::now(), RecordingInfo::Kind::screen);
     info.title = "Weekly sync";

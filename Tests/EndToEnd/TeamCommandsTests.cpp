@@ -8,13 +8,14 @@
 #include <fstream>
 #include <set>
 
+#include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Foundation/Json.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/SharedEntry.hpp"
-#include "Support/ManualMainQueue.hpp"
 #include "Support/ChildProcess.hpp"
 #include "Support/FaultHTTPServer.hpp"
+#include "Support/ManualMainQueue.hpp"
 #include "Support/S3rverProcess.hpp"
 #include "Support/TeamServiceDouble.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -58,12 +59,7 @@ protected:
 
     // Runs `tovrin team ...` with `input` on standard input.
     ChildProcess::Result team(const std::vector<std::string>& arguments, const std::string& input = "") {
-        std::vector<std::string> shellArguments{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"",
-                                                TOVRIN_EXECUTABLE};
-        shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
-        auto withInput = environment;
-        withInput["TEAM_INPUT"] = input;
-        return ChildProcess::run("/bin/sh", shellArguments, withInput, 60s);
+        return teamCommand(environment, arguments, input);
     }
 
     Json teamSection(const std::filesystem::path& home = {}) {

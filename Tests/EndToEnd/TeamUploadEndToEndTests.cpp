@@ -46,14 +46,10 @@ TEST_F(TeamUploadTest, theApplicationUploadsAFinishedRecordingWhenAllAreUploaded
     std::ofstream(library.file(info.id, "transcript.md")) << "# Transcript\n";
     std::ofstream(library.file(info.id, "summary.md")) << "# Summary\n";
 
-    auto withInput = environment;
-    withInput["TEAM_INPUT"] = std::string(S3rverProcess::secretKey) + "\n";
-    const auto setup = ChildProcess::run(
-        "/bin/sh",
-        {"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE, "setup", "--endpoint",
-         server->endpoint(), "--bucket", "team", "--access-key", S3rverProcess::accessKey, "--name", "Ann Lee",
-         "--upload-all"},
-        withInput, 60s);
+    const auto setup = teamCommand(environment,
+                                   {"setup", "--endpoint", server->endpoint(), "--bucket", "team", "--access-key",
+                                    S3rverProcess::accessKey, "--name", "Ann Lee", "--upload-all"},
+                                   std::string(S3rverProcess::secretKey) + "\n");
     ASSERT_EQ(setup.exitCode, 0) << setup.error;
 
     BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Support/ChildProcess.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -25,5 +28,16 @@ protected:
     TemporaryFolder folder;
     ChildProcess::Environment environment;
 };
+
+// Runs `tovrin team …` in the home of `on`, with `input` on its standard input (where the
+// command reads a secret key).
+inline ChildProcess::Result teamCommand(const ChildProcess::Environment& on, const std::vector<std::string>& arguments,
+                                        const std::string& input = "") {
+    std::vector<std::string> shell{"-c", "printf '%s' \"$TEAM_INPUT\" | \"$0\" team \"$@\"", TOVRIN_EXECUTABLE};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    auto withInput = on;
+    withInput["TEAM_INPUT"] = input;
+    return ChildProcess::run("/bin/sh", shell, withInput, std::chrono::seconds(60));
+}
 
 } // namespace tovrin
