@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -41,23 +42,56 @@ void PrintTo(const Stop& stop, std::ostream* out) {
     *out << stop.role << " '" << stop.name << "'";
 }
 
-// Every shown object under `node` that says it has the keyboard. The bare view inside a
-// scrolling panel that has it goes with its panel, as a screen reader takes it.
-void collectFocused(AtspiAccessible* node, int depth, bool inFocused, std::vector<Stop>& into) {
+// Every shown object under `node` that says it has the keyboard.
+void collectFocused(AtspiAccessible* node, int depth, std::vector<Stop>& into) {
     if (depth > 40) return;
-    const bool focused = hasState(node, ATSPI_STATE_FOCUSED);
-    if (focused) {
-        Stop stop{takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr))};
-        if (!(inFocused && stop.role == "filler" && stop.name.empty())) into.push_back(std::move(stop));
-    }
+    if (hasState(node, ATSPI_STATE_FOCUSED))
+        into.push_back({takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr))});
     const int count = atspi_accessible_get_child_count(node, nullptr);
     for (int index = 0; index < count; ++index) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr);
         if (!child) continue;
-        if (hasState(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, focused, into);
+        if (hasState(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, into);
         g_object_unref(child);
     }
 }
+
+// The objects a screen reader was told took the keyboard, in the order the bus sent them.
+class FocusEvents {
+public:
+    FocusEvents() {
+        atspi_init();
+        m_listener = atspi_event_listener_new(&FocusEvents::heard, this, nullptr);
+        atspi_event_listener_register(m_listener, "object:state-changed:focused", nullptr);
+    }
+    ~FocusEvents() {
+        atspi_event_listener_deregister(m_listener, "object:state-changed:focused", nullptr);
+        g_object_unref(m_listener);
+    }
+    FocusEvents(const FocusEvents&) = delete;
+    FocusEvents& operator=(const FocusEvents&) = delete;
+
+    // What was heard since the last call, once the events on their way have come in.
+    std::vector<Stop> take() {
+        for (int round = 0; round < 30; ++round) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::exchange(m_heard, {});
+    }
+
+private:
+    static void heard(AtspiEvent* event, void* self) {
+        if (event->detail1 == 1 && event->source)
+            static_cast<FocusEvents*>(self)->m_heard.push_back({takeText(atspi_accessible_get_role_name(event->source, nullptr)),
+                                                                takeText(atspi_accessible_get_name(event->source, nullptr))});
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    AtspiEventListener* m_listener = nullptr;
+    std::vector<Stop> m_heard;
+};
 
 std::string said(const std::vector<Stop>& focused) {
     if (focused.empty()) return "nothing";
@@ -126,7 +160,25 @@ protected:
             AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
             if (!application) continue;
             if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(m_daemon->pid()))
-                collectFocused(application, 0, false, found);
+                collectFocused(application, 0, found);
+            g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        return found;
+    }
+
+    // The first object of the daemon's (depth first) that `matches` accepts, as a new reference.
+    AtspiAccessible* findInDaemon(const std::function<bool(AtspiAccessible*)>& matches) const {
+        if (!m_daemon) return nullptr;
+        atspi_init();
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        AtspiAccessible* found = nullptr;
+        const int count = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int index = 0; index < count && !found; ++index) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+            if (!application) continue;
+            if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(m_daemon->pid()))
+                found = findAccessibleWhere(application, matches);
             g_object_unref(application);
         }
         g_object_unref(desktop);
@@ -388,6 +440,126 @@ TEST_F(DetailKeyboardEndToEnd, theRenameDialogAndTheTrashAlertStopOnlyOnTheirNam
                 << stop.role << " '" << stop.name << "' by Tab:\n" << listed(presses);
         key("Escape");
         ASSERT_TRUE(waitFor([this] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") == nullptr; }, 10s));
+    }
+}
+
+// After each Tab through a recording's page and through settings pages, one object says it
+// holds the keyboard, as a screen reader walks the focus: a named control or panel, never the
+// bare view or page inside a scroll area beside it.
+TEST_F(DetailKeyboardEndToEnd, afterEachTabOneNamedObjectHoldsTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto check = [](const std::vector<std::vector<Stop>>& presses) {
+        for (std::size_t press = 0; press < presses.size(); ++press) {
+            ASSERT_EQ(presses[press].size(), 1u) << "press " << press + 1 << ":\n" << listed(presses);
+            const Stop& stop = presses[press].front();
+            EXPECT_FALSE(stop.name.empty()) << "press " << press + 1 << ":\n" << listed(presses);
+            EXPECT_NE(stop.role, "filler") << "press " << press + 1 << ":\n" << listed(presses);
+            EXPECT_NE(stop.role, "label") << "press " << press + 1 << ":\n" << listed(presses);
+        }
+    };
+    {
+        SCOPED_TRACE("the recording's page");
+        check(tabs(16));
+    }
+    ASSERT_TRUE(waitFor([this] {
+        key("ctrl+comma");
+        return at("page tab", "General") || findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
+    }, 15s)) << where();
+    {
+        SCOPED_TRACE("General");
+        ASSERT_TRUE(pressUntil("Tab", "page tab", "General")) << where();
+        check(tabs(16));
+    }
+    {
+        // Its instructions are a text field that scrolls.
+        SCOPED_TRACE("Recording");
+        ASSERT_TRUE(pressUntil("ctrl+Next", "page tab", "Recording")) << where();
+        check(tabs(16));
+    }
+}
+
+// A menu opened from the keyboard, as a screen reader meets it: a popup menu inside the window,
+// named by the control that opened it; after each Down, Up, Home and End its current item is
+// the one object that holds the keyboard, heard as a menu item by its text, and the reader is
+// told of each move; Escape gives the keyboard back to that control, and the reader is told.
+TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    FocusEvents events;
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        Stop opener;
+    } cases[] = {
+        {"the page's More menu",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
+             key("Return");
+         },
+         {"push button", "More"}},
+        {"a home row's menu",
+         [this] {
+             key("ctrl+bracketleft");
+             ASSERT_TRUE(pressUntil("Tab", "list item", "Export review")) << where();
+             key("Menu");
+         },
+         {"list item", "Export review"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        AtspiAccessible* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            menu = findInDaemon([](AtspiAccessible* node) {
+                const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+                return (role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU) && hasState(node, ATSPI_STATE_SHOWING);
+            });
+            return menu != nullptr;
+        }, 5s)) << "no menu in the program's tree:\n" << describeDesktop();
+        EXPECT_EQ(takeText(atspi_accessible_get_name(menu, nullptr)), c.opener.name) << "the menu is named by its opener";
+        AtspiAccessible* window = atspi_accessible_get_parent(menu, nullptr);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(takeText(atspi_accessible_get_role_name(window, nullptr)), "frame") << "the menu lies in its window";
+        g_object_unref(window);
+
+        // The items a person can choose, in order.
+        std::vector<std::string> items;
+        const int count = atspi_accessible_get_child_count(menu, nullptr);
+        for (int index = 0; index < count; ++index) {
+            AtspiAccessible* item = atspi_accessible_get_child_at_index(menu, index, nullptr);
+            if (!item) continue;
+            AtspiAccessible* parent = atspi_accessible_get_parent(item, nullptr);
+            EXPECT_EQ(parent, menu) << "item " << index << " names its menu as its parent";
+            if (parent) g_object_unref(parent);
+            if (atspi_accessible_get_role(item, nullptr) == ATSPI_ROLE_MENU_ITEM && hasState(item, ATSPI_STATE_ENABLED) &&
+                hasState(item, ATSPI_STATE_SHOWING))
+                items.push_back(takeText(atspi_accessible_get_name(item, nullptr)));
+            g_object_unref(item);
+        }
+        g_object_unref(menu);
+        ASSERT_GE(items.size(), 2u) << "the menu's items:\n" << describeDesktop();
+        events.take();
+
+        const auto expectCurrent = [&](const std::string& pressed, const std::string& item) {
+            key(pressed);
+            const Stop wanted{"menu item", item};
+            EXPECT_EQ(focused(), std::vector<Stop>{wanted}) << pressed << " makes '" << item << "' current";
+            const auto heard = events.take();
+            EXPECT_NE(std::find(heard.begin(), heard.end(), wanted), heard.end())
+                << pressed << ": the reader is told of '" << item << "'; it heard " << said(heard);
+        };
+        for (const auto& item : items) expectCurrent("Down", item);
+        expectCurrent("Up", items[items.size() - 2]);
+        expectCurrent("Home", items.front());
+        expectCurrent("End", items.back());
+
+        key("Escape");
+        EXPECT_TRUE(waitFor([&] { return at(c.opener.role, c.opener.name); }, 3s))
+            << "Escape gives the keyboard back to " << c.opener.name << "; it is on " << where();
+        const auto heard = events.take();
+        EXPECT_NE(std::find(heard.begin(), heard.end(), c.opener), heard.end())
+            << "the reader is told the keyboard is back on " << c.opener.name << "; it heard " << said(heard);
     }
 }
 
