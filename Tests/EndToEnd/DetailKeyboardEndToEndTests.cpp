@@ -479,80 +479,150 @@ TEST_F(DetailKeyboardEndToEnd, afterEachTabOneNamedObjectHoldsTheKeyboard) {
     }
 }
 
+// An entry of a menu as a screen reader finds it.
+struct Entry {
+    std::string name;
+    bool checkable = false;
+    bool checked = false;
+};
+
+// The shown menu of the daemon's whose parent `parentRole` names, as a new reference; null
+// when none shows.
+AtspiAccessible* shownMenu(const std::function<AtspiAccessible*(const std::function<bool(AtspiAccessible*)>&)>& find,
+                           AtspiRole parentRole) {
+    return find([parentRole](AtspiAccessible* node) {
+        const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+        if ((role != ATSPI_ROLE_POPUP_MENU && role != ATSPI_ROLE_MENU) || !hasState(node, ATSPI_STATE_SHOWING)) return false;
+        AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+        const bool placed = parent && atspi_accessible_get_role(parent, nullptr) == parentRole;
+        if (parent) g_object_unref(parent);
+        return placed;
+    });
+}
+
+// The entries of `menu` a person can choose now, in order; each names `menu` as its parent.
+std::vector<Entry> entriesOf(AtspiAccessible* menu) {
+    std::vector<Entry> entries;
+    const int count = atspi_accessible_get_child_count(menu, nullptr);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* item = atspi_accessible_get_child_at_index(menu, index, nullptr);
+        if (!item) continue;
+        AtspiAccessible* parent = atspi_accessible_get_parent(item, nullptr);
+        EXPECT_EQ(parent, menu) << "entry " << index << " names its menu as its parent";
+        if (parent) g_object_unref(parent);
+        if (atspi_accessible_get_role(item, nullptr) == ATSPI_ROLE_MENU_ITEM && hasState(item, ATSPI_STATE_ENABLED) &&
+            hasState(item, ATSPI_STATE_SHOWING))
+            entries.push_back({takeText(atspi_accessible_get_name(item, nullptr)), hasState(item, ATSPI_STATE_CHECKABLE),
+                               hasState(item, ATSPI_STATE_CHECKED)});
+        g_object_unref(item);
+    }
+    return entries;
+}
+
 // A menu opened from the keyboard, as a screen reader meets it: a popup menu inside the window,
-// named by the control that opened it; after each Down, Up, Home and End its current item is
-// the one object that holds the keyboard, heard as a menu item by its text, and the reader is
-// told of each move; Escape gives the keyboard back to that control, and the reader is told.
+// named by the control that opened it, its entries menu items (checkable ones with their
+// checked state); after each Down, Up, Home and End its current entry is the one object that
+// holds the keyboard, heard as a menu item by its text, and the reader is told of each move; a
+// submenu opened with Right lies in its entry and is walked the same way, Left goes back to the
+// entry; Escape gives the keyboard back to the control, and the reader is told.
 TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
     ASSERT_NO_FATAL_FAILURE(saveReview());
     FocusEvents events;
     ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto find = [this](const std::function<bool(AtspiAccessible*)>& matches) { return findInDaemon(matches); };
+    enum class Kind { actions, choice, withSubmenu };
     const struct {
         const char* name;
         std::function<void()> open;
         Stop opener;
+        Kind kind;
     } cases[] = {
         {"the page's More menu",
          [this] {
              ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
              key("Return");
          },
-         {"push button", "More"}},
+         {"push button", "More"},
+         Kind::actions},
+        {"the page's share menu",
+         [this] {
+             ASSERT_TRUE(pressUntil("shift+Tab", "push button", "More ways to share")) << where();
+             key("Return");
+         },
+         {"push button", "More ways to share"},
+         Kind::withSubmenu},
         {"a home row's menu",
          [this] {
              key("ctrl+bracketleft");
              ASSERT_TRUE(pressUntil("Tab", "list item", "Export review")) << where();
              key("Menu");
          },
-         {"list item", "Export review"}},
+         {"list item", "Export review"},
+         Kind::actions},
+        {"a settings drop-down",
+         [this] {
+             ASSERT_TRUE(waitFor([this] {
+                 key("ctrl+comma");
+                 return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
+             }, 15s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "combo box", "Dictation key")) << where();
+             key("space");
+         },
+         {"combo box", "Dictation key"},
+         Kind::choice},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(c.open());
         AtspiAccessible* menu = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            menu = findInDaemon([](AtspiAccessible* node) {
-                const AtspiRole role = atspi_accessible_get_role(node, nullptr);
-                return (role == ATSPI_ROLE_POPUP_MENU || role == ATSPI_ROLE_MENU) && hasState(node, ATSPI_STATE_SHOWING);
-            });
-            return menu != nullptr;
-        }, 5s)) << "no menu in the program's tree:\n" << describeDesktop();
+        ASSERT_TRUE(waitFor([&] { return (menu = shownMenu(find, ATSPI_ROLE_FRAME)) != nullptr; }, 5s))
+            << "no menu in the window:\n" << describeDesktop();
         EXPECT_EQ(takeText(atspi_accessible_get_name(menu, nullptr)), c.opener.name) << "the menu is named by its opener";
-        AtspiAccessible* window = atspi_accessible_get_parent(menu, nullptr);
-        ASSERT_TRUE(window);
-        EXPECT_EQ(takeText(atspi_accessible_get_role_name(window, nullptr)), "frame") << "the menu lies in its window";
-        g_object_unref(window);
-
-        // The items a person can choose, in order.
-        std::vector<std::string> items;
-        const int count = atspi_accessible_get_child_count(menu, nullptr);
-        for (int index = 0; index < count; ++index) {
-            AtspiAccessible* item = atspi_accessible_get_child_at_index(menu, index, nullptr);
-            if (!item) continue;
-            AtspiAccessible* parent = atspi_accessible_get_parent(item, nullptr);
-            EXPECT_EQ(parent, menu) << "item " << index << " names its menu as its parent";
-            if (parent) g_object_unref(parent);
-            if (atspi_accessible_get_role(item, nullptr) == ATSPI_ROLE_MENU_ITEM && hasState(item, ATSPI_STATE_ENABLED) &&
-                hasState(item, ATSPI_STATE_SHOWING))
-                items.push_back(takeText(atspi_accessible_get_name(item, nullptr)));
-            g_object_unref(item);
-        }
+        const std::vector<Entry> entries = entriesOf(menu);
         g_object_unref(menu);
-        ASSERT_GE(items.size(), 2u) << "the menu's items:\n" << describeDesktop();
+        ASSERT_GE(entries.size(), 2u) << describeDesktop();
+        if (c.kind == Kind::choice) {
+            EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const Entry& each) { return each.checked; }), 1)
+                << "the chosen entry is checked";
+        }
         events.take();
 
-        const auto expectCurrent = [&](const std::string& pressed, const std::string& item) {
+        const auto expectCurrent = [&](const std::string& pressed, const std::string& name) {
             key(pressed);
-            const Stop wanted{"menu item", item};
-            EXPECT_EQ(focused(), std::vector<Stop>{wanted}) << pressed << " makes '" << item << "' current";
+            const Stop wanted{"menu item", name};
+            EXPECT_EQ(focused(), std::vector<Stop>{wanted}) << pressed << " makes '" << name << "' current";
             const auto heard = events.take();
             EXPECT_NE(std::find(heard.begin(), heard.end(), wanted), heard.end())
-                << pressed << ": the reader is told of '" << item << "'; it heard " << said(heard);
+                << pressed << ": the reader is told of '" << name << "'; it heard " << said(heard);
         };
-        for (const auto& item : items) expectCurrent("Down", item);
-        expectCurrent("Up", items[items.size() - 2]);
-        expectCurrent("Home", items.front());
-        expectCurrent("End", items.back());
+        for (const auto& entry : entries) expectCurrent("Down", entry.name);
+        expectCurrent("Up", entries[entries.size() - 2].name);
+        expectCurrent("Home", entries.front().name);
+        expectCurrent("End", entries.back().name);
+
+        if (c.kind == Kind::withSubmenu) {
+            // Down until Right opens a submenu, which lies in its entry.
+            AtspiAccessible* submenu = nullptr;
+            std::string opening;
+            key("Home");
+            for (std::size_t step = 0; step < entries.size() && !submenu; ++step) {
+                const auto here = focused();
+                opening = here.size() == 1 ? here.front().name : "";
+                key("Right");
+                submenu = shownMenu(find, ATSPI_ROLE_MENU_ITEM);
+                if (!submenu) key("Down");
+            }
+            ASSERT_TRUE(submenu) << "no entry opens a submenu with Right:\n" << describeDesktop();
+            EXPECT_EQ(takeText(atspi_accessible_get_name(submenu, nullptr)), opening) << "the submenu is named by its entry";
+            const std::vector<Entry> inner = entriesOf(submenu);
+            g_object_unref(submenu);
+            ASSERT_GE(inner.size(), 2u);
+            const std::vector<Stop> first{{"menu item", inner.front().name}};
+            EXPECT_EQ(focused(), first) << "Right makes its first entry current";
+            events.take();
+            expectCurrent("Down", inner[1].name);
+            expectCurrent("Left", opening);
+        }
 
         key("Escape");
         EXPECT_TRUE(waitFor([&] { return at(c.opener.role, c.opener.name); }, 3s))

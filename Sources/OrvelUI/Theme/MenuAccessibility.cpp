@@ -123,7 +123,9 @@ public:
         if (m_action->isSeparator()) return state;
         state.disabled = !m_action->isEnabled();
         state.focusable = true;
-        state.focused = m_menu->isVisible() && m_menu->activeAction() == m_action;
+        // The entry that opened a submenu stays current in its menu; the keyboard is in the
+        // submenu then.
+        state.focused = QApplication::activePopupWidget() == m_menu && m_menu->activeAction() == m_action;
         state.checkable = m_action->isCheckable();
         state.checked = m_action->isChecked();
         if (QMenu* submenu = m_action->menu()) {
@@ -249,9 +251,13 @@ protected:
             if (!menu->activeAction()) announceFocus(menu);
             return false;
         }
-        // Once every menu has closed, the keyboard is where it was before them (or where the
-        // chosen entry put it).
+        // Once a submenu has closed, the keyboard is back on its entry; once every menu has
+        // closed, where it was before them (or where the chosen entry put it).
         QTimer::singleShot(0, qApp, [] {
+            if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                announceCurrent(*shown);
+                return;
+            }
             if (QApplication::activePopupWidget()) return;
             if (QWidget* holder = keyboardHolder()) announceFocus(holder);
         });
@@ -259,6 +265,14 @@ protected:
     }
 
 private:
+    static void announceCurrent(QMenu& menu) {
+        if (!QAccessible::isActive()) return;
+        const auto at = menu.actions().indexOf(menu.activeAction());
+        QAccessibleEvent focus(&menu, QAccessible::Focus);
+        if (at >= 0) focus.setChild(static_cast<int>(at));
+        QAccessible::updateAccessibility(&focus);
+    }
+
     // Home and End make the first and the last entry that can be chosen current, as in the
     // desktop's own menus; Qt's menus move with them only while they scroll.
     static bool moveToEnd(QObject* watched, const QKeyEvent* key) {
@@ -267,10 +281,22 @@ private:
         if (!menu || !menu->isVisible()) return false;
         QList<QAction*> entries = menu->actions();
         if (key->key() == Qt::Key_End) std::reverse(entries.begin(), entries.end());
-        const auto found = std::find_if(entries.begin(), entries.end(), [](const QAction* action) {
+        const auto choosable = [](const QAction* action) {
             return action->isVisible() && action->isEnabled() && !action->isSeparator();
-        });
-        if (found != entries.end()) menu->setActiveAction(*found);
+        };
+        const auto found = std::find_if(entries.begin(), entries.end(), choosable);
+        if (found == entries.end()) return true;
+        // Made current directly, an entry opens its submenu at once. Such an entry is reached
+        // with an arrow from the nearest one without a submenu, as a person would, and its
+        // submenu stays closed.
+        const auto start = std::find_if(found, entries.end(), [&](const QAction* action) { return choosable(action) && !action->menu(); });
+        if (start == entries.end()) return true;
+        menu->setActiveAction(*start);
+        const Qt::Key toward = key->key() == Qt::Key_End ? Qt::Key_Down : Qt::Key_Up;
+        for (auto at = start; at != found && menu->activeAction() != *found; --at) {
+            QKeyEvent arrow(QEvent::KeyPress, toward, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &arrow);
+        }
         return true;
     }
 };
