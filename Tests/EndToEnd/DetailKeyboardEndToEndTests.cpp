@@ -3,7 +3,9 @@
 // keyboard is read back from the accessibility bus after each one. Back from a team's list
 // lands on the row that was opened; the player's controls keep their order once they show;
 // while tasks are picked each row is one stop and every stop holds the keyboard; the Rename
-// Speaker dialog and the trash alert stop only on their named controls.
+// Speaker dialog and the trash alert stop only on their named controls; after each Tab there
+// and in the settings one named object holds the keyboard; the menus opened from the page, the
+// home and the settings are heard entry by entry.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
