@@ -24,8 +24,10 @@ QString readable(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (qsizetype index = 0; index < text.size(); ++index) {
-        if (text[index] == QLatin1Char('&') && index + 1 < text.size()) ++index;
-        else if (text[index] == QLatin1Char('&')) continue;
+        if (text[index] == QLatin1Char('&') && index + 1 < text.size())
+            ++index;
+        else if (text[index] == QLatin1Char('&'))
+            continue;
         out += text[index];
     }
     return out;
@@ -71,8 +73,6 @@ QWidget* openerOf(const QMenu* menu) {
     return nullptr;
 }
 
-class MenuItemAccessible;
-
 // An entry of a menu. Qt's own description of it is private to Qt; this one says which entry
 // is current and lies in the menu described below.
 class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -86,7 +86,9 @@ public:
     bool isValid() const override { return m_menu && m_action; }
     QObject* object() const override { return m_action; }
     QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return m_menu ? QAccessible::queryAccessibleInterface(m_menu) : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_menu ? QAccessible::queryAccessibleInterface(m_menu) : nullptr;
+    }
     QAccessibleInterface* child(int index) const override {
         QMenu* submenu = m_action ? m_action->menu() : nullptr;
         return index == 0 && submenu ? QAccessible::queryAccessibleInterface(submenu) : nullptr;
@@ -102,7 +104,8 @@ public:
         switch (kind) {
         case QAccessible::Name: return readable(m_action->text());
         case QAccessible::Accelerator: return m_action->shortcut().toString(QKeySequence::NativeText);
-        case QAccessible::Description: return m_action->toolTip() != readable(m_action->text()) ? m_action->toolTip() : QString();
+        case QAccessible::Description:
+            return m_action->toolTip() != readable(m_action->text()) ? m_action->toolTip() : QString();
         default: return {};
         }
     }
@@ -243,10 +246,14 @@ protected:
         auto* menu = qobject_cast<QMenu*>(watched);
         if (!menu || !menu->isWindow()) return false;
         auto& all = openers();
-        all.erase(std::remove_if(all.begin(), all.end(), [menu](const auto& each) { return !each.first || each.first == menu; }),
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [menu](const auto& each) { return !each.first || each.first == menu; }),
                   all.end());
         if (event->type() == QEvent::Show) {
-            if (!ownerOf(*menu)) all.emplace_back(menu, keyboardHolder() ? keyboardHolder() : menu->parentWidget());
+            if (!ownerOf(*menu)) {
+                QWidget* holder = keyboardHolder();
+                all.emplace_back(menu, holder ? holder : menu->parentWidget());
+            }
             // Until an entry is current the menu itself holds the keyboard.
             if (!menu->activeAction()) announceFocus(menu);
             return false;
@@ -276,7 +283,8 @@ private:
     // Home and End make the first and the last entry that can be chosen current, as in the
     // desktop's own menus; Qt's menus move with them only while they scroll.
     static bool moveToEnd(QObject* watched, const QKeyEvent* key) {
-        if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End) || key->modifiers() != Qt::NoModifier) return false;
+        if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End) || key->modifiers() != Qt::NoModifier)
+            return false;
         auto* menu = qobject_cast<QMenu*>(watched);
         if (!menu || !menu->isVisible()) return false;
         QList<QAction*> entries = menu->actions();
@@ -289,7 +297,8 @@ private:
         // Made current directly, an entry opens its submenu at once. Such an entry is reached
         // with an arrow from the nearest one without a submenu, as a person would, and its
         // submenu stays closed.
-        const auto start = std::find_if(found, entries.end(), [&](const QAction* action) { return choosable(action) && !action->menu(); });
+        const auto start = std::find_if(found, entries.end(),
+                                        [&](const QAction* action) { return choosable(action) && !action->menu(); });
         if (start == entries.end()) return true;
         menu->setActiveAction(*start);
         const Qt::Key toward = key->key() == Qt::Key_End ? Qt::Key_Down : Qt::Key_Up;
@@ -305,7 +314,9 @@ MenuFollower* MenuFollower::s_installed = nullptr;
 
 } // namespace
 
-QAccessibleInterface* describeMenu(QMenu& menu) { return new MenuAccessible(&menu); }
+QAccessibleInterface* describeMenu(QMenu& menu) {
+    return new MenuAccessible(&menu);
+}
 
 std::vector<QWidget*> menusShownOver(const QWidget* window) {
     std::vector<QWidget*> shown;
