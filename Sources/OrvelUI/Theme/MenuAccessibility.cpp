@@ -61,6 +61,16 @@ QWidget* keyboardHolder() {
     return focus;
 }
 
+// What opened `menu`, as it shows: what holds the keyboard, when the menu belongs to it or
+// to a view around it (a button's menu made by its page); else the widget it belongs to (a
+// row's menu opened by the pointer while the keyboard is elsewhere).
+QWidget* openerFor(const QMenu& menu) {
+    QWidget* holder = keyboardHolder();
+    QWidget* owner = menu.parentWidget();
+    if (holder && (!owner || owner == holder || owner->isAncestorOf(holder))) return holder;
+    return owner ? owner : holder;
+}
+
 // The menus shown from a control, with that control.
 std::vector<std::pair<QPointer<QMenu>, QPointer<QWidget>>>& openers() {
     static std::vector<std::pair<QPointer<QMenu>, QPointer<QWidget>>> all;
@@ -250,10 +260,7 @@ protected:
                                  [menu](const auto& each) { return !each.first || each.first == menu; }),
                   all.end());
         if (event->type() == QEvent::Show) {
-            if (!ownerOf(*menu)) {
-                QWidget* holder = keyboardHolder();
-                all.emplace_back(menu, holder ? holder : menu->parentWidget());
-            }
+            if (!ownerOf(*menu)) all.emplace_back(menu, openerFor(*menu));
             // Until an entry is current the menu itself holds the keyboard.
             if (!menu->activeAction()) announceFocus(menu);
             return false;
