@@ -44,6 +44,10 @@ AtspiAccessible* findAccessible(AtspiRole role, const std::string& name, AtspiAc
         depth);
 }
 
+AtspiAccessible* findAccessibleWhere(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& matches) {
+    return findWhere(node, matches, 0);
+}
+
 AtspiAccessible* findOnDesktopWhere(const std::function<bool(AtspiAccessible*)>& matches) {
     atspi_init(); // a second call only reports that it is initialised
     AtspiAccessible* desktop = atspi_get_desktop(0);

@@ -21,6 +21,9 @@ AtspiAccessible* findOnDesktop(AtspiRole role, const std::string& name);
 // or null.
 AtspiAccessible* findOnDesktopWhere(const std::function<bool(AtspiAccessible*)>& matches);
 
+// The same search under `node` alone (one application, one window).
+AtspiAccessible* findAccessibleWhere(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& matches);
+
 // The first object on the desktop whose name holds `part`, as a new reference, or null.
 AtspiAccessible* findNameHolding(const std::string& part);
 

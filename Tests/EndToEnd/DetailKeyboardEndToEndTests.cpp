@@ -3,7 +3,9 @@
 // keyboard is read back from the accessibility bus after each one. Back from a team's list
 // lands on the row that was opened; the player's controls keep their order once they show;
 // while tasks are picked each row is one stop and every stop holds the keyboard; the Rename
-// Speaker dialog and the trash alert stop only on their named controls.
+// Speaker dialog and the trash alert stop only on their named controls; after each Tab there
+// and in the settings one named object holds the keyboard; the menus opened from the page, the
+// home and the settings are heard entry by entry.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -15,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -41,23 +44,56 @@ void PrintTo(const Stop& stop, std::ostream* out) {
     *out << stop.role << " '" << stop.name << "'";
 }
 
-// Every shown object under `node` that says it has the keyboard. The bare view inside a
-// scrolling panel that has it goes with its panel, as a screen reader takes it.
-void collectFocused(AtspiAccessible* node, int depth, bool inFocused, std::vector<Stop>& into) {
+// Every shown object under `node` that says it has the keyboard.
+void collectFocused(AtspiAccessible* node, int depth, std::vector<Stop>& into) {
     if (depth > 40) return;
-    const bool focused = hasState(node, ATSPI_STATE_FOCUSED);
-    if (focused) {
-        Stop stop{takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr))};
-        if (!(inFocused && stop.role == "filler" && stop.name.empty())) into.push_back(std::move(stop));
-    }
+    if (hasState(node, ATSPI_STATE_FOCUSED))
+        into.push_back({takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr))});
     const int count = atspi_accessible_get_child_count(node, nullptr);
     for (int index = 0; index < count; ++index) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, nullptr);
         if (!child) continue;
-        if (hasState(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, focused, into);
+        if (hasState(child, ATSPI_STATE_SHOWING)) collectFocused(child, depth + 1, into);
         g_object_unref(child);
     }
 }
+
+// The objects a screen reader was told took the keyboard, in the order the bus sent them.
+class FocusEvents {
+public:
+    FocusEvents() {
+        atspi_init();
+        m_listener = atspi_event_listener_new(&FocusEvents::heard, this, nullptr);
+        atspi_event_listener_register(m_listener, "object:state-changed:focused", nullptr);
+    }
+    ~FocusEvents() {
+        atspi_event_listener_deregister(m_listener, "object:state-changed:focused", nullptr);
+        g_object_unref(m_listener);
+    }
+    FocusEvents(const FocusEvents&) = delete;
+    FocusEvents& operator=(const FocusEvents&) = delete;
+
+    // What was heard since the last call, once the events on their way have come in.
+    std::vector<Stop> take() {
+        for (int round = 0; round < 30; ++round) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::exchange(m_heard, {});
+    }
+
+private:
+    static void heard(AtspiEvent* event, void* self) {
+        if (event->detail1 == 1 && event->source)
+            static_cast<FocusEvents*>(self)->m_heard.push_back({takeText(atspi_accessible_get_role_name(event->source, nullptr)),
+                                                                takeText(atspi_accessible_get_name(event->source, nullptr))});
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    AtspiEventListener* m_listener = nullptr;
+    std::vector<Stop> m_heard;
+};
 
 std::string said(const std::vector<Stop>& focused) {
     if (focused.empty()) return "nothing";
@@ -112,7 +148,25 @@ protected:
             AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
             if (!application) continue;
             if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(m_daemon->pid()))
-                collectFocused(application, 0, false, found);
+                collectFocused(application, 0, found);
+            g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        return found;
+    }
+
+    // The first object of the daemon's (depth first) that `matches` accepts, as a new reference.
+    AtspiAccessible* findInDaemon(const std::function<bool(AtspiAccessible*)>& matches) const {
+        if (!m_daemon) return nullptr;
+        atspi_init();
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        AtspiAccessible* found = nullptr;
+        const int count = atspi_accessible_get_child_count(desktop, nullptr);
+        for (int index = 0; index < count && !found; ++index) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+            if (!application) continue;
+            if (atspi_accessible_get_process_id(application, nullptr) == static_cast<guint>(m_daemon->pid()))
+                found = findAccessibleWhere(application, matches);
             g_object_unref(application);
         }
         g_object_unref(desktop);
@@ -364,6 +418,196 @@ TEST_F(DetailKeyboardEndToEnd, theRenameDialogAndTheTrashAlertStopOnlyOnTheirNam
                 << stop.role << " '" << stop.name << "' by Tab:\n" << listed(presses);
         key("Escape");
         ASSERT_TRUE(waitFor([this] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel") == nullptr; }, 10s));
+    }
+}
+
+// After each Tab through a recording's page and through settings pages, one object says it
+// holds the keyboard, as a screen reader walks the focus: a named control or panel, never the
+// bare view or page inside a scroll area beside it.
+TEST_F(DetailKeyboardEndToEnd, afterEachTabOneNamedObjectHoldsTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto check = [](const std::vector<std::vector<Stop>>& presses) {
+        for (std::size_t press = 0; press < presses.size(); ++press) {
+            ASSERT_EQ(presses[press].size(), 1u) << "press " << press + 1 << ":\n" << listed(presses);
+            const Stop& stop = presses[press].front();
+            EXPECT_FALSE(stop.name.empty()) << "press " << press + 1 << ":\n" << listed(presses);
+            EXPECT_NE(stop.role, "filler") << "press " << press + 1 << ":\n" << listed(presses);
+            EXPECT_NE(stop.role, "label") << "press " << press + 1 << ":\n" << listed(presses);
+        }
+    };
+    {
+        SCOPED_TRACE("the recording's page");
+        check(tabs(16));
+    }
+    ASSERT_TRUE(waitFor([this] {
+        key("ctrl+comma");
+        return at("page tab", "General") || findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
+    }, 15s)) << where();
+    {
+        SCOPED_TRACE("General");
+        ASSERT_TRUE(pressUntil("Tab", "page tab", "General")) << where();
+        check(tabs(16));
+    }
+    {
+        // Its instructions are a text field that scrolls.
+        SCOPED_TRACE("Recording");
+        ASSERT_TRUE(pressUntil("ctrl+Next", "page tab", "Recording")) << where();
+        check(tabs(16));
+    }
+}
+
+// An entry of a menu as a screen reader finds it.
+struct Entry {
+    std::string name;
+    bool checkable = false;
+    bool checked = false;
+};
+
+// The shown menu of the daemon's whose parent `parentRole` names, as a new reference; null
+// when none shows.
+AtspiAccessible* shownMenu(const std::function<AtspiAccessible*(const std::function<bool(AtspiAccessible*)>&)>& find,
+                           AtspiRole parentRole) {
+    return find([parentRole](AtspiAccessible* node) {
+        const AtspiRole role = atspi_accessible_get_role(node, nullptr);
+        if ((role != ATSPI_ROLE_POPUP_MENU && role != ATSPI_ROLE_MENU) || !hasState(node, ATSPI_STATE_SHOWING)) return false;
+        AtspiAccessible* parent = atspi_accessible_get_parent(node, nullptr);
+        const bool placed = parent && atspi_accessible_get_role(parent, nullptr) == parentRole;
+        if (parent) g_object_unref(parent);
+        return placed;
+    });
+}
+
+// The entries of `menu` a person can choose now, in order; each names `menu` as its parent.
+std::vector<Entry> entriesOf(AtspiAccessible* menu) {
+    std::vector<Entry> entries;
+    const int count = atspi_accessible_get_child_count(menu, nullptr);
+    for (int index = 0; index < count; ++index) {
+        AtspiAccessible* item = atspi_accessible_get_child_at_index(menu, index, nullptr);
+        if (!item) continue;
+        AtspiAccessible* parent = atspi_accessible_get_parent(item, nullptr);
+        EXPECT_EQ(parent, menu) << "entry " << index << " names its menu as its parent";
+        if (parent) g_object_unref(parent);
+        if (atspi_accessible_get_role(item, nullptr) == ATSPI_ROLE_MENU_ITEM && hasState(item, ATSPI_STATE_ENABLED) &&
+            hasState(item, ATSPI_STATE_SHOWING))
+            entries.push_back({takeText(atspi_accessible_get_name(item, nullptr)), hasState(item, ATSPI_STATE_CHECKABLE),
+                               hasState(item, ATSPI_STATE_CHECKED)});
+        g_object_unref(item);
+    }
+    return entries;
+}
+
+// A menu opened from the keyboard, as a screen reader meets it: a popup menu inside the window,
+// named by the control that opened it, its entries menu items (checkable ones with their
+// checked state); after each Down, Up, Home and End its current entry is the one object that
+// holds the keyboard, heard as a menu item by its text, and the reader is told of each move; a
+// submenu opened with Right lies in its entry and is walked the same way, Left goes back to the
+// entry; Escape gives the keyboard back to the control, and the reader is told.
+TEST_F(DetailKeyboardEndToEnd, aMenuOpenedByTheKeyboardIsHeardItemByItem) {
+    ASSERT_NO_FATAL_FAILURE(saveReview());
+    FocusEvents events;
+    ASSERT_NO_FATAL_FAILURE(openReview());
+    const auto find = [this](const std::function<bool(AtspiAccessible*)>& matches) { return findInDaemon(matches); };
+    enum class Kind { actions, choice, withSubmenu };
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        Stop opener;
+        Kind kind;
+    } cases[] = {
+        {"the page's More menu",
+         [this] {
+             ASSERT_TRUE(pressUntil("Tab", "push button", "More")) << where();
+             key("Return");
+         },
+         {"push button", "More"},
+         Kind::actions},
+        {"the page's share menu",
+         [this] {
+             ASSERT_TRUE(pressUntil("shift+Tab", "push button", "More ways to share")) << where();
+             key("Return");
+         },
+         {"push button", "More ways to share"},
+         Kind::withSubmenu},
+        {"a home row's menu",
+         [this] {
+             key("ctrl+bracketleft");
+             ASSERT_TRUE(pressUntil("Tab", "list item", "Export review")) << where();
+             key("Menu");
+         },
+         {"list item", "Export review"},
+         Kind::actions},
+        {"a settings drop-down",
+         [this] {
+             ASSERT_TRUE(waitFor([this] {
+                 key("ctrl+comma");
+                 return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
+             }, 15s)) << where();
+             ASSERT_TRUE(pressUntil("Tab", "combo box", "Dictation key")) << where();
+             key("space");
+         },
+         {"combo box", "Dictation key"},
+         Kind::choice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(c.open());
+        AtspiAccessible* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (menu = shownMenu(find, ATSPI_ROLE_FRAME)) != nullptr; }, 5s))
+            << "no menu in the window:\n" << describeDesktop();
+        EXPECT_EQ(takeText(atspi_accessible_get_name(menu, nullptr)), c.opener.name) << "the menu is named by its opener";
+        const std::vector<Entry> entries = entriesOf(menu);
+        g_object_unref(menu);
+        ASSERT_GE(entries.size(), 2u) << describeDesktop();
+        if (c.kind == Kind::choice) {
+            EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const Entry& each) { return each.checked; }), 1)
+                << "the chosen entry is checked";
+        }
+        events.take();
+
+        const auto expectCurrent = [&](const std::string& pressed, const std::string& name) {
+            key(pressed);
+            const Stop wanted{"menu item", name};
+            EXPECT_EQ(focused(), std::vector<Stop>{wanted}) << pressed << " makes '" << name << "' current";
+            const auto heard = events.take();
+            EXPECT_NE(std::find(heard.begin(), heard.end(), wanted), heard.end())
+                << pressed << ": the reader is told of '" << name << "'; it heard " << said(heard);
+        };
+        for (const auto& entry : entries) expectCurrent("Down", entry.name);
+        expectCurrent("Up", entries[entries.size() - 2].name);
+        expectCurrent("Home", entries.front().name);
+        expectCurrent("End", entries.back().name);
+
+        if (c.kind == Kind::withSubmenu) {
+            // Down until Right opens a submenu, which lies in its entry.
+            AtspiAccessible* submenu = nullptr;
+            std::string opening;
+            key("Home");
+            for (std::size_t step = 0; step < entries.size() && !submenu; ++step) {
+                const auto here = focused();
+                opening = here.size() == 1 ? here.front().name : "";
+                key("Right");
+                submenu = shownMenu(find, ATSPI_ROLE_MENU_ITEM);
+                if (!submenu) key("Down");
+            }
+            ASSERT_TRUE(submenu) << "no entry opens a submenu with Right:\n" << describeDesktop();
+            EXPECT_EQ(takeText(atspi_accessible_get_name(submenu, nullptr)), opening) << "the submenu is named by its entry";
+            const std::vector<Entry> inner = entriesOf(submenu);
+            g_object_unref(submenu);
+            ASSERT_GE(inner.size(), 2u);
+            const std::vector<Stop> first{{"menu item", inner.front().name}};
+            EXPECT_EQ(focused(), first) << "Right makes its first entry current";
+            events.take();
+            expectCurrent("Down", inner[1].name);
+            expectCurrent("Left", opening);
+        }
+
+        key("Escape");
+        EXPECT_TRUE(waitFor([&] { return at(c.opener.role, c.opener.name); }, 3s))
+            << "Escape gives the keyboard back to " << c.opener.name << "; it is on " << where();
+        const auto heard = events.take();
+        EXPECT_NE(std::find(heard.begin(), heard.end(), c.opener), heard.end())
+            << "the reader is told the keyboard is back on " << c.opener.name << "; it heard " << said(heard);
     }
 }
 

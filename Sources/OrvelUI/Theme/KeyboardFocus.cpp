@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "OrvelCore/Theme/ScrollIntoView.hpp"
+#include "OrvelUI/Theme/MenuAccessibility.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
 namespace tovrin {
@@ -361,10 +363,27 @@ public:
     }
 };
 
-// Qt asks each factory for every class of a widget's chain, its own class first; this one
-// answers only once the walk is down to the bare widget, so any class with a description of
-// its own keeps it. Qt's own answer there is a filler, which a screen reader passes over as a
-// window.
+// The view inside a scroll area lends the keyboard to its area (a text field, a scrolling
+// panel), and Qt's description of the view then says that it holds the keyboard as well: a
+// screen reader meets a bare, unnamed filler beside the field or panel. The view holds the
+// keyboard only when it is the focused widget itself.
+class ScrollViewAccessible final : public QAccessibleWidget {
+public:
+    explicit ScrollViewAccessible(QWidget* view)
+        : QAccessibleWidget(view) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = QApplication::focusWidget() == widget();
+        return state;
+    }
+};
+
+bool isScrollView(const QWidget& widget) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget.parentWidget());
+    return area && area->viewport() == &widget;
+}
+
 // The popovers that are described, each with the control it belongs to.
 std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>>& popovers() {
     static std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> all;
@@ -379,24 +398,33 @@ std::vector<QWidget*> popoversOf(const QWidget* window) {
     return shown;
 }
 
-// A window, with the popovers shown over it after its own children.
+// The popovers and the menus shown over `window`: popovers first, in the order they were
+// made, then menus in the order they opened.
+std::vector<QWidget*> popupsOf(const QWidget* window) {
+    std::vector<QWidget*> shown = popoversOf(window);
+    const std::vector<QWidget*> menus = menusShownOver(window);
+    shown.insert(shown.end(), menus.begin(), menus.end());
+    return shown;
+}
+
+// A window, with the popovers and menus shown over it after its own children.
 class WindowAccessible final : public QAccessibleWidget {
 public:
     WindowAccessible(QWidget* window, QAccessible::Role role)
         : QAccessibleWidget(window, role) {}
 
     int childCount() const override {
-        return QAccessibleWidget::childCount() + static_cast<int>(popoversOf(widget()).size());
+        return QAccessibleWidget::childCount() + static_cast<int>(popupsOf(widget()).size());
     }
     QAccessibleInterface* child(int index) const override {
         const int own = QAccessibleWidget::childCount();
         if (index < own) return QAccessibleWidget::child(index);
-        const auto shown = popoversOf(widget());
+        const auto shown = popupsOf(widget());
         const auto at = static_cast<std::size_t>(index - own);
         return at < shown.size() ? QAccessible::queryAccessibleInterface(shown[at]) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto shown = popoversOf(widget());
+        const auto shown = popupsOf(widget());
         const auto found = child ? std::find(shown.begin(), shown.end(), child->object()) : shown.end();
         if (found != shown.end()) return QAccessibleWidget::childCount() + static_cast<int>(found - shown.begin());
         return QAccessibleWidget::indexOfChild(child);
@@ -424,11 +452,17 @@ private:
     QPointer<QWidget> m_anchor;
 };
 
+// Qt asks each factory for every class of a widget's chain, its own class first; this one
+// answers for the bare widget only once the walk is down to it, so any class with a
+// description of its own keeps it. Qt's own answer there is a filler, which a screen reader
+// passes over as a window.
 QAccessibleInterface* describeWindow(const QString& className, QObject* object) {
-    if (className == QLatin1String("QDialogButtonBox") && object->isWidgetType())
-        return new ButtonRowAccessible(static_cast<QWidget*>(object));
-    if (className != QLatin1String("QWidget") || !object->isWidgetType()) return nullptr;
+    if (!object->isWidgetType()) return nullptr;
+    if (className == QLatin1String("QDialogButtonBox")) return new ButtonRowAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("QMenu")) return describeMenu(*static_cast<QMenu*>(object));
+    if (className != QLatin1String("QWidget")) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
+    if (isScrollView(*widget)) return new ScrollViewAccessible(widget);
     if (!widget->isWindow()) return nullptr;
     switch (widget->windowType()) {
     // The floating pills are tool windows: a window still, one without a frame of its own.
@@ -446,6 +480,7 @@ void describeWindowsForAccessibility() {
     // After the application's own factory, to be asked ahead of it, also after a new application.
     QAccessible::removeFactory(&describeWindow);
     QAccessible::installFactory(&describeWindow);
+    followMenus();
 }
 
 void describeAsPopover(QWidget& popover, QWidget& anchor) {

@@ -107,8 +107,10 @@ void describeScrollingPanel(QAbstractScrollArea& area, const QString& name);
 // Every window of the program as a screen reader announces it: a window (AT-SPI "frame") or a
 // dialog, named by its title, where Qt would leave a bare filler. Called once the application
 // exists, before its first window; the program's own descriptions and Qt's for its classes
-// (dialogs, menus, message boxes) still come first. The row of buttons of a dialog or an alert
-// is a panel that never says it holds the keyboard, which its default button holds.
+// (dialogs, message boxes) still come first. The row of buttons of a dialog or an alert
+// is a panel that never says it holds the keyboard, which its default button holds, and the
+// view inside a scroll area never says it holds the keyboard of its area. Every menu is heard
+// as MenuAccessibility.hpp says.
 void describeWindowsForAccessibility();
 // What a key does in a list of rows with a current one: the arrows, Home, End and the page keys
 // move it, Return and Enter activate it, the menu key and Shift+F10 open its menu. None for

@@ -1,0 +1,342 @@
+#include "OrvelUI/Theme/MenuAccessibility.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
+
+namespace tovrin {
+namespace {
+
+// An entry's text as it is read: without the mark of its mnemonic ("&Open" reads "Open", "&&"
+// a single "&").
+QString readable(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (text[index] == QLatin1Char('&') && index + 1 < text.size())
+            ++index;
+        else if (text[index] == QLatin1Char('&'))
+            continue;
+        out += text[index];
+    }
+    return out;
+}
+
+// The menu or menu bar whose entry opens `menu` as a submenu, shown or not.
+QWidget* ownerOf(const QMenu& menu) {
+    QAction* opening = menu.menuAction();
+    if (!opening) return nullptr;
+    for (QObject* object : opening->associatedObjects()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if ((qobject_cast<QMenu*>(widget) || qobject_cast<QMenuBar*>(widget)) && widget->actions().contains(opening))
+            return widget;
+    }
+    return nullptr;
+}
+
+// What holds the keyboard in the window below the menus: the focused control, or the current
+// row of a list that is one stop and lends the keyboard to that row.
+QWidget* keyboardHolder() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || qobject_cast<QMenu*>(focus)) return nullptr;
+    if (QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focus)) {
+        for (int index = 0, count = control->childCount(); index < count; ++index) {
+            QAccessibleInterface* child = control->child(index);
+            if (child && child->object() && child->object()->isWidgetType() && child->object() != focus &&
+                child->state().focused)
+                return static_cast<QWidget*>(child->object());
+        }
+    }
+    return focus;
+}
+
+// What opened `menu`, as it shows: what holds the keyboard, when the menu belongs to it or
+// to a view around it (a button's menu made by its page); else the widget it belongs to (a
+// row's menu opened by the pointer while the keyboard is elsewhere).
+QWidget* openerFor(const QMenu& menu) {
+    QWidget* holder = keyboardHolder();
+    QWidget* owner = menu.parentWidget();
+    if (holder && (!owner || owner == holder || owner->isAncestorOf(holder))) return holder;
+    return owner ? owner : holder;
+}
+
+// The menus shown from a control, with that control.
+std::vector<std::pair<QPointer<QMenu>, QPointer<QWidget>>>& openers() {
+    static std::vector<std::pair<QPointer<QMenu>, QPointer<QWidget>>> all;
+    return all;
+}
+
+QWidget* openerOf(const QMenu* menu) {
+    for (const auto& [shown, opener] : openers())
+        if (shown == menu) return opener;
+    return nullptr;
+}
+
+// An entry of a menu. Qt's own description of it is private to Qt; this one says which entry
+// is current and lies in the menu described below.
+class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuItemAccessible(QMenu* menu, QAction* action)
+        : m_menu(menu)
+        , m_action(action) {}
+
+    QMenu* menu() const { return m_menu; }
+
+    bool isValid() const override { return m_menu && m_action; }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_menu ? QAccessible::queryAccessibleInterface(m_menu) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override {
+        QMenu* submenu = m_action ? m_action->menu() : nullptr;
+        return index == 0 && submenu ? QAccessible::queryAccessibleInterface(submenu) : nullptr;
+    }
+    int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && m_action && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!m_action) return {};
+        switch (kind) {
+        case QAccessible::Name: return readable(m_action->text());
+        case QAccessible::Accelerator: return m_action->shortcut().toString(QKeySequence::NativeText);
+        case QAccessible::Description:
+            return m_action->toolTip() != readable(m_action->text()) ? m_action->toolTip() : QString();
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!m_menu || !m_action) return {};
+        const QRect inMenu = m_menu->actionGeometry(m_action);
+        return QRect(m_menu->mapToGlobal(inMenu.topLeft()), inMenu.size());
+    }
+    QAccessible::Role role() const override {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!m_menu || !m_action) return state;
+        state.invisible = !m_menu->isVisible() || !m_action->isVisible();
+        if (m_action->isSeparator()) return state;
+        state.disabled = !m_action->isEnabled();
+        state.focusable = true;
+        // The entry that opened a submenu stays current in its menu; the keyboard is in the
+        // submenu then.
+        state.focused = QApplication::activePopupWidget() == m_menu && m_menu->activeAction() == m_action;
+        state.checkable = m_action->isCheckable();
+        state.checked = m_action->isChecked();
+        if (QMenu* submenu = m_action->menu()) {
+            state.hasPopup = true;
+            state.expandable = true;
+            state.expanded = submenu->isVisible();
+        }
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!m_action || m_action->isSeparator() || !m_action->isEnabled()) return {};
+        return {m_action->menu() ? showMenuAction() : pressAction()};
+    }
+    // As from the keyboard: the entry becomes current and runs (or opens its submenu), and the
+    // menu closes as after a choice.
+    void doAction(const QString& name) override {
+        if (!m_menu || !m_action || !actionNames().contains(name)) return;
+        m_menu->setActiveAction(m_action);
+        QKeyEvent press(QEvent::KeyPress, m_action->menu() ? Qt::Key_Right : Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_menu, &press);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
+};
+
+// The entry `action` of `menu`, the same interface each time it is asked for.
+QAccessibleInterface* itemOf(QMenu* menu, QAction* action) {
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(action)) return known;
+    auto* item = new MenuItemAccessible(menu, action);
+    QAccessible::registerAccessibleInterface(item);
+    return item;
+}
+
+// A menu: its entries are its children in the menu's own order, the one Qt's announcements of
+// the current entry count in.
+class MenuAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuAccessible(QMenu* menu)
+        : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+
+    int childCount() const override { return static_cast<int>(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAction*> actions = menu()->actions();
+        return index >= 0 && index < actions.size() ? itemOf(menu(), actions[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        const qsizetype found = menu()->actions().indexOf(qobject_cast<QAction*>(child->object()));
+        return static_cast<int>(found);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAction* action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return action ? itemOf(menu(), action) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        QAction* current = menu()->activeAction();
+        return current ? itemOf(menu(), current) : nullptr;
+    }
+
+    // A submenu lies in the entry that opens it; a menu opened from a control, in that
+    // control's window.
+    QAccessibleInterface* parent() const override {
+        if (QWidget* owner = ownerOf(*menu())) {
+            QAccessibleInterface* owning = QAccessible::queryAccessibleInterface(owner);
+            const auto at = owner->actions().indexOf(menu()->menuAction());
+            if (owning && at >= 0)
+                if (QAccessibleInterface* entry = owning->child(static_cast<int>(at))) return entry;
+            return owning;
+        }
+        if (QWidget* opener = openerOf(menu())) return QAccessible::queryAccessibleInterface(opener->window());
+        return QAccessibleWidget::parent();
+    }
+
+    // Its own title when it has one; else the entry or the control that opened it.
+    QString text(QAccessible::Text kind) const override {
+        QString own = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !own.isEmpty()) return own;
+        if (!menu()->title().isEmpty()) return readable(menu()->title());
+        if (ownerOf(*menu())) return readable(menu()->menuAction()->text());
+        QWidget* opener = openerOf(menu());
+        QAccessibleInterface* opening = opener ? QAccessible::queryAccessibleInterface(opener) : nullptr;
+        return opening ? opening->text(QAccessible::Name) : QString();
+    }
+
+    // The menu holds the keyboard itself only until an entry is current.
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = menu()->isVisible() && !menu()->activeAction() && QApplication::activePopupWidget() == menu();
+        return state;
+    }
+
+private:
+    QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+};
+
+class MenuFollower final : public QObject {
+public:
+    static MenuFollower* s_installed;
+    ~MenuFollower() override {
+        if (s_installed == this) s_installed = nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) return moveToEnd(watched, static_cast<QKeyEvent*>(event));
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !menu->isWindow()) return false;
+        auto& all = openers();
+        all.erase(std::remove_if(all.begin(), all.end(),
+                                 [menu](const auto& each) { return !each.first || each.first == menu; }),
+                  all.end());
+        if (event->type() == QEvent::Show) {
+            if (!ownerOf(*menu)) all.emplace_back(menu, openerFor(*menu));
+            // Until an entry is current the menu itself holds the keyboard.
+            if (!menu->activeAction()) announceFocus(menu);
+            return false;
+        }
+        // Once a submenu has closed, the keyboard is back on its entry; once every menu has
+        // closed, where it was before them (or where the chosen entry put it).
+        QTimer::singleShot(0, qApp, [] {
+            if (auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                announceCurrent(*shown);
+                return;
+            }
+            if (QApplication::activePopupWidget()) return;
+            if (QWidget* holder = keyboardHolder()) announceFocus(holder);
+        });
+        return false;
+    }
+
+private:
+    static void announceCurrent(QMenu& menu) {
+        if (!QAccessible::isActive()) return;
+        const auto at = menu.actions().indexOf(menu.activeAction());
+        QAccessibleEvent focus(&menu, QAccessible::Focus);
+        if (at >= 0) focus.setChild(static_cast<int>(at));
+        QAccessible::updateAccessibility(&focus);
+    }
+
+    // Home and End make the first and the last entry that can be chosen current, as in the
+    // desktop's own menus; Qt's menus move with them only while they scroll.
+    static bool moveToEnd(QObject* watched, const QKeyEvent* key) {
+        if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End) || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (!menu || !menu->isVisible()) return false;
+        QList<QAction*> entries = menu->actions();
+        if (key->key() == Qt::Key_End) std::reverse(entries.begin(), entries.end());
+        const auto choosable = [](const QAction* action) {
+            return action->isVisible() && action->isEnabled() && !action->isSeparator();
+        };
+        const auto found = std::find_if(entries.begin(), entries.end(), choosable);
+        if (found == entries.end()) return true;
+        // Made current directly, an entry opens its submenu at once. Such an entry is reached
+        // with an arrow from the nearest one without a submenu, as a person would, and its
+        // submenu stays closed.
+        const auto start = std::find_if(found, entries.end(),
+                                        [&](const QAction* action) { return choosable(action) && !action->menu(); });
+        if (start == entries.end()) return true;
+        menu->setActiveAction(*start);
+        const Qt::Key toward = key->key() == Qt::Key_End ? Qt::Key_Down : Qt::Key_Up;
+        for (auto at = start; at != found && menu->activeAction() != *found; --at) {
+            QKeyEvent arrow(QEvent::KeyPress, toward, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &arrow);
+        }
+        return true;
+    }
+};
+
+MenuFollower* MenuFollower::s_installed = nullptr;
+
+} // namespace
+
+QAccessibleInterface* describeMenu(QMenu& menu) {
+    return new MenuAccessible(&menu);
+}
+
+std::vector<QWidget*> menusShownOver(const QWidget* window) {
+    std::vector<QWidget*> shown;
+    for (const auto& [menu, opener] : openers())
+        if (menu && opener && menu->isVisible() && opener->window() == window) shown.push_back(menu);
+    return shown;
+}
+
+void followMenus() {
+    if (MenuFollower::s_installed || !qApp) return;
+    MenuFollower::s_installed = new MenuFollower;
+    MenuFollower::s_installed->setParent(qApp);
+    qApp->installEventFilter(MenuFollower::s_installed);
+}
+
+} // namespace tovrin
