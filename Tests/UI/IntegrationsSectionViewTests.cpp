@@ -203,7 +203,7 @@ TEST_F(IntegrationsViews, eachControlThatReshapesTheServerSheetCanBePressed) {
     settleWidgets();
     PillMenu* add = nullptr;
     for (auto* menu : page->findChildren<PillMenu*>())
-        if (menu->accessibleName() == "Add") add = menu;
+        if (menu->accessibleName() == "Add an MCP Server") add = menu;
     ASSERT_TRUE(add);
     const auto items = add->buildMenu();
     for (QAction* action : items->actions())

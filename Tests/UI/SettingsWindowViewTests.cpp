@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "OrvelCore/Account/AccountStore.hpp"
@@ -41,8 +42,8 @@ namespace {
 
 class SettingsWindowViews : public ThemeSheetTest {
 protected:
-    SettingsViewServices services() {
-        return {.store = store,
+    SettingsViewServices services(SettingsStore* other = nullptr) {
+        return {.store = other ? *other : store,
                 .account = *account,
                 .alerts = &alerts,
                 .workspace = &workspace,
@@ -663,6 +664,64 @@ TEST_F(SettingsWindowViews, everyDropDownIsNamedByItsRowAndHoldsItsValue) {
         EXPECT_TRUE(found->text(QAccessible::Description).startsWith(c.value));
         EXPECT_TRUE(found->actionInterface() && found->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Several pages have a button that shows only "Open" or "Add" beside its row's label; a screen
+// reader moving from control to control hears the button alone, so each is named by what it
+// opens or adds, and no control of any page is heard as the bare verb.
+TEST_F(SettingsWindowViews, eachOpenAndAddButtonSaysWhatItActsOn) {
+    ScopedLocale zone("en_US", "UTC");
+    // A file with a mistake at the start, so the General page also offers the kept copy.
+    TemporaryFolder other;
+    std::ofstream(other / "settings.json") << R"({"onboarding": {"completed": true},})";
+    SettingsStore broken{other / "settings.json"};
+    ASSERT_TRUE(broken.setAsideAtStart());
+    MemoryKeychain keychain;
+    auto withKeyring = services(&broken);
+    withKeyring.keychain = &keychain;
+    const struct {
+        SettingsTab tab;
+        const char* english;
+        const char* spanish;
+    } cases[] = {
+        {SettingsTab::general, "Open Settings File", "Abrir el archivo de ajustes"},
+        {SettingsTab::general, "Open Kept Settings File", "Abrir el archivo de ajustes conservado"},
+        {SettingsTab::dictation, "Open Dictionary", "Abrir el diccionario"},
+        {SettingsTab::integrations, "Add an MCP Server", "A\u00f1adir un servidor MCP"},
+    };
+    const std::set<QString> bare{"Open", "Add", "Abrir", QString::fromUtf8("A\u00f1adir")};
+    for (const char* language : {"en", "es"}) {
+        useInterfaceLanguage(language);
+        for (const SettingsTab tab : allSettingsTabs) {
+            SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
+            SettingsNavigation navigation;
+            navigation.setTab(tab);
+            SettingsView view(withKeyring, navigation, nullptr);
+            view.show();
+            QApplication::processEvents();
+            std::vector<std::string> heard;
+            for (auto* button : view.page()->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(&view) || button->focusPolicy() == Qt::NoFocus) continue;
+                QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+                ASSERT_NE(reader, nullptr);
+                heard.push_back(reader->text(QAccessible::Name).toStdString());
+                EXPECT_FALSE(bare.contains(reader->text(QAccessible::Name))) << "a button heard as just " << heard.back();
+            }
+            for (const auto& c : cases) {
+                if (c.tab != tab) continue;
+                const std::string name = std::string(language) == "es" ? c.spanish : c.english;
+                EXPECT_EQ(std::count(heard.begin(), heard.end(), name), 1)
+                    << "'" << name << "' among " << ::testing::PrintToString(heard);
+            }
+        }
+    }
+    useInterfaceLanguage("en");
 }
 
 } // namespace

@@ -1017,6 +1017,8 @@ std::string_view spanishStringsFile() {
 "Starts with your computer, in the tray" = "Se inicia con el ordenador, en la bandeja";
 "Settings file" = "Archivo de ajustes";
 "settings.json, to edit by hand" = "settings.json, para editar a mano";
+"Open Settings File" = "Abrir el archivo de ajustes";
+"Open Kept Settings File" = "Abrir el archivo de ajustes conservado";
 "Defaults" = "Valores predeterminados";
 "Every setting as installed" = "Todos los ajustes como al instalar";
 "Summary and tasks" = "Resumen y tareas";
@@ -1039,6 +1041,7 @@ std::string_view spanishStringsFile() {
 "Text" = "Texto";
 "Dictionary" = "Diccionario";
 "Your words and what they replace" = "Tus palabras y lo que sustituyen";
+"Open Dictionary" = "Abrir el diccionario";
 "Text cleanup" = "Limpieza del texto";
 "Filler words and punctuation" = "Muletillas y puntuación";
 "Save as a Voice Note" = "Guardar como nota de voz";

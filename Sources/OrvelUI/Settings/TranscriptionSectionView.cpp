@@ -255,6 +255,7 @@ void TranscriptionSectionView::rebuild() {
 
     auto* text = new SettingsGroup("Text", m_content);
     auto* open = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
+    open->setAccessibleName(localizedText("Open Dictionary"));
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_services.workspace) Section::openDictionary(m_services.places.config, *m_services.workspace);
     });
