@@ -83,7 +83,7 @@ TEST_F(RecordingGroups, theTemplatesGroupAndItsEditor) {
                                                               "Bug report", "Process walkthrough", "Custom (off)"}));
 
     // The Custom template is written and saved, trimmed.
-    button(*group, "Write… Custom")->click();
+    button(*group, "Write the Custom template…")->click();
     ASSERT_TRUE(group->sheet());
     TemplateEditorSheet& sheet = *group->sheet();
     EXPECT_EQ(sheet.resetButton(), nullptr) << "Custom has no built-in text to go back to";

@@ -672,10 +672,10 @@ TEST_F(SettingsWindowViews, everyDropDownIsNamedByItsRowAndHoldsItsValue) {
 namespace tovrin {
 namespace {
 
-// Several pages have a button that shows only "Open" or "Add" beside its row's label; a screen
-// reader moving from control to control hears the button alone, so each is named by what it
-// opens or adds, and no control of any page is heard as the bare verb.
-TEST_F(SettingsWindowViews, eachOpenAndAddButtonSaysWhatItActsOn) {
+// Several pages have a button that shows only a verb ("Open", "Add", "Choose…", "Edit…") beside
+// its row's label; a screen reader moving from control to control hears the button alone, so
+// each is named by what it acts on, and no control of any page is heard as the bare verb.
+TEST_F(SettingsWindowViews, eachButtonShowingAVerbAloneSaysWhatItActsOn) {
     ScopedLocale zone("en_US", "UTC");
     // A file with a mistake at the start, so the General page also offers the kept copy.
     TemporaryFolder other;
@@ -694,8 +694,14 @@ TEST_F(SettingsWindowViews, eachOpenAndAddButtonSaysWhatItActsOn) {
         {SettingsTab::general, "Open Kept Settings File", "Abrir el archivo de ajustes conservado"},
         {SettingsTab::dictation, "Open Dictionary", "Abrir el diccionario"},
         {SettingsTab::integrations, "Add an MCP Server", "A\u00f1adir un servidor MCP"},
+        {SettingsTab::integrations, "Choose the Agents\u2019 Folder\u2026", "Elegir la carpeta de los agentes\u2026"},
+        {SettingsTab::recording, "Edit the Meeting template\u2026", "Editar la plantilla Reuni\u00f3n\u2026"},
+        {SettingsTab::recording, "Write the Custom template\u2026", "Escribir la plantilla Personalizada\u2026"},
     };
-    const std::set<QString> bare{"Open", "Add", "Abrir", QString::fromUtf8("A\u00f1adir")};
+    std::set<QString> bare;
+    for (const char* verb : {"Open", "Add", "Choose\u2026", "Edit\u2026", "Write\u2026", "Abrir", "A\u00f1adir",
+                             "Elegir\u2026", "Editar\u2026", "Escribir\u2026"})
+        bare.insert(QString::fromUtf8(verb));
     for (const char* language : {"en", "es"}) {
         useInterfaceLanguage(language);
         for (const SettingsTab tab : allSettingsTabs) {

@@ -854,6 +854,8 @@ std::string_view spanishStringsFile() {
 "Topics discussed, with who said what" = "Los temas tratados, con quién dijo qué";
 "What happens, how to reproduce it, what was expected" = "Qué pasa, cómo reproducirlo y qué se esperaba";
 "Write…" = "Escribir…";
+"Edit the %@ template…" = "Editar la plantilla %@…";
+"Write the %@ template…" = "Escribir la plantilla %@…";
 "Your own ideas and to-dos, in your words" = "Tus ideas y pendientes, con tus palabras";
 "Your own instructions" = "Tus propias instrucciones";
 "How the notes are written for this kind of recording. They keep the recording’s language." = "Cómo se escriben las notas de este tipo de grabación. Mantienen el idioma de la grabación.";
@@ -1059,6 +1061,7 @@ std::string_view spanishStringsFile() {
 "Any MCP server with a tool that creates tasks" = "Cualquier servidor MCP con una herramienta que cree tareas";
 "MCP servers" = "Servidores MCP";
 "Choose…" = "Elegir…";
+"Choose the Agents’ Folder…" = "Elegir la carpeta de los agentes…";
 "Where Claude Code and Codex open from a recording" = "Dónde se abren Claude Code y Codex desde una grabación";
 "Site" = "Sitio";
 "API token" = "Token de API";

@@ -201,6 +201,7 @@ void IntegrationsSectionView::rebuild() {
         folderLayout->addWidget(name);
     }
     auto* choose = inkButton("Choose\u2026", folderControl);
+    choose->setAccessibleName(localizedText("Choose the Agents’ Folder…"));
     connect(choose, &QAbstractButton::clicked, this, [this] {
         if (auto chosen = m_chooseFolder(this)) m_section->chooseFolder(*chosen);
     });

@@ -189,7 +189,7 @@ NoteTemplateGroupView::NoteTemplateGroupView(SettingsStore& store, QWidget* pare
                        nullptr));
     for (const auto id : NoteTemplateGroup::allTemplates) {
         auto* open = inkButton(qtText(NoteTemplateGroup::editTitle(recording, id)), nullptr);
-        open->setAccessibleName(qtText(NoteTemplateGroup::editTitle(recording, id) + " " + NoteTemplate::title(id)));
+        open->setAccessibleName(qtText(NoteTemplateGroup::editName(recording, id)));
         connect(open, &QAbstractButton::clicked, this, [this, id] { edit(id); });
         // The titles and details are already in the interface's language.
         auto* row = new PillRow(NoteTemplate::title(id), NoteTemplateGroup::detail(recording, id), open, nullptr);
