@@ -194,6 +194,9 @@ TEST_F(DictationPage, aModelThatCouldNotBeFetchedSaysWhyWithTryAgain) {
             if (button->isVisibleTo(shown.get()) && button->text() == (std::string_view(language) == "en" ? "Try Again" : "Reintentar"))
                 tryAgain = button;
         ASSERT_TRUE(tryAgain);
+        // The Account page has a Try Again too: this one is heard with what it tries again.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(tryAgain)->text(QAccessible::Name).toStdString(),
+                  std::string_view(language) == "en" ? "Load Base (English) Again" : "Volver a cargar Base (ingl\u00e9s)");
         tryAgain->click();
         fitHeight(*shown);
         expectGoldenInBothAppearances(*shown, std::string("settings-dictation-failed-") + language);
@@ -229,7 +232,7 @@ TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
 }
 
 // The Model row is made again at each change of the load state, after the rest of the page:
-// Tab still meets its Try Again and model menu where they show, after the dictation key's row
+// Tab still meets its Try Again (heard as "Load Base (English) Again") and model menu where they show, after the dictation key's row
 // and before the Dictionary's Open.
 TEST_F(DictationPage, theRemadeModelRowKeepsItsPlaceInTheTabOrder) {
     auto shown = page();
@@ -247,10 +250,11 @@ TEST_F(DictationPage, theRemadeModelRowKeepsItsPlaceInTheTabOrder) {
     };
     std::string order;
     for (const auto& stop : stops) order += " '" + stop + "'";
-    ASSERT_LT(place("Try Again"), std::ssize(stops)) << order;
-    EXPECT_LT(place("Dictation key"), place("Try Again")) << order;
-    EXPECT_LT(place("Try Again"), place("Model")) << order;
-    EXPECT_LT(place("Model"), place("Open")) << order;
+    ASSERT_LT(place("Load Base (English) Again"), std::ssize(stops)) << order;
+    ASSERT_LT(place("Open Dictionary"), std::ssize(stops)) << order;
+    EXPECT_LT(place("Dictation key"), place("Load Base (English) Again")) << order;
+    EXPECT_LT(place("Load Base (English) Again"), place("Model")) << order;
+    EXPECT_LT(place("Model"), place("Open Dictionary")) << order;
 }
 
 TEST_F(DictationPage, narrowingKeptAudioAsksBeforeDeletingIt) {

@@ -756,6 +756,7 @@ std::string_view spanishStringsFile() {
 "Loading %@…" = "Cargando %@…";
 "Couldn’t load %@" = "No se pudo cargar %@";
 "Couldn’t load %@: %@" = "No se pudo cargar %@: %@";
+"Load %@ Again" = "Volver a cargar %@";
 "the model hub cannot be reached: no transfer handle" = "no se puede acceder al repositorio de modelos: no hay transferencia disponible";
 "the model hub cannot be reached: %@" = "no se puede acceder al repositorio de modelos: %@";
 "not a valid model hub repository: %@" = "no es un repositorio válido del repositorio de modelos: %@";
