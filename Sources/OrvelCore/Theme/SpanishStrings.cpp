@@ -1075,6 +1075,7 @@ std::string_view spanishStringsFile() {
 "Tool" = "Herramienta";
 "Description" = "Descripción";
 "Status" = "Estado";
+"Status for new pages" = "Estado de las páginas nuevas";
 "Link" = "Enlace";
 "Fields…" = "Campos…";
 
