@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -109,6 +110,29 @@ TEST_F(RecordingGroups, theEditorsResetAndCancel) {
     button(sheet, "Cancel")->click();
     EXPECT_EQ(saved, std::nullopt);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
+}
+
+// The instructions are prose: Tab takes the keyboard on to the sheet's buttons, as everywhere
+// else, instead of typing a tab the keyboard could never leave by.
+TEST_F(RecordingGroups, tabLeavesTheInstructionsForTheButtons) {
+    TemplateEditorSheet sheet("Meeting", "Short notes.", "Built-in notes.", nullptr, nullptr);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    sheet.editor()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), sheet.editor());
+    // With the text a keyboard gives, which an editor that keeps Tab types.
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QStringLiteral("\t"));
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_Tab);
+    EXPECT_EQ(sheet.editor()->toPlainText().toStdString(), "Short notes.");
+    EXPECT_EQ(QApplication::focusWidget(), sheet.resetButton()) << "Tab goes on to Reset";
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sheet.editor()) << "and Shift+Tab comes back";
+    EXPECT_EQ(sheet.editor()->toPlainText().toStdString(), "Short notes.");
 }
 
 TEST_F(RecordingGroups, theToolsGroupsFollowTheirChecks) {

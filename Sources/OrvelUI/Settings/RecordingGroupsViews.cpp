@@ -33,6 +33,8 @@ public:
         : QPlainTextEdit(parent) {
         setFrameShape(QFrame::NoFrame);
         setMinimumHeight(160);
+        // Instructions are prose: Tab goes on to the sheet's buttons, so the keyboard can leave.
+        setTabChangesFocus(true);
         setFont(themeFont(Theme::body));
         viewport()->setAutoFillBackground(false);
         setViewportMargins(8, 8, 8, 8);
