@@ -864,6 +864,9 @@ std::string_view spanishStringsFile() {
 "Look Again" = "Volver a buscar";
 "Install…" = "Instalar…";
 "Sign In…" = "Iniciar sesión…";
+"Install %@…" = "Instalar %@…";
+"Sign In to %@…" = "Iniciar sesión en %@…";
+"%@ model" = "Modelo de %@";
 "This page is not part of this build yet." = "Esta página aún no forma parte de esta versión.";
 "An internal integration’s secret" = "Secreto de integración interna";
 "Choose a Database" = "Elige una base de datos";
