@@ -451,6 +451,24 @@ TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) 
     sheet.editor().changed.emit();
     QApplication::processEvents();
     expectGoldenInBothAppearances(sheet, "integrations-mcp-editor-tools");
+
+    // Every control of the stored server's sheet is heard by its job, and none sounds like
+    // another: the server's Remove is not heard like a header's.
+    std::vector<std::string> names;
+    for (auto* control : sheet.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&sheet) || !(control->focusPolicy() & Qt::TabFocus)) continue;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+        if (!reader || reader->role() == QAccessible::ScrollBar) continue;
+        names.push_back(reader->text(QAccessible::Name).toStdString() + " (" + std::to_string(int(reader->role())) + ")");
+    }
+    for (const auto& name : names) {
+        EXPECT_FALSE(name.starts_with(" (")) << ::testing::PrintToString(names);
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name << " in " << ::testing::PrintToString(names);
+    }
+    for (const std::string& expected : {"Remove Server (" + std::to_string(int(QAccessible::Button)) + ")",
+                                       "project value (" + std::to_string(int(QAccessible::ComboBox)) + ")"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " among "
+                                                                                 << ::testing::PrintToString(names);
 }
 
 } // namespace

@@ -848,6 +848,8 @@ std::string_view spanishStringsFile() {
 "When the tool answers no link: {id} and {identifier} are filled in" = "Cuando la herramienta no devuelve enlace: se rellenan {id} e {identifier}";
 "Choose" = "Elegir";
 "Remove %@" = "Quitar %@";
+"Remove Server" = "Quitar el servidor";
+"%@ value" = "Valor de %@";
 "Each stage with its steps" = "Cada etapa con sus pasos";
 "Edited" = "Editada";
 "Edit…" = "Editar…";
