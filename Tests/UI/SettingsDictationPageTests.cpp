@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -369,6 +370,37 @@ TEST_F(DictationPage, theLanguageRows) {
     EXPECT_EQ(button.accessibleDescription(), "English, German");
     button.setOpen(false);
     QApplication::processEvents();
+}
+
+// The spoken languages open from the keyboard as from the pointer: the control is a Tab stop,
+// heard as a button named by its row with the languages as its description, and Space or
+// Return opens the list.
+TEST_F(DictationPage, theLanguagesYouSpeakAreReachedAndOpenedFromTheKeyboard) {
+    Settings settings;
+    settings.model.id = "whisper-large-v3-turbo";
+    choose(settings);
+    auto shown = page();
+    auto buttons = shown->findChildren<SpokenLanguagesButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    SpokenLanguagesButton& button = *buttons[0];
+    EXPECT_TRUE(button.focusPolicy() & Qt::TabFocus) << "Tab passes it by";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Button);
+    EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Languages you speak");
+    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "English, German");
+    for (const auto& [key, text] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_Return, "\r"}}) {
+        SCOPED_TRACE(text);
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, QString::fromLatin1(text));
+            QApplication::sendEvent(&button, &event);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(button.isOpen());
+        EXPECT_TRUE(button.checklist());
+        button.setOpen(false);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(DictationPage, theFnKeyHelpOffersRightCtrl) {
