@@ -374,6 +374,27 @@ TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirVal
     useInterfaceLanguage("en");
 }
 
+// A recorded dictation shortcut is drawn as key caps on a button that opens the key menu: a
+// screen reader hears the job and then the keys, as for a key chosen from the menu.
+TEST_F(SettingsWindowViews, aRecordedDictationKeyIsHeardWithItsKeys) {
+    Settings settings = store.current();
+    settings.hotkey.combo = KeyCombo{.keyCode = 2, .control = true, .option = true};
+    ASSERT_FALSE(store.save(settings));
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    QApplication::processEvents();
+    auto* row = view.findChild<HotkeyRowView*>();
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->findChild<PillMenu*>(), nullptr) << "a recorded key has no listed entry";
+    auto* button = row->findChild<QAbstractButton*>();
+    ASSERT_TRUE(button);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Dictation key");
+    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "Ctrl+Alt+D");
+}
+
 TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
     SettingsNavigation navigation;
     SettingsView view(services(), navigation, nullptr);
