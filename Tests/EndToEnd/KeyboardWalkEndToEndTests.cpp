@@ -405,7 +405,7 @@ TEST_F(KeyboardWalkEndToEnd, everyWindowIsAnnouncedAsAWindowNamedByItsTitle) {
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
-// The model band's Try Again is made again each time the model's state changes (here: tried
+// The model band's Try Again (heard as "Load Base (English) Again") is made again each time the model's state changes (here: tried
 // again and failed again, the hub being out of reach), after the rest of its window. Tab still
 // meets it where it shows: in the first-run window under the heading, above the setup rows; in
 // the Dictation settings in the Model row, after the rows above it and before the Dictionary;
@@ -426,7 +426,7 @@ TEST_F(KeyboardWalkEndToEnd, tryAgainComesInTheTabOrderWhereItShows) {
     key("ctrl+Next");
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_COMBO_BOX, "Model") != nullptr; }, 10s))
         << "the Dictation page shows\n" << describeDesktop();
-    ASSERT_TRUE(pressButton("Try Again")) << describeDesktop();
+    ASSERT_TRUE(pressButton("Load Base (English) Again")) << describeDesktop();
     ASSERT_TRUE(waitFor([&] { return occurrences(daemon->error(), "warmup failed: ") >= 2; }, 20s)) << daemon->error();
     std::this_thread::sleep_for(500ms); // the failed state's lines are drawn
 
@@ -434,15 +434,15 @@ TEST_F(KeyboardWalkEndToEnd, tryAgainComesInTheTabOrderWhereItShows) {
         const char* window;
         std::vector<std::string> order; // from Try Again on, round the window's Tab cycle
     } cases[] = {
-        {"Welcome to Tovrin", {"Try Again", "Dictation key", "Change", "Open at login", "Get Started"}},
-        {"Settings", {"Try Again", "Model", "Open", "Dictation", "Dictation key"}},
-        {"Recordings", {"Try Again", "Search", "Home", "Settings", "Ask anything"}},
+        {"Welcome to Tovrin", {"Load Base (English) Again", "Dictation key", "Change", "Open at login", "Get Started"}},
+        {"Settings", {"Load Base (English) Again", "Model", "Open Dictionary", "Dictation", "Dictation key"}},
+        {"Recordings", {"Load Base (English) Again", "Search", "Home", "Settings", "Ask anything"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
         focusWindow(c.window);
         auto stops = walk();
-        const auto tryAgain = std::find_if(stops.begin(), stops.end(), [](const Stop& stop) { return stop.name == "Try Again"; });
+        const auto tryAgain = std::find_if(stops.begin(), stops.end(), [](const Stop& stop) { return stop.name == "Load Base (English) Again"; });
         if (tryAgain == stops.end()) {
             ADD_FAILURE() << "Tab reaches Try Again; reached:\n" << listed(stops);
             continue;

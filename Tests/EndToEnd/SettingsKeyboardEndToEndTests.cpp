@@ -213,7 +213,7 @@ TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnect
     key("ctrl+Prior");
     ASSERT_TRUE(waitFor([] { return selectedPage() == "Integrations"; }, 5s));
     std::vector<Stop> passed;
-    ASSERT_TRUE(until("Tab", is("push button", "Add"), &passed)) << listed(passed);
+    ASSERT_TRUE(until("Tab", is("push button", "Add an MCP Server"), &passed)) << listed(passed);
     key("space");
     key("Down"); // New Server…
     key("Return");

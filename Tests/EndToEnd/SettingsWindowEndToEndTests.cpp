@@ -379,7 +379,7 @@ TEST_F(SettingsWindowEndToEnd, aModelThatCannotBeDownloadedShowsWhyAndTriesAgain
     ASSERT_TRUE(activate("Dictation")) << describeDesktop();
     const std::string shown = textStarting("Couldn’t load Base (English): ");
     EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
-    ASSERT_TRUE(activate("Try Again")) << describeDesktop();
+    ASSERT_TRUE(activate("Load Base (English) Again")) << describeDesktop();
     EXPECT_TRUE(daemon->waitForError("warmup: retrying now")) << daemon->error();
     daemon->signal(SIGINT);
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
@@ -394,7 +394,7 @@ TEST_F(SettingsWindowEndToEnd, theFirstRunWindowShowsWhyTheModelCannotBeDownload
     ASSERT_TRUE(waitForWindowTitled("Welcome to Tovrin")) << ::testing::PrintToString(mappedWindowTitles());
     const std::string shown = textStarting("Couldn’t load Base (English): ");
     EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
-    ASSERT_TRUE(activate("Try Again")) << describeDesktop();
+    ASSERT_TRUE(activate("Load Base (English) Again")) << describeDesktop();
     EXPECT_TRUE(daemon.waitForError("warmup: retrying now")) << daemon.error();
     daemon.signal(SIGINT);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
@@ -411,7 +411,7 @@ TEST_F(SettingsWindowEndToEnd, theRecordingsWindowShowsWhyTheModelCannotBeDownlo
     ASSERT_TRUE(waitForWindowTitled("Recordings")) << ::testing::PrintToString(mappedWindowTitles());
     const std::string shown = textStarting("Couldn’t load Base (English): ");
     EXPECT_NE(shown.find("the model hub"), std::string::npos) << shown << "\n" << describeDesktop();
-    ASSERT_TRUE(activate("Try Again")) << describeDesktop();
+    ASSERT_TRUE(activate("Load Base (English) Again")) << describeDesktop();
     EXPECT_TRUE(daemon.waitForError("warmup: retrying now")) << daemon.error();
     daemon.signal(SIGINT);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

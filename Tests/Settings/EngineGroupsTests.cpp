@@ -72,6 +72,13 @@ std::vector<std::string> described(const std::vector<MenuEntry>& entries) {
     return lines;
 }
 
+TEST(EngineGroups, theControlsAreNamedWithTheirTool) {
+    EXPECT_EQ(EngineGroups::installName(SummaryEngine::claude), "Install Claude Code…");
+    EXPECT_EQ(EngineGroups::signInName(SummaryEngine::codex), "Sign In to Codex…");
+    EXPECT_EQ(EngineGroups::modelMenuName(SummaryEngine::claude), "Claude Code model");
+    EXPECT_EQ(EngineGroups::modelMenuName(SummaryEngine::codex), "Codex model");
+}
+
 TEST(EngineGroups, theClaudeModelMenu) {
     using Lines = std::vector<std::string>;
     struct Case {

@@ -20,6 +20,10 @@ TEST(NoteTemplateGroup, rowsAndMenuOfUntouchedTemplates) {
         EXPECT_EQ(NoteTemplateGroup::isSelectable(recording, id), id != ID::custom);
     }
     EXPECT_EQ(NoteTemplateGroup::menuTitle(recording), "Automatic");
+    // The buttons show the verb alone; a screen reader hears which template each opens.
+    EXPECT_EQ(NoteTemplateGroup::editName(recording, ID::meeting), "Edit the Meeting template…");
+    EXPECT_EQ(NoteTemplateGroup::editName(recording, ID::note), "Edit the Voice note template…");
+    EXPECT_EQ(NoteTemplateGroup::editName(recording, ID::custom), "Write the Custom template…");
 }
 
 TEST(NoteTemplateGroup, theMenuTitle) {
@@ -84,6 +88,7 @@ TEST(NoteTemplateGroup, anEmptyEditShowsTheDescriptionAndUsesTheBuiltInText) {
     EXPECT_EQ(NoteTemplateGroup::detail(recording, ID::bug), NoteTemplateGroup::description(ID::bug));
     EXPECT_EQ(NoteTemplateGroup::detail(recording, ID::custom), "Edited");
     EXPECT_EQ(NoteTemplateGroup::editTitle(recording, ID::custom), "Edit…");
+    EXPECT_EQ(NoteTemplateGroup::editName(recording, ID::custom), "Edit the Custom template…");
     EXPECT_TRUE(NoteTemplateGroup::isSelectable(recording, ID::custom));
 }
 

@@ -114,6 +114,8 @@ TEST(ModelLoadStatus, the_headline_leaves_the_reason_out) {
               "Couldn’t load Base (English)");
     EXPECT_EQ((State{"whisper-base.en", Phase::downloading(0.42), "Whisper Base (English)"}.headline()),
               "Downloading Base (English)… 42%");
+    EXPECT_EQ((State{"whisper-base.en", Phase::failed("timeout"), "Whisper Base (English)"}.retryName()),
+              "Load Base (English) Again");
 }
 
 TEST_F(ModelSwitcherTest, a_new_model_downloads_loads_and_is_swapped_in) {

@@ -203,7 +203,7 @@ TEST_F(IntegrationsViews, eachControlThatReshapesTheServerSheetCanBePressed) {
     settleWidgets();
     PillMenu* add = nullptr;
     for (auto* menu : page->findChildren<PillMenu*>())
-        if (menu->accessibleName() == "Add") add = menu;
+        if (menu->accessibleName() == "Add an MCP Server") add = menu;
     ASSERT_TRUE(add);
     const auto items = add->buildMenu();
     for (QAction* action : items->actions())
@@ -451,6 +451,24 @@ TEST_F(IntegrationsViews, theEditorSheetForANewImportAndAStoredServerWithTools) 
     sheet.editor().changed.emit();
     QApplication::processEvents();
     expectGoldenInBothAppearances(sheet, "integrations-mcp-editor-tools");
+
+    // Every control of the stored server's sheet is heard by its job, and none sounds like
+    // another: the server's Remove is not heard like a header's.
+    std::vector<std::string> names;
+    for (auto* control : sheet.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&sheet) || !(control->focusPolicy() & Qt::TabFocus)) continue;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+        if (!reader || reader->role() == QAccessible::ScrollBar) continue;
+        names.push_back(reader->text(QAccessible::Name).toStdString() + " (" + std::to_string(int(reader->role())) + ")");
+    }
+    for (const auto& name : names) {
+        EXPECT_FALSE(name.starts_with(" (")) << ::testing::PrintToString(names);
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name << " in " << ::testing::PrintToString(names);
+    }
+    for (const std::string& expected : {"Remove Server (" + std::to_string(int(QAccessible::Button)) + ")",
+                                       "project value (" + std::to_string(int(QAccessible::ComboBox)) + ")"})
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected << " among "
+                                                                                 << ::testing::PrintToString(names);
 }
 
 } // namespace
@@ -471,6 +489,12 @@ TEST_F(IntegrationsViews, jiraConnectOpensItsSheetWithTheStoredSiteAndEmail) {
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->findChild<QLineEdit*>("site")->text(), "https://acme.atlassian.net");
+    // Each field is heard by the label beside it, not by its placeholder or nothing.
+    for (const auto& [field, name] : {std::pair{"site", "Site"}, std::pair{"email", "Email"}, std::pair{"token", "API token"}}) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(sheet->findChild<QLineEdit*>(field));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), name) << field;
+    }
     auto* connect = buttonTitled(*sheet, "Connect");
     ASSERT_TRUE(connect);
     EXPECT_FALSE(connect->isEnabled()); // no token yet
@@ -513,10 +537,19 @@ TEST_F(IntegrationsViews, theNotionFieldsSheetWithAStatusChosen) {
     // The view draws the sheet's state anew when a menu closes; here it is asked directly.
     NotionFieldsSheetView drawn(database, view.sheet().settings(), [&](const NotionSettings& s) { saved = s; }, nullptr);
     EXPECT_TRUE(buttonTitled(drawn, "Save")->isEnabled());
+    // Each drop-down is heard by what it sets, its choice as the value; the status value menu
+    // shows the first to-do option.
     QStringList menus;
-    for (auto* menu : drawn.findChildren<PillMenu*>()) menus << menu->accessibleName();
-    // The value menu shows the first to-do option.
-    EXPECT_EQ(menus, (QStringList{"Name", "None", "Stage", "Next", "Where"}));
+    QStringList values;
+    for (auto* menu : drawn.findChildren<PillMenu*>()) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->role(), QAccessible::ComboBox) << menu->title().toStdString();
+        menus << reader->text(QAccessible::Name);
+        values << reader->text(QAccessible::Value);
+    }
+    EXPECT_EQ(menus, (QStringList{"Title", "Description", "Status", "Status for new pages", "Link"}));
+    EXPECT_EQ(values, (QStringList{"Name", "None", "Stage", "Next", "Where"}));
     expectGoldenInBothAppearances(drawn, "integrations-notion-fields");
     buttonTitled(drawn, "Save")->click();
     ASSERT_TRUE(saved);

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -194,6 +195,9 @@ TEST_F(DictationPage, aModelThatCouldNotBeFetchedSaysWhyWithTryAgain) {
             if (button->isVisibleTo(shown.get()) && button->text() == (std::string_view(language) == "en" ? "Try Again" : "Reintentar"))
                 tryAgain = button;
         ASSERT_TRUE(tryAgain);
+        // The Account page has a Try Again too: this one is heard with what it tries again.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(tryAgain)->text(QAccessible::Name).toStdString(),
+                  std::string_view(language) == "en" ? "Load Base (English) Again" : "Volver a cargar Base (ingl\u00e9s)");
         tryAgain->click();
         fitHeight(*shown);
         expectGoldenInBothAppearances(*shown, std::string("settings-dictation-failed-") + language);
@@ -229,7 +233,7 @@ TEST_F(DictationPage, theModelRowFollowsTheLoadState) {
 }
 
 // The Model row is made again at each change of the load state, after the rest of the page:
-// Tab still meets its Try Again and model menu where they show, after the dictation key's row
+// Tab still meets its Try Again (heard as "Load Base (English) Again") and model menu where they show, after the dictation key's row
 // and before the Dictionary's Open.
 TEST_F(DictationPage, theRemadeModelRowKeepsItsPlaceInTheTabOrder) {
     auto shown = page();
@@ -247,10 +251,11 @@ TEST_F(DictationPage, theRemadeModelRowKeepsItsPlaceInTheTabOrder) {
     };
     std::string order;
     for (const auto& stop : stops) order += " '" + stop + "'";
-    ASSERT_LT(place("Try Again"), std::ssize(stops)) << order;
-    EXPECT_LT(place("Dictation key"), place("Try Again")) << order;
-    EXPECT_LT(place("Try Again"), place("Model")) << order;
-    EXPECT_LT(place("Model"), place("Open")) << order;
+    ASSERT_LT(place("Load Base (English) Again"), std::ssize(stops)) << order;
+    ASSERT_LT(place("Open Dictionary"), std::ssize(stops)) << order;
+    EXPECT_LT(place("Dictation key"), place("Load Base (English) Again")) << order;
+    EXPECT_LT(place("Load Base (English) Again"), place("Model")) << order;
+    EXPECT_LT(place("Model"), place("Open Dictionary")) << order;
 }
 
 TEST_F(DictationPage, narrowingKeptAudioAsksBeforeDeletingIt) {
@@ -365,6 +370,37 @@ TEST_F(DictationPage, theLanguageRows) {
     EXPECT_EQ(button.accessibleDescription(), "English, German");
     button.setOpen(false);
     QApplication::processEvents();
+}
+
+// The spoken languages open from the keyboard as from the pointer: the control is a Tab stop,
+// heard as a button named by its row with the languages as its description, and Space or
+// Return opens the list.
+TEST_F(DictationPage, theLanguagesYouSpeakAreReachedAndOpenedFromTheKeyboard) {
+    Settings settings;
+    settings.model.id = "whisper-large-v3-turbo";
+    choose(settings);
+    auto shown = page();
+    auto buttons = shown->findChildren<SpokenLanguagesButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    SpokenLanguagesButton& button = *buttons[0];
+    EXPECT_TRUE(button.focusPolicy() & Qt::TabFocus) << "Tab passes it by";
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&button);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Button);
+    EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Languages you speak");
+    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "English, German");
+    for (const auto& [key, text] : {std::pair{Qt::Key_Space, " "}, std::pair{Qt::Key_Return, "\r"}}) {
+        SCOPED_TRACE(text);
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, QString::fromLatin1(text));
+            QApplication::sendEvent(&button, &event);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(button.isOpen());
+        EXPECT_TRUE(button.checklist());
+        button.setOpen(false);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(DictationPage, theFnKeyHelpOffersRightCtrl) {

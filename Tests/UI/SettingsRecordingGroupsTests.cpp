@@ -1,7 +1,9 @@
 #include "OrvelUI/Settings/RecordingGroupsViews.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -83,7 +85,7 @@ TEST_F(RecordingGroups, theTemplatesGroupAndItsEditor) {
                                                               "Bug report", "Process walkthrough", "Custom (off)"}));
 
     // The Custom template is written and saved, trimmed.
-    button(*group, "Write… Custom")->click();
+    button(*group, "Write the Custom template…")->click();
     ASSERT_TRUE(group->sheet());
     TemplateEditorSheet& sheet = *group->sheet();
     EXPECT_EQ(sheet.resetButton(), nullptr) << "Custom has no built-in text to go back to";
@@ -109,6 +111,29 @@ TEST_F(RecordingGroups, theEditorsResetAndCancel) {
     button(sheet, "Cancel")->click();
     EXPECT_EQ(saved, std::nullopt);
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
+}
+
+// The instructions are prose: Tab takes the keyboard on to the sheet's buttons, as everywhere
+// else, instead of typing a tab the keyboard could never leave by.
+TEST_F(RecordingGroups, tabLeavesTheInstructionsForTheButtons) {
+    TemplateEditorSheet sheet("Meeting", "Short notes.", "Built-in notes.", nullptr, nullptr);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    sheet.editor()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), sheet.editor());
+    // With the text a keyboard gives, which an editor that keeps Tab types.
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QStringLiteral("\t"));
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+        QApplication::processEvents();
+    };
+    press(Qt::Key_Tab);
+    EXPECT_EQ(sheet.editor()->toPlainText().toStdString(), "Short notes.");
+    EXPECT_EQ(QApplication::focusWidget(), sheet.resetButton()) << "Tab goes on to Reset";
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), sheet.editor()) << "and Shift+Tab comes back";
+    EXPECT_EQ(sheet.editor()->toPlainText().toStdString(), "Short notes.");
 }
 
 TEST_F(RecordingGroups, theToolsGroupsFollowTheirChecks) {
@@ -155,6 +180,48 @@ TEST_F(RecordingGroups, theToolsGroupsFollowTheirChecks) {
     chooseIn(window, 0, "GPT B");
     EXPECT_EQ(store.current().recording.codexModel, "gpt-b");
     EXPECT_EQ(store.current().recording.codexEffort, "low") << "GPT B cannot reason at medium";
+}
+
+// Both tools' groups show the same words ("Install…", "Sign In…", a Model row); a screen
+// reader, which hears a control without its group's title, hears each with its tool.
+TEST_F(RecordingGroups, theToolsControlsAreEachHeardWithTheirTool) {
+    EngineStatus signedOut;
+    signedOut.executable = "/usr/bin/tool";
+    signedOut.account = EngineStatus::Account::signedOut;
+    const struct {
+        const char* state;
+        EngineStatus status;
+        std::vector<std::string> heard; // the controls, in order
+    } cases[] = {
+        {"not installed", EngineStatus{}, {"Install Claude Code\u2026", "Install Codex\u2026"}},
+        {"signed out", signedOut,
+         {"Sign In to Claude Code\u2026", "Claude Code model", "Sign In to Codex\u2026", "Codex model", "Reasoning effort"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        std::map<SummaryEngine, std::function<void(EngineStatus)>> pending;
+        EngineStatusModel model(
+            [&](SummaryEngine engine, std::function<void(EngineStatus)> completion) { pending[engine] = std::move(completion); },
+            [&](const std::filesystem::path&, std::function<void(std::vector<CodexModel>)> completion) { completion({}); });
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new EngineGroupsView(store, model, nullptr, nullptr, &window));
+        model.refresh();
+        pending[SummaryEngine::claude](c.status);
+        pending[SummaryEngine::codex](c.status);
+        fit(window);
+        std::vector<std::string> heard;
+        for (auto* control : window.findChildren<QAbstractButton*>()) {
+            if (!control->isVisibleTo(&window)) continue;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+            heard.push_back(reader->text(QAccessible::Name).toStdString());
+            if (qobject_cast<PillMenu*>(control)) {
+                EXPECT_EQ(reader->role(), QAccessible::ComboBox) << heard.back();
+            }
+        }
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "OrvelCore/Account/AccountStore.hpp"
@@ -41,8 +42,8 @@ namespace {
 
 class SettingsWindowViews : public ThemeSheetTest {
 protected:
-    SettingsViewServices services() {
-        return {.store = store,
+    SettingsViewServices services(SettingsStore* other = nullptr) {
+        return {.store = other ? *other : store,
                 .account = *account,
                 .alerts = &alerts,
                 .workspace = &workspace,
@@ -373,6 +374,27 @@ TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirVal
     useInterfaceLanguage("en");
 }
 
+// A recorded dictation shortcut is drawn as key caps on a button that opens the key menu: a
+// screen reader hears the job and then the keys, as for a key chosen from the menu.
+TEST_F(SettingsWindowViews, aRecordedDictationKeyIsHeardWithItsKeys) {
+    Settings settings = store.current();
+    settings.hotkey.combo = KeyCombo{.keyCode = 2, .control = true, .option = true};
+    ASSERT_FALSE(store.save(settings));
+    SettingsNavigation navigation;
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    QApplication::processEvents();
+    auto* row = view.findChild<HotkeyRowView*>();
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->findChild<PillMenu*>(), nullptr) << "a recorded key has no listed entry";
+    auto* button = row->findChild<QAbstractButton*>();
+    ASSERT_TRUE(button);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Dictation key");
+    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "Ctrl+Alt+D");
+}
+
 TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
     SettingsNavigation navigation;
     SettingsView view(services(), navigation, nullptr);
@@ -663,6 +685,70 @@ TEST_F(SettingsWindowViews, everyDropDownIsNamedByItsRowAndHoldsItsValue) {
         EXPECT_TRUE(found->text(QAccessible::Description).startsWith(c.value));
         EXPECT_TRUE(found->actionInterface() && found->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
+}
+
+} // namespace
+} // namespace tovrin
+
+namespace tovrin {
+namespace {
+
+// Several pages have a button that shows only a verb ("Open", "Add", "Choose…", "Edit…") beside
+// its row's label; a screen reader moving from control to control hears the button alone, so
+// each is named by what it acts on, and no control of any page is heard as the bare verb.
+TEST_F(SettingsWindowViews, eachButtonShowingAVerbAloneSaysWhatItActsOn) {
+    ScopedLocale zone("en_US", "UTC");
+    // A file with a mistake at the start, so the General page also offers the kept copy.
+    TemporaryFolder other;
+    std::ofstream(other / "settings.json") << R"({"onboarding": {"completed": true},})";
+    SettingsStore broken{other / "settings.json"};
+    ASSERT_TRUE(broken.setAsideAtStart());
+    MemoryKeychain keychain;
+    auto withKeyring = services(&broken);
+    withKeyring.keychain = &keychain;
+    const struct {
+        SettingsTab tab;
+        const char* english;
+        const char* spanish;
+    } cases[] = {
+        {SettingsTab::general, "Open Settings File", "Abrir el archivo de ajustes"},
+        {SettingsTab::general, "Open Kept Settings File", "Abrir el archivo de ajustes conservado"},
+        {SettingsTab::dictation, "Open Dictionary", "Abrir el diccionario"},
+        {SettingsTab::integrations, "Add an MCP Server", "A\u00f1adir un servidor MCP"},
+        {SettingsTab::integrations, "Choose the Agents\u2019 Folder\u2026", "Elegir la carpeta de los agentes\u2026"},
+        {SettingsTab::recording, "Edit the Meeting template\u2026", "Editar la plantilla Reuni\u00f3n\u2026"},
+        {SettingsTab::recording, "Write the Custom template\u2026", "Escribir la plantilla Personalizada\u2026"},
+    };
+    std::set<QString> bare;
+    for (const char* verb : {"Open", "Add", "Choose\u2026", "Edit\u2026", "Write\u2026", "Abrir", "A\u00f1adir",
+                             "Elegir\u2026", "Editar\u2026", "Escribir\u2026"})
+        bare.insert(QString::fromUtf8(verb));
+    for (const char* language : {"en", "es"}) {
+        useInterfaceLanguage(language);
+        for (const SettingsTab tab : allSettingsTabs) {
+            SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
+            SettingsNavigation navigation;
+            navigation.setTab(tab);
+            SettingsView view(withKeyring, navigation, nullptr);
+            view.show();
+            QApplication::processEvents();
+            std::vector<std::string> heard;
+            for (auto* button : view.page()->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(&view) || button->focusPolicy() == Qt::NoFocus) continue;
+                QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+                ASSERT_NE(reader, nullptr);
+                heard.push_back(reader->text(QAccessible::Name).toStdString());
+                EXPECT_FALSE(bare.contains(reader->text(QAccessible::Name))) << "a button heard as just " << heard.back();
+            }
+            for (const auto& c : cases) {
+                if (c.tab != tab) continue;
+                const std::string name = std::string(language) == "es" ? c.spanish : c.english;
+                EXPECT_EQ(std::count(heard.begin(), heard.end(), name), 1)
+                    << "'" << name << "' among " << ::testing::PrintToString(heard);
+            }
+        }
+    }
+    useInterfaceLanguage("en");
 }
 
 } // namespace

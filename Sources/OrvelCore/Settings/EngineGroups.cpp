@@ -99,6 +99,10 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 } // namespace
 
+std::string installName(SummaryEngine engine) { return localizedFormat("Install %@…", {title(engine)}); }
+std::string signInName(SummaryEngine engine) { return localizedFormat("Sign In to %@…", {title(engine)}); }
+std::string modelMenuName(SummaryEngine engine) { return localizedFormat("%@ model", {title(engine)}); }
+
 std::string statusLabel(SummaryEngine engine, const std::optional<EngineStatus>& status) {
     if (!status) return localized("Checking…");
     if (!status->isAvailable()) return localized("Not installed");

@@ -64,6 +64,11 @@ std::optional<std::string> statusDetail(const std::optional<EngineStatus>& statu
 enum class StatusControl { spinner, install, signIn, none };
 StatusControl statusControl(const std::optional<EngineStatus>& status);
 bool showsModelRows(const std::optional<EngineStatus>& status);
+// What a screen reader hears for the controls both groups show alike, each with its tool:
+// "Install Claude Code…", "Sign In to Codex…", and the model drop-down "Claude Code model".
+std::string installName(SummaryEngine engine);
+std::string signInName(SummaryEngine engine);
+std::string modelMenuName(SummaryEngine engine);
 
 // One entry of a model or effort menu.
 struct MenuEntry {

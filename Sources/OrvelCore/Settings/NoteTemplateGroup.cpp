@@ -57,6 +57,11 @@ std::string editTitle(const RecordingSettings& recording, NoteTemplate::ID id) {
     return localized("Edit…");
 }
 
+std::string editName(const RecordingSettings& recording, NoteTemplate::ID id) {
+    const bool writes = id == NoteTemplate::ID::custom && !isSelectable(recording, id);
+    return localizedFormat(writes ? "Write the %@ template…" : "Edit the %@ template…", {NoteTemplate::title(id)});
+}
+
 void save(SettingsStore& store, NoteTemplate::ID id, const std::string& text) {
     const std::string instructions = trimmed(text);
     const std::string key(rawValue(id));

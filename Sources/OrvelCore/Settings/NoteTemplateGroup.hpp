@@ -35,6 +35,9 @@ void chooseDefault(SettingsStore& store, const std::string& value);
 std::string detail(const RecordingSettings& recording, NoteTemplate::ID id);
 // "Write…" for a Custom template without instructions, else "Edit…".
 std::string editTitle(const RecordingSettings& recording, NoteTemplate::ID id);
+// What a screen reader hears for that button, which shows the verb alone: the verb with the
+// template it opens, "Edit the Meeting template…".
+std::string editName(const RecordingSettings& recording, NoteTemplate::ID id);
 
 // Stores the editor's text (trimmed first): the built-in text, or an empty Custom one, drops
 // the entry. A default template left without instructions falls back to "auto".

@@ -756,6 +756,7 @@ std::string_view spanishStringsFile() {
 "Loading %@…" = "Cargando %@…";
 "Couldn’t load %@" = "No se pudo cargar %@";
 "Couldn’t load %@: %@" = "No se pudo cargar %@: %@";
+"Load %@ Again" = "Volver a cargar %@";
 "the model hub cannot be reached: no transfer handle" = "no se puede acceder al repositorio de modelos: no hay transferencia disponible";
 "the model hub cannot be reached: %@" = "no se puede acceder al repositorio de modelos: %@";
 "not a valid model hub repository: %@" = "no es un repositorio válido del repositorio de modelos: %@";
@@ -847,6 +848,8 @@ std::string_view spanishStringsFile() {
 "When the tool answers no link: {id} and {identifier} are filled in" = "Cuando la herramienta no devuelve enlace: se rellenan {id} e {identifier}";
 "Choose" = "Elegir";
 "Remove %@" = "Quitar %@";
+"Remove Server" = "Quitar el servidor";
+"%@ value" = "Valor de %@";
 "Each stage with its steps" = "Cada etapa con sus pasos";
 "Edited" = "Editada";
 "Edit…" = "Editar…";
@@ -854,6 +857,8 @@ std::string_view spanishStringsFile() {
 "Topics discussed, with who said what" = "Los temas tratados, con quién dijo qué";
 "What happens, how to reproduce it, what was expected" = "Qué pasa, cómo reproducirlo y qué se esperaba";
 "Write…" = "Escribir…";
+"Edit the %@ template…" = "Editar la plantilla %@…";
+"Write the %@ template…" = "Escribir la plantilla %@…";
 "Your own ideas and to-dos, in your words" = "Tus ideas y pendientes, con tus palabras";
 "Your own instructions" = "Tus propias instrucciones";
 "How the notes are written for this kind of recording. They keep the recording’s language." = "Cómo se escriben las notas de este tipo de grabación. Mantienen el idioma de la grabación.";
@@ -861,6 +866,9 @@ std::string_view spanishStringsFile() {
 "Look Again" = "Volver a buscar";
 "Install…" = "Instalar…";
 "Sign In…" = "Iniciar sesión…";
+"Install %@…" = "Instalar %@…";
+"Sign In to %@…" = "Iniciar sesión en %@…";
+"%@ model" = "Modelo de %@";
 "This page is not part of this build yet." = "Esta página aún no forma parte de esta versión.";
 "An internal integration’s secret" = "Secreto de integración interna";
 "Choose a Database" = "Elige una base de datos";
@@ -1017,6 +1025,8 @@ std::string_view spanishStringsFile() {
 "Starts with your computer, in the tray" = "Se inicia con el ordenador, en la bandeja";
 "Settings file" = "Archivo de ajustes";
 "settings.json, to edit by hand" = "settings.json, para editar a mano";
+"Open Settings File" = "Abrir el archivo de ajustes";
+"Open Kept Settings File" = "Abrir el archivo de ajustes conservado";
 "Defaults" = "Valores predeterminados";
 "Every setting as installed" = "Todos los ajustes como al instalar";
 "Summary and tasks" = "Resumen y tareas";
@@ -1039,6 +1049,7 @@ std::string_view spanishStringsFile() {
 "Text" = "Texto";
 "Dictionary" = "Diccionario";
 "Your words and what they replace" = "Tus palabras y lo que sustituyen";
+"Open Dictionary" = "Abrir el diccionario";
 "Text cleanup" = "Limpieza del texto";
 "Filler words and punctuation" = "Muletillas y puntuación";
 "Save as a Voice Note" = "Guardar como nota de voz";
@@ -1056,6 +1067,7 @@ std::string_view spanishStringsFile() {
 "Any MCP server with a tool that creates tasks" = "Cualquier servidor MCP con una herramienta que cree tareas";
 "MCP servers" = "Servidores MCP";
 "Choose…" = "Elegir…";
+"Choose the Agents’ Folder…" = "Elegir la carpeta de los agentes…";
 "Where Claude Code and Codex open from a recording" = "Dónde se abren Claude Code y Codex desde una grabación";
 "Site" = "Sitio";
 "API token" = "Token de API";
@@ -1068,6 +1080,7 @@ std::string_view spanishStringsFile() {
 "Tool" = "Herramienta";
 "Description" = "Descripción";
 "Status" = "Estado";
+"Status for new pages" = "Estado de las páginas nuevas";
 "Link" = "Enlace";
 "Fields…" = "Campos…";
 

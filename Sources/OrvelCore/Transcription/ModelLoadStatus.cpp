@@ -46,6 +46,10 @@ std::string ModelLoadStatus::State::headline() const {
     return withoutReason.sentence();
 }
 
+std::string ModelLoadStatus::State::retryName() const {
+    return localizedFormat("Load %@ Again", {modelName.empty() ? modelID : shownName(modelName)});
+}
+
 void ModelLoadStatus::setCurrent(std::optional<State> state) {
     if (state == m_current) return;
     m_current = std::move(state);

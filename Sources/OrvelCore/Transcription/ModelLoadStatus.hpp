@@ -45,6 +45,9 @@ public:
         // The sentence without a failure's reason ("Couldn’t load Base (English)"): short enough
         // for a pill, which leads to where the whole sentence is shown.
         std::string headline() const;
+        // What a screen reader hears for the Try Again button beside a failure: what it tries
+        // again, "Load Base (English) Again", since a window can hold another Try Again.
+        std::string retryName() const;
 
         bool operator==(const State&) const = default;
     };

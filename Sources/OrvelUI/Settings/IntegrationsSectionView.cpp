@@ -181,6 +181,8 @@ void IntegrationsSectionView::rebuild() {
                                  }
                              },
                              m_content, PillMenu::Purpose::offersActions);
+    // Its title is a bare verb: a screen reader hears what it adds.
+    add->setAccessibleName(localizedText("Add an MCP Server"));
     std::optional<std::string> addDetail = "Any MCP server with a tool that creates tasks";
     if (page.serverMessage()) addDetail = *page.serverMessage();
     servers.push_back(new PillRow(page.addRowLabel(), addDetail, add, m_content));
@@ -199,6 +201,7 @@ void IntegrationsSectionView::rebuild() {
         folderLayout->addWidget(name);
     }
     auto* choose = inkButton("Choose\u2026", folderControl);
+    choose->setAccessibleName(localizedText("Choose the Agents’ Folder…"));
     connect(choose, &QAbstractButton::clicked, this, [this] {
         if (auto chosen = m_chooseFolder(this)) m_section->chooseFolder(*chosen);
     });

@@ -40,6 +40,8 @@ JiraConnectSheetView::JiraConnectSheetView(JiraRows& rows, MainQueue& mainQueue,
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(formLabel(label, this, 84));
+        // The label beside the field is drawn apart from it: a screen reader hears the field by it.
+        field->setAccessibleName(localizedText(label));
         auto* fields = new QHBoxLayout;
         fields->setSpacing(8);
         fields->addWidget(field, 1);

@@ -144,6 +144,8 @@ MCPServerEditorSheet::MCPServerEditorSheet(MCPEditing editing, Keychain& keychai
     bar->setSpacing(8);
     if (!m_editor->editing().isNew) {
         auto* remove = new QuietButton(localizedText("Remove"), QuietButton::Border::bordered, Theme::accent, this);
+        // Each header has a Remove of its own: this one is heard as removing the server.
+        remove->setAccessibleName(localizedText("Remove Server"));
         connect(remove, &QAbstractButton::clicked, this, [this] { m_editor->removeEntry(); });
         bar->addWidget(remove);
     }
@@ -470,6 +472,9 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
         source->nameAsChoice(qtText(row.label));
         line->addWidget(source);
         if (row.field.source == MCPField::Source::fixed) {
+            // The menu beside says where the value comes from and is heard by the field's name;
+            // the fixed value itself is heard as that field's value, holding what it is.
+            const QString valueName = qtText(localizedFormat("%@ value", {row.input.name}));
             if (!row.input.options.empty()) {
                 auto* options = new PillMenu(row.field.value.empty() ? localized("Choose") : row.field.value,
                                              [this, section, row](QMenu& items) {
@@ -480,6 +485,7 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
                                                      });
                                              },
                                              widget);
+                options->nameAsChoice(valueName);
                 line->addWidget(options);
             } else {
                 auto* value = new SettingsField(qtText(row.field.value), row.input.type == "array" ? QStringLiteral("a, b") : QString(),
@@ -487,7 +493,8 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
                 connect(value, &QLineEdit::textEdited, this, [this, section, input = row.input.name](const QString& text) {
                     m_editor->setFixedValue(section, input, text.toStdString());
                 });
-                line->addWidget(labelled(value, row.label), 1);
+                value->setAccessibleName(valueName);
+                line->addWidget(value, 1);
             }
         }
         line->addStretch(row.field.source == MCPField::Source::fixed && row.input.options.empty() ? 0 : 1);

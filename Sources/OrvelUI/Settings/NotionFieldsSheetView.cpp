@@ -73,6 +73,9 @@ void NotionFieldsSheetView::rebuild() {
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
         line->addWidget(formLabel(label, m_content, 96));
+        // The first menu chooses the property the row's label names, and is heard by that label
+        // with its choice as the value; one heard by its choice alone ("None") says nothing.
+        static_cast<PillMenu*>(controls.front())->nameAsChoice(localizedText(label));
         auto* menus = new QHBoxLayout;
         menus->setSpacing(8);
         for (auto* control : controls) menus->addWidget(control);
@@ -105,6 +108,7 @@ void NotionFieldsSheetView::rebuild() {
                                               items.addAction(qtText(value), changeThen([this, value] { m_sheet->chooseStatusValue(value); }));
                                       },
                                       m_content));
+        static_cast<PillMenu*>(status.back())->nameAsChoice(localizedText("Status for new pages"));
     }
     row("Status", status);
     auto* link = propertyMenu(sheet.linkMenuTitle(), {"url"}, true, [this](const auto& p) {

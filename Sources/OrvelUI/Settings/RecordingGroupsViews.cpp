@@ -33,6 +33,8 @@ public:
         : QPlainTextEdit(parent) {
         setFrameShape(QFrame::NoFrame);
         setMinimumHeight(160);
+        // Instructions are prose: Tab goes on to the sheet's buttons, so the keyboard can leave.
+        setTabChangesFocus(true);
         setFont(themeFont(Theme::body));
         viewport()->setAutoFillBackground(false);
         setViewportMargins(8, 8, 8, 8);
@@ -189,7 +191,7 @@ NoteTemplateGroupView::NoteTemplateGroupView(SettingsStore& store, QWidget* pare
                        nullptr));
     for (const auto id : NoteTemplateGroup::allTemplates) {
         auto* open = inkButton(qtText(NoteTemplateGroup::editTitle(recording, id)), nullptr);
-        open->setAccessibleName(qtText(NoteTemplateGroup::editTitle(recording, id) + " " + NoteTemplate::title(id)));
+        open->setAccessibleName(qtText(NoteTemplateGroup::editName(recording, id)));
         connect(open, &QAbstractButton::clicked, this, [this, id] { edit(id); });
         // The titles and details are already in the interface's language.
         auto* row = new PillRow(NoteTemplate::title(id), NoteTemplateGroup::detail(recording, id), open, nullptr);
@@ -257,6 +259,7 @@ void EngineGroupsView::rebuild() {
         case EngineGroups::StatusControl::spinner: control = new ProgressRing(ProgressRing::Size::small); break;
         case EngineGroups::StatusControl::install: {
             auto* install = inkButton(localizedText("Install…"), nullptr);
+            install->setAccessibleName(qtText(EngineGroups::installName(engine)));
             connect(install, &QAbstractButton::clicked, this, [this, engine] {
                 const auto& pages = EngineStatus::setupPages();
                 if (const auto page = pages.find(engine); page != pages.end() && m_workspace)
@@ -267,6 +270,7 @@ void EngineGroupsView::rebuild() {
         }
         case EngineGroups::StatusControl::signIn: {
             auto* signIn = inkButton(localizedText("Sign In…"), nullptr);
+            signIn->setAccessibleName(qtText(EngineGroups::signInName(engine)));
             connect(signIn, &QAbstractButton::clicked, this, [this, engine, executable = *status->executable] {
                 if (m_host) EngineStatus::openSignIn(*m_host, executable, engine);
             });
@@ -277,23 +281,21 @@ void EngineGroupsView::rebuild() {
         }
         group->addRow(new PillRow(EngineGroups::statusLabel(engine, status), EngineGroups::statusDetail(status), control, nullptr));
         if (EngineGroups::showsModelRows(status)) {
+            // Both groups have a Model row: each drop-down is heard with its tool.
             if (engine == SummaryEngine::claude) {
-                group->addRow(new PillRow("Model", "For summaries and Ask",
-                                          entriesMenu(EngineGroups::claudeTitle(recording),
-                                                      EngineGroups::claudeEntries(recording),
-                                                      [&store](const std::string& id) {
-                                                          EngineGroups::chooseClaudeModel(store, id);
-                                                      }),
-                                          nullptr));
+                auto* menu = entriesMenu(EngineGroups::claudeTitle(recording), EngineGroups::claudeEntries(recording),
+                                         [&store](const std::string& id) { EngineGroups::chooseClaudeModel(store, id); });
+                group->addRow(new PillRow("Model", "For summaries and Ask", menu, nullptr));
+                menu->nameAsChoice(qtText(EngineGroups::modelMenuName(engine)));
             } else {
                 const auto catalogue = m_model.codexModels();
-                group->addRow(new PillRow("Model", "For summaries and Ask",
-                                          entriesMenu(EngineGroups::codexTitle(recording, catalogue),
-                                                      EngineGroups::codexEntries(recording, catalogue),
-                                                      [&store, catalogue](const std::string& slug) {
-                                                          EngineGroups::chooseCodexModel(store, slug, catalogue);
-                                                      }),
-                                          nullptr));
+                auto* menu = entriesMenu(EngineGroups::codexTitle(recording, catalogue),
+                                         EngineGroups::codexEntries(recording, catalogue),
+                                         [&store, catalogue](const std::string& slug) {
+                                             EngineGroups::chooseCodexModel(store, slug, catalogue);
+                                         });
+                group->addRow(new PillRow("Model", "For summaries and Ask", menu, nullptr));
+                menu->nameAsChoice(qtText(EngineGroups::modelMenuName(engine)));
                 group->addRow(new PillRow("Reasoning effort", "More is slower and more thorough",
                                           entriesMenu(EngineGroups::effortTitle(recording.codexEffort),
                                                       EngineGroups::effortEntries(recording, catalogue),

@@ -469,6 +469,8 @@ QWidget* SettingsView::makeGeneralPage() {
     }
     app->addRow(loginRow);
     auto* open = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
+    // Heard beside the kept file's Open and the other pages' ones: each says which file it opens.
+    open->setAccessibleName(localizedText("Open Settings File"));
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_services.workspace) GeneralSettings::openSettingsFile(m_services.store, *m_services.workspace);
     });
@@ -477,6 +479,7 @@ QWidget* SettingsView::makeGeneralPage() {
     if (const auto& aside = m_services.store.setAside()) {
         const auto notice = SetAsideNotice::make(*aside, QDir::homePath().toStdString());
         auto* kept = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
+        kept->setAccessibleName(localizedText("Open Kept Settings File"));
         connect(kept, &QAbstractButton::clicked, this, [this, copy = aside->copy] {
             if (m_services.workspace) (void)m_services.workspace->openURL(fileURL(copy));
         });

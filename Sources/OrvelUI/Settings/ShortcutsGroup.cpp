@@ -430,6 +430,9 @@ void HotkeyRowView::rebuild() {
             // Right after a recording, assistive technologies hear what was kept.
             button->setAccessibleName(*m_justSaved ? qtText(localizedFormat("Saved: %@", {trigger.spokenName()}))
                                                    : localizedText("Dictation key"));
+            // Its keys are drawn as caps: a screen reader hears them after the name, as it does
+            // a listed key's value and the recording shortcuts' keys.
+            button->setAccessibleDescription(qtText(trigger.spokenName()));
             connect(button, &QAbstractButton::clicked, this, [button, fill] {
                 QMenu menu;
                 fill(menu);

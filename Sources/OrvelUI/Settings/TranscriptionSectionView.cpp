@@ -69,13 +69,15 @@ ThemeText* caption(const std::string& words, QWidget* parent) {
 
 SpokenLanguagesButton::SpokenLanguagesButton(SettingsStore& store, std::vector<std::string> preferredCodes,
                                              QWidget* parent)
-    : QWidget(parent)
+    : ThemedButton(parent)
     , m_store(store)
     , m_preferred(std::move(preferredCodes)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setAccessibleName(localizedText("Languages you speak"));
     setCursor(Qt::PointingHandCursor);
+    // The keyboard's Space and Return click it; the pointer opens it on the press instead.
+    connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     refresh();
 }
 
@@ -139,6 +141,9 @@ void SpokenLanguagesButton::setOpen(bool open) {
 void SpokenLanguagesButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) setOpen(!isOpen());
 }
+
+// The pill label inside draws the control.
+void SpokenLanguagesButton::paintEvent(QPaintEvent*) {}
 
 // ---- The page
 
@@ -255,6 +260,7 @@ void TranscriptionSectionView::rebuild() {
 
     auto* text = new SettingsGroup("Text", m_content);
     auto* open = new QuietButton(localizedText("Open"), QuietButton::Border::bordered, Theme::ink, nullptr);
+    open->setAccessibleName(localizedText("Open Dictionary"));
     connect(open, &QAbstractButton::clicked, this, [this] {
         if (m_services.workspace) Section::openDictionary(m_services.places.config, *m_services.workspace);
     });

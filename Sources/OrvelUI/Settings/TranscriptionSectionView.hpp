@@ -10,6 +10,7 @@
 
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Settings/TranscriptionSection.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
 
 class QVBoxLayout;
 
@@ -42,8 +43,8 @@ struct TranscriptionPageServices {
 };
 
 // The "Languages you speak" control: a pill with the chosen languages that opens their
-// checklist in a popover above it.
-class SpokenLanguagesButton : public QWidget {
+// checklist in a popover above it, from a click, Space or Return.
+class SpokenLanguagesButton : public ThemedButton {
     Q_OBJECT
 public:
     SpokenLanguagesButton(SettingsStore& store, std::vector<std::string> preferredCodes, QWidget* parent);
@@ -55,6 +56,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QWidget* makeList();

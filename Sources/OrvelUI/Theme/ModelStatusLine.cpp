@@ -63,6 +63,7 @@ QWidget* modelStatusLine(ModelLoadStatus& status, QWidget* parent) {
     row->addWidget(text, 1);
     if (state->phase.kind == Case::failed && status.retry) {
         auto* retry = new QuietButton(localizedText("Try Again"), QuietButton::Border::bordered, Theme::ink, line);
+        retry->setAccessibleName(qtText(state->retryName()));
         QObject::connect(retry, &QAbstractButton::clicked, line, [&status] {
             if (status.retry) status.retry();
         });
