@@ -129,6 +129,7 @@ std::string_view spanishStringsFile() {
 "Show more of voice note of %@" = "Mostrar más de la nota de voz de las %@";
 "Show less of dictation of %@" = "Mostrar menos del dictado de las %@";
 "Show less of voice note of %@" = "Mostrar menos de la nota de voz de las %@";
+"%@ on %@" = "%@ del %@";
 "Open Voice Note" = "Abrir nota de voz";
 "Move to Trash" = "Mover a la papelera";
 "Delete" = "Eliminar";
