@@ -336,6 +336,18 @@ TEST_F(IndicatorPills, thePillsAccessibleActionTogglesTheTranscriptOnlyWhenThere
         EXPECT_EQ(pill->actionInterface()->actionNames(), QStringList{action});
         pill->actionInterface()->doAction(action);
         EXPECT_EQ(toggles, transcript ? 1 : 0);
+
+        // Inside it, what is recorded and the stop button, each by its name; the mark and the
+        // level area, drawings whose click is the pill's action, are no nameless parts.
+        QStringList parts;
+        for (int index = 0; index < pill->childCount(); ++index) {
+            QAccessibleInterface* part = pill->child(index);
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(pill->indexOfChild(part), index);
+            EXPECT_EQ(part->parent()->object(), pill->object());
+            parts << part->text(QAccessible::Name);
+        }
+        EXPECT_EQ(parts, (QStringList{QString::fromStdString(view.recordingPill().content().groupLabel), "Stop recording"}));
     }
 }
 

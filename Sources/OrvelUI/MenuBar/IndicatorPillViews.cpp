@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -74,6 +75,24 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    int childCount() const override { return static_cast<int>(m_pill->accessibleParts().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto parts = m_pill->accessibleParts();
+        if (index < 0 || index >= static_cast<int>(parts.size())) return nullptr;
+        return QAccessible::queryAccessibleInterface(parts[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto parts = m_pill->accessibleParts();
+        const auto found = std::find(parts.begin(), parts.end(), child ? child->object() : nullptr);
+        return found == parts.end() ? -1 : static_cast<int>(found - parts.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QWidget* part : m_pill->accessibleParts())
+            if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(part);
+        return nullptr;
+    }
+
 private:
     RecordingPillView* m_pill;
 };
@@ -137,6 +156,8 @@ RecordingPillView::~RecordingPillView() = default;
 void RecordingPillView::runTranscriptAction() {
     if (m_content.transcriptActionWorks) run(m_actions.transcriptToggle);
 }
+
+std::vector<QWidget*> RecordingPillView::accessibleParts() const { return {m_group, m_stop}; }
 
 
 

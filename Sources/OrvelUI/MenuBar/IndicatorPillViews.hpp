@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
 #include "OrvelCore/MenuBar/IndicatorPills.hpp"
@@ -74,6 +75,9 @@ public:
     // The pill's one named action for assistive technologies: shows or hides the live
     // transcript, and does nothing without one.
     void runTranscriptAction();
+    // What a screen reader finds inside the pill: what is recorded, then the stop button. The
+    // mark and the level area (whose click is the pill's action) are drawings, not parts.
+    std::vector<QWidget*> accessibleParts() const;
 
 protected:
     void paintUnderLines(QPainter& painter) override;
