@@ -1104,6 +1104,8 @@ std::string_view spanishStringsFile() {
 "Keyboard access" = "Acceso al teclado";
 "Hold it to dictate into any application." = "Mantenla para dictar en cualquier aplicación.";
 "Spoken languages" = "Idiomas hablados";
+"Change spoken languages" = "Cambiar los idiomas hablados";
+"Done choosing spoken languages" = "Terminar de elegir los idiomas hablados";
 "Start Tovrin in the tray when you log in." = "Inicia Tovrin en la bandeja al iniciar sesión.";
 "Tovrin Account…" = "Cuenta de Tovrin…";
 "Manage Team…" = "Gestionar el equipo…";
