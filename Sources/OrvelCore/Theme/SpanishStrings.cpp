@@ -689,6 +689,7 @@ std::string_view spanishStringsFile() {
 "%@, %@ and %d more" = "%@, %@ y %d más";
 "Automatic" = "Automática";
 "Add to" = "Añadir a";
+"Add to Team: %@" = "Añadir a Equipo: %@";
 "Couldn’t load the team’s recordings" = "No se pudieron cargar las grabaciones del equipo";
 "Set up team storage to share recordings." = "Configura el almacenamiento del equipo para compartir grabaciones.";
 "Clear" = "Borrar";
