@@ -193,7 +193,8 @@ TEST_F(DictationRows, copyShowsCopiedForOneAndAHalfSecondsFromTheFirstCopy) {
 }
 
 // The list's keys act on its current row, and a screen reader hears the row and each of its
-// buttons with the row's time, so that two rows' "Copy" never sound alike.
+// buttons with the row's day and time, so that two rows' "Copy" never sound alike, even at the
+// same time on two days.
 TEST_F(DictationRows, theKeyboardsRowIsHeardByItsTimeAndItsKeysActOnIt) {
     ScopedLocale locale{"en_US", "UTC"};
     page.recordings = {voiceNote("NOTE", "Tovrin.m4a")};
@@ -211,14 +212,14 @@ TEST_F(DictationRows, theKeyboardsRowIsHeardByItsTimeAndItsKeysActOnIt) {
         std::string name, copy, play;
         bool returnOpens, spacePlays;
     } cases[] = {
-        {"a pasted dictation with audio", pasted, "1:05\u202FPM, hello there", "Copy dictation of 1:05\u202FPM",
-         "Play dictation of 1:05\u202FPM", false, true},
-        {"a dictation without audio", silent, "1:05\u202FPM, hello there", "Copy dictation of 1:05\u202FPM",
-         "Play dictation of 1:05\u202FPM", false, false},
-        {"a password field's", secret, "1:05\u202FPM, Password field", "Copy dictation of 1:05\u202FPM",
-         "Play dictation of 1:05\u202FPM", false, true},
-        {"a listed voice note", note, "1:05\u202FPM, remember the milk", "Copy voice note of 1:05\u202FPM",
-         "Play voice note of 1:05\u202FPM", true, true},
+        {"a pasted dictation with audio", pasted, "1:05\u202FPM on Tue, Mar 3, hello there", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
+         "Play dictation of 1:05\u202FPM on Tue, Mar 3", false, true},
+        {"a dictation without audio", silent, "1:05\u202FPM on Tue, Mar 3, hello there", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
+         "Play dictation of 1:05\u202FPM on Tue, Mar 3", false, false},
+        {"a password field's", secret, "1:05\u202FPM on Tue, Mar 3, Password field", "Copy dictation of 1:05\u202FPM on Tue, Mar 3",
+         "Play dictation of 1:05\u202FPM on Tue, Mar 3", false, true},
+        {"a listed voice note", note, "1:05\u202FPM on Tue, Mar 3, remember the milk", "Copy voice note of 1:05\u202FPM on Tue, Mar 3",
+         "Play voice note of 1:05\u202FPM on Tue, Mar 3", true, true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.what);
@@ -254,15 +255,21 @@ TEST_F(DictationRows, theKeyboardsRowIsHeardByItsTimeAndItsKeysActOnIt) {
     // Show more and Show less say which row they unfold.
     const auto model = row(note);
     model->setTruncated(true);
-    EXPECT_EQ(model->expandAccessibleName(), "Show more of voice note of 1:05\u202FPM");
+    EXPECT_EQ(model->expandAccessibleName(), "Show more of voice note of 1:05\u202FPM on Tue, Mar 3");
     model->toggleExpanded();
-    EXPECT_EQ(model->expandAccessibleName(), "Show less of voice note of 1:05\u202FPM");
-    EXPECT_EQ(model->openAccessibleName(), "Open voice note of 1:05\u202FPM");
+    EXPECT_EQ(model->expandAccessibleName(), "Show less of voice note of 1:05\u202FPM on Tue, Mar 3");
+    EXPECT_EQ(model->openAccessibleName(), "Open voice note of 1:05\u202FPM on Tue, Mar 3");
 
     useInterfaceLanguage("es");
-    EXPECT_EQ(row(pasted)->copyAccessibleName(), "Copiar el dictado de las 13:05");
-    EXPECT_EQ(row(secret)->accessibleName(), "13:05, Campo de contraseña");
+    EXPECT_EQ(row(pasted)->copyAccessibleName(), "Copiar el dictado de las 13:05 del mar, 3 mar");
+    EXPECT_EQ(row(secret)->accessibleName(), "13:05 del mar, 3 mar, Campo de contraseña");
     useInterfaceLanguage("en");
+
+    // The same time a day later is another row, heard as another one.
+    auto nextDay = pasted;
+    nextDay.date += 24h;
+    EXPECT_NE(row(nextDay)->accessibleName(), row(pasted)->accessibleName());
+    EXPECT_EQ(row(nextDay)->copyAccessibleName(), "Copy dictation of 1:05\u202FPM on Wed, Mar 4");
 }
 
 TEST_F(DictationRows, aPasswordFieldsWordsAreMaskedAndCopiedConcealed) {

@@ -147,7 +147,7 @@ TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenAReco
 }
 
 // My dictations by the keyboard alone: its rows are one Tab stop, heard as list items by their
-// time and text (a password field's by its kind, never its words), Down moves the current row
+// time, day and text (a password field's by its kind, never its words), Down moves the current row
 // and Tab goes on to that row's Copy, named with its row.
 TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWithTheirRow) {
     if (!std::getenv("TOVRIN_TEST_ATSPI"))
@@ -189,7 +189,7 @@ TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWi
         stops.push_back(stop);
         return stop.role == "list item" && stop.name.find("Remind Ana about the venue") != std::string::npos;
     })) << "the rows are reached by Tab; reached:\n" << listed(stops);
-    const std::string time = focused()->name.substr(0, focused()->name.find(", "));
+    const std::string moment = focused()->name.substr(0, focused()->name.find(", Remind"));
     key("Down");
     const auto moved = focused();
     ASSERT_TRUE(moved);
@@ -201,7 +201,7 @@ TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWi
     const auto copy = focused();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->role, "push button");
-    EXPECT_EQ(copy->name, "Copy dictation of " + time);
+    EXPECT_EQ(copy->name, "Copy dictation of " + moment);
 
     // One stop for the list: Tab from the row's last button leaves the rows behind.
     key("Tab");

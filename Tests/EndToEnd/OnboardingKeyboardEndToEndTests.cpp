@@ -1,8 +1,9 @@
 // The first-run window walked with the keyboard alone under a window manager, as a screen reader
-// reports it: "Change" puts the keyboard on the spoken languages, whose list is one Tab stop
-// heard as check boxes by their languages and ticks; the arrows move its current row, Space ticks
-// it or opens "More Languages", and Tab leaves the list for the next control however many
-// languages it shows; "Done" gives the keyboard back to the button that opens the list again.
+// reports it: "Change" (heard as "Change spoken languages") puts the keyboard on the spoken
+// languages, whose list is one Tab stop heard as check boxes by their languages and ticks; the
+// arrows move its current row, Space ticks it or opens "More Languages", and Tab leaves the list
+// for the next control however many languages it shows; "Done" gives the keyboard back to the
+// button that opens the list again.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -91,7 +92,8 @@ TEST_F(OnboardingKeyboardEndToEnd, theSpokenLanguagesAreOneStopMovedByTheArrowsA
     const auto is = [](const std::string& role, const std::string& name) {
         return [role, name](const Heard& heard) { return heard.role == role && heard.name == name; };
     };
-    ASSERT_TRUE(pressUntil("Tab", is("push button", "Change"))) << "Tab reaches Change: " << said(focused());
+    ASSERT_TRUE(pressUntil("Tab", is("push button", "Change spoken languages")))
+        << "Tab reaches Change: " << said(focused());
     key("space");
     const auto first = focused();
     ASSERT_TRUE(first && first->role == "check box") << "after Change the keyboard is on the list's current row, not on "
@@ -140,9 +142,10 @@ TEST_F(OnboardingKeyboardEndToEnd, theSpokenLanguagesAreOneStopMovedByTheArrowsA
     EXPECT_LE(round.size(), 12u) << "a round of the window takes a few stops, not one per language:\n" << listing;
 
     // Done closes the list and gives the keyboard to the button that opens it again.
-    ASSERT_TRUE(pressUntil("shift+Tab", is("push button", "Done"))) << said(focused());
+    ASSERT_TRUE(pressUntil("shift+Tab", is("push button", "Done choosing spoken languages"))) << said(focused());
     key("space");
-    EXPECT_TRUE(waitFor([&] { return is("push button", "Change")(focused().value_or(Heard{})); }, 5s))
+    EXPECT_TRUE(
+        waitFor([&] { return is("push button", "Change spoken languages")(focused().value_or(Heard{})); }, 5s))
         << "after Done the keyboard is on Change, not on " << said(focused());
 
     daemon.signal(SIGTERM);

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/ScopedEnvironment.hpp"
 
 namespace tovrin {
@@ -276,6 +277,14 @@ TEST(HistoryRows, theAddToTeamButtonAndTheMenuFollowTheRow) {
     SharedEntry entry;
     const HistoryItem teammate(entry);
     EXPECT_FALSE(HistoryRows::offersAddToTeam(teammate, true, false));
+
+    // Every row holds the button: each is heard with the recording it shares.
+    auto plan = record(Stage::done, Stage::done, true, Kind::screen);
+    plan.title = "Plan review";
+    EXPECT_EQ(HistoryRows::addToTeamName(HistoryItem(plan)), "Add to Team: Plan review");
+    useInterfaceLanguage("es");
+    EXPECT_EQ(HistoryRows::addToTeamName(HistoryItem(plan)), "Añadir a Equipo: Plan review");
+    useInterfaceLanguage("en");
     ASSERT_EQ(HistoryRows::contextMenu(teammate, false).size(), 1u);
     EXPECT_EQ(HistoryRows::contextMenu(teammate, false)[0].title, "Open");
 }

@@ -419,7 +419,7 @@ TEST_F(DictationsViews, theRecordMenu) {
 }
 
 // The rows are one stop of the keyboard: the arrows move a current row that a screen reader
-// hears as the focused item of the list, by its time and text; Tab goes on to that row's
+// hears as the focused item of the list, by its time, day and text; Tab goes on to that row's
 // buttons, each named with its row, and then out of the list; Return opens a voice note and
 // copies a dictation.
 TEST_F(DictationsViews, theRowsAreOneKeyboardStopWithACurrentRowAndItsButtons) {
@@ -479,14 +479,14 @@ TEST_F(DictationsViews, theRowsAreOneKeyboardStopWithACurrentRowAndItsButtons) {
         std::size_t row;
         QString name;
     } moves[] = {
-        {Qt::Key_Down, 1, "11:42\u202FAM, " + QString::fromStdString(sampleEntries()[1].text)},
-        {Qt::Key_Down, 2, "9:03\u202FAM, Password field"},
-        {Qt::Key_End, 3, "5:30\u202FPM, " + QString::fromStdString(sampleEntries()[3].text)},
-        {Qt::Key_Down, 3, "5:30\u202FPM, " + QString::fromStdString(sampleEntries()[3].text)},
-        {Qt::Key_Home, 0, "2:05\u202FPM, Let's move the design review to Thursday afternoon."},
-        {Qt::Key_Up, 0, "2:05\u202FPM, Let's move the design review to Thursday afternoon."},
-        {Qt::Key_PageDown, 3, "5:30\u202FPM, " + QString::fromStdString(sampleEntries()[3].text)},
-        {Qt::Key_PageUp, 0, "2:05\u202FPM, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_Down, 1, "11:42\u202FAM on Tue, Mar 3, " + QString::fromStdString(sampleEntries()[1].text)},
+        {Qt::Key_Down, 2, "9:03\u202FAM on Tue, Mar 3, Password field"},
+        {Qt::Key_End, 3, "5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_Down, 3, "5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_Home, 0, "2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_Up, 0, "2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
+        {Qt::Key_PageDown, 3, "5:30\u202FPM on Mon, Mar 2, " + QString::fromStdString(sampleEntries()[3].text)},
+        {Qt::Key_PageUp, 0, "2:05\u202FPM on Tue, Mar 3, Let's move the design review to Thursday afternoon."},
     };
     for (const auto& move : moves) {
         press(list, move.key);
@@ -511,8 +511,8 @@ TEST_F(DictationsViews, theRowsAreOneKeyboardStopWithACurrentRowAndItsButtons) {
         if (walk.size() > 6) break;
         press(focus, Qt::Key_Tab);
     }
-    EXPECT_EQ(walk, (QStringList{"Show more of voice note of 11:42\u202FAM", "Play voice note of 11:42\u202FAM",
-                                 "Open voice note of 11:42\u202FAM", "Copy voice note of 11:42\u202FAM"}));
+    EXPECT_EQ(walk, (QStringList{"Show more of voice note of 11:42\u202FAM on Tue, Mar 3", "Play voice note of 11:42\u202FAM on Tue, Mar 3",
+                                 "Open voice note of 11:42\u202FAM on Tue, Mar 3", "Copy voice note of 11:42\u202FAM on Tue, Mar 3"}));
     EXPECT_TRUE(after->hasFocus()) << "after the row's last button, Tab leaves the list";
     EXPECT_FALSE(view->rows()[1]->actions()->isVisible()) << "with the keyboard gone the buttons hide";
 

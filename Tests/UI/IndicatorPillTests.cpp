@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <typeinfo>
 
 #include "OrvelUI/MenuBar/PillBlocks.hpp"
 #include "UI/GoldenImage.hpp"
@@ -156,6 +158,31 @@ TEST_F(IndicatorPills, everyPillInLightAndDark) {
     expectGoldenInBothAppearances(sheet, "indicator-pills");
 }
 
+
+// What a screen reader meets in each pill: every part it can reach is named, the drawings
+// (the mark, the spinner, the level area) are no nameless parts in its way.
+TEST_F(IndicatorPills, everyPartAScreenReaderMeetsInAPillHasAName) {
+    queue.setNow(Date{} + std::chrono::hours(24 * 20000 + 9) + std::chrono::minutes(58));
+    int index = 0;
+    for (const auto& sample : samples()) {
+        SCOPED_TRACE("sample " + std::to_string(index++));
+        IndicatorModel model;
+        sample.set(model, queue.now());
+        IndicatorView view(model, {}, nullptr);
+        view.show();
+        QApplication::processEvents();
+        std::vector<QAccessibleInterface*> reached{QAccessible::queryAccessibleInterface(&view)};
+        for (std::size_t at = 0; at < reached.size(); ++at) {
+            QAccessibleInterface* node = reached[at];
+            ASSERT_NE(node, nullptr);
+            if (node->state().invisible) continue;
+            const auto* widget = qobject_cast<const QWidget*>(node->object());
+            EXPECT_FALSE(node->text(QAccessible::Name).isEmpty())
+                << "a nameless " << (widget ? typeid(*widget).name() : "part") << " of role " << node->role();
+            for (int child = 0; child < node->childCount(); ++child) reached.push_back(node->child(child));
+        }
+    }
+}
 
 // The visible button of `view` that names itself `name` to assistive technologies.
 QAbstractButton* button(QWidget& view, const QString& name) {
@@ -336,6 +363,18 @@ TEST_F(IndicatorPills, thePillsAccessibleActionTogglesTheTranscriptOnlyWhenThere
         EXPECT_EQ(pill->actionInterface()->actionNames(), QStringList{action});
         pill->actionInterface()->doAction(action);
         EXPECT_EQ(toggles, transcript ? 1 : 0);
+
+        // Inside it, what is recorded and the stop button, each by its name; the mark and the
+        // level area, drawings whose click is the pill's action, are no nameless parts.
+        QStringList parts;
+        for (int index = 0; index < pill->childCount(); ++index) {
+            QAccessibleInterface* part = pill->child(index);
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(pill->indexOfChild(part), index);
+            EXPECT_EQ(part->parent()->object(), pill->object());
+            parts << part->text(QAccessible::Name);
+        }
+        EXPECT_EQ(parts, (QStringList{QString::fromStdString(view.recordingPill().content().groupLabel), "Stop recording"}));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 
+#include <QAccessible>
 #include <QMenu>
 
 #include "UI/GoldenImage.hpp"
@@ -36,6 +37,25 @@ TEST_F(NotesAreaControls, pickingATemplateReportsItsValueEvenWhenAlreadyChecked)
     review->trigger();
     automatic->trigger();
     EXPECT_EQ(picked, (std::vector<std::optional<std::string>>{"review", std::nullopt}));
+}
+
+// The picker is heard by its job, a drop-down called "Template", with the template the notes
+// stand for as its value; its title alone ("Automatic") would name nothing.
+TEST_F(NotesAreaControls, theTemplatePickerIsHeardAsADropDownNamedByItsJob) {
+    const struct {
+        const char* what;
+        std::optional<NoteTemplate::ID> current;
+        QString value;
+    } cases[] = {{"automatic", std::nullopt, "Automatic"}, {"a template", NoteTemplate::ID::review, "App or design review"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        TemplatePickerButton picker(each.current, std::nullopt, {}, {});
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&picker);
+        ASSERT_TRUE(heard);
+        EXPECT_EQ(heard->role(), QAccessible::ComboBox);
+        EXPECT_EQ(heard->text(QAccessible::Name), "Template");
+        EXPECT_EQ(heard->text(QAccessible::Value), each.value);
+    }
 }
 
 } // namespace

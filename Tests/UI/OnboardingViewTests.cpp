@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -263,6 +264,33 @@ TEST_F(OnboardingViews, theLanguageListShowsWholeNamesInTheInterfacesLanguage) {
             EXPECT_LE(right, list->viewport()->width()) << name.toStdString() << " runs past the list";
         }
         if (c.golden) expectGolden(*shown, c.golden);
+    }
+    useInterfaceLanguage("en");
+}
+
+// The button that opens and closes the list of spoken languages says, to a screen reader, what
+// it opens or closes: beside it the reader finds only the summary of the languages.
+TEST_F(OnboardingViews, theLanguagesButtonIsHeardWithTheLanguagesItOpensOrCloses) {
+    const struct {
+        const char* language;
+        bool showsLanguages;
+        QString title, name;
+    } cases[] = {
+        {"en", false, "Change", "Change spoken languages"},
+        {"en", true, "Done", "Done choosing spoken languages"},
+        {"es", false, "Cambiar", "Cambiar los idiomas hablados"},
+        {"es", true, "Hecho", "Terminar de elegir los idiomas hablados"},
+    };
+    auto account = AccountStore::preview(Preview::connected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        useInterfaceLanguage(c.language);
+        auto shown = view(*account, OnboardingStep::setup, 688, 0, c.showsLanguages);
+        QAbstractButton* button = nullptr;
+        for (auto* each : shown->findChildren<QAbstractButton*>())
+            if (each->text() == c.title) button = each;
+        ASSERT_TRUE(button);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), c.name);
     }
     useInterfaceLanguage("en");
 }

@@ -211,7 +211,9 @@ TEST_F(RecordingsHomeViews, addToTeamIsAFocusableButtonWithItsTooltipThatAKeyOrA
     QAbstractButton* button = plan->addToTeamButton();
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), "Share with the team");
-    EXPECT_EQ(button->accessibleName(), "Add to Team");
+    EXPECT_EQ(button->text(), "Add to Team");
+    // Every row holds one: a screen reader hears which recording each shares.
+    EXPECT_EQ(button->accessibleName(), "Add to Team: Plan review");
     EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "the current row's button is a stop";
     home.list()->clearFocus();
     QApplication::processEvents();
@@ -1014,7 +1016,7 @@ TEST_F(RecordingsRootKeyboard, afterSharingFromARowTheKeyboardStaysOnThatRow) {
     const auto row = currentRow();
     ASSERT_TRUE(row);
     press(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget()->accessibleName(), "Add to Team") << focusedName();
+    ASSERT_TRUE(QApplication::focusWidget()->accessibleName().startsWith("Add to Team: ")) << focusedName();
     press(Qt::Key_Space);
     ASSERT_EQ(shared, std::vector<std::string>{row->id});
     settle();

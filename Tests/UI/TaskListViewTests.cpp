@@ -188,6 +188,12 @@ TEST_F(TaskListViews, theGroupMenuChecksTheGroupingAndAnUnknownOneChecksNeither)
     TaskListView view(model, queue);
     EXPECT_EQ(view.groupButton()->text(), "By recording");
     EXPECT_EQ(view.groupButton()->toolTip(), "Group the tasks");
+    // A screen reader hears the button by what it does and the grouping as its value, never
+    // a bare "By recording" that names nothing.
+    const auto heard = [&] { return QAccessible::queryAccessibleInterface(view.groupButton()); };
+    EXPECT_EQ(heard()->role(), QAccessible::ComboBox);
+    EXPECT_EQ(heard()->text(QAccessible::Name), "Group the tasks");
+    EXPECT_EQ(heard()->text(QAccessible::Value), "By recording");
     auto menu = view.groupMenu();
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 2);
@@ -198,6 +204,8 @@ TEST_F(TaskListViews, theGroupMenuChecksTheGroupingAndAnUnknownOneChecksNeither)
     actions[1]->trigger();
     EXPECT_EQ(defaults.value("tasks.grouping"), std::optional<Json>("date"));
     EXPECT_EQ(view.groupButton()->text(), "By date");
+    EXPECT_EQ(heard()->text(QAccessible::Name), "Group the tasks");
+    EXPECT_EQ(heard()->text(QAccessible::Value), "By date");
 }
 
 TEST_F(TaskListViews, tickingARowKeepsItForOneAndAHalfSeconds) {

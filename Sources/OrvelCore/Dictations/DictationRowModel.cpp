@@ -64,6 +64,10 @@ std::string DictationRowModel::keptText() const { return keptLabel(m_entry); }
 
 std::string DictationRowModel::time() const { return timeOfDayLabel(m_entry.date); }
 
+std::string DictationRowModel::moment() const {
+    return localizedFormat("%@ on %@", {time(), dayLabel(m_entry.date)});
+}
+
 bool DictationRowModel::isPlaying() const { return m_audioURL && m_audio.playing() == m_audioURL; }
 
 std::string DictationRowModel::playTitle() const { return localized(isPlaying() ? "Pause" : "Play"); }
@@ -78,33 +82,37 @@ std::optional<std::string> DictationRowModel::expandTitle() const {
 
 std::string DictationRowModel::accessibleName() const {
     const std::string shown = m_entry.reason == SaveReason::secureField ? localized("Password field") : text();
-    return time() + ", " + shown;
+    return moment() + ", " + shown;
 }
 
 namespace {
 
-// The name of a row's button, by the kind of the row: "Copy dictation of 10:42".
+// The name of a row's button, by the kind of the row: "Copy dictation of 10:42 on Tue, Mar 4".
 std::string buttonName(bool voiceNote, std::string_view dictationKey, std::string_view voiceNoteKey,
-                       const std::string& time) {
-    return localizedFormat(voiceNote ? voiceNoteKey : dictationKey, {time});
+                       const std::string& moment) {
+    return localizedFormat(voiceNote ? voiceNoteKey : dictationKey, {moment});
 }
 
 } // namespace
 
 std::string DictationRowModel::copyAccessibleName() const {
-    return buttonName(isVoiceNote(), "Copy dictation of %@", "Copy voice note of %@", time());
+    return buttonName(isVoiceNote(), "Copy dictation of %@", "Copy voice note of %@", moment());
 }
 
 std::string DictationRowModel::playAccessibleName() const {
-    if (isPlaying()) return buttonName(isVoiceNote(), "Pause dictation of %@", "Pause voice note of %@", time());
-    return buttonName(isVoiceNote(), "Play dictation of %@", "Play voice note of %@", time());
+    if (isPlaying()) return buttonName(isVoiceNote(), "Pause dictation of %@", "Pause voice note of %@", moment());
+    return buttonName(isVoiceNote(), "Play dictation of %@", "Play voice note of %@", moment());
 }
 
-std::string DictationRowModel::openAccessibleName() const { return localizedFormat("Open voice note of %@", {time()}); }
+std::string DictationRowModel::openAccessibleName() const {
+    return localizedFormat("Open voice note of %@", {moment()});
+}
 
 std::optional<std::string> DictationRowModel::expandAccessibleName() const {
-    if (m_expanded) return buttonName(isVoiceNote(), "Show less of dictation of %@", "Show less of voice note of %@", time());
-    if (m_truncated) return buttonName(isVoiceNote(), "Show more of dictation of %@", "Show more of voice note of %@", time());
+    if (m_expanded)
+        return buttonName(isVoiceNote(), "Show less of dictation of %@", "Show less of voice note of %@", moment());
+    if (m_truncated)
+        return buttonName(isVoiceNote(), "Show more of dictation of %@", "Show more of voice note of %@", moment());
     return std::nullopt;
 }
 

@@ -32,6 +32,9 @@ public:
     std::string keptText() const;
     // The hour and minutes in the interface locale's clock.
     std::string time() const;
+    // The time and the day ("1:05 PM on Tue, Mar 3"), as a screen reader hears the row: the
+    // list goes from one day to the next without its day headings, and a time comes back daily.
+    std::string moment() const;
 
     // The audio kept with the dictation: the voice note's media file, or the file in the
     // history's audio folder; none when there is none or a stored name is not one name.
@@ -47,8 +50,8 @@ public:
     // "Show more" or "Show less", only when the text is clamped or expanded.
     std::optional<std::string> expandTitle() const;
 
-    // What a screen reader hears: the row by its time and text (a password field's by its
-    // kind alone, never its words), and each button with the row it acts on.
+    // What a screen reader hears: the row by its day, time and text (a password field's by
+    // its kind alone, never its words), and each button with the row it acts on.
     std::string accessibleName() const;
     std::string copyAccessibleName() const;
     std::string playAccessibleName() const;

@@ -129,6 +129,7 @@ std::string_view spanishStringsFile() {
 "Show more of voice note of %@" = "Mostrar más de la nota de voz de las %@";
 "Show less of dictation of %@" = "Mostrar menos del dictado de las %@";
 "Show less of voice note of %@" = "Mostrar menos de la nota de voz de las %@";
+"%@ on %@" = "%@ del %@";
 "Open Voice Note" = "Abrir nota de voz";
 "Move to Trash" = "Mover a la papelera";
 "Delete" = "Eliminar";
@@ -688,6 +689,7 @@ std::string_view spanishStringsFile() {
 "%@, %@ and %d more" = "%@, %@ y %d más";
 "Automatic" = "Automática";
 "Add to" = "Añadir a";
+"Add to Team: %@" = "Añadir a Equipo: %@";
 "Couldn’t load the team’s recordings" = "No se pudieron cargar las grabaciones del equipo";
 "Set up team storage to share recordings." = "Configura el almacenamiento del equipo para compartir grabaciones.";
 "Clear" = "Borrar";
@@ -1116,6 +1118,8 @@ std::string_view spanishStringsFile() {
 "Keyboard access" = "Acceso al teclado";
 "Hold it to dictate into any application." = "Mantenla para dictar en cualquier aplicación.";
 "Spoken languages" = "Idiomas hablados";
+"Change spoken languages" = "Cambiar los idiomas hablados";
+"Done choosing spoken languages" = "Terminar de elegir los idiomas hablados";
 "Start Tovrin in the tray when you log in." = "Inicia Tovrin en la bandeja al iniciar sesión.";
 "Tovrin Account…" = "Cuenta de Tovrin…";
 "Manage Team…" = "Gestionar el equipo…";

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -61,12 +62,42 @@ Date wallNow() { return ThemeEnvironment::current().clock().now(); }
 
 namespace {
 
-// The recording pill as assistive technologies see it: a group of its children, named
-// "Recording in progress", with the action that shows or hides the live transcript.
-class RecordingPillAccessible final : public QAccessibleWidget {
+// A pill as assistive technologies see it: a group named as the pill, holding its parts
+// alone.
+class PillAccessible : public QAccessibleWidget {
+public:
+    explicit PillAccessible(PillView* pill)
+        : QAccessibleWidget(pill, QAccessible::Grouping)
+        , m_view(pill) {}
+
+    int childCount() const override { return static_cast<int>(m_view->accessibleParts().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto parts = m_view->accessibleParts();
+        if (index < 0 || index >= static_cast<int>(parts.size())) return nullptr;
+        return QAccessible::queryAccessibleInterface(parts[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto parts = m_view->accessibleParts();
+        const auto found = std::find(parts.begin(), parts.end(), child ? child->object() : nullptr);
+        return found == parts.end() ? -1 : static_cast<int>(found - parts.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QWidget* part : m_view->accessibleParts())
+            if (QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y))
+                return QAccessible::queryAccessibleInterface(part);
+        return nullptr;
+    }
+
+private:
+    PillView* m_view;
+};
+
+// The recording pill, named "Recording in progress", with the action that shows or hides the
+// live transcript.
+class RecordingPillAccessible final : public PillAccessible {
 public:
     explicit RecordingPillAccessible(RecordingPillView* pill)
-        : QAccessibleWidget(pill, QAccessible::Grouping)
+        : PillAccessible(pill)
         , m_pill(pill) {}
     QStringList actionNames() const override { return {qtText(m_pill->content().transcriptAction)}; }
     void doAction(const QString& name) override {
@@ -80,7 +111,16 @@ private:
 
 QAccessibleInterface* pillAccessible(const QString&, QObject* object) {
     if (auto* pill = dynamic_cast<RecordingPillView*>(object)) return new RecordingPillAccessible(pill);
+    if (auto* pill = dynamic_cast<PillView*>(object)) return new PillAccessible(pill);
     return nullptr;
+}
+
+// The parts of `candidates` on show in `pill`, in order.
+std::vector<QWidget*> shownParts(const QWidget* pill, std::initializer_list<QWidget*> candidates) {
+    std::vector<QWidget*> parts;
+    for (QWidget* part : candidates)
+        if (part->isVisibleTo(pill)) parts.push_back(part);
+    return parts;
 }
 
 } // namespace
@@ -91,6 +131,10 @@ PillView::PillView(QSizeF size, PillPalette palette, const IndicatorActions& act
     , m_actions(actions) {
     setFixedSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
     setAttribute(Qt::WA_TranslucentBackground);
+    // Last in, first asked: ahead of the widgets' own factory even after an application was
+    // made anew.
+    QAccessible::removeFactory(pillAccessible);
+    QAccessible::installFactory(pillAccessible);
 }
 
 void PillView::paintEvent(QPaintEvent*) {
@@ -124,18 +168,30 @@ RecordingPillView::RecordingPillView(const IndicatorModel& model, PillPalette pa
     m_warning = m_tint.value();
     m_levels->setAttribute(Qt::WA_Hover);
     m_levels->installEventFilter(this);
-    // Last in, first asked: ahead of the widgets' own factory even after an application was
-    // made anew.
-    QAccessible::removeFactory(pillAccessible);
-    QAccessible::installFactory(pillAccessible);
     connect(m_stop, &QAbstractButton::clicked, this, [this] { run(m_actions.stop); });
     refresh();
+    // Described while its base was being made, the pill would lack its action: made anew.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(this);
+        known && !dynamic_cast<RecordingPillAccessible*>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
 }
 
 RecordingPillView::~RecordingPillView() = default;
 
 void RecordingPillView::runTranscriptAction() {
     if (m_content.transcriptActionWorks) run(m_actions.transcriptToggle);
+}
+
+std::vector<QWidget*> RecordingPillView::accessibleParts() const { return shownParts(this, {m_group, m_stop}); }
+
+std::vector<QWidget*> MeetingReminderPillView::accessibleParts() const {
+    return shownParts(this, {m_group, m_record, m_close});
+}
+
+std::vector<QWidget*> OfferPillView::accessibleParts() const { return shownParts(this, {m_group, m_record, m_close}); }
+
+std::vector<QWidget*> DictationPillView::accessibleParts() const {
+    return shownParts(this, {m_group, m_button, m_stop});
 }
 
 
@@ -268,6 +324,7 @@ void MeetingReminderPillView::refresh() {
                          pillColor(m_palette.secondaryText()));
     m_group->setGeometry(QRectF(15, 0, recordLeft - 8 - 15, pillHeight).toRect());
     m_group->setTexts(pill.groupLabel, pill.tooltip);
+    setAccessibleName(qtText(pill.groupLabel));
     update();
 }
 
@@ -298,6 +355,7 @@ void OfferPillView::setName(const std::string& name) {
                          pillColor(m_palette.secondaryText()));
     m_group->setGeometry(QRectF(15, 0, recordLeft - 15, pillHeight).toRect());
     m_group->setTexts(pill.title + ", " + pill.subtitle, {});
+    setAccessibleName(qtText(pill.title + ", " + pill.subtitle));
     update();
 }
 
@@ -364,6 +422,7 @@ void DictationPillView::refresh() {
                          pillColor(m_palette.secondaryText()));
     m_group->setGeometry(QRectF(15, 0, textRight - 15, pillHeight).toRect());
     m_group->setTexts(pill.groupLabel, {});
+    setAccessibleName(qtText(pill.groupLabel));
     update();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "OrvelCore/MenuBar/IndicatorModel.hpp"
 #include "OrvelCore/MenuBar/IndicatorPills.hpp"
@@ -49,6 +50,9 @@ public:
     // The painted lines, as last laid out: for the views' tests.
     const std::vector<PillLine>& lines() const { return m_lines; }
     double contentOpacity() const { return m_contentOpacity; }
+    // What a screen reader finds inside the pill, in order: its texts' group and the buttons
+    // on show. The mark, the spinner and the level meters are drawings, not parts.
+    virtual std::vector<QWidget*> accessibleParts() const = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +78,8 @@ public:
     // The pill's one named action for assistive technologies: shows or hides the live
     // transcript, and does nothing without one.
     void runTranscriptAction();
+    // What is recorded, then the stop button; the level area's click is the pill's action.
+    std::vector<QWidget*> accessibleParts() const override;
 
 protected:
     void paintUnderLines(QPainter& painter) override;
@@ -98,6 +104,7 @@ public:
     ~MeetingReminderPillView() override;
     void setMeeting(std::optional<AgendaMeeting> meeting);
     const MeetingReminderContent& content() const { return m_content; }
+    std::vector<QWidget*> accessibleParts() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -122,6 +129,7 @@ public:
     void setName(const std::string& name);
     const OfferPillContent& content() const { return m_content; }
     const IndicatorPillButton& recordButton() const { return *m_record; }
+    std::vector<QWidget*> accessibleParts() const override;
 
 private:
     OfferPillContent m_content;
@@ -138,6 +146,7 @@ public:
                       QWidget* parent);
     void refresh();
     const DictationPillContent& content() const { return m_content; }
+    std::vector<QWidget*> accessibleParts() const override;
 
 protected:
     void paintUnderLines(QPainter& painter) override;

@@ -267,6 +267,9 @@ QWidget* OnboardingView::setupStep() {
 
     auto* change = new PillButton(m_options.showsLanguages ? localized("Done") : localized("Change"), false,
                                   ControlSize::regular, nullptr);
+    // Heard with what it opens or closes: beside it a screen reader finds only the summary.
+    change->setAccessibleName(localizedText(m_options.showsLanguages ? "Done choosing spoken languages"
+                                                                     : "Change spoken languages"));
     connect(change, &QAbstractButton::clicked, this, [this] {
         m_options.showsLanguages = !m_options.showsLanguages;
         rebuild();

@@ -58,7 +58,7 @@ const QFont& addToTeamFont() {
 // keyboard's or the button has the focus.
 class AddToTeamButton final : public ThemedButton {
 public:
-    AddToTeamButton(std::function<bool()> shown, QWidget* parent)
+    AddToTeamButton(const QString& name, std::function<bool()> shown, QWidget* parent)
         : ThemedButton(parent)
         , m_shown(std::move(shown)) {
         // Only the current row's button is a stop (its row makes it one): Tab goes from the list
@@ -67,8 +67,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolTip(localizedText("Share with the team"));
         KeyboardFocus::drawsOwnFocus(*this); // its outline turns accent and thicker
-        setAccessibleName(localizedText("Add to") + QChar(' ') + localizedText("Team"));
-        setText(accessibleName());
+        setText(localizedText("Add to") + QChar(' ') + localizedText("Team"));
+        setAccessibleName(name); // with its row's recording: each row holds one
     }
 
     QSize sizeHint() const override {
@@ -160,7 +160,8 @@ HistoryRow::HistoryRow(RecordingsModel& model, HistoryItem item, Workspace* work
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     const bool unfinished = !m_item.id.team && m_model.isUnfinished(m_item.id.id);
     if (HistoryRows::offersAddToTeam(m_item, true, unfinished)) {
-        m_addToTeam = new AddToTeamButton([this] { return addToTeamShown(); }, this);
+        m_addToTeam = new AddToTeamButton(qtText(HistoryRows::addToTeamName(m_item)),
+                                          [this] { return addToTeamShown(); }, this);
         connect(m_addToTeam, &QAbstractButton::clicked, this, [this] {
             if (!m_item.id.team && m_model.onShare) m_model.onShare(m_item.id.id, true);
         });

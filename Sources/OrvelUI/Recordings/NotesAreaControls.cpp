@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Recordings/TemplatePicker.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
+#include "OrvelUI/Recordings/ChoiceButton.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -48,7 +49,8 @@ TemplatePickerButton::TemplatePickerButton(std::optional<NoteTemplate::ID> curre
     , m_pick(std::move(pick)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(localizedText(TemplatePicker::tooltip));
-    setAccessibleName(m_label);
+    // Named by its job; the template the notes stand for is its value.
+    describeAsChoiceButton(*this, localizedText("Template"), [this] { return m_label; });
     connect(this, &QAbstractButton::clicked, this, [this] {
         auto menu = buildMenu();
         menu->exec(mapToGlobal(QPoint(0, height())));

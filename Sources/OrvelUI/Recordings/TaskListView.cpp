@@ -21,6 +21,7 @@
 #include "OrvelUI/Handoff/TaskPopover.hpp"
 #include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
+#include "OrvelUI/Recordings/ChoiceButton.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/TabularDigits.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -108,14 +109,15 @@ private:
     QString m_count;
 };
 
-// The grouping menu's button: "By recording" or "By date" and a chevron.
+// The grouping menu's button: "By recording" or "By date" and a chevron. A screen reader hears
+// what it does, with the grouping as its value.
 class GroupButton final : public ThemedButton {
 public:
     GroupButton(QString label, QWidget* parent)
         : ThemedButton(parent) {
         setText(label);
         setToolTip(localizedText("Group the tasks"));
-        setAccessibleName(label);
+        describeAsChoiceButton(*this, toolTip(), [this] { return text(); });
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

@@ -32,6 +32,8 @@ bool offersAddToTeam(const HistoryItem& item, bool hovering, bool unfinished) {
     return item.id.team || !unfinished;
 }
 
+std::string addToTeamName(const HistoryItem& item) { return localizedFormat("Add to Team: %@", {item.title}); }
+
 std::vector<MenuEntry> contextMenu(const HistoryItem& item, bool unfinished) {
     using Action = MenuEntry::Action;
     std::vector<MenuEntry> entries{{Action::open, localized("Open"), true}};

@@ -29,6 +29,8 @@ std::vector<LinePart> secondLine(const HistoryItem& item);
 // The add-to-team button shows on an own, unshared row that is no voice note and has no
 // status, while the pointer is over it and its recording is written to the end.
 bool offersAddToTeam(const HistoryItem& item, bool hovering, bool unfinished);
+// The button as a screen reader hears it, with the recording it shares: every row holds one.
+std::string addToTeamName(const HistoryItem& item);
 
 // The entries of a row's context menu.
 struct MenuEntry {
