@@ -15,7 +15,8 @@
 //                the first jumps to 10 minutes, a moment of the closed notes details, and
 //                opens them (the line after the figures says whether it did);
 //                the median, the 99th percentile and the slowest of 300 ticks (1/30 s
-//                apart, from 10 minutes in), beside 2 ms
+//                apart, from 10 minutes in), then tick 0 alone and the median of the rest,
+//                beside 2 ms
 //
 // The playback of 10 s of 1080p30 against ffplay, its dropped pictures and their distance to
 // the sound clock, is `player_playback` (it needs the sound server of scripts/test-env).
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -133,6 +135,27 @@ void settle(ManualMainQueue& queue) {
     QApplication::processEvents();
 }
 
+// The opening and the tick are functions of their own, so that callgrind can count each alone:
+// with `--dump-before=F --dump-after=F`, F the whole name as callgrind prints it (here
+// "(anonymous namespace)::playbackTick(tovrin::FakeMediaPlayers::Player&, double,
+// tovrin::ManualMainQueue&)"), every other profile written is one call, the second file tick 0's.
+[[gnu::noinline]] std::unique_ptr<RecordingDetailView>
+openToFirstPaint(const std::function<std::unique_ptr<RecordingDetailView>()>& open, ManualMainQueue& queue) {
+    auto view = open();
+    view->resize(1280, 800);
+    view->show();
+    settle(queue);
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&image);
+    return view;
+}
+
+[[gnu::noinline]] void playbackTick(FakeMediaPlayers::Player& player, double position, ManualMainQueue& queue) {
+    player.tick(position);
+    queue.runPending();
+    QApplication::processEvents();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,14 +225,7 @@ int main(int argc, char** argv) {
             model, OpenRecording::mine("long"), RecordingDetailServices{queue, posterQueue, posters, players});
     };
     std::unique_ptr<RecordingDetailView> view;
-    const double firstPaint = bestOfFive([&] { view.reset(); }, [&] {
-        view = open();
-        view->resize(1280, 800);
-        view->show();
-        settle(queue);
-        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&image);
-    });
+    const double firstPaint = bestOfFive([&] { view.reset(); }, [&] { view = openToFirstPaint(open, queue); });
     const QString plain = QString::fromStdString(plainParagraphs(transcriptText));
     const double layout = bestOfFive([&] {
         QTextDocument document;
@@ -230,12 +246,13 @@ int main(int argc, char** argv) {
     const bool closedBefore = !view->detail().detailsExpanded();
     for (int tick = 0; tick < 300; ++tick) {
         const auto started = Steady::now();
-        player->tick(600 + tick / 30.0);
-        queue.runPending();
-        QApplication::processEvents();
+        playbackTick(*player, 600 + tick / 30.0, queue);
         ticks.push_back(millisecondsSince(started));
     }
     const auto slowest = std::max_element(ticks.begin(), ticks.end()) - ticks.begin();
+    const double firstTick = ticks.front();
+    std::vector<double> laterTicks(ticks.begin() + 1, ticks.end());
+    std::sort(laterTicks.begin(), laterTicks.end());
     std::sort(ticks.begin(), ticks.end());
 
     // Each line: ours, then what it is measured against, then ours over that.
@@ -251,6 +268,8 @@ int main(int argc, char** argv) {
     line("playback tick, median of 300", ticks[ticks.size() / 2], "the goal", tickGoal);
     line("playback tick, 99th of 300", ticks[ticks.size() * 99 / 100], "the goal", tickGoal);
     line("playback tick, slowest of 300", ticks.back(), "the goal", tickGoal);
+    line("playback tick 0, the jump", firstTick, "the goal", tickGoal);
+    line("playback ticks 1-299, median", laterTicks[laterTicks.size() / 2], "the goal", tickGoal);
     std::printf("the slowest tick was tick %ld\n", static_cast<long>(slowest));
     // The work of the first tick beside the others': the jump to 10 minutes reaches a moment
     // of the closed notes details, which that tick opens (they are made and laid out with the

@@ -463,6 +463,34 @@ TEST_F(RecordingDetailTest, theFocusFollowsThePlayheadAndTheStillShowsAMoment) {
     EXPECT_EQ(detail.posterMoment()->text, "Demo");
 }
 
+// The notes are parsed once for the many ticks of playback; notes written anew while the
+// recording is open (new notes, a redone template) are followed from the next tick on.
+TEST_F(RecordingDetailTest, theFocusFollowsNotesWrittenAgainWhileTheRecordingIsOpen) {
+    addRecording("m", [](RecordingInfo& info) { info.summary = Stage::done; });
+    writeFile("m", "summary.md", "Lead.\n\n## Notes\n\n- Kickoff [0:10]\n\n## Tasks\n\n- Ship [0:40]\n");
+    RecordingDetail detail = openMine("m");
+    EXPECT_TRUE(detail.followPlayhead(12));
+    EXPECT_EQ(detail.focusedItem()->text, "Kickoff");
+    EXPECT_TRUE(detail.isNotesItem("Kickoff"));
+    EXPECT_FALSE(detail.isNotesItem("Ship")) << "a task is not one of the notes' items";
+    EXPECT_FALSE(detail.followPlayhead(13));
+
+    writeFile("m", "summary.md", "Lead.\n\n## Notes\n\n- Welcome [0:05]\n- Review [0:11]\n\n## Tasks\n\n- Ship [0:40]\n");
+    EXPECT_EQ(detail.evidenceItems().size(), 3u);
+    EXPECT_FALSE(detail.isNotesItem("Kickoff"));
+    EXPECT_TRUE(detail.isNotesItem("Review"));
+    EXPECT_TRUE(detail.followPlayhead(13)) << "the same number now names another item";
+    EXPECT_EQ(detail.focusedItem()->text, "Review");
+    EXPECT_EQ(detail.posterMoment()->text, "Review");
+
+    std::filesystem::remove(library.root / "m" / "summary.md");
+    EXPECT_TRUE(detail.evidenceItems().empty());
+    EXPECT_FALSE(detail.focusedItem());
+    EXPECT_FALSE(detail.isNotesItem("Review"));
+    EXPECT_TRUE(detail.followPlayhead(14)) << "without notes nothing is in focus";
+    EXPECT_FALSE(detail.focus);
+}
+
 } // namespace
 TEST_F(RecordingDetailTest, theMeetingLineNamesTheOtherPeopleBesideTheTitle) {
     const auto person = [](const char* name, const char* email, bool self) {

@@ -414,8 +414,7 @@ void RecordingDetailView::updateFocus() {
     }
     // A focused item that the details list opens them.
     if (focused && !m_detail.detailsExpanded()) {
-        const auto markdown = m_detail.summaryMarkdown();
-        if (markdown && SummaryDocument::highlights(SummaryDocument::parse(*markdown)).noteTexts.contains(focused->text)) {
+        if (m_detail.isNotesItem(focused->text)) {
             m_detail.setDetailsExpanded(true);
             if (const auto open = std::exchange(m_openDetails, nullptr); open && open()) return;
             m_services.mainQueue.post([this, alive = std::weak_ptr<bool>(m_alive)] {

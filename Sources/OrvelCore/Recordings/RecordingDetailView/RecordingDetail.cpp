@@ -384,37 +384,60 @@ std::optional<std::filesystem::path> RecordingDetail::mediaToPlay() const {
     return file;
 }
 
+const RecordingDetail::ParsedNotes* RecordingDetail::parsedNotes() const {
+    auto markdown = summaryMarkdown();
+    if (!markdown) {
+        m_parsed.reset();
+        return nullptr;
+    }
+    if (!m_parsed || m_parsed->markdown != *markdown) {
+        ParsedNotes parsed{.markdown = std::move(*markdown)};
+        parsed.items = EvidenceItem::items(parsed.markdown);
+        parsed.noteTexts = SummaryDocument::highlights(SummaryDocument::parse(parsed.markdown)).noteTexts;
+        m_parsed = std::move(parsed);
+    }
+    return &*m_parsed;
+}
+
 std::vector<EvidenceItem> RecordingDetail::evidenceItems() const {
-    const auto markdown = summaryMarkdown();
-    if (!markdown) return {};
-    return EvidenceItem::items(*markdown);
+    const ParsedNotes* notes = parsedNotes();
+    return notes ? notes->items : std::vector<EvidenceItem>{};
+}
+
+bool RecordingDetail::isNotesItem(const std::string& text) const {
+    const ParsedNotes* notes = parsedNotes();
+    return notes && notes->noteTexts.contains(text);
 }
 
 std::optional<EvidenceItem> RecordingDetail::focusedItem() const {
     if (!focus) return std::nullopt;
-    for (const auto& item : evidenceItems())
+    const ParsedNotes* notes = parsedNotes();
+    if (!notes) return std::nullopt;
+    for (const auto& item : notes->items)
         if (item.number == *focus) return item;
     return std::nullopt;
 }
 
 std::optional<EvidenceItem> RecordingDetail::posterMoment() const {
     if (auto focused = focusedItem()) return focused;
-    const auto items = evidenceItems();
-    if (items.empty()) return std::nullopt;
-    if (const auto markdown = summaryMarkdown()) {
-        const auto tasks = SummaryDocument::taskSections(SummaryDocument::parse(*markdown).sections);
-        if (!tasks.empty()) {
-            if (auto matched = EvidenceItem::matching(tasks.front().first.text, tasks.front().first.time, items)) return matched;
-        }
+    const ParsedNotes* notes = parsedNotes();
+    if (!notes || notes->items.empty()) return std::nullopt;
+    const auto tasks = SummaryDocument::taskSections(SummaryDocument::parse(notes->markdown).sections);
+    if (!tasks.empty()) {
+        if (auto matched = EvidenceItem::matching(tasks.front().first.text, tasks.front().first.time, notes->items))
+            return matched;
     }
-    return items.front();
+    return notes->items.front();
 }
 
 bool RecordingDetail::followPlayhead(double time) {
-    std::optional<EvidenceItem> chosen;
-    for (const auto& item : evidenceItems()) {
-        if (item.time > time + 0.5) continue;
-        if (!chosen || item.time > chosen->time) chosen = item;
+    const ParsedNotes* notes = parsedNotes();
+    const EvidenceItem* chosen = nullptr;
+    if (notes) {
+        for (const auto& item : notes->items) {
+            if (item.time > time + 0.5) continue;
+            if (!chosen || item.time > chosen->time) chosen = &item;
+        }
     }
     const std::optional<int> next = chosen ? std::optional(chosen->number) : std::nullopt;
     if (next == focus) return false;
@@ -423,7 +446,9 @@ bool RecordingDetail::followPlayhead(double time) {
 }
 
 void RecordingDetail::focusExactTime(double time) {
-    for (const auto& item : evidenceItems()) {
+    const ParsedNotes* notes = parsedNotes();
+    if (!notes) return;
+    for (const auto& item : notes->items) {
         if (item.time == time) {
             focus = item.number;
             return;

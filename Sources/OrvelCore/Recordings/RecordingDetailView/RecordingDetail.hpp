@@ -154,6 +154,9 @@ public:
 
     // The timed items of the notes, and the one in focus (by number).
     std::vector<EvidenceItem> evidenceItems() const;
+    // Whether the notes hold that text among the items of their notes, topic and other
+    // sections (those the closed details keep out of sight).
+    bool isNotesItem(const std::string& text) const;
     std::optional<int> focus;
     std::optional<EvidenceItem> focusedItem() const;
     // The moment the still picture shows: the focused item, else the first task's, else the first.
@@ -217,9 +220,20 @@ private:
     std::optional<std::string> readText(std::string_view name) const;
     bool isOverLimit(std::string_view name) const;
 
+    // What the notes give the playhead, parsed from the text they were read as: the notes are
+    // read again for every playback tick, and parsed only when that text changed.
+    struct ParsedNotes {
+        std::string markdown;
+        std::vector<EvidenceItem> items;
+        std::set<std::string> noteTexts;
+    };
+    // The parsed notes as they read now; none when there are no notes.
+    const ParsedNotes* parsedNotes() const;
+
     RecordingsModel& m_model;
     OpenRecording m_opened;
     std::optional<double> m_mediaLength;
+    mutable std::optional<ParsedNotes> m_parsed;
 };
 
 } // namespace tovrin
