@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -118,10 +119,10 @@ TEST(PeerCommand, theEngineBenchmarkGivesARatioOnlyOfTheSameWork) {
     const struct {
         const char* name;
         int peerWindows;
-        std::string expected;
+        const char* expected; // the end of the memory line
     } cases[] = {
-        {"as many windows as ours", 1, "), ours/theirs "},
-        {"more windows than ours", 3, "), no ratio: different work (ours 1 encoder windows, the peer's 3)\n"},
+        {"as many windows as ours", 1, R"(\(\d+\.\d s\), ours/theirs \d+\.\d\d memory, \d+\.\d\d time\n)"},
+        {"more windows than ours", 3, R"(\(\d+\.\d s\), no ratio: different work \(ours 1 encoder windows, the peer's 3\)\n)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,11 +134,7 @@ TEST(PeerCommand, theEngineBenchmarkGivesARatioOnlyOfTheSameWork) {
             TOVRIN_WHISPER_BENCH, {"-s", "tiny", "-t", "2", "-d", "1", "-nf", "-p", "sh " + peer.string() + " {model}"},
             {}, std::chrono::minutes(4));
         ASSERT_EQ(result.exitCode, 0) << "signal " << result.signal << "\n" << result.output << result.error;
-        EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
-        if (c.peerWindows == 1) {
-            EXPECT_NE(result.output.find(" memory, "), std::string::npos) << result.output;
-            EXPECT_NE(result.output.find(" time\n"), std::string::npos) << result.output;
-        }
+        EXPECT_TRUE(std::regex_search(result.output, std::regex(c.expected))) << result.output;
     }
 }
 #endif
