@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -41,8 +42,11 @@ inline double bestOfFive(const std::function<void()>& run) {
     return bestOf(5, {}, run);
 }
 
-// Starts a program with its output thrown away; false if it cannot start.
-inline bool spawnQuietly(const std::vector<std::string>& arguments, pid_t& child) {
+// Starts a program with its output thrown away, in `folder` when one is given; the error
+// number of why it cannot start, or 0. A peer handed many files (cat of a large library) is
+// given them relative to their folder: absolute paths under a deep temporary folder outgrow
+// the room the kernel gives a program's arguments.
+inline int spawnQuietly(const std::vector<std::string>& arguments, pid_t& child, const std::string& folder = {}) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -50,17 +54,18 @@ inline bool spawnQuietly(const std::vector<std::string>& arguments, pid_t& child
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const bool spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    return spawned;
+    return error;
 }
 
-// Runs a program with its output thrown away and waits for it; a program that cannot start
-// ends the benchmark.
-inline void runQuietly(const std::vector<std::string>& arguments) {
+// Runs a program with its output thrown away, in `folder` when one is given, and waits for
+// it; a program that cannot start ends the benchmark, saying why.
+inline void runQuietly(const std::vector<std::string>& arguments, const std::string& folder = {}) {
     pid_t child = 0;
-    if (!spawnQuietly(arguments, child)) {
-        std::cerr << "cannot start " << arguments[0] << "\n";
+    if (const int error = spawnQuietly(arguments, child, folder); error != 0) {
+        std::cerr << "cannot start " << arguments[0] << ": " << std::strerror(error) << "\n";
         std::exit(1);
     }
     int status = 0;
@@ -79,7 +84,7 @@ struct ProcessRun {
 inline ProcessRun measuredRun(const std::vector<std::string>& arguments) {
     const auto started = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (!spawnQuietly(arguments, child)) return {};
+    if (spawnQuietly(arguments, child) != 0) return {};
     int status = 0;
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -38,6 +39,40 @@ inline std::vector<std::string> expandPeerCommand(const std::string& command,
     return arguments;
 }
 
+struct StageRuns {
+    std::string stage; // as the peer names it: "sample", "encode", "decode"
+    int runs = 0;
+};
+
+// The stages a speech engine's command line counted in its closing timing lines, in their
+// order: for whisper-cli, "sample time = 1200.00 ms /  5302 runs (...)", one per stage.
+inline std::vector<StageRuns> peerStageRuns(const std::string& output) {
+    std::vector<StageRuns> stages;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto time = line.find(" time =");
+        const auto runs = line.rfind(" runs");
+        const auto slash = line.rfind('/', runs);
+        if (time == std::string::npos || runs == std::string::npos || slash == std::string::npos || slash < time)
+            continue;
+        const auto beforeName = time == 0 ? std::string::npos : line.find_last_of(" :", time - 1);
+        const auto nameStart = beforeName == std::string::npos ? 0 : beforeName + 1;
+        int count = 0;
+        if (std::sscanf(line.c_str() + slash, "/ %d", &count) != 1) continue;
+        stages.push_back({line.substr(nameStart, time - nameStart), count});
+    }
+    return stages;
+}
+
+// The encoder windows the peer said it ran (whisper-cli's "encode" stage), or none when it
+// printed no such count.
+inline std::optional<int> peerEncoderWindows(const std::string& output) {
+    for (const StageRuns& stage : peerStageRuns(output)) {
+        if (stage.stage == "encode") return stage.runs;
+    }
+    return std::nullopt;
+}
+
 // The counts of its work that a speech engine's command line printed, in its own words: for
 // whisper-cli, its closing timing lines ("fallbacks =  20 p /   5 h", "sample time = ... ms /
 // 5302 runs", one per stage). Without such lines, its last line, so that a reader sees what it
@@ -55,17 +90,8 @@ inline std::string describePeerWork(const std::string& output) {
             }
             continue;
         }
-        const auto time = line.find(" time =");
-        const auto runs = line.rfind(" runs");
-        const auto slash = line.rfind('/', runs);
-        if (time == std::string::npos || runs == std::string::npos || slash == std::string::npos || slash < time)
-            continue;
-        const auto beforeName = time == 0 ? std::string::npos : line.find_last_of(" :", time - 1);
-        const auto nameStart = beforeName == std::string::npos ? 0 : beforeName + 1;
-        int count = 0;
-        if (std::sscanf(line.c_str() + slash, "/ %d", &count) != 1) continue;
-        counts += (counts.empty() ? "" : ", ") + line.substr(nameStart, time - nameStart) + " " + std::to_string(count) +
-                  " runs";
+        for (const StageRuns& stage : peerStageRuns(line))
+            counts += (counts.empty() ? "" : ", ") + stage.stage + " " + std::to_string(stage.runs) + " runs";
     }
     if (!counts.empty()) return counts;
     if (last.empty()) return "printed nothing of its work";

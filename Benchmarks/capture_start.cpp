@@ -60,10 +60,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OrvelCore/Capture/CaptureInput.hpp"
@@ -212,6 +214,24 @@ Spread spread(std::vector<double> values) {
     return {values[values.size() / 2], values.front(), values.back()};
 }
 
+using Figure = std::pair<const char*, const std::vector<double>*>; // a figure's name and its rounds' values
+
+// The line of a kind and way over all its rounds: each figure's median and range, or "none"
+// when no round had it.
+void printSummary(const std::string& kind, const char* start, std::initializer_list<Figure> figures) {
+    std::printf("kind=%s start=%s", kind.c_str(), start);
+    for (const auto& [name, values] : figures) {
+        if (values->empty()) {
+            std::printf(" %s=none", name);
+            continue;
+        }
+        const Spread figure = spread(*values);
+        std::printf(" %s=%.0f (%.0f-%.0f)", name, figure.median, figure.low, figure.high);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 // One kind of source, made for one measurement and unloaded after it.
 struct Kind {
     std::string name;
@@ -346,6 +366,20 @@ std::vector<float> resampledTo48k(const Speech& speech) {
     return out;
 }
 
+// Sends the sound into the kind's microphone and returns once it has been played: through the
+// pipe, which the feeder writes at the pace of real time (the sound it was made with), or as
+// `file` played into the sink the microphone hears.
+void playIntoMicrophone(const Devices& devices, std::optional<PipeFeeder>& feeder, const std::filesystem::path& file) {
+    if (feeder) {
+        feeder->speak();
+        const auto deadline = Clock::now() + 10s;
+        while (!feeder->spoken() && Clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+    } else {
+        shell("paplay -d " + devices.sink + " '" + file.string() + "'");
+    }
+}
+
 struct Figures {
     double openedMs = -1;      // the dictation's stream is open
     double firstSampleMs = -1; // its first buffer arrived
@@ -391,14 +425,7 @@ std::optional<Figures> measure(PulseAudioSource& audio, const Kind& kind, const 
     const auto pressed = Clock::now();
     std::thread speaker([&] {
         std::this_thread::sleep_until(pressed + 100ms);
-        if (feeder) {
-            feeder->speak();
-            const auto deadline = Clock::now() + 10s;
-            while (!feeder->spoken() && Clock::now() < deadline)
-                std::this_thread::sleep_for(10ms);
-        } else {
-            shell("paplay -d " + devices.sink + " '" + speechFile.string() + "'");
-        }
+        playIntoMicrophone(devices, feeder, speechFile);
     });
     std::this_thread::sleep_until(pressed + way.opensAt);
     std::optional<Clock::time_point> opened;
@@ -716,16 +743,6 @@ private:
     std::string m_failure;
 };
 
-// Prints a figure's median and range, or "none" when no round had it.
-void printFigure(const char* name, const std::vector<double>& values) {
-    if (values.empty()) {
-        std::printf(" %s=none", name);
-        return;
-    }
-    const Spread figure = spread(values);
-    std::printf(" %s=%.0f (%.0f-%.0f)", name, figure.median, figure.low, figure.high);
-}
-
 void printRound(const char* name, const std::optional<double>& value) {
     if (value) std::printf(" %s=%.0f", name, *value);
     else std::printf(" %s=none", name);
@@ -755,16 +772,7 @@ void measure(const std::filesystem::path& tovrin, const Kind& kind, int rounds, 
         std::fflush(stdout);
         return;
     }
-    const auto play = [&] {
-        if (feeder) {
-            feeder->speak();
-            const auto deadline = Clock::now() + 10s;
-            while (!feeder->spoken() && Clock::now() < deadline)
-                std::this_thread::sleep_for(10ms);
-        } else {
-            shell("paplay -d " + devices.sink + " '" + signalFile.string() + "'");
-        }
-    };
+    const auto play = [&] { playIntoMicrophone(devices, feeder, signalFile); };
     std::vector<double> firstKept, lost, daemonSaid;
     for (int number = 1; number <= rounds; ++number) {
         const Round round = daemon.dictate(play);
@@ -780,12 +788,10 @@ void measure(const std::filesystem::path& tovrin, const Kind& kind, int rounds, 
         if (round.daemonSaidMs) daemonSaid.push_back(*round.daemonSaidMs);
         if (daemon.ended()) break;
     }
-    std::printf("kind=%s start=daemon", kind.name.c_str());
-    printFigure("press_to_first_kept_ms", firstKept);
-    printFigure("lost_at_start_ms", lost);
-    printFigure("daemon_press_to_first_sample_ms", daemonSaid);
-    std::printf("\n");
-    std::fflush(stdout);
+    printSummary(kind.name, "daemon",
+                 {{"press_to_first_kept_ms", &firstKept},
+                  {"lost_at_start_ms", &lost},
+                  {"daemon_press_to_first_sample_ms", &daemonSaid}});
 }
 
 } // namespace road
@@ -865,17 +871,12 @@ int run(int rounds, const std::string& only, const std::string& starts) {
                 std::fflush(stdout);
                 continue;
             }
-            std::printf("kind=%s start=%s", kind.name.c_str(), way.name);
-            for (const auto& [name, values] : {std::pair{"press_to_open_ms", &opened},
-                                               {"press_to_first_sample_ms", &first},
-                                               {"press_to_first_captured_ms", &captured},
-                                               {"lost_at_start_ms", &lost},
-                                               {"sound_shorter_by_ms", &shorter}}) {
-                const Spread figure = spread(*values);
-                std::printf(" %s=%.0f (%.0f-%.0f)", name, figure.median, figure.low, figure.high);
-            }
-            std::printf("\n");
-            std::fflush(stdout);
+            printSummary(kind.name, way.name,
+                         {{"press_to_open_ms", &opened},
+                          {"press_to_first_sample_ms", &first},
+                          {"press_to_first_captured_ms", &captured},
+                          {"lost_at_start_ms", &lost},
+                          {"sound_shorter_by_ms", &shorter}});
         }
         if (!listed(starts, "daemon")) continue;
         if (noDaemon) {

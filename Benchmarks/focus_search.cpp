@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
             const auto report = folder / "report.json";
             std::filesystem::remove(report);
             pid_t window = 0;
-            if (!bench::spawnQuietly({"/usr/bin/python3", script, "--toolkit", toolkit, "--report", report.string(),
-                                      "--focus", "password", "--filler", std::to_string(parts)},
-                                     window)) {
+            if (bench::spawnQuietly({"/usr/bin/python3", script, "--toolkit", toolkit, "--report", report.string(),
+                                     "--focus", "password", "--filler", std::to_string(parts)},
+                                    window) != 0) {
                 std::fprintf(stderr, "focus_search: cannot start the GTK window\n");
                 return 1;
             }

@@ -88,7 +88,7 @@ std::string words(std::mt19937& random, std::size_t bytes) {
 }
 
 // The library grown to `size` recordings, one every three hours back from `now`, with the notes
-// and transcript files the search reads; `files` gains their paths.
+// and transcript files the search reads; `files` gains their paths, relative to `root`.
 void growLibrary(const fs::path& root, std::size_t size, std::chrono::system_clock::time_point now,
                  std::mt19937& random, std::vector<std::string>& files) {
     RecordingLibrary library{root};
@@ -119,8 +119,8 @@ void growLibrary(const fs::path& root, std::size_t size, std::chrono::system_clo
         notes += "\n## Bugs <!-- bugs -->\n- The export fails on the second click\n- The list jumps when scrolled\n";
         std::ofstream(root / info.id / "summary.md") << notes;
         std::ofstream(root / info.id / "transcript.md") << words(random, 60 * 1024);
-        files.push_back((root / info.id / "summary.md").string());
-        files.push_back((root / info.id / "transcript.md").string());
+        files.push_back((fs::path(info.id) / "summary.md").string());
+        files.push_back((fs::path(info.id) / "transcript.md").string());
     }
 }
 
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
         figures.drawnMiB = residentMiB();
         std::vector<std::string> catNotes{"cat"};
         for (std::size_t i = 0; i < files.size(); i += 2) catNotes.push_back(files[i]);
-        figures.catNotes = bestOfThree([&] { runQuietly(catNotes); });
+        figures.catNotes = bestOfThree([&] { runQuietly(catNotes, root.string()); });
 
         // Cold: a fresh model's first draw with a search that reads every file.
         figures.coldSearch = bestOfThree(
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
             draw);
         std::vector<std::string> cat{"cat"};
         cat.insert(cat.end(), files.begin(), files.end());
-        figures.cat = bestOfThree([&] { runQuietly(cat); });
+        figures.cat = bestOfThree([&] { runQuietly(cat, root.string()); });
 
         fresh();
         // The recent list as a redraw brings it up to date, kept from the draw before.

@@ -1,5 +1,6 @@
 // Team storage throughput against one local s3rver: a 1 GiB file upload beside curl's own
-// Signature Version 4 upload of the same file, with this process's memory growth, and a
+// Signature Version 4 upload of the same file, with both sides' requests, connections and
+// bytes over the pairs and this process's memory growth, and a
 // refresh of 2,000 index entries beside curl doing the same work (listing the pages, then
 // fetching the entries signed, eight at a time) and beside curl only fetching them, with both
 // sides' requests, connections, bytes and processor time, and the refresh's phases alone.
@@ -60,17 +61,6 @@ double timed(ManualMainQueue& queue, Start start) {
     return Seconds(std::chrono::steady_clock::now() - began).count();
 }
 
-double timedCommand(const std::vector<std::string>& arguments) {
-    const auto began = std::chrono::steady_clock::now();
-    const auto result = ChildProcess::run("/usr/bin/curl", arguments, {}, std::chrono::minutes(10));
-    // A failed run has no time worth comparing: the benchmark ends rather than print one.
-    if (result.exitCode != 0) {
-        std::cerr << "curl failed (exit " << result.exitCode << "): " << result.error << "\n";
-        std::exit(1);
-    }
-    return Seconds(std::chrono::steady_clock::now() - began).count();
-}
-
 // A figure of several runs: the median, then the fastest and the slowest.
 struct Spread {
     std::vector<double> values;
@@ -115,8 +105,10 @@ Work since(const HttpSession& session, const HttpSession::Counts& before) {
                 now.bytesSent - before.bytesSent, now.bytesReceived - before.bytesReceived};
 }
 
-// Per transfer: the status, connections opened, request bytes, header bytes, body bytes.
-constexpr const char* curlWriteOut = "%{http_code} %{num_connects} %{size_request} %{size_header} %{size_download}\n";
+// Per transfer: the status, connections opened, request bytes (its headers, then its body) and
+// reply bytes (headers, then body).
+constexpr const char* curlWriteOut =
+    "%{http_code} %{num_connects} %{size_request} %{size_upload} %{size_header} %{size_download}\n";
 
 struct CurlRun {
     double seconds = 0;
@@ -139,14 +131,14 @@ CurlRun curlRun(const std::vector<std::string>& arguments) {
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
-        std::uint64_t status = 0, connects = 0, request = 0, header = 0, body = 0;
-        if (!(fields >> status >> connects >> request >> header >> body)) continue;
+        std::uint64_t status = 0, connects = 0, request = 0, upload = 0, header = 0, body = 0;
+        if (!(fields >> status >> connects >> request >> upload >> header >> body)) continue;
         // A refused request is quick work: a run with one compares nothing.
         if (status != 200) {
             std::cerr << "curl got HTTP " << status << ":\n" << result.output.substr(0, 600) << "\n";
             std::exit(1);
         }
-        run.work += Work{1, connects, request, header + body};
+        run.work += Work{1, connects, request + upload, header + body};
     }
     return run;
 }
@@ -484,11 +476,13 @@ int main(int argc, char** argv) {
     // Pairs in alternating order, so that neither side always meets a warmer server or cache;
     // each figure is the median of its side.
     constexpr int pairs = 3;
-    std::vector<double> ours, theirs;
+    Spread ours, theirs;
+    Work oursWork, theirWork;
     long growth = 0;
     auto upload = [&] {
         const long before = residentKilobytes();
-        ours.push_back(timed(queue, [&](auto done) {
+        const auto counted = session.counts();
+        ours.values.push_back(timed(queue, [&](auto done) {
             client.putFile(file, "bench/ours.mp4", "video/mp4", [done](Result<void> result) {
                 if (!result) {
                     std::cerr << "upload failed: " << storageErrorText(result.error()) << "\n";
@@ -497,12 +491,15 @@ int main(int argc, char** argv) {
                 done();
             });
         }));
+        oursWork += since(session, counted);
         growth = std::max(growth, peakKilobytes() - before);
     };
     auto curl = [&] {
-        theirs.push_back(timedCommand({"-s", "-o", "/dev/null", "--aws-sigv4", "aws:amz:us-east-1:s3", "--user",
-                                       "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-T",
-                                       file.string(), server.endpoint() + "/team/bench/curl.mp4"}));
+        const auto run = curlRun({"-s", "-o", "/dev/null", "-w", curlWriteOut, "--aws-sigv4", "aws:amz:us-east-1:s3",
+                                  "--user", "S3RVER:S3RVER", "-H", "x-amz-content-sha256: UNSIGNED-PAYLOAD", "-T",
+                                  file.string(), server.endpoint() + "/team/bench/curl.mp4"});
+        theirs.values.push_back(run.seconds);
+        theirWork += run.work;
     };
     for (int pair = 0; pair < pairs; ++pair) {
         if (pair % 2 == 0) {
@@ -513,17 +510,15 @@ int main(int argc, char** argv) {
             upload();
         }
     }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    const double oursMedian = median(ours);
-    const double theirsMedian = median(theirs);
+    const double oursMedian = ours.median();
+    const double theirsMedian = theirs.median();
     const double gib = static_cast<double>(size) / (1 << 30);
-    std::printf("upload 1 GiB (median of %d pairs, alternating): tovrin %.2f s (%.0f MiB/s), curl %.2f s (%.0f "
-                "MiB/s), ours/theirs %.2f\n",
-                pairs, oursMedian, gib * 1024 / oursMedian, theirsMedian, gib * 1024 / theirsMedian,
+    std::printf("upload 1 GiB (median of %d pairs, alternating, fastest-slowest): tovrin %s, %.0f MiB/s; curl %s, "
+                "%.0f MiB/s; ours/theirs %.2f\n",
+                pairs, ours.text().c_str(), gib * 1024 / oursMedian, theirs.text().c_str(), gib * 1024 / theirsMedian,
                 oursMedian / theirsMedian);
+    std::printf("work of the %d uploads of each side: tovrin %s; curl %s\n", pairs, oursWork.text().c_str(),
+                theirWork.text().c_str());
     std::printf("memory growth during an upload: %.1f MB (peak resident minus resident before, largest of the "
                 "pairs)\n",
                 growth / 1024.0);

@@ -27,7 +27,10 @@
 // follow its own outputs, so with it on the two sides decode different amounts. The memory line
 // names both sides' work, the peer's as its whole command, and the line under it each side's
 // decode: ours as encoder windows, decoder steps and fallbacks, the peer's from its own closing
-// counts (whisper-cli's timing lines), or else the last line it printed.
+// counts (whisper-cli's timing lines), or else the last line it printed. Even without the
+// fallback each engine's random-weight timestamps move it through the audio in windows of its
+// own lengths, so the ratios ours/theirs of peak memory and time are printed only when the peer
+// ran as many encoder windows as ours (or printed no count of them, which the line says).
 
 #include "PeerCommand.hpp"
 #include "Whisper/Matmul.hpp"
@@ -47,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -349,14 +353,28 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
             std::printf("peak memory, %d s transcription: ours failed\n", seconds);
             continue;
         }
+        // With random weights each engine's timestamps follow its own outputs, so each side may
+        // move through the audio in windows of its own lengths: a ratio is printed only when the
+        // two ran as many encoder windows, and each side's work is printed beside its figures.
+        long long windows = 0, steps = 0, fallbacks = 0;
+        const bool ourWork =
+            std::sscanf(ourOutput.c_str(), "windows %lld steps %lld fallbacks %lld", &windows, &steps, &fallbacks) == 3;
         std::printf("peak memory, %d s transcription = ours %.1f MiB (%.1f s)", seconds, ours.peakMiB, ours.seconds);
         if (peer.empty()) {
             std::printf(", peer missing (give one with -p)\n");
         } else if (!theirs.ran) {
             std::printf(", peer failed to run\n");
         } else {
-            std::printf(", peer %.1f MiB (%.1f s), ours/theirs %.2f\n", theirs.peakMiB, theirs.seconds,
-                        ours.peakMiB / theirs.peakMiB);
+            std::printf(", peer %.1f MiB (%.1f s)", theirs.peakMiB, theirs.seconds);
+            const std::optional<int> theirWindows = tovrin::bench::peerEncoderWindows(theirOutput);
+            if (ourWork && theirWindows && *theirWindows != windows) {
+                std::printf(", no ratio: different work (ours %lld encoder windows, the peer's %d)\n", windows,
+                            *theirWindows);
+            } else {
+                std::printf(", ours/theirs %.2f memory, %.2f time%s\n", ours.peakMiB / theirs.peakMiB,
+                            ours.seconds / theirs.seconds,
+                            theirWindows ? "" : " (the peer printed no count of its encoder windows)");
+            }
         }
         std::printf("  compared: ours greedy, %s, segment timestamps, %d threads",
                     fallback ? "temperature fallback" : "no temperature fallback", threads);
@@ -367,10 +385,7 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
             std::printf("; peer `%s`", command.c_str());
         }
         std::printf("\n");
-        // With random weights each engine's fallbacks follow its own outputs, so the two sides'
-        // decodes may differ in length: each side's work is printed beside its figures.
-        long long windows = 0, steps = 0, fallbacks = 0;
-        if (std::sscanf(ourOutput.c_str(), "windows %lld steps %lld fallbacks %lld", &windows, &steps, &fallbacks) == 3)
+        if (ourWork)
             std::printf("  work: ours %lld encoder windows, %lld decoder steps, %lld temperature fallbacks\n", windows,
                         steps, fallbacks);
         if (!peer.empty() && (theirs.ran || !theirOutput.empty()))

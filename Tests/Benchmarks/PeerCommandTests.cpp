@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,13 @@ TEST(PeerCommand, aPeersWorkIsReadFromItsOwnCountsOrShownAsItPrintedIt) {
         {"whisper-cli's timing lines", timings,
          "fallbacks 20 p / 5 h (25 in all), sample 5302 runs, encode 9 runs, decode 1 runs"},
         {"no counts", "done\n\n", "printed no counts of its work; its last line: done"},
+        {"whisper-cli 1.9's stages", "whisper_print_timings:     fallbacks =   0 p /   1 h\n"
+                                     "whisper_print_timings:   sample time =    87.87 ms /     1 runs (   87.87 ms per run)\n"
+                                     "whisper_print_timings:   encode time =  1855.86 ms /     2 runs (  927.93 ms per run)\n"
+                                     "whisper_print_timings:   decode time =  1673.73 ms /   223 runs (    7.51 ms per run)\n"
+                                     "whisper_print_timings:   batchd time =     0.00 ms /     1 runs (    0.00 ms per run)\n"
+                                     "whisper_print_timings:   prompt time =  1600.90 ms /   222 runs (    7.21 ms per run)\n",
+         "fallbacks 0 p / 1 h (1 in all), sample 1 runs, encode 2 runs, decode 223 runs, batchd 1 runs, prompt 222 runs"},
         {"nothing", "", "printed nothing of its work"},
         {"a time without runs is no count", "total time = 5 ms\n", "printed no counts of its work; its last line: total time = 5 ms"},
     };
@@ -68,6 +77,9 @@ TEST(PeerCommand, aPeersWorkIsReadFromItsOwnCountsOrShownAsItPrintedIt) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(bench::describePeerWork(c.output), c.expected);
     }
+    EXPECT_EQ(bench::peerEncoderWindows(timings), 9);
+    EXPECT_EQ(bench::peerEncoderWindows("whisper_print_timings:   sample time =  1.00 ms /   448 runs\n"), std::nullopt);
+    EXPECT_EQ(bench::peerEncoderWindows("done\n"), std::nullopt);
 }
 
 #ifdef TOVRIN_WHISPER_BENCH
@@ -98,6 +110,32 @@ TEST(PeerCommand, theEngineBenchmarkPrintsBothSidesWork) {
     EXPECT_NE(result.output.find(", 0 temperature fallbacks\n"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("work: peer fallbacks 0 p / 2 h (2 in all), sample 448 runs\n"), std::string::npos)
         << result.output;
+}
+
+// With random weights each engine moves through the audio by its own timestamps, so the two
+// sides may run different numbers of windows over the same audio: a ratio of such runs is no
+// comparison, and the memory line gives none.
+TEST(PeerCommand, theEngineBenchmarkGivesARatioOnlyOfTheSameWork) {
+    const struct {
+        const char* name;
+        int peerWindows;
+        const char* expected; // the end of the memory line
+    } cases[] = {
+        {"as many windows as ours", 1, R"(\(\d+\.\d s\), ours/theirs \d+\.\d\d memory, \d+\.\d\d time\n)"},
+        {"more windows than ours", 3, R"(\(\d+\.\d s\), no ratio: different work \(ours 1 encoder windows, the peer's 3\)\n)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const auto peer = folder.path() / "peer.sh";
+        std::ofstream(peer) << "echo 'whisper_print_timings:   encode time =  9.00 ms /   " << c.peerWindows
+                            << " runs (9.00 ms per run)' >&2\n";
+        const auto result = ChildProcess::run(
+            TOVRIN_WHISPER_BENCH, {"-s", "tiny", "-t", "2", "-d", "1", "-nf", "-p", "sh " + peer.string() + " {model}"},
+            {}, std::chrono::minutes(4));
+        ASSERT_EQ(result.exitCode, 0) << "signal " << result.signal << "\n" << result.output << result.error;
+        EXPECT_TRUE(std::regex_search(result.output, std::regex(c.expected))) << result.output;
+    }
 }
 #endif
 
