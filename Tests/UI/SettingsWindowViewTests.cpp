@@ -375,7 +375,7 @@ TEST_F(SettingsWindowViews, theShortcutsAreNamedByTheirJobsWithTheKeysAsTheirVal
 }
 
 // A recorded dictation shortcut is drawn as key caps on a button that opens the key menu: a
-// screen reader hears the job and then the keys, as for a key chosen from the menu.
+// screen reader hears the job and then the keys as they are spoken, as for a key just saved.
 TEST_F(SettingsWindowViews, aRecordedDictationKeyIsHeardWithItsKeys) {
     Settings settings = store.current();
     settings.hotkey.combo = KeyCombo{.keyCode = 2, .control = true, .option = true};
@@ -392,7 +392,7 @@ TEST_F(SettingsWindowViews, aRecordedDictationKeyIsHeardWithItsKeys) {
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), "Dictation key");
-    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "Ctrl+Alt+D");
+    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "Control Alt D");
 }
 
 TEST_F(SettingsWindowViews, aRecordingShortcutIsRecordedFromTheKeysPressed) {
