@@ -1,5 +1,8 @@
 #include "EndToEnd/Accessibility.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace tovrin {
 
 namespace {
@@ -149,6 +152,36 @@ bool hasState(AtspiAccessible* node, AtspiStateType state) {
     const bool held = states && atspi_state_set_contains(states, state);
     if (states) g_object_unref(states);
     return held;
+}
+
+Heard heardAs(AtspiAccessible* node) {
+    return {takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr)),
+            hasState(node, ATSPI_STATE_CHECKED), hasState(node, ATSPI_STATE_EXPANDED)};
+}
+
+std::optional<Heard> focusedOnDesktop() {
+    AtspiAccessible* found =
+        findOnDesktopWhere([](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); });
+    if (!found) return std::nullopt;
+    Heard heard = heardAs(found);
+    g_object_unref(found);
+    return heard;
+}
+
+std::string said(const std::optional<Heard>& heard) {
+    if (!heard) return "(nothing focused)";
+    return heard->role + " '" + heard->name + "'" + (heard->checked ? " checked" : "") +
+           (heard->expanded ? " expanded" : "");
+}
+
+void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << said(heard);
+}
+
+void typeKeys(const std::string& keys, const ChildProcess::Environment& environment) {
+    using namespace std::chrono_literals;
+    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, environment, 5s);
+    std::this_thread::sleep_for(350ms); // the toolkit's focus change reaches the bus after the key
 }
 
 } // namespace tovrin

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 
 #include <atspi/atspi.h>
+
+#include "Support/ChildProcess.hpp"
 
 namespace tovrin {
 
@@ -42,6 +46,29 @@ std::string takeText(gchar* text);
 
 // Whether `node` holds `state` now.
 bool hasState(AtspiAccessible* node, AtspiStateType state);
+
+// What a screen reader says of an object: its kind, its name and the states it reads out.
+struct Heard {
+    std::string role;
+    std::string name;
+    bool checked = false;
+    bool expanded = false;
+    bool operator==(const Heard&) const = default;
+};
+
+// How a screen reader reads `node` out.
+Heard heardAs(AtspiAccessible* node);
+
+// What has the keyboard anywhere on the desktop now; none while nothing has.
+std::optional<Heard> focusedOnDesktop();
+
+// "role 'name'", with " checked" and " expanded" where they hold, or "(nothing focused)".
+std::string said(const std::optional<Heard>& heard);
+void PrintTo(const Heard& heard, std::ostream* out);
+
+// Types `keys` (xdotool's key names, "ctrl+Tab") through XTest as a keyboard does, then leaves
+// the program a moment to answer before anyone reads where the keyboard went.
+void typeKeys(const std::string& keys, const ChildProcess::Environment& environment = {});
 
 // The roles and names of every named object on the desktop, one a line and indented by depth,
 // for a failure message that shows what the screen reader would have found instead.

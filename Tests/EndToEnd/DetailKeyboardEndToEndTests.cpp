@@ -183,10 +183,7 @@ protected:
 
     std::string where() const { return said(focused()); }
 
-    void key(const std::string& keys) const {
-        ChildProcess::run("/usr/bin/xdotool", {"key", keys}, environment, 5s);
-        std::this_thread::sleep_for(350ms);
-    }
+    void key(const std::string& keys) const { typeKeys(keys, environment); }
 
     // Presses `keys` until the keyboard is on that control; false after 60 presses.
     bool pressUntil(const std::string& keys, const std::string& role, const std::string& name) const {

@@ -8,13 +8,12 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
@@ -33,31 +32,6 @@ using tovrin::DictationDesktop::waitFor;
 
 namespace tovrin {
 namespace {
-
-struct Stop {
-    std::string role;
-    std::string name;
-    bool operator<(const Stop& other) const { return std::tie(role, name) < std::tie(other.role, other.name); }
-};
-
-// What the screen reader says has the keyboard: role and name.
-std::optional<Stop> focused() {
-    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) {
-        AtspiStateSet* states = atspi_accessible_get_state_set(node);
-        const bool has = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-        if (states) g_object_unref(states);
-        return has;
-    });
-    if (!found) return std::nullopt;
-    Stop stop{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr))};
-    g_object_unref(found);
-    return stop;
-}
-
-void key(const std::string& keys) {
-    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
-    std::this_thread::sleep_for(350ms);
-}
 
 class KeyboardWalkEndToEnd : public TrayDaemonTest {
 protected:
@@ -84,11 +58,11 @@ protected:
     }
 
     // Presses Tab until the focus comes round again (or 40 times) and lists what it reached.
-    static std::vector<Stop> walk() {
-        std::vector<Stop> stops;
+    static std::vector<Heard> walk() {
+        std::vector<Heard> stops;
         for (int press = 0; press < 40; ++press) {
-            key("Tab");
-            const auto stop = focused();
+            typeKeys("Tab");
+            const auto stop = focusedOnDesktop();
             if (!stop) continue;
             if (!stops.empty() && stop->role == stops.front().role && stop->name == stops.front().name) break;
             stops.push_back(*stop);
@@ -96,15 +70,15 @@ protected:
         return stops;
     }
 
-    static std::string listed(const std::vector<Stop>& stops) {
+    static std::string listed(const std::vector<Heard>& stops) {
         std::string all;
         for (const auto& stop : stops) all += "  " + stop.role + " '" + stop.name + "'\n";
         return all;
     }
 
-    static bool reached(const std::vector<Stop>& stops, const std::string& role, const std::string& name) {
+    static bool reached(const std::vector<Heard>& stops, const std::string& role, const std::string& name) {
         return std::any_of(stops.begin(), stops.end(),
-                           [&](const Stop& stop) { return stop.role == role && stop.name.rfind(name, 0) == 0; });
+                           [&](const Heard& stop) { return stop.role == role && stop.name.rfind(name, 0) == 0; });
     }
 };
 
@@ -130,15 +104,15 @@ TEST_F(KeyboardWalkEndToEnd, tabReachesEveryPlaceAndTheListAndTheArrowsOpenAReco
 
     // On the list, Down moves its current row and Return opens that recording.
     for (int press = 0; press < 40; ++press) {
-        const auto stop = focused();
+        const auto stop = focusedOnDesktop();
         if (stop && stop->role == "list item" && stop->name == "Weekly sync") break;
-        key("Tab");
+        typeKeys("Tab");
     }
-    key("Down");
-    const auto moved = focused();
+    typeKeys("Down");
+    const auto moved = focusedOnDesktop();
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->name, "Budget call") << "Down moves the list's current row";
-    key("Return");
+    typeKeys("Return");
     EXPECT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
         << "Return opens the current recording\n" << daemon->error();
 
@@ -173,39 +147,43 @@ TEST_F(KeyboardWalkEndToEnd, myDictationsRowsAreOneStopAndTheirButtonsAreNamedWi
     ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "My dictations") != nullptr; }, 15s))
         << describeDesktop();
-    const auto until = [](const std::string& keys, const std::function<bool(const Stop&)>& wanted) {
+    const auto until = [](const std::string& keys, const std::function<bool(const Heard&)>& wanted) {
         for (int press = 0; press < 40; ++press) {
-            if (const auto stop = focused(); stop && wanted(*stop)) return true;
-            key(keys);
+            if (const auto stop = focusedOnDesktop(); stop && wanted(*stop)) return true;
+            typeKeys(keys);
         }
         return false;
     };
-    ASSERT_TRUE(until("Tab", [](const Stop& stop) { return stop.role == "list item" && stop.name == "Home"; }));
-    ASSERT_TRUE(until("Down", [](const Stop& stop) { return stop.name == "My dictations"; }));
-    key("Return");
+    ASSERT_TRUE(until("Tab", [](const Heard& stop) { return stop.role == "list item" && stop.name == "Home"; }));
+    ASSERT_TRUE(until("Down", [](const Heard& stop) { return stop.name == "My dictations"; }));
+    typeKeys("Return");
 
-    std::vector<Stop> stops;
-    ASSERT_TRUE(until("Tab", [&](const Stop& stop) {
-        stops.push_back(stop);
-        return stop.role == "list item" && stop.name.find("Remind Ana about the venue") != std::string::npos;
-    })) << "the rows are reached by Tab; reached:\n" << listed(stops);
-    const std::string moment = focused()->name.substr(0, focused()->name.find(", Remind"));
-    key("Down");
-    const auto moved = focused();
+    std::vector<Heard> stops;
+    ASSERT_TRUE(until("Tab",
+                      [&](const Heard& stop) {
+                          stops.push_back(stop);
+                          return stop.role == "list item" &&
+                                 stop.name.find("Remind Ana about the venue") != std::string::npos;
+                      }))
+        << "the rows are reached by Tab; reached:\n"
+        << listed(stops);
+    const std::string moment = focusedOnDesktop()->name.substr(0, focusedOnDesktop()->name.find(", Remind"));
+    typeKeys("Down");
+    const auto moved = focusedOnDesktop();
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->role, "list item");
     EXPECT_EQ(moved->name.find("hunter2"), std::string::npos) << moved->name;
     EXPECT_NE(moved->name.find(", Password field"), std::string::npos) << "Down moves the current row: " << moved->name;
-    key("Up");
-    key("Tab");
-    const auto copy = focused();
+    typeKeys("Up");
+    typeKeys("Tab");
+    const auto copy = focusedOnDesktop();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->role, "push button");
     EXPECT_EQ(copy->name, "Copy dictation of " + moment);
 
     // One stop for the list: Tab from the row's last button leaves the rows behind.
-    key("Tab");
-    const auto after = focused();
+    typeKeys("Tab");
+    const auto after = focusedOnDesktop();
     EXPECT_TRUE(!after || after->role != "list item" || after->name.find("Password field") == std::string::npos);
 
     daemon->signal(SIGTERM);
@@ -226,11 +204,12 @@ TEST_F(KeyboardWalkEndToEnd, backFromARecordingOpenedByKeyboardIsOnItsRowAgain) 
         << describeDesktop();
     const auto onTheRow = [](const std::string& name) {
         return [name] {
-            const auto stop = focused();
+            const auto stop = focusedOnDesktop();
             return stop && stop->role == "list item" && stop->name == name;
         };
     };
-    for (int press = 0; press < 40 && !onTheRow("Weekly sync")(); ++press) key("Tab");
+    for (int press = 0; press < 40 && !onTheRow("Weekly sync")(); ++press)
+        typeKeys("Tab");
     ASSERT_TRUE(onTheRow("Weekly sync")());
 
     const struct {
@@ -239,25 +218,27 @@ TEST_F(KeyboardWalkEndToEnd, backFromARecordingOpenedByKeyboardIsOnItsRowAgain) 
     } roads[] = {{"Ctrl+[", {"ctrl+bracketleft"}}, {"Alt+Left", {"alt+Left"}}, {"Tab to Back to Home, then Space", {}}};
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        key("Down");
+        typeKeys("Down");
         ASSERT_TRUE(onTheRow("Budget call")());
-        key("Return");
+        typeKeys("Return");
         ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
             << daemon->error();
         if (road.back.empty()) {
             for (int press = 0; press < 40; ++press) {
-                const auto stop = focused();
+                const auto stop = focusedOnDesktop();
                 if (stop && stop->name == "Back to Home") break;
-                key("Tab");
+                typeKeys("Tab");
             }
-            key("space");
+            typeKeys("space");
         } else {
-            for (const auto& keys : road.back) key(keys);
+            for (const auto& keys : road.back)
+                typeKeys(keys);
         }
         EXPECT_TRUE(waitFor(onTheRow("Budget call"), 10s))
             << "the keyboard is on the row that opened the recording, not on "
-            << (focused() ? focused()->role + " '" + focused()->name + "'" : std::string("nothing"));
-        key("Up"); // for the next road, from the first row again
+            << (focusedOnDesktop() ? focusedOnDesktop()->role + " '" + focusedOnDesktop()->name + "'"
+                                   : std::string("nothing"));
+        typeKeys("Up"); // for the next road, from the first row again
     }
 
     daemon->signal(SIGTERM);
@@ -276,7 +257,7 @@ TEST_F(KeyboardWalkEndToEnd, aSearchFromARecordingsPageOpensTheHomesSearch) {
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Weekly sync") != nullptr; }, 15s))
         << describeDesktop();
     const auto inTheSearch = [] {
-        const auto stop = focused();
+        const auto stop = focusedOnDesktop();
         return stop && stop->name == "Search" && stop->role != "push button";
     };
     const struct {
@@ -291,12 +272,14 @@ TEST_F(KeyboardWalkEndToEnd, aSearchFromARecordingsPageOpensTheHomesSearch) {
         ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home") != nullptr; }, 10s))
             << daemon->error();
         if (road.pressesTheButton) ASSERT_TRUE(pressButton("Search")) << describeDesktop();
-        else key("ctrl+f");
+        else
+            typeKeys("ctrl+f");
         EXPECT_TRUE(waitFor(inTheSearch, 10s))
             << "the keyboard is in the search field, not on "
-            << (focused() ? focused()->role + " '" + focused()->name + "'" : std::string("nothing"));
+            << (focusedOnDesktop() ? focusedOnDesktop()->role + " '" + focusedOnDesktop()->name + "'"
+                                   : std::string("nothing"));
         EXPECT_EQ(findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Back to Home"), nullptr) << "the recording's page gave way";
-        key("Escape");
+        typeKeys("Escape");
         ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Budget call") != nullptr; }, 10s));
     }
 
@@ -310,14 +293,14 @@ TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
     auto daemon = start();
     ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s));
-    key("ctrl+comma");
+    typeKeys("ctrl+comma");
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr; }, 15s))
         << describeDesktop();
     const auto stops = walk();
     EXPECT_TRUE(reached(stops, "page tab", "General")) << listed(stops);
     std::set<std::string> pages;
     for (int step = 0; step < 6; ++step) {
-        key("ctrl+Next");
+        typeKeys("ctrl+Next");
         AtspiAccessible* selected = findOnDesktopWhere([](AtspiAccessible* node) {
             if (atspi_accessible_get_role(node, nullptr) != ATSPI_ROLE_PAGE_TAB) return false;
             AtspiStateSet* states = atspi_accessible_get_state_set(node);
@@ -335,12 +318,12 @@ TEST_F(KeyboardWalkEndToEnd, ctrlPageDownGoesThroughEverySettingsPage) {
 }
 
 // The windows of the application as the accessibility bus lists them, shown or not.
-std::vector<Stop> applicationWindows() {
+std::vector<Heard> applicationWindows() {
     AtspiAccessible* application = findOnDesktopWhere([](AtspiAccessible* node) {
         return atspi_accessible_get_role(node, nullptr) == ATSPI_ROLE_APPLICATION &&
                takeText(atspi_accessible_get_name(node, nullptr)) == "Tovrin";
     });
-    std::vector<Stop> windows;
+    std::vector<Heard> windows;
     if (!application) return windows;
     const int count = atspi_accessible_get_child_count(application, nullptr);
     for (int index = 0; index < count; ++index) {
@@ -378,7 +361,7 @@ TEST_F(KeyboardWalkEndToEnd, everyWindowIsAnnouncedAsAWindowNamedByItsTitle) {
     ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
         << describeDesktop();
-    key("ctrl+comma");
+    typeKeys("ctrl+comma");
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr; }, 15s))
         << describeDesktop();
 
@@ -419,11 +402,11 @@ TEST_F(KeyboardWalkEndToEnd, tryAgainComesInTheTabOrderWhereItShows) {
     ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
         << describeDesktop();
-    key("ctrl+comma");
+    typeKeys("ctrl+comma");
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "Dictation") != nullptr; }, 15s))
         << describeDesktop();
-    key("ctrl+Next");
-    key("ctrl+Next");
+    typeKeys("ctrl+Next");
+    typeKeys("ctrl+Next");
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_COMBO_BOX, "Model") != nullptr; }, 10s))
         << "the Dictation page shows\n" << describeDesktop();
     ASSERT_TRUE(pressButton("Load Base (English) Again")) << describeDesktop();
@@ -442,7 +425,8 @@ TEST_F(KeyboardWalkEndToEnd, tryAgainComesInTheTabOrderWhereItShows) {
         SCOPED_TRACE(c.window);
         focusWindow(c.window);
         auto stops = walk();
-        const auto tryAgain = std::find_if(stops.begin(), stops.end(), [](const Stop& stop) { return stop.name == "Load Base (English) Again"; });
+        const auto tryAgain = std::find_if(stops.begin(), stops.end(),
+                                           [](const Heard& stop) { return stop.name == "Load Base (English) Again"; });
         if (tryAgain == stops.end()) {
             ADD_FAILURE() << "Tab reaches Try Again; reached:\n" << listed(stops);
             continue;
@@ -450,7 +434,7 @@ TEST_F(KeyboardWalkEndToEnd, tryAgainComesInTheTabOrderWhereItShows) {
         std::rotate(stops.begin(), tryAgain, stops.end());
         auto next = stops.begin();
         for (const auto& name : c.order) {
-            next = std::find_if(next, stops.end(), [&](const Stop& stop) { return stop.name.starts_with(name); });
+            next = std::find_if(next, stops.end(), [&](const Heard& stop) { return stop.name.starts_with(name); });
             if (next == stops.end()) {
                 ADD_FAILURE() << "'" << name << "' in its place after Try Again; the Tab order:\n" << listed(stops);
                 break;

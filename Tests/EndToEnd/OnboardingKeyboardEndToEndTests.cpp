@@ -28,49 +28,13 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-// What the screen reader says has the keyboard.
-struct Heard {
-    std::string role;
-    std::string name;
-    bool checked = false;
-    bool expanded = false;
-};
-
-std::string said(const std::optional<Heard>& heard) {
-    if (!heard) return "nothing";
-    return heard->role + " '" + heard->name + "'" + (heard->checked ? " checked" : "") +
-           (heard->expanded ? " expanded" : "");
-}
-
-std::optional<Heard> focused() {
-    const auto has = [](AtspiAccessible* node, AtspiStateType state) {
-        AtspiStateSet* states = atspi_accessible_get_state_set(node);
-        const bool found = states && atspi_state_set_contains(states, state);
-        if (states) g_object_unref(states);
-        return found;
-    };
-    AtspiAccessible* found =
-        findOnDesktopWhere([&](AtspiAccessible* node) { return has(node, ATSPI_STATE_FOCUSED); });
-    if (!found) return std::nullopt;
-    Heard heard{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr)),
-                has(found, ATSPI_STATE_CHECKED), has(found, ATSPI_STATE_EXPANDED)};
-    g_object_unref(found);
-    return heard;
-}
-
-// Keys typed through XTest, as a keyboard types them.
-void key(const std::string& keys) {
-    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
-    std::this_thread::sleep_for(350ms);
-}
-
 // Presses `keys` until what has the keyboard is `wanted` (at most 40 times).
 bool pressUntil(const std::string& keys, const std::function<bool(const Heard&)>& wanted) {
     for (int press = 0; press < 40; ++press) {
-        if (const auto heard = focused(); heard && wanted(*heard)) return true;
-        key(keys);
+        if (const auto heard = focusedOnDesktop(); heard && wanted(*heard)) return true;
+        typeKeys(keys);
     }
-    const auto heard = focused();
+    const auto heard = focusedOnDesktop();
     return heard && wanted(*heard);
 }
 
@@ -93,43 +57,49 @@ TEST_F(OnboardingKeyboardEndToEnd, theSpokenLanguagesAreOneStopMovedByTheArrowsA
         return [role, name](const Heard& heard) { return heard.role == role && heard.name == name; };
     };
     ASSERT_TRUE(pressUntil("Tab", is("push button", "Change spoken languages")))
-        << "Tab reaches Change: " << said(focused());
-    key("space");
-    const auto first = focused();
+        << "Tab reaches Change: " << said(focusedOnDesktop());
+    typeKeys("space");
+    const auto first = focusedOnDesktop();
     ASSERT_TRUE(first && first->role == "check box") << "after Change the keyboard is on the list's current row, not on "
                                                       << said(first) << "\n" << describeDesktop();
     EXPECT_FALSE(first->name.empty());
 
     // Down moves the current row to the next language; Space ticks or unticks it.
-    key("Down");
-    const auto second = focused();
+    typeKeys("Down");
+    const auto second = focusedOnDesktop();
     ASSERT_TRUE(second && second->role == "check box" && second->name != first->name)
         << "Down moves the current row: " << said(second);
-    key("space");
-    ASSERT_TRUE(waitFor([&] {
-        const auto now = focused();
-        return now && now->name == second->name && now->checked != second->checked;
-    }, 5s)) << "Space toggles " << second->name << ": " << said(focused());
+    typeKeys("space");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto now = focusedOnDesktop();
+            return now && now->name == second->name && now->checked != second->checked;
+        },
+        5s))
+        << "Space toggles " << second->name << ": " << said(focusedOnDesktop());
 
     // End reaches the group, Space opens it, and Down goes into its languages.
-    key("End");
-    ASSERT_TRUE(waitFor([&] { return is("push button", "More Languages")(focused().value_or(Heard{})); }, 5s))
-        << "End goes to More Languages: " << said(focused());
-    key("space");
-    ASSERT_TRUE(waitFor([] {
-        const auto now = focused();
-        return now && now->name == "More Languages" && now->expanded;
-    }, 5s)) << "Space opens the group, which keeps the keyboard: " << said(focused());
-    key("Down");
-    const auto inTheGroup = focused();
+    typeKeys("End");
+    ASSERT_TRUE(waitFor([&] { return is("push button", "More Languages")(focusedOnDesktop().value_or(Heard{})); }, 5s))
+        << "End goes to More Languages: " << said(focusedOnDesktop());
+    typeKeys("space");
+    ASSERT_TRUE(waitFor(
+        [] {
+            const auto now = focusedOnDesktop();
+            return now && now->name == "More Languages" && now->expanded;
+        },
+        5s))
+        << "Space opens the group, which keeps the keyboard: " << said(focusedOnDesktop());
+    typeKeys("Down");
+    const auto inTheGroup = focusedOnDesktop();
     ASSERT_TRUE(inTheGroup && inTheGroup->role == "check box") << said(inTheGroup);
 
     // With every language shown the list is still one stop: Tab leaves it for the next control,
     // and the window's whole round comes back to the same row in a few presses.
     std::vector<Heard> round;
     for (int press = 0; press < 40; ++press) {
-        key("Tab");
-        const auto heard = focused();
+        typeKeys("Tab");
+        const auto heard = focusedOnDesktop();
         if (!heard) continue;
         round.push_back(*heard);
         if (heard->role == "check box" && heard->name == inTheGroup->name) break;
@@ -142,11 +112,12 @@ TEST_F(OnboardingKeyboardEndToEnd, theSpokenLanguagesAreOneStopMovedByTheArrowsA
     EXPECT_LE(round.size(), 12u) << "a round of the window takes a few stops, not one per language:\n" << listing;
 
     // Done closes the list and gives the keyboard to the button that opens it again.
-    ASSERT_TRUE(pressUntil("shift+Tab", is("push button", "Done choosing spoken languages"))) << said(focused());
-    key("space");
+    ASSERT_TRUE(pressUntil("shift+Tab", is("push button", "Done choosing spoken languages")))
+        << said(focusedOnDesktop());
+    typeKeys("space");
     EXPECT_TRUE(
-        waitFor([&] { return is("push button", "Change spoken languages")(focused().value_or(Heard{})); }, 5s))
-        << "after Done the keyboard is on Change, not on " << said(focused());
+        waitFor([&] { return is("push button", "Change spoken languages")(focusedOnDesktop().value_or(Heard{})); }, 5s))
+        << "after Done the keyboard is on Change, not on " << said(focusedOnDesktop());
 
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();

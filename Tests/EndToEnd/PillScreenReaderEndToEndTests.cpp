@@ -31,33 +31,6 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-struct Heard {
-    std::string role;
-    std::string name;
-    bool operator==(const Heard&) const = default;
-};
-
-std::string said(const std::optional<Heard>& heard) {
-    return heard ? heard->role + " '" + heard->name + "'" : std::string("(nothing focused)");
-}
-
-Heard heardAs(AtspiAccessible* node) {
-    return {takeText(atspi_accessible_get_role_name(node, nullptr)), takeText(atspi_accessible_get_name(node, nullptr))};
-}
-
-std::optional<Heard> focused() {
-    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); });
-    if (!found) return std::nullopt;
-    const Heard heard = heardAs(found);
-    g_object_unref(found);
-    return heard;
-}
-
-void key(const std::string& keys) {
-    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
-    std::this_thread::sleep_for(350ms);
-}
-
 // Every part on show inside `node`, depth first.
 void collectShown(AtspiAccessible* node, std::vector<Heard>& parts) {
     const int count = atspi_accessible_get_child_count(node, nullptr);
@@ -133,8 +106,9 @@ protected:
         }
         const auto shown = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s);
         EXPECT_EQ(shown.exitCode, 0) << shown.error;
-        for (int press = 0; press < 40 && focused() != inTheAskField; ++press) key("Tab");
-        EXPECT_EQ(said(focused()), said(inTheAskField)) << describeDesktop();
+        for (int press = 0; press < 40 && focusedOnDesktop() != inTheAskField; ++press)
+            typeKeys("Tab");
+        EXPECT_EQ(said(focusedOnDesktop()), said(inTheAskField)) << describeDesktop();
         return daemon;
     }
 
@@ -161,7 +135,7 @@ TEST_F(PillScreenReader, theDictationPillLeavesTheKeyboardInItsFieldAndHoldsName
     keyboard.press(XK_Control_R);
     std::optional<std::pair<Heard, std::vector<Heard>>> pill;
     waitFor([&] { return (pill = pillWindow()).has_value() && !pill->second.empty(); }, 10s);
-    const auto keyboardThen = focused();
+    const auto keyboardThen = focusedOnDesktop();
     keyboard.release(XK_Control_R);
     ASSERT_TRUE(pill) << "no dictation pill while the key is held\n" << describeDesktop() << daemon->error();
     EXPECT_FALSE(pill->first.name.empty()) << "the pill's window is named";
@@ -177,7 +151,7 @@ TEST_F(PillScreenReader, theRecordingPillHoldsWhatIsRecordedAndItsStopButtonAlon
     ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/start"}, environment, 20s);
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Start Recording") != nullptr; }, 10s))
         << describeDesktop();
-    key("Return");
+    typeKeys("Return");
     std::optional<std::pair<Heard, std::vector<Heard>>> pill;
     ASSERT_TRUE(waitFor([&] { return (pill = pillWindow()).has_value() && pill->first.name == "Recording in progress"; },
                         15s))
@@ -189,7 +163,7 @@ TEST_F(PillScreenReader, theRecordingPillHoldsWhatIsRecordedAndItsStopButtonAlon
     EXPECT_TRUE(std::any_of(pill->second.begin(), pill->second.end(),
                             [](const Heard& part) { return part == Heard{"push button", "Stop recording"}; }))
         << listed(pill->second);
-    EXPECT_EQ(said(focused()), said(inTheAskField)) << "the pill takes no keyboard: it goes back where it was";
+    EXPECT_EQ(said(focusedOnDesktop()), said(inTheAskField)) << "the pill takes no keyboard: it goes back where it was";
     stop(*daemon);
 }
 

@@ -78,17 +78,12 @@ std::string said(const std::optional<Stop>& stop) {
     return stop ? stop->role + " '" + stop->name + "'" : std::string("(nothing focused)");
 }
 
-void press(const std::string& keys) {
-    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
-    std::this_thread::sleep_for(350ms);
-}
-
 // Presses Tab until the focus stands on a control with that role and name; false after 60.
 bool tabTo(const std::string& role, const std::string& name) {
     for (int step = 0; step < 60; ++step) {
         const auto here = focused();
         if (here && here->role == role && here->name == name) return true;
-        press("Tab");
+        typeKeys("Tab");
     }
     return false;
 }
@@ -98,7 +93,7 @@ std::vector<Stop> tabRound() {
     std::vector<Stop> stops;
     if (const auto first = focused()) stops.push_back(*first);
     for (int step = 0; step < 20; ++step) {
-        press("Tab");
+        typeKeys("Tab");
         const auto here = focused();
         if (!here) {
             stops.push_back({"(nothing focused)", "", {}});
@@ -260,7 +255,7 @@ protected:
     // Opens the popover from its button with Return, walks it and closes it with Escape.
     void walkPopover(const Stop& opener, const std::vector<std::string>& controls) {
         ASSERT_TRUE(tabTo(opener.role, opener.name)) << "Tab reaches " << said(opener) << "\n" << describeDesktop();
-        press("Return");
+        typeKeys("Return");
         const auto first = focused();
         ASSERT_TRUE(first && !(*first == opener)) << "the keyboard goes into the popover as it opens; it is on "
                                                   << said(first);
@@ -283,15 +278,15 @@ protected:
 
         // The arrows go through the same controls.
         const auto before = focused();
-        press("Down");
+        typeKeys("Down");
         const auto after = focused();
         EXPECT_TRUE(after && before && !(*after == *before)) << "Down moves from " << said(before) << "; it is on "
                                                              << said(after);
         EXPECT_TRUE(after && holds(stops, after->role, after->name)) << "Down stays in the popover: " << said(after);
-        press("Up");
+        typeKeys("Up");
         EXPECT_EQ(said(focused()), said(before)) << "Up goes back";
 
-        press("Escape");
+        typeKeys("Escape");
         EXPECT_TRUE(waitFor([&] {
             const auto back = focused();
             return back && *back == opener;
@@ -331,9 +326,9 @@ TEST_F(PopoverKeyboard, theAccountPopoverTakesTheKeyboardAndGivesItBackToItsButt
 
     // A row run from the keyboard closes the popover and hands the keyboard back as well.
     ASSERT_TRUE(tabTo("push button", account));
-    press("Return");
+    typeKeys("Return");
     ASSERT_TRUE(tabTo("push button", "Tovrin Account…")) << said(focused());
-    press("Return");
+    typeKeys("Return");
     EXPECT_TRUE(waitFor([] {
         AtspiAccessible* settings = findOnDesktop(ATSPI_ROLE_FRAME, "Settings");
         if (settings) g_object_unref(settings);
@@ -359,10 +354,10 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
         return button != nullptr;
     }, 15s)) << describeDesktop();
     ASSERT_TRUE(tabTo("push button", "Show the task’s evidence"));
-    press("Return");
+    typeKeys("Return");
     ASSERT_TRUE(tabTo("push button", "More ways to send")) << said(focused());
     const auto before = shownWindows(daemon->pid());
-    press("Return");
+    typeKeys("Return");
     std::vector<std::uint32_t> menus;
     ASSERT_TRUE(waitFor([&] {
         menus.clear();
@@ -370,7 +365,7 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
             if (std::find(before.begin(), before.end(), window) == before.end()) menus.push_back(window);
         return menus.size() == 1;
     }, 5s)) << "Return on Send opens its menu";
-    press("Down");
+    typeKeys("Down");
 
     const auto menu = pictureOf(menus.front());
     ASSERT_TRUE(menu);
@@ -381,10 +376,10 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
     // Down until Right opens a submenu.
     std::optional<std::uint32_t> submenu;
     for (int step = 0; step < 15 && !submenu; ++step) {
-        press("Right");
+        typeKeys("Right");
         for (const auto window : shownWindows(daemon->pid()))
             if (window != menus.front() && std::find(before.begin(), before.end(), window) == before.end()) submenu = window;
-        if (!submenu) press("Down");
+        if (!submenu) typeKeys("Down");
     }
     ASSERT_TRUE(submenu) << "no item of the send menu opens a submenu with Right";
     std::this_thread::sleep_for(300ms);
@@ -397,8 +392,8 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
         EXPECT_EQ(ringPixels(*opened, accent), 0)
             << "a focus ring round the " << (window == *submenu ? "submenu" : "menu") << "'s window";
     }
-    press("Escape");
-    press("Escape");
+    typeKeys("Escape");
+    typeKeys("Escape");
     stop(*daemon);
 }
 

@@ -111,11 +111,6 @@ std::pair<std::string, std::string> focused() {
     return stop;
 }
 
-void press(const std::string& keys) {
-    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
-    std::this_thread::sleep_for(350ms);
-}
-
 bool showsNameHolding(const std::string& part) {
     AtspiAccessible* found = findNameHolding(part);
     if (found) g_object_unref(found);
@@ -128,7 +123,7 @@ using Stops = std::vector<std::pair<std::string, std::string>>;
 Stops tabRound() {
     Stops stops;
     for (int step = 0; step < 80; ++step) {
-        press("Tab");
+        typeKeys("Tab");
         const auto here = focused();
         if (here.first.empty()) continue;
         if (!stops.empty() && here == stops.front()) break;

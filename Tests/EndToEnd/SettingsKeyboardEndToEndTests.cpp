@@ -32,36 +32,10 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
-// What the screen reader says has the keyboard.
-struct Stop {
-    std::string role;
-    std::string name;
-    bool checked = false;
-};
-
-std::optional<Stop> focused() {
-    AtspiAccessible* found = findOnDesktopWhere([](AtspiAccessible* node) { return hasState(node, ATSPI_STATE_FOCUSED); });
-    if (!found) return std::nullopt;
-    Stop stop{takeText(atspi_accessible_get_role_name(found, nullptr)), takeText(atspi_accessible_get_name(found, nullptr)),
-              hasState(found, ATSPI_STATE_CHECKED)};
-    g_object_unref(found);
-    return stop;
-}
-
-bool operator==(const Stop& one, const Stop& other) {
-    return one.role == other.role && one.name == other.name && one.checked == other.checked;
-}
-
-std::string shown(const std::optional<Stop>& stop) {
-    if (!stop) return "(nothing focused)";
-    return stop->role + " '" + stop->name + "'" + (stop->checked ? " checked" : "");
-}
-
-void PrintTo(const Stop& stop, std::ostream* out) { *out << shown(stop); }
-
-std::string listed(const std::vector<Stop>& stops) {
+std::string listed(const std::vector<Heard>& stops) {
     std::string all;
-    for (const auto& stop : stops) all += "  " + shown(stop) + "\n";
+    for (const auto& stop : stops)
+        all += "  " + said(stop) + "\n";
     return all;
 }
 
@@ -72,11 +46,6 @@ std::string descriptionOf(AtspiRole role, const std::string& name) {
     std::string description = takeText(atspi_accessible_get_description(found, nullptr));
     g_object_unref(found);
     return description;
-}
-
-void key(const std::string& keys) {
-    ChildProcess::run("/usr/bin/xdotool", {"key", keys}, {}, 5s);
-    std::this_thread::sleep_for(350ms);
 }
 
 // The page tab a screen reader hears as selected.
@@ -122,28 +91,31 @@ protected:
         ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
         ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_LIST_ITEM, "Home") != nullptr; }, 15s))
             << describeDesktop();
-        ASSERT_TRUE(waitFor([] {
-            key("ctrl+comma");
-            return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
-        }, 15s)) << describeDesktop();
+        ASSERT_TRUE(waitFor(
+            [] {
+                typeKeys("ctrl+comma");
+                return findOnDesktop(ATSPI_ROLE_PAGE_TAB, "General") != nullptr;
+            },
+            15s))
+            << describeDesktop();
         ASSERT_TRUE(waitFor([] { return selectedPage() == "General"; }, 5s));
     }
 
     // Presses `keys` until the focus is on what `wanted` accepts (at most 40 times); what it
     // passed is kept in `passed`.
-    static bool until(const std::string& keys, const std::function<bool(const Stop&)>& wanted,
-                      std::vector<Stop>* passed = nullptr) {
+    static bool until(const std::string& keys, const std::function<bool(const Heard&)>& wanted,
+                      std::vector<Heard>* passed = nullptr) {
         for (int press = 0; press < 40; ++press) {
-            const auto stop = focused();
+            const auto stop = focusedOnDesktop();
             if (stop && passed) passed->push_back(*stop);
             if (stop && wanted(*stop)) return true;
-            key(keys);
+            typeKeys(keys);
         }
         return false;
     }
 
-    static std::function<bool(const Stop&)> is(const std::string& role, const std::string& name) {
-        return [role, name](const Stop& stop) { return stop.role == role && stop.name == name; };
+    static std::function<bool(const Heard&)> is(const std::string& role, const std::string& name) {
+        return [role, name](const Heard& stop) { return stop.role == role && stop.name == name; };
     }
 
     std::optional<ScopedOpenbox> openbox;
@@ -164,18 +136,18 @@ TEST_F(SettingsKeyboardEndToEnd, theKeysThatChangeThePageTakeTheKeyboardToItsTab
                           {"ctrl+Prior", "Integrations"}};
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.keys) + " to " + step.page);
-        key(step.keys);
+        typeKeys(step.keys);
         ASSERT_TRUE(waitFor([&] { return selectedPage() == step.page; }, 5s)) << selectedPage();
-        EXPECT_TRUE(waitFor([&] { return is("page tab", step.page)(focused().value_or(Stop{})); }, 3s))
-            << "the keyboard is on " << shown(focused());
+        EXPECT_TRUE(waitFor([&] { return is("page tab", step.page)(focusedOnDesktop().value_or(Heard{})); }, 3s))
+            << "the keyboard is on " << said(focusedOnDesktop());
     }
     // From a control on a page as well.
-    ASSERT_TRUE(until("ctrl+Next", [](const Stop&) { return selectedPage() == "General"; }));
+    ASSERT_TRUE(until("ctrl+Next", [](const Heard&) { return selectedPage() == "General"; }));
     ASSERT_TRUE(until("Tab", is("check box", "Hands-free")));
-    key("ctrl+Next");
+    typeKeys("ctrl+Next");
     ASSERT_TRUE(waitFor([] { return selectedPage() == "Account"; }, 5s));
-    EXPECT_TRUE(waitFor([] { return is("page tab", "Account")(focused().value_or(Stop{})); }, 3s))
-        << "the keyboard is on " << shown(focused());
+    EXPECT_TRUE(waitFor([] { return is("page tab", "Account")(focusedOnDesktop().value_or(Heard{})); }, 3s))
+        << "the keyboard is on " << said(focusedOnDesktop());
 }
 
 // A value chosen in a drop-down is saved, and the page that shows it is built anew: the
@@ -185,19 +157,19 @@ TEST_F(SettingsKeyboardEndToEnd, aChoiceInADropDownLeavesTheKeyboardOnIt) {
     openSettings(R"({"onboarding": {"completed": true}, "recording": {"summary": "off"}})");
     ASSERT_TRUE(until("Tab", is("page tab", "General")));
     ASSERT_TRUE(until("Down", is("page tab", "Recording")));
-    std::vector<Stop> passed;
+    std::vector<Heard> passed;
     ASSERT_TRUE(until("Tab", is("combo box", "Summary and tasks"), &passed)) << listed(passed);
-    key("space");
-    key("Down"); // the first choice, Tovrin AI
-    key("Return");
+    typeKeys("space");
+    typeKeys("Down"); // the first choice, Tovrin AI
+    typeKeys("Return");
     ASSERT_TRUE(waitFor([&] {
         std::ifstream in(settingsFile());
         const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return saved.find("\"included\"") != std::string::npos;
     }, 5s)) << "the choice is saved";
     std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(is("combo box", "Summary and tasks")(focused().value_or(Stop{})))
-        << "the keyboard is on " << shown(focused());
+    EXPECT_TRUE(is("combo box", "Summary and tasks")(focusedOnDesktop().value_or(Heard{})))
+        << "the keyboard is on " << said(focusedOnDesktop());
     AtspiAccessible* menu = findOnDesktop(ATSPI_ROLE_COMBO_BOX, "Summary and tasks");
     ASSERT_TRUE(menu);
     EXPECT_EQ(takeText(atspi_accessible_get_description(menu, nullptr)), "Tovrin AI");
@@ -210,17 +182,17 @@ TEST_F(SettingsKeyboardEndToEnd, aChoiceInADropDownLeavesTheKeyboardOnIt) {
 TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnectAreRadioButtons) {
     openSettings(R"({"onboarding": {"completed": true}})");
     ASSERT_TRUE(until("Tab", is("page tab", "General")));
-    key("ctrl+Prior");
+    typeKeys("ctrl+Prior");
     ASSERT_TRUE(waitFor([] { return selectedPage() == "Integrations"; }, 5s));
-    std::vector<Stop> passed;
+    std::vector<Heard> passed;
     ASSERT_TRUE(until("Tab", is("push button", "Add an MCP Server"), &passed)) << listed(passed);
-    key("space");
-    key("Down"); // New Server…
-    key("Return");
+    typeKeys("space");
+    typeKeys("Down"); // New Server…
+    typeKeys("Return");
     ASSERT_TRUE(waitFor([] { return findOnDesktop(ATSPI_ROLE_DIALOG, "Add an MCP Server") != nullptr; }, 10s))
         << describeDesktop();
-    EXPECT_TRUE(waitFor([] { return is("text", "Name")(focused().value_or(Stop{})); }, 5s))
-        << "the sheet opens on " << shown(focused());
+    EXPECT_TRUE(waitFor([] { return is("text", "Name")(focusedOnDesktop().value_or(Heard{})); }, 5s))
+        << "the sheet opens on " << said(focusedOnDesktop());
     // Save waits for a name and an address.
     const auto type = [](const std::string& typed) {
         ChildProcess::run("/usr/bin/xdotool", {"type", "--delay", "50", typed}, {}, 10s);
@@ -231,44 +203,53 @@ TEST_F(SettingsKeyboardEndToEnd, theServerSheetOpensOnItsNameAndItsWaysToConnect
     type("http://127.0.0.1:9/mcp");
     ASSERT_TRUE(until("Tab", is("text", "Name")));
 
-    std::vector<Stop> stops;
-    ASSERT_TRUE(until("Tab", [&](const Stop& stop) {
+    std::vector<Heard> stops;
+    ASSERT_TRUE(until("Tab", [&](const Heard& stop) {
         if (!stops.empty() && stop == stops.front()) return true;
         stops.push_back(stop);
         return false;
     })) << listed(stops);
-    const std::vector<Stop> expected{{"text", "Name"},
-                                     {"radio button", "URL", true},
-                                     {"text", "URL"},
-                                     {"push button", "Remove Authorization"},
-                                     {"password text", "Authorization"},
-                                     {"text", "Header"},
-                                     {"push button", "Connect"},
-                                     {"push button", "Cancel"},
-                                     {"push button", "Save"}};
+    const std::vector<Heard> expected{{"text", "Name"},
+                                      {"radio button", "URL", true},
+                                      {"text", "URL"},
+                                      {"push button", "Remove Authorization"},
+                                      {"password text", "Authorization"},
+                                      {"text", "Header"},
+                                      {"push button", "Connect"},
+                                      {"push button", "Cancel"},
+                                      {"push button", "Save"}};
     EXPECT_EQ(stops, expected) << "Tab went through:\n" << listed(stops);
 
     ASSERT_TRUE(until("Tab", is("radio button", "URL")));
-    key("Right");
-    EXPECT_TRUE(waitFor([] { return focused().value_or(Stop{}) == Stop{"radio button", "Command", true}; }, 3s))
-        << "Right chooses Command: " << shown(focused());
-    key("Tab");
-    EXPECT_TRUE(is("text", "Command")(focused().value_or(Stop{}))) << shown(focused());
-    key("shift+Tab");
-    EXPECT_TRUE(is("radio button", "Command")(focused().value_or(Stop{}))) << shown(focused());
-    key("shift+Tab");
-    EXPECT_TRUE(is("text", "Name")(focused().value_or(Stop{}))) << "one stop for both: " << shown(focused());
-    key("Tab");
-    key("Left");
-    EXPECT_TRUE(waitFor([] { return focused().value_or(Stop{}) == Stop{"radio button", "URL", true}; }, 3s))
-        << "Left chooses URL again: " << shown(focused());
+    typeKeys("Right");
+    EXPECT_TRUE(waitFor(
+        [] {
+            return focusedOnDesktop().value_or(Heard{}) == Heard{"radio button", "Command", true};
+        },
+        3s))
+        << "Right chooses Command: " << said(focusedOnDesktop());
+    typeKeys("Tab");
+    EXPECT_TRUE(is("text", "Command")(focusedOnDesktop().value_or(Heard{}))) << said(focusedOnDesktop());
+    typeKeys("shift+Tab");
+    EXPECT_TRUE(is("radio button", "Command")(focusedOnDesktop().value_or(Heard{}))) << said(focusedOnDesktop());
+    typeKeys("shift+Tab");
+    EXPECT_TRUE(is("text", "Name")(focusedOnDesktop().value_or(Heard{})))
+        << "one stop for both: " << said(focusedOnDesktop());
+    typeKeys("Tab");
+    typeKeys("Left");
+    EXPECT_TRUE(waitFor(
+        [] {
+            return focusedOnDesktop().value_or(Heard{}) == Heard{"radio button", "URL", true};
+        },
+        3s))
+        << "Left chooses URL again: " << said(focusedOnDesktop());
 }
 
 // The fixed shortcut of Record App or Window… is reached by Tab between the two recorders and
 // heard with its keys, but keys pressed on it change nothing: it is not one of the settings.
 TEST_F(SettingsKeyboardEndToEnd, theRecordAppOrWindowShortcutIsReachedAndStaysFixed) {
     openSettings(R"({"onboarding": {"completed": true}})");
-    std::vector<Stop> passed;
+    std::vector<Heard> passed;
     ASSERT_TRUE(until("Tab", is("text", "Record App or Window…"), &passed)) << listed(passed);
     ASSERT_FALSE(passed.empty());
     EXPECT_TRUE(is("push button", "Record Screen")(passed[passed.size() - 2])) << listed(passed);
@@ -278,19 +259,19 @@ TEST_F(SettingsKeyboardEndToEnd, theRecordAppOrWindowShortcutIsReachedAndStaysFi
     EXPECT_FALSE(hasState(field, ATSPI_STATE_EDITABLE)) << "a screen reader would offer to type into it";
     g_object_unref(field);
 
-    key("space");
-    key("ctrl+alt+super+p");
+    typeKeys("space");
+    typeKeys("ctrl+alt+super+p");
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(descriptionOf(ATSPI_ROLE_TEXT, "Record App or Window…"), "Ctrl+Alt+Super+W");
     std::ifstream in(settingsFile());
     const auto saved = nlohmann::json::parse(in, nullptr, false);
     EXPECT_FALSE(!saved.is_discarded() && saved.contains("shortcuts") && saved["shortcuts"].contains("pick"))
         << "the fixed shortcut was written to the settings";
-    EXPECT_TRUE(is("text", "Record App or Window…")(focused().value_or(Stop{}))) << "the keyboard is on "
-                                                                                 << shown(focused());
-    key("Tab");
-    EXPECT_TRUE(is("push button", "Record Audio")(focused().value_or(Stop{}))) << "the keyboard is on "
-                                                                               << shown(focused());
+    EXPECT_TRUE(is("text", "Record App or Window…")(focusedOnDesktop().value_or(Heard{})))
+        << "the keyboard is on " << said(focusedOnDesktop());
+    typeKeys("Tab");
+    EXPECT_TRUE(is("push button", "Record Audio")(focusedOnDesktop().value_or(Heard{})))
+        << "the keyboard is on " << said(focusedOnDesktop());
 }
 
 } // namespace

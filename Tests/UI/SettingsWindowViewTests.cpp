@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "OrvelCore/Account/AccountStore.hpp"
@@ -53,6 +54,26 @@ protected:
                 .shortcutStatus = &status,
                 .trialGrab = [this](const KeyCombo& combo) { return combo.display() != heldElsewhere; },
                 .places = TranscriptionSection::Places{folder / "support", folder / "recordings", folder / "config"}};
+    }
+
+    // Shows every page in English and then in Spanish and hands each to `check`; the
+    // interface speaks English again afterwards.
+    static void forEachPageInEachLanguage(
+        const SettingsViewServices& given,
+        const std::function<void(const std::string& language, SettingsTab tab, SettingsView& view)>& check) {
+        for (const char* language : {"en", "es"}) {
+            useInterfaceLanguage(language);
+            for (const SettingsTab tab : allSettingsTabs) {
+                SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
+                SettingsNavigation navigation;
+                navigation.setTab(tab);
+                SettingsView view(given, navigation, nullptr);
+                view.show();
+                QApplication::processEvents();
+                check(language, tab, view);
+            }
+        }
+        useInterfaceLanguage("en");
     }
 
     TemporaryFolder folder;
@@ -159,27 +180,17 @@ TEST_F(SettingsWindowViews, everyPageFitsTheSameColumnInEachLanguage) {
     std::set<int> columns;
     bool someScroll = false;
     bool someDoNot = false;
-    for (const char* language : {"en", "es"}) {
-        useInterfaceLanguage(language);
-        for (const SettingsTab tab : allSettingsTabs) {
-            SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
-            SettingsNavigation navigation;
-            navigation.setTab(tab);
-            SettingsView view(withKeyring, navigation, nullptr);
-            view.show();
-            QApplication::processEvents();
-            const auto areas = view.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
-            ASSERT_EQ(areas.size(), 1);
-            const QScrollArea& page = *areas.front();
-            ASSERT_TRUE(page.widget());
-            EXPECT_LE(page.widget()->width(), page.viewport()->width());
-            columns.insert(page.viewport()->width());
-            const bool scrolls = page.verticalScrollBar()->maximum() > 0;
-            someScroll = someScroll || scrolls;
-            someDoNot = someDoNot || !scrolls;
-        }
-    }
-    useInterfaceLanguage("en");
+    forEachPageInEachLanguage(withKeyring, [&](const std::string&, SettingsTab, SettingsView& view) {
+        const auto areas = view.findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(areas.size(), 1);
+        const QScrollArea& page = *areas.front();
+        ASSERT_TRUE(page.widget());
+        EXPECT_LE(page.widget()->width(), page.viewport()->width());
+        columns.insert(page.viewport()->width());
+        const bool scrolls = page.verticalScrollBar()->maximum() > 0;
+        someScroll = someScroll || scrolls;
+        someDoNot = someDoNot || !scrolls;
+    });
     EXPECT_TRUE(someScroll && someDoNot) << "the pages include both kinds";
     EXPECT_EQ(columns.size(), 1u);
 }
@@ -723,32 +734,22 @@ TEST_F(SettingsWindowViews, eachButtonShowingAVerbAloneSaysWhatItActsOn) {
     for (const char* verb : {"Open", "Add", "Choose\u2026", "Edit\u2026", "Write\u2026", "Abrir", "A\u00f1adir",
                              "Elegir\u2026", "Editar\u2026", "Escribir\u2026"})
         bare.insert(QString::fromUtf8(verb));
-    for (const char* language : {"en", "es"}) {
-        useInterfaceLanguage(language);
-        for (const SettingsTab tab : allSettingsTabs) {
-            SCOPED_TRACE(std::string(language) + " " + std::string(rawValue(tab)));
-            SettingsNavigation navigation;
-            navigation.setTab(tab);
-            SettingsView view(withKeyring, navigation, nullptr);
-            view.show();
-            QApplication::processEvents();
-            std::vector<std::string> heard;
-            for (auto* button : view.page()->findChildren<QAbstractButton*>()) {
-                if (!button->isVisibleTo(&view) || button->focusPolicy() == Qt::NoFocus) continue;
-                QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
-                ASSERT_NE(reader, nullptr);
-                heard.push_back(reader->text(QAccessible::Name).toStdString());
-                EXPECT_FALSE(bare.contains(reader->text(QAccessible::Name))) << "a button heard as just " << heard.back();
-            }
-            for (const auto& c : cases) {
-                if (c.tab != tab) continue;
-                const std::string name = std::string(language) == "es" ? c.spanish : c.english;
-                EXPECT_EQ(std::count(heard.begin(), heard.end(), name), 1)
-                    << "'" << name << "' among " << ::testing::PrintToString(heard);
-            }
+    forEachPageInEachLanguage(withKeyring, [&](const std::string& language, SettingsTab tab, SettingsView& view) {
+        std::vector<std::string> heard;
+        for (auto* button : view.page()->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&view) || button->focusPolicy() == Qt::NoFocus) continue;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(reader, nullptr);
+            heard.push_back(reader->text(QAccessible::Name).toStdString());
+            EXPECT_FALSE(bare.contains(reader->text(QAccessible::Name))) << "a button heard as just " << heard.back();
         }
-    }
-    useInterfaceLanguage("en");
+        for (const auto& c : cases) {
+            if (c.tab != tab) continue;
+            const std::string name = language == "es" ? c.spanish : c.english;
+            EXPECT_EQ(std::count(heard.begin(), heard.end(), name), 1)
+                << "'" << name << "' among " << ::testing::PrintToString(heard);
+        }
+    });
 }
 
 } // namespace
