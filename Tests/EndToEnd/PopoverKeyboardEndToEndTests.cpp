@@ -34,6 +34,9 @@ using tovrin::DictationDesktop::waitFor;
 namespace tovrin {
 namespace {
 
+// The home's first task row's button that opens its popover, named with its task.
+const char* const evidenceButton = "Show the task’s evidence: Ship the export with the zip";
+
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
     bool holds(const Box& inner) const {
@@ -300,11 +303,11 @@ TEST_F(PopoverKeyboard, theTaskPopoverTakesTheKeyboardAndGivesItBackToItsButton)
     const auto daemon = showHome();
     ASSERT_TRUE(daemon);
     ASSERT_TRUE(waitFor([] {
-        AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Show the task’s evidence");
+        AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, evidenceButton);
         if (button) g_object_unref(button);
         return button != nullptr;
     }, 15s)) << describeDesktop();
-    walkPopover({"push button", "Show the task’s evidence", {}}, {"Copy Image", "Export", "Copy for Email", "More ways to send"});
+    walkPopover({"push button", evidenceButton, {}}, {"Copy Image", "Export", "Copy for Email", "More ways to send"});
     stop(*daemon);
 }
 
@@ -349,11 +352,11 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
     const auto daemon = showHome();
     ASSERT_TRUE(daemon);
     ASSERT_TRUE(waitFor([] {
-        AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Show the task’s evidence");
+        AtspiAccessible* button = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, evidenceButton);
         if (button) g_object_unref(button);
         return button != nullptr;
     }, 15s)) << describeDesktop();
-    ASSERT_TRUE(tabTo("push button", "Show the task’s evidence"));
+    ASSERT_TRUE(tabTo("push button", evidenceButton));
     typeKeys("Return");
     ASSERT_TRUE(tabTo("push button", "More ways to send")) << said(focused());
     const auto before = shownWindows(daemon->pid());

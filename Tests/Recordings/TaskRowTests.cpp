@@ -69,5 +69,16 @@ TEST(TaskRowRules, theCaptionLineAndTheFill) {
     EXPECT_EQ(row.textColor(), Theme::secondaryInk);
 }
 
+// A screen reader's list of a page's controls reads every task's buttons with their task: two
+// tasks' buttons are never called alike.
+TEST(TaskRowRules, theButtonsBesideATaskAreNamedWithItsWords) {
+    const std::string ship = "Ship the export with the zip";
+    const std::string note = "Write the release note";
+    EXPECT_EQ(TaskRow::evidenceButtonName(ship), "Show the task’s evidence: Ship the export with the zip");
+    EXPECT_EQ(TaskRow::sendButtonName(ship), "Send this task: Ship the export with the zip");
+    EXPECT_NE(TaskRow::evidenceButtonName(ship), TaskRow::evidenceButtonName(note));
+    EXPECT_NE(TaskRow::sendButtonName(ship), TaskRow::sendButtonName(note));
+}
+
 } // namespace
 } // namespace tovrin

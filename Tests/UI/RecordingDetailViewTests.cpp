@@ -1237,6 +1237,8 @@ TEST_F(RecordingDetailViews, aTaskRowOpensItsPopoverOnlyWithNotesToHandOff) {
     const auto drawn = [](TaskPopoverButton* of) { return static_cast<TaskRowView*>(of->parentWidget())->drawsButton(); };
     EXPECT_FALSE(drawn(button)) << "drawn only while the pointer or the keyboard is on the row";
     EXPECT_TRUE(button->isVisibleTo(view.get())) << "there for a screen reader all the same";
+    EXPECT_EQ(button->accessibleName().toStdString(), "Show the task’s evidence: Update the release checklist")
+        << "heard with its task, never as one of many buttons called alike";
     EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << "and for the keyboard";
     button->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(drawn(button)) << "drawn once the keyboard is on it";

@@ -347,8 +347,8 @@ TEST_F(TaskListViews, tabGoesThroughEachTaskRowsNamedPartsAndTheKeysDoWhatAClick
         {QAccessible::CheckBox, text},
         {QAccessible::Button, "Go to 12:34"},
         {QAccessible::Link, text},
-        {QAccessible::Button, "Show the task’s evidence"},
-        {QAccessible::Button, "Send this task"},
+        {QAccessible::Button, "Show the task’s evidence: " + text},
+        {QAccessible::Button, "Send this task: " + text},
         {QAccessible::CheckBox, second->entry().text},
     };
     EXPECT_EQ(reached, expected);

@@ -515,6 +515,7 @@ std::string_view spanishStringsFile() {
 "Evidence card: %@" = "Tarjeta de evidencias: %@";
 "Evidence, what was said, and Send" = "Evidencias, lo que se dijo y Enviar";
 "Show the task’s evidence" = "Mostrar las evidencias de la tarea";
+"Show the task’s evidence: %@" = "Mostrar las evidencias de la tarea: %@";
 
 /* Meetings and the agenda */
 "%d more" = "%d más";
@@ -714,6 +715,7 @@ std::string_view spanishStringsFile() {
 "Title" = "Título";
 "Group the tasks" = "Agrupar las tareas";
 "Send this task" = "Enviar esta tarea";
+"Send this task: %@" = "Enviar esta tarea: %@";
 "Your tasks" = "Tus tareas";
 "Name" = "Nombre";
 "Rename" = "Cambiar nombre";

@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Evidence/EvidenceExporter.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelCore/Recordings/RecordingDetailView/TaskRow.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Recordings/SendMenuItems.hpp"
 #include "OrvelUI/Handoff/SendMenu.hpp"
@@ -252,6 +253,8 @@ HomeTaskRow::HomeTaskRow(TaskEntry entry, ChangeRow row, Controls controls, QWid
                                            }};
     m_popover = new TaskPopoverButton(std::move(presented), std::move(controls.popover), this);
     m_send = new SendButton(this);
+    m_popover->setAccessibleName(qtText(TaskRow::evidenceButtonName(m_entry.text)));
+    m_send->setAccessibleName(qtText(TaskRow::sendButtonName(m_entry.text)));
     line->addSpacing(sendSide + 6 + sendSide);
     connect(m_send, &QAbstractButton::clicked, this, [this, send = std::move(controls.send)] {
         if (send) send(m_send);

@@ -142,6 +142,7 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
             showButton();
         };
         m_button = new TaskPopoverButton(*presented, std::move(popover), this);
+        m_button->setAccessibleName(qtText(TaskRow::evidenceButtonName(m_row.text)));
         // After the task's words in the Tab order; not drawn until the keyboard comes.
         m_button->setFocusPolicy(Qt::TabFocus);
         m_button->installEventFilter(this);

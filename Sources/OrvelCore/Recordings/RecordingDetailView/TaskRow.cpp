@@ -32,4 +32,12 @@ bool TaskRow::perform(const std::string& action) const {
     return true;
 }
 
+std::string TaskRow::evidenceButtonName(const std::string& task) {
+    return localizedFormat("Show the task’s evidence: %@", {task});
+}
+
+std::string TaskRow::sendButtonName(const std::string& task) {
+    return localizedFormat("Send this task: %@", {task});
+}
+
 } // namespace tovrin

@@ -64,6 +64,12 @@ struct TaskRow {
     std::optional<std::string> accessibleAction() const;
     // Runs a named action; false when the row offers none by that name.
     bool perform(const std::string& action) const;
+
+    // What a screen reader calls the buttons beside a task, here and in the home's task list:
+    // each carries the task's words, so that a page of tasks is not a list of buttons all
+    // called alike.
+    static std::string evidenceButtonName(const std::string& task);
+    static std::string sendButtonName(const std::string& task);
 };
 
 } // namespace tovrin
