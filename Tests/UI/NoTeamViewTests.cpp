@@ -1,6 +1,7 @@
 #include "OrvelUI/Recordings/NoTeamView.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 
 #include "OrvelCore/Foundation/RecordingLive.hpp"
@@ -45,20 +46,30 @@ TEST_F(NoTeamViews, theOfferFollowsTheJoinLinksSetting) {
     struct Case {
         bool joinLinks;
         std::vector<QString> titles;
+        std::vector<QString> heard; // what a screen reader calls each button
         std::vector<bool> bordered;
         QString line;
     };
     const Case cases[] = {
-        {false, {"Connect\u2026"}, {true}, "A DigitalOcean Space or any S3 bucket."},
-        {true, {"Join a Team\u2026", "Own Storage (S3)\u2026"}, {true, false},
+        {false, {"Connect\u2026"}, {"Connect Team Storage\u2026"}, {true}, "A DigitalOcean Space or any S3 bucket."},
+        {true,
+         {"Join a Team\u2026", "Own Storage (S3)\u2026"},
+         {"Join a Team\u2026", "Own Storage (S3)\u2026"},
+         {true, false},
          "Join with an invite link, or use a bucket of your own."},
     };
     for (const auto& c : cases) {
         joinLinks(c.joinLinks);
         NoTeamView view(model);
         std::vector<QString> titles;
-        for (auto* button : view.buttons()) titles.push_back(button->text());
+        std::vector<QString> heard;
+        for (auto* button : view.buttons()) {
+            titles.push_back(button->text());
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+            heard.push_back(accessible ? accessible->text(QAccessible::Name) : QString());
+        }
         EXPECT_EQ(titles, c.titles) << c.joinLinks;
+        EXPECT_EQ(heard, c.heard) << c.joinLinks;
         EXPECT_EQ(view.line(), c.line) << c.joinLinks;
         const auto content = NoTeam(model).content();
         ASSERT_EQ(content.buttons.size(), c.bordered.size());

@@ -660,6 +660,7 @@ std::string_view spanishStringsFile() {
 "Shared with me" = "Compartido conmigo";
 "A DigitalOcean Space or any S3 bucket." = "Un Space de DigitalOcean o cualquier bucket S3.";
 "Connect…" = "Conectar…";
+"Connect Team Storage…" = "Conectar el almacenamiento del equipo…";
 "Join a Team…" = "Unirse a un equipo…";
 "Join with an invite link, or use a bucket of your own." = "Únete con un enlace de invitación o usa un bucket propio.";
 "No team storage" = "Sin almacenamiento de equipo";

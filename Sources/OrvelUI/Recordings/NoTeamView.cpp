@@ -73,6 +73,7 @@ void NoTeamView::refresh() {
         auto* made = new QuietButton(qtText(button.title),
                                      button.bordered ? QuietButton::Border::bordered : QuietButton::Border::none,
                                      Theme::ink, row);
+        if (!button.accessibleName.empty()) made->setAccessibleName(qtText(button.accessibleName));
         connect(made, &QAbstractButton::clicked, this, [action = button.action] { action(); });
         buttons->addWidget(made);
         m_buttons.push_back(made);

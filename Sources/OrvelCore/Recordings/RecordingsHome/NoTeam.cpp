@@ -24,7 +24,7 @@ NoTeam::Content NoTeam::content() const {
                            {localized("Own Storage (S3)\u2026"), false, setUpTeam}};
     } else {
         content.line = localized("A DigitalOcean Space or any S3 bucket.");
-        content.buttons = {{localized("Connect\u2026"), true, setUpTeam}};
+        content.buttons = {{localized("Connect\u2026"), true, setUpTeam, localized("Connect Team Storage\u2026")}};
     }
     return content;
 }

@@ -19,6 +19,8 @@ public:
         std::string title; // localised
         bool bordered = false;
         std::function<void()> action; // runs the model's callback, or does nothing without one
+        // What a screen reader calls it, when the title alone does not say what it connects.
+        std::string accessibleName; // localised; empty: the title
     };
     struct Content {
         std::string title;
