@@ -1784,6 +1784,12 @@ TEST_F(RecordingDetailViews, sideCardsCollapseFromTwoItemsOnAndKeepTheirHeader) 
     ASSERT_TRUE(tasks);
     EXPECT_EQ(tasks->titleButton()->accessibleName(), "Tasks, 5");
     EXPECT_EQ(tasks->titleButton()->accessibleDescription(), "Hide");
+    // A screen reader hears the title as a button that is open, and shut once pressed.
+    const auto heard = [](SideCardView* card) { return QAccessible::queryAccessibleInterface(card->titleButton()); };
+    ASSERT_TRUE(heard(tasks));
+    EXPECT_EQ(heard(tasks)->role(), QAccessible::Button);
+    EXPECT_TRUE(heard(tasks)->state().expandable);
+    EXPECT_TRUE(heard(tasks)->state().expanded);
     EXPECT_EQ(taskRows(*view).size(), 5u);
     const auto selectShown = [&] {
         for (auto* button : view->findChildren<QAbstractButton*>())
@@ -1810,6 +1816,8 @@ TEST_F(RecordingDetailViews, sideCardsCollapseFromTwoItemsOnAndKeepTheirHeader) 
     EXPECT_TRUE(tasks->collapsed());
     EXPECT_FALSE(tasks->body());
     EXPECT_EQ(tasks->titleButton()->accessibleDescription(), "Show");
+    EXPECT_TRUE(heard(tasks)->state().collapsed);
+    EXPECT_FALSE(heard(tasks)->state().expanded);
     EXPECT_TRUE(taskRows(*view).empty()) << "a collapsed card shows its header only";
     EXPECT_FALSE(selectShown()) << "nor its accessory";
     expectPictures(*view, "detail-cards-collapsed");
@@ -1818,6 +1826,13 @@ TEST_F(RecordingDetailViews, sideCardsCollapseFromTwoItemsOnAndKeepTheirHeader) 
     SideCardView* decisions = sideCard(*view, "Decisions");
     ASSERT_TRUE(decisions);
     EXPECT_EQ(decisions->titleButton()->accessibleName(), "Decisions");
+    // Its title is a heading, not a button that says "Hide" and does nothing.
+    QAccessibleInterface* title = heard(decisions);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_TRUE(title->text(QAccessible::Description).isEmpty());
+    EXPECT_TRUE(title->actionInterface() == nullptr || title->actionInterface()->actionNames().isEmpty());
+    EXPECT_FALSE(title->state().focusable);
     click(decisions->titleButton());
     settle();
     decisions = sideCard(*view, "Decisions");

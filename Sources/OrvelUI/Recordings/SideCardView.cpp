@@ -13,6 +13,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -48,6 +49,36 @@ private:
     mutable MeasuredHeights m_heights;
 };
 
+// How a screen reader meets a card's title: a button that shows or hides the card's rows,
+// heard as open or shut, from two items on; below two a heading, which offers nothing to press.
+class CardTitleAccessible final : public ItemAccessible {
+public:
+    CardTitleAccessible(QAbstractButton* title, bool toggles, bool collapsed)
+        : ItemAccessible(title, {.role = toggles ? QAccessible::Button : QAccessible::Heading,
+                                 .press = toggles ? std::function<void()>([title] { title->click(); }) : nullptr})
+        , m_toggles(toggles)
+        , m_collapsed(collapsed) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = ItemAccessible::state();
+        state.focusable = m_toggles;
+        if (m_toggles) {
+            state.expandable = true;
+            state.expanded = !m_collapsed;
+            state.collapsed = m_collapsed;
+        }
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Description && !m_toggles) return QString();
+        return ItemAccessible::text(kind);
+    }
+
+private:
+    bool m_toggles;
+    bool m_collapsed;
+};
+
 class CardTitleButton final : public ThemedButton {
 public:
     CardTitleButton(const QString& title, int count, bool collapsed, QWidget* parent)
@@ -55,6 +86,9 @@ public:
         , m_title(title)
         , m_count(count)
         , m_collapsed(collapsed) {
+        describeForAccessibility(*this, [count, collapsed](QWidget* widget) -> QAccessibleInterface* {
+            return new CardTitleAccessible(static_cast<QAbstractButton*>(widget), count >= 2, collapsed);
+        });
         setText(title);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setAccessibleName(count >= 2 ? title + QStringLiteral(", ") + QString::number(count) : title);
