@@ -5,7 +5,8 @@
 // lie inside the window below its title bar, and Escape gives the keyboard back to the button
 // that opened them. Their menus, opened and walked with the keyboard, show the current item
 // as clearly in the dark appearance as in the light one, and a submenu opened with Right wears
-// no focus ring round its whole window.
+// no focus ring round its whole window. The window picker, when it is the first window a user
+// opens (from the tray), wears the keyboard's ring on the button Tab reaches.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -402,6 +403,57 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
 
 INSTANTIATE_TEST_SUITE_P(Appearances, PopoverMenus, ::testing::Values("light", "dark"),
                          [](const auto& each) { return std::string(each.param); });
+
+class FirstWindowRing : public TrayDaemonTest {};
+
+// The picker is the first window of this run (no recordings, settings or first-run window came
+// before it): Tab to its Cancel, and the button wears the ring in the accent's colour.
+TEST_F(FirstWindowRing, theWindowPickerOpenedBeforeAnyOtherWindowShowsTheKeyboardsRing) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    std::filesystem::create_directories(folder / "openbox");
+    ScopedOpenbox openbox(folder / "openbox");
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+    FakeSettingsPortal portal(2); // light
+    ASSERT_TRUE(portal.isServing());
+    std::filesystem::create_directories(folder / "home/.config/tovrin");
+    std::ofstream(folder / "home/.config/tovrin/settings.json") << R"({"onboarding": {"completed": true}})";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/pick"}, environment, 20s);
+    ASSERT_EQ(sent.exitCode, 0) << sent.error;
+    // A link from outside asks first.
+    ASSERT_TRUE(waitFor([] { return pressButton("Start Recording"); }, 15s)) << describeDesktop();
+    AtspiAccessible* cancel = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        AtspiAccessible* picker = findOnDesktop(ATSPI_ROLE_DIALOG, "Choose What to Record");
+        if (!picker) return false;
+        g_object_unref(picker);
+        return (cancel = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel")) != nullptr;
+    }, 15s)) << describeDesktop();
+    ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^Choose What to Record$", "windowactivate"}, {},
+                      5s);
+    for (int step = 0; step < 6 && !hasState(cancel, ATSPI_STATE_FOCUSED); ++step) typeKeys("Tab");
+    ASSERT_TRUE(hasState(cancel, ATSPI_STATE_FOCUSED)) << "Tab reaches Cancel";
+    std::this_thread::sleep_for(500ms);
+    const auto box = extentsOf(cancel);
+    g_object_unref(cancel);
+    ASSERT_TRUE(box);
+
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_disconnect(connection);
+    const auto screen = pictureOf(root);
+    ASSERT_TRUE(screen);
+    int ring = 0;
+    for (int y = std::max(box->y, 0); y < std::min(box->y + box->height, screen->height); ++y)
+        for (int x = std::max(box->x, 0); x < std::min(box->x + box->width, screen->width); ++x)
+            if (near(screen->at(x, y), 0xB93A28, 40)) ++ring;
+    EXPECT_GE(ring, 40) << "Cancel at " << text(*box) << " holds the keyboard but wears no ring";
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
 
 } // namespace
 } // namespace tovrin

@@ -59,6 +59,9 @@ void Daemon::run(const DaemonOptions& options) {
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setQuitOnLastWindowClosed(false); // the application lives on in the tray
     describeWindowsForAccessibility();
+    // From the start, for every window: the first one shown may be the recording picker or an
+    // alert, opened from the tray before any window that would otherwise have installed it.
+    KeyboardFocus::install();
     QtMainQueue queue;
     SystemClock clock;
     QtAlertPresenter alerts;
