@@ -21,4 +21,9 @@ struct RingAndText {
 // Gives `tab` the keyboard by Tab, then takes it away to `window`, and compares the two pictures.
 RingAndText ringAndText(QWidget& window, QAbstractButton& tab);
 
+// The same for a control that wears its ring outside itself (a time mark), read from the
+// pixels of `window` within `reach` of the control: the ring, and the box of the control's own
+// text, both in the control's coordinates.
+RingAndText ringAndTextAround(QWidget& window, QAbstractButton& control, int reach);
+
 } // namespace tovrin

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 #include "OrvelUI/Theme/Compositing.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -116,6 +117,52 @@ TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATabClearOfItsTitle) {
             EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the title";
         }
     }
+    theme->appearance().setAppearanceOverride(std::nullopt);
+}
+
+// A time mark is exactly the size of its digits, flush with the words round it: the keyboard's
+// ring goes round it outside, clear of its first and last digits, whole even where the mark
+// sits at the top of its row (a transcript's first paragraph) and over a row's tint (the
+// playing paragraph), in either appearance.
+TEST_F(ThemeComponents, theKeyboardsRingGoesRoundATimeMarkOutsideItsDigits) {
+    KeyboardFocus::install();
+    const std::vector<TranscriptDocument::Paragraph> paragraphs{{0, "Thanks for joining.", "Speaker 1"},
+                                                                {754, "The beta moves to March.", "Ana"}};
+    const std::function<void()> seek = [] {};
+    struct Place {
+        const char* name;
+        std::function<QWidget*()> make;
+        int mark; // which of the sample's marks has the keyboard
+    };
+    const Place places[] = {
+        {"alone", [&] { return new TimeMark(3725, seek, nullptr); }, 0},
+        {"a transcript's first paragraph",
+         [&] { return new TranscriptBodyView(TranscriptBody(paragraphs, std::nullopt, {}, {}), [](double) {}); }, 0},
+        {"the playing paragraph",
+         [&] { return new TranscriptBodyView(TranscriptBody(paragraphs, 760.0, {}, {}), [](double) {}); }, 1},
+    };
+    for (const auto appearance : {Appearance::light, Appearance::dark})
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::string(appearance == Appearance::light ? "light, " : "dark, ") + place.name);
+            theme->appearance().setAppearanceOverride(appearance);
+            ThemeSheet window(560);
+            window.add("sample", place.make());
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            const auto marks = window.findChildren<TimeMark*>();
+            ASSERT_GT(marks.size(), place.mark);
+            auto* stamp = marks[place.mark]->findChild<QAbstractButton*>();
+            ASSERT_TRUE(stamp);
+            const RingAndText seen = ringAndTextAround(window, *stamp, 8);
+            ASSERT_TRUE(seen.shown && !seen.ring.isEmpty()) << "the ring shows";
+            ASSERT_FALSE(seen.text.isEmpty());
+            EXPECT_FALSE(seen.crosses) << "the ring crosses the digits";
+            EXPECT_GE(seen.text.left() - seen.ring.left(), 4) << "room before the first digit";
+            EXPECT_GE(seen.ring.right() - seen.text.right(), 4) << "room after the last digit";
+            EXPECT_GE(seen.text.top() - seen.ring.top(), 3) << "room above the digits";
+            EXPECT_GE(seen.ring.bottom() - seen.text.bottom(), 3) << "room below the digits";
+        }
     theme->appearance().setAppearanceOverride(std::nullopt);
 }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -28,6 +29,36 @@ constexpr const char* ownFocusProperty = "tovrinDrawsOwnFocus";
 constexpr const char* focusFrameProperty = "tovrinFramesFocus";
 constexpr const char* focusRadiusProperty = "tovrinFocusRadius";
 constexpr const char* ownRingProperty = "tovrinPaintsOwnRing"; // a tab's, under its underline
+constexpr const char* ringRoomProperty = "tovrinRingRoom";     // a ring this far outside the control
+constexpr double outsideRingRadius = 6;                        // a rounded box, as round a tab
+
+std::optional<QSize> ringRoom(const QWidget& control) {
+    const QVariant room = control.property(ringRoomProperty);
+    if (!room.isValid()) return std::nullopt;
+    return room.toSize();
+}
+
+// The ring round `control` worn `room` outside it, in the control's coordinates.
+QRect outsideRing(const QWidget& control, QSize room) {
+    return control.rect().adjusted(-room.width(), -room.height(), room.width(), room.height());
+}
+
+QRect mappedTo(const QWidget& from, const QWidget& to, const QRect& rect) {
+    return {from.mapTo(&to, rect.topLeft()), rect.size()};
+}
+
+// The widgets that hold `control`, innermost first, out to the first that has its ring whole
+// inside it. Each paints the part of the ring over itself that no inner one of them covers,
+// after its own painting, so that no fill of theirs (a row's tint) hides the ring.
+std::vector<QWidget*> ringHolders(const QWidget& control, QSize room) {
+    std::vector<QWidget*> holders;
+    const QRect ring = outsideRing(control, room);
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget()) {
+        holders.push_back(up);
+        if (up->isWindow() || up->rect().contains(mappedTo(control, *up, ring))) break;
+    }
+    return holders;
+}
 
 // The widget that wears the ring of `focus`: the box around it when it is a framed field.
 QWidget* ringTarget(QWidget* focus) {
@@ -117,6 +148,18 @@ void KeyboardFocus::paintTabRing(QPainter& painter, const QWidget& tab) {
     if (showsRingOn(&tab)) paintRing(painter, QRectF(tab.rect()), tabTitleInset);
 }
 
+void KeyboardFocus::ringsOutside(QWidget& control, QSize room) {
+    control.setProperty(ringRoomProperty, room);
+}
+
+void KeyboardFocus::repaintRing(QWidget& target) {
+    target.update();
+    const auto room = ringRoom(target);
+    if (!room) return;
+    for (QWidget* holder : ringHolders(target, *room))
+        holder->update(mappedTo(target, *holder, outsideRing(target, *room)));
+}
+
 void KeyboardFocus::paintRing(QPainter& painter, const QRectF& rect, double radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -132,13 +175,13 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
         if (!m_keyboard) {
             m_keyboard = true;
-            if (m_target) m_target->update();
+            if (m_target) repaintRing(*m_target);
         }
         break;
     case QEvent::MouseButtonPress:
         if (m_keyboard) {
             m_keyboard = false;
-            if (m_target) m_target->update();
+            if (m_target) repaintRing(*m_target);
         }
         break;
     case QEvent::FocusIn:
@@ -149,12 +192,32 @@ bool KeyboardFocus::eventFilter(QObject* watched, QEvent* event) {
         if (m_target && watched->isWidgetType() && ringTarget(static_cast<QWidget*>(watched)) == m_target) {
             QWidget* old = m_target;
             m_target = nullptr;
-            old->update();
+            repaintRing(*old);
         }
         break;
     case QEvent::Paint:
+        if (!m_painting && m_keyboard && m_target && watched != m_target && watched->isWidgetType()) {
+            if (const auto room = ringRoom(*m_target)) {
+                const std::vector<QWidget*> holders = ringHolders(*m_target, *room);
+                const auto holder = std::find(holders.begin(), holders.end(), watched);
+                if (holder == holders.end()) break;
+                m_painting = true;
+                QCoreApplication::sendEvent(*holder, event);
+                m_painting = false;
+                QPainter painter(*holder);
+                QRegion over((*holder)->rect());
+                if (holder != holders.begin()) {
+                    const QWidget* inner = *(holder - 1); // paints its own part, over its own fill
+                    over -= QRect(inner->mapTo(*holder, QPoint(0, 0)), inner->size());
+                }
+                painter.setClipRegion(over);
+                paintRing(painter, QRectF(mappedTo(*m_target, **holder, outsideRing(*m_target, *room))),
+                          outsideRingRadius);
+                return true;
+            }
+        }
         if (!m_painting && m_keyboard && watched == m_target && !m_target->property(ownFocusProperty).toBool() &&
-            !m_target->property(ownRingProperty).toBool()) {
+            !m_target->property(ownRingProperty).toBool() && !ringRoom(*m_target)) {
             QWidget* widget = m_target;
             // The widget paints itself first, through its own filters as ever; the ring goes over it.
             m_painting = true;
@@ -173,7 +236,7 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
     if (byKeyboard(reason)) m_keyboard = true;
     else if (reason == Qt::MouseFocusReason) m_keyboard = false;
     QWidget* target = ringTarget(focus);
-    if (m_target && m_target != target) m_target->update();
+    if (m_target && m_target != target) repaintRing(*m_target);
     // A popup that holds the keyboard itself, a menu above all, shows its current item: a
     // ring would go round the whole popup.
     if (target->isWindow() && target->windowType() == Qt::Popup) {
@@ -181,12 +244,14 @@ void KeyboardFocus::follow(QWidget* focus, Qt::FocusReason reason) {
         return;
     }
     m_target = target;
-    target->update();
+    repaintRing(*target);
     if (!m_keyboard || target->property(ownFocusProperty).toBool()) return;
     QPointer<QWidget> shown = target;
     // After the scroll area's own reaction to the move, which knows nothing of docked bars.
     QTimer::singleShot(0, target, [shown] {
-        if (shown) bringIntoView(shown, shown->rect());
+        if (!shown) return;
+        const auto room = ringRoom(*shown);
+        bringIntoView(shown, room ? outsideRing(*shown, *room) : shown->rect());
     });
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,11 @@ public:
     static constexpr int tabTitleInset = 6;
     static void ringsTab(QWidget& tab);
     static void paintTabRing(QPainter& painter, const QWidget& tab);
+    // A control exactly the size of its text (a time mark) wears its ring `room` points outside
+    // itself, across and along: a rounded box round the text, clear of its first and last
+    // characters, while the control and the layout around it keep their places. The ring is
+    // painted on the widgets that hold the control, out to the first with that room inside it.
+    static void ringsOutside(QWidget& control, QSize room);
     // The controls under `root` that Tab reaches, in that order.
     static std::vector<QWidget*> tabStops(QWidget& root);
     // Whether `widget` wears the ring now.
@@ -61,6 +67,8 @@ private:
     static KeyboardFocus* s_installed;
     void follow(QWidget* focus, Qt::FocusReason reason);
     void paintOn(QWidget& widget);
+    // Asks for the ring of `target` to be painted again, or wiped, wherever it shows.
+    void repaintRing(QWidget& target);
 
     QPointer<QWidget> m_target;
     bool m_keyboard = false;

@@ -67,7 +67,10 @@ public:
         setText(label);
         setFont(themeFont(Theme::timestamp));
         setCursor(Qt::PointingHandCursor); // Qt restores the former cursor on leaving
+        // Exactly the size of its text, which lines up with the words round it; the keyboard's
+        // ring goes round it outside, clear of its first and last digits.
         setFixedSize(fontMetrics().horizontalAdvance(label), fontMetrics().height());
+        KeyboardFocus::ringsOutside(*this, {4, 2});
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
     }
 
