@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Team/TeamServiceFixture.hpp"
 
 namespace tovrin {
@@ -63,20 +64,29 @@ TEST_F(HostedTeamClientTests, sendsTheTokenOnlyToAServiceThatKeepsItSecret) {
     EXPECT_EQ(sent.query, "") << "no query without query items";
     EXPECT_EQ(sent.header("Content-Type"), "") << "no body, no content type";
 
+    // The texts reach the join window, whose lines read in the interface's language.
     struct Refused {
         const char* service;
         const char* text;
+        const char* spanish;
     };
     const Refused refused[] = {
-        {"http://teams.example.com", "The team service must use https."},
-        {"", "the team service is not configured in this build"},
-        {"teams.example.com", "the team service is not configured in this build"},
+        {"http://teams.example.com", "The team service must use https.", "El servicio del equipo debe usar https."},
+        {"", "the team service is not configured in this build",
+         "el servicio del equipo no está configurado en esta versión"},
+        {"teams.example.com", "the team service is not configured in this build",
+         "el servicio del equipo no está configurado en esta versión"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.service);
         const auto reply = members(HostedTeamClient(r.service, token, session));
         ASSERT_FALSE(reply);
         EXPECT_EQ(text(reply.error()), r.text);
+        useInterfaceLanguage("es");
+        const auto spanish = members(HostedTeamClient(r.service, token, session));
+        useInterfaceLanguage("en");
+        ASSERT_FALSE(spanish);
+        EXPECT_EQ(text(spanish.error()), r.spanish);
     }
     EXPECT_EQ(service.requests("/api/team/members").size(), 1u);
 

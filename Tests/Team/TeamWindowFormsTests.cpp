@@ -3,6 +3,7 @@
 #include "OrvelCore/Team/JoinTeamForm.hpp"
 #include "OrvelCore/Team/TeamJoin.hpp"
 #include "OrvelCore/Team/TeamStorageForm.hpp"
+#include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/FolderInTheWay.hpp"
 #include "Support/MemoryKeychain.hpp"
 #include "Team/TeamServiceFixture.hpp"
@@ -203,6 +204,10 @@ TEST(JoinTeamFormTests, picksTheViewTheNameAndTheMessages) {
     EXPECT_EQ(nowhere.message(), "the team service is not configured in this build");
     EXPECT_FALSE(nowhere.canJoin());
     EXPECT_EQ(nowhere.linkPlaceholder(), "tovrin://join/…");
+    // In a Spanish interface the line reads in Spanish, as the rest of the window does.
+    useInterfaceLanguage("es");
+    EXPECT_EQ(nowhere.message(), "el servicio del equipo no está configurado en esta versión");
+    useInterfaceLanguage("en");
 }
 
 TEST(JoinTeamFormTests, runsOneActionAtATime) {

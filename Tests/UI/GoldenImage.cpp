@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -42,6 +44,37 @@ void expectMatchesGolden(const QImage& image, const std::string& name) {
                       << actual.width() << "x" << actual.height() << " against " << expected.width() << "x"
                       << expected.height() << "); see " << written;
     }
+}
+
+double contrastRatio(QColor a, QColor b) {
+    const auto luminance = [](QColor color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+LeadingBox leadingBox(const QImage& image, const QRect& place, QColor background) {
+    const auto drawnIn = [&](int x) {
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            if (image.pixelColor(x, y) != background) return true;
+        return false;
+    };
+    int starts = place.left();
+    while (starts < place.right() && !drawnIn(starts))
+        ++starts;
+    int ends = starts;
+    while (ends < place.right() && drawnIn(ends))
+        ++ends;
+    LeadingBox box{.width = ends - starts};
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = starts; x < ends; ++x)
+            box.strongest = std::max(box.strongest, contrastRatio(image.pixelColor(x, y), background));
+    return box;
 }
 
 } // namespace tovrin

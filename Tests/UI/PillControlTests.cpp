@@ -159,19 +159,6 @@ TEST_F(PillControls, theChecklistIsOneKeyboardStopWhoseKeysMoveAndTickTheCurrent
     EXPECT_TRUE(list->child(3)->state().expanded);
 }
 
-// WCAG's contrast ratio of two colours.
-double contrast(QColor a, QColor b) {
-    const auto luminance = [](QColor color) {
-        const auto linear = [](double channel) {
-            return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-    };
-    const double first = luminance(a);
-    const double second = luminance(b);
-    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
-}
-
 // An unticked box shows its edge on the card of either appearance: a pixel of the box stands out
 // from the list's background by at least 3:1, as a control's edge must.
 TEST_F(PillControls, anUntickedBoxShowsItsBorderInBothAppearances) {
@@ -191,22 +178,9 @@ TEST_F(PillControls, anUntickedBoxShowsItsBorderInBothAppearances) {
         QCheckBox* row = checklist->rows().at(1);
         const QRect place(row->mapTo(&card, QPoint(0, 0)), row->size());
         const QColor background = image.pixelColor(place.right() - 2, place.center().y());
-        // The box: the first run of columns, from the row's start, that holds anything drawn.
-        const auto drawnIn = [&](int x) {
-            for (int y = place.top(); y <= place.bottom(); ++y)
-                if (image.pixelColor(x, y) != background) return true;
-            return false;
-        };
-        int boxStarts = place.left();
-        while (boxStarts < place.right() && !drawnIn(boxStarts)) ++boxStarts;
-        int boxEnds = boxStarts;
-        while (boxEnds < place.right() && drawnIn(boxEnds)) ++boxEnds;
-        ASSERT_LT(boxEnds - boxStarts, 24) << "the box stands apart from the name";
-        double strongest = 1;
-        for (int y = place.top(); y <= place.bottom(); ++y)
-            for (int x = boxStarts; x < boxEnds; ++x)
-                strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
-        EXPECT_GE(strongest, 3.0) << "the box's edge against " << background.name().toStdString();
+        const LeadingBox box = leadingBox(image, place, background);
+        ASSERT_LT(box.width, 24) << "the box stands apart from the name";
+        EXPECT_GE(box.strongest, 3.0) << "the box's edge against " << background.name().toStdString();
     }
     theme->appearance().setAppearanceOverride(std::nullopt);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,7 @@
 #include "OrvelUI/Theme/ThemePalette.hpp"
 #include "Support/FakeRecordingServices.hpp"
 #include "Support/FakeStatusItem.hpp"
+#include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
 namespace tovrin {
@@ -120,6 +122,55 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         EXPECT_EQ(seen, (std::vector<Appearance>{Appearance::dark, Appearance::light}));
     }
+    theme->appearance().setAppearanceOverride(std::nullopt);
+}
+
+// The alert a link raises before it starts a recording asks with a "don't ask again" box, whose
+// edge shows on the alert's page in both appearances: a pixel of the unticked box stands out
+// from the page by at least 3:1, as a control's edge must.
+TEST_F(ThemedDialogs, theLinkAlertsCheckBoxShowsItsEdgeInBothAppearances) {
+    QtAlertPresenter alerts;
+    std::vector<Appearance> seen;
+    QTimer poll;
+    poll.setInterval(10);
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(openDialog());
+        if (!box && ++tries <= 300) return;
+        poll.stop();
+        if (!box) {
+            ADD_FAILURE() << "no alert came up within 3 s";
+            return;
+        }
+        QCheckBox* ask = box->checkBox();
+        if (!ask) {
+            ADD_FAILURE() << "the alert has no check box";
+            return box->done(-1);
+        }
+        for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+            SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+            theme->appearance().setAppearanceOverride(appearance);
+            QApplication::processEvents();
+            const QImage image = box->grab().toImage();
+            const QRect place(ask->mapTo(box, QPoint(0, 0)), ask->size());
+            const QColor page = themeColor(Theme::page, appearance);
+            const LeadingBox drawn = leadingBox(image, place, page);
+            EXPECT_GT(drawn.width, 0) << "nothing is drawn for the box";
+            EXPECT_LT(drawn.width, 24) << "the box stands apart from its text";
+            EXPECT_GE(drawn.strongest, 3.0) << "the box's edge against " << page.name().toStdString();
+            seen.push_back(appearance);
+        }
+        box->done(-1);
+    });
+    poll.start();
+    alerts.answer(Alert{"Start recording your screen?",
+                        "A link asked Tovrin to record.",
+                        {"Start Recording", "Cancel"},
+                        Alert::Style::warning,
+                        "Don't ask again for links"});
+    while (poll.isActive())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    EXPECT_EQ(seen, (std::vector<Appearance>{Appearance::dark, Appearance::light}));
     theme->appearance().setAppearanceOverride(std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 #include "OrvelCore/Team/HostedTeamClient.hpp"
 
 #include "OrvelCore/Foundation/Endpoints.hpp"
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Foundation/URLComponents.hpp"
 #include "OrvelCore/Foundation/Unicode.hpp"
@@ -109,13 +110,14 @@ void HostedTeamClient::request(const std::string& method, const std::string& pat
                                std::optional<std::string> body, Completion<std::string> completion) const {
     const auto address = url(path, query);
     if (!address) {
-        return failLater(*m_session, std::move(completion),
-                         std::make_exception_ptr(std::runtime_error("the team service is not configured in this build")));
+        return failLater(
+            *m_session, std::move(completion),
+            std::make_exception_ptr(std::runtime_error(localized("the team service is not configured in this build"))));
     }
     // The session token is a bearer credential: it never crosses the network in clear.
     if (!Endpoints::isPermitted(*address)) {
         return failLater(*m_session, std::move(completion),
-                         std::make_exception_ptr(std::runtime_error("The team service must use https.")));
+                         std::make_exception_ptr(std::runtime_error(localized("The team service must use https."))));
     }
     HttpRequest request;
     request.method = method;

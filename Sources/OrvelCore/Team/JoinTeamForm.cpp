@@ -1,16 +1,12 @@
 #include "OrvelCore/Team/JoinTeamForm.hpp"
 
+#include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "OrvelCore/Team/TeamJoin.hpp"
 
 namespace tovrin {
-namespace {
-
-constexpr const char* notConfiguredText = "the team service is not configured in this build";
-
-} // namespace
 
 JoinTeamForm::JoinTeamForm(TeamSettings settings, std::string pasted, const std::optional<std::string>& accountFullName,
                            Actions actions)
@@ -47,7 +43,7 @@ std::string JoinTeamForm::linkPlaceholder() const {
 
 std::optional<std::string> JoinTeamForm::message() const {
     if (failure) return failure;
-    if (service().empty()) return std::string(notConfiguredText);
+    if (service().empty()) return localized("the team service is not configured in this build");
     if (!link.empty() && !code()) return std::string(TeamJoin::JoinError::notALinkText);
     return std::nullopt;
 }

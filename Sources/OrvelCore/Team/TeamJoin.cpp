@@ -160,8 +160,9 @@ void join(const std::string& code, const std::string& name, const std::string& s
     const HostedTeamClient client(service, "", session);
     const auto address = client.url("api/team/join");
     if (!address || !Endpoints::isPermitted(*address)) {
-        const std::string text = address ? "The team service must use https."
-                                         : "the team service is not configured in this build";
+        // Shown in the join window as its failure line, in the interface's language.
+        const std::string text = localized(address ? "The team service must use https."
+                                                   : "the team service is not configured in this build");
         return finishLater(session, std::move(completion),
                            Result<Joined>::failure(std::make_exception_ptr(std::runtime_error(text))));
     }

@@ -164,6 +164,8 @@ std::string_view spanishStringsFile() {
 "The folder cannot have “.” or “..” between its slashes." = "La carpeta no puede tener «.» ni «..» entre sus barras.";
 "Couldn’t keep the keys in the keyring: %@" = "No se pudieron guardar las claves en el llavero: %@";
 "Couldn’t save the settings: %@" = "No se pudieron guardar los ajustes: %@";
+"the team service is not configured in this build" = "el servicio del equipo no está configurado en esta versión";
+"The team service must use https." = "El servicio del equipo debe usar https.";
 
 /* Account, plan and included AI */
 "%d member · %@" = "%d miembro · %@";

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemePalette.hpp"
 
 namespace tovrin {
@@ -33,7 +34,8 @@ AlertAnswer QtAlertPresenter::answer(const Alert& alert) {
     if (alert.buttons.size() > 1) box.setEscapeButton(buttons.back());
     QCheckBox* suppression = nullptr;
     if (alert.suppression) {
-        suppression = new QCheckBox(QString::fromStdString(*alert.suppression), &box);
+        // The theme's box, whose edge shows on the dark page as the desktop style's does not.
+        suppression = new ThemeCheckBox(QString::fromStdString(*alert.suppression), &box);
         box.setCheckBox(suppression);
     }
     box.setWindowModality(Qt::ApplicationModal);

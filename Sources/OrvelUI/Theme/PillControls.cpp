@@ -31,7 +31,7 @@ constexpr double pillDisabledOpacity = 0.35;
 
 // The room round a row's box (or chevron) and name, inside the keyboard's ring, and a row's
 // height and the rows' pitch.
-constexpr int rowInset = 6;
+constexpr int rowInset = ThemeCheckBox::inset; // a language row is the theme's check box
 constexpr int rowHeight = 24;
 constexpr int rowSpacing = 2;
 constexpr double rowRingRadius = 6;
@@ -127,16 +127,14 @@ private:
     LanguageChecklist* m_list;
 };
 
-// A language of the checklist: its box and its name. The box is drawn here, not by the
-// desktop's style, whose border all but vanishes on the dark page.
-class LanguageRow final : public QCheckBox {
+// A language of the checklist: the theme's check box, a row of the list, which rings it.
+class LanguageRow final : public ThemeCheckBox {
 public:
     LanguageRow(const QString& name, QWidget* parent)
-        : QCheckBox(parent) {
+        : ThemeCheckBox(name, parent) {
         describeForAccessibility(*this, [](QWidget* widget) -> QAccessibleInterface* {
             return new LanguageRowAccessible(static_cast<QCheckBox*>(widget));
         });
-        setText(name);
         setAccessibleName(name);
         setFont(themeFont(Theme::body));
         setFocusPolicy(Qt::NoFocus); // the list is the keyboard's stop
@@ -144,31 +142,16 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    static constexpr double boxSide = 14;
-    static constexpr double nameGap = 7;
-
-    QSize sizeHint() const override {
-        return {static_cast<int>(std::ceil(rowInset + boxSide + nameGap + fontMetrics().horizontalAdvance(text()) + rowInset)),
-                rowHeight};
-    }
+    QSize sizeHint() const override { return {ThemeCheckBox::sizeHint().width(), rowHeight}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
-
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        ThemeCheckBox::paintEvent(event);
+        if (!wearsRing(this)) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(rowInset, (height() - boxSide) / 2, boxSide, boxSide);
-        painter.setPen(QPen(themeColor(Theme::strongBorder), 1));
-        painter.setBrush(themeColor(Theme::surface));
-        painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        if (isChecked()) drawSymbol(painter, "checkmark", box.adjusted(2.5, 2.5, -2.5, -2.5), themeColor(Theme::ink), 1.6);
-        painter.setFont(font());
-        painter.setPen(themeColor(Theme::ink));
-        painter.drawText(QRectF(box.right() + nameGap, 0, width() - box.right() - nameGap, height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (wearsRing(this)) KeyboardFocus::paintRing(painter, QRectF(rect()), rowRingRadius);
+        KeyboardFocus::paintRing(painter, QRectF(rect()), rowRingRadius);
     }
 };
 

@@ -8,8 +8,12 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <cmath>
+
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
+#include "OrvelUI/Theme/ThemeSymbols.hpp"
 
 namespace tovrin {
 
@@ -113,6 +117,32 @@ void QuietButton::paintEvent(QPaintEvent*) {
     painter.setPen(themeColor(m_tint));
     painter.setFont(font());
     painter.drawText(bounds, Qt::AlignCenter, text());
+}
+
+ThemeCheckBox::ThemeCheckBox(const QString& text, QWidget* parent)
+    : QCheckBox(text, parent) {
+    connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize ThemeCheckBox::sizeHint() const {
+    const double width = inset + boxSide + textGap + fontMetrics().horizontalAdvance(text()) + inset;
+    const int height = std::max(static_cast<int>(boxSide) + 2 * inset, fontMetrics().height() + 2 * inset);
+    return {static_cast<int>(std::ceil(width)), height};
+}
+
+void ThemeCheckBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1 : disabledOpacity);
+    const QRectF box(inset, (height() - boxSide) / 2, boxSide, boxSide);
+    painter.setPen(QPen(themeColor(Theme::strongBorder), 1));
+    painter.setBrush(themeColor(Theme::surface));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    if (isChecked()) drawSymbol(painter, "checkmark", box.adjusted(2.5, 2.5, -2.5, -2.5), themeColor(Theme::ink), 1.6);
+    painter.setFont(font());
+    painter.setPen(themeColor(Theme::ink));
+    painter.drawText(QRectF(box.right() + textGap, 0, width() - box.right() - textGap, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 TovrinSwitch::TovrinSwitch(const QString& accessibleLabel, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -94,6 +95,26 @@ private:
 
     double m_knob = 0;
     Animation m_slide;
+};
+
+// The theme's check box: a 14-point rounded box edged in the strong border colour on the raised
+// surface, ticked in ink, and its text in ink 7 points after it, with 6 points of room round
+// both for the keyboard's ring. The desktop style's box all but vanishes on the dark page. A
+// click anywhere on it, the text too, toggles it.
+class ThemeCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    ThemeCheckBox(const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    static constexpr int inset = 6;
+    static constexpr double boxSide = 14;
+    static constexpr double textGap = 7;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& point) const override { return rect().contains(point); }
 };
 
 // A one-point separator in the hairline colour, as wide as it is given.
