@@ -72,6 +72,8 @@ TEST_F(CaptureViews, thePickerWindow) {
     QtRecordingSourcePicker picker(screens);
     picker.present(false, nullptr, nullptr);
     ASSERT_TRUE(picker.window());
+    // The shown list's scroll area settles its bar in the event loop, as on a desktop.
+    QApplication::processEvents();
     expectGoldenInBothAppearances(*picker.window(), "recording-source-picker");
 }
 
