@@ -59,6 +59,33 @@ TEST(RecordingSourceChoices, aDisplayTheServerCallsScreenIsNumbered) {
     useInterfaceLanguage("en");
 }
 
+// The list's lines: each kind under its header, which the keyboard passes over, and the note
+// that stands alone when there is nothing to record.
+TEST(RecordingSourceChoices, theListHeadsEachKindAndNotesWhenThereIsNothing) {
+    const ShareableContent content{{{1, "Built-in", {0, 0, 1280, 800}, true}},
+                                   {window(10, "Inbox", "Thunderbird", 100), window(11, "", "", 101)}};
+    struct Case {
+        const char* name;
+        bool windowsOnly;
+        std::vector<SourcePickerLine> lines;
+    };
+    const Case cases[] = {
+        {"displays and windows",
+         false,
+         {{"Displays", std::nullopt},
+          {"Built-in", 0},
+          {"Windows", std::nullopt},
+          {"Untitled window", 1},
+          {"Inbox — Thunderbird", 2}}},
+        {"windows only", true, {{"Windows", std::nullopt}, {"Untitled window", 0}, {"Inbox — Thunderbird", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sourcePickerLines(recordingSourceChoices(content, c.windowsOnly, 999)), c.lines);
+    }
+    EXPECT_EQ(sourcePickerLines({}), (std::vector<SourcePickerLine>{{"No windows to record", std::nullopt}}));
+}
+
 TEST(CaptureViewTexts, listThePartialRecordingsProblemsInTimeOrder) {
     const std::vector<CaptureIssue> issues{
         {CaptureIssue::Kind::audioStalled, 125, "no buffers for 2 s"},

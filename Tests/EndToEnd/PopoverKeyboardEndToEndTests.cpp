@@ -6,7 +6,8 @@
 // that opened them. Their menus, opened and walked with the keyboard, show the current item
 // as clearly in the dark appearance as in the light one, and a submenu opened with Right wears
 // no focus ring round its whole window. The window picker, when it is the first window a user
-// opens (from the tray), wears the keyboard's ring on the button Tab reaches.
+// opens (from the tray), wears the keyboard's ring on the button Tab reaches, and in it one thing
+// at a time says it holds the keyboard: the button, or the list's current choice.
 #include <gtest/gtest.h>
 
 #include <atspi/atspi.h>
@@ -451,6 +452,118 @@ TEST_F(FirstWindowRing, theWindowPickerOpenedBeforeAnyOtherWindowShowsTheKeyboar
         for (int x = std::max(box->x, 0); x < std::min(box->x + box->width, screen->width); ++x)
             if (near(screen->at(x, y), 0xB93A28, 40)) ++ring;
     EXPECT_GE(ring, 40) << "Cancel at " << text(*box) << " holds the keyboard but wears no ring";
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// Every showing object that says it holds the keyboard, as a screen reader hears it.
+std::vector<Heard> everyFocused() {
+    std::vector<Heard> all;
+    AtspiAccessible* none = findOnDesktopWhere([&](AtspiAccessible* node) {
+        if (hasState(node, ATSPI_STATE_SHOWING) && hasState(node, ATSPI_STATE_FOCUSED)) all.push_back(heardAs(node));
+        return false; // on through the whole desktop
+    });
+    if (none) g_object_unref(none);
+    return all;
+}
+
+std::string listed(const std::vector<Heard>& heard) {
+    std::string all;
+    for (const auto& each : heard)
+        all += "  " + said(each) + "\n";
+    return all.empty() ? "  (nothing focused)\n" : all;
+}
+
+// A window of another program on the screen, so that the picker lists more than the display.
+class OtherWindow {
+public:
+    OtherWindow() {
+        m_connection = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 400, 300, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const std::string title = "Shopping list";
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(title.size()), title.data());
+        const char wmClass[] = "notes\0Notes";
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                            sizeof(wmClass), wmClass);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+    }
+    ~OtherWindow() {
+        xcb_destroy_window(m_connection, m_window);
+        xcb_disconnect(m_connection);
+    }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+};
+
+class WindowPickerList : public TrayDaemonTest {};
+
+// One object at a time says it holds the keyboard: Cancel alone once Tab has reached it (the
+// list's current row is still chosen, but no longer the keyboard's), and the current row, heard
+// as a list item by its name, once Tab is back in the list; Down gives the keyboard to the next.
+TEST_F(WindowPickerList, onlyTheControlWithTheKeyboardSaysItHasIt) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to read the window through: run through scripts/test-env";
+    std::filesystem::create_directories(folder / "openbox");
+    ScopedOpenbox openbox(folder / "openbox");
+    if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
+    OtherWindow other;
+    std::filesystem::create_directories(folder / "home/.config/tovrin");
+    std::ofstream(folder / "home/.config/tovrin/settings.json") << R"({"onboarding": {"completed": true}})";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
+    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/pick"}, environment, 20s);
+    ASSERT_EQ(sent.exitCode, 0) << sent.error;
+    ASSERT_TRUE(waitFor([] { return pressButton("Start Recording"); }, 15s)) << describeDesktop();
+    ASSERT_TRUE(waitFor(
+        [] {
+            AtspiAccessible* picker = findOnDesktop(ATSPI_ROLE_DIALOG, "Choose What to Record");
+            if (picker) g_object_unref(picker);
+            return picker != nullptr;
+        },
+        15s))
+        << describeDesktop();
+    ChildProcess::run("/usr/bin/xdotool",
+                      {"search", "--onlyvisible", "--name", "^Choose What to Record$", "windowactivate"}, {}, 5s);
+    std::this_thread::sleep_for(500ms);
+
+    // Cancel itself says whether it holds the keyboard, whatever else says so too.
+    AtspiAccessible* cancelButton = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel");
+    ASSERT_TRUE(cancelButton) << describeDesktop();
+    for (int step = 0; step < 6 && !hasState(cancelButton, ATSPI_STATE_FOCUSED); ++step)
+        typeKeys("Tab");
+    g_object_unref(cancelButton);
+    const Heard cancel{"push button", "Cancel"};
+    EXPECT_EQ(everyFocused(), std::vector<Heard>{cancel}) << "with Tab on Cancel, these say they hold the keyboard:\n"
+                                                          << listed(everyFocused());
+
+    std::optional<Heard> row;
+    for (int step = 0; step < 6; ++step) {
+        typeKeys("Tab");
+        const auto now = everyFocused();
+        if (now.size() == 1 && now.front().role == "list item") {
+            row = now.front();
+            break;
+        }
+    }
+    ASSERT_TRUE(row) << "Tab never came back to the list's current row alone; these say they hold the keyboard:\n"
+                     << listed(everyFocused()) << describeDesktop();
+    EXPECT_EQ(row->name, "Display 1");
+
+    typeKeys("Down");
+    const auto moved = everyFocused();
+    ASSERT_EQ(moved.size(), 1u) << listed(moved);
+    EXPECT_EQ(moved.front().role, "list item");
+    EXPECT_EQ(moved.front().name.rfind("Shopping list", 0), 0u) << said(moved.front()) << "\n" << describeDesktop();
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }

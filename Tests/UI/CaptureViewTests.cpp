@@ -2,8 +2,9 @@
 #include "OrvelUI/Capture/QtRecordingSourcePicker.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
 
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "Support/FakeScreenSource.hpp"
@@ -71,6 +72,8 @@ TEST_F(CaptureViews, thePickerWindow) {
     QtRecordingSourcePicker picker(screens);
     picker.present(false, nullptr, nullptr);
     ASSERT_TRUE(picker.window());
+    // The shown list's scroll area settles its bar in the event loop, as on a desktop.
+    QApplication::processEvents();
     expectGoldenInBothAppearances(*picker.window(), "recording-source-picker");
 }
 
@@ -82,12 +85,14 @@ TEST_F(CaptureViews, thePickerHandsOverTheChosenWindow) {
     int ended = 0;
     picker.present(true, [&](const CaptureFilter& filter) { picked = filter; }, [&] { ++ended; });
     ASSERT_TRUE(picker.window());
-    QListWidget* list = picker.window()->list();
+    SourceList* list = picker.window()->list();
     // Windows only: a header, then the windows from the top of the stack down.
-    ASSERT_EQ(list->count(), 4);
-    EXPECT_EQ(list->item(1)->text(), "Weekly sync - Meet — Firefox");
+    ASSERT_EQ(list->lines().size(), 4u);
+    EXPECT_EQ(list->lines()[1].text, "Weekly sync - Meet — Firefox");
     EXPECT_EQ(picker.window()->recordButton()->text(), "Record Window");
-    list->setCurrentRow(2);
+    list->setCurrentLine(0); // the header: the keyboard passes over it
+    EXPECT_EQ(list->currentChoice(), 0u);
+    list->setCurrentLine(2);
     picker.window()->recordButton()->click();
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->style, CaptureFilter::Style::window);
@@ -95,6 +100,50 @@ TEST_F(CaptureViews, thePickerHandsOverTheChosenWindow) {
     EXPECT_TRUE(picked->picked);
     EXPECT_EQ(ended, 0);
     EXPECT_TRUE(picker.onPick);
+}
+
+// The keyboard in the list: the arrows move the current choice past the headers, the current
+// row alone says it holds the keyboard (a screen reader hears it as a list item by its name)
+// while the list has it, and no longer once Tab has gone on; Return records it.
+TEST_F(CaptureViews, theKeyboardMovesThroughThePickersChoicesAndOneOfThemHoldsIt) {
+    FakeScreenSource screens;
+    screens.setContent(desktop());
+    QtRecordingSourcePicker picker(screens);
+    std::optional<CaptureFilter> picked;
+    picker.present(
+        false, [&](const CaptureFilter& filter) { picked = filter; }, nullptr);
+    ASSERT_TRUE(picker.window());
+    picker.window()->activateWindow();
+    SourceList* list = picker.window()->list();
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const auto press = [&](int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &down);
+        QApplication::processEvents();
+    };
+    const auto focused = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->state().focused; };
+    ASSERT_TRUE(list->hasFocus());
+    press(Qt::Key_Down);
+    press(Qt::Key_Down); // past "Windows"
+    QWidget* row = list->currentRow();
+    ASSERT_TRUE(row);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(row);
+    EXPECT_EQ(heard->role(), QAccessible::ListItem);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Weekly sync - Meet — Firefox");
+    EXPECT_TRUE(focused(row));
+    EXPECT_FALSE(focused(list)) << "the row says it has the keyboard, not its list";
+    EXPECT_EQ(picker.window()->recordButton()->text(), "Record Window");
+
+    picker.window()->recordButton()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(focused(row)) << "the current row no longer holds the keyboard";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(row)->state().selected) << "but is still the one chosen";
+
+    list->setFocus(Qt::BacktabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->includedWindows.at(0).id, 12u);
 }
 
 TEST_F(CaptureViews, closingThePickerEndsWithoutAPick) {

@@ -45,4 +45,20 @@ std::vector<SourceChoice> recordingSourceChoices(const ShareableContent& content
     return choices;
 }
 
+std::vector<SourcePickerLine> sourcePickerLines(const std::vector<SourceChoice>& choices) {
+    std::vector<SourcePickerLine> lines;
+    std::optional<SourceChoice::Kind> section;
+    for (std::size_t index = 0; index < choices.size(); ++index) {
+        const SourceChoice& choice = choices[index];
+        if (section != choice.kind) {
+            lines.push_back(
+                {localized(choice.kind == SourceChoice::Kind::display ? "Displays" : "Windows"), std::nullopt});
+            section = choice.kind;
+        }
+        lines.push_back({choice.subtitle.empty() ? choice.title : choice.title + " — " + choice.subtitle, index});
+    }
+    if (choices.empty()) lines.push_back({localized("No windows to record"), std::nullopt});
+    return lines;
+}
+
 } // namespace tovrin

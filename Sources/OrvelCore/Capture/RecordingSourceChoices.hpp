@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,5 +24,16 @@ struct SourceChoice {
 // program's own windows (`ownProcess`) and windows of no size.
 std::vector<SourceChoice> recordingSourceChoices(const ShareableContent& content, bool windowsOnly,
                                                  std::optional<int> ownProcess);
+
+// A line of the picker's list: a section's header ("Displays", "Windows") or the note that there
+// is nothing to record, which the keyboard passes over, or a choice, which it stops on.
+struct SourcePickerLine {
+    std::string text;                  // a window's choice says its application after its title
+    std::optional<std::size_t> choice; // the choice's place in the choices; none for a header
+    bool operator==(const SourcePickerLine&) const = default;
+};
+
+// The lines of the list for `choices`: each run of one kind under its header.
+std::vector<SourcePickerLine> sourcePickerLines(const std::vector<SourceChoice>& choices);
 
 } // namespace tovrin
