@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QTest>
 
 #include <filesystem>
 
@@ -94,6 +95,43 @@ TEST_F(MainMenuBarTheme, theRecordingsWindowsBarWearsTheTheme) {
     window.view().show();
     QApplication::processEvents();
     expectTheBarFollowsTheTheme(window.view(), "menu-bar-recordings");
+}
+
+// The keyboard reaches the bar: F10 opens its first menu, the arrows go along the bar to the
+// next menu, and Escape closes it again.
+TEST_F(MainMenuBarTheme, f10OpensTheFirstMenuAndTheArrowsGoAlongTheBar) {
+    std::filesystem::create_directories(library.root);
+    RecordingsWindow owner{{.mainQueue = queue,
+                            .clock = queue,
+                            .access = access,
+                            .team = team,
+                            .settings = settings,
+                            .library = library,
+                            .live = live}};
+    QtRecordingsWindow window(owner, queue);
+    window.view().show();
+    window.view().activateWindow();
+    QApplication::processEvents();
+    auto* bar = window.view().findChild<MainMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(bar->actions().size(), 2);
+    QTest::keyClick(&window.view(), Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_EQ(bar->activeAction(), bar->actions().front()) << "F10 opens the first menu";
+    QMenu* first = bar->actions().front()->menu();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    ASSERT_NE(first->activeAction(), nullptr) << "its first item is current";
+    EXPECT_EQ(first->activeAction(), first->actions().front());
+    QTest::keyClick(first, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->activeAction(), bar->actions().at(1)) << "Right goes to the next menu";
+    QMenu* second = bar->actions().at(1)->menu();
+    ASSERT_NE(second, nullptr);
+    QTest::keyClick(second, Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(second->isVisible());
 }
 
 TEST_F(MainMenuBarTheme, theSettingsWindowsBarWearsTheTheme) {

@@ -1,10 +1,11 @@
 #include "OrvelUI/MenuBar/MainMenuBar.hpp"
 
 #include <QAction>
-#include <QChildEvent>
 #include <QApplication>
+#include <QChildEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -80,6 +81,22 @@ MainMenuBar::MainMenuBar(MainMenu& menu, MenuBarController& menuBar, std::functi
     m_changed = menuBar.changed.connect([this] { validate(); });
     validate();
     restyle();
+    // F10 opens the first menu, as in GNOME's and KDE's applications, so that a keyboard reaches
+    // the items that have no key of their own (About); the arrows then go along the bar and
+    // down a menu, and Escape leaves it.
+    if (window) {
+        new QShortcut(QKeySequence(Qt::Key_F10), window, [this] {
+            if (actions().isEmpty()) return;
+            setActiveAction(actions().front());
+            // Opened by the keyboard, the menu shows its first item as current.
+            if (QMenu* first = actions().front()->menu())
+                for (QAction* item : first->actions())
+                    if (item->isEnabled() && !item->isSeparator()) {
+                        first->setActiveAction(item);
+                        break;
+                    }
+        });
+    }
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { restyle(); });
 }
 
