@@ -405,7 +405,36 @@ TEST_P(PopoverMenus, theCurrentItemShowsClearlyAndASubmenuWearsNoRing) {
 INSTANTIATE_TEST_SUITE_P(Appearances, PopoverMenus, ::testing::Values("light", "dark"),
                          [](const auto& each) { return std::string(each.param); });
 
-class FirstWindowRing : public TrayDaemonTest {};
+// The tray application with the window picker open, as a link from outside opens it: the
+// alert that asks first is answered, and the picker is the window in front.
+class WindowPickerTest : public TrayDaemonTest {
+protected:
+    std::unique_ptr<BackgroundProcess> openThePickerByALink() {
+        std::filesystem::create_directories(folder / "home/.config/tovrin");
+        std::ofstream(folder / "home/.config/tovrin/settings.json") << R"({"onboarding": {"completed": true}})";
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        auto daemon = std::make_unique<BackgroundProcess>(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"},
+                                                          environment, folder.path());
+        EXPECT_TRUE(daemon->waitForError("· ^C to quit")) << daemon->error();
+        const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/pick"}, environment, 20s);
+        EXPECT_EQ(sent.exitCode, 0) << sent.error;
+        EXPECT_TRUE(waitFor([] { return pressButton("Start Recording"); }, 15s)) << describeDesktop();
+        EXPECT_TRUE(waitFor(
+            [] {
+                AtspiAccessible* picker = findOnDesktop(ATSPI_ROLE_DIALOG, "Choose What to Record");
+                if (picker) g_object_unref(picker);
+                return picker != nullptr;
+            },
+            15s))
+            << describeDesktop();
+        ChildProcess::run("/usr/bin/xdotool",
+                          {"search", "--onlyvisible", "--name", "^Choose What to Record$", "windowactivate"}, {}, 5s);
+        std::this_thread::sleep_for(500ms);
+        return daemon;
+    }
+};
+
+class FirstWindowRing : public WindowPickerTest {};
 
 // The picker is the first window of this run (no recordings, settings or first-run window came
 // before it): Tab to its Cancel, and the button wears the ring in the accent's colour.
@@ -417,24 +446,10 @@ TEST_F(FirstWindowRing, theWindowPickerOpenedBeforeAnyOtherWindowShowsTheKeyboar
     if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
     FakeSettingsPortal portal(2); // light
     ASSERT_TRUE(portal.isServing());
-    std::filesystem::create_directories(folder / "home/.config/tovrin");
-    std::ofstream(folder / "home/.config/tovrin/settings.json") << R"({"onboarding": {"completed": true}})";
-    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/pick"}, environment, 20s);
-    ASSERT_EQ(sent.exitCode, 0) << sent.error;
-    // A link from outside asks first.
-    ASSERT_TRUE(waitFor([] { return pressButton("Start Recording"); }, 15s)) << describeDesktop();
-    AtspiAccessible* cancel = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        AtspiAccessible* picker = findOnDesktop(ATSPI_ROLE_DIALOG, "Choose What to Record");
-        if (!picker) return false;
-        g_object_unref(picker);
-        return (cancel = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel")) != nullptr;
-    }, 15s)) << describeDesktop();
-    ChildProcess::run("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^Choose What to Record$", "windowactivate"}, {},
-                      5s);
+    const auto daemon = openThePickerByALink();
+    if (HasFailure()) return;
+    AtspiAccessible* cancel = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel");
+    ASSERT_TRUE(cancel) << describeDesktop();
     for (int step = 0; step < 6 && !hasState(cancel, ATSPI_STATE_FOCUSED); ++step) typeKeys("Tab");
     ASSERT_TRUE(hasState(cancel, ATSPI_STATE_FOCUSED)) << "Tab reaches Cancel";
     std::this_thread::sleep_for(500ms);
@@ -452,8 +467,8 @@ TEST_F(FirstWindowRing, theWindowPickerOpenedBeforeAnyOtherWindowShowsTheKeyboar
         for (int x = std::max(box->x, 0); x < std::min(box->x + box->width, screen->width); ++x)
             if (near(screen->at(x, y), 0xB93A28, 40)) ++ring;
     EXPECT_GE(ring, 40) << "Cancel at " << text(*box) << " holds the keyboard but wears no ring";
-    daemon.signal(SIGTERM);
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 // Every showing object that says it holds the keyboard, as a screen reader hears it.
@@ -504,7 +519,7 @@ private:
     xcb_window_t m_window;
 };
 
-class WindowPickerList : public TrayDaemonTest {};
+class WindowPickerList : public WindowPickerTest {};
 
 // One object at a time says it holds the keyboard: Cancel alone once Tab has reached it (the
 // list's current row is still chosen, but no longer the keyboard's), and the current row, heard
@@ -516,25 +531,8 @@ TEST_F(WindowPickerList, onlyTheControlWithTheKeyboardSaysItHasIt) {
     ScopedOpenbox openbox(folder / "openbox");
     if (const auto& missing = openbox.missing()) GTEST_SKIP() << *missing;
     OtherWindow other;
-    std::filesystem::create_directories(folder / "home/.config/tovrin");
-    std::ofstream(folder / "home/.config/tovrin/settings.json") << R"({"onboarding": {"completed": true}})";
-    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
-    ASSERT_TRUE(daemon.waitForError("· ^C to quit")) << daemon.error();
-    const auto sent = ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://record/pick"}, environment, 20s);
-    ASSERT_EQ(sent.exitCode, 0) << sent.error;
-    ASSERT_TRUE(waitFor([] { return pressButton("Start Recording"); }, 15s)) << describeDesktop();
-    ASSERT_TRUE(waitFor(
-        [] {
-            AtspiAccessible* picker = findOnDesktop(ATSPI_ROLE_DIALOG, "Choose What to Record");
-            if (picker) g_object_unref(picker);
-            return picker != nullptr;
-        },
-        15s))
-        << describeDesktop();
-    ChildProcess::run("/usr/bin/xdotool",
-                      {"search", "--onlyvisible", "--name", "^Choose What to Record$", "windowactivate"}, {}, 5s);
-    std::this_thread::sleep_for(500ms);
+    const auto daemon = openThePickerByALink();
+    if (HasFailure()) return;
 
     // Cancel itself says whether it holds the keyboard, whatever else says so too.
     AtspiAccessible* cancelButton = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, "Cancel");
@@ -564,8 +562,8 @@ TEST_F(WindowPickerList, onlyTheControlWithTheKeyboardSaysItHasIt) {
     ASSERT_EQ(moved.size(), 1u) << listed(moved);
     EXPECT_EQ(moved.front().role, "list item");
     EXPECT_EQ(moved.front().name.rfind("Shopping list", 0), 0u) << said(moved.front()) << "\n" << describeDesktop();
-    daemon.signal(SIGTERM);
-    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    daemon->signal(SIGTERM);
+    EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
 } // namespace

@@ -69,6 +69,18 @@ protected:
         theme->appearance().setAppearanceOverride(std::nullopt);
     }
 
+    // What the recordings window needs, over an empty library.
+    RecordingsWindow::Services recordingsServices() {
+        std::filesystem::create_directories(library.root);
+        return {.mainQueue = queue,
+                .clock = queue,
+                .access = access,
+                .team = team,
+                .settings = settings,
+                .library = library,
+                .live = live};
+    }
+
     TemporaryFolder folder;
     FakeStatusItem item;
     FakeAppAccess access;
@@ -83,14 +95,7 @@ protected:
 };
 
 TEST_F(MainMenuBarTheme, theRecordingsWindowsBarWearsTheTheme) {
-    std::filesystem::create_directories(library.root);
-    RecordingsWindow owner{{.mainQueue = queue,
-                            .clock = queue,
-                            .access = access,
-                            .team = team,
-                            .settings = settings,
-                            .library = library,
-                            .live = live}};
+    RecordingsWindow owner(recordingsServices());
     QtRecordingsWindow window(owner, queue);
     window.view().show();
     QApplication::processEvents();
@@ -100,14 +105,7 @@ TEST_F(MainMenuBarTheme, theRecordingsWindowsBarWearsTheTheme) {
 // The keyboard reaches the bar: F10 opens its first menu, the arrows go along the bar to the
 // next menu, and Escape closes it again.
 TEST_F(MainMenuBarTheme, f10OpensTheFirstMenuAndTheArrowsGoAlongTheBar) {
-    std::filesystem::create_directories(library.root);
-    RecordingsWindow owner{{.mainQueue = queue,
-                            .clock = queue,
-                            .access = access,
-                            .team = team,
-                            .settings = settings,
-                            .library = library,
-                            .live = live}};
+    RecordingsWindow owner(recordingsServices());
     QtRecordingsWindow window(owner, queue);
     window.view().show();
     window.view().activateWindow();
