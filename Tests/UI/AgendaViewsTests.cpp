@@ -6,13 +6,16 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Meetings/MeetingAgenda.hpp"
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/SettingsFile/SettingsStore.hpp"
+#include "OrvelUI/Meetings/AgendaBlocks.hpp"
 #include "OrvelUI/Meetings/AgendaPanel.hpp"
+#include "OrvelUI/Meetings/CalendarDayFlapView.hpp"
 #include "OrvelUI/Meetings/CompactAgenda.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -194,6 +197,39 @@ TEST_F(AgendaViews, theNextMeetingAloneOffersRecordingAndNotWhileARecordingRuns)
         auto records = buttonsTitled(*view, "Record");
         ASSERT_EQ(records.size(), 1u);
         EXPECT_FALSE(records.front()->isEnabled());
+    }
+}
+
+// A screen reader hears each meeting with the time and calendar drawn beside its title, and
+// the day's number that the cards draw; only buttons take the keyboard, not the scrolled area.
+TEST_F(AgendaViews, aScreenReaderHearsTheMeetingsAndTheKeyboardStopsOnlyOnButtons) {
+    MeetingAgenda agenda;
+    agenda.preview(week(), true, false);
+    AgendaPanel panel(agenda, model);
+    CompactAgenda compact(agenda, model);
+    for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
+        view->show();
+        settle();
+        std::map<std::string, std::string> heard;
+        std::vector<std::string> days;
+        for (const QWidget* widget : view->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(view)) continue;
+            if (dynamic_cast<const AgendaBlocks::MeetingRow*>(widget))
+                heard[widget->accessibleName().toStdString()] = widget->accessibleDescription().toStdString();
+            if (dynamic_cast<const CalendarDayFlapView*>(widget)) days.push_back(widget->accessibleName().toStdString());
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                EXPECT_NE(qobject_cast<const QAbstractButton*>(widget), nullptr)
+                    << widget->metaObject()->className() << " takes the keyboard";
+            }
+        }
+        EXPECT_EQ(heard["Design review"], "Now \u00B7 11:30\u202FAM \u2013 12:30\u202FPM, ana@example.com");
+        // Folded, the compact list shows its first meeting alone.
+        if (view == &panel) {
+            EXPECT_EQ(heard["1:1 with Ana"], "3:00\u202FPM \u2013 3:30\u202FPM, ana@example.com");
+            EXPECT_EQ(heard["Sprint planning"], "10:00\u202FAM \u2013 11:00\u202FAM, Team");
+        }
+        EXPECT_FALSE(days.empty());
+        EXPECT_EQ(days.front(), "14");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,6 +28,11 @@ QString shownTitle(const AgendaMeeting& meeting) {
     return QString::fromStdString(meeting.reminderTitle());
 }
 
+QString shownTime(const AgendaListing::Row& row) {
+    return (row.underWay ? localizedText("Now") + QStringLiteral(" \u00B7 ") : QString()) +
+           QString::fromStdString(row.time);
+}
+
 } // namespace
 
 MeetingRow::MeetingRow(const AgendaListing::Row& row, bool compact, bool busy, std::function<void()> onRecord,
@@ -35,6 +41,10 @@ MeetingRow::MeetingRow(const AgendaListing::Row& row, bool compact, bool busy, s
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(compact ? compactRowHeight : wideRowHeight);
     setAccessibleName(shownTitle(row.meeting));
+    // What the row draws beside the title, so that a screen reader hears when and where too.
+    QStringList said{shownTime(row)};
+    if (!row.meeting.calendar.empty()) said << QString::fromStdString(row.meeting.calendar);
+    setAccessibleDescription(said.join(QStringLiteral(", ")));
     if (onRecord) {
         auto* record = new QuietButton(localizedText("Record"), QuietButton::Border::bordered, Theme::accent, this);
         // Beside other meetings' buttons and the header's, the name says which one it records.
@@ -75,8 +85,7 @@ void MeetingRow::paintEvent(QPaintEvent*) {
 
     const int left = m_compact ? 0 : rowPadding;
     const int right = (m_record ? m_record->geometry().left() - recordGap : width() - rowPadding);
-    const QString time = (m_row.underWay ? localizedText("Now") + QStringLiteral(" \u00B7 ") : QString()) +
-                         QString::fromStdString(m_row.time);
+    const QString time = shownTime(m_row);
     const QFont timeFont = themeFont(Theme::timestamp);
     const QFont titleFont = themeFont(Theme::label);
     const QFont calendarFont = themeFont(Theme::caption);

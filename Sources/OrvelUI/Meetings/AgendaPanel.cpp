@@ -59,6 +59,9 @@ AgendaPanel::AgendaPanel(MeetingAgenda& agenda, RecordingsModel& model, QWidget*
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The meetings' buttons are the keyboard's stops; the area itself is none, as no other
+    // scrolling page of the window is, and it scrolls to the button that has the keyboard.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     applyOverlayScroller(m_scroll, true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     styleScroller();

@@ -37,6 +37,8 @@ CalendarDayFlapView::CalendarDayFlapView(CalendarFlapEntrance& entrance, int day
     , m_day(dayOfMonth)
     , m_compact(compact) {
     setFixedSize(sizeHint());
+    // The cards are drawn; the day's words beside them do not say the date.
+    setAccessibleName(QString::number(dayOfMonth));
     m_connections.push_back(m_entrance.epochChanged.connect([this](int) {
         if (isVisible()) play();
     }));
