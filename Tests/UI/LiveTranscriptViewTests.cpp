@@ -93,6 +93,9 @@ TEST_F(LiveTranscriptPanel, placeholderAndAConversationInLightAndDark) {
         scrolled->settle();
         QApplication::processEvents();
         EXPECT_TRUE(placeholder->showsPlaceholder());
+        // The waiting line is drawn, not a label: a screen reader hears it from the panel.
+        EXPECT_EQ(placeholder->accessibleDescription().toStdString(), "Lines appear here as they\u2019re transcribed.");
+        EXPECT_TRUE(following->accessibleDescription().isEmpty());
         EXPECT_FALSE(following->jumpControl()->isVisible());
         EXPECT_TRUE(scrolled->jumpControl()->isVisible());
         expectMatchesGolden(renderedImage(sheet), appearance == Appearance::light ? "live-transcript-light"

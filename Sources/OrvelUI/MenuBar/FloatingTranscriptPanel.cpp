@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Transcription/LiveTranscriptView.hpp"
 #include "Platform/Linux/X11PanelWindow.hpp"
 
@@ -15,7 +16,8 @@ FloatingTranscriptPanel::FloatingTranscriptPanel()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle("Tovrin live transcript");
+    // The name a screen reader gives the panel, in the interface's language as the pill's is.
+    setWindowTitle(localizedText("Live transcript"));
     setFixedSize(static_cast<int>(RecordingIndicator::transcriptWidth),
                  static_cast<int>(RecordingIndicator::transcriptHeight));
     create();

@@ -317,6 +317,8 @@ void LiveTranscriptView::refresh() {
     m_rows.update(turns, pending);
     const bool placeholder = turns.empty() && !pending;
     m_list->setVisible(!placeholder);
+    // The waiting line is drawn, so a screen reader hears it from the panel itself.
+    setAccessibleDescription(placeholder ? textOf("Lines appear here as they’re transcribed.") : QString());
     m_notesTip->setVisible(m_meeting && m_meeting->notesRuns() >= 1);
     m_jump->setVisible(!placeholder && !m_follow.following);
 
