@@ -557,6 +557,43 @@ TEST_F(IntegrationsViews, theNotionFieldsSheetWithAStatusChosen) {
     EXPECT_EQ(saved->databaseName, "Product tasks");
 }
 
+// Choosing in a drop-down makes the rows anew: the keyboard stays on the drop-down that sets
+// the same field, also when the choice adds the status value's menu beside it.
+TEST_F(IntegrationsViews, theNotionFieldsSheetKeepsTheKeyboardOnTheMenuItChoseIn) {
+    const NotionClient::Database database{
+        "db1", "Product tasks", {{"Name", "title", {}, {}}, {"Stage", "status", {"Backlog", "Next"}, {"Next"}}}};
+    NotionFieldsSheetView view(
+        database, {.databaseID = "db1", .databaseName = "Product tasks"}, [](const NotionSettings&) {}, nullptr);
+    view.show();
+    settleWidgets();
+    const auto menuNamed = [&](const QString& name) -> PillMenu* {
+        for (auto* menu : view.findChildren<PillMenu*>())
+            if (menu->isVisibleTo(&view) && menu->accessibleName() == name) return menu;
+        return nullptr;
+    };
+    for (const auto& [field, choice] : {std::pair{"Title", "Name"}, std::pair{"Status", "Stage"}}) {
+        SCOPED_TRACE(field);
+        PillMenu* menu = menuNamed(field);
+        ASSERT_TRUE(menu);
+        menu->setFocus(Qt::TabFocusReason);
+        settleWidgets();
+        const std::unique_ptr<QMenu> items = menu->buildMenu();
+        QAction* chosen = nullptr;
+        for (QAction* action : items->actions())
+            if (action->text() == choice) chosen = action;
+        ASSERT_TRUE(chosen);
+        chosen->trigger();
+        settleWidgets();
+        PillMenu* remade = menuNamed(field);
+        ASSERT_TRUE(remade);
+        EXPECT_EQ(remade->accessibleDescription(), choice);
+        EXPECT_EQ(QApplication::focusWidget(), remade)
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
+    EXPECT_TRUE(menuNamed("Status for new pages"));
+}
+
 } // namespace
 } // namespace tovrin
 

@@ -1,5 +1,6 @@
 #include "OrvelUI/Settings/NotionFieldsSheetView.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -52,6 +53,12 @@ void NotionFieldsSheetView::paintEvent(QPaintEvent*) {
 }
 
 void NotionFieldsSheetView::rebuild() {
+    // The menu that has the keyboard goes with the old rows: the keyboard then stays on the
+    // one that sets the same field, instead of falling to Cancel.
+    QString focusedField;
+    if (auto* focused = qobject_cast<PillMenu*>(QApplication::focusWidget());
+        focused && m_content && m_content->isAncestorOf(focused))
+        focusedField = focused->accessibleName();
     if (m_content) {
         m_rows->removeWidget(m_content);
         m_content->hide();
@@ -119,6 +126,12 @@ void NotionFieldsSheetView::rebuild() {
     m_rows->addWidget(m_content);
     m_content->show();
     m_save->setEnabled(sheet.canSave());
+    if (!focusedField.isEmpty())
+        for (auto* menu : m_content->findChildren<PillMenu*>())
+            if (menu->accessibleName() == focusedField) {
+                menu->setFocus(Qt::OtherFocusReason);
+                break;
+            }
 }
 
 } // namespace tovrin
