@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 
@@ -201,8 +202,8 @@ TEST_F(AgendaViews, theNextMeetingAloneOffersRecordingAndNotWhileARecordingRuns)
 }
 
 // A screen reader hears each meeting with the time and calendar drawn beside its title, and
-// the day's number that the cards draw; only buttons take the keyboard, not the scrolled area.
-TEST_F(AgendaViews, aScreenReaderHearsTheMeetingsAndTheKeyboardStopsOnlyOnButtons) {
+// the day's number that the cards draw; what takes the keyboard besides the buttons is named.
+TEST_F(AgendaViews, aScreenReaderHearsTheMeetingsAndEachKeyboardStopByName) {
     MeetingAgenda agenda;
     agenda.preview(week(), true, false);
     AgendaPanel panel(agenda, model);
@@ -218,8 +219,12 @@ TEST_F(AgendaViews, aScreenReaderHearsTheMeetingsAndTheKeyboardStopsOnlyOnButton
                 heard[widget->accessibleName().toStdString()] = widget->accessibleDescription().toStdString();
             if (dynamic_cast<const CalendarDayFlapView*>(widget)) days.push_back(widget->accessibleName().toStdString());
             if (widget->focusPolicy() & Qt::TabFocus) {
-                EXPECT_NE(qobject_cast<const QAbstractButton*>(widget), nullptr)
-                    << widget->metaObject()->className() << " takes the keyboard";
+                const QAccessibleInterface* reader =
+                    QAccessible::queryAccessibleInterface(const_cast<QWidget*>(widget));
+                const bool named =
+                    reader && !reader->text(QAccessible::Name).isEmpty() && reader->role() != QAccessible::Client;
+                EXPECT_TRUE(qobject_cast<const QAbstractButton*>(widget) || named)
+                    << widget->metaObject()->className() << " takes the keyboard unnamed";
             }
         }
         EXPECT_EQ(heard["Design review"], "Now \u00B7 11:30\u202FAM \u2013 12:30\u202FPM, ana@example.com");

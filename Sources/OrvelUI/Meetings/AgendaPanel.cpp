@@ -11,6 +11,7 @@
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Meetings/AgendaBlocks.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -59,9 +60,9 @@ AgendaPanel::AgendaPanel(MeetingAgenda& agenda, RecordingsModel& model, QWidget*
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // The meetings' buttons are the keyboard's stops; the area itself is none, as no other
-    // scrolling page of the window is, and it scrolls to the button that has the keyboard.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
+    // Most meetings hold no button: the area is a stop of its own, so that its keys scroll a
+    // week longer than the panel, and a screen reader hears it by the panel's title.
+    describeScrollingPanel(*m_scroll, localizedText("Upcoming"));
     applyOverlayScroller(m_scroll, true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     styleScroller();
