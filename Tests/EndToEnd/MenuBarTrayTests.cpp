@@ -390,7 +390,9 @@ TEST_F(MenuBarTray, aHostBesideClientsThatFloodTheMenuIsAnsweredAndTheMemoryGoes
         after = residentBytes(daemon->pid());
     }
     if (peakMemoryIsOurs())
-        EXPECT_LE(after, before + slack) << "the memory of the flood stayed";
+        EXPECT_LE(after, before + slack) << "the memory of the flood stayed: resident " << before / 1024 / 1024
+                                         << " MiB before, " << peak / 1024 / 1024 << " MiB at most, "
+                                         << after / 1024 / 1024 << " MiB ten seconds after";
     else
         std::cout << "the memory's return is not checked under AddressSanitizer\n";
     std::cout << "flood of " << clients * 2 * callsOfEachKind << " calls answered in "

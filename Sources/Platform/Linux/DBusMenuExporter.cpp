@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <dbus/dbus.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -442,6 +444,14 @@ void DBusMenuExporter::counted() {
         m_quiet->setSingleShot(true);
         m_quiet->setInterval(floodQuietMilliseconds);
         QObject::connect(m_quiet, &QTimer::timeout, this, [this] {
+            // The calls have stopped, but while the bus is slower to read than the answers
+            // were made, megabytes of them still wait to be written; those freed later would
+            // stay resident, so the memory goes back once the last of them has left.
+            if (auto* connection = static_cast<DBusConnection*>(m_bus.internalPointer());
+                connection && dbus_connection_has_messages_to_send(connection)) {
+                m_quiet->start();
+                return;
+            }
             m_calls = 0;
 #if defined(__GLIBC__)
             // The flood's messages and answers were many small blocks among ones still in use:

@@ -65,7 +65,8 @@ private:
     bool rebuilt(int id);
     // The layout of `parent` as `layoutOf` builds it, kept until the menu changes.
     const QVariant& cachedLayout(int parent, QMenu* menu, int depth, const QStringList& names);
-    // Counts a call; once a run of many calls has ended, hands the memory they took back.
+    // Counts a call; once a run of many calls has ended and the last of their answers has
+    // been written to the bus, hands the memory they took back.
     void counted();
     // A clicked, opened or closed entry, as the host reports it.
     bool menuEvent(int id, const QString& kind);
