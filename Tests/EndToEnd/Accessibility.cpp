@@ -168,6 +168,23 @@ std::optional<Heard> focusedOnDesktop() {
     return heard;
 }
 
+std::vector<Heard> everyFocused() {
+    std::vector<Heard> all;
+    AtspiAccessible* none = findOnDesktopWhere([&](AtspiAccessible* node) {
+        if (hasState(node, ATSPI_STATE_SHOWING) && hasState(node, ATSPI_STATE_FOCUSED)) all.push_back(heardAs(node));
+        return false; // on through the whole desktop
+    });
+    if (none) g_object_unref(none);
+    return all;
+}
+
+std::string saidEach(const std::vector<Heard>& heard) {
+    std::string all;
+    for (const auto& each : heard)
+        all += "  " + said(each) + "\n";
+    return all.empty() ? "  (nothing focused)\n" : all;
+}
+
 std::string said(const std::optional<Heard>& heard) {
     if (!heard) return "(nothing focused)";
     return heard->role + " '" + heard->name + "'" + (heard->checked ? " checked" : "") +

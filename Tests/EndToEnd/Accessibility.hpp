@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <atspi/atspi.h>
 
@@ -62,8 +63,14 @@ Heard heardAs(AtspiAccessible* node);
 // What has the keyboard anywhere on the desktop now; none while nothing has.
 std::optional<Heard> focusedOnDesktop();
 
+// Every showing object on the desktop that says it holds the keyboard, as a screen reader
+// hears it; there is one at most while the program is right.
+std::vector<Heard> everyFocused();
+
 // "role 'name'", with " checked" and " expanded" where they hold, or "(nothing focused)".
 std::string said(const std::optional<Heard>& heard);
+// Each of `heard` as `said` gives it, indented, one a line; "(nothing focused)" for none.
+std::string saidEach(const std::vector<Heard>& heard);
 void PrintTo(const Heard& heard, std::ostream* out);
 
 // Types `keys` (xdotool's key names, "ctrl+Tab") through XTest as a keyboard does, then leaves

@@ -471,24 +471,6 @@ TEST_F(FirstWindowRing, theWindowPickerOpenedBeforeAnyOtherWindowShowsTheKeyboar
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
-// Every showing object that says it holds the keyboard, as a screen reader hears it.
-std::vector<Heard> everyFocused() {
-    std::vector<Heard> all;
-    AtspiAccessible* none = findOnDesktopWhere([&](AtspiAccessible* node) {
-        if (hasState(node, ATSPI_STATE_SHOWING) && hasState(node, ATSPI_STATE_FOCUSED)) all.push_back(heardAs(node));
-        return false; // on through the whole desktop
-    });
-    if (none) g_object_unref(none);
-    return all;
-}
-
-std::string listed(const std::vector<Heard>& heard) {
-    std::string all;
-    for (const auto& each : heard)
-        all += "  " + said(each) + "\n";
-    return all.empty() ? "  (nothing focused)\n" : all;
-}
-
 // A window of another program on the screen, so that the picker lists more than the display.
 class OtherWindow {
 public:
@@ -542,7 +524,7 @@ TEST_F(WindowPickerList, onlyTheControlWithTheKeyboardSaysItHasIt) {
     g_object_unref(cancelButton);
     const Heard cancel{"push button", "Cancel"};
     EXPECT_EQ(everyFocused(), std::vector<Heard>{cancel}) << "with Tab on Cancel, these say they hold the keyboard:\n"
-                                                          << listed(everyFocused());
+                                                          << saidEach(everyFocused());
 
     std::optional<Heard> row;
     for (int step = 0; step < 6; ++step) {
@@ -554,12 +536,12 @@ TEST_F(WindowPickerList, onlyTheControlWithTheKeyboardSaysItHasIt) {
         }
     }
     ASSERT_TRUE(row) << "Tab never came back to the list's current row alone; these say they hold the keyboard:\n"
-                     << listed(everyFocused()) << describeDesktop();
+                     << saidEach(everyFocused()) << describeDesktop();
     EXPECT_EQ(row->name, "Display 1");
 
     typeKeys("Down");
     const auto moved = everyFocused();
-    ASSERT_EQ(moved.size(), 1u) << listed(moved);
+    ASSERT_EQ(moved.size(), 1u) << saidEach(moved);
     EXPECT_EQ(moved.front().role, "list item");
     EXPECT_EQ(moved.front().name.rfind("Shopping list", 0), 0u) << said(moved.front()) << "\n" << describeDesktop();
     daemon->signal(SIGTERM);

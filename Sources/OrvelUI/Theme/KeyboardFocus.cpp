@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -525,6 +526,7 @@ QAccessibleInterface* describeWindow(const QString& className, QObject* object) 
     if (!object->isWidgetType()) return nullptr;
     if (className == QLatin1String("QDialogButtonBox")) return new ButtonRowAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("QMenu")) return describeMenu(*static_cast<QMenu*>(object));
+    if (className == QLatin1String("QMenuBar")) return describeMenuBar(*static_cast<QMenuBar*>(object));
     if (className != QLatin1String("QWidget")) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (isScrollView(*widget)) return new ScrollViewAccessible(widget);

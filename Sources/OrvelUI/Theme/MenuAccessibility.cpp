@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -242,6 +243,134 @@ private:
     QMenu* menu() const { return static_cast<QMenu*>(widget()); }
 };
 
+// An entry of a menu bar, which opens its menu. Qt's own says it holds the keyboard whenever
+// it is the bar's current entry, also while its menu is open and that menu's current entry
+// holds the keyboard; a reader would then hear two things with the keyboard. This one holds
+// it only while the bar itself has the keyboard (after Escape from its menu, the arrows going
+// along the bar) and its menu is closed. Its role, name, other states and actions are Qt's.
+class MenuBarEntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MenuBarEntryAccessible(QMenuBar* bar, QAction* action)
+        : m_bar(bar)
+        , m_action(action) {}
+
+    bool isValid() const override { return m_bar && m_action; }
+    QObject* object() const override { return m_action; }
+    QWindow* window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return m_bar ? QAccessible::queryAccessibleInterface(m_bar) : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override {
+        QMenu* menu = m_action ? m_action->menu() : nullptr;
+        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
+    }
+    int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && m_action && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text kind) const override {
+        if (!m_action) return {};
+        switch (kind) {
+        case QAccessible::Name: return readable(m_action->text());
+        case QAccessible::Accelerator: return m_action->shortcut().toString(QKeySequence::NativeText);
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!m_bar || !m_action) return {};
+        const QRect inBar = m_bar->actionGeometry(m_action);
+        return QRect(m_bar->mapToGlobal(inBar.topLeft()), inBar.size());
+    }
+    QAccessible::Role role() const override {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!m_bar || !m_action) return state;
+        state.invisible = !m_bar->isVisible() || !m_action->isVisible();
+        const QMenu* menu = m_action->menu();
+        state.focused = m_bar->hasFocus() && m_bar->activeAction() == m_action && !(menu && menu->isVisible());
+        state.hotTracked = m_bar->style()->styleHint(QStyle::SH_Menu_MouseTracking, nullptr, m_bar);
+        state.disabled = m_action->isSeparator() || !m_action->isEnabled();
+        state.checkable = m_action->isCheckable();
+        state.checked = m_action->isChecked();
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        if (!m_action || m_action->isSeparator()) return {};
+        return {m_action->menu() ? showMenuAction() : pressAction()};
+    }
+    // As a click on the entry: its menu opens, or closes when it is open.
+    void doAction(const QString& name) override {
+        if (!m_bar || !m_action || !m_action->isEnabled() || !actionNames().contains(name)) return;
+        if (name == pressAction()) {
+            m_action->trigger();
+            return;
+        }
+        if (m_action->menu()->isVisible())
+            m_action->menu()->hide();
+        else
+            m_bar->setActiveAction(m_action);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenuBar> m_bar;
+    QPointer<QAction> m_action;
+};
+
+// The entry `action` of `bar`, the same interface each time it is asked for.
+QAccessibleInterface* entryOf(QMenuBar* bar, QAction* action) {
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(action)) return known;
+    auto* entry = new MenuBarEntryAccessible(bar, action);
+    QAccessible::registerAccessibleInterface(entry);
+    return entry;
+}
+
+// A menu bar: its entries are its children in the bar's order. The keyboard, when the bar has
+// it, is on the current entry, which says so in its place.
+class MenuBarAccessible final : public QAccessibleWidget {
+public:
+    explicit MenuBarAccessible(QMenuBar* bar)
+        : QAccessibleWidget(bar, QAccessible::MenuBar) {}
+
+    int childCount() const override { return static_cast<int>(bar()->actions().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QAction*> actions = bar()->actions();
+        return index >= 0 && index < actions.size() ? entryOf(bar(), actions[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        return static_cast<int>(bar()->actions().indexOf(qobject_cast<QAction*>(child->object())));
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAction* action = bar()->actionAt(bar()->mapFromGlobal(QPoint(x, y)));
+        return action ? entryOf(bar(), action) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        QAction* current = bar()->activeAction();
+        QAccessibleInterface* entry = current ? entryOf(bar(), current) : nullptr;
+        return entry && entry->state().focused ? entry : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = state.focused && !bar()->activeAction();
+        return state;
+    }
+
+private:
+    QMenuBar* bar() const { return static_cast<QMenuBar*>(widget()); }
+};
+
 class MenuFollower final : public QObject {
 public:
     static MenuFollower* s_installed;
@@ -263,6 +392,9 @@ protected:
             if (!ownerOf(*menu)) all.emplace_back(menu, openerFor(*menu));
             // Until an entry is current the menu itself holds the keyboard.
             if (!menu->activeAction()) announceFocus(menu);
+            // Once it is open, after whatever opened it is done (a menu bar going to its next
+            // menu gives the focus back to the window's control after the new menu shows).
+            QTimer::singleShot(0, menu, [menu] { takeKeyboard(*menu); });
             return false;
         }
         // Once a submenu has closed, the keyboard is back on its entry; once every menu has
@@ -279,6 +411,15 @@ protected:
     }
 
 private:
+    // A shown menu has grabbed the keyboard, but Qt moves the focus to it only at its first
+    // key; until then the control below would still say it holds the keyboard. The window
+    // keeps that control as its focus, which it gets back once the last menu closes.
+    static void takeKeyboard(QMenu& menu) {
+        if (!menu.isVisible() || QApplication::activePopupWidget() != &menu || menu.hasFocus()) return;
+        menu.setFocus(Qt::PopupFocusReason);
+        if (menu.activeAction()) announceCurrent(menu);
+    }
+
     static void announceCurrent(QMenu& menu) {
         if (!QAccessible::isActive()) return;
         const auto at = menu.actions().indexOf(menu.activeAction());
@@ -323,6 +464,10 @@ MenuFollower* MenuFollower::s_installed = nullptr;
 
 QAccessibleInterface* describeMenu(QMenu& menu) {
     return new MenuAccessible(&menu);
+}
+
+QAccessibleInterface* describeMenuBar(QMenuBar& bar) {
+    return new MenuBarAccessible(&bar);
 }
 
 std::vector<QWidget*> menusShownOver(const QWidget* window) {

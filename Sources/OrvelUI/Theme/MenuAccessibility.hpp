@@ -4,6 +4,7 @@
 
 class QAccessibleInterface;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 namespace tovrin {
@@ -12,10 +13,16 @@ namespace tovrin {
 // application's windows, so a menu and its items would never be heard: each menu is a popup
 // menu inside the window of the control that opened it (a submenu inside its item), named by
 // that control, and each of its entries a menu item named by its text, checkable with its
-// checked state where it can be checked, focused while it is the current one. Main thread only.
+// checked state where it can be checked, focused while it is the current one. A shown menu
+// holds the keyboard, so the control below it no longer says it does. A menu bar's entries
+// are menu items that hold the keyboard only while the bar itself does (its arrows, after
+// Escape from its menu), never while their menu is open, whose current entry holds it then.
+// Main thread only.
 
 // The description of `menu`, for the accessibility factory.
 QAccessibleInterface* describeMenu(QMenu& menu);
+// The description of `bar`, for the accessibility factory.
+QAccessibleInterface* describeMenuBar(QMenuBar& bar);
 // The menus opened from a control in `window` and shown now (not the submenus, which lie in
 // their items), in the order they opened.
 std::vector<QWidget*> menusShownOver(const QWidget* window);
