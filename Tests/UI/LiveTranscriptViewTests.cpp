@@ -1,6 +1,7 @@
 #include "OrvelUI/Transcription/LiveTranscriptView.hpp"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollBar>
@@ -96,6 +97,16 @@ TEST_F(LiveTranscriptPanel, placeholderAndAConversationInLightAndDark) {
         // The waiting line is drawn, not a label: a screen reader hears it from the panel.
         EXPECT_EQ(placeholder->accessibleDescription().toStdString(), "Lines appear here as they\u2019re transcribed.");
         EXPECT_TRUE(following->accessibleDescription().isEmpty());
+        // Each item a screen reader meets is a line or who is typing; the room under the last
+        // line is no item of its own.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(following->list());
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> heard;
+        for (int child = 0; child < list->childCount(); ++child)
+            if (QAccessibleInterface* item = list->child(child); item && item->role() == QAccessible::ListItem)
+                heard.push_back(item->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(heard.size(), 7u) << "six lines and Bob typing";
+        for (const auto& name : heard) EXPECT_FALSE(name.empty()) << "an unnamed item in the live transcript";
         EXPECT_FALSE(following->jumpControl()->isVisible());
         EXPECT_TRUE(scrolled->jumpControl()->isVisible());
         expectMatchesGolden(renderedImage(sheet), appearance == Appearance::light ? "live-transcript-light"

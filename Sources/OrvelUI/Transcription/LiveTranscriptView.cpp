@@ -133,14 +133,11 @@ void LiveTranscriptRowModel::update(const std::vector<LiveTurn>& turns, const st
 
 int LiveTranscriptRowModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return static_cast<int>(m_turns.size()) + (m_pending ? 1 : 0) + 1;
+    return static_cast<int>(m_turns.size()) + (m_pending ? 1 : 0);
 }
 
 LiveTranscriptRowModel::Kind LiveTranscriptRowModel::kind(int row) const {
-    const int turns = static_cast<int>(m_turns.size());
-    if (row < turns) return Kind::turn;
-    if (m_pending && row == turns) return Kind::typing;
-    return Kind::end;
+    return row < static_cast<int>(m_turns.size()) ? Kind::turn : Kind::typing;
 }
 
 QVariant LiveTranscriptRowModel::data(const QModelIndex& index, int role) const {
@@ -168,36 +165,31 @@ QSize LiveTranscriptDelegate::sizeHint(const QStyleOptionViewItem& option, const
     const int row = index.row();
     const int width = option.rect.width() > 0 ? option.rect.width() : static_cast<int>(panelWidth);
     auto& heights = m_heights[width];
+    // The room under the last row is its own, not a row of the list's: a screen reader would
+    // name an empty item. It is added as the list is measured, so it moves on with the last row.
+    const int room = row + 1 == m_rows.rowCount() ? static_cast<int>(std::ceil(1 + padding)) : 0;
     const auto slot = static_cast<std::size_t>(row);
-    if (slot < heights.size() && heights[slot] > 0) return {width, heights[slot]};
+    if (slot < heights.size() && heights[slot] > 0) return {width, heights[slot] + room};
     double height = row == 0 ? padding : 0;
-    switch (m_rows.kind(row)) {
-    case Kind::end: height += 1 + padding; break;
-    case Kind::turn:
-    case Kind::typing: {
-        const auto& who = m_rows.kind(row) == Kind::turn ? m_rows.turn(row).who : *m_rows.pending();
-        if (speakerLabel(who)) height += QFontMetricsF(labelFont()).height() + 3;
-        if (m_rows.kind(row) == Kind::typing) {
-            height += typingHeight;
-        } else {
-            QTextLayout layout;
-            const double textWidth = width - 2 * padding - farSide - 20;
-            height += wrappedHeight(qtText(m_rows.turn(row).text), std::max(20.0, textWidth), layout) + 14;
-        }
-        height += rowSpacing;
-        break;
+    const auto& who = m_rows.kind(row) == Kind::turn ? m_rows.turn(row).who : *m_rows.pending();
+    if (speakerLabel(who)) height += QFontMetricsF(labelFont()).height() + 3;
+    if (m_rows.kind(row) == Kind::typing) {
+        height += typingHeight;
+    } else {
+        QTextLayout layout;
+        const double textWidth = width - 2 * padding - farSide - 20;
+        height += wrappedHeight(qtText(m_rows.turn(row).text), std::max(20.0, textWidth), layout) + 14;
     }
-    }
+    height += rowSpacing;
     const int result = static_cast<int>(std::ceil(height));
     if (slot >= heights.size()) heights.resize(slot + 1, 0);
     heights[slot] = result;
-    return {width, result};
+    return {width, result + room};
 }
 
 void LiveTranscriptDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const int row = index.row();
     const Kind rowKind = m_rows.kind(row);
-    if (rowKind == Kind::end) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);

@@ -22,7 +22,7 @@ class LiveMeeting;
 // the same moment), then the typing row while someone is heard, then the end of the list.
 class LiveTranscriptRowModel final : public QAbstractListModel {
 public:
-    enum class Kind { turn, typing, end };
+    enum class Kind { turn, typing };
 
     void update(const std::vector<LiveTurn>& turns, const std::optional<LiveSpeakers::Who>& pending);
     int rowCount(const QModelIndex& parent = {}) const override;
