@@ -15,8 +15,8 @@
 //                the first jumps to 10 minutes, a moment of the closed notes details, and
 //                opens them (the line after the figures says whether it did);
 //                the median, the 99th percentile and the slowest of 300 ticks (1/30 s
-//                apart, from 10 minutes in), then tick 0 alone and the median of the rest,
-//                beside 2 ms
+//                apart, from 10 minutes in, the first a frame after the press on play), then
+//                tick 0 alone and the median and 99th percentile of the rest, beside 2 ms
 //
 // The playback of 10 s of 1080p30 against ffplay, its dropped pictures and their distance to
 // the sound clock, is `player_playback` (it needs the sound server of scripts/test-env).
@@ -236,7 +236,9 @@ int main(int argc, char** argv) {
 
     // Tick -----------------------------------------------------------------------------------
     view->player().play(std::nullopt);
-    settle(queue);
+    // The first tick comes a frame after the press on play, while the event loop turns: what the
+    // press set going (layout requests that climb the widget tree a level a turn) is over by then.
+    for (const auto frame = Steady::now() + std::chrono::milliseconds(33); Steady::now() < frame;) settle(queue);
     auto* player = players.last;
     if (player == nullptr || !view->player().hasPlayer()) {
         std::fprintf(stderr, "the detail view made no player for its recording\n");
@@ -270,6 +272,7 @@ int main(int argc, char** argv) {
     line("playback tick, slowest of 300", ticks.back(), "the goal", tickGoal);
     line("playback tick 0, the jump", firstTick, "the goal", tickGoal);
     line("playback ticks 1-299, median", laterTicks[laterTicks.size() / 2], "the goal", tickGoal);
+    line("playback ticks 1-299, 99th", laterTicks[laterTicks.size() * 99 / 100], "the goal", tickGoal);
     std::printf("the slowest tick was tick %ld\n", static_cast<long>(slowest));
     // The work of the first tick beside the others': the jump to 10 minutes reaches a moment
     // of the closed notes details, which that tick opens (they are made and laid out with the

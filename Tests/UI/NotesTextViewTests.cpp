@@ -12,8 +12,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Notes/RtfWriter.hpp"
 #include "OrvelUI/Recordings/WrittenBy.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -240,6 +242,51 @@ TEST_F(NotesTextViews, rtfOfHtmlEscapesAndLoadsNothing) {
     EXPECT_NE(rtf.find("HYPERLINK \"https://example.com/a%22b\""), std::string::npos) << rtf;
     EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
     EXPECT_EQ(rtf.back(), '\n');
+}
+
+// A text laid out while hidden keeps a picture of its top for its showing; drawn from it, over
+// the page and under the highlight, it shows the pixels of a text drawn as it shows.
+TEST_F(NotesTextViews, aTextLaidOutAheadOfItsShowingIsDrawnAsOneLaidOutAsItShows) {
+    constexpr int width = 600;
+    const auto drawn = [&](bool ahead) {
+        ThemeSheet sheet(900);
+        auto* notes = new NotesTextView;
+        notes->setBlocks(sample());
+        notes->setHighlighted(2);
+        notes->setFixedSize(width, notes->heightForWidth(width));
+        // With the keyboard the text edit draws its caret itself.
+        notes->setFocusPolicy(Qt::NoFocus);
+        sheet.add("notes", notes);
+        if (ahead) {
+            notes->hide();
+            sheet.show();
+            notes->layOutAt(width, themeColor(Theme::page));
+            EXPECT_TRUE(notes->hasPreparedPicture());
+            notes->show();
+        } else {
+            sheet.show();
+        }
+        QApplication::processEvents();
+        QImage image = renderedImage(sheet);
+        EXPECT_EQ(notes->hasPreparedPicture(), ahead) << "drawn from the picture, which still fits the text";
+        return image;
+    };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        theme->appearance().setAppearanceOverride(appearance);
+        const QImage asItShows = drawn(false);
+        const QImage ahead = drawn(true);
+        ASSERT_EQ(ahead.size(), asItShows.size());
+        EXPECT_TRUE(ahead == asItShows) << "the same pixels";
+    }
+    theme->appearance().setAppearanceOverride(std::nullopt);
+
+    NotesTextView view;
+    view.setBlocks(sample());
+    view.layOutAt(width, Qt::white);
+    ASSERT_TRUE(view.hasPreparedPicture());
+    view.setBlocks({block(Kind::paragraph(), "Another text")});
+    EXPECT_FALSE(view.hasPreparedPicture()) << "a new text leaves the picture of the old one";
 }
 
 TEST_F(NotesTextViews, heightsAreMeasuredPerWidth) {

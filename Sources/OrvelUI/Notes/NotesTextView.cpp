@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -263,6 +264,7 @@ void NotesTextView::render() {
         block.layout()->setCacheEnabled(true);
     m_measured.clear();
     m_hovered.reset();
+    m_prepared = QImage();
     updateGeometry();
     viewport()->update();
 }
@@ -341,6 +343,8 @@ std::optional<QString> NotesTextView::toolTipAt(QPointF point) const {
 }
 
 void NotesTextView::paintEvent(QPaintEvent* event) {
+    // The rows shaded under their text, which a prepared picture does not show.
+    QRegion shadedRows;
     {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
@@ -352,6 +356,7 @@ void NotesTextView::paintEvent(QPaintEvent* event) {
             const auto row = blockRow(*index);
             if (!row) continue;
             shaded.push_back(*index);
+            shadedRows += row->toAlignedRect();
             QPainterPath path;
             path.addRoundedRect(*row, highlightRadius, highlightRadius);
             QColor fill = themeColor(highlightFill);
@@ -359,7 +364,14 @@ void NotesTextView::paintEvent(QPaintEvent* event) {
             painter.fillPath(path, fill);
         }
     }
-    QTextBrowser::paintEvent(event);
+    if (drawPrepared(event->region() - shadedRows)) {
+        for (const QRect& row : event->region() & shadedRows) {
+            QPaintEvent part(row);
+            QTextBrowser::paintEvent(&part);
+        }
+    } else {
+        QTextBrowser::paintEvent(event);
+    }
     QPainter painter(viewport());
     painter.setPen(themeColor(stampColour));
     const QFontMetricsF metrics(markFont());
@@ -520,7 +532,8 @@ void NotesTextView::resizeEvent(QResizeEvent* event) {
     updateGeometry();
 }
 
-void NotesTextView::layOutAt(int width) {
+void NotesTextView::layOutAt(int width, QColor background) {
+    m_prepared = QImage();
     if (width <= 0) return;
     document()->setPageSize(QSizeF(width, -1));
     const int height = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
@@ -528,9 +541,70 @@ void NotesTextView::layOutAt(int width) {
     // What a layout asks of the view as it shows it, beside its height at the width it gets.
     (void)sizeHint();
     if (height <= 0) return;
-    QImage scratch(width, height, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    document()->drawContents(&painter);
+    // The text can show no more at once than its window or its screen holds; what lies below
+    // is drawn as it scrolls in.
+    int shown = window()->height();
+    if (const QScreen* display = screen()) shown = std::max(shown, display->availableGeometry().height());
+    const QRect top(0, 0, width, std::min(height, std::max(shown, 1)));
+    const double ratio = devicePixelRatioF();
+    // Over its background, not over transparency: text is blended with what lies under it.
+    QImage picture((QSizeF(top.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(background);
+    {
+        // As the text edit draws the viewport: the view's palette, no caret, no selection.
+        QPainter painter(&picture);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.clip = top;
+        painter.setClipRect(top);
+        document()->documentLayout()->draw(&painter, context);
+    }
+    {
+        // The time marks show only beside the current or hovered bullet, so the picture leaves
+        // them out; each is drawn once where it would stand, aside, so that the moment one first
+        // shows does not rasterise its digits.
+        QImage aside(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        aside.setDevicePixelRatio(ratio);
+        QPainter painter(&aside);
+        painter.setFont(markFont());
+        const QFontMetricsF metrics(markFont());
+        for (std::size_t index = 0; index < m_blocks.size(); ++index) {
+            const auto rect = markRect(static_cast<int>(index));
+            if (!rect || !top.intersects(rect->toAlignedRect())) continue;
+            painter.drawText(QPointF(rect->left(), rect->top() + metrics.ascent()),
+                             qtText(clockText(*m_blocks[index].time)));
+        }
+    }
+    m_prepared = std::move(picture);
+    m_preparedRevision = document()->revision();
+    m_preparedWidth = width;
+}
+
+bool NotesTextView::hasPreparedPicture() const {
+    return !m_prepared.isNull() && m_preparedRevision == document()->revision();
+}
+
+bool NotesTextView::drawPrepared(const QRegion& area) {
+    if (m_prepared.isNull()) return false;
+    if (m_preparedRevision != document()->revision() || m_preparedWidth != viewport()->width()) {
+        m_prepared = QImage();
+        return false;
+    }
+    // A caret or a selection is drawn by the text edit itself.
+    if (hasFocus() || textCursor().hasSelection() || !contentOffset().isNull()) return false;
+    const double ratio = m_prepared.devicePixelRatio();
+    if (!QRect(QPoint(), m_prepared.deviceIndependentSize().toSize()).contains(area.boundingRect())) return false;
+    QPainter painter(viewport());
+    // Pixel for pixel only: a picture of another scale, or placed between pixels, would blur.
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio ||
+        device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
+        return false;
+    for (const QRect& part : area)
+        painter.drawImage(QRectF(part), m_prepared,
+                          QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
+    return true;
 }
 
 std::vector<NotesText::GoToAction> NotesTextView::goToActions() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QTextBrowser>
 
 #include <functional>
@@ -70,10 +71,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     // Lays the text out at `width` now, as a resize to that width would, remembers its height
-    // there and draws it once out of sight, which fills the font's cache of its glyphs: a view
-    // kept hidden until a later moment is then shown at that width without its text being laid
-    // out or shaped again.
-    void layOutAt(int width);
+    // there and draws its top, as much as a screen shows, over `background` (the colour the view
+    // will show through to) into a picture kept for its showing: a view kept hidden until a
+    // later moment is then shown at that width without its text being laid out, shaped or drawn
+    // again; only the highlighted rows are drawn afresh. The picture serves while the text, its
+    // width and the scale stay and nothing in it is selected or has the keyboard; past its foot
+    // the text is drawn as usual.
+    void layOutAt(int width, QColor background);
+    // Whether a picture made by layOutAt is kept for the text as it stands.
+    bool hasPreparedPicture() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -96,6 +102,8 @@ private:
     void clearHover();
     std::optional<int> markAt(QPointF point) const;
     QPointF contentOffset() const;
+    // Draws `area` of the viewport from the prepared picture; false where it cannot.
+    bool drawPrepared(const QRegion& area);
 
     Pasteboard* m_pasteboard;
     std::vector<NoteBlock> m_blocks;
@@ -107,6 +115,10 @@ private:
     std::vector<Range> m_ranges;
     mutable std::map<int, int> m_measured;
     std::optional<int> m_markHovered;
+    // The top of the text drawn over its background by layOutAt, and the text and width it shows.
+    QImage m_prepared;
+    int m_preparedRevision = -1;
+    int m_preparedWidth = 0;
 };
 
 } // namespace tovrin

@@ -2,6 +2,7 @@
 #include "OrvelUI/Recordings/RecordingDetailView.hpp"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -59,7 +60,7 @@ public:
     // Readies the text for its showing at `width` while the holder is hidden; shown at that
     // width later, it is neither laid out nor shaped again.
     void layOutAt(int width) {
-        m_text->layOutAt(width + 16);
+        m_text->layOutAt(width + 16, themeColor(Theme::page));
         resize(width, heightForWidth(width));
     }
 
@@ -96,6 +97,17 @@ private:
     int m_width = -1;
 };
 
+// Draws a disclosure button showing `shown` once where no one sees it, which rasterises its
+// glyphs (the arrow comes from a font of its own) ahead of the moment it shows.
+void drawOutOfSight(const QString& shown, double ratio) {
+    QuietButton button(shown, QuietButton::Border::none, Theme::secondaryInk, nullptr);
+    button.resize(button.sizeHint());
+    QImage scratch((QSizeF(button.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
+    button.render(&scratch);
+}
+
 } // namespace
 
 QWidget* RecordingDetailView::notesText(const std::vector<NoteBlock>& blocks, std::optional<int> highlighted,
@@ -126,6 +138,9 @@ QWidget* RecordingDetailView::notesText(const std::vector<NoteBlock>& blocks, st
 
 QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* parent) {
     auto* body = new QWidget(parent);
+    // It draws nothing of its own and grows downwards, as the details open: only what it gains
+    // is drawn, not what stands above them (see the page).
+    body->setAttribute(Qt::WA_StaticContents);
     auto* layout = stack(body, 0);
     const SummaryDocument document = SummaryDocument::parse(markdown);
     std::vector<TranscriptDocument::Paragraph> transcript;
@@ -144,6 +159,7 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
                                            QuietButton::Border::none, Theme::secondaryInk, body);
         disclosure->setAccessibleName(localizedText(expanded ? "Hide details" : "View details"));
         disclosure->setObjectName(QStringLiteral("summary-details"));
+        const QString openedText = qtText(localized("Hide details")) + QStringLiteral("  \u2303");
         connect(disclosure, &QAbstractButton::clicked, this, [this] {
             m_detail.setDetailsExpanded(!m_detail.detailsExpanded());
             refresh();
@@ -162,13 +178,14 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
             // playback tick only shows them: it neither builds nor lays out any text.
             details->hide();
             layout->addWidget(details);
+            drawOutOfSight(openedText, disclosure->devicePixelRatioF());
             new WidthFollower(body, [details = QPointer<Outset>(details)](int width) {
                 if (details && details->isHidden()) details->layOutAt(width);
             });
             m_openDetails = [body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
-                             details = QPointer<Outset>(details)] {
+                             details = QPointer<Outset>(details), openedText] {
                 if (!body || !disclosure || !details) return false;
-                disclosure->setText(qtText(localized("Hide details")) + QStringLiteral("  \u2303"));
+                disclosure->setText(openedText);
                 disclosure->setAccessibleName(localizedText("Hide details"));
                 auto* column = static_cast<QBoxLayout*>(body->layout());
                 column->insertSpacing(column->indexOf(details), 12);
@@ -222,6 +239,7 @@ QWidget* RecordingDetailView::writerLine(QWidget* parent) {
 
 QWidget* RecordingDetailView::notesColumn(QWidget* parent) {
     auto* column = new QWidget(parent);
+    column->setAttribute(Qt::WA_StaticContents); // grows downwards, as the page does
     auto* layout = stack(column, 0);
     RecordingsModel& model = m_detail.model();
     const auto record = m_detail.info();

@@ -275,12 +275,15 @@ QWidget* RecordingDetailView::sideCards(QWidget* parent) {
                 view->setProperty("taskKey", qtText(key));
                 view->setProperty("taskText", qtText(entry.text));
                 card->addRow(view);
+                m_taskRows.emplace_back(view);
                 continue;
             }
             const std::optional<std::string> marker =
                 section.numbered ? std::optional(std::to_string(item + 1) + ".") : std::nullopt;
             const bool current = focused && focused->text == entry.text && entry.time && *entry.time == focused->time;
-            card->addRow(new SideRowView(marker, entry.text, entry.time, current, seekTo, card));
+            auto* view = new SideRowView(marker, entry.text, entry.time, current, seekTo, card);
+            card->addRow(view);
+            m_sideRows.emplace_back(view);
         }
         layout->addWidget(card);
     }

@@ -130,10 +130,14 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     mainLayout->addWidget(m_scroll);
     auto* page = new QWidget(m_scroll);
     page->setAutoFillBackground(false);
+    // The page and the columns in it draw nothing of their own and grow downwards, as the notes
+    // details open: only what they gain is drawn again, not the title, tabs and notes above.
+    page->setAttribute(Qt::WA_StaticContents);
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(columnMargin, 8, columnMargin, bottomRoom);
     m_columnContent = new LimitedColumn(static_cast<int>(DetailLayout::columnWidth), page);
     m_columnContent->setMaximumWidth(static_cast<int>(DetailLayout::columnWidth));
+    m_columnContent->setAttribute(Qt::WA_StaticContents);
     pageLayout->addWidget(m_columnContent, 1, Qt::AlignTop);
     pageLayout->addStretch(0);
     m_scroll->setWidget(page);
@@ -316,6 +320,8 @@ void RecordingDetailView::refresh() {
 
     m_tabs->setSelection(std::string(rawValue(model.tab)));
     m_notesViews.clear();
+    m_taskRows.clear();
+    m_sideRows.clear();
     m_openDetails = nullptr;
     m_timeline = nullptr;
     m_momentCard = nullptr;
@@ -390,17 +396,10 @@ void RecordingDetailView::updateFocus() {
     for (auto& [view, blocks] : m_notesViews)
         if (view) view->setHighlighted(SummaryBody::highlightedBlock(blocks, text));
     const QString focusedKey = focused ? qtText(HandoffContext::momentKey(focused->text, focused->time)) : QString();
-    for (QWidget* child : findChildren<QWidget*>()) {
-        if (auto* task = dynamic_cast<TaskRowView*>(child))
-            task->setFocused(focused && task->property("taskKey").toString() == focusedKey);
-    }
-    for (QWidget* child : m_side->findChildren<QWidget*>())
-        if (auto* row = dynamic_cast<SideRowView*>(child))
-            row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
-    if (m_narrow)
-        for (QWidget* child : m_columnContent->findChildren<QWidget*>())
-            if (auto* row = dynamic_cast<SideRowView*>(child))
-                row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
+    for (const auto& task : m_taskRows)
+        if (task) task->setFocused(focused && task->property("taskKey").toString() == focusedKey);
+    for (const auto& row : m_sideRows)
+        if (row) row->setHighlighted(focused && row->text() == focused->text && row->time() == focused->time);
     updateMomentCard();
     const auto moment = m_detail.posterMoment();
     if (moment && moment->time != m_shownMoment) {

@@ -47,9 +47,11 @@ class SelectionBar;
 class SettingsStore;
 class ShareButton;
 class ShareSuggestionBar;
+class SideRowView;
 class TaskPopover;
 class TeamDocuments;
 class TaskPopoverButton;
+class TaskRowView;
 class TitleField;
 class AudioPeaksStore;
 class AudioPlayers;
@@ -247,6 +249,10 @@ private:
     std::optional<std::set<std::string>> m_appliedPreviewSelection;
     // The notes texts on screen with the blocks they show, whose highlight follows the focus.
     std::vector<std::pair<QPointer<NotesTextView>, std::vector<NoteBlock>>> m_notesViews;
+    // The rows of the side cards on screen, whose tint follows the focus: a playback tick that
+    // moves the focus visits them, not every widget of the view.
+    std::vector<QPointer<TaskRowView>> m_taskRows;
+    std::vector<QPointer<SideRowView>> m_sideRows;
     // Adds the closed details of the notes shown, without building the rest again; none while
     // they are open or not shown.
     std::function<bool()> m_openDetails;
