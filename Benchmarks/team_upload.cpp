@@ -3,7 +3,8 @@
 // bytes over the pairs and this process's memory growth, and a
 // refresh of 2,000 index entries beside curl doing the same work (listing the pages, then
 // fetching the entries signed, eight at a time) and beside curl only fetching them, with both
-// sides' requests, connections, bytes and processor time, and the refresh's phases alone.
+// sides' requests, connections, bytes and processor time (the server's event loop apart), how
+// many of our transfers ran at once over the run, and the refresh's phases alone.
 //
 //   build/Benchmarks/team_upload            (both)
 //   build/Benchmarks/team_upload refresh    (the refresh alone)
@@ -83,12 +84,35 @@ struct Work {
     std::uint64_t connections = 0;
     std::uint64_t bytesSent = 0;
     std::uint64_t bytesReceived = 0;
+    // Ours only: how long each number of transfers was running (see `HttpSession::Counts`).
+    decltype(HttpSession::Counts::inFlight) inFlight{};
     Work& operator+=(const Work& other) {
         requests += other.requests;
         connections += other.connections;
         bytesSent += other.bytesSent;
         bytesReceived += other.bytesReceived;
+        for (std::size_t count = 0; count < inFlight.size(); ++count)
+            inFlight[count] += other.inFlight[count];
         return *this;
+    }
+    // The mean number of transfers running, and the share of the time at each number.
+    std::string inFlightText() const {
+        double total = 0;
+        double weighted = 0;
+        for (std::size_t count = 0; count < inFlight.size(); ++count) {
+            total += Seconds(inFlight[count]).count();
+            weighted += static_cast<double>(count) * Seconds(inFlight[count]).count();
+        }
+        if (total <= 0) return "";
+        char line[256];
+        int length = std::snprintf(line, sizeof line, "mean %.2f running; the time at", weighted / total);
+        for (std::size_t count = 0; count < inFlight.size(); ++count) {
+            const double share = 100 * Seconds(inFlight[count]).count() / total;
+            if (share < 0.5) continue;
+            length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), " %zu%s: %.0f%%",
+                                    count, count + 1 == inFlight.size() ? "+" : "", share);
+        }
+        return line;
     }
     std::string text() const {
         char line[160];
@@ -101,8 +125,11 @@ struct Work {
 
 Work since(const HttpSession& session, const HttpSession::Counts& before) {
     const auto now = session.counts();
-    return Work{now.transfers - before.transfers, now.connections - before.connections,
-                now.bytesSent - before.bytesSent, now.bytesReceived - before.bytesReceived};
+    Work work{now.transfers - before.transfers, now.connections - before.connections, now.bytesSent - before.bytesSent,
+              now.bytesReceived - before.bytesReceived};
+    for (std::size_t count = 0; count < work.inFlight.size(); ++count)
+        work.inFlight[count] = now.inFlight[count] - before.inFlight[count];
+    return work;
 }
 
 // Per transfer: the status, connections opened, request bytes (its headers, then its body) and
@@ -143,9 +170,11 @@ CurlRun curlRun(const std::vector<std::string>& arguments) {
     return run;
 }
 
-// Processor time of a process so far, all its threads.
-double processSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// Processor time of a process so far, all its threads, or only its first thread (where Node
+// runs its event loop) when `thread` names it.
+double processSeconds(pid_t pid, std::optional<pid_t> thread = std::nullopt) {
+    std::ifstream stat("/proc/" + std::to_string(pid) +
+                       (thread ? "/task/" + std::to_string(*thread) + "/stat" : std::string("/stat")));
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The fields after the command's name, which is in parentheses and may hold spaces.
     std::istringstream fields(text.substr(text.rfind(')') + 2));
@@ -258,11 +287,18 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
     Work oursWork, curlSameWork, curlPlainWork, listingWork, downloadsWork;
     // Processor time of the server and of the client during each side's run.
     Spread oursServer, oursClient, curlServer, curlClient, overlapped;
+    // The server's event loop alone: near the run's time, the server is what limits it.
+    Spread oursLoop, curlLoop;
+    Work overlappedWork;
     std::size_t published = 0;
 
     // Where the refresh's time goes: its network phases one at a time against the same server,
     // in every round beside the whole, so that all figures meet the same load.
     std::vector<std::string> listedKeys;
+    // The downloads go as the refresh's do: eight at a time in a queue of their own, with as
+    // many again asked for ahead.
+    const auto lane = client.withTransferLimit(TeamSyncModel::refreshDownloads);
+    const std::size_t asked = 2 * TeamSyncModel::refreshDownloads;
     auto phases = [&] {
         auto before = session.counts();
         listing.values.push_back(timed(queue, [&](auto done) {
@@ -279,18 +315,19 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
             auto start = std::make_shared<std::function<void()>>();
             *start = [&, next, finished, start, done] {
                 if (*next >= listedKeys.size()) return;
-                client.get(listedKeys[(*next)++], TeamSyncModel::entryBytes,
-                           [&, finished, start, done](Result<std::string>) {
-                               if (++*finished == listedKeys.size()) return done();
-                               (*start)();
-                           });
+                lane->get(listedKeys[(*next)++], TeamSyncModel::entryBytes,
+                          [&, finished, start, done](Result<std::string>) {
+                              if (++*finished == listedKeys.size()) return done();
+                              (*start)();
+                          });
             };
-            for (int slot = 0; slot < TeamSyncModel::refreshDownloads; ++slot)
+            for (std::size_t slot = 0; slot < asked; ++slot)
                 (*start)();
         }));
         downloadsWork = since(session, before);
         // The same requests in the refresh's order, the downloads starting as the pages come,
         // without the model: what the refresh takes beyond this is the model's own.
+        before = session.counts();
         overlapped.values.push_back(timed(queue, [&](auto done) {
             struct Run {
                 std::vector<std::string> keys;
@@ -302,15 +339,15 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
             auto run = std::make_shared<Run>();
             auto start = std::make_shared<std::function<void()>>();
             *start = [&, run, start, done] {
-                while (run->running < TeamSyncModel::refreshDownloads && run->next < run->keys.size()) {
+                while (run->running < asked && run->next < run->keys.size()) {
                     ++run->running;
-                    client.get(run->keys[run->next++], TeamSyncModel::entryBytes,
-                               [run, start, done](Result<std::string>) {
-                                   --run->running;
-                                   ++run->finished;
-                                   if (run->listed && run->finished == run->keys.size()) return done();
-                                   (*start)();
-                               });
+                    lane->get(run->keys[run->next++], TeamSyncModel::entryBytes,
+                              [run, start, done](Result<std::string>) {
+                                  --run->running;
+                                  ++run->finished;
+                                  if (run->listed && run->finished == run->keys.size()) return done();
+                                  (*start)();
+                              });
                 }
             };
             client.listInPages(
@@ -325,6 +362,7 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
                     if (run->finished == run->keys.size()) done();
                 });
         }));
+        overlappedWork = since(session, before);
     };
 
     // The sides take turns, in alternating order, so that neither always meets a warmer
@@ -332,10 +370,12 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
     for (int round = 0; round < rounds; ++round) {
         auto curlSide = [&] {
             const double serverBefore = processSeconds(server);
+            const double loopBefore = processSeconds(server, server);
             const double clientBefore = usageSeconds(RUSAGE_CHILDREN);
             const auto listed = curlListing();
             const auto fetched = curlRun(withConfig("signed.txt"));
             curlServer.values.push_back(processSeconds(server) - serverBefore);
+            curlLoop.values.push_back(processSeconds(server, server) - loopBefore);
             curlClient.values.push_back(usageSeconds(RUSAGE_CHILDREN) - clientBefore);
             curlSame.values.push_back(listed.seconds + fetched.seconds);
             curlSigned.values.push_back(fetched.seconds);
@@ -348,9 +388,11 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
         auto oursSide = [&] {
             const auto before = session.counts();
             const double serverBefore = processSeconds(server);
+            const double loopBefore = processSeconds(server, server);
             const double clientBefore = usageSeconds(RUSAGE_SELF);
             ours.values.push_back(timed(queue, [&](auto done) { model.refresh(done); }));
             oursServer.values.push_back(processSeconds(server) - serverBefore);
+            oursLoop.values.push_back(processSeconds(server, server) - loopBefore);
             oursClient.values.push_back(usageSeconds(RUSAGE_SELF) - clientBefore);
             oursWork = since(session, before);
             published = model.shared().size();
@@ -418,9 +460,15 @@ void refreshBeside(ManualMainQueue& queue, HttpSession& session, S3Client& clien
     row("tovrin: the refresh", oursWork.text());
     row("curl: list, then signed GETs", curlSameWork.text());
     row("curl: unsigned GETs", curlPlainWork.text());
-    std::printf("processor time of a run, the server's and the client's:\n");
-    row("tovrin: the refresh", oursServer.text(), oursClient.text());
-    row("curl: list, then signed GETs", curlServer.text(), curlClient.text());
+    std::printf("transfers running in our session over the last run (at most %d on the wire):\n",
+                HttpSession::maxHostConnections);
+    row("tovrin: the refresh", oursWork.inFlightText());
+    row(std::to_string(listedKeys.size()) + " signed GETs " + eight + " at a time, no listing",
+        downloadsWork.inFlightText());
+    row("the same requests overlapped as in the refresh, no model", overlappedWork.inFlightText());
+    std::printf("processor time of a run, the server's (then its event loop's) and the client's:\n");
+    row("tovrin: the refresh", oursServer.text() + " (" + oursLoop.text() + ")", oursClient.text());
+    row("curl: list, then signed GETs", curlServer.text() + " (" + curlLoop.text() + ")", curlClient.text());
     std::printf("where the refresh's time goes, each phase alone:\n");
     row("listing, " + std::to_string(pageBodies.size()) + " pages one after another", listing.text(),
         listingWork.text());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -450,6 +452,43 @@ TEST_F(S3ClientTests, followsPagesUntilTheLastToken) {
                                      "GET /team/?continuation-token=p2&encoding-type=url&list-type=2&prefix=orvel/",
                                      "GET /team/?continuation-token=p3&encoding-type=url&list-type=2&prefix=orvel/",
                                  }));
+}
+
+// A storage with a transfer limit runs at most that many requests at once, and those sent
+// beyond it start by themselves as others end: the main queue is not run meanwhile. The
+// server holds each request until the other of its pair is in, so that it sees how many run.
+TEST_F(S3ClientTests, runsAtMostItsTransferLimitAtOnceAndStartsTheRestByItself) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int inside = 0;
+    int most = 0;
+    int count = 0;
+    FaultHTTPServer server([&](const std::string&, const std::string& target, int) -> FaultHTTPServer::Reply {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++inside);
+        const int pairEnd = (count++ / 2 + 1) * 2;
+        arrived.notify_all();
+        arrived.wait_for(lock, std::chrono::seconds(5), [&] { return count >= pairEnd; });
+        --inside;
+        return {200, target};
+    });
+    const auto limited = client(server.baseURL()).withTransferLimit(2);
+    ASSERT_TRUE(limited);
+    constexpr std::size_t sent = 8;
+    std::vector<std::string> bodies;
+    for (std::size_t index = 0; index < sent; ++index)
+        limited->get("k" + std::to_string(index), 1000,
+                     [&](Result<std::string> body) { bodies.push_back(body ? body.value() : "failed"); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.requests().size() < sent && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(server.requests().size(), sent) << "the waiting requests went out without the main queue";
+    queue.runUntil([&] { return bodies.size() == sent; });
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"/team/k0", "/team/k1", "/team/k2", "/team/k3", "/team/k4", "/team/k5",
+                                                "/team/k6", "/team/k7"}));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(most, 2);
 }
 
 // A hostile service can send a body without end, or a byte now and then for ever: a reply

@@ -180,7 +180,20 @@ void HttpSession::send(HttpRequest request, std::function<void(Result<HttpReply>
 }
 
 HttpSession::Counts HttpSession::counts() const {
-    return Counts{m_transfers.load(), m_connections.load(), m_bytesSent.load(), m_bytesReceived.load()};
+    Counts counts{m_transfers.load(), m_connections.load(), m_bytesSent.load(), m_bytesReceived.load()};
+    std::lock_guard lock(m_inFlightMutex);
+    counts.inFlight = m_inFlight;
+    counts.inFlight[std::min(m_inFlightNow, counts.inFlight.size() - 1)] +=
+        std::chrono::steady_clock::now() - m_inFlightSince;
+    return counts;
+}
+
+void HttpSession::setRunning(std::size_t running) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_inFlightMutex);
+    m_inFlight[std::min(m_inFlightNow, m_inFlight.size() - 1)] += now - m_inFlightSince;
+    m_inFlightSince = now;
+    m_inFlightNow = running;
 }
 
 void HttpSession::run(std::stop_token stop) {
@@ -202,11 +215,45 @@ void HttpSession::run(std::stop_token stop) {
         m_bytesReceived += static_cast<std::uint64_t>(headerBytes) + static_cast<std::uint64_t>(downloaded);
     };
     std::map<CURL*, std::unique_ptr<Transfer>> running;
+    // The lanes with transfers running or waiting: how many run, and those that wait.
+    struct LaneState {
+        int running = 0;
+        std::deque<std::unique_ptr<Transfer>> waiting;
+    };
+    std::map<const HttpLane*, LaneState> lanes;
     auto finish = [&](std::unique_ptr<Transfer> transfer, Result<HttpReply> result) {
         auto completion = std::move(transfer->completion);
         m_mainQueue.post([completion = std::move(completion), result = std::move(result)]() mutable {
             completion(std::move(result));
         });
+    };
+    // Puts the transfer on the multi handle; one that cannot be set up fails at once and gives
+    // its lane's turn to the next.
+    std::function<void(std::unique_ptr<Transfer>)> start;
+    auto release = [&](const HttpLane* lane) {
+        auto found = lanes.find(lane);
+        if (found == lanes.end()) return;
+        LaneState& state = found->second;
+        --state.running;
+        if (!state.waiting.empty()) {
+            auto next = std::move(state.waiting.front());
+            state.waiting.pop_front();
+            ++state.running;
+            return start(std::move(next));
+        }
+        if (state.running == 0) lanes.erase(found);
+    };
+    start = [&](std::unique_ptr<Transfer> transfer) {
+        transfer->prepare();
+        if (auto error = transfer->setupError) {
+            const auto lane = transfer->request.lane;
+            finish(std::move(transfer), Result<HttpReply>::failure(std::move(error)));
+            if (lane) release(lane.get());
+            return;
+        }
+        curl_multi_add_handle(multi, transfer->easy);
+        CURL* easy = transfer->easy;
+        running.emplace(easy, std::move(transfer));
     };
     while (!stop.stop_requested()) {
         std::deque<std::unique_ptr<Transfer>> incoming;
@@ -215,15 +262,17 @@ void HttpSession::run(std::stop_token stop) {
             incoming.swap(m_incoming);
         }
         for (auto& transfer : incoming) {
-            transfer->prepare();
-            if (auto error = transfer->setupError) {
-                finish(std::move(transfer), Result<HttpReply>::failure(std::move(error)));
-                continue;
+            if (const HttpLane* lane = transfer->request.lane.get()) {
+                LaneState& state = lanes[lane];
+                if (state.running >= std::max(lane->limit, 1)) {
+                    state.waiting.push_back(std::move(transfer));
+                    continue;
+                }
+                ++state.running;
             }
-            curl_multi_add_handle(multi, transfer->easy);
-            CURL* easy = transfer->easy;
-            running.emplace(easy, std::move(transfer));
+            start(std::move(transfer));
         }
+        if (!incoming.empty()) setRunning(running.size());
 
         int active = 0;
         curl_multi_perform(multi, &active);
@@ -238,8 +287,12 @@ void HttpSession::run(std::stop_token stop) {
             auto transfer = std::move(found->second);
             running.erase(found);
             count(easy);
+            const auto lane = transfer->request.lane;
             auto result = transfer->outcome(code);
             finish(std::move(transfer), std::move(result));
+            // The lane's next transfer goes out now, before the answer is even read.
+            if (lane) release(lane.get());
+            setRunning(running.size());
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }

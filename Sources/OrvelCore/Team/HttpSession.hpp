@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -22,6 +23,14 @@
 
 namespace tovrin {
 
+// Transfers that share a lane run at most `limit` at once. The rest wait where the transfers
+// run, in the order sent, and the next starts there as soon as one ends: a caller that keeps
+// its next requests sent ahead never leaves a connection idle while its main thread is busy
+// or asleep, and the bound holds even where one connection carries many transfers (HTTP/2).
+struct HttpLane {
+    int limit = 1;
+};
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -34,6 +43,9 @@ struct HttpRequest {
     std::chrono::seconds deadline{60};
     // The longest reply body taken; a longer one fails the transfer while it arrives.
     std::size_t maxBodyBytes = defaultMaxBodyBytes;
+    // None: the transfer starts as soon as the session takes it up. Its timeouts count from
+    // when it starts, not while it waits in its lane.
+    std::shared_ptr<const HttpLane> lane;
 
     static constexpr std::size_t defaultMaxBodyBytes = std::size_t{64} << 20;
     // The deadline of a transfer of `bytes`: a minute, plus the time the bytes take at 64 KiB/s.
@@ -90,12 +102,18 @@ public:
         std::uint64_t connections = 0;
         std::uint64_t bytesSent = 0;
         std::uint64_t bytesReceived = 0;
+        // How long the session had each number of transfers running, from none up to
+        // `maxHostConnections` (the last slot: more, some of them waiting for a connection).
+        // A transfer runs from when the worker takes it up until its answer is posted, so the
+        // times show how often the callers left a connection waiting for its next request.
+        std::array<std::chrono::nanoseconds, maxHostConnections + 2> inFlight{};
     };
     Counts counts() const;
 
 private:
     struct Transfer;
     void run(std::stop_token stop);
+    void setRunning(std::size_t running);
 
     MainQueue& m_mainQueue;
     std::mutex m_mutex;
@@ -105,6 +123,11 @@ private:
     std::atomic<std::uint64_t> m_connections = 0;
     std::atomic<std::uint64_t> m_bytesSent = 0;
     std::atomic<std::uint64_t> m_bytesReceived = 0;
+    // The times of `Counts::inFlight`, up to `m_inFlightSince`, when `m_inFlightNow` began.
+    mutable std::mutex m_inFlightMutex;
+    std::array<std::chrono::nanoseconds, maxHostConnections + 2> m_inFlight{};
+    std::chrono::steady_clock::time_point m_inFlightSince = std::chrono::steady_clock::now();
+    std::size_t m_inFlightNow = 0;
     std::jthread m_worker; // last: stops and joins before the rest goes
 };
 

@@ -182,6 +182,7 @@ void S3Client::send(HttpRequest request, std::string_view payloadHash, Completio
     S3Signer::Headers own(request.headers.begin(), request.headers.end());
     const auto signedHeaders = m_signer.sign(request.method, request.url, own, payloadHash, m_clock->now());
     request.headers.assign(signedHeaders.begin(), signedHeaders.end());
+    request.lane = m_lane;
     m_session->send(std::move(request), [completion = std::move(completion)](Result<HttpReply> result) {
         if (!result) return fail(completion, result.error());
         HttpReply reply = std::move(result).value();
@@ -363,6 +364,12 @@ std::string S3Client::refusalText(ListPage::Refusal refusal) const {
                " bytes).";
     }
     return server + " sent a page that cannot be read.";
+}
+
+std::shared_ptr<TeamStorage> S3Client::withTransferLimit(int transfers) const {
+    auto limited = std::make_shared<S3Client>(*this);
+    limited->m_lane = std::make_shared<const HttpLane>(HttpLane{transfers});
+    return limited;
 }
 
 void S3Client::presignedURL(const std::string& key, Completion<std::string> completion) {

@@ -82,6 +82,7 @@ public:
     void list(const std::string& prefix, Completion<std::vector<std::string>> completion) override;
     void listInPages(const std::string& prefix, Page page, Completion<void> completion) override;
     void presignedURL(const std::string& key, Completion<std::string> completion) override;
+    std::shared_ptr<TeamStorage> withTransferLimit(int transfers) const override;
 
     std::string url(const std::string& key, const QueryItems& query = {}) const;
     static std::string encodedQuery(const QueryItems& items);
@@ -120,6 +121,7 @@ private:
     S3Signer m_signer;
     HttpSession* m_session;
     const Clock* m_clock;
+    std::shared_ptr<const HttpLane> m_lane; // none: each request goes as it is sent
 };
 
 // Whether a folder setting can hold the team's objects: no "." or ".." between its slashes.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ public:
             page(std::move(keys.value()));
             completion(Result<void>::success());
         });
+    }
+    // The same storage with its own queue of transfers: at most `transfers` of its requests run
+    // at once, and the rest wait their turn where the transfers run, so that one ending starts
+    // the next at once, whatever the main thread is doing. A caller that sends requests ahead
+    // of that bound keeps it full. None when the storage has no such queue: the caller then
+    // keeps to the bound itself.
+    virtual std::shared_ptr<TeamStorage> withTransferLimit(int transfers) const {
+        (void)transfers;
+        return nullptr;
     }
     // A URL from which anyone holding it reads the object with a plain GET, for a while.
     virtual void presignedURL(const std::string& key, Completion<std::string> completion) = 0;

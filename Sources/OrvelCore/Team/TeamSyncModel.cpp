@@ -242,7 +242,7 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         std::vector<std::string> keys;
         std::set<std::string> seen; // a key listed twice is read once
         std::size_t next = 0;
-        std::size_t running = 0;  // downloads asked for and not answered
+        std::size_t running = 0;  // downloads asked for and not answered, running or waiting
         std::size_t decoding = 0; // answers being read
         bool listed = false;
         bool failed = false;
@@ -270,11 +270,17 @@ void TeamSyncModel::refresh(std::function<void()> completion) {
         completion();
     };
     // At most a few downloads at once: a large team must not open hundreds of transfers. They
-    // start as the pages of the listing come, so the listing and the downloads overlap.
-    gathering->startNext = [this, store, rootNow, weak = std::weak_ptr<Gathering>(gathering), publish] {
+    // start as the pages of the listing come, so the listing and the downloads overlap. Where
+    // the storage queues its own transfers, as many again are asked for ahead and wait there:
+    // a download that ends is followed on its connection at once, not after the main thread
+    // has come round to its answer.
+    const auto downloads = store->withTransferLimit(refreshDownloads);
+    const std::size_t asked = downloads ? 2 * refreshDownloads : refreshDownloads;
+    gathering->startNext = [this, store = downloads ? downloads : store, asked, rootNow,
+                            weak = std::weak_ptr<Gathering>(gathering), publish] {
         const auto held = weak.lock();
         if (!held) return;
-        while (held->running < refreshDownloads && held->next < held->keys.size()) {
+        while (held->running < asked && held->next < held->keys.size()) {
             const std::string key = held->keys[held->next++];
             ++held->running;
             store->get(key, entryBytes, alive([held, key, rootNow, publish](Result<std::string> body) {

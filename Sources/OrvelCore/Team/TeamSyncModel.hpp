@@ -126,7 +126,8 @@ public:
     // A storage that takes precedence while a team is configured; nothing in the program sets it.
     std::shared_ptr<TeamStorage> storageOverride;
 
-    // The most index entries a refresh downloads at once, and the longest a refresh takes.
+    // The most index entries a refresh downloads at once (a storage that queues its own
+    // transfers holds as many again waiting), and the longest a refresh takes.
     static constexpr int refreshDownloads = 8;
     static constexpr std::chrono::minutes refreshDeadline{3};
     // The longest index entry a refresh reads (real ones are well under a kilobyte). A shared
