@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -60,13 +61,25 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
     struct Case {
         const char* name;
         std::function<void()> open; // returns once the dialog is closed, or at once for a modeless one
+        std::function<void(QDialog&)> expect = {};
     };
     const Case cases[] = {
         {"an alert",
          [&] {
              alerts.present(Alert{"Tovrin can’t use the microphone", "Details", {"OK", "Cancel"}});
          }},
-        {"the About box", [&] { bar.actionFor(MainMenu::Action::about)->trigger(); }},
+        {"the About box", [&] { bar.actionFor(MainMenu::Action::about)->trigger(); },
+         [](QDialog& about) {
+             // Its title is not cut beside a window manager's buttons, and a theme that puts
+             // stock icons on standard buttons has none to put over its OK.
+             const QString title = about.windowTitle();
+             EXPECT_EQ(title.toStdString(), "About Tovrin");
+             EXPECT_GE(about.width(), QFontMetrics(about.font()).horizontalAdvance(title) * 2 + 160);
+             const auto buttons = about.findChildren<QAbstractButton*>();
+             ASSERT_EQ(buttons.size(), 1);
+             EXPECT_EQ(buttons.front()->text().toStdString(), "OK");
+             EXPECT_TRUE(buttons.front()->icon().isNull());
+         }},
         {"the save dialog of an export", [&] { askForSaveFile(&window, "Notes.md"); }},
         {"the folder chooser of a coding agent", [&] { chooseAgentFolder(HandoffAgent::codex, &window); }},
         {"the speaker's rename dialog",
@@ -82,6 +95,7 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
         const auto check = [&] {
             QDialog* dialog = openDialog();
             if (!dialog) return false;
+            if (c.expect) c.expect(*dialog);
             for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
                 theme->appearance().setAppearanceOverride(appearance);
                 QApplication::processEvents();

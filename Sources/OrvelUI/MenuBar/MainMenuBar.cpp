@@ -3,9 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLayout>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QSpacerItem>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -140,9 +143,20 @@ void MainMenuBar::run(MainMenu::Action action) {
     using Action = MainMenu::Action;
     switch (action) {
     case Action::about: {
-        QMessageBox box(QMessageBox::NoIcon, text(localizedFormat("About %@", {"Tovrin"})),
-                        text("Tovrin " + AppBundle::version()), QMessageBox::Ok, m_window);
+        const QString title = text(localizedFormat("About %@", {"Tovrin"}));
+        QMessageBox box(QMessageBox::NoIcon, title, text("Tovrin " + AppBundle::version()), QMessageBox::NoButton,
+                        m_window);
+        // A button of our own words: a desktop whose theme puts stock icons on a dialog's
+        // standard buttons drew one over "OK".
+        box.setDefaultButton(box.addButton(localizedText("OK"), QMessageBox::AcceptRole));
         if (m_window && !m_window->windowIcon().isNull()) box.setIconPixmap(m_window->windowIcon().pixmap(64));
+        // As wide as its title needs beside a window manager's buttons: the box fits its one
+        // short line otherwise, and the title bar cut "About Tovrin" to "Abo… rin".
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            const int wide = QFontMetrics(box.font()).horizontalAdvance(title) * 2 + 160;
+            grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                          grid->columnCount());
+        }
         wearTheme(box);
         box.exec();
         return;
