@@ -651,6 +651,46 @@ TEST_F(SettingsWindowViews, theKeyboardsRingShowsRoundTheControlTabReaches) {
     expectGoldenInBothAppearances(view, "settings-general-keyboard-focus");
 }
 
+// Tab round a page taller than the window keeps what the keyboard reached in view with what
+// names it: coming round to the first control shows the page from its title again, not the
+// field alone under the window's edge.
+TEST_F(SettingsWindowViews, tabRoundAScrolledPageShowsEachControlAndTheTitleAgain) {
+    KeyboardFocus::install();
+    SettingsNavigation navigation;
+    navigation.setTab(SettingsTab::recording);
+    SettingsView view(services(), navigation, nullptr);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QApplication::processEvents();
+    QScrollArea* area = nullptr;
+    for (auto* candidate : view.findChildren<QScrollArea*>())
+        if (candidate->parentWidget() == &view) area = candidate;
+    ASSERT_TRUE(area);
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0) << "the page is taller than the window";
+    QWidget* first = nullptr;
+    bool scrolled = false;
+    for (int press = 0; press < 40; ++press) {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &view;
+        const bool wasOutside = !area->widget()->isAncestorOf(focus);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (!now || !area->widget()->isAncestorOf(now)) continue;
+        const QRect shown(now->mapTo(area->viewport(), QPoint()), now->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown)) << now->accessibleName().toStdString() << " is in view";
+        scrolled = scrolled || area->verticalScrollBar()->value() > 0;
+        if (!first && wasOutside) {
+            first = now;
+        } else if (now == first) {
+            EXPECT_TRUE(scrolled) << "the walk went down the page before it came round";
+            EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "round at the first control, the title shows";
+            return;
+        }
+    }
+    ADD_FAILURE() << "Tab did not come round to the page's first control";
+}
+
 } // namespace
 } // namespace tovrin
 

@@ -56,6 +56,28 @@
 namespace tovrin {
 namespace {
 
+// Scrolls the page so that the keyboard's new place shows with what names it. The focus that
+// comes into the page from outside it (Tab from the page list, or round from the last control)
+// at a control of its first screen shows the page from its title; any other shows the largest
+// block round the control that fits, a row with its label and heading, not the field alone
+// cut under the window's edge.
+void showFocusedControl(QScrollArea& area, QWidget* before, QWidget* now) {
+    QWidget* page = area.widget();
+    if (!page || !now || !page->isAncestorOf(now)) return;
+    const int room = area.viewport()->height();
+    constexpr int margin = 16;
+    const bool fromOutside = !before || (before != &area && !area.isAncestorOf(before));
+    if (fromOutside && now->mapTo(page, QPoint(0, now->height())).y() + margin <= room) {
+        area.verticalScrollBar()->setValue(0);
+        return;
+    }
+    QWidget* block = now;
+    while (block->parentWidget() && block->parentWidget() != page &&
+           block->parentWidget()->height() + 2 * margin <= room)
+        block = block->parentWidget();
+    area.ensureWidgetVisible(block, 0, margin);
+}
+
 constexpr int windowWidth = 780;
 constexpr int windowHeight = 532;
 constexpr int sidebarWidth = 200;
@@ -269,6 +291,9 @@ SettingsView::SettingsView(SettingsViewServices services, SettingsNavigation& na
     m_scroll->viewport()->setAutoFillBackground(false);
     styleScrollBar(m_scroll->verticalScrollBar());
     row->addWidget(m_scroll, 1);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+        if (QApplication::mouseButtons() == Qt::NoButton) showFocusedControl(*m_scroll, before, now);
+    });
 
     // Whenever a window of the program comes to the front, the user may have come back from
     // changing the autostart entry or from installing or signing in to a tool elsewhere.
