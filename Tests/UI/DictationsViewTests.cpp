@@ -391,6 +391,7 @@ TEST_F(DictationsViews, voiceNoteShortcutsGoBackAndCopy) {
 }
 
 TEST_F(DictationsViews, theRecordMenu) {
+    describeWindowsForAccessibility(); // the menus as the program describes them
     ShortcutSettings shortcuts;
     std::vector<std::string> ran;
     RecordMenuButton::Actions actions{[&] { ran.push_back("record"); }, [&] { ran.push_back("screen"); },
@@ -404,8 +405,16 @@ TEST_F(DictationsViews, theRecordMenu) {
     items[4]->trigger();
     EXPECT_EQ(ran, (std::vector<std::string>{"record", "record", "dictate"}));
     EXPECT_EQ(button->chevron()->toolTip(), "More ways to record");
+    // A shortcut is heard as the entry's shortcut, not as words of its name.
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(menu.get());
+    ASSERT_TRUE(heard);
+    ASSERT_GE(heard->childCount(), 3);
+    EXPECT_EQ(heard->child(0)->text(QAccessible::Name).toStdString(), "Record Screen");
+    EXPECT_EQ(heard->child(0)->text(QAccessible::Accelerator).toStdString(), "Ctrl+Alt+Super+R");
+    EXPECT_EQ(heard->child(2)->text(QAccessible::Name).toStdString(), "Record Audio");
+    EXPECT_TRUE(heard->child(2)->text(QAccessible::Accelerator).isEmpty());
 
-    ThemeSheet sheet(560);
+    ThemeSheet sheet(680);
     sheet.add("button", button);
     menu->ensurePolished();
     menu->adjustSize();

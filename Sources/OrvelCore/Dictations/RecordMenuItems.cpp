@@ -5,7 +5,9 @@
 namespace tovrin {
 namespace {
 
-std::string withShortcut(std::string title, const KeyCombo& combo) { return title + "  " + combo.display(); }
+std::string withShortcut(std::string title, const KeyCombo& combo) {
+    return title + std::string(RecordMenuItem::shortcutSeparator) + combo.display();
+}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvelCore/SettingsFile/ShortcutSettings.hpp"
@@ -16,6 +17,15 @@ struct RecordMenuItem {
     Action action;
     bool separatorBefore = false;
     bool operator==(const RecordMenuItem&) const = default;
+
+    // Between a title's words and the shortcut it shows.
+    static constexpr std::string_view shortcutSeparator = "  ";
+    // The title's words, and the shortcut it shows (empty when none).
+    std::string words() const { return title.substr(0, title.find(shortcutSeparator)); }
+    std::string shortcut() const {
+        const auto at = title.find(shortcutSeparator);
+        return at == std::string::npos ? std::string() : title.substr(at + shortcutSeparator.size());
+    }
 };
 
 // Which recording shortcuts another application holds, so that they are not registered here

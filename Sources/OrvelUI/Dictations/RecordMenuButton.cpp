@@ -60,7 +60,10 @@ std::unique_ptr<QMenu> RecordMenuButton::menu() {
     auto shown = std::make_unique<QMenu>(this);
     for (const auto& item : recordMenuItems(m_shortcuts, m_taken ? m_taken() : TakenShortcuts{}, m_hotkey)) {
         if (item.separatorBefore) shown->addSeparator();
-        QAction* action = shown->addAction(qtText(item.title));
+        // The shortcut stands in the menu's shortcut column, as a menu shows its own keys; a
+        // screen reader hears it as the entry's shortcut, not as words of its name.
+        const std::string shortcut = item.shortcut();
+        QAction* action = shown->addAction(qtText(shortcut.empty() ? item.title : item.words() + "\t" + shortcut));
         const auto which = item.action;
         connect(action, &QAction::triggered, this, [this, which] { run(which); });
     }

@@ -113,8 +113,11 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (!m_action) return {};
         switch (kind) {
-        case QAccessible::Name: return readable(m_action->text());
-        case QAccessible::Accelerator: return m_action->shortcut().toString(QKeySequence::NativeText);
+        // A text's part after a tab is the keys the menu shows in its shortcut column.
+        case QAccessible::Name: return readable(m_action->text().section(QLatin1Char('\t'), 0, 0));
+        case QAccessible::Accelerator:
+            if (!m_action->shortcut().isEmpty()) return m_action->shortcut().toString(QKeySequence::NativeText);
+            return m_action->text().section(QLatin1Char('\t'), 1);
         case QAccessible::Description:
             return m_action->toolTip() != readable(m_action->text()) ? m_action->toolTip() : QString();
         default: return {};
