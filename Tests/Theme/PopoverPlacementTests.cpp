@@ -22,6 +22,7 @@ TEST(PopoverPlacement, aPopoverLiesInsideItsWindowBesideItsControl) {
         std::optional<Edge> requested;
         Rect window;
         Placement expected;
+        int margin = 0;
     };
     const Case cases[] = {
         {"below the control, centred on it", {500, 200, 40, 20}, 200, 100, std::nullopt, window,
@@ -46,10 +47,17 @@ TEST(PopoverPlacement, aPopoverLiesInsideItsWindowBesideItsControl) {
          {{560, 0, 340, 720}, Edge::right, 313}},
         {"the arrow kept from the corner", {100, 300, 10, 20}, 300, 100, Edge::top, window,
          {{100, 320, 300, 100}, Edge::top, 20}},
+        // A plain panel keeps clear of the window's edges, where there is room to.
+        {"kept from the window's left edge", {110, 610, 180, 44}, 300, 200, Edge::bottom, window,
+         {{108, 410, 300, 200}, Edge::bottom, 92}, 8},
+        {"kept from the window's foot", {900, 630, 26, 26}, 340, 400, Edge::right, window,
+         {{560, 252, 340, 400}, Edge::right, 380}, 8},
+        {"flush where the margin leaves no room", {900, 300, 26, 26}, 340, 590, Edge::right, window,
+         {{560, 60, 340, 590}, Edge::right, 253}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Placement placed = PopoverPlacement::place(c.anchor, c.width, c.height, c.requested, c.window, screen);
+        const Placement placed = PopoverPlacement::place(c.anchor, c.width, c.height, c.requested, c.window, screen, c.margin);
         EXPECT_EQ(placed.edge, c.expected.edge);
         EXPECT_EQ(placed.frame.x, c.expected.frame.x);
         EXPECT_EQ(placed.frame.y, c.expected.frame.y);

@@ -13,11 +13,15 @@ struct Span {
 
 // The room along one axis: the window's where a popover of `length` fits in it (the window
 // is the control's world, even where it reaches past the screen's edge), else the screen's
-// from the window's start on (below the title bar), else the whole screen's.
-Span room(int length, Span window, Span screen) {
-    if (length <= window.length()) return window;
+// from the window's start on (below the title bar), else the whole screen's. Each is taken
+// `margin` in from its ends where the popover fits so.
+Span room(int length, Span window, Span screen, int margin) {
     const Span after{std::max(window.start, screen.start), screen.end};
-    if (length <= after.length()) return after;
+    for (const Span candidate : {window, after, screen}) {
+        const Span inset{candidate.start + margin, candidate.end - margin};
+        if (length <= inset.length()) return inset;
+        if (length <= candidate.length()) return candidate;
+    }
     return screen;
 }
 
@@ -48,11 +52,13 @@ int roomFor(Edge edge, Rect anchor, Span horizontal, Span vertical) {
 
 } // namespace
 
-Placement place(Rect anchor, int width, int wantedHeight, std::optional<Edge> requested, Rect window, Rect screen) {
+Placement place(Rect anchor, int width, int wantedHeight, std::optional<Edge> requested, Rect window, Rect screen,
+                int margin) {
     // Taller than the screen, it takes the screen's height and scrolls its content.
     const int height = std::min(wantedHeight, std::max(screen.height, 1));
-    const Span horizontal = room(width, {window.x, window.x + window.width}, {screen.x, screen.x + screen.width});
-    const Span vertical = room(height, {window.y, window.y + window.height}, {screen.y, screen.y + screen.height});
+    const Span horizontal =
+        room(width, {window.x, window.x + window.width}, {screen.x, screen.x + screen.width}, margin);
+    const Span vertical = room(height, {window.y, window.y + window.height}, {screen.y, screen.y + screen.height}, margin);
     Placement placement;
     placement.edge = requested.value_or(Edge::top);
     const auto needed = [&](Edge edge) { return edge == Edge::top || edge == Edge::bottom ? height : width; };

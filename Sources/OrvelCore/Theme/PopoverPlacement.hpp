@@ -33,8 +33,11 @@ inline constexpr int arrowInset = 20;
 // owner asks for (none: below the control where it fits, else above); it gives way to the
 // opposite side only where that side has room and its own has not. `window` is the window's
 // own area, `screen` the screen's work area. A popover taller than the screen is given the
-// screen's height, and its owner scrolls what does not fit.
-Placement place(Rect anchor, int width, int wantedHeight, std::optional<Edge> requested, Rect window, Rect screen);
+// screen's height, and its owner scrolls what does not fit. `margin` is kept between the
+// popover and the edges of its room wherever it fits with it: a popover drawn as a plain
+// panel, with no shadow round it, would otherwise lie flush with the window's edge.
+Placement place(Rect anchor, int width, int wantedHeight, std::optional<Edge> requested, Rect window, Rect screen,
+                int margin = 0);
 
 } // namespace PopoverPlacement
 } // namespace tovrin

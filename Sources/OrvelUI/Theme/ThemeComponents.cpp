@@ -27,6 +27,10 @@
 namespace tovrin {
 namespace {
 
+// How far a composited popover's body lies inside its window, the room its outline and arrow
+// are drawn in.
+constexpr int shadowInset = 8;
+
 void repaintOnThemeChange(QWidget* widget) {
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, widget, qOverload<>(&QWidget::update));
 }
@@ -388,8 +392,11 @@ void AnchoredPopover::present() {
     }
     std::optional<PopoverPlacement::Edge> requested;
     if (m_requested) requested = placementEdge(*m_requested);
+    // A drawn popover's shadow keeps its body off the window's edges; a plain panel keeps off
+    // them by as much, so that its border shows against the window's own.
+    const int margin = m_opaque ? shadowInset : 0;
     const auto placement = PopoverPlacement::place(desktopRect(anchor), width(), wanted, requested, desktopRect(window),
-                                                   desktopRect(room));
+                                                   desktopRect(room), margin);
     m_edge = qtEdge(placement.edge);
     m_arrowOffset = placement.arrowOffset;
     setGeometry(placement.frame.x, placement.frame.y, placement.frame.width, placement.frame.height);
@@ -479,7 +486,7 @@ void AnchoredPopover::paintEvent(QPaintEvent*) {
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(rect()).adjusted(8, 8, -8, -8);
+    const QRectF body = QRectF(rect()).adjusted(shadowInset, shadowInset, -shadowInset, -shadowInset);
     QPainterPath shape;
     shape.addRoundedRect(body, 10, 10);
     QPainterPath arrow;
