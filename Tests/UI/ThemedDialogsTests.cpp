@@ -7,8 +7,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTimer>
 
 #include <filesystem>
@@ -66,7 +69,22 @@ TEST_F(ThemedDialogs, theProgramsDialogsWearTheThemeAndFollowItsAppearance) {
     const Case cases[] = {
         {"an alert",
          [&] {
-             alerts.present(Alert{"Tovrin can’t use the microphone", "Details", {"OK", "Cancel"}});
+             QPixmap icon(64, 64);
+             icon.fill(Qt::red);
+             QApplication::setWindowIcon(QIcon(icon));
+             alerts.present(Alert{"Move “Weekly sync” to the Trash?", "Details", {"Move to Trash", "Cancel"}});
+             QApplication::setWindowIcon(QIcon());
+         },
+         [](QDialog& dialog) {
+             // The program's icon, not the toolkit's warning sign; a title that the window
+             // manager shows whole beside its buttons; the question standing out as a heading.
+             auto& box = static_cast<QMessageBox&>(dialog);
+             EXPECT_EQ(box.windowTitle().toStdString(), "Move “Weekly sync” to the Trash?");
+             EXPECT_GE(box.width(), QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 160);
+             EXPECT_EQ(box.iconPixmap().toImage().pixelColor(10, 10), QColor(Qt::red));
+             const auto* question = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+             ASSERT_TRUE(question);
+             EXPECT_GT(question->font().weight(), QFont::Normal);
          }},
         {"the About box", [&] { bar.actionFor(MainMenu::Action::about)->trigger(); },
          [](QDialog& about) {

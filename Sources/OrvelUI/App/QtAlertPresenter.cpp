@@ -19,8 +19,7 @@ std::size_t QtAlertPresenter::present(const Alert& alert) {
 
 AlertAnswer QtAlertPresenter::answer(const Alert& alert) {
     QMessageBox box;
-    wearTheme(box);
-    box.setIcon(alert.style == Alert::Style::critical ? QMessageBox::Critical : QMessageBox::Warning);
+    box.setWindowTitle(QString::fromStdString(alert.title));
     box.setText(QString::fromStdString(alert.title));
     box.setInformativeText(QString::fromStdString(alert.text));
     std::vector<QAbstractButton*> buttons;
@@ -38,6 +37,7 @@ AlertAnswer QtAlertPresenter::answer(const Alert& alert) {
         suppression = new ThemeCheckBox(QString::fromStdString(*alert.suppression), &box);
         box.setCheckBox(suppression);
     }
+    wearAlertTheme(box, alert.style == Alert::Style::critical);
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     box.raise();

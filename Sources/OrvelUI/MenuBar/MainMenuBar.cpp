@@ -3,12 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QLayout>
 #include <QMessageBox>
 #include <QShortcut>
-#include <QSpacerItem>
 
 #include "OrvelCore/Foundation/AppBundle.hpp"
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -149,15 +146,7 @@ void MainMenuBar::run(MainMenu::Action action) {
         // A button of our own words: a desktop whose theme puts stock icons on a dialog's
         // standard buttons drew one over "OK".
         box.setDefaultButton(box.addButton(localizedText("OK"), QMessageBox::AcceptRole));
-        if (m_window && !m_window->windowIcon().isNull()) box.setIconPixmap(m_window->windowIcon().pixmap(64));
-        // As wide as its title needs beside a window manager's buttons: the box fits its one
-        // short line otherwise, and the title bar cut "About Tovrin" to "Abo… rin".
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            const int wide = QFontMetrics(box.font()).horizontalAdvance(title) * 2 + 160;
-            grid->addItem(new QSpacerItem(wide, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                          grid->columnCount());
-        }
-        wearTheme(box);
+        wearAlertTheme(box);
         box.exec();
         return;
     }

@@ -246,7 +246,7 @@ bool RecordingsRoot::askWithAlert(const std::string& title, const std::string& m
     box.setDefaultButton(cancel); // Return keeps the recording
     box.setEscapeButton(cancel);
     box.setWindowModality(Qt::WindowModal);
-    wearTheme(box);
+    wearAlertTheme(box);
     box.installEventFilter(this);
     m_alert = &box;
     box.exec();

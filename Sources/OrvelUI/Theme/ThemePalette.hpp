@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace tovrin {
@@ -22,6 +23,13 @@ QPalette themeMenuPalette();
 // keeps it so while the appearance changes. A window of its own takes no palette from the
 // window it opens over, so each needs this.
 void wearTheme(QWidget& window);
+
+// Dresses an alert as the program's own, beyond `wearTheme`: the program's icon in place of
+// the toolkit's warning sign, its question as a heading over the details, and wide enough that
+// a window manager shows the whole of its title beside its buttons. Call it once its title,
+// texts and buttons are set. A `critical` alert's icon carries a small warning sign in its
+// corner.
+void wearAlertTheme(QMessageBox& box, bool critical = false);
 
 // Asks where to save a file, offering `suggestedName`, in a dialog wearing the theme; nothing
 // when the user cancels.
