@@ -1,11 +1,9 @@
 #include "OrvelUI/Recordings/TranscriptBodyView.hpp"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "OrvelCore/Foundation/Localization.hpp"
@@ -101,6 +99,7 @@ TranscriptBodyView::TranscriptBodyView(TranscriptBody body, std::function<void(d
             if (m_seek) m_seek(time);
         }, row);
         mark->setMinimumWidth(40);
+        if (paragraph.speaker) mark->setSubject(qtText(*paragraph.speaker));
         line->addWidget(mark, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
@@ -135,24 +134,37 @@ void TranscriptBodyView::openRename(const std::string& speaker) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(localizedText("Rename Speaker"));
     wearTheme(*dialog);
+    // Laid out as the program's other sheets are: a heading, the sentence, the field and the
+    // theme's own buttons, with the sheets' margins.
     auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(new ThemeText(localizedText("Rename Speaker"), Theme::sectionTitle, Theme::ink, dialog));
     auto* message = new ThemeText(localizedText("The new name is used in the whole transcript and in the notes."),
-                                  Theme::body, Theme::ink, dialog);
+                                  Theme::body, Theme::secondaryInk, dialog);
     message->setWordWrap(true);
     layout->addWidget(message);
     auto* field = new QLineEdit(qtText(m_body.newName), dialog);
+    field->setFont(themeFont(Theme::body));
+    field->setMinimumWidth(400);
     field->setPlaceholderText(localizedText("Name"));
     field->setAccessibleName(localizedText("Name"));
     field->setObjectName("name");
     layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(dialog);
-    auto* rename = buttons->addButton(localizedText("Rename"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(localizedText("Cancel"), QDialogButtonBox::RejectRole);
-    rename->setDefault(true);
-    layout->addWidget(buttons);
+    layout->addSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto* cancel = new QuietButton(localizedText("Cancel"), QuietButton::Border::bordered, Theme::ink, dialog);
+    auto* rename = new PrimaryButton(localizedText("Rename"), dialog);
+    buttons->addWidget(cancel);
+    buttons->addWidget(rename);
+    layout->addLayout(buttons);
+    // Return in the field renames, as the dialog's main button.
+    connect(field, &QLineEdit::returnPressed, dialog, &QDialog::accept);
+    connect(rename, &QAbstractButton::clicked, dialog, &QDialog::accept);
+    connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { m_body.newName = text.toStdString(); });
-    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     // Rename commits; Cancel, Escape or closing the dialog leave everything as it was.
     connect(dialog, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted)
