@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -1595,6 +1596,29 @@ TEST_F(RecordingDetailViews, theMomentCardCopiesAndSavesTheEvidenceOfTheMomentIn
         EXPECT_EQ(data.substr(0, save.starts.size()), save.starts);
         EXPECT_EQ(card->statusText(), qtText(save.message));
     }
+}
+
+// A screen reader hears each time mark as "Go to 3:10" and then what the moment belongs to:
+// the task's mark and the evidence card's mark of the same moment are told apart.
+TEST_F(RecordingDetailViews, aScreenReaderTellsTheTimeMarksOfOneMomentApart) {
+    withEvidence = true;
+    add("evidence", {});
+    write("evidence", "summary.md", notes);
+    auto view = open("evidence", 1000);
+    std::map<QString, std::vector<QString>> heard; // name: the descriptions under it
+    for (const QAbstractButton* button : view->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(view.get()) && button->accessibleName().startsWith("Go to "))
+            heard[button->accessibleName()].push_back(button->accessibleDescription());
+    ASSERT_TRUE(heard.count("Go to 3:10"));
+    EXPECT_EQ(heard["Go to 3:10"].size(), 2u) << "the task's mark and the evidence card's";
+    for (auto& [name, descriptions] : heard) {
+        SCOPED_TRACE(name.toStdString());
+        for (const QString& description : descriptions) EXPECT_FALSE(description.isEmpty());
+        std::sort(descriptions.begin(), descriptions.end());
+        EXPECT_EQ(std::adjacent_find(descriptions.begin(), descriptions.end()), descriptions.end());
+    }
+    EXPECT_NE(std::find(heard["Go to 3:10"].begin(), heard["Go to 3:10"].end(), "Update the release checklist"),
+              heard["Go to 3:10"].end());
 }
 
 TEST_F(RecordingDetailViews, exportEvidenceZipsEveryMomentWhereTheUserChooses) {

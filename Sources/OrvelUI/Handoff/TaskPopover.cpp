@@ -38,11 +38,14 @@ public:
         auto* stack = new QVBoxLayout(this);
         stack->setContentsMargins(12, 0, 0, 0);
         stack->setSpacing(4);
-        stack->addWidget(wrapped(Handoff::shortened(paragraph.text, 240), Theme::body, Theme::ink, this));
+        const std::string quote = Handoff::shortened(paragraph.text, 240);
+        stack->addWidget(wrapped(quote, Theme::body, Theme::ink, this));
         const double time = paragraph.time;
-        stack->addWidget(new TimeMark(time, [seek = std::move(seek), time] {
+        auto* mark = new TimeMark(time, [seek = std::move(seek), time] {
             if (seek) seek(time);
-        }, this), 0, Qt::AlignLeft);
+        }, this);
+        mark->setSubject(qtText(quote));
+        stack->addWidget(mark, 0, Qt::AlignLeft);
         connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     }
 

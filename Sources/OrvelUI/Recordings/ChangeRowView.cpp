@@ -206,6 +206,7 @@ ChangeRowView::ChangeRowView(ChangeRow row, QWidget* parent)
     switch (m_row.marker()) {
     case ChangeRow::Marker::time: {
         auto* mark = new TimeMark(*m_row.time, [this] { m_row.seekToTime(); }, this);
+        mark->setSubject(qtText(m_row.text));
         mark->adjustSize();
         m_marker = mark;
         break;

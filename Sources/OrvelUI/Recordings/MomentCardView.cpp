@@ -118,6 +118,7 @@ void MomentCardView::placeTime() {
     m_time = new TimeMark(m_item.time, [play = m_actions.play, time = m_item.time] {
         if (play) play(time);
     }, m_header);
+    m_time->setSubject(localizedText("Evidence"));
     header->insertWidget(1, m_time, 0, Qt::AlignVCenter);
 }
 

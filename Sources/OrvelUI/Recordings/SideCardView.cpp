@@ -258,10 +258,13 @@ SideRowView::SideRowView(std::optional<std::string> marker, const std::string& t
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(3);
     stack->addWidget(new RowBody(qtText(text), column));
-    if (time)
-        stack->addWidget(new TimeMark(*time, [seek = std::move(seek), at = *time] {
+    if (time) {
+        auto* mark = new TimeMark(*time, [seek = std::move(seek), at = *time] {
             if (seek) seek(at);
-        }, column), 0, Qt::AlignLeft);
+        }, column);
+        mark->setSubject(qtText(text));
+        stack->addWidget(mark, 0, Qt::AlignLeft);
+    }
     layout->addWidget(column, 1);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
 }

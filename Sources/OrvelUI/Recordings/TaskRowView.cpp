@@ -123,6 +123,7 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
             auto* mark = new TimeMark(*m_row.time, [seek = m_row.seek, at = *m_row.time] {
                 if (seek) seek(at);
             }, m_captionLine);
+            mark->setSubject(qtText(m_row.text));
             flow->addWidget(mark);
         }
         if (const auto caption = m_row.caption()) {

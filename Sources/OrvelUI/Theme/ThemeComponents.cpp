@@ -185,6 +185,10 @@ TimeMark::TimeMark(double seconds, std::function<void()> action, QWidget* parent
     layout->addWidget(m_button);
 }
 
+void TimeMark::setSubject(const QString& subject) {
+    if (m_button) m_button->setAccessibleDescription(subject);
+}
+
 QuietLabel::QuietLabel(const std::string& title, std::optional<QString> systemImage, bool chevron, QWidget* parent)
     : QWidget(parent)
     , m_title(title.empty() ? QString() : localizedText(title))

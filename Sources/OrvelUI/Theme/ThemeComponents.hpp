@@ -56,6 +56,9 @@ class TimeMark : public QWidget {
 public:
     TimeMark(double seconds, std::function<void()> action, QWidget* parent);
     bool clickable() const { return m_button != nullptr; }
+    // What the moment belongs to (a task, a decision, a quote), which a screen reader hears
+    // after "Go to 0:14": two marks of one time are told apart by it.
+    void setSubject(const QString& subject);
 
 private:
     QAbstractButton* m_button = nullptr;
