@@ -264,6 +264,33 @@ TEST_F(ThemeComponents, windowsAreDescribedAsWindowsAndEverythingElseKeepsItsRol
         << "named by its title";
 }
 
+// An entry under a titled section of a menu is heard with that title, which the menu draws
+// over it: "Connect" under "Task systems". An entry with its own help keeps that.
+TEST_F(ThemeComponents, aMenuEntryIsDescribedByTheSectionItStandsIn) {
+    describeWindowsForAccessibility();
+    QMenu menu;
+    menu.addAction("Copy Notes");
+    menu.addSection("Task systems");
+    menu.addMenu("Connect");
+    QAction* helped = menu.addAction("Linear");
+    helped->setToolTip("Create an issue in Linear");
+    menu.addSeparator();
+    menu.addAction("Email");
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_TRUE(heard);
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int index = 0; index < heard->childCount(); ++index) {
+        QAccessibleInterface* entry = heard->child(index);
+        if (entry->role() == QAccessible::Separator) continue;
+        entries.emplace_back(entry->text(QAccessible::Name).toStdString(),
+                             entry->text(QAccessible::Description).toStdString());
+    }
+    EXPECT_EQ(entries, (std::vector<std::pair<std::string, std::string>>{{"Copy Notes", ""},
+                                                                        {"Connect", "Task systems"},
+                                                                        {"Linear", "Create an issue in Linear"},
+                                                                        {"Email", ""}}));
+}
+
 TEST_F(ThemeComponents, aTimeMarkIsClickableOnlyWithAnAction) {
     int clicks = 0;
     TimeMark clickable(65, [&] { ++clicks; }, nullptr);

@@ -34,6 +34,17 @@ QString readable(const QString& text) {
     return out;
 }
 
+// The heading of the section `action` stands in ("Task systems" over "Connect"), which the menu
+// draws above it but a screen reader would not hear: empty where no titled section holds it.
+QString sectionTitle(const QMenu& menu, const QAction* action) {
+    QString title;
+    for (const QAction* entry : menu.actions()) {
+        if (entry == action) return title;
+        if (entry->isSeparator()) title = readable(entry->text());
+    }
+    return {};
+}
+
 // The menu or menu bar whose entry opens `menu` as a submenu, shown or not.
 QWidget* ownerOf(const QMenu& menu) {
     QAction* opening = menu.menuAction();
@@ -119,7 +130,8 @@ public:
             if (!m_action->shortcut().isEmpty()) return m_action->shortcut().toString(QKeySequence::NativeText);
             return m_action->text().section(QLatin1Char('\t'), 1);
         case QAccessible::Description:
-            return m_action->toolTip() != readable(m_action->text()) ? m_action->toolTip() : QString();
+            if (m_action->toolTip() != readable(m_action->text())) return m_action->toolTip();
+            return m_menu ? sectionTitle(*m_menu, m_action) : QString();
         default: return {};
         }
     }
