@@ -137,6 +137,8 @@ void TranscriptBodyView::openRename(const std::string& speaker) {
     // Laid out as the program's other sheets are: a heading, the sentence, the field and the
     // theme's own buttons, with the sheets' margins.
     auto* layout = new QVBoxLayout(dialog);
+    // Of a fixed size, as the other sheets: a window manager draws no resize handle under it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(new ThemeText(localizedText("Rename Speaker"), Theme::sectionTitle, Theme::ink, dialog));
