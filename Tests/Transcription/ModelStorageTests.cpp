@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -289,18 +288,13 @@ TEST(ModelHubClient, says_why_in_the_interface_language) {
         }
         return std::string("no error");
     };
-    // The transfer library's words hold how long it tried ("after 0 ms"), which a loaded
-    // machine can make differ between the two tries.
-    const auto timeless = [](const std::string& text) {
-        return std::regex_replace(text, std::regex("after [0-9]+ ms"), "after some ms");
-    };
-    const std::string english = reason();
-    EXPECT_TRUE(english.starts_with("the model hub cannot be reached: ")) << english;
-    const std::string quoted = english.substr(english.find(": ") + 2);
+    // Our own words for the failure, not the transfer library's English ones, which also
+    // held how long it tried ("after 0 ms").
+    EXPECT_EQ(reason(), "the model hub cannot be reached: no connection could be made to the server");
     useInterfaceLanguage("es");
     const std::string spanish = reason();
     useInterfaceLanguage("en");
-    EXPECT_EQ(timeless(spanish), timeless("no se puede acceder al repositorio de modelos: " + quoted));
+    EXPECT_EQ(spanish, "no se puede acceder al repositorio de modelos: no se pudo conectar con el servidor");
 }
 
 TEST(ModelStorage, the_last_failure_is_kept_until_cleared) {

@@ -107,7 +107,7 @@ Result<Json> perform(const std::string& address, const std::optional<std::string
     }
     if (code != CURLE_OK) {
         // No connection, a time-out, a certificate refused: the transfer's own account.
-        return Result<Json>::failure(std::make_exception_ptr(std::runtime_error(curl_easy_strerror(code))));
+        return Result<Json>::failure(std::make_exception_ptr(std::runtime_error(transferFailureText(code))));
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

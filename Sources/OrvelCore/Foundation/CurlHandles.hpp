@@ -9,6 +9,12 @@
 
 namespace tovrin {
 
+// Why a transfer failed, for a person, in the interface's language: a sentence of our own for
+// the failures people meet (no such server, no answer, an untrusted certificate, a dropped
+// connection), else the transfer library's own words (`detail`, its error buffer, when it
+// wrote one). Those words are English only, and held the time it tried ("after 0 ms").
+std::string transferFailureText(CURLcode code, const char* detail = nullptr);
+
 // Owning handles for curl's easy handles and header lists.
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }

@@ -53,7 +53,7 @@ std::pair<long, std::string> post(const std::string& url, const std::map<std::st
     const CURLcode code = curl_easy_perform(curl);
     if (stop.stop_requested()) throw CancellationError();
     if (transfer.tooLarge) throw OAuthRequestError("the token endpoint's answer is too long");
-    if (code != CURLE_OK) throw OAuthRequestError(curl_easy_strerror(code));
+    if (code != CURLE_OK) throw OAuthRequestError(transferFailureText(code));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     return {status, std::move(transfer.text)};

@@ -107,7 +107,7 @@ Json CalendarRequests::fetchCalendarJSON(const std::string& url, const std::stri
     const CURLcode code = curl_easy_perform(curl);
     if (stop.stop_requested()) throw CancellationError();
     if (transfer.tooLarge) throw CalendarConnectionError(CalendarConnectionError::Case::response);
-    if (code != CURLE_OK) throw CalendarTransportError(curl_easy_strerror(code));
+    if (code != CURLE_OK) throw CalendarTransportError(transferFailureText(code));
 
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

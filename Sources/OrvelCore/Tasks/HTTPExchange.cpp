@@ -152,7 +152,7 @@ HTTPAnswer performHTTP(const HTTPRequest& request, std::size_t bodyLimit) {
     const CURLcode result = curl_easy_perform(curl);
     if (result == CURLE_ABORTED_BY_CALLBACK && request.stop.stop_requested()) throw CancellationError();
     if (transfer.tooLarge) throw HTTPAnswerTooLargeError("the answer is larger than " + std::to_string(bodyLimit) + " bytes");
-    if (result != CURLE_OK) throw HTTPTransferError(curl_easy_strerror(result));
+    if (result != CURLE_OK) throw HTTPTransferError(transferFailureText(result));
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.answer.status);
     return std::move(transfer.answer);
 }

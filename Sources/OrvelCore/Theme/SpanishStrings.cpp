@@ -766,6 +766,13 @@ std::string_view spanishStringsFile() {
 "Load %@ Again" = "Volver a cargar %@";
 "the model hub cannot be reached: no transfer handle" = "no se puede acceder al repositorio de modelos: no hay transferencia disponible";
 "the model hub cannot be reached: %@" = "no se puede acceder al repositorio de modelos: %@";
+"the server’s address could not be found" = "no se encontró la dirección del servidor";
+"the proxy’s address could not be found" = "no se encontró la dirección del proxy";
+"no connection could be made to the server" = "no se pudo conectar con el servidor";
+"the server did not answer in time" = "el servidor no respondió a tiempo";
+"the server’s certificate is not trusted" = "el certificado del servidor no es de confianza";
+"no secure connection could be made to the server" = "no se pudo establecer una conexión segura con el servidor";
+"the connection to the server was lost" = "se perdió la conexión con el servidor";
 "not a valid model hub repository: %@" = "no es un repositorio válido del repositorio de modelos: %@";
 "not a valid model hub revision: %@" = "no es una revisión válida del repositorio de modelos: %@";
 "not a valid model hub file name: %@" = "no es un nombre de archivo válido del repositorio de modelos: %@";

@@ -157,10 +157,6 @@ void configure(CURL* handle, const std::string& url, const ModelHubClient::Optio
     state.handle = handle;
 }
 
-// The transfer library's own words for why a transfer failed; they go into our sentence as they came.
-std::string transferReason(CURLcode code, const char* detail) {
-    return detail && *detail ? detail : curl_easy_strerror(code);
-}
 
 } // namespace
 
@@ -204,7 +200,7 @@ ModelHubClient::Listing ModelHubClient::listing(const std::string& repository, c
     if (state.tooLarge)
         throw ModelHubError(ModelHubError::Case::badListing, localized("the model hub’s file listing is too large"));
     if (result != CURLE_OK) throw ModelHubError(ModelHubError::Case::transfer,
-                            localizedFormat("the model hub cannot be reached: %@", {transferReason(result, errorText)}));
+                            localizedFormat("the model hub cannot be reached: %@", {transferFailureText(result, errorText)}));
     const long code = responseCode(handle.get());
     if (code != 200) {
         throw ModelHubError(ModelHubError::Case::httpStatus,
@@ -306,7 +302,7 @@ void ModelHubClient::download(const std::string& repository, const std::string& 
                                                                 {std::to_string(file.size), file.name}));
         }
         if (result != CURLE_OK) throw ModelHubError(ModelHubError::Case::transfer, localizedFormat("the download of %@ stopped: %@",
-                                                                              {file.name, transferReason(result, errorText)}));
+                                                                              {file.name, transferFailureText(result, errorText)}));
         const long code = responseCode(handle.get());
         if (code == 416 && attempt == 0) {
             // The range lies beyond what the hub holds: start over from nothing.
