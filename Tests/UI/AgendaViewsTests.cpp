@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +20,8 @@
 #include "OrvelUI/Meetings/AgendaPanel.hpp"
 #include "OrvelUI/Meetings/CalendarDayFlapView.hpp"
 #include "OrvelUI/Meetings/CompactAgenda.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
+#include "OrvelUI/Theme/ThemeControls.hpp"
 #include "Support/TemporaryFolder.hpp"
 #include "UI/ThemeSheet.hpp"
 
@@ -236,6 +240,50 @@ TEST_F(AgendaViews, aScreenReaderHearsTheMeetingsAndEachKeyboardStopByName) {
         EXPECT_FALSE(days.empty());
         EXPECT_EQ(days.front(), "14");
     }
+}
+
+// The meetings come after the window is up, with the calendars' answer, and a button of the
+// compact list makes its card anew: Tab still goes through the agenda where it stands on the
+// screen, before what lies below it, and the keyboard stays on the button that was pressed.
+TEST_F(AgendaViews, theAgendaThatComesLateStandsInTheTabOrderWhereItIsShownAndKeepsTheKeyboard) {
+    MeetingAgenda agenda;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* above = new QuietButton("Above", QuietButton::Border::bordered, Theme::ink, &window);
+    auto* compact = new CompactAgenda(agenda, model, &window);
+    auto* below = new QuietButton("Below", QuietButton::Border::bordered, Theme::ink, &window);
+    column->addWidget(above);
+    column->addWidget(compact);
+    column->addWidget(below);
+    KeyboardFocus::arrangeTabOrder(window);
+    window.show();
+    settle();
+    agenda.preview(week(), true, false);
+    settle();
+    const auto label = [](const QWidget* control) {
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        return (button ? button->text() : control->accessibleName()).toStdString();
+    };
+    // The chain Tab follows, from the control above the agenda round to it again.
+    std::vector<std::string> order;
+    QWidget* stop = above;
+    do {
+        order.push_back(label(stop));
+        do stop = stop->nextInFocusChain();
+        while (stop != above && (!(stop->focusPolicy() & Qt::TabFocus) || !stop->isVisibleTo(&window)));
+    } while (stop != above);
+    ASSERT_TRUE(compact->toggleButton());
+    EXPECT_EQ(order.front(), "Above");
+    EXPECT_EQ(order.back(), "Below") << "the agenda's controls stand between, as on the screen";
+    EXPECT_NE(std::find(order.begin(), order.end(), "3 more"), order.end());
+
+    compact->toggleButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(compact->toggleButton(), Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(compact->expanded());
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget(), compact->toggleButton()) << "the keyboard stays on the list's button";
+    EXPECT_EQ(compact->toggleButton()->text(), "Show less");
 }
 
 TEST_F(AgendaViews, theNoticesLeadToTheCalendarSettingsWhereTheUserCanAct) {

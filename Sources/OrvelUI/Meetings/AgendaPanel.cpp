@@ -118,6 +118,9 @@ void AgendaPanel::rebuild() {
     m_error->setText(m_content.error ? QString::fromStdString(*m_content.error) : QString());
     m_error->setVisible(m_content.error.has_value());
 
+    // The body comes late, with the calendars' answer: its controls go where the panel stands
+    // in the Tab order, and the keyboard stays on its like.
+    KeyboardHandover handover(m_scroll->widget());
     // A button of the old body may be the one being clicked: it goes once its signal is over.
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
@@ -151,6 +154,7 @@ void AgendaPanel::rebuild() {
     column->addStretch(1);
     m_scroll->setWidget(m_body);
     m_body->setAutoFillBackground(false); // the scroll area fills its widget: the panel's colour shows instead
+    handover.settle(*m_body);
 }
 
 } // namespace tovrin

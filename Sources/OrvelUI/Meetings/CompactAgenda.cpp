@@ -8,6 +8,7 @@
 #include "OrvelCore/Recordings/RecordingsModel.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Meetings/AgendaBlocks.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -58,6 +59,10 @@ void CompactAgenda::rebuild(bool force) {
     m_shown = std::move(next);
     const Shown& shown = *m_shown;
 
+    // The card comes late, with the calendars' answer, and is made anew when a button of it
+    // opens or closes the list: its controls go where it stands in the Tab order, and the
+    // keyboard stays on the button pressed (or its like), not on what followed the old card.
+    KeyboardHandover handover(m_card);
     // A button of the old card may be the one being clicked: it goes once its signal is over.
     if (m_card) {
         m_column->removeWidget(m_card);
@@ -77,6 +82,7 @@ void CompactAgenda::rebuild(bool force) {
             column->addWidget(new ThemeText(QString::fromStdString(*shown.content.error), Theme::caption,
                                             Theme::warning, m_card, Qt::PlainText));
         m_column->addWidget(m_card);
+        handover.settle(*m_card);
         return;
     }
 
@@ -150,6 +156,7 @@ void CompactAgenda::rebuild(bool force) {
         column->addWidget(error);
     }
     m_column->addWidget(m_card);
+    handover.settle(*m_card, m_toggle);
 }
 
 } // namespace tovrin

@@ -121,6 +121,33 @@ void KeyboardFocus::arrangeTabOrder(QWidget& root) {
     for (std::size_t index = 1; index < stops.size(); ++index) QWidget::setTabOrder(stops[index - 1], stops[index]);
 }
 
+namespace {
+
+// How a control is told apart from its neighbours when it is made again: its name.
+QString controlName(const QWidget& control) {
+    if (!control.accessibleName().isEmpty()) return control.accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+    return {};
+}
+
+} // namespace
+
+KeyboardHandover::KeyboardHandover(QWidget* part) {
+    QWidget* focus = QApplication::focusWidget();
+    if (part && focus && (focus == part || part->isAncestorOf(focus))) m_held = controlName(*focus);
+}
+
+void KeyboardHandover::settle(QWidget& part, QWidget* fallback) {
+    KeyboardFocus::arrangeTabOrder(*part.window());
+    if (!m_held) return;
+    const std::vector<QWidget*> stops = KeyboardFocus::tabStops(part);
+    QWidget* next = fallback;
+    for (QWidget* stop : stops)
+        if (!m_held->isEmpty() && controlName(*stop) == *m_held) next = stop;
+    if (!next && !stops.empty()) next = stops.front();
+    if (next) next->setFocus(Qt::OtherFocusReason);
+}
+
 KeyboardFocus* KeyboardFocus::s_installed = nullptr;
 
 // It goes with the application it was installed on; a later application gets one of its own.

@@ -75,6 +75,21 @@ private:
     bool m_painting = false; // the target's own paint event, sent on
 };
 
+// Keeps the keyboard on its like while a part of a window is built again from scratch (a card
+// made anew when its content changes): made before the old part goes, it notes which control
+// under the part holds the keyboard; `settle`, once the new part is in place, puts the window's
+// Tab order back in the order of the screen (new controls would otherwise come last) and gives
+// the keyboard to the new control of the same name, else to `fallback`, else to the part's
+// first stop. Nothing moves when the keyboard was elsewhere.
+class KeyboardHandover {
+public:
+    explicit KeyboardHandover(QWidget* part);
+    void settle(QWidget& part, QWidget* fallback = nullptr);
+
+private:
+    std::optional<QString> m_held;
+};
+
 // How an item of a list or of a tab row reads to a screen reader: its role, its name and
 // description from the widget, whether it is the selected one, whether it holds the keyboard,
 // and its actions (press; the menu, when it has one).
