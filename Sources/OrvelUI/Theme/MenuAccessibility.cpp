@@ -95,21 +95,20 @@ QWidget* openerOf(const QMenu* menu) {
     return nullptr;
 }
 
-// An entry of a menu. Qt's own description of it is private to Qt; this one says which entry
-// is current and lies in the menu described below.
-class MenuItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// What an entry of a menu and of a menu bar share: the action it stands for in its owner, the
+// submenu it opens as its one child, its place on the screen and its role. `Owner` is the menu
+// or the menu bar.
+template <class Owner>
+class ActionEntryAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    MenuItemAccessible(QMenu* menu, QAction* action)
-        : m_menu(menu)
+    ActionEntryAccessible(Owner* owner, QAction* action)
+        : m_owner(owner)
         , m_action(action) {}
 
-    QMenu* menu() const { return m_menu; }
-
-    bool isValid() const override { return m_menu && m_action; }
+    bool isValid() const override { return m_owner && m_action; }
     QObject* object() const override { return m_action; }
-    QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override {
-        return m_menu ? QAccessible::queryAccessibleInterface(m_menu) : nullptr;
+        return m_owner ? QAccessible::queryAccessibleInterface(m_owner) : nullptr;
     }
     QAccessibleInterface* child(int index) const override {
         QMenu* submenu = m_action ? m_action->menu() : nullptr;
@@ -120,6 +119,45 @@ public:
         return child && m_action && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QRect rect() const override {
+        if (!m_owner || !m_action) return {};
+        const QRect inOwner = m_owner->actionGeometry(m_action);
+        return QRect(m_owner->mapToGlobal(inOwner.topLeft()), inOwner.size());
+    }
+    QAccessible::Role role() const override {
+        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    QPointer<Owner> m_owner;
+    QPointer<QAction> m_action;
+};
+
+// The entry of `action` in `owner`, the same interface each time it is asked for.
+template <class Entry, class Owner>
+QAccessibleInterface* entryFor(Owner* owner, QAction* action) {
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(action)) return known;
+    auto* entry = new Entry(owner, action);
+    QAccessible::registerAccessibleInterface(entry);
+    return entry;
+}
+
+// An entry of a menu. Qt's own description of it is private to Qt; this one says which entry
+// is current and lies in the menu described below.
+class MenuItemAccessible final : public ActionEntryAccessible<QMenu> {
+public:
+    using ActionEntryAccessible::ActionEntryAccessible;
+
+    QMenu* menu() const { return m_owner; }
+
+    QWindow* window() const override { return m_owner ? m_owner->windowHandle() : nullptr; }
 
     QString text(QAccessible::Text kind) const override {
         if (!m_action) return {};
@@ -131,30 +169,20 @@ public:
             return m_action->text().section(QLatin1Char('\t'), 1);
         case QAccessible::Description:
             if (m_action->toolTip() != readable(m_action->text())) return m_action->toolTip();
-            return m_menu ? sectionTitle(*m_menu, m_action) : QString();
+            return m_owner ? sectionTitle(*m_owner, m_action) : QString();
         default: return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
-
-    QRect rect() const override {
-        if (!m_menu || !m_action) return {};
-        const QRect inMenu = m_menu->actionGeometry(m_action);
-        return QRect(m_menu->mapToGlobal(inMenu.topLeft()), inMenu.size());
-    }
-    QAccessible::Role role() const override {
-        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
-    }
     QAccessible::State state() const override {
         QAccessible::State state;
-        if (!m_menu || !m_action) return state;
-        state.invisible = !m_menu->isVisible() || !m_action->isVisible();
+        if (!m_owner || !m_action) return state;
+        state.invisible = !m_owner->isVisible() || !m_action->isVisible();
         if (m_action->isSeparator()) return state;
         state.disabled = !m_action->isEnabled();
         state.focusable = true;
         // The entry that opened a submenu stays current in its menu; the keyboard is in the
         // submenu then.
-        state.focused = QApplication::activePopupWidget() == m_menu && m_menu->activeAction() == m_action;
+        state.focused = QApplication::activePopupWidget() == m_owner && m_owner->activeAction() == m_action;
         state.checkable = m_action->isCheckable();
         state.checked = m_action->isChecked();
         if (QMenu* submenu = m_action->menu()) {
@@ -165,10 +193,6 @@ public:
         return state;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
     QStringList actionNames() const override {
         if (!m_action || m_action->isSeparator() || !m_action->isEnabled()) return {};
         return {m_action->menu() ? showMenuAction() : pressAction()};
@@ -176,25 +200,14 @@ public:
     // As from the keyboard: the entry becomes current and runs (or opens its submenu), and the
     // menu closes as after a choice.
     void doAction(const QString& name) override {
-        if (!m_menu || !m_action || !actionNames().contains(name)) return;
-        m_menu->setActiveAction(m_action);
+        if (!m_owner || !m_action || !actionNames().contains(name)) return;
+        m_owner->setActiveAction(m_action);
         QKeyEvent press(QEvent::KeyPress, m_action->menu() ? Qt::Key_Right : Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_menu, &press);
+        QCoreApplication::sendEvent(m_owner, &press);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<QMenu> m_menu;
-    QPointer<QAction> m_action;
 };
 
-// The entry `action` of `menu`, the same interface each time it is asked for.
-QAccessibleInterface* itemOf(QMenu* menu, QAction* action) {
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(action)) return known;
-    auto* item = new MenuItemAccessible(menu, action);
-    QAccessible::registerAccessibleInterface(item);
-    return item;
-}
+QAccessibleInterface* itemOf(QMenu* menu, QAction* action) { return entryFor<MenuItemAccessible>(menu, action); }
 
 // A menu: its entries are its children in the menu's own order, the one Qt's announcements of
 // the current entry count in.
@@ -263,27 +276,11 @@ private:
 // holds the keyboard; a reader would then hear two things with the keyboard. This one holds
 // it only while the bar itself has the keyboard (after Escape from its menu, the arrows going
 // along the bar) and its menu is closed. Its role, name, other states and actions are Qt's.
-class MenuBarEntryAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class MenuBarEntryAccessible final : public ActionEntryAccessible<QMenuBar> {
 public:
-    MenuBarEntryAccessible(QMenuBar* bar, QAction* action)
-        : m_bar(bar)
-        , m_action(action) {}
+    using ActionEntryAccessible::ActionEntryAccessible;
 
-    bool isValid() const override { return m_bar && m_action; }
-    QObject* object() const override { return m_action; }
-    QWindow* window() const override { return m_bar ? m_bar->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return m_bar ? QAccessible::queryAccessibleInterface(m_bar) : nullptr;
-    }
-    QAccessibleInterface* child(int index) const override {
-        QMenu* menu = m_action ? m_action->menu() : nullptr;
-        return index == 0 && menu ? QAccessible::queryAccessibleInterface(menu) : nullptr;
-    }
-    int childCount() const override { return m_action && m_action->menu() ? 1 : 0; }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        return child && m_action && m_action->menu() && child->object() == m_action->menu() ? 0 : -1;
-    }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QWindow* window() const override { return m_owner ? m_owner->window()->windowHandle() : nullptr; }
 
     QString text(QAccessible::Text kind) const override {
         if (!m_action) return {};
@@ -293,31 +290,17 @@ public:
         default: return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
-
-    QRect rect() const override {
-        if (!m_bar || !m_action) return {};
-        const QRect inBar = m_bar->actionGeometry(m_action);
-        return QRect(m_bar->mapToGlobal(inBar.topLeft()), inBar.size());
-    }
-    QAccessible::Role role() const override {
-        return m_action && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
-    }
     QAccessible::State state() const override {
         QAccessible::State state;
-        if (!m_bar || !m_action) return state;
-        state.invisible = !m_bar->isVisible() || !m_action->isVisible();
+        if (!m_owner || !m_action) return state;
+        state.invisible = !m_owner->isVisible() || !m_action->isVisible();
         const QMenu* menu = m_action->menu();
-        state.focused = m_bar->hasFocus() && m_bar->activeAction() == m_action && !(menu && menu->isVisible());
-        state.hotTracked = m_bar->style()->styleHint(QStyle::SH_Menu_MouseTracking, nullptr, m_bar);
+        state.focused = m_owner->hasFocus() && m_owner->activeAction() == m_action && !(menu && menu->isVisible());
+        state.hotTracked = m_owner->style()->styleHint(QStyle::SH_Menu_MouseTracking, nullptr, m_owner);
         state.disabled = m_action->isSeparator() || !m_action->isEnabled();
         state.checkable = m_action->isCheckable();
         state.checked = m_action->isChecked();
         return state;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
     QStringList actionNames() const override {
@@ -326,7 +309,7 @@ public:
     }
     // As a click on the entry: its menu opens, or closes when it is open.
     void doAction(const QString& name) override {
-        if (!m_bar || !m_action || !m_action->isEnabled() || !actionNames().contains(name)) return;
+        if (!m_owner || !m_action || !m_action->isEnabled() || !actionNames().contains(name)) return;
         if (name == pressAction()) {
             m_action->trigger();
             return;
@@ -334,22 +317,11 @@ public:
         if (m_action->menu()->isVisible())
             m_action->menu()->hide();
         else
-            m_bar->setActiveAction(m_action);
+            m_owner->setActiveAction(m_action);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<QMenuBar> m_bar;
-    QPointer<QAction> m_action;
 };
 
-// The entry `action` of `bar`, the same interface each time it is asked for.
-QAccessibleInterface* entryOf(QMenuBar* bar, QAction* action) {
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(action)) return known;
-    auto* entry = new MenuBarEntryAccessible(bar, action);
-    QAccessible::registerAccessibleInterface(entry);
-    return entry;
-}
+QAccessibleInterface* entryOf(QMenuBar* bar, QAction* action) { return entryFor<MenuBarEntryAccessible>(bar, action); }
 
 // A menu bar: its entries are its children in the bar's order. The keyboard, when the bar has
 // it, is on the current entry, which says so in its place.
