@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tovrin {
 
@@ -60,6 +61,15 @@ void TitleField::setCursorPosition(int position) {
 }
 
 int TitleField::linesAt(int width) const {
+    QString shown = text().isEmpty() ? placeholderText() : text();
+    if (shown != m_countedText) {
+        m_lines.clear();
+        m_countedText = std::move(shown);
+    }
+    return m_lines.at(width, [this](int asked) { return countLines(asked); });
+}
+
+int TitleField::countLines(int width) const {
     // Lay the words out at the given width with the field's own font and wrapping.
     QTextDocument copy;
     copy.setDocumentMargin(0);
@@ -67,7 +77,7 @@ int TitleField::linesAt(int width) const {
     QTextOption option = copy.defaultTextOption();
     option.setWrapMode(wordWrapMode());
     copy.setDefaultTextOption(option);
-    copy.setPlainText(text().isEmpty() ? placeholderText() : text());
+    copy.setPlainText(m_countedText);
     copy.setTextWidth(std::max(1, width - 2 * static_cast<int>(std::ceil(document()->documentMargin()))));
     copy.documentLayout()->documentSize(); // lays the lines out
     int lines = 0;
@@ -104,6 +114,11 @@ void TitleField::fitHeight() {
 void TitleField::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     fitHeight();
+}
+
+void TitleField::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_lines.clear();
+    QPlainTextEdit::changeEvent(event);
 }
 
 void TitleField::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+#include "OrvelUI/Recordings/MeasuredHeights.hpp"
+
 namespace tovrin {
 
 // The editable title of an own recording: one paragraph that wraps, as tall as its text from one
@@ -40,13 +42,19 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int linesAt(int width) const;
+    int countLines(int width) const;
     int heightFor(int lines) const;
     void fitHeight();
 
     bool m_settingText = false;
+    // The lines counted for each width asked about, and the words they were counted for: the
+    // page's layouts ask the title again whenever any part of the column grows.
+    mutable MeasuredHeights m_lines;
+    mutable QString m_countedText;
 };
 
 } // namespace tovrin
