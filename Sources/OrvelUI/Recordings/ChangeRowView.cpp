@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +79,22 @@ int RowTextLabel::heightForWidth(int width) const {
 void RowTextLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
     QLabel::changeEvent(event);
+}
+
+void RowTextLabel::paintEvent(QPaintEvent* event) {
+    keepShapes(); // the lines laid out already keep what this drawing shapes,
+    QLabel::paintEvent(event);
+    keepShapes(); // and so do those it laid out for the first time
+}
+
+void RowTextLabel::keepShapes() {
+    // A row is drawn again whenever the tint behind it changes (the playhead reaching its moment,
+    // the pointer passing), its words unchanged. By default each drawing shapes the words afresh;
+    // the label's lines keep their glyphs instead, until the words or the width change.
+    auto* words = findChild<QTextDocument*>();
+    if (!words) return;
+    for (QTextBlock block = words->begin(); block.isValid(); block = block.next())
+        if (QTextLayout* lines = block.layout(); lines && !lines->cacheEnabled()) lines->setCacheEnabled(true);
 }
 
 void RowTextLabel::mousePressEvent(QMouseEvent* event) {
