@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Notes/RtfWriter.hpp"
@@ -245,19 +246,23 @@ TEST_F(NotesTextViews, rtfOfHtmlEscapesAndLoadsNothing) {
 }
 
 // A text laid out while hidden keeps a picture of its top for its showing; drawn from it, over
-// the page and under the highlight, it shows the pixels of a text drawn as it shows.
+// the page and under the highlight, it shows the pixels of a text drawn as it shows. The detail
+// view lays its hidden details out before it gives them their size, while the text edit still
+// has Qt's default width, which its own layout must not fall back to.
 TEST_F(NotesTextViews, aTextLaidOutAheadOfItsShowingIsDrawnAsOneLaidOutAsItShows) {
     constexpr int width = 600;
-    const auto drawn = [&](bool ahead) {
+    enum class Drawn { asItShows, aheadAtItsSize, aheadOfItsSize };
+    const auto drawn = [&](Drawn when) {
         ThemeSheet sheet(900);
         auto* notes = new NotesTextView;
         notes->setBlocks(sample());
         notes->setHighlighted(2);
+        if (when == Drawn::aheadOfItsSize) notes->layOutAt(width, themeColor(Theme::page));
         notes->setFixedSize(width, notes->heightForWidth(width));
         // With the keyboard the text edit draws its caret itself.
         notes->setFocusPolicy(Qt::NoFocus);
         sheet.add("notes", notes);
-        if (ahead) {
+        if (when == Drawn::aheadAtItsSize) {
             notes->hide();
             sheet.show();
             notes->layOutAt(width, themeColor(Theme::page));
@@ -268,16 +273,19 @@ TEST_F(NotesTextViews, aTextLaidOutAheadOfItsShowingIsDrawnAsOneLaidOutAsItShows
         }
         QApplication::processEvents();
         QImage image = renderedImage(sheet);
-        EXPECT_EQ(notes->hasPreparedPicture(), ahead) << "drawn from the picture, which still fits the text";
+        EXPECT_EQ(notes->hasPreparedPicture(), when != Drawn::asItShows) << "drawn from the picture, which still fits the text";
         return image;
     };
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
         theme->appearance().setAppearanceOverride(appearance);
-        const QImage asItShows = drawn(false);
-        const QImage ahead = drawn(true);
-        ASSERT_EQ(ahead.size(), asItShows.size());
-        EXPECT_TRUE(ahead == asItShows) << "the same pixels";
+        const QImage asItShows = drawn(Drawn::asItShows);
+        for (const auto& [name, when] : {std::pair{"at its size", Drawn::aheadAtItsSize}, std::pair{"before its size", Drawn::aheadOfItsSize}}) {
+            SCOPED_TRACE(name);
+            const QImage ahead = drawn(when);
+            ASSERT_EQ(ahead.size(), asItShows.size());
+            EXPECT_TRUE(ahead == asItShows) << "the same pixels";
+        }
     }
     theme->appearance().setAppearanceOverride(std::nullopt);
 

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -535,6 +536,10 @@ void NotesTextView::resizeEvent(QResizeEvent* event) {
 void NotesTextView::layOutAt(int width, QColor background) {
     m_prepared = QImage();
     if (width <= 0) return;
+    // A text edit that hears its text's size change lays it out again at its own viewport's
+    // width, which for a view not yet shown is Qt's default and not `width`: the height measured
+    // and the picture drawn here would be those of a text a hundred points wide.
+    const QSignalBlocker quiet(document()->documentLayout());
     document()->setPageSize(QSizeF(width, -1));
     const int height = static_cast<int>(std::ceil(document()->documentLayout()->documentSize().height()));
     if (width >= narrowestText + 2 * horizontalInset) m_measured[width] = height;
