@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QEvent>
+#include <QString>
+
 #include <map>
+#include <utility>
+
+#include "OrvelUI/Theme/ThemeControls.hpp"
 
 namespace tovrin {
 
@@ -22,6 +28,31 @@ public:
 
 private:
     std::map<int, int> m_heights;
+};
+
+// A wrapped label that remembers its height for each width it was asked about while its words
+// and font stay: the page's nested layouts ask every label of a column again whenever any part
+// of it grows, and a label lays its words out afresh for each question.
+class MeasuredText : public ThemeText {
+public:
+    using ThemeText::ThemeText;
+    int heightForWidth(int width) const override {
+        if (QString shown = text(); shown != m_measuredText) {
+            m_heights.clear();
+            m_measuredText = std::move(shown);
+        }
+        return m_heights.at(width, [this](int asked) { return ThemeText::heightForWidth(asked); });
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
+        ThemeText::changeEvent(event);
+    }
+
+private:
+    mutable QString m_measuredText;
+    mutable MeasuredHeights m_heights;
 };
 
 } // namespace tovrin

@@ -31,33 +31,8 @@ inline QVBoxLayout* stack(QWidget* owner, int spacing) {
     return layout;
 }
 
-// A wrapped line of the view that remembers its height for each width it was asked about while
-// its words and font stay: the page's nested layouts ask every label of a column again whenever
-// any part of it grows, and a label lays its words out afresh for each question.
-class WrappedText final : public ThemeText {
-public:
-    using ThemeText::ThemeText;
-    int heightForWidth(int width) const override {
-        if (QString shown = text(); shown != m_measuredText) {
-            m_heights.clear();
-            m_measuredText = std::move(shown);
-        }
-        return m_heights.at(width, [this](int asked) { return ThemeText::heightForWidth(asked); });
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
-        ThemeText::changeEvent(event);
-    }
-
-private:
-    mutable QString m_measuredText;
-    mutable MeasuredHeights m_heights;
-};
-
 inline ThemeText* text(const std::string& shown, FontStyle font, DynamicColor colour, QWidget* parent) {
-    auto* label = new WrappedText(qtText(shown), font, colour, parent, Qt::PlainText);
+    auto* label = new MeasuredText(qtText(shown), font, colour, parent, Qt::PlainText);
     label->setWordWrap(true);
     return label;
 }

@@ -28,25 +28,13 @@ constexpr FontStyle countText{12, FontStyle::Weight::regular, FontStyle::Design:
 
 // The card's title with its count and chevron; inert below two items.
 // A row's wrapped, selectable text, which remembers its heights for the widths asked.
-class RowBody final : public ThemeText {
+class RowBody final : public MeasuredText {
 public:
     RowBody(const QString& text, QWidget* parent)
-        : ThemeText(text, Theme::body, Theme::ink, parent, Qt::PlainText) {
+        : MeasuredText(text, Theme::body, Theme::ink, parent, Qt::PlainText) {
         setWordWrap(true);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
-    int heightForWidth(int width) const override {
-        return m_heights.at(width, [this](int asked) { return ThemeText::heightForWidth(asked); });
-    }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_heights.clear();
-        ThemeText::changeEvent(event);
-    }
-
-private:
-    mutable MeasuredHeights m_heights;
 };
 
 // How a screen reader meets a card's title: a button that shows or hides the card's rows,
