@@ -1,6 +1,7 @@
 #include "OrvelCore/Recordings/RecordingDetailView/RecordingDetail.hpp"
 
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -489,6 +490,44 @@ TEST_F(RecordingDetailTest, theFocusFollowsNotesWrittenAgainWhileTheRecordingIsO
     EXPECT_FALSE(detail.isNotesItem("Review"));
     EXPECT_TRUE(detail.followPlayhead(14)) << "without notes nothing is in focus";
     EXPECT_FALSE(detail.focus);
+}
+
+// The notes are looked at, not read, on each of playback's ticks: a rewrite that keeps the
+// file's size, or its size and its modified time, or another file put in its place, is read.
+TEST_F(RecordingDetailTest, notesRewrittenAsTheSameSizeAreReadAgain) {
+    namespace fs = std::filesystem;
+    const fs::path notes = library.root / "m" / "summary.md";
+    const struct {
+        const char* name;
+        std::function<void()> rewrite;
+    } cases[] = {
+        {"written in place", [&] { writeFile("m", "summary.md", "## Notes\n\n- Welcome [0:20]\n"); }},
+        {"written in place, its modified time set back",
+         [&] {
+             const auto modified = fs::last_write_time(notes);
+             writeFile("m", "summary.md", "## Notes\n\n- Welcome [0:20]\n");
+             fs::last_write_time(notes, modified);
+         }},
+        {"another file renamed over it",
+         [&] {
+             const auto modified = fs::last_write_time(notes);
+             const fs::path beside = library.root / "m" / "summary.md.new";
+             std::ofstream(beside) << "## Notes\n\n- Welcome [0:20]\n";
+             fs::last_write_time(beside, modified);
+             fs::rename(beside, notes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        addRecording("m", [](RecordingInfo& info) { info.summary = Stage::done; });
+        writeFile("m", "summary.md", "## Notes\n\n- Kickoff [0:10]\n");
+        RecordingDetail detail = openMine("m");
+        ASSERT_TRUE(detail.followPlayhead(30));
+        EXPECT_EQ(detail.focusedItem()->text, "Kickoff");
+        c.rewrite();
+        EXPECT_EQ(detail.focusedItem()->text, "Welcome");
+        EXPECT_EQ(*detail.summaryMarkdown(), "## Notes\n\n- Welcome [0:20]\n");
+    }
 }
 
 } // namespace

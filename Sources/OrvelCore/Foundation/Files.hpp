@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -29,6 +30,20 @@ struct ReadLimits {
 // file over `limits.largest`, the file system's error for anything else (no permission, a
 // link where `limits` refuses one).
 std::optional<std::string> readFile(const std::filesystem::path& file, ReadLimits limits = {});
+
+// What tells one state of a file from another without reading it: writing it in place moves
+// its size or its times, and a file renamed over it has another inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // nanoseconds since 1970
+    std::int64_t changed = 0;  // the inode's change time: a rewrite that keeps the modified time
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const struct stat& status);
+// The stamp of the regular file at `file`, links followed; none when no regular file is there.
+std::optional<FileStamp> regularFileStamp(const std::filesystem::path& file);
 
 class NotARegularFile final : public std::filesystem::filesystem_error {
 public:

@@ -103,10 +103,6 @@ SearchTextCache::Location SearchTextCache::locate(const std::string& file) const
 }
 
 SearchTextCache::Entry* SearchTextCache::entry(const std::string& file, bool wantsOriginal) {
-    auto stampOf = [](const struct stat& info) {
-        return Stamp{info.st_dev, info.st_ino, info.st_size,
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-    };
     struct stat info {};
     const std::string& key = file;
     const Location location = locate(file);

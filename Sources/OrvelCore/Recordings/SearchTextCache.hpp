@@ -9,11 +9,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "OrvelCore/Foundation/Files.hpp"
+
 namespace tovrin {
 
 // The lower-cased texts of the notes and transcripts that the recordings search reads,
-// kept by path and checked against the file's inode, size and modification time (in
-// nanoseconds) on every use, so an answer always equals reading the file again. The last
+// kept by path and checked against the file's stamp (inode, size, times) on every use, so an answer always equals reading the file again. The last
 // query asked of each file is remembered with its answer, so typing the same search over
 // an unchanged library reads nothing. Main thread only.
 class SearchTextCache {
@@ -59,15 +60,8 @@ public:
     std::size_t size() const { return m_entries.size(); }
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::int64_t modified = 0; // nanoseconds since 1970
-        bool operator==(const Stamp&) const = default;
-    };
     struct Entry {
-        Stamp stamp;
+        FileStamp stamp;
         std::optional<std::string> text;     // lower-cased; made on demand when `original` is kept
         std::optional<std::string> original; // kept only for files asked for as written
         bool keepsOriginal = false;

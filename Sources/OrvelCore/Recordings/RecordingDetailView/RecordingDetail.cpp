@@ -103,15 +103,24 @@ double RecordingDetail::aspect() const {
 }
 
 std::optional<std::string> RecordingDetail::readText(std::string_view name) const {
+    const auto file = m_model.library.file(m_opened.id, name);
+    const auto stamp = regularFileStamp(file);
+    const auto kept = m_texts.find(name);
+    if (kept != m_texts.end()) {
+        if (stamp && kept->second.stamp == *stamp) return kept->second.text;
+        m_texts.erase(kept);
+    }
     try {
-        auto text = readFile(m_model.library.file(m_opened.id, name), {.largest = RecordingLibrary::largestText(name)});
+        auto text = readFile(file, {.largest = RecordingLibrary::largestText(name)});
         if (!text) return std::nullopt;
-        std::string read = std::move(*text);
-        if (!isValidUtf8(read)) {
+        if (!isValidUtf8(*text)) {
             Log::warning("recordings: " + std::string(name) + " of " + m_opened.id + " is not UTF-8 text; it is not shown");
-            return std::nullopt;
+            text.reset();
         }
-        return read;
+        // Kept under the stamp seen before the read: a change made while it was read shows
+        // as a new stamp at the next look.
+        if (stamp) m_texts.insert_or_assign(std::string(name), ReadText{*stamp, text});
+        return text;
     } catch (const std::exception&) {
         return std::nullopt;
     }

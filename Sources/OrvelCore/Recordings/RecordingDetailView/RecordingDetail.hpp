@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "OrvelCore/Foundation/Files.hpp"
 #include "OrvelCore/Foundation/RecordingInfo.hpp"
 #include "OrvelCore/Foundation/RecordingLive.hpp"
 #include "OrvelCore/Evidence/EvidenceItem.hpp"
@@ -217,11 +219,12 @@ private:
     // Reads recording.json of the open recording afresh, changes it and saves it; false when it
     // could not be read, decoded or saved.
     bool updateRecord(const std::function<void(RecordingInfo&)>& change) const;
+    // A text of the recording's folder, read again only when its file changed since.
     std::optional<std::string> readText(std::string_view name) const;
     bool isOverLimit(std::string_view name) const;
 
     // What the notes give the playhead, parsed from the text they were read as: the notes are
-    // read again for every playback tick, and parsed only when that text changed.
+    // asked for on every playback tick, and parsed only when that text changed.
     struct ParsedNotes {
         std::string markdown;
         std::vector<EvidenceItem> items;
@@ -234,6 +237,13 @@ private:
     OpenRecording m_opened;
     std::optional<double> m_mediaLength;
     mutable std::optional<ParsedNotes> m_parsed;
+    // The texts as last read, each beside the stamp its file had then: a playback tick asks
+    // for the notes several times, and a look at the file costs less than reading it.
+    struct ReadText {
+        FileStamp stamp;
+        std::optional<std::string> text; // none: not UTF-8, said once and not shown
+    };
+    mutable std::map<std::string, ReadText, std::less<>> m_texts;
 };
 
 } // namespace tovrin
