@@ -265,7 +265,8 @@ void NotesTextView::render() {
         block.layout()->setCacheEnabled(true);
     m_measured.clear();
     m_hovered.reset();
-    m_prepared = QImage();
+    // The colours of the page may be those of another appearance now.
+    forgetPrepared();
     updateGeometry();
     viewport()->update();
 }
@@ -345,28 +346,65 @@ std::optional<QString> NotesTextView::toolTipAt(QPointF point) const {
 
 void NotesTextView::paintEvent(QPaintEvent* event) {
     // The rows shaded under their text, which a prepared picture does not show.
+    struct Shade {
+        QRectF row;
+        bool current;
+    };
+    std::vector<Shade> shades;
     QRegion shadedRows;
+    // Of the current row, what lies inside its rounded corners: there its fill is whole, so the
+    // text drawn over that fill ahead of time stands in for the text drawn over it now. The
+    // corners hold no text: it keeps the frame's inset from the row's sides, wider than they are.
+    static_assert(horizontalInset >= highlightRadius);
+    QRect currentRow;
+    QRegion currentRowInside;
+    std::vector<int> shaded;
+    for (const auto index : {m_hovered, m_highlighted}) {
+        if (!index || std::find(shaded.begin(), shaded.end(), *index) != shaded.end()) continue;
+        if (*index < 0 || static_cast<std::size_t>(*index) >= m_blocks.size()) continue;
+        if (m_blocks[static_cast<std::size_t>(*index)].kind.kind != NoteBlock::Kind::Case::bullet) continue;
+        const auto row = blockRow(*index);
+        if (!row) continue;
+        const bool current = *index == m_highlighted;
+        shaded.push_back(*index);
+        shades.push_back({*row, current});
+        const QRect aligned = row->toAlignedRect();
+        shadedRows += aligned;
+        if (current) {
+            // The whole pixels of the row, less a corner's square at each corner.
+            const QRect whole = QRectF(std::ceil(row->left()), std::ceil(row->top()),
+                                       std::floor(row->right()) - std::ceil(row->left()),
+                                       std::floor(row->bottom()) - std::ceil(row->top()))
+                                    .toRect();
+            const int corner = static_cast<int>(std::ceil(highlightRadius));
+            currentRow = aligned;
+            currentRowInside = QRegion(whole.adjusted(corner, 0, -corner, 0)) + whole.adjusted(0, corner, 0, -corner);
+        }
+    }
+    const QRegion plain = event->region() - shadedRows;
+    const bool fromPicture = fitsPrepared(m_prepared, plain);
     {
         QPainter painter(viewport());
+        // A view laid out ahead over its background draws that background too, where its
+        // picture does not, so that nothing need be drawn under it.
+        if (m_background)
+            for (const QRect& bare : fromPicture ? event->region() & shadedRows : event->region())
+                painter.fillRect(bare, *m_background);
         painter.setRenderHint(QPainter::Antialiasing);
-        std::vector<int> shaded;
-        for (const auto index : {m_hovered, m_highlighted}) {
-            if (!index || std::find(shaded.begin(), shaded.end(), *index) != shaded.end()) continue;
-            if (*index < 0 || static_cast<std::size_t>(*index) >= m_blocks.size()) continue;
-            if (m_blocks[static_cast<std::size_t>(*index)].kind.kind != NoteBlock::Kind::Case::bullet) continue;
-            const auto row = blockRow(*index);
-            if (!row) continue;
-            shaded.push_back(*index);
-            shadedRows += row->toAlignedRect();
+        for (const Shade& shade : shades) {
             QPainterPath path;
-            path.addRoundedRect(*row, highlightRadius, highlightRadius);
-            QColor fill = themeColor(highlightFill);
-            fill.setAlphaF(static_cast<float>(*index == m_highlighted ? 1.0 : 0.6));
+            path.addRoundedRect(shade.row, highlightRadius, highlightRadius);
+            QColor fill = highlightedRowFill();
+            if (!shade.current) fill.setAlphaF(0.6F);
             painter.fillPath(path, fill);
         }
     }
-    if (drawPrepared(event->region() - shadedRows)) {
-        for (const QRect& row : event->region() & shadedRows) {
+    if (fromPicture) {
+        drawPrepared(m_prepared, plain);
+        const QRegion current = event->region() & currentRowInside;
+        const bool drawnAhead = !current.isEmpty() && fitsPrepared(m_preparedHighlighted, current);
+        if (drawnAhead) drawPrepared(m_preparedHighlighted, current);
+        for (const QRect& row : (event->region() & shadedRows) - (drawnAhead ? QRegion(currentRow) : QRegion())) {
             QPaintEvent part(row);
             QTextBrowser::paintEvent(&part);
         }
@@ -533,8 +571,14 @@ void NotesTextView::resizeEvent(QResizeEvent* event) {
     updateGeometry();
 }
 
+QColor NotesTextView::highlightedRowFill() {
+    QColor fill = themeColor(highlightFill);
+    fill.setAlphaF(1.0F);
+    return fill;
+}
+
 void NotesTextView::layOutAt(int width, QColor background) {
-    m_prepared = QImage();
+    forgetPrepared();
     if (width <= 0) return;
     // A text edit that hears its text's size change lays it out again at its own viewport's
     // width, which for a view not yet shown is Qt's default and not `width`: the height measured
@@ -552,11 +596,13 @@ void NotesTextView::layOutAt(int width, QColor background) {
     if (const QScreen* display = screen()) shown = std::max(shown, display->availableGeometry().height());
     const QRect top(0, 0, width, std::min(height, std::max(shown, 1)));
     const double ratio = devicePixelRatioF();
-    // Over its background, not over transparency: text is blended with what lies under it.
-    QImage picture((QSizeF(top.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(background);
-    {
+    // Over its background, not over transparency: text is blended with what lies under it. A
+    // picture without transparency is copied to the screen, not blended.
+    const auto drawnOver = [&](QColor fill) {
+        QImage picture((QSizeF(top.size()) * ratio).toSize(),
+                       fill.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(fill);
         // As the text edit draws the viewport: the view's palette, no caret, no selection.
         QPainter painter(&picture);
         QAbstractTextDocumentLayout::PaintContext context;
@@ -564,7 +610,16 @@ void NotesTextView::layOutAt(int width, QColor background) {
         context.clip = top;
         painter.setClipRect(top);
         document()->documentLayout()->draw(&painter, context);
-    }
+        painter.end();
+        return picture;
+    };
+    QImage picture = drawnOver(background);
+    // The playhead shades each row with a time in its turn; over a fill that lets the page show
+    // through, the text is drawn as the row is.
+    const bool timedRows = std::any_of(m_blocks.begin(), m_blocks.end(), [](const NoteBlock& block) {
+        return block.time && block.kind.kind == NoteBlock::Kind::Case::bullet;
+    });
+    if (timedRows && highlightedRowFill().alpha() == 255) m_preparedHighlighted = drawnOver(highlightedRowFill());
     {
         // The time marks show only beside the current or hovered bullet, so the picture leaves
         // them out; each is drawn once where it would stand, aside, so that the moment one first
@@ -584,32 +639,47 @@ void NotesTextView::layOutAt(int width, QColor background) {
     m_prepared = std::move(picture);
     m_preparedRevision = document()->revision();
     m_preparedWidth = width;
+    // Over an opaque background the view draws all of itself, which spares drawing the page
+    // under it first.
+    if (background.alpha() == 255) m_background = background;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, m_background.has_value());
+}
+
+void NotesTextView::forgetPrepared() {
+    m_prepared = QImage();
+    m_preparedHighlighted = QImage();
+    m_background.reset();
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 bool NotesTextView::hasPreparedPicture() const {
     return !m_prepared.isNull() && m_preparedRevision == document()->revision();
 }
 
-bool NotesTextView::drawPrepared(const QRegion& area) {
-    if (m_prepared.isNull()) return false;
+bool NotesTextView::fitsPrepared(const QImage& picture, const QRegion& area) {
+    if (picture.isNull()) return false;
     if (m_preparedRevision != document()->revision() || m_preparedWidth != viewport()->width()) {
         m_prepared = QImage();
+        m_preparedHighlighted = QImage();
         return false;
     }
     // A caret or a selection is drawn by the text edit itself.
     if (hasFocus() || textCursor().hasSelection() || !contentOffset().isNull()) return false;
-    const double ratio = m_prepared.devicePixelRatio();
-    if (!QRect(QPoint(), m_prepared.deviceIndependentSize().toSize()).contains(area.boundingRect())) return false;
+    const double ratio = picture.devicePixelRatio();
+    if (!QRect(QPoint(), picture.deviceIndependentSize().toSize()).contains(area.boundingRect())) return false;
     QPainter painter(viewport());
     // Pixel for pixel only: a picture of another scale, or placed between pixels, would blur.
     const QTransform device = painter.deviceTransform();
-    if (device.type() > QTransform::TxScale || device.m11() != ratio || device.m22() != ratio ||
-        device.dx() != std::round(device.dx()) || device.dy() != std::round(device.dy()))
-        return false;
+    return device.type() <= QTransform::TxScale && device.m11() == ratio && device.m22() == ratio &&
+           device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+}
+
+void NotesTextView::drawPrepared(const QImage& picture, const QRegion& area) {
+    QPainter painter(viewport());
+    const double ratio = picture.devicePixelRatio();
     for (const QRect& part : area)
-        painter.drawImage(QRectF(part), m_prepared,
+        painter.drawImage(QRectF(part), picture,
                           QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio, part.height() * ratio));
-    return true;
 }
 
 std::vector<NotesText::GoToAction> NotesTextView::goToActions() const {

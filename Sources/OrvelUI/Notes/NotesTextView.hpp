@@ -102,8 +102,14 @@ private:
     void clearHover();
     std::optional<int> markAt(QPointF point) const;
     QPointF contentOffset() const;
-    // Draws `area` of the viewport from the prepared picture; false where it cannot.
-    bool drawPrepared(const QRegion& area);
+    // Whether `area` of the viewport can be drawn from `picture`, one of the prepared pictures,
+    // as it stands now; drawPrepared then draws it.
+    bool fitsPrepared(const QImage& picture, const QRegion& area);
+    // Drops the prepared pictures and the background they were drawn over.
+    void forgetPrepared();
+    void drawPrepared(const QImage& picture, const QRegion& area);
+    // The fill under the current row, as its shading draws it.
+    static QColor highlightedRowFill();
 
     Pasteboard* m_pasteboard;
     std::vector<NoteBlock> m_blocks;
@@ -115,8 +121,13 @@ private:
     std::vector<Range> m_ranges;
     mutable std::map<int, int> m_measured;
     std::optional<int> m_markHovered;
-    // The top of the text drawn over its background by layOutAt, and the text and width it shows.
+    // The top of the text drawn over its background by layOutAt, and the text and width it shows;
+    // and the same drawn over the current row's fill, of which the current row is drawn as the
+    // playhead reaches it.
     QImage m_prepared;
+    QImage m_preparedHighlighted;
+    // The opaque background the pictures were drawn over, which the view then draws itself.
+    std::optional<QColor> m_background;
     int m_preparedRevision = -1;
     int m_preparedWidth = 0;
 };
