@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <limits>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
@@ -494,12 +495,28 @@ TEST_F(RecordingDetailViews, theClosedDetailsAreBuiltAndLaidOutBeforePlaybackRea
     view->player().play(std::nullopt);
     settle();
     ASSERT_TRUE(players.last);
+    // The lead above them keeps its place and its size as they open: it is neither laid out
+    // nor drawn again.
+    NotesTextView* lead = texts.front() == details ? texts.back() : texts.front();
+    struct Seen : QObject {
+        std::map<QObject*, std::map<QEvent::Type, int>> events;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            ++events[watched][event->type()];
+            return false;
+        }
+    } seen;
+    for (QObject* watched : std::initializer_list<QObject*>{lead, lead->viewport(), details, details->viewport()})
+        watched->installEventFilter(&seen);
     players.last->tick(66); // the first point of the details
     settle();
     ASSERT_TRUE(details) << "the details shown are the ones made with the view";
     EXPECT_TRUE(details->isVisibleTo(view.get()));
     EXPECT_EQ(details->viewport()->width(), laidOutAt) << "shown at the width they were laid out at";
     EXPECT_EQ(layouts, 0) << "their text is not laid out again as they show";
+    EXPECT_EQ(seen.events[lead][QEvent::Resize], 0) << "the lead was squeezed as the details showed, and grown again";
+    EXPECT_EQ(seen.events[lead->viewport()][QEvent::Paint], 0) << "the lead was drawn again";
+    EXPECT_LE(seen.events[details][QEvent::Resize], 1) << "the details take their size once";
+    EXPECT_EQ(seen.events[details->viewport()][QEvent::Paint], 1);
 }
 
 TEST_F(RecordingDetailViews, theMoreMenuExportsRevealsAndIsLimitedWhileSaving) {

@@ -182,14 +182,16 @@ QWidget* RecordingDetailView::summaryBody(const std::string& markdown, QWidget* 
             new WidthFollower(body, [details = QPointer<Outset>(details)](int width) {
                 if (details && details->isHidden()) details->layOutAt(width);
             });
-            m_openDetails = [body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
+            m_openDetails = [this, body = QPointer<QWidget>(body), disclosure = QPointer<QuietButton>(disclosure),
                              details = QPointer<Outset>(details), openedText] {
                 if (!body || !disclosure || !details) return false;
                 disclosure->setText(openedText);
                 disclosure->setAccessibleName(localizedText("Hide details"));
                 auto* column = static_cast<QBoxLayout*>(body->layout());
                 column->insertSpacing(column->indexOf(details), 12);
-                details->show();
+                // Shown where the layout puts them, so that what lies above is not drawn again.
+                details->move(details->x(), disclosure->geometry().bottom() + 1 + 12 + std::max(column->spacing(), 0));
+                showInScrolledPage(*details, *m_scroll);
                 return true;
             };
         }

@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -439,6 +440,31 @@ void RecordingDetailView::layOutScrolledPage(QScrollArea& area) {
     // A layout request makes the area size its page from the page's hint and set its bars' range.
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(&area, &request);
+}
+
+void RecordingDetailView::showInScrolledPage(QWidget& widget, QScrollArea& area) {
+    QWidget* page = area.widget();
+    // Showing a widget lays out its parents at once, the innermost first, each within the
+    // height it had: each squeezes its rows, and they are laid out and drawn again as the next
+    // one up makes room. Their layouts wait while it shows, and the page is then given its new
+    // height and laid out from the top, each widget at the size it keeps.
+    std::vector<QWidget*> parents;
+    for (QWidget* parent = widget.parentWidget(); parent && parent->layout() && parent->layout()->isEnabled();
+         parent = parent->parentWidget()) {
+        parents.push_back(parent);
+        if (parent == page) break;
+    }
+    for (QWidget* parent : parents) parent->layout()->setEnabled(false);
+    widget.show();
+    for (QWidget* parent : parents) {
+        parent->layout()->setEnabled(true);
+        parent->layout()->invalidate();
+        parent->updateGeometry();
+    }
+    if (parents.empty() || parents.back() != page) return;
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(&area, &request);
+    std::for_each(parents.rbegin(), parents.rend(), [](QWidget* parent) { parent->layout()->activate(); });
 }
 
 void RecordingDetailView::layOutPages() {

@@ -204,6 +204,8 @@ private:
     void playerChanged();
     void applyPreviewScrolls();
     static void layOutScrolledPage(QScrollArea& area);
+    // Shows `widget`, a hidden part of `area`'s page, and lays the page out once, from the top.
+    static void showInScrolledPage(QWidget& widget, QScrollArea& area);
     void layOutPages();
     void exportFile(const std::filesystem::path& source, const std::string& suggestedName);
     // What the menus' entries can do now.
