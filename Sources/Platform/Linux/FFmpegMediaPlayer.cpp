@@ -209,7 +209,7 @@ private:
             }
             if (read < 0) {
                 if (m_audio) decode(*m_audio, nullptr, *frame, true);
-                if (m_video) decode(*m_video, nullptr, *frame, false);
+                if (m_video) drainPictures(*frame);
                 // The pictures decoded ahead of the clock are shown at their times while the
                 // sound plays out. A pause or seek meanwhile, or a clock that stands still
                 // (the sound ended before the pictures), shows the last one at once.
@@ -344,6 +344,19 @@ private:
             else
                 keepPicture(frame);
             av_frame_unref(&frame);
+        }
+    }
+
+    // At the end of the media the decoder still holds the pictures it kept back to put them in
+    // order, and by the time the file has run out the clock has often reached the first of
+    // them. Each is offered to the clock as soon as it is converted: held until the others
+    // were decoded too, it would be due together with the next one and dropped.
+    void drainPictures(AVFrame& frame) {
+        avcodec_send_packet(m_video.get(), nullptr);
+        while (avcodec_receive_frame(m_video.get(), &frame) >= 0) {
+            keepPicture(frame);
+            av_frame_unref(&frame);
+            advanceClock();
         }
     }
 
