@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Capture/AudioCapture.hpp"
 #include "OrvelCore/Capture/MicrophoneHealth.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Support/FakeAudioDevices.hpp"
 #include "Support/FakeTailResampler.hpp"
 #include "Support/FakeAudioSource.hpp"
@@ -72,6 +73,7 @@ TEST_F(AudioCaptureTest, convertsToSixteenKilohertzMonoAndSpoolsTheSameSamples) 
     EXPECT_FALSE(captured.routeChanged);
 
     ASSERT_TRUE(capture->lastSpool);
+    clock.runUntil([] { return SerialQueue::outstandingTasks() == 0; }); // the spool finishes its file
     const auto spooled = AudioSpool::samples(*capture->lastSpool);
     ASSERT_EQ(spooled.size(), captured.samples.size());
     EXPECT_EQ(std::memcmp(spooled.data(), captured.samples.data(), spooled.size() * sizeof(float)), 0);
@@ -247,6 +249,29 @@ TEST_F(AudioCaptureTest, aCaptureThatIsDroppedWhileRunningStillReachesItsSpool) 
     EXPECT_EQ(source.openStreamCount(), 0u);
 }
 
+// The stop hands the samples over without waiting for the disk; the files still get all of
+// them, also when the next capture starts at once or the capture goes right after a stop.
+TEST_F(AudioCaptureTest, theSpoolFilesOfStoppedCapturesGetEverySampleAfterTheStop) {
+    auto capture = make();
+    std::vector<std::vector<float>> handedOver;
+    std::vector<std::filesystem::path> files;
+    for (const float value : {0.25f, -0.5f}) {
+        capture->start(1);
+        source.deliver(stereo(48000 * 2 + 300, value), clock.uptime()); // two chunks and a bit
+        handedOver.push_back(capture->finishKeepingPartial().samples);
+        ASSERT_TRUE(capture->lastSpool);
+        files.push_back(*capture->lastSpool);
+    }
+    capture.reset();
+    ASSERT_EQ(files.size(), 2u);
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        SCOPED_TRACE(index);
+        const auto spooled = AudioSpool::samples(files[index]);
+        ASSERT_EQ(spooled.size(), handedOver[index].size());
+        EXPECT_EQ(std::memcmp(spooled.data(), handedOver[index].data(), spooled.size() * sizeof(float)), 0);
+    }
+}
+
 TEST_F(AudioCaptureTest, engineModeReadsWithTheBlockingInterface) {
     auto capture = make(CaptureMode::engine);
     capture->start(1);
@@ -298,12 +323,15 @@ TEST_F(AudioCaptureTest, aStandbyStreamStaysPausedOnThePickedMicrophoneAndFollow
     source.deliver(stereo(4800, 0.25f), clock.uptime());
     auto captured = capture->finishKeepingPartial();
     EXPECT_EQ(captured.samples.size(), 1600u);
+    capture->followPick();
     EXPECT_EQ(source.openStreamCount(), 1u) << "the standby stays";
     EXPECT_EQ(source.opened().size(), 2u) << "an unchanged pick keeps its standby";
 
     inputs.setPreferredUID("usb");
     capture->start(2);
     capture->finishKeepingPartial();
+    EXPECT_EQ(source.opened().size(), 3u) << "the stop leaves the standby as it was";
+    capture->followPick();
     const auto opened = source.opened();
     ASSERT_EQ(opened.size(), 4u);
     EXPECT_FALSE(opened[0].open) << "the old standby closed";

@@ -77,6 +77,22 @@ TEST(AudioSpool, handsOverOneSecondChunksAndFlushesTheRest) {
     EXPECT_EQ(fs::file_size(spool->url()), 96000u);
 }
 
+TEST(AudioSpool, aClosedSpoolFinishesItsFileInTheBackgroundAndWaitsForItWhenItGoes) {
+    TemporaryFolder folder;
+    auto spool = AudioSpool::create(folder.path());
+    ASSERT_TRUE(spool);
+    const auto samples = ramp(16000 * AudioSpool::synchronisePeriod + 4000);
+    spool->append(samples);
+    spool->close();
+    spool->append(ramp(20000)); // after the close: never written
+    const fs::path file = spool->url();
+    spool.reset();
+
+    const auto written = AudioSpool::samples(file);
+    ASSERT_EQ(written.size(), samples.size());
+    EXPECT_EQ(std::memcmp(written.data(), samples.data(), samples.size() * sizeof(float)), 0);
+}
+
 TEST(AudioSpool, aSpoolWithoutSamplesLeavesAnEmptyFile) {
     TemporaryFolder folder;
     auto spool = AudioSpool::create(folder.path());

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "OrvelCore/Capture/AudioSpool.hpp"
 #include "OrvelCore/Capture/MicrophoneHealth.hpp"
 #include "OrvelCore/Dictation/LatencyLog.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Support/FakeAccessibility.hpp"
 #include "Support/FakeAudioDevices.hpp"
 #include "Support/FakeAudioResampler.hpp"
@@ -118,6 +120,10 @@ protected:
     }
     void waitForTranscription(std::size_t count) {
         queue.runUntil([&] { return transcriber->count() >= count; });
+    }
+    // The spool's queue finishes a stopped capture's file after the samples were handed over.
+    void waitForSpoolFiles() {
+        queue.runUntil([] { return SerialQueue::outstandingTasks() == 0; });
     }
     void waitForEvents(std::size_t count) {
         queue.runUntil([&] { return observer.events.size() >= count; });
@@ -264,6 +270,21 @@ TEST_F(DictationControllerTest, noSamplesReportNoAudioWithTheDeviceName) {
     EXPECT_EQ(spoolCount(spoolFolder), 0u);
 }
 
+// A capture that heard words hands them on without asking the sound server for its devices,
+// which answers slowly when the server is busy; only one that heard nothing needs the name.
+TEST_F(DictationControllerTest, aStopWithWordsAsksTheSoundServerForNothing) {
+    controller().press();
+    ASSERT_TRUE(waitForStream());
+    source.deliver(stereo(0.5, 0.3f), queue.uptime());
+    const int listed = devices.snapshotCount();
+    controller().release();
+    waitForTranscription(1);
+    EXPECT_EQ(devices.snapshotCount(), listed);
+    transcriber->succeed(0, "hello");
+    queue.runPending();
+    EXPECT_EQ(observer.events.back(), "finished 1");
+}
+
 TEST_F(DictationControllerTest, aSilentMicrophoneIsReportedWithTheOfferOfTheDefaultAndItsSpoolRemoved) {
     inputs.setPreferredUID("usb");
     dictate(1.2, 0.0f);
@@ -370,7 +391,50 @@ TEST_F(DictationControllerTest, handsFreeEndsByItselfAfterFifteenMinutes) {
     queue.advanceBy(1s);
     EXPECT_EQ(handsFreeEnded, 1);
     EXPECT_TRUE(log.contains("hands-free: time limit; transcribing"));
-    EXPECT_EQ(observer.events, (Events{"started", "targeted 1", "locked", "transcribing"}));
+    // The microphone heard nothing: the capture queue's answer ends the dictation, whenever it comes.
+    waitForEvents(5);
+    EXPECT_EQ(observer.events, (Events{"started", "targeted 1", "locked", "transcribing", "failed 1"}));
+}
+
+// The standby stream follows a pick that moved while the key was held, once the capture has
+// stopped and its samples are on their way, whether the key was released or the dictation
+// cancelled.
+TEST_F(DictationControllerTest, theStandbyFollowsAPickThatMovedWhileTheKeyWasHeld) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> preferred; // set while the key is held; none follows the default
+        bool released;                        // else cancelled
+    };
+    const Case cases[] = {
+        {"released after the headset was chosen", std::string("usb"), true},
+        {"cancelled after the default was chosen again", std::nullopt, false},
+    };
+    const auto standbyOn = [&](const std::optional<std::string>& device) {
+        const auto opened = source.opened();
+        const auto open = std::count_if(opened.begin(), opened.end(), [](const auto& s) { return s.open; });
+        return open == 1 && std::any_of(opened.begin(), opened.end(), [&](const FakeAudioSource::Opened& s) {
+                   return s.open && s.corked && s.request.deviceUID == device;
+               });
+    };
+    capture.standBy(); // as the daemon does, before the controller's queue uses the capture
+    ASSERT_TRUE(standbyOn(std::nullopt));
+    std::size_t transcriptions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller().press();
+        queue.runUntil([&] { return source.openStreamCount() == 2; }); // the standby and the dictation's
+        source.deliver(stereo(0.5, 0.3f), queue.uptime());
+        inputs.setPreferredUID(c.preferred);
+        if (c.released) {
+            controller().release();
+            waitForTranscription(++transcriptions);
+            transcriber->succeed(transcriptions - 1, "hello");
+            queue.runPending();
+        } else {
+            controller().cancel();
+        }
+        EXPECT_TRUE(poll([&] { return standbyOn(c.preferred); }));
+    }
 }
 
 TEST_F(DictationControllerTest, aCancelledRecordingIsDiscardedAndItsSpoolRemoved) {
@@ -395,6 +459,7 @@ TEST_F(DictationControllerTest, aFailedTranscriptionKeepsTheSpoolForTheNextLaunc
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), DictationError::Case::transcriptionFailed);
     EXPECT_EQ(spoolCount(spoolFolder), 1u);
+    waitForSpoolFiles();
     EXPECT_EQ(AudioSpool::samples(AudioSpool::leftovers(spoolFolder).front()).size(), 8000u);
     EXPECT_TRUE(log.contains("transcription failed: engine crashed; audio kept for recovery at next launch"));
     EXPECT_EQ(controller().state(), DictationController::State::idle);
@@ -614,6 +679,7 @@ TEST_F(DictationControllerTest, aPasswordFieldsFailedTranscriptionKeepsAMarkedSp
         const auto left = AudioSpool::leftovers(spoolFolder);
         ASSERT_EQ(left.size(), 1u);
         EXPECT_TRUE(AudioSpool::isSecureField(left[0])) << left[0];
+        waitForSpoolFiles();
         EXPECT_EQ(AudioSpool::samples(left[0]).size(), 8000u);
         fs::remove(left[0]);
     }

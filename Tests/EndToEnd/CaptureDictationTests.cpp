@@ -6,6 +6,7 @@
 #include "EndToEnd/CaptureSupport.hpp"
 #include "OrvelCore/Capture/AudioCapture.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
+#include "OrvelCore/Foundation/SerialQueue.hpp"
 #include "Platform/Linux/FFmpegAudioResampler.hpp"
 #include "Platform/Linux/LinuxCapturePermissions.hpp"
 #include "Platform/Linux/PulseAudioDevices.hpp"
@@ -98,6 +99,10 @@ TEST(CaptureDictation, capturesSpeechAtSixteenKilohertzAndSpoolsTheSameSamples) 
         EXPECT_FALSE(capture.lastWasSilent);
 
         ASSERT_TRUE(capture.lastSpool);
+        // The spool's queue finishes the file after the stop has handed the samples over.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (SerialQueue::outstandingTasks() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         const auto spooled = AudioSpool::samples(*capture.lastSpool);
         ASSERT_EQ(spooled.size(), captured.samples.size());
         EXPECT_EQ(std::memcmp(spooled.data(), captured.samples.data(), spooled.size() * sizeof(float)), 0);

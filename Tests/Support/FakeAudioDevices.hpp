@@ -11,7 +11,13 @@ class FakeAudioDevices final : public AudioDevices {
 public:
     AudioDeviceSnapshot snapshot() override {
         std::lock_guard lock(m_mutex);
+        ++m_snapshots;
         return m_snapshot;
+    }
+    // How often the list was asked for: each time is a round trip to a real sound server.
+    int snapshotCount() const {
+        std::lock_guard lock(m_mutex);
+        return m_snapshots;
     }
     Connection observeChanges(std::function<void()> onChange) override {
         return m_changes.connect(std::move(onChange));
@@ -34,8 +40,9 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     AudioDeviceSnapshot m_snapshot;
+    int m_snapshots = 0;
     Signal<> m_changes;
 };
 

@@ -83,10 +83,10 @@ std::optional<MicrophoneChoice::Pick> AudioCapture::pickMicrophone(const std::ve
 
 void AudioCapture::standBy() {
     m_standbyWanted = true;
-    holdStandby();
+    followPick();
 }
 
-void AudioCapture::holdStandby() {
+void AudioCapture::followPick() {
     if (!m_standbyWanted) return;
     if (!MicrophoneAccess(m_services.permissions).isAuthorized()) return;
     const auto pick = pickMicrophone(m_services.inputs.microphones());
@@ -193,14 +193,15 @@ AudioCapture::Captured AudioCapture::finishKeepingPartial() {
     lastWasSilent = !stats.firstSampleDelay && stats.buffers >= 1 && stats.inputSampleRate > 0 &&
                     stats.inputFrames >= stats.inputSampleRate;
     lastSpool.reset();
+    // The samples are all here; syncing the file can take the disk a long while when other
+    // programs write, so the spool finishes it in the background.
+    std::erase_if(m_closingSpools, [](const std::unique_ptr<AudioSpool>& spool) { return spool->isClosed(); });
     if (m_spool) {
-        m_spool->flush();
+        m_spool->close();
         lastSpool = m_spool->url();
-        m_spool.reset();
+        m_closingSpools.push_back(std::move(m_spool));
     }
-    Captured captured{m_buffer.take(), m_routeChanged.load()};
-    holdStandby(); // the pick may have moved while this capture ran
-    return captured;
+    return {m_buffer.take(), m_routeChanged.load()};
 }
 
 } // namespace tovrin

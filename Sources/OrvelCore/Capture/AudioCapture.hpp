@@ -26,8 +26,9 @@ namespace tovrin {
 // its audio to 16 kHz mono into the capture buffer and spools every converted sample to a
 // new file, so a crash loses nothing.
 //
-// Threading: `start`, `startEarly`, `finishKeepingPartial` and the fields the dictation
-// controller reads are used on the dictation capture queue ("tovrin.dictation.capture") only.
+// Threading: `start`, `startEarly`, `finishKeepingPartial`, `followPick` and the fields the
+// dictation controller reads are used on the dictation capture queue ("tovrin.dictation.capture")
+// only.
 // The daemon sets `spoolFolder`, `onTaggedLevel` and `onRouteChanged` once, before the first
 // start; the two callbacks run on a capture thread.
 class AudioCapture {
@@ -55,7 +56,9 @@ public:
     std::optional<std::string> inputUID;             // the uid of the chosen device
     std::optional<MicrophoneChoice::Pick> inputPick; // the pick of the last start
     bool lastWasSilent = false;                      // the last capture had input but no sound at all
-    std::optional<std::filesystem::path> lastSpool;  // the spool file of the last finished capture
+    // The spool file of the last finished capture. Its last samples may still be on their way
+    // to the disk: the spool's own queue finishes the file after the capture has ended.
+    std::optional<std::filesystem::path> lastSpool;
     std::optional<CaptureBuffer::Stats> lastStats;
     AudioDeviceID device = 0; // the input device; 0 is none
 
@@ -86,13 +89,19 @@ public:
     // logged and dropped.
     void standBy();
 
+    // Moves the standby stream to the microphone a start would pick now, as the pick may have
+    // moved while a capture ran; does nothing unless `standBy` was asked for. Called once a
+    // capture's samples were handed on: it asks the sound server for its devices and may open
+    // a stream, which is no part of stopping.
+    void followPick();
+
     struct Captured {
         std::vector<float> samples; // 16 kHz mono
         bool routeChanged = false;  // the input route changed while capturing
     };
 
     // Stops the capture and hands over everything captured, also after a route change. Safe
-    // when nothing was started.
+    // when nothing was started. It never waits for the spool file to reach the disk.
     Captured finishKeepingPartial();
 
     bool isRunning() const { return m_running; }
@@ -102,13 +111,15 @@ private:
     struct Conversion; // the capture thread's converter and spool
 
     std::optional<MicrophoneChoice::Pick> pickMicrophone(const std::vector<MicrophoneChoice::Mic>& mics) const;
-    void holdStandby();
 
     CaptureMode m_mode;
     Services m_services;
     std::unique_ptr<CaptureInput> m_input;
     CaptureBuffer m_buffer;
     std::unique_ptr<AudioSpool> m_spool;
+    // Spools of ended captures whose queue still finishes their file; each goes once it is
+    // closed, and the capture's destructor waits for the rest.
+    std::vector<std::unique_ptr<AudioSpool>> m_closingSpools;
     std::unique_ptr<Conversion> m_conversion;
     std::atomic<bool> m_routeChanged = false;
     bool m_running = false;

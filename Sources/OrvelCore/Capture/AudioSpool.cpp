@@ -126,21 +126,26 @@ void AudioSpool::write(const std::vector<char>& chunk) {
     }
 }
 
-void AudioSpool::flush() {
+void AudioSpool::close() {
     std::vector<char> chunk;
     {
         std::lock_guard lock(m_lock);
         chunk.swap(m_pending);
     }
-    std::promise<void> done;
-    m_queue.post([this, &chunk, &done] {
+    m_queue.post([this, chunk = std::move(chunk)] {
         write(chunk);
         if (m_handle.get() >= 0) {
             ::fsync(m_handle.get());
             m_handle.close();
         }
-        done.set_value();
+        m_closed = true;
     });
+}
+
+void AudioSpool::flush() {
+    close();
+    std::promise<void> done;
+    m_queue.post([&done] { done.set_value(); });
     done.get_future().wait();
 }
 

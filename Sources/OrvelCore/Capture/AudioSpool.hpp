@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -19,8 +20,9 @@ namespace tovrin {
 //
 // `append` runs on the capture thread and never touches the file system: it copies into
 // memory and, about once a second of audio, hands a chunk to the spool's own serial queue
-// ("tovrin.dictation.spool"), which alone writes the file. `flush` waits for that queue.
-// The file outlives the spool: deleting it is the business of whoever finishes the dictation.
+// ("tovrin.dictation.spool"), which alone writes the file. `close` hands the rest to that
+// queue and returns at once; `flush` and the destructor wait for it. The file outlives the
+// spool: deleting it is the business of whoever finishes the dictation.
 class AudioSpool {
 public:
     // Creates the folder (owner-only) and a new empty owner-only file dated `date`, named as a
@@ -35,8 +37,15 @@ public:
     // Copies the samples; never fails and never waits for the disk.
     void append(std::span<const float> samples);
 
-    // Writes everything pending, synchronises and closes the file; returns once that is done.
-    // Later appends are kept in memory but never written.
+    // Has the queue write everything pending, synchronise and close the file, after the
+    // chunks handed to it before; returns without waiting for the disk. Later appends are kept
+    // in memory but never written.
+    void close();
+
+    // Whether the queue has closed the file; from then on the spool goes without waiting.
+    bool isClosed() const { return m_closed; }
+
+    // Closes as `close` does and returns once the file is closed.
     void flush();
 
     const std::filesystem::path& url() const { return m_url; }
@@ -92,6 +101,7 @@ private:
     std::vector<char> m_pending;
     FileHandle m_handle; // touched only on the queue
     int m_writes = 0;    // touched only on the queue
+    std::atomic<bool> m_closed = false;
     SerialQueue m_queue;
 };
 

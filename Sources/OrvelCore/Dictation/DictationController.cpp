@@ -204,6 +204,7 @@ void DictationController::cancel() {
         m_captureQueue.post([capture = &m_capture] {
             capture->finishKeepingPartial();
             if (capture->lastSpool) removeDictationAudio(*capture->lastSpool);
+            capture->followPick();
         });
     };
     if (m_armed) {
@@ -329,8 +330,11 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
         std::optional<std::filesystem::path> spool = m_capture.lastSpool;
         std::optional<double> firstSample;
         if (m_capture.lastStats) firstSample = m_capture.lastStats->firstSampleDelay;
+        // Only a capture that heard nothing names its device: the name comes from the sound
+        // server, and a capture with words hands them on without asking it.
         std::optional<std::string> deviceName;
-        if (m_capture.device != 0) deviceName = m_services.inputs.name(m_capture.device);
+        if (m_capture.device != 0 && (captured.samples.empty() || m_capture.lastWasSilent))
+            deviceName = m_services.inputs.name(m_capture.device);
         std::optional<DictationError> silent;
         if (m_capture.lastWasSilent) {
             silent = DictationError::silentInput(deviceName, canUseDefaultMicrophone(m_capture.inputUID));
@@ -402,6 +406,8 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
                 if (run->spool) run->spool = AudioSpool::markSecureField(*run->spool);
             }
         });
+        // The pick may have moved while the key was held; the samples are on their way first.
+        m_capture.followPick();
     });
 }
 
