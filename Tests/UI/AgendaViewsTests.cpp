@@ -242,6 +242,39 @@ TEST_F(AgendaViews, aScreenReaderHearsTheMeetingsAndEachKeyboardStopByName) {
     }
 }
 
+// The folded list's button is drawn as a count ("3 more"), which says of what only by where it
+// stands: a screen reader hears what it opens as its description, in the interface's language.
+// Once the list is open, its "Show less" says it all.
+TEST_F(AgendaViews, theFoldedListsButtonIsDescribedByWhatItOpens) {
+    struct Case {
+        const char* language;
+        const char* label;
+        const char* description;
+    };
+    const Case cases[] = {{"en", "3 more", "Shows more of your upcoming meetings"},
+                          {"es", "3 más", "Muestra más de tus próximas reuniones"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        useInterfaceLanguage(c.language);
+        MeetingAgenda agenda;
+        agenda.preview(week(), true, false);
+        CompactAgenda compact(agenda, model);
+        compact.show();
+        settle();
+        ASSERT_TRUE(compact.toggleButton());
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(compact.toggleButton());
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->text(QAccessible::Name).toStdString(), c.label);
+        EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), c.description);
+
+        compact.toggleButton()->click();
+        settle();
+        ASSERT_TRUE(compact.toggleButton());
+        EXPECT_TRUE(compact.toggleButton()->accessibleDescription().isEmpty()) << "the open list's Show less";
+    }
+    useInterfaceLanguage("en");
+}
+
 // The meetings come after the window is up, with the calendars' answer, and a button of the
 // compact list makes its card anew: Tab still goes through the agenda where it stands on the
 // screen, before what lies below it, and the keyboard stays on the button that was pressed.

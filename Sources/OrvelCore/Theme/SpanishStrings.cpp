@@ -522,6 +522,7 @@ std::string_view spanishStringsFile() {
 /* Meetings and the agenda */
 "%d more" = "%d más";
 "Show all %d" = "Mostrar las %d";
+"Shows more of your upcoming meetings" = "Muestra más de tus próximas reuniones";
 "Today" = "Hoy";
 "Tomorrow" = "Mañana";
 "Meeting" = "Reunión";

@@ -97,14 +97,18 @@ void CompactAgenda::rebuild(bool force) {
         if (listed == 0) {
             // The first day's heading carries the control that opens or closes the list.
             std::optional<std::string> label;
+            QString description;
             if (shown.expanded || shown.showingAll) {
                 if (total > 1) label = localized("Show less");
             } else {
                 label = AgendaListing::compactMoreLabel(total, false, false, shown.limit);
+                // "2 more" says how many, and only its place beside the day says of what.
+                description = localizedText("Shows more of your upcoming meetings");
             }
             if (label) {
                 auto* toggle =
                     new QuietButton(QString::fromStdString(*label), QuietButton::Border::none, Theme::secondaryInk, m_card);
+                toggle->setAccessibleDescription(description);
                 toggle->setCursor(Qt::PointingHandCursor);
                 connect(toggle, &QAbstractButton::clicked, this, [this] {
                     const bool open = expandedNow() || m_showingAll;
