@@ -514,6 +514,7 @@ TEST_F(IntegrationsViews, jiraConnectOpensItsSheetWithTheStoredSiteAndEmail) {
 } // namespace tovrin
 
 #include "OrvelUI/Settings/NotionFieldsSheetView.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 
 namespace tovrin {
 namespace {
@@ -592,6 +593,97 @@ TEST_F(IntegrationsViews, theNotionFieldsSheetKeepsTheKeyboardOnTheMenuItChoseIn
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     }
     EXPECT_TRUE(menuNamed("Status for new pages"));
+}
+
+// A drop-down that shows a name from a task service (a Notion property or database, a Jira
+// issue type) shows it as the service writes it, in any interface language: a property called
+// "Name" is no "Nombre" in Spanish, nor an issue type "Task" a "Tarea".
+TEST_F(IntegrationsViews, theNamesFromTheServicesShowAsWrittenInASpanishInterface) {
+    useInterfaceLanguage("es");
+    configureJira();
+    configureAsana();
+    Settings settings = store.current();
+    settings.integrations.notion.databaseName = "Tasks";
+    store.save(settings);
+    auto page = view(true);
+    page->load();
+    page->show();
+    const NotionClient::Database database{
+        "db1", "Tasks", {{"Name", "title", {}, {}}, {"Notes", "rich_text", {}, {}}}};
+    NotionFieldsSheetView sheet(database,
+                                {.databaseID = "db1", .databaseName = "Tasks", .titleProperty = "Name",
+                                 .descriptionProperty = "Notes"},
+                                [](const NotionSettings&) {}, nullptr);
+    sheet.show();
+    settleWidgets();
+    std::vector<std::string> shown;
+    for (QWidget* root : {static_cast<QWidget*>(page.get()), static_cast<QWidget*>(&sheet)})
+        for (const PillMenu* menu : root->findChildren<PillMenu*>())
+            if (menu->isVisibleTo(root)) shown.push_back(menu->title().toStdString());
+    const struct {
+        const char* what;
+        const char* written;
+        const char* translated;
+    } cases[] = {{"Jira's issue type", "Task", "Tarea"},
+                 {"the Notion database", "Tasks", "Tareas"},
+                 {"the Notion title property", "Name", "Nombre"},
+                 {"the Notion description property", "Notes", "Notas"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.written), shown.end()) << ::testing::PrintToString(shown);
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), c.translated), shown.end()) << ::testing::PrintToString(shown);
+    }
+    useInterfaceLanguage("en");
+}
+
+// The sheet opens on its first field, where the choosing starts, and Tab goes down the fields
+// before Cancel and Save, as they stand; the rows made anew by a choice keep that order.
+TEST_F(IntegrationsViews, theNotionFieldsSheetOpensOnItsFirstFieldAndTabGoesDownTheFieldsThenTheButtons) {
+    const NotionClient::Database database{"db1",
+                                          "Product tasks",
+                                          {{"Name", "title", {}, {}},
+                                           {"Notes", "rich_text", {}, {}},
+                                           {"Stage", "status", {"Backlog", "Next"}, {"Next"}},
+                                           {"Where", "url", {}, {}}}};
+    NotionFieldsSheetView view(database, {.databaseID = "db1", .databaseName = "Product tasks", .titleProperty = "Name"},
+                               [](const NotionSettings&) {}, nullptr);
+    view.show();
+    settleWidgets();
+    const auto heard = [](const QWidget* control) {
+        if (!control) return std::string("(nothing)");
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control));
+        return reader ? reader->text(QAccessible::Name).toStdString() : std::string();
+    };
+    EXPECT_EQ(heard(QApplication::focusWidget()), "Title") << "the keyboard on opening";
+
+    const auto order = [&] {
+        std::vector<std::string> names;
+        for (const QWidget* stop : KeyboardFocus::tabStops(view)) names.push_back(heard(stop));
+        return names;
+    };
+    const std::vector<std::string> fieldsThenButtons{"Title", "Description", "Status", "Link", "Cancel", "Save"};
+    EXPECT_EQ(order(), fieldsThenButtons);
+    // Tab from each stop, as the keyboard goes.
+    std::vector<std::string> walked;
+    QWidget* stop = QApplication::focusWidget();
+    for (std::size_t press = 0; press < fieldsThenButtons.size() && stop; ++press) {
+        walked.push_back(heard(stop));
+        QTest::keyClick(stop, Qt::Key_Tab);
+        stop = QApplication::focusWidget();
+    }
+    EXPECT_EQ(walked, fieldsThenButtons);
+
+    // Choosing a status adds its value's menu beside it and makes the rows anew.
+    PillMenu* status = nullptr;
+    for (auto* menu : view.findChildren<PillMenu*>())
+        if (menu->isVisibleTo(&view) && menu->accessibleName() == "Status") status = menu;
+    ASSERT_TRUE(status);
+    const std::unique_ptr<QMenu> items = status->buildMenu();
+    for (QAction* action : items->actions())
+        if (action->text() == "Stage") action->trigger();
+    settleWidgets();
+    EXPECT_EQ(order(), (std::vector<std::string>{"Title", "Description", "Status", "Status for new pages", "Link",
+                                                 "Cancel", "Save"}));
 }
 
 } // namespace

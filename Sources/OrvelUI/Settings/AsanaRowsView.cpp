@@ -61,7 +61,7 @@ void AsanaRowsView::rebuild() {
         column->addWidget(new Hairline(m_content));
         auto [control, layout] = stack();
         if (m_rows.showsWorkspaceMenu()) {
-            auto* workspaces = new PillMenu(m_rows.workspaceMenuTitle(),
+            auto* workspaces = new PillMenu(PillMenu::AsWritten{qtText(m_rows.workspaceMenuTitle())},
                                             [this](QMenu& items) {
                                                 for (const auto& workspace : m_rows.workspaces())
                                                     items.addAction(qtText(workspace.name),
@@ -71,7 +71,7 @@ void AsanaRowsView::rebuild() {
             workspaces->nameAsChoice(localizedText("Workspace"));
             layout->addWidget(workspaces);
         }
-        auto* projects = new PillMenu(m_rows.projectMenuTitle(),
+        auto* projects = new PillMenu(PillMenu::AsWritten{qtText(m_rows.projectMenuTitle())},
                                       [this](QMenu& items) {
                                           for (const auto& project : m_rows.projects())
                                               items.addAction(qtText(project.name),
@@ -81,7 +81,7 @@ void AsanaRowsView::rebuild() {
         projects->setEnabled(!m_rows.projects().empty());
         projects->nameAsChoice(localizedText("Project"));
         layout->addWidget(projects);
-        auto* sections = new PillMenu(m_rows.sectionMenuTitle(),
+        auto* sections = new PillMenu(PillMenu::AsWritten{qtText(m_rows.sectionMenuTitle())},
                                       [this](QMenu& items) {
                                           items.addAction(localizedText("No Section"), [this] { m_rows.clearSection(); });
                                           for (const auto& section : m_rows.sections())

@@ -122,7 +122,7 @@ QWidget* IntegrationsSectionView::linearControl(QWidget* parent) {
         layout->addWidget(connectButton);
         return control;
     }
-    auto* menu = new PillMenu(page.teamMenuTitle(),
+    auto* menu = new PillMenu(PillMenu::AsWritten{qtText(page.teamMenuTitle())},
                               [this](QMenu& items) {
                                   for (const auto& team : m_section->teams()) {
                                       items.addAction(qtText(team.name), [this, team] { m_section->chooseTeam(team); });

@@ -152,7 +152,7 @@ void JiraRowsView::rebuild() {
         auto* layout = new QHBoxLayout(menus);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
-        auto* projects = new PillMenu(m_rows.projectMenuTitle(),
+        auto* projects = new PillMenu(PillMenu::AsWritten{qtText(m_rows.projectMenuTitle())},
                                       [this](QMenu& items) {
                                           for (const auto& project : m_rows.projects())
                                               items.addAction(qtText(localizedFormat("%@ \u00b7 %@", {project.key, project.name})),
@@ -161,7 +161,7 @@ void JiraRowsView::rebuild() {
                                       menus);
         projects->setEnabled(!m_rows.projects().empty());
         projects->nameAsChoice(localizedText("Project"));
-        auto* types = new PillMenu(m_rows.typeMenuTitle(),
+        auto* types = new PillMenu(PillMenu::AsWritten{qtText(m_rows.typeMenuTitle())},
                                    [this](QMenu& items) {
                                        for (const auto& type : m_rows.types())
                                            items.addAction(qtText(type.name), [this, type] { m_rows.chooseIssueType(type); });

@@ -426,7 +426,7 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
     auto* toolRow = new QHBoxLayout;
     toolRow->setSpacing(12);
     toolRow->addWidget(formLabel("Tool", widget));
-    auto* menu = new PillMenu(editor.toolMenuTitle(section),
+    auto* menu = new PillMenu(PillMenu::AsWritten{qtText(editor.toolMenuTitle(section))},
                               [this, section](QMenu& items) {
                                   if (section == Section::attach)
                                       items.addAction(localizedText("None"), [this] { m_editor->clearAttachTool(); });
@@ -476,7 +476,7 @@ QWidget* MCPServerEditorSheet::toolSection(Section section, QWidget* parent) {
             // the fixed value itself is heard as that field's value, holding what it is.
             const QString valueName = qtText(localizedFormat("%@ value", {row.input.name}));
             if (!row.input.options.empty()) {
-                auto* options = new PillMenu(row.field.value.empty() ? localized("Choose") : row.field.value,
+                auto* options = new PillMenu(PillMenu::AsWritten{qtText(row.field.value.empty() ? localized("Choose") : row.field.value)},
                                              [this, section, row](QMenu& items) {
                                                  for (const auto& option : row.input.options)
                                                      items.addAction(qtText(option), [this, section, input = row.input.name, option] {

@@ -9,6 +9,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/Theme.hpp"
 #include "OrvelUI/Settings/IntegrationSettingsField.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/PillControls.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
@@ -45,6 +46,8 @@ NotionFieldsSheetView::NotionFieldsSheetView(NotionClient::Database database, No
     column->addLayout(bar);
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { update(); });
     rebuild();
+    // The sheet is there to choose the fields: it opens on the first of them, not on Cancel.
+    if (auto* first = m_content->findChild<PillMenu*>()) first->setFocus(Qt::OtherFocusReason);
 }
 
 void NotionFieldsSheetView::paintEvent(QPaintEvent*) {
@@ -92,7 +95,7 @@ void NotionFieldsSheetView::rebuild() {
     };
     const auto propertyMenu = [&](const std::string& title, std::vector<std::string> types, bool offersNone,
                                   std::function<void(const std::optional<NotionClient::Property>&)> choose) {
-        return new PillMenu(title,
+        return new PillMenu(PillMenu::AsWritten{qtText(title)},
                             [this, types, offersNone, choose, changeThen](QMenu& items) {
                                 if (offersNone) items.addAction(localizedText("None"), changeThen([choose] { choose(std::nullopt); }));
                                 for (const auto& property : m_sheet->properties(types))
@@ -109,7 +112,7 @@ void NotionFieldsSheetView::rebuild() {
     std::vector<QWidget*> status{propertyMenu(sheet.statusMenuTitle(), {"status", "select"}, true,
                                               [this](const auto& p) { m_sheet->chooseStatus(p); })};
     if (!sheet.statusValues().empty()) {
-        status.push_back(new PillMenu(sheet.statusValueMenuTitle(),
+        status.push_back(new PillMenu(PillMenu::AsWritten{qtText(sheet.statusValueMenuTitle())},
                                       [this, changeThen](QMenu& items) {
                                           for (const auto& value : m_sheet->statusValues())
                                               items.addAction(qtText(value), changeThen([this, value] { m_sheet->chooseStatusValue(value); }));
@@ -126,6 +129,9 @@ void NotionFieldsSheetView::rebuild() {
     m_rows->addWidget(m_content);
     m_content->show();
     m_save->setEnabled(sheet.canSave());
+    // The rows are made after Cancel and Save, and again on each choice: Tab still goes down
+    // the fields first, then to the buttons under them.
+    KeyboardFocus::arrangeTabOrder(*this);
     if (!focusedField.isEmpty())
         for (auto* menu : m_content->findChildren<PillMenu*>())
             if (menu->accessibleName() == focusedField) {

@@ -70,7 +70,7 @@ void NotionRowsView::rebuild() {
         connect(disconnectButton, &QAbstractButton::clicked, this, [this] { m_rows.disconnect(); });
         column->addWidget(new PillRow("Notion", m_rows.detail(), disconnectButton, m_content));
         column->addWidget(new Hairline(m_content));
-        auto* databases = new PillMenu(m_rows.databaseMenuTitle(),
+        auto* databases = new PillMenu(PillMenu::AsWritten{qtText(m_rows.databaseMenuTitle())},
                                        [this](QMenu& items) {
                                            for (const auto& database : m_rows.databases())
                                                items.addAction(qtText(database.name),

@@ -300,8 +300,11 @@ void PillLabel::paintEvent(QPaintEvent*) {
 
 PillMenu::PillMenu(const std::string& title, std::function<void(QMenu& menu)> content, QWidget* parent,
                    Purpose purpose)
+    : PillMenu(AsWritten{localizedText(title)}, std::move(content), parent, purpose) {}
+
+PillMenu::PillMenu(AsWritten title, std::function<void(QMenu& menu)> content, QWidget* parent, Purpose purpose)
     : ThemedButton(parent)
-    , m_title(localizedText(title))
+    , m_title(std::move(title.text))
     , m_content(std::move(content))
     , m_purpose(purpose) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -60,7 +60,16 @@ class PillMenu : public ThemedButton {
     Q_OBJECT
 public:
     enum class Purpose { choosesValue, offersActions };
+    // `title` is a key of the string tables, shown in the interface's language.
     PillMenu(const std::string& title, std::function<void(QMenu& menu)> content, QWidget* parent,
+             Purpose purpose = Purpose::choosesValue);
+    // A title shown as it is written: a name that comes from elsewhere (a Notion property, a
+    // project, a team), which no string table may turn into a word of the interface, or a
+    // text the caller has put in the interface's language already.
+    struct AsWritten {
+        QString text;
+    };
+    PillMenu(AsWritten title, std::function<void(QMenu& menu)> content, QWidget* parent,
              Purpose purpose = Purpose::choosesValue);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
