@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "UI/GoldenImage.hpp"
 #include "UI/ThemeSheet.hpp"
@@ -113,6 +115,51 @@ TEST_F(LiveTranscriptPanel, placeholderAndAConversationInLightAndDark) {
                                                                                   : "live-transcript-dark");
     }
     theme->appearance().setAppearanceOverride(std::nullopt);
+}
+
+// The panel never takes the keyboard: a screen reader meets it by reading it. What it draws in
+// words is heard as texts (the waiting line, "Notes up to date"), not as descriptions of
+// nameless fillers a reader passes over, and its lines, which are read and never chosen, do
+// not say they could take the keyboard or be selected.
+TEST_F(LiveTranscriptPanel, aScreenReaderReadsItsWordsAsTextsAndItsLinesAsItemsNoOneChooses) {
+    const auto texts = [](QWidget& view) {
+        std::vector<std::string> found;
+        std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(&view)};
+        while (!pending.empty()) {
+            QAccessibleInterface* node = pending.back();
+            pending.pop_back();
+            if (!node || node->state().invisible) continue;
+            if (node->role() == QAccessible::StaticText) found.push_back(node->text(QAccessible::Name).toStdString());
+            for (int child = 0; child < node->childCount(); ++child) pending.push_back(node->child(child));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto waiting = meeting();
+    const auto talk = meeting();
+    talk->showSample(conversation(3), Who::other("Bob"), 1);
+    const struct {
+        const char* name;
+        std::shared_ptr<LiveMeeting> meeting;
+        std::vector<std::string> texts;
+    } cases[] = {{"waiting", waiting, {"Lines appear here as they\u2019re transcribed."}},
+                 {"talking, with notes written", talk, {"Notes up to date"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveTranscriptView view(c.meeting, {}, nullptr);
+        view.show();
+        QApplication::processEvents();
+        EXPECT_EQ(texts(view), c.texts);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view.list());
+        ASSERT_NE(list, nullptr);
+        for (int child = 0; child < list->childCount(); ++child) {
+            QAccessibleInterface* item = list->child(child);
+            if (!item || item->role() != QAccessible::ListItem) continue;
+            SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
+            EXPECT_FALSE(item->state().focusable);
+            EXPECT_FALSE(item->state().selectable);
+        }
+    }
 }
 
 TEST_F(LiveTranscriptPanel, newLinesAreFollowedUntilTheUserScrollsAwayAndLatestBringsThemBack) {

@@ -12,6 +12,7 @@
 
 #include "OrvelCore/Transcription/LiveMeeting.hpp"
 #include "OrvelUI/MenuBar/PillBlocks.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
@@ -151,6 +152,12 @@ QVariant LiveTranscriptRowModel::data(const QModelIndex& index, int role) const 
     return {};
 }
 
+// The lines are read, never chosen: the list takes neither the keyboard nor a selection, so
+// no line says it could.
+Qt::ItemFlags LiveTranscriptRowModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
 LiveTranscriptDelegate::LiveTranscriptDelegate(const LiveTranscriptRowModel& rows, PillPalette palette, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_rows(rows)
@@ -243,6 +250,7 @@ LiveTranscriptView::LiveTranscriptView(std::shared_ptr<LiveMeeting> meeting, std
     , m_list(new QListView(this))
     , m_jump(new JumpControl(m_palette, this))
     , m_notesTip(new QWidget(this))
+    , m_waiting(new QWidget(this))
     , m_scroll(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock(), 0) {
     setFixedSize(static_cast<int>(panelWidth), static_cast<int>(panelHeight));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -291,6 +299,17 @@ LiveTranscriptView::LiveTranscriptView(std::shared_ptr<LiveMeeting> meeting, std
     const int notesWidth = static_cast<int>(std::ceil(notesMetrics.horizontalAdvance(textOf("Notes up to date"))));
     m_notesTip->setGeometry(static_cast<int>(panelWidth) - 14 - notesWidth, 0, notesWidth, static_cast<int>(headerHeight));
     m_notesTip->setToolTip(textOf("Notes are written as the meeting goes on, so they are ready when it ends."));
+    // The panel never takes the keyboard, so a screen reader meets its words by reading it: the
+    // words it draws in the header and in place of the lines are texts with those words as
+    // their names, where a nameless filler would be passed over.
+    const auto describeAsText = [](QWidget& widget, const QString& words) {
+        widget.setAccessibleName(words);
+        describeForAccessibility(widget, [](QWidget* text) { return new QAccessibleWidget(text, QAccessible::StaticText); });
+    };
+    describeAsText(*m_notesTip, textOf("Notes up to date"));
+    m_waiting->setGeometry(m_list->geometry());
+    m_waiting->setAttribute(Qt::WA_TransparentForMouseEvents);
+    describeAsText(*m_waiting, textOf("Lines appear here as they’re transcribed."));
     if (m_meeting) m_meetingConnection = m_meeting->changed.connect([this] { refresh(); });
     refresh();
 }
@@ -309,6 +328,7 @@ void LiveTranscriptView::refresh() {
     m_rows.update(turns, pending);
     const bool placeholder = turns.empty() && !pending;
     m_list->setVisible(!placeholder);
+    m_waiting->setVisible(placeholder);
     // The waiting line is drawn, so a screen reader hears it from the panel itself.
     setAccessibleDescription(placeholder ? textOf("Lines appear here as they’re transcribed.") : QString());
     m_notesTip->setVisible(m_meeting && m_meeting->notesRuns() >= 1);

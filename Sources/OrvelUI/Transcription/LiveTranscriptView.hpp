@@ -27,6 +27,7 @@ public:
     void update(const std::vector<LiveTurn>& turns, const std::optional<LiveSpeakers::Who>& pending);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     Kind kind(int row) const;
     const LiveTurn& turn(int row) const { return m_turns[static_cast<std::size_t>(row)]; }
     const std::optional<LiveSpeakers::Who>& pending() const { return m_pending; }
@@ -94,6 +95,7 @@ private:
     QListView* m_list;
     QWidget* m_jump;
     QWidget* m_notesTip; // the tooltip of "Notes up to date"
+    QWidget* m_waiting;  // the waiting line a screen reader reads; the view draws it
     TranscriptFollow m_follow;
     PillTween m_scroll;
     bool m_animating = false;
