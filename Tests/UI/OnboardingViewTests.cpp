@@ -385,7 +385,8 @@ protected:
                                    .permissions = [this] { return permissions; },
                                    .openSoundSettings = {},
                                    .opensAtLogin = [] { return false; },
-                                   .setOpensAtLogin = {}});
+                                   .setOpensAtLogin = {},
+                                   .modelStatus = &modelLoad});
         menuBar.onOpenRecordings = [this] { ++openedApp; };
     }
     ~OnboardingWindowTest() override { OnboardingWindow::uninstall(); }
@@ -399,6 +400,7 @@ protected:
     bool allowsCapture = false;
     OnboardingPermissions permissions{true, true, true};
     int openedApp = 0;
+    ModelLoadStatus modelLoad;
 };
 
 TEST_F(OnboardingWindowTest, oneWindowMadeOnFirstUseAndShownOnTheAccountStep) {
@@ -455,6 +457,50 @@ TEST_F(OnboardingWindowTest, signingInLeadsToSetupAndFinishingOpensTheApp) {
     EXPECT_EQ(openedApp, 1);
     EXPECT_FALSE(OnboardingWindow::isVisible());
     EXPECT_FALSE(menuBar.missingPermission);
+}
+
+// The window opens with the keyboard on its step's first control, where the person goes on,
+// not on the panel that scrolls the steps: the first provider's button, and once signed in,
+// the first setting of the setup step.
+TEST_F(OnboardingWindowTest, eachStepOpensWithTheKeyboardOnItsFirstControl) {
+    const auto heard = [] {
+        QWidget* window = OnboardingWindow::window();
+        QWidget* focus = window ? window->focusWidget() : nullptr;
+        if (!focus) return std::string("(nothing)");
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(focus);
+        return reader ? reader->text(QAccessible::Name).toStdString() : std::string();
+    };
+    const struct {
+        const char* step;
+        std::function<void()> reach;
+        std::string first;
+    } cases[] = {{"signing in", [] { OnboardingWindow::show(); }, "Continue with Microsoft"},
+                 {"setting up",
+                  [this] {
+                      allowsCapture = true;
+                      account->changed.emit();
+                  },
+                  "Dictation key"},
+                 // The model's line is made anew as the step opens: the old one's button, hidden
+                 // until it goes, is passed over, and the new one shows only after.
+                 {"opened again as the model fails to load",
+                  [this] {
+                      modelLoad.retry = [] {};
+                      modelLoad.setCurrent(ModelLoadStatus::State{
+                          "whisper-base.en", ModelLoadStatus::Phase::failed("no connection"), "Whisper Base (English)"});
+                      OnboardingWindow::close();
+                      OnboardingWindow::show();
+                      modelLoad.setCurrent(ModelLoadStatus::State{"whisper-base.en",
+                                                                  ModelLoadStatus::Phase::failed("the model hub cannot be reached"),
+                                                                  "Whisper Base (English)"});
+                  },
+                  "Dictation key"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.reach();
+        QApplication::processEvents();
+        EXPECT_EQ(heard(), c.first);
+    }
 }
 
 TEST_F(OnboardingWindowTest, theTraysFixOpensTheSetupStep) {

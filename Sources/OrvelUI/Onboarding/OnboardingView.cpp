@@ -101,6 +101,9 @@ OnboardingView::OnboardingView(OnboardingModel& model, SettingsStore& store, Acc
     }));
     m_connections.push_back(m_account.changed.connect([this] {
         if (!m_options.preview && m_allowsCapture) m_model.accessChanged(m_allowsCapture());
+        // The sign-in buttons wait for the service's configuration: the keyboard comes to the
+        // first once it is in.
+        if (m_placesKeyboard) placeKeyboardSoon();
     }));
     connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, [this] { update(); });
     rebuild();
@@ -173,6 +176,35 @@ void OnboardingView::rebuild() {
         m_content->layout()->activate();
         body->layout()->activate();
         scroll->verticalScrollBar()->setValue(m_options.previewScrollOffset);
+        return;
+    }
+    // The window opens, or moves on to its next step, with the keyboard on the step's first
+    // control (the first provider's button, the first setting), not on the panel that scrolls
+    // the steps, where the person would have to Tab before anything could be done.
+    m_placesKeyboard = true;
+    placeKeyboardSoon();
+}
+
+void OnboardingView::placeKeyboardSoon() {
+    // After the click or the change being handled, whose own handlers may still move the
+    // keyboard or enable the controls.
+    QMetaObject::invokeMethod(this, [this] { placeKeyboard(); }, Qt::QueuedConnection);
+}
+
+void OnboardingView::placeKeyboard() {
+    if (!m_placesKeyboard || !m_scroll || !m_scroll->widget()) return;
+    QWidget* focus = window()->focusWidget();
+    if (focus && focus != m_scroll && m_content->isAncestorOf(focus)) {
+        m_placesKeyboard = false;
+        return;
+    }
+    // The list of stops keeps the places of hidden parts (a fix button for what is ready):
+    // the keyboard goes to the first shown.
+    for (QWidget* stop : KeyboardFocus::tabStops(*m_scroll->widget())) {
+        if (!stop->isVisibleTo(window())) continue;
+        stop->setFocus(Qt::OtherFocusReason);
+        m_placesKeyboard = false;
+        return;
     }
 }
 

@@ -61,6 +61,10 @@ public:
 
 private:
     void rebuild();
+    // Puts the keyboard on the step's first control once it can take it, unless the person
+    // has gone on to another control already.
+    void placeKeyboardSoon();
+    void placeKeyboard();
     QWidget* accountStep();
     QWidget* setupStep();
     QWidget* permissionRow(const std::string& title, bool ready, const std::string& readyText,
@@ -82,6 +86,7 @@ private:
     QWidget* m_changeLanguages = nullptr; // "Change", or "Done" while the list shows
     ThemeText* m_languageSummary = nullptr;
     bool m_togglingLanguage = false;
+    bool m_placesKeyboard = false; // a step was shown whose first control has not had the keyboard yet
     std::vector<Connection> m_connections;
 };
 
