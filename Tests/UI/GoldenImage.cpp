@@ -31,10 +31,17 @@ void expectMatchesGolden(const QImage& image, const std::string& name) {
     const QImage actual = image.convertToFormat(expected.format());
     bool same = actual.size() == expected.size();
     int differing = 0;
+    // Qt's blending has a path per processor's vector instructions, and they round a
+    // translucent pixel apart by a level: a channel one level off is the same picture.
+    const auto near = [](QRgb a, QRgb b) {
+        const auto close = [](int first, int second) { return std::abs(first - second) <= 1; };
+        return close(qRed(a), qRed(b)) && close(qGreen(a), qGreen(b)) && close(qBlue(a), qBlue(b)) &&
+               close(qAlpha(a), qAlpha(b));
+    };
     if (same) {
         for (int y = 0; y < actual.height(); ++y)
             for (int x = 0; x < actual.width(); ++x)
-                if (actual.pixel(x, y) != expected.pixel(x, y)) ++differing;
+                if (!near(actual.pixel(x, y), expected.pixel(x, y))) ++differing;
         same = differing == 0;
     }
     if (!same) {
