@@ -112,11 +112,15 @@ protected:
         return daemon;
     }
 
-    // What the pill holds: named parts alone, none of them the keyboard's.
+    // What the pill holds: named parts alone, each heard as what it is (no filler or unknown
+    // thing), none of them the keyboard's.
     static void expectNamedPartsAlone(const std::vector<Heard>& parts) {
         EXPECT_FALSE(parts.empty()) << "the pill holds what it shows";
-        for (const auto& part : parts)
+        for (const auto& part : parts) {
             EXPECT_FALSE(part.name.empty()) << "a nameless " << part.role << " in the pill:\n" << listed(parts);
+            EXPECT_NE(part.role, "filler") << "'" << part.name << "' in the pill:\n" << listed(parts);
+            EXPECT_NE(part.role, "unknown") << "'" << part.name << "' in the pill:\n" << listed(parts);
+        }
     }
 
     static void stop(BackgroundProcess& daemon) {

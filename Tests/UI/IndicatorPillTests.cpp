@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 
 #include "OrvelUI/MenuBar/PillBlocks.hpp"
 #include "UI/GoldenImage.hpp"
@@ -364,17 +365,21 @@ TEST_F(IndicatorPills, thePillsAccessibleActionTogglesTheTranscriptOnlyWhenThere
         pill->actionInterface()->doAction(action);
         EXPECT_EQ(toggles, transcript ? 1 : 0);
 
-        // Inside it, what is recorded and the stop button, each by its name; the mark and the
-        // level area, drawings whose click is the pill's action, are no nameless parts.
+        // Inside it, what is recorded (text, not a filler) and the stop button, each by its
+        // name; the mark and the level area, drawings whose click is the pill's action, are no
+        // nameless parts.
         QStringList parts;
+        std::vector<QAccessible::Role> roles;
         for (int index = 0; index < pill->childCount(); ++index) {
             QAccessibleInterface* part = pill->child(index);
             ASSERT_NE(part, nullptr);
             EXPECT_EQ(pill->indexOfChild(part), index);
             EXPECT_EQ(part->parent()->object(), pill->object());
             parts << part->text(QAccessible::Name);
+            roles.push_back(part->role());
         }
         EXPECT_EQ(parts, (QStringList{QString::fromStdString(view.recordingPill().content().groupLabel), "Stop recording"}));
+        EXPECT_EQ(roles, (std::vector<QAccessible::Role>{QAccessible::StaticText, QAccessible::Button}));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "OrvelUI/MenuBar/FloatingIndicatorPanel.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 
 #include <cmath>
@@ -26,6 +28,40 @@ namespace tovrin {
 
 namespace {
 
+// The panel as assistive technologies see it: a window whose one part is the pill or row on
+// show (the view that holds it is a layer of no job of its own).
+class PanelAccessible final : public QAccessibleWidget {
+public:
+    explicit PanelAccessible(FloatingIndicatorPanel* panel)
+        : QAccessibleWidget(panel, QAccessible::Window)
+        , m_panel(panel) {}
+
+    int childCount() const override { return shownPart() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        QWidget* part = shownPart();
+        return index == 0 && part ? QAccessible::queryAccessibleInterface(part) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child->object() == shownPart() && shownPart() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QWidget* part = shownPart();
+        return part && QRect(part->mapToGlobal(QPoint(0, 0)), part->size()).contains(x, y)
+                   ? QAccessible::queryAccessibleInterface(part)
+                   : nullptr;
+    }
+
+private:
+    QWidget* shownPart() const { return m_panel->view().shown(); }
+
+    FloatingIndicatorPanel* m_panel;
+};
+
+QAccessibleInterface* panelAccessible(const QString&, QObject* object) {
+    if (auto* panel = dynamic_cast<FloatingIndicatorPanel*>(object)) return new PanelAccessible(panel);
+    return nullptr;
+}
+
 IndicatorRect rectOf(const QRect& rect) {
     return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
             static_cast<double>(rect.height())};
@@ -51,6 +87,12 @@ FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bo
                                    .transcriptToggle = [&indicator] { indicator.transcriptToggle(); },
                                },
                                this)) {
+    QAccessible::removeFactory(panelAccessible);
+    QAccessible::installFactory(panelAccessible);
+    // Described while its base was being made, the panel would hold the view's layer: made anew.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(this);
+        known && !dynamic_cast<PanelAccessible*>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The name window lists and assistive technologies give the panel.

@@ -62,6 +62,14 @@ Date wallNow() { return ThemeEnvironment::current().clock().now(); }
 
 namespace {
 
+// The view is a layer holding the one pill or row on show: inside a window, assistive
+// technologies meet that pill or row as the window's own part, not within a layer of no job.
+QAccessibleInterface* accessibleAbove(const QWidget* part) {
+    QWidget* above = part->parentWidget();
+    if (dynamic_cast<IndicatorView*>(above) && !above->isWindow()) above = above->parentWidget();
+    return above ? QAccessible::queryAccessibleInterface(above) : nullptr;
+}
+
 // A pill as assistive technologies see it: a group named as the pill, holding its parts
 // alone.
 class PillAccessible : public QAccessibleWidget {
@@ -69,6 +77,8 @@ public:
     explicit PillAccessible(PillView* pill)
         : QAccessibleWidget(pill, QAccessible::Grouping)
         , m_view(pill) {}
+
+    QAccessibleInterface* parent() const override { return accessibleAbove(m_view); }
 
     int childCount() const override { return static_cast<int>(m_view->accessibleParts().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -109,9 +119,18 @@ private:
     RecordingPillView* m_pill;
 };
 
+// A message row: a group named by its message, holding its buttons.
+class MessageRowAccessible final : public QAccessibleWidget {
+public:
+    explicit MessageRowAccessible(IndicatorMessageRowView* row)
+        : QAccessibleWidget(row, QAccessible::Grouping) {}
+    QAccessibleInterface* parent() const override { return accessibleAbove(widget()); }
+};
+
 QAccessibleInterface* pillAccessible(const QString&, QObject* object) {
     if (auto* pill = dynamic_cast<RecordingPillView*>(object)) return new RecordingPillAccessible(pill);
     if (auto* pill = dynamic_cast<PillView*>(object)) return new PillAccessible(pill);
+    if (auto* row = dynamic_cast<IndicatorMessageRowView*>(object)) return new MessageRowAccessible(row);
     return nullptr;
 }
 
@@ -457,6 +476,10 @@ IndicatorView::IndicatorView(IndicatorModel& model, IndicatorActions actions, QW
     m_offer = new OfferPillView(m_palette, m_actions, this);
     m_reminder = new MeetingReminderPillView(m_palette, m_actions, this);
     m_row = new IndicatorMessageRowView(m_palette, this);
+    // Described before the pills' factory was there, the row would be a plain widget: made anew.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(m_row);
+        known && !dynamic_cast<MessageRowAccessible*>(known))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
     m_row->onAction = [this](IndicatorMessageRow::Action action) {
         switch (action) {
         case IndicatorMessageRow::Action::copy: run(m_actions.copy); break;
@@ -523,6 +546,9 @@ void IndicatorView::refresh() {
     case IndicatorContent::messageRow: m_row->setRow(messageRow(m_model)); break;
     }
     if (QWidget* pill = shown()) setAccessibleName(pill->accessibleName());
+    // The keyboard, when the panel has it (a meeting reminder's Escape), is the shown pill's,
+    // so that a screen reader hears what has it; its keys come up to this view.
+    setFocusProxy(shown());
     centre();
 }
 
