@@ -233,8 +233,16 @@ QRectF PlayerSurface::barRect() const {
 
 PlayerControls::Bar PlayerSurface::bar() const {
     // The time text keeps the width of its widest form, so the scrubber does not move.
-    const QString widest = qtText(PlayerControls::timeText(std::max(duration(), m_player.time()), duration()));
-    return PlayerControls::layout(barRect().width(), QFontMetricsF(pillFont()).horizontalAdvance(widest) + 1);
+    const double longest = std::max(duration(), m_player.time());
+    const double width = barRect().width();
+    const QFont font = pillFont();
+    if (!m_bar || m_bar->width != width || m_bar->longest != longest || m_bar->duration != duration() ||
+        m_bar->font != font) {
+        const QString widest = qtText(PlayerControls::timeText(longest, duration()));
+        m_bar = LaidOutBar{width, longest, duration(), font,
+                           PlayerControls::layout(width, QFontMetricsF(font).horizontalAdvance(widest) + 1)};
+    }
+    return m_bar->parts;
 }
 
 QRectF PlayerSurface::pillRect() const {

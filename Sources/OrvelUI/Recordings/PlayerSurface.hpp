@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QWidget>
 
@@ -7,6 +8,7 @@ class QAbstractButton;
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "OrvelCore/Foundation/Signal.hpp"
 #include "OrvelCore/Recordings/PlayerControls.hpp"
@@ -107,6 +109,16 @@ private:
     QAbstractButton* m_fullScreenButton = nullptr;
     double m_shownTime = 0;
     double m_shownLevel = 1;
+    // The bar's parts for the width, length and font they were laid out for: every control's
+    // place and every drawing asks for them, on each tick of playback.
+    struct LaidOutBar {
+        double width;
+        double longest;
+        double duration;
+        QFont font;
+        PlayerControls::Bar parts;
+    };
+    mutable std::optional<LaidOutBar> m_bar;
     Connection m_playerChanged;
 };
 
