@@ -595,6 +595,36 @@ TEST_F(IntegrationsViews, theNotionFieldsSheetKeepsTheKeyboardOnTheMenuItChoseIn
     EXPECT_TRUE(menuNamed("Status for new pages"));
 }
 
+// What a screen reader hears at each Tab stop of the Notion fields sheet: every control by its
+// job (a drop-down by its row's label, its value apart), as the kind of control it is.
+TEST_F(IntegrationsViews, eachStopOfTheNotionFieldsSheetIsHeardByItsJobAndKind) {
+    const NotionClient::Database database{
+        "db1",
+        "Product tasks",
+        {{"Name", "title", {}, {}}, {"Notes", "rich_text", {}, {}}, {"Stage", "status", {"Backlog", "Next"}, {"Next"}}}};
+    NotionFieldsSheetView view(
+        database, {.databaseID = "db1", .databaseName = "Product tasks"}, [](const NotionSettings&) {}, nullptr);
+    view.show();
+    settleWidgets();
+    std::vector<QWidget*> stops;
+    for (QWidget* widget = view.nextInFocusChain(); widget != &view; widget = widget->nextInFocusChain())
+        if (widget->isVisibleTo(&view) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            stops.push_back(widget);
+    ASSERT_FALSE(stops.empty());
+    for (QWidget* stop : stops) {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(stop);
+        ASSERT_NE(heard, nullptr);
+        const QString name = heard->text(QAccessible::Name);
+        SCOPED_TRACE(stop->metaObject()->className() + (" '" + name.toStdString() + "'"));
+        EXPECT_FALSE(name.isEmpty());
+        for (const auto role : {QAccessible::Client, QAccessible::StaticText, QAccessible::Grouping, QAccessible::NoRole})
+            EXPECT_NE(heard->role(), role);
+        if (auto* menu = dynamic_cast<PillMenu*>(stop)) {
+            EXPECT_NE(name, menu->title()) << "named by its value";
+        }
+    }
+}
+
 // A drop-down that shows a name from a task service (a Notion property or database, a Jira
 // issue type) shows it as the service writes it, in any interface language: a property called
 // "Name" is no "Nombre" in Spanish, nor an issue type "Task" a "Tarea".
