@@ -14,6 +14,7 @@
 #include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/Paths.hpp"
 #include "OrvelCore/MenuBar/RecordingIndicator.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/MenuBar/IndicatorPillViews.hpp"
 #include "Platform/Linux/X11PanelWindow.hpp"
@@ -57,11 +58,6 @@ private:
     FloatingIndicatorPanel* m_panel;
 };
 
-QAccessibleInterface* panelAccessible(const QString&, QObject* object) {
-    if (auto* panel = dynamic_cast<FloatingIndicatorPanel*>(object)) return new PanelAccessible(panel);
-    return nullptr;
-}
-
 IndicatorRect rectOf(const QRect& rect) {
     return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
             static_cast<double>(rect.height())};
@@ -87,12 +83,7 @@ FloatingIndicatorPanel::FloatingIndicatorPanel(RecordingIndicator& indicator, bo
                                    .transcriptToggle = [&indicator] { indicator.transcriptToggle(); },
                                },
                                this)) {
-    QAccessible::removeFactory(panelAccessible);
-    QAccessible::installFactory(panelAccessible);
-    // Described while its base was being made, the panel would hold the view's layer: made anew.
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(this);
-        known && !dynamic_cast<PanelAccessible*>(known))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    describeForAccessibility(*this, [this](QWidget*) { return new PanelAccessible(this); });
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     // The name window lists and assistive technologies give the panel.

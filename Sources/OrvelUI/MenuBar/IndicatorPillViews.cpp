@@ -17,6 +17,7 @@
 #include "OrvelUI/MenuBar/IndicatorMessageRowView.hpp"
 #include "OrvelUI/MenuBar/PillBlocks.hpp"
 #include "OrvelUI/Theme/BrandMarkViews.hpp"
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 
@@ -130,7 +131,6 @@ public:
 QAccessibleInterface* pillAccessible(const QString&, QObject* object) {
     if (auto* pill = dynamic_cast<RecordingPillView*>(object)) return new RecordingPillAccessible(pill);
     if (auto* pill = dynamic_cast<PillView*>(object)) return new PillAccessible(pill);
-    if (auto* row = dynamic_cast<IndicatorMessageRowView*>(object)) return new MessageRowAccessible(row);
     return nullptr;
 }
 
@@ -476,10 +476,9 @@ IndicatorView::IndicatorView(IndicatorModel& model, IndicatorActions actions, QW
     m_offer = new OfferPillView(m_palette, m_actions, this);
     m_reminder = new MeetingReminderPillView(m_palette, m_actions, this);
     m_row = new IndicatorMessageRowView(m_palette, this);
-    // Described before the pills' factory was there, the row would be a plain widget: made anew.
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(m_row);
-        known && !dynamic_cast<MessageRowAccessible*>(known))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    describeForAccessibility(*m_row, [](QWidget* row) {
+        return new MessageRowAccessible(static_cast<IndicatorMessageRowView*>(row));
+    });
     m_row->onAction = [this](IndicatorMessageRow::Action action) {
         switch (action) {
         case IndicatorMessageRow::Action::copy: run(m_actions.copy); break;

@@ -1,6 +1,5 @@
 #include "OrvelUI/MenuBar/PillBlocks.hpp"
 
-#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QImage>
@@ -10,6 +9,7 @@
 
 #include <cmath>
 
+#include "OrvelUI/Theme/KeyboardFocus.hpp"
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
 #include "OrvelUI/Theme/ThemeSymbols.hpp"
@@ -318,25 +318,11 @@ void PillSpinner::hideEvent(QHideEvent* event) {
     m_timer.reset();
 }
 
-namespace {
-
-// What a pill says of itself (what is recorded, the meeting, the dictation's state) is text a
-// screen reader reads, not a control: as a plain widget it would be heard as a filler.
-QAccessibleInterface* groupAccessible(const QString&, QObject* object) {
-    if (auto* group = dynamic_cast<PillAccessibleGroup*>(object)) return new QAccessibleWidget(group, QAccessible::StaticText);
-    return nullptr;
-}
-
-} // namespace
-
 PillAccessibleGroup::PillAccessibleGroup(QWidget* parent)
     : QWidget(parent) {
-    QAccessible::removeFactory(groupAccessible);
-    QAccessible::installFactory(groupAccessible);
-    // Described while its base was being made, it would be heard as a plain widget: made anew.
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(this);
-        known && known->role() != QAccessible::StaticText)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    // What a pill says of itself (what is recorded, the meeting, the dictation's state) is text
+    // a screen reader reads, not a control: as a plain widget it would be heard as a filler.
+    describeForAccessibility(*this, [](QWidget* group) { return new QAccessibleWidget(group, QAccessible::StaticText); });
 }
 
 void PillAccessibleGroup::setTexts(const std::string& label, const std::string& tooltip) {

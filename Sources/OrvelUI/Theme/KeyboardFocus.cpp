@@ -357,12 +357,12 @@ void describeForAccessibility(QWidget& widget, std::function<QAccessibleInterfac
     // Last in, first asked: ahead of the widgets' own factory and any installed since.
     QAccessible::removeFactory(&makeDescribed);
     QAccessible::installFactory(&makeDescribed);
-    makers()[&widget] = std::move(make);
     // The widget's base may have been described already while it was being made (an
-    // accessibility event of its constructor): that plain description gives way to ours.
-    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(&widget);
-        known && !dynamic_cast<ItemAccessible*>(known))
+    // accessibility event of its constructor), or by an earlier maker: that description gives
+    // way to the one this maker makes.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(&widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+    makers()[&widget] = std::move(make);
     QObject::connect(&widget, &QObject::destroyed, [object = static_cast<QObject*>(&widget)] { makers().erase(object); });
 }
 
