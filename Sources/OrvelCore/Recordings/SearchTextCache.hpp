@@ -14,9 +14,10 @@
 namespace tovrin {
 
 // The lower-cased texts of the notes and transcripts that the recordings search reads,
-// kept by path and checked against the file's stamp (inode, size, times) on every use, so an answer always equals reading the file again. The last
-// query asked of each file is remembered with its answer, so typing the same search over
-// an unchanged library reads nothing. Main thread only.
+// kept by path and checked against the file's stamp (inode, size, times) on every use, so
+// an answer always equals reading the file again. The last query asked of each file is
+// remembered with its answer, so typing the same search over an unchanged library reads
+// nothing. Main thread only.
 class SearchTextCache {
 public:
     // While a pass is open, the files under `folder` are looked up from a descriptor of the
