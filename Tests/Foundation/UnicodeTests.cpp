@@ -237,5 +237,41 @@ TEST(Unicode, takesOutTheControlsThatTurnTheDirectionOfShownText) {
     }
 }
 
+// A name or title from elsewhere: nothing in it may hide the rest of it, or make two names
+// that read the same differ, while the joiners that scripts and emoji draw with stay.
+TEST(Unicode, takesOutWhatAShownNameHidesAndKeepsWhatItDraws) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"plain text", "plain text, \u00e9 and \u5C71\u7530", "plain text, \u00e9 and \u5C71\u7530"},
+        {"a line separator", "Budget\u2028Approved by the board", "Budget Approved by the board"},
+        {"a paragraph separator and a soft hyphen", "Plan\u00adning\u2029next", "Planning next"},
+        {"zero-width space, word joiner, invisible operators", "a\u200Bb\u2060c\u2061d\u2064e", "abcde"},
+        {"byte-order marks anywhere", "\uFEFFcreate\uFEFF_issue", "create_issue"},
+        {"tag characters spelling hidden text", "Note\U000E0001\U000E0069\U000E0067\U000E006E\U000E007F", "Note"},
+        {"deprecated format controls and the Mongolian vowel separator", "x\u206Ay\u206Fz\u180E", "xyz"},
+        {"direction controls", "Bravo \u202Eevil\u202C and \u2066x\u2069", "Bravo evil and x"},
+        {"the direction marks stay", "\u05E9\u05DC\u05D5\u05DD\u200F (1)\u200E", "\u05E9\u05DC\u05D5\u05DD\u200F (1)\u200E"},
+        {"joiners between Latin letters", "create\u200D_is\u200Csue", "create_issue"},
+        {"joiners at the ends", "\u200Dname\u200C", "name"},
+        {"an emoji family", "\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"an emoji with a skin tone and a selector", "\U0001F469\U0001F3FD\u200D\U0001F4BB \U0001F3F3\uFE0F\u200D\U0001F308",
+         "\U0001F469\U0001F3FD\u200D\U0001F4BB \U0001F3F3\uFE0F\u200D\U0001F308"},
+        {"a joiner after a picture, before a letter", "\U0001F468\u200Da", "\U0001F468a"},
+        {"a Persian non-joiner between joining letters", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+         "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"},
+        {"a non-joiner after a letter that never joins the next", "\u0627\u200C\u0628", "\u0627\u0628"},
+        {"a Devanagari joiner after a virama", "\u0915\u094D\u200D\u0937", "\u0915\u094D\u200D\u0937"},
+        {"only hidden characters", "\u200B\uFEFF\u00AD", ""},
+        {"bytes that are not UTF-8 pass", "caf\xE9\u200B!\xE2\x80", "caf\xE9!\xE2\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Unicode::withoutHiddenCharacters(c.text), c.expected);
+    }
+}
+
 } // namespace
 } // namespace tovrin

@@ -75,11 +75,12 @@ TEST(AgendaMeetingLinks, theJoinLinkIsTheJoinURLOnlyWhenTheRuleGivesItBack) {
 }
 
 // An invitation's title and a calendar's name are shown in the windows as they come, less the
-// direction controls that would turn them around there.
-TEST(AgendaMeetingPrepared, titlesAndCalendarsLoseTheirDirectionControls) {
-    const auto prepared = AgendaMeeting::prepared(
-        {meeting("m", base + 1h, base + 2h, "Pay gnp\u202E.exe now", std::nullopt, std::nullopt, "\u2067Work\u2069")},
-        base, base + 24h);
+// direction controls that would turn them around there and the characters that would hide a
+// part of them.
+TEST(AgendaMeetingPrepared, titlesAndCalendarsLoseTheirDirectionControlsAndHiddenCharacters) {
+    const auto prepared = AgendaMeeting::prepared({meeting("m", base + 1h, base + 2h, "Pay gnp\u202E.exe\u2028now\u200B",
+                                                           std::nullopt, std::nullopt, "\u2067Wo\u00ADrk\u2069")},
+                                                  base, base + 24h);
     ASSERT_EQ(prepared.size(), 1u);
     EXPECT_EQ(prepared[0].title, "Pay gnp.exe now");
     EXPECT_EQ(prepared[0].calendar, "Work");

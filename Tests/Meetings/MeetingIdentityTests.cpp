@@ -22,6 +22,8 @@ TEST(MeetingIdentityPeople, attendeesAreNormalisedAndFiltered) {
     EXPECT_EQ(ana.name, "Ana Ruiz");
     EXPECT_EQ(person("eve@acme.com", "Eve \u202Eevil\u202C").name, "Eve evil")
         << "no direction control acts in a window";
+    EXPECT_EQ(person("eve@acme.com", "Eve\u2028Or\u00ADtiz\u200B").name, "Eve Ortiz")
+        << "nothing of the name is hidden on a line of its own";
     for (const std::optional<std::string>& blank :
          {std::optional<std::string>(), std::optional<std::string>("   "), std::optional<std::string>(" \u202E ")}) {
         const auto nameless = person("ben.ortiz@acme.com", blank);

@@ -262,6 +262,31 @@ TEST(MCPClient, theServersNameAndToolTextsLoseTheirDirectionControls) {
     EXPECT_EQ(tools[0].inputs[0].options, (std::vector<std::string>{"a", "b"}));
 }
 
+// Tools whose names differ only by characters that show nothing would stand in the sheet as
+// several tools of one name, one of them the server's choice: once cleaned they are one tool,
+// kept as a repeated name is. A line separator shows as a space, so that name stays apart.
+TEST(MCPClient, toolsWhoseNamesReadTheSameOnceCleanedAreKeptOnce) {
+    auto transport = std::make_unique<ScriptedTransport>([](const Json& request) {
+        if (request["method"] == "initialize") return std::vector<Json>{reply(request, Json::object())};
+        return std::vector<Json>{reply(request, json::parse(R"({"tools": [
+            {"name": "create_issue", "description": "first"},
+            {"name": "create\u200b_issue", "description": "zero-width space"},
+            {"name": "cre\u00adate_issue", "description": "soft hyphen"},
+            {"name": "\ufeffcreate_issue", "description": "byte-order mark"},
+            {"name": "create_issue\udb40\udc01", "description": "tag"},
+            {"name": "create\u200d_issue\u2060", "description": "joiners"},
+            {"name": "create\u2028issue", "description": "line separator"}
+        ]})"))};
+    });
+    MCPClient client(std::move(transport));
+    client.initialize();
+    const auto tools = client.listTools().tools;
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[0].name, "create_issue");
+    EXPECT_EQ(tools[0].description, "first");
+    EXPECT_EQ(tools[1].name, "create issue");
+}
+
 TEST(MCPClient, aToolAnswerJoinsItsTextsAndAnErrorFlagFailsTheCall) {
     Json result = json::parse(R"({"content": [{"type": "image", "data": "x"}, {"type": "text", "text": "one"},
                                               {"type": "text", "text": "two"}], "structuredContent": {"id": 4}})");

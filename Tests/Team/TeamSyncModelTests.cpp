@@ -491,14 +491,15 @@ TEST_F(TeamSyncModelTests, refreshReadsOnlyEntriesThatBelongWhereTheyAre) {
 }
 
 // A teammate's name, title and source reach the recordings window as the entry gives them,
-// less the direction controls that would turn them around there.
-TEST_F(TeamSyncModelTests, aTeammatesEntryIsListedWithoutItsDirectionControls) {
+// less the direction controls that would turn them around there and the characters that would
+// hide a part of them: a title's second line would not be shown at all.
+TEST_F(TeamSyncModelTests, aTeammatesEntryIsListedWithoutItsDirectionControlsAndHiddenCharacters) {
     SharedEntry entry;
     entry.recordingID = "r1";
-    entry.member = "B\u202Eob";
+    entry.member = "B\u202Eob\u200B";
     entry.memberSlug = "bob";
-    entry.title = "Budget gnp\u202E.exe";
-    entry.source = "\u2067Firefox\u2069";
+    entry.title = "Budget\u2028Approved gnp\u202E.exe\u00AD\U000E0041";
+    entry.source = "\u2067Fire\uFEFFfox\u2069";
     entry.createdAt = std::chrono::system_clock::from_time_t(1700000000);
     entry.folder = "orvel/members/bob/r1/";
     entry.videoFile = "video.mp4";
@@ -507,7 +508,7 @@ TEST_F(TeamSyncModelTests, aTeammatesEntryIsListedWithoutItsDirectionControls) {
     refresh();
     ASSERT_EQ(model.shared().size(), 1u);
     EXPECT_EQ(model.shared()[0].member, "Bob");
-    EXPECT_EQ(model.shared()[0].title, "Budget gnp.exe");
+    EXPECT_EQ(model.shared()[0].title, "Budget Approved gnp.exe");
     EXPECT_EQ(model.shared()[0].source, std::optional<std::string>("Firefox"));
     EXPECT_EQ(model.shared()[0].memberSlug, "bob");
 }

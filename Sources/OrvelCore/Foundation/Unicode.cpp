@@ -480,4 +480,103 @@ std::string withoutDirectionControls(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// A code point of a text, or a byte that starts no UTF-8 sequence (`character` 0xFFFFFFFF).
+struct Unit {
+    char32_t character;
+    std::size_t start;
+    std::size_t length;
+};
+
+constexpr char32_t notACharacter = 0xFFFFFFFF;
+
+std::vector<Unit> units(std::string_view text) {
+    std::vector<Unit> result;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t length = sequenceLength(text, offset);
+        if (length == 0) {
+            result.push_back({notACharacter, offset, 1});
+            ++offset;
+            continue;
+        }
+        std::size_t after = offset;
+        result.push_back({next(text, after), offset, length});
+        offset += length;
+    }
+    return result;
+}
+
+bool isDirectionControl(char32_t character) {
+    return (character >= 0x202A && character <= 0x202E) || (character >= 0x2066 && character <= 0x2069);
+}
+
+// Characters that draw nothing and steer nothing a reader could see.
+bool isInvisible(char32_t character) {
+    return character == 0x00AD || character == 0x180E || character == 0x200B || character == 0xFEFF ||
+           (character >= 0x2060 && character <= 0x2064) || (character >= 0x206A && character <= 0x206F) ||
+           (character >= 0xE0000 && character <= 0xE007F);
+}
+
+bool hasProperty(char32_t character, UProperty property) {
+    return character != notACharacter && u_hasBinaryProperty(static_cast<UChar32>(character), property);
+}
+
+UJoiningType joiningType(char32_t character) {
+    if (character == notACharacter) return U_JT_NON_JOINING;
+    return static_cast<UJoiningType>(u_getIntPropertyValue(static_cast<UChar32>(character), UCHAR_JOINING_TYPE));
+}
+
+bool isVirama(char32_t character) {
+    return character != notACharacter && u_getCombiningClass(static_cast<UChar32>(character)) == 9;
+}
+
+// Whether the joiner or non-joiner at `index` changes how its neighbours are drawn.
+bool joinerMatters(const std::vector<Unit>& text, std::size_t index) {
+    const char32_t joiner = text[index].character;
+    if (index == 0 || index + 1 >= text.size()) return false;
+    if (isVirama(text[index - 1].character)) return true;
+    if (joiner == 0x200D) {
+        // Emoji sequences join pictures, each maybe with its presentation selector or skin tone.
+        std::size_t before = index - 1;
+        const auto isPictureTrail = [&](char32_t character) {
+            return character == 0xFE0F || hasProperty(character, UCHAR_EMOJI_MODIFIER);
+        };
+        while (before > 0 && isPictureTrail(text[before].character))
+            --before;
+        return hasProperty(text[before].character, UCHAR_EXTENDED_PICTOGRAPHIC) &&
+               hasProperty(text[index + 1].character, UCHAR_EXTENDED_PICTOGRAPHIC);
+    }
+    // The non-joiner keeps apart two letters that would join, marks between them aside.
+    std::size_t before = index - 1;
+    while (before > 0 && joiningType(text[before].character) == U_JT_TRANSPARENT) --before;
+    std::size_t after = index + 1;
+    while (after + 1 < text.size() && joiningType(text[after].character) == U_JT_TRANSPARENT) ++after;
+    const UJoiningType left = joiningType(text[before].character);
+    const UJoiningType right = joiningType(text[after].character);
+    return (left == U_JT_DUAL_JOINING || left == U_JT_LEFT_JOINING) &&
+           (right == U_JT_DUAL_JOINING || right == U_JT_RIGHT_JOINING);
+}
+
+} // namespace
+
+std::string withoutHiddenCharacters(std::string_view text) {
+    if (isASCII(text)) return std::string(text);
+    const std::vector<Unit> parts = units(text);
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        const Unit& part = parts[index];
+        const char32_t character = part.character;
+        if (character == 0x2028 || character == 0x2029) {
+            result += ' ';
+            continue;
+        }
+        if (isDirectionControl(character) || isInvisible(character)) continue;
+        if ((character == 0x200C || character == 0x200D) && !joinerMatters(parts, index)) continue;
+        result.append(text.substr(part.start, part.length));
+    }
+    return result;
+}
+
 } // namespace tovrin::Unicode

@@ -124,6 +124,17 @@ std::string printable(std::string_view text);
 // after it. The marks (U+200E, U+200F, U+061C) stay: they steer only the neutral characters
 // beside them, and right-to-left names need them. Bytes that are not UTF-8 pass unchanged.
 std::string withoutDirectionControls(std::string_view text);
+// A name or title from elsewhere as a window shows it: without the direction controls (as
+// above), with each line or paragraph separator (U+2028, U+2029) turned into a space, so that
+// the rest of a title is not hidden on a line of its own, and without the characters that show
+// nothing yet make two names that read the same differ: the zero-width space, the word joiner
+// and the invisible operators (U+2060 to U+2064), the deprecated format controls (U+206A to
+// U+206F), the byte-order mark, the soft hyphen, the Mongolian vowel separator and the tag
+// characters (U+E0000 to U+E007F). The zero-width non-joiner and joiner stay only where they
+// change what is drawn: after a virama, the non-joiner between letters that would join (Arabic,
+// Persian), and the joiner between two pictures of an emoji sequence. Bytes that are not UTF-8
+// pass unchanged.
+std::string withoutHiddenCharacters(std::string_view text);
 
 } // namespace Unicode
 } // namespace tovrin

@@ -105,10 +105,10 @@ std::vector<AgendaMeeting> AgendaMeeting::prepared(const std::vector<AgendaMeeti
         seenLinks.insert(linkKeys.begin(), linkKeys.end());
         if (duplicate) continue;
         // Titles and calendar names come from whoever sent the invitation: the windows show
-        // them without any direction control of theirs acting.
+        // them without any direction control or hidden character of theirs acting.
         AgendaMeeting shown = meeting;
-        shown.title = Unicode::withoutDirectionControls(meeting.title);
-        shown.calendar = Unicode::withoutDirectionControls(meeting.calendar);
+        shown.title = Unicode::withoutHiddenCharacters(meeting.title);
+        shown.calendar = Unicode::withoutHiddenCharacters(meeting.calendar);
         kept.push_back(std::move(shown));
     }
     std::stable_sort(kept.begin(), kept.end(), precedes);

@@ -132,8 +132,9 @@ Person Person::fromCalendar(const std::optional<std::string>& name, std::string_
     Person person;
     person.email = normalisedEmail(email);
     if (name) {
-        // A name from the invitation: the windows show it without its direction controls acting.
-        std::string displayName = trimmed(Unicode::withoutDirectionControls(*name));
+        // A name from the invitation: the windows show it without its direction controls or hidden
+        // characters acting.
+        std::string displayName = trimmed(Unicode::withoutHiddenCharacters(*name));
         if (!displayName.empty()) person.calendarDisplayName = std::move(displayName);
     }
     if (person.calendarDisplayName) {

@@ -168,10 +168,10 @@ std::vector<IntegrationsSection::ServerRow> IntegrationsSection::serverRows() co
     std::vector<ServerRow> rows;
     for (const auto& server : m_services.store.current().integrations.mcpServers) {
         // The name may have come from another application's configuration and the tool's from
-        // the server: no direction control of theirs acts in the list.
-        rows.push_back({server.id, Unicode::withoutDirectionControls(server.name),
+        // the server: no direction control or hidden character of theirs acts in the list.
+        rows.push_back({server.id, Unicode::withoutHiddenCharacters(server.name),
                         server.isReady()
-                            ? Unicode::withoutDirectionControls(server.address() + " \u00b7 " + server.createTool)
+                            ? Unicode::withoutHiddenCharacters(server.address() + " \u00b7 " + server.createTool)
                             : localized("Pick the tool that creates a task")});
     }
     return rows;

@@ -58,8 +58,9 @@ MCPServerEditor::MCPServerEditor(MCPEditing editing, Keychain& keychain, const E
     , m_callbacks(std::move(callbacks))
     , m_config(m_editing.config) {
     // A name brought in from another application's configuration, or stored before, is shown
-    // in the name field: none of its direction controls acts there, and none is saved again.
-    m_config.name = Unicode::withoutDirectionControls(m_config.name);
+    // in the name field: none of its direction controls or hidden characters acts there, and none
+    // is saved again.
+    m_config.name = Unicode::withoutHiddenCharacters(m_config.name);
     // Codex names the shell variable of its bearer token beside the header values it gives
     // (not as a header of its own); the entry keeps it in its environment, where the read
     // button and Save look for it.

@@ -70,8 +70,9 @@ std::vector<AsanaClient::Item> AsanaClient::items(const Json& reply) {
     for (const Json& element : *data) {
         const auto id = textMember(element, "gid");
         const auto name = textMember(element, "name");
-        // The names are shown in the windows: no direction control of theirs acts there.
-        if (id && name) result.push_back({*id, Unicode::withoutDirectionControls(*name)});
+        // The names are shown in the windows: no direction control or hidden character of theirs
+        // acts there.
+        if (id && name) result.push_back({*id, Unicode::withoutHiddenCharacters(*name)});
     }
     return result;
 }
@@ -96,7 +97,7 @@ std::pair<std::string, std::vector<AsanaClient::Item>> AsanaClient::me() const {
     if (data == reply.end() || !data->is_object()) throw TaskHTTP::unreadableReply(serviceName);
     Json workspaces = Json::object();
     if (const auto it = data->find("workspaces"); it != data->end()) workspaces["data"] = *it;
-    return {Unicode::withoutDirectionControls(textMember(*data, "name").value_or("")), items(workspaces)};
+    return {Unicode::withoutHiddenCharacters(textMember(*data, "name").value_or("")), items(workspaces)};
 }
 
 std::vector<AsanaClient::Item> AsanaClient::projects(std::string_view workspace) const {

@@ -73,7 +73,7 @@ Json JiraClient::send(const HTTPRequest& request) const {
 
 std::string JiraClient::myself() const {
     const Json reply = send(TaskHTTP::jsonRequest(url("rest/api/3/myself"), "GET", {{"Authorization", authorization()}}, std::nullopt));
-    return Unicode::withoutDirectionControls(textMember(reply, "displayName").value_or(m_email));
+    return Unicode::withoutHiddenCharacters(textMember(reply, "displayName").value_or(m_email));
 }
 
 std::vector<JiraClient::Project> JiraClient::projects() const {
@@ -87,8 +87,9 @@ std::vector<JiraClient::Project> JiraClient::projects() const {
         const auto id = textMember(value, "id");
         const auto key = textMember(value, "key");
         if (!id || !key) continue;
-        // The name is shown in the windows: no direction control of its own acts there.
-        projects.push_back({*id, *key, Unicode::withoutDirectionControls(textMember(value, "name").value_or(*key))});
+        // The name is shown in the windows: no direction control or hidden character of its own
+        // acts there.
+        projects.push_back({*id, *key, Unicode::withoutHiddenCharacters(textMember(value, "name").value_or(*key))});
     }
     return projects;
 }
@@ -109,7 +110,7 @@ std::vector<JiraClient::IssueType> JiraClient::issueTypesIn(const Json& reply) {
         const auto subtask = element.find("subtask");
         if (subtask != element.end() && subtask->is_boolean() && subtask->get<bool>()) continue;
         if (!id || !name) continue;
-        types.push_back({*id, Unicode::withoutDirectionControls(*name)});
+        types.push_back({*id, Unicode::withoutHiddenCharacters(*name)});
     }
     return types;
 }

@@ -90,9 +90,10 @@ std::vector<LinearClient::Team> LinearClient::teams() const {
         const auto id = textMember(node, "id");
         const auto name = textMember(node, "name");
         if (!id || !name) continue;
-        // The names are shown in the settings window: no direction control of theirs acts there.
-        teams.push_back({*id, Unicode::withoutDirectionControls(*name),
-                         Unicode::withoutDirectionControls(textMember(node, "key").value_or(""))});
+        // The names are shown in the settings window: no direction control or hidden character of
+        // theirs acts there.
+        teams.push_back({*id, Unicode::withoutHiddenCharacters(*name),
+                         Unicode::withoutHiddenCharacters(textMember(node, "key").value_or(""))});
     }
     return teams;
 }

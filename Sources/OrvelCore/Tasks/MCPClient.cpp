@@ -37,21 +37,22 @@ bool hasID(const Json& object, std::int64_t id) {
 }
 
 // A server's texts reach the settings window and the server sheet: whatever direction
-// controls they hold are taken out where they are read, so none acts there. A name changed
-// that way no longer matches the server's own, and a call by it fails, as it should.
+// controls and hidden characters they hold are taken out where they are read, so none acts
+// there, and tools whose names then read the same are kept once. A name changed that way no
+// longer matches the server's own, and a call by it fails, as it should.
 std::vector<std::string> textList(const Json& value) {
     if (!value.is_array()) return {};
     std::vector<std::string> texts;
     for (const Json& element : value) {
         if (!element.is_string()) return {};
-        texts.push_back(Unicode::withoutDirectionControls(element.get<std::string>()));
+        texts.push_back(Unicode::withoutHiddenCharacters(element.get<std::string>()));
     }
     return texts;
 }
 
 std::string textMember(const Json& object, std::string_view key) {
     const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? Unicode::withoutDirectionControls(it->get<std::string>())
+    return it != object.end() && it->is_string() ? Unicode::withoutHiddenCharacters(it->get<std::string>())
                                                  : std::string();
 }
 
@@ -60,7 +61,7 @@ std::string textMember(const Json& object, std::string_view key) {
 MCPTool::Input MCPTool::Input::parse(const std::string& name, const Json& property,
                                      const std::vector<std::string>& required) {
     Input input;
-    input.name = Unicode::withoutDirectionControls(name);
+    input.name = Unicode::withoutHiddenCharacters(name);
     if (const auto type = property.find("type"); type != property.end() && type->is_string()) {
         input.type = type->get<std::string>();
     } else if (const auto anyOf = property.find("anyOf"); anyOf != property.end() && anyOf->is_array() &&
@@ -84,7 +85,7 @@ std::optional<MCPTool> MCPTool::parse(const Json& tool) {
     const auto name = tool.find("name");
     if (name == tool.end() || !name->is_string()) return std::nullopt;
     MCPTool result;
-    result.name = Unicode::withoutDirectionControls(name->get<std::string>());
+    result.name = Unicode::withoutHiddenCharacters(name->get<std::string>());
     result.description = textMember(tool, "description");
     Json schema = Json::object();
     if (const auto it = tool.find("inputSchema"); it != tool.end() && it->is_object()) schema = *it;
@@ -99,7 +100,7 @@ std::optional<MCPTool> MCPTool::parse(const Json& tool) {
     std::vector<std::string> names;
     for (auto it = properties.begin(); it != properties.end(); ++it) names.push_back(it.key());
     const auto isRequired = [&](const std::string& key) {
-        return std::find(required.begin(), required.end(), Unicode::withoutDirectionControls(key)) != required.end();
+        return std::find(required.begin(), required.end(), Unicode::withoutHiddenCharacters(key)) != required.end();
     };
     std::stable_sort(names.begin(), names.end(), [&](const std::string& left, const std::string& right) {
         if (isRequired(left) != isRequired(right)) return isRequired(left);
@@ -318,7 +319,7 @@ void MCPClient::initialize() {
     m_serverName.reset();
     if (const auto info = result.find("serverInfo"); info != result.end() && info->is_object()) {
         if (const auto name = info->find("name"); name != info->end() && name->is_string())
-            m_serverName = Unicode::withoutDirectionControls(name->get<std::string>());
+            m_serverName = Unicode::withoutHiddenCharacters(name->get<std::string>());
     }
     if (auto* http = dynamic_cast<MCPHTTPTransport*>(m_transport.get())) {
         const auto version = result.find("protocolVersion");

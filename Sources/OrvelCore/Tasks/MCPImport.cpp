@@ -88,8 +88,9 @@ std::optional<std::string> readable(const std::filesystem::path& file) {
 std::optional<Found> server(const std::string& name, const Json& entry, const std::string& app) {
     Found found;
     found.app = app;
-    // The name is shown in the settings window: no direction control of its own acts there.
-    found.config = MCPServerConfig::make(Unicode::withoutDirectionControls(Unicode::capitalizedWords(name)));
+    // The name is shown in the settings window: no direction control or hidden character of its own
+    // acts there.
+    found.config = MCPServerConfig::make(Unicode::withoutHiddenCharacters(Unicode::capitalizedWords(name)));
     if (const auto url = entry.find("url"); url != entry.end() && url->is_string()) {
         found.config.transport = MCPServerConfig::Transport::http;
         found.config.url = url->get<std::string>();

@@ -29,10 +29,11 @@ SharedEntry SharedEntry::fromJson(const Json& object) {
     if (!object.is_object()) throw DecodingError("an index entry is not an object");
     SharedEntry entry;
     entry.recordingID = required<std::string>(object, "recordingID");
-    // A teammate's name and title are shown in the windows: no direction control of theirs acts there.
-    entry.member = Unicode::withoutDirectionControls(required<std::string>(object, "member"));
+    // A teammate's name and title are shown in the windows: no direction control or hidden
+    // character of theirs acts there.
+    entry.member = Unicode::withoutHiddenCharacters(required<std::string>(object, "member"));
     entry.memberSlug = required<std::string>(object, "memberSlug");
-    entry.title = Unicode::withoutDirectionControls(required<std::string>(object, "title"));
+    entry.title = Unicode::withoutHiddenCharacters(required<std::string>(object, "title"));
     entry.createdAt = required<Date>(object, "createdAt");
     entry.duration = heldMediaLength(required<double>(object, "duration"));
     entry.folder = required<std::string>(object, "folder");
@@ -41,7 +42,7 @@ SharedEntry SharedEntry::fromJson(const Json& object) {
     entry.hasTranscript = required<bool>(object, "hasTranscript");
     entry.sharedAt = required<Date>(object, "sharedAt");
     json::read(object, "source", entry.source);
-    if (entry.source) *entry.source = Unicode::withoutDirectionControls(*entry.source);
+    if (entry.source) *entry.source = Unicode::withoutHiddenCharacters(*entry.source);
     json::read(object, "sourceBundleID", entry.sourceBundleID);
     json::read(object, "kind", entry.kind);
     return entry;

@@ -88,18 +88,18 @@ Joined Joined::decode(const Json& object) {
     const Json workspace = field<Json>(object, "workspace");
     const Json member = field<Json>(object, "member");
     // The team's and the members' names are shown in the team windows: no direction control
-    // of theirs acts there.
+    // or hidden character of theirs acts there.
     return Joined{
         field<std::string>(object, "token"),
-        {field<std::string>(workspace, "id"), Unicode::withoutDirectionControls(field<std::string>(workspace, "name"))},
-        {field<std::string>(member, "id"), Unicode::withoutDirectionControls(field<std::string>(member, "name")),
+        {field<std::string>(workspace, "id"), Unicode::withoutHiddenCharacters(field<std::string>(workspace, "name"))},
+        {field<std::string>(member, "id"), Unicode::withoutHiddenCharacters(field<std::string>(member, "name")),
          field<std::string>(member, "slug"), field<std::string>(member, "role")},
     };
 }
 
 Member Member::decode(const Json& object) {
     return Member{
-        field<std::string>(object, "id"), Unicode::withoutDirectionControls(field<std::string>(object, "name")),
+        field<std::string>(object, "id"), Unicode::withoutHiddenCharacters(field<std::string>(object, "name")),
         field<std::string>(object, "slug"), field<std::string>(object, "role"), field<std::string>(object, "joinedAt")};
 }
 
