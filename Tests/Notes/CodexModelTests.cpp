@@ -23,6 +23,18 @@ TEST(CodexModelCatalog, reads_a_whole_entry) {
     EXPECT_EQ(models[0], (CodexModel{"gpt-5.6", "GPT-5.6", {"low", "medium", "high"}, "ultra"}));
 }
 
+TEST(CodexModelCatalog, a_shown_name_holds_no_direction_control_or_hidden_character) {
+    const auto models = CodexModel::parseCatalog(R"({"models":[
+        {"slug":"bravo","display_name":"Bravo \u202Eevil\u202C"},
+        {"slug":"gpt\u200B-x","display_name":"GPT\u2028X\u00AD"},
+        {"slug":"nameless\u2066"}]})");
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(models[0].name, "Bravo evil");
+    EXPECT_EQ(models[1].name, "GPT X");
+    EXPECT_EQ(models[1].slug, "gpt\u200B-x");
+    EXPECT_EQ(models[2].name, "nameless");
+}
+
 TEST(CodexModelCatalog, keeps_listed_entries_in_priority_order) {
     const auto models = CodexModel::parseCatalog(R"({"models":[
         {"slug":"three","priority":3},{"slug":"one","priority":1},{"slug":"none"},{"slug":"two","priority":2},

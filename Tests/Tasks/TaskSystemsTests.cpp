@@ -335,27 +335,36 @@ TEST_F(TaskSystemsTest, asanaListsProjectsByNameWithItsQueryInOrder) {
 }
 
 // The names a task system gives its teams, projects and databases are shown in the settings
-// window and the send sheet, less the direction controls that would turn them around there.
-TEST_F(TaskSystemsTest, theNamesOfTeamsProjectsAndDatabasesLoseTheirDirectionControls) {
+// window and the send sheet, less the direction controls that would turn them around there and
+// the characters that would hide a part of them.
+TEST_F(TaskSystemsTest, theNamesOfTeamsProjectsAndDatabasesLoseTheirDirectionControlsAndHiddenCharacters) {
     server.setHandler([](const ScriptedHTTPSServer::Request& request) {
         if (request.path.find("project/search") != std::string::npos)
             return ScriptedHTTPSServer::Answer{
                 200, R"({"values": [{"id": "1", "key": "PAY", "name": "Pay gnp\u202e.exe"}]})"};
         return ScriptedHTTPSServer::Answer{
             200,
-            R"({"data": {"teams": {"nodes": [{"id": "t1", "name": "Big \u202eevil\u202c Team", "key": "E\u2066NG"}]}}})"};
+            R"({"data": {"teams": {"nodes": [{"id": "t1", "name": "Big \u202eevil\u202c\u2028Team", "key": "E\u2066N\u200bG"}]}}})"};
     });
     EXPECT_EQ(LinearClient("k").teams(), (std::vector<LinearClient::Team>{{"t1", "Big evil Team", "ENG"}}));
     EXPECT_EQ(JiraClient("acme", "ana@acme.test", "good-token").projects(),
               (std::vector<JiraClient::Project>{{"1", "PAY", "Pay gnp.exe"}}));
     EXPECT_EQ(JiraClient::issueTypesIn(json::parse(R"({"issueTypes": [{"id": "3", "name": "Ta\u2066sk"}]})")),
               (std::vector<JiraClient::IssueType>{{"3", "Task"}}));
-    EXPECT_EQ(AsanaClient::items(json::parse(R"({"data": [{"gid": "1", "name": "\u2067Launch\u2069"}]})")),
+    EXPECT_EQ(AsanaClient::items(json::parse(R"({"data": [{"gid": "1", "name": "\u2067Laun\u00adch\u2069\ufeff"}]})")),
               (std::vector<AsanaClient::Item>{{"1", "Launch"}}));
     const auto database = NotionClient::Database::parse(json::parse(
-        R"({"id": "db1", "title": [{"plain_text": "Road\u202e"}, {"plain_text": "map"}], "properties": {}})"));
+        R"({"id": "db1", "title": [{"plain_text": "Road\u202e"}, {"plain_text": "map\u2060"}], "properties": {
+            "St\u200batus": {"type": "status", "name": "St\u200batus", "status": {
+                "options": [{"id": "o1", "name": "\u202eod oT\u202c"}, {"id": "o2", "name": "Do\u2029ne"}],
+                "groups": [{"name": "To-do", "option_ids": ["o1"]}]}},
+            "Name\u202e": {"type": "title", "title": {}}}})"));
     ASSERT_TRUE(database);
     EXPECT_EQ(database->name, "Roadmap");
+    // The fields sheet lists these: a crafted option would otherwise read "To do" there.
+    EXPECT_EQ(database->properties,
+              (std::vector<NotionClient::Property>{{"Name", "title", {}, {}},
+                                                   {"Status", "status", {"od oT", "Do ne"}, {"od oT"}}}));
 }
 
 TEST_F(TaskSystemsTest, aPageOrAnObjectOfAnotherShapeWithStatus200IsAnErrorNamingTheService) {

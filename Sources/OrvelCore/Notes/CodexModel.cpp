@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "OrvelCore/Foundation/JsonDecoding.hpp"
+#include "OrvelCore/Foundation/Unicode.hpp"
 #include "OrvelCore/Notes/EngineStatus.hpp"
 
 namespace tovrin {
@@ -30,7 +31,9 @@ std::optional<T> optionalMember(const Json& object, std::string_view key) {
 CodexModel CodexModel::fromEntry(const Json& entry) {
     CodexModel model;
     model.slug = required<std::string>(entry, "slug");
-    model.name = optionalMember<std::string>(entry, "display_name").value_or(model.slug);
+    // The name is shown in the settings window: no direction control or hidden character of
+    // its own acts there. The slug is what the tool is given back, as it was.
+    model.name = Unicode::withoutHiddenCharacters(optionalMember<std::string>(entry, "display_name").value_or(model.slug));
     if (const auto levels = optionalMember<Json>(entry, "supported_reasoning_levels")) {
         if (!levels->is_array()) throw DecodingError(json::describe("supported_reasoning_levels", "a list"));
         for (const Json& level : *levels) {

@@ -52,12 +52,12 @@ Json NotionClient::send(const HTTPRequest& request) const {
 std::string NotionClient::me() const {
     const Json reply = send(TaskHTTP::jsonRequest(baseURL() + "users/me", "GET", headers(), std::nullopt));
     if (const auto bot = reply.find("bot"); bot != reply.end() && bot->is_object()) {
-        if (auto workspace = textMember(*bot, "workspace_name")) return Unicode::withoutDirectionControls(*workspace);
+        if (auto workspace = textMember(*bot, "workspace_name")) return Unicode::withoutHiddenCharacters(*workspace);
     } else if (!textMember(reply, "name")) {
         // Neither the integration's bot nor a person: not Notion's answer.
         throw TaskHTTP::unreadableReply(serviceName);
     }
-    return Unicode::withoutDirectionControls(textMember(reply, "name").value_or(""));
+    return Unicode::withoutHiddenCharacters(textMember(reply, "name").value_or(""));
 }
 
 std::optional<NotionClient::Property> NotionClient::Property::parse(const std::string& key, const Json& value) {
@@ -67,9 +67,16 @@ std::optional<NotionClient::Property> NotionClient::Property::parse(const std::s
     if (const auto it = value.find(*type); it != value.end() && it->is_object()) own = *it;
     Property property;
     property.type = *type;
+    // The property's and its options' names are shown in the fields sheet: no direction
+    // control or hidden character of theirs acts there. A name changed that way no longer
+    // matches Notion's own, and a page given it is refused with Notion's reason.
+    const auto shownName = [](const Json& object) -> std::optional<std::string> {
+        if (auto name = textMember(object, "name")) return Unicode::withoutHiddenCharacters(*name);
+        return std::nullopt;
+    };
     const auto options = objectList(own, "options");
     for (const Json& option : options) {
-        if (auto name = textMember(option, "name")) property.options.push_back(*name);
+        if (auto name = shownName(option)) property.options.push_back(*name);
     }
     for (const Json& group : objectList(own, "groups")) {
         const auto name = textMember(group, "name");
@@ -79,12 +86,12 @@ std::optional<NotionClient::Property> NotionClient::Property::parse(const std::s
             for (const Json& option : options) {
                 const std::string id = textMember(option, "id").value_or("");
                 if (std::find(ids->begin(), ids->end(), Json(id)) == ids->end()) continue;
-                if (auto optionName = textMember(option, "name")) property.todo.push_back(*optionName);
+                if (auto optionName = shownName(option)) property.todo.push_back(*optionName);
             }
         }
         break;
     }
-    property.name = textMember(value, "name").value_or(key);
+    property.name = shownName(value).value_or(Unicode::withoutHiddenCharacters(key));
     return property;
 }
 
@@ -94,8 +101,9 @@ std::optional<NotionClient::Database> NotionClient::Database::parse(const Json& 
     Database database;
     database.id = *id;
     for (const Json& run : objectList(result, "title")) database.name += textMember(run, "plain_text").value_or("");
-    // The name is shown in the windows: no direction control of its own acts there.
-    database.name = Unicode::withoutDirectionControls(database.name);
+    // The name is shown in the windows: no direction control or hidden character of its own acts
+    // there.
+    database.name = Unicode::withoutHiddenCharacters(database.name);
     if (const auto properties = result.find("properties"); properties != result.end() && properties->is_object()) {
         for (auto it = properties->begin(); it != properties->end(); ++it) {
             if (auto property = Property::parse(it.key(), *it)) database.properties.push_back(std::move(*property));
