@@ -160,6 +160,26 @@ TEST_F(S3ClientTests, refusesWhatNoS3ListingPageHolds) {
         everyByteEncoded += "%41";
     for (int byte = 0; byte < 1025; ++byte)
         decodesLonger += byte < 1000 ? "%41" : "a";
+    const std::string longestKey = "<Key>" + std::string(1024, 'k') + "</Key>";
+    const auto nestedIn = [&](int levels) {
+        std::string opened;
+        std::string closed;
+        for (int level = 0; level < levels; ++level) {
+            opened += "<a>";
+            closed += "</a>";
+        }
+        return listing(opened + longestKey + closed);
+    };
+    std::string unclosed;
+    for (int element = 0; element < 100'000; ++element)
+        unclosed += "<a>";
+    // The parser follows a UTF-16 byte-order mark: each character a byte and a zero byte.
+    const auto inUTF16 = [](const std::string& mark, const std::string& text, bool bigEndian) {
+        std::string written = mark;
+        for (const char c : text)
+            written += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return written;
+    };
     struct Case {
         const char* name;
         std::string body;
@@ -181,6 +201,17 @@ TEST_F(S3ClientTests, refusesWhatNoS3ListingPageHolds) {
         {"an endless token",
          listing("<NextContinuationToken>" + std::string(64 * 1024, 't') + "</NextContinuationToken>"),
          ListPage::Refusal::longText},
+        // The root, six elements and the key are the deepest nesting read.
+        {"a key nested as deep as is read", nestedIn(6), std::nullopt},
+        {"a key nested a level deeper", nestedIn(7), ListPage::Refusal::deepNesting},
+        {"a hundred thousand elements never closed", listing(longestKey + unclosed), ListPage::Refusal::deepNesting},
+        {"a declaration of UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + listing(longestKey), std::nullopt},
+        {"a declaration of another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + listing(longestKey),
+         ListPage::Refusal::notUTF8},
+        {"UTF-16, little-endian", inUTF16("\xFF\xFE", listing(longestKey), false), ListPage::Refusal::notUTF8},
+        {"UTF-16, big-endian, declared so",
+         inUTF16("\xFE\xFF", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + listing(longestKey), true),
+         ListPage::Refusal::notUTF8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

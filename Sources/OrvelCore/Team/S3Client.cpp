@@ -25,6 +25,7 @@ struct ListReader {
     std::optional<std::string> encodingType;
     bool sawRoot = false;
     bool inKey = false;
+    int depth = 0;
 
     void refuse(ListPage::Refusal refusal) {
         if (page.refused) return;
@@ -34,6 +35,10 @@ struct ListReader {
 
     static void start(void* user, const XML_Char* name, const XML_Char**) {
         auto* reader = static_cast<ListReader*>(user);
+        if (reader->page.refused) return;
+        // Stopped here, before the parser's record of open elements grows with a page that
+        // opens millions of them.
+        if (++reader->depth > ListPage::deepestNesting) return reader->refuse(ListPage::Refusal::deepNesting);
         reader->text.clear();
         reader->inKey = std::string_view(name) == "Key";
         if (reader->sawRoot) return;
@@ -56,10 +61,17 @@ struct ListReader {
         auto* reader = static_cast<ListReader*>(user);
         if (reader->page.refused) return;
         const std::string_view element = name;
+        --reader->depth;
         reader->inKey = false;
         if (element == "Key") reader->page.keys.push_back(reader->text);
         if (element == "NextContinuationToken") reader->page.nextToken = reader->text;
         if (element == "EncodingType") reader->encodingType = reader->text;
+    }
+    // The parser reads UTF-8 only: a page that says it is written otherwise is not read as if
+    // it were.
+    static void declaration(void* user, const XML_Char*, const XML_Char* encoding, int) {
+        if (encoding && lowercased(encoding) != "utf-8")
+            static_cast<ListReader*>(user)->refuse(ListPage::Refusal::notUTF8);
     }
     static void doctype(void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         static_cast<ListReader*>(user)->refuse(ListPage::Refusal::documentType);
@@ -118,6 +130,11 @@ S3Error::S3Error(long status, std::string body)
 
 ListPage ListPage::parse(const std::string& body) {
     ListReader reader;
+    // expat follows a UTF-16 byte-order mark whatever encoding it was made for.
+    if (body.starts_with("\xFE\xFF") || body.starts_with("\xFF\xFE")) {
+        reader.page.refused = Refusal::notUTF8;
+        return std::move(reader.page);
+    }
     std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
     reader.parser = parser.get();
     XML_SetUserData(parser.get(), &reader);
@@ -125,6 +142,7 @@ ListPage ListPage::parse(const std::string& body) {
     XML_SetCharacterDataHandler(parser.get(), &ListReader::characters);
     XML_SetStartDoctypeDeclHandler(parser.get(), &ListReader::doctype);
     XML_SetEntityDeclHandler(parser.get(), &ListReader::entity);
+    XML_SetXmlDeclHandler(parser.get(), &ListReader::declaration);
     reader.page.wellFormed =
         XML_Parse(parser.get(), body.data(), static_cast<int>(body.size()), XML_TRUE) == XML_STATUS_OK &&
         !reader.page.refused;
@@ -362,6 +380,10 @@ std::string S3Client::refusalText(ListPage::Refusal refusal) const {
     case ListPage::Refusal::longText:
         return server + " sent a text longer than any of a listing (" + std::to_string(ListPage::longestText) +
                " bytes).";
+    case ListPage::Refusal::deepNesting:
+        return server + " sent elements nested deeper than any listing's (" +
+               std::to_string(ListPage::deepestNesting) + " levels).";
+    case ListPage::Refusal::notUTF8: return server + " sent a page that is not UTF-8, which S3 always writes.";
     }
     return server + " sent a page that cannot be read.";
 }

@@ -46,6 +46,8 @@ struct ListPage {
         documentType, // a DOCTYPE or an entity declaration
         longKey,      // a key longer than S3 allows
         longText,     // an element's text longer than any element of a listing holds
+        deepNesting,  // elements nested deeper than any listing's
+        notUTF8,      // a page in another encoding than the UTF-8 that S3 writes
     };
 
     // The longest key S3 stores, in bytes; a listing that encodes its keys writes each byte
@@ -53,6 +55,9 @@ struct ListPage {
     static constexpr std::size_t longestKey = 1024;
     // The longest text of any other element (a continuation token, an owner's name).
     static constexpr std::size_t longestText = 16 * 1024;
+    // The deepest nesting read, the root counting as one: a listing's deepest element, the ID
+    // in a key's Owner, is on the fourth level. The parser keeps a record of each open element.
+    static constexpr int deepestNesting = 8;
 
     std::vector<std::string> keys;
     std::optional<std::string> nextToken;
