@@ -14,7 +14,9 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -40,6 +42,27 @@ inline double bestOfFive(const std::function<void()>& setUp, const std::function
 
 inline double bestOfFive(const std::function<void()>& run) {
     return bestOf(5, {}, run);
+}
+
+// The middle value (the upper of the two middle ones for an even count); 0 for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// How much longer one side took than the other, as the median of the rounds' own differences
+// (round by round, so a slow moment of the machine weighs on both sides of one difference), in
+// words: "2.1 ms over the list" or, when ours was the quicker, "0.61 ms under the list".
+inline std::string marginText(const std::vector<double>& oursMs, const std::vector<double>& theirsMs,
+                              std::string_view theirs) {
+    std::vector<double> differences;
+    for (std::size_t round = 0; round < std::min(oursMs.size(), theirsMs.size()); ++round)
+        differences.push_back(oursMs[round] - theirsMs[round]);
+    const double margin = median(differences);
+    std::ostringstream text;
+    text << (margin < 0 ? -margin : margin) << " ms " << (margin < 0 ? "under " : "over ") << theirs;
+    return text.str();
 }
 
 // Starts a program with its output thrown away, in `folder` when one is given; the error

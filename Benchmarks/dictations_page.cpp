@@ -12,7 +12,9 @@
 // their lowest and highest, per history length. Then the parts of the page's time that grow
 // with the entries, each timed on its own (median of seven): handing the page the list,
 // grouping it by day (by the entries' places), and, per entry, the text's character count and
-// the height estimate at one width through the one estimate a day's rows share.
+// the height estimate at one width through the one estimate a day's rows share; beside their
+// sum, how much longer the page took than the list (the median of the rounds' differences),
+// or how much shorter where the page was the quicker.
 
 #include <QApplication>
 #include <QImage>
@@ -28,6 +30,7 @@
 #include <vector>
 #include <iostream>
 
+#include "BenchmarkTiming.hpp"
 #include "OrvelCore/Dictations/DictationAudioPlayer.hpp"
 #include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelCore/Dictations/ListedDictations.hpp"
@@ -39,6 +42,7 @@ namespace {
 
 using namespace tovrin;
 using namespace std::chrono;
+using bench::median;
 
 class NoPasteboard final : public Pasteboard {
 public:
@@ -79,10 +83,6 @@ double elapsedMs(const std::function<void()>& run) {
     return duration<double, std::milli>(steady_clock::now() - started).count();
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void paintOnce(QWidget& widget) {
     widget.resize(800, 720);
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         std::cout << count << " entries: per-entry parts of ours, ms: the list handed to the page " << median(shares)
                   << ", grouping by day " << median(groupings) << ", row estimates " << median(estimates)
                   << "; together " << median(shares) + median(groupings) + median(estimates)
-                  << ", against the page's " << page - list << " over the list\n";
+                  << ", against the page's " << bench::marginText(pages, lists, "the list") << "\n";
     }
     return 0;
 }
