@@ -1,13 +1,13 @@
 // Speed and memory of the Whisper engine, never run by the tests.
 //
 //   whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0] [-d SECONDS,...]
-//                 [-nf] [-p "PEER COMMAND"]
+//                 [-nf] [-nt] [-p "PEER COMMAND"]
 //       random-weight models of the published shapes: load time, log-mel time, encoder time for
 //       one 30-second window and decoder time per token, with the machine's sgemm rate and the
 //       encoder's ratio to the time its matrix work would take at that rate; then, for each
 //       duration of -d (120 s unless told; 0 for none), the peak resident memory of a fresh
 //       process that transcribes that much audio, beside the same run of the peer command
-//   whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-nf] [-p "PEER COMMAND"]
+//   whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-nf] [-nt] [-p "PEER COMMAND"]
 //       the same figures for any model file; prints, among them, one per line,
 //       "encode time = X ms", "decode time = Y ms per token" and "mel time = Z ms"
 //
@@ -19,18 +19,19 @@
 //
 // The peer command is split at spaces; {model}, {audio} (a 16 kHz mono 16-bit WAV file) and
 // {threads} in it are replaced. Ours decodes greedily, falls back to higher temperatures as
-// Whisper does (unless -nf), and gives segment timestamps only, so the peer must be asked for
-// the same work: for whisper-cli, whose default is a beam search of 5, that is
-//   -p "whisper-cli -m {model} -f {audio} -t {threads} -bs 1 -bo 1 -nf"   with -nf here too
-// (-nf turns the fallback off on both sides; without -ojf, which adds token timestamps). The
-// fallback is left out for a like-for-like figure: with random weights each engine's fallbacks
-// follow its own outputs, so with it on the two sides decode different amounts. The memory line
-// names both sides' work, the peer's as its whole command, and the line under it each side's
-// decode: ours as encoder windows, decoder steps and fallbacks, the peer's from its own closing
-// counts (whisper-cli's timing lines), or else the last line it printed. Even without the
-// fallback each engine's random-weight timestamps move it through the audio in windows of its
-// own lengths, so the ratios ours/theirs of peak memory and time are printed only when the peer
-// ran as many encoder windows as ours (or printed no count of them, which the line says).
+// Whisper does (unless -nf), and gives segment timestamps (none with -nt), so the peer must be
+// asked for the same work: for whisper-cli, whose default is a beam search of 5, that is
+//   -p "whisper-cli -m {model} -f {audio} -t {threads} -bs 1 -bo 1 -nf -nt"   with -nf -nt here
+// (-nf turns the fallback off on both sides, -nt the timestamps). Both are left out for a
+// like-for-like figure: with random weights each engine's fallbacks and timestamps follow its
+// own outputs, so with the fallback the two sides decode different amounts, and with the
+// timestamps each moves through the audio in windows of its own lengths; without them both
+// step through the audio in whole 30-second windows. The memory line names both sides' work,
+// the peer's as its whole command, and the line under it each side's decode: ours as encoder
+// windows, decoder steps and fallbacks, the peer's from its own closing counts (whisper-cli's
+// timing lines), or else the last line it printed. The ratios ours/theirs of peak memory and
+// time are printed only when the peer ran as many encoder windows as ours (or printed no count
+// of them, which the line says).
 
 #include "PeerCommand.hpp"
 #include "Whisper/Matmul.hpp"
@@ -248,14 +249,16 @@ std::vector<float> readWave(const std::filesystem::path& file) {
 }
 
 // The child's side: one whole transcription with the default options (without the temperature
-// fallback when told), then its work on standard output, as "windows W steps S fallbacks F":
-// encoder passes, decoder steps (tokens sampled, over every attempt) and attempts repeated at a
-// higher temperature.
-int transcribeOnce(const std::string& modelFile, const std::string& audioFile, int threads, bool fallback) {
+// fallback or the timestamps when told), then its work on standard output, as "windows W
+// steps S fallbacks F": encoder passes, decoder steps (tokens sampled, over every attempt) and
+// attempts repeated at a higher temperature.
+int transcribeOnce(const std::string& modelFile, const std::string& audioFile, int threads, bool fallback,
+                   bool timestamps) {
     const std::vector<float> samples = readWave(audioFile);
     whisper::Decoder decoder(whisper::Model::load(modelFile), {.threads = threads});
     whisper::TranscribeOptions options;
     if (!fallback) options.temperatureFallbackCount = 0;
+    options.timestamps = timestamps;
     const auto results = decoder.transcribe(samples, options);
     whisper::Timings work;
     for (const auto& result : results) {
@@ -334,7 +337,7 @@ std::vector<std::string> peerArguments(const std::string& command, const std::st
 }
 
 void reportMemory(const std::filesystem::path& model, const std::vector<int>& durations, int threads,
-                  const std::string& peer, bool fallback) {
+                  const std::string& peer, bool fallback, bool timestamps) {
     for (int seconds : durations) {
         const std::filesystem::path audio = std::filesystem::temp_directory_path() /
                                             ("whisper-bench-" + std::to_string(getpid()) + "-" +
@@ -343,7 +346,8 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
         std::string ourOutput, theirOutput;
         const Run ours = measureFresh({std::filesystem::read_symlink("/proc/self/exe").string(), "--transcribe",
                                        model.string(), audio.string(), std::to_string(threads),
-                                       fallback ? "fallback" : "no-fallback"},
+                                       fallback ? "fallback" : "no-fallback",
+                                       timestamps ? "timestamps" : "no-timestamps"},
                                       ourOutput);
         const Run theirs = peer.empty() ? Run{}
                                         : measureFresh(peerArguments(peer, model.string(), audio.string(), threads),
@@ -353,9 +357,10 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
             std::printf("peak memory, %d s transcription: ours failed\n", seconds);
             continue;
         }
-        // With random weights each engine's timestamps follow its own outputs, so each side may
-        // move through the audio in windows of its own lengths: a ratio is printed only when the
-        // two ran as many encoder windows, and each side's work is printed beside its figures.
+        // With random weights each engine's timestamps follow its own outputs, so with timestamps
+        // each side may move through the audio in windows of its own lengths: a ratio is printed
+        // only when the two ran as many encoder windows, and each side's work is printed beside
+        // its figures.
         long long windows = 0, steps = 0, fallbacks = 0;
         const bool ourWork =
             std::sscanf(ourOutput.c_str(), "windows %lld steps %lld fallbacks %lld", &windows, &steps, &fallbacks) == 3;
@@ -376,8 +381,9 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
                             theirWindows ? "" : " (the peer printed no count of its encoder windows)");
             }
         }
-        std::printf("  compared: ours greedy, %s, segment timestamps, %d threads",
-                    fallback ? "temperature fallback" : "no temperature fallback", threads);
+        std::printf("  compared: ours greedy, %s, %s, %d threads",
+                    fallback ? "temperature fallback" : "no temperature fallback",
+                    timestamps ? "segment timestamps" : "no timestamps", threads);
         if (!peer.empty()) {
             std::string command;
             for (const std::string& argument : peerArguments(peer, "{model}", "{audio}", threads))
@@ -395,8 +401,8 @@ void reportMemory(const std::filesystem::path& model, const std::vector<int>& du
 
 int usage() {
     std::fprintf(stderr, "usage: whisper_bench [-t THREADS] [-s tiny,base,small] [-w f16|f32|q8_0|q5_0] "
-                         "[-d SECONDS,...] [-nf] [-p \"PEER COMMAND\"]\n"
-                         "       whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-nf] [-p \"PEER COMMAND\"]\n");
+                         "[-d SECONDS,...] [-nf] [-nt] [-p \"PEER COMMAND\"]\n"
+                         "       whisper_bench -m FILE [-t THREADS] [-d SECONDS,...] [-nf] [-nt] [-p \"PEER COMMAND\"]\n");
     return 64;
 }
 
@@ -408,9 +414,10 @@ int main(int argc, char** argv) {
         std::printf("%d %.3f %.3f\n", run.ran ? 1 : 0, run.peakMiB, run.seconds);
         return 0;
     }
-    if (argc == 6 && std::string(argv[1]) == "--transcribe") {
+    if (argc == 7 && std::string(argv[1]) == "--transcribe") {
         whisper::useSingleThreadedBlas();
-        return transcribeOnce(argv[2], argv[3], std::atoi(argv[4]), std::string(argv[5]) == "fallback");
+        return transcribeOnce(argv[2], argv[3], std::atoi(argv[4]), std::string(argv[5]) == "fallback",
+                              std::string(argv[6]) == "timestamps");
     }
     std::string modelFile;
     std::string peer;
@@ -419,10 +426,15 @@ int main(int argc, char** argv) {
     std::string weightName = "f16";
     int threads = 8;
     bool fallback = true;
+    bool timestamps = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "-nf") {
             fallback = false;
+            continue;
+        }
+        if (argument == "-nt") {
+            timestamps = false;
             continue;
         }
         if (i + 1 >= argc) return usage();
@@ -502,7 +514,7 @@ int main(int argc, char** argv) {
         try {
             const Figures figures = measure(modelFile, threads);
             report(modelFile, *whisper::Model::load(modelFile), figures);
-            reportMemory(modelFile, durations, threads, peer, fallback);
+            reportMemory(modelFile, durations, threads, peer, fallback, timestamps);
             ratios();
         } catch (const std::exception& error) {
             std::fprintf(stderr, "whisper_bench: %s\n", error.what());
@@ -544,7 +556,7 @@ int main(int argc, char** argv) {
         std::printf("\n== %s (%s weights, %.0f MB) ==\n", shape.name, weightName.c_str(), bytes.size() / 1e6);
         const Figures figures = measure(file, threads);
         report(shape.name, *whisper::Model::load(file), figures);
-        reportMemory(file, durations, threads, peer, fallback);
+        reportMemory(file, durations, threads, peer, fallback, timestamps);
         std::filesystem::remove(file);
     }
     ratios();
