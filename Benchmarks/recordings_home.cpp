@@ -17,8 +17,9 @@
 //   cold search draw a fresh model's first search draw, which reads every summary.md and
 //                    transcript.md, beside `cat` of the same files (whole process)
 //
-// Each time is the best of three runs, in milliseconds, printed per size so that the growth
-// shows: the warm ones beside the 16.7 ms of one 60 Hz frame, the cold ones with their ratios
+// Each time is the best of three runs, in milliseconds (a keystroke's, the best of nine with
+// their median beside it, since a person meets the typical keystroke), printed per size so that
+// the growth shows: the warm ones beside the 16.7 ms of one 60 Hz frame, the cold ones with their ratios
 // to `cat`. Beside the draws: the rows the list lists, the row widgets it keeps, the rows made
 // and painted by the timed draw. The resident memory is taken after the first draw and after
 // the search has read every text.
@@ -160,6 +161,7 @@ struct Figures {
     double warm = 0, reloaded = 0;
     std::size_t warmMade = 0, warmPainted = 0;
     double search = 0;
+    double searchMedian = 0;
     std::size_t searchMade = 0, searchPainted = 0;
     double drawnMiB = 0, searchedMiB = 0;
 };
@@ -278,13 +280,14 @@ int main(int argc, char** argv) {
         figures.searchedMiB = residentMiB();
         // Each keystroke changes what matches (every recording, then none), so the rows are made anew.
         const char* typed[] = {"review", "reviewx", "review", "reviewx", "review", "reviewx"};
-        int keystroke = 0;
-        figures.search = bestOfThree(
-            [&] {
-                counter.reset();
-                model->search = typed[keystroke++ % 6];
-            },
-            draw);
+        std::vector<double> keystrokes;
+        for (int keystroke = 0; keystroke < 9; ++keystroke) {
+            counter.reset();
+            model->search = typed[keystroke % 6];
+            keystrokes.push_back(bench::bestOf(1, {}, draw));
+        }
+        figures.search = *std::min_element(keystrokes.begin(), keystrokes.end());
+        figures.searchMedian = bench::median(keystrokes);
         // The last keystroke took the search back to what every recording matches.
         figures.searchMade = counter.made;
         figures.searchPainted = counter.painted;
@@ -370,8 +373,9 @@ int main(int argc, char** argv) {
     row("row widgets kept", [&](const Figures& f) { return count(f.kept); });
     row("rows made by a redraw", [&](const Figures& f) { return count(f.warmMade); });
     row("rows painted by a redraw", [&](const Figures& f) { return count(f.warmPainted); });
-    row("search keystroke (ms)", [&](const Figures& f) { return ms(f.search); });
-    row("keystroke / 60 Hz frame", [&](const Figures& f) { return ms(f.search / frame); });
+    row("search keystroke, best (ms)", [&](const Figures& f) { return ms(f.search); });
+    row("search keystroke, median (ms)", [&](const Figures& f) { return ms(f.searchMedian); });
+    row("median keystroke / 60 Hz frame", [&](const Figures& f) { return ms(f.searchMedian / frame); });
     row("rows made by a keystroke", [&](const Figures& f) { return count(f.searchMade); });
     row("rows painted by a keystroke", [&](const Figures& f) { return count(f.searchPainted); });
     row("cold search draw (ms)", [&](const Figures& f) { return ms(f.coldSearch); });
