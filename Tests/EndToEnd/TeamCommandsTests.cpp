@@ -403,11 +403,11 @@ TEST_F(TeamCommandsTest, listsTeammatesTextsWithoutTheirControlCharacters) {
     const auto listed = team({"list"});
     EXPECT_EQ(listed.exitCode, 0) << listed.error;
     const std::string replaced = "\uFFFD";
-    // The direction controls are taken out where the entry is read; the other controls are
-    // replaced where the line is printed.
+    // The direction controls are taken out where the entry is read, and the line separator
+    // becomes a space there; the other controls are replaced where the line is printed.
     EXPECT_EQ(listed.output, "1/1/70, 12:00\u202fAM  0:00  " + replaced + "]0;owned" + replaced + "Eve" +
                                  "  Notes" + replaced + "[2J" + replaced + "forged line" + replaced + "]52;c;aGk=" +
-                                 replaced + replaced + replaced + replaced + "\n");
+                                 replaced + " " + replaced + replaced + "\n");
 }
 
 // One index entry far larger than any real one is refused while it streams, with a log line
