@@ -188,5 +188,64 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }
 
+// An agent that is signed out gives Ask its reason, as the notes give it, with the way to the
+// settings, whichever agent was asked first and in the interface's language.
+TEST_F(AskEndToEnd, aSignedOutAgentIsNamedWithTheWayToTheSettings) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    add("2025-01-03 10.00.00", "Design review", 2h, "**[00:10]** **Me:** The deck is late\n");
+    // Both agents are installed and answer their status commands as signed-out ones do; codex
+    // has its own folder, so that only what it says decides.
+    const auto bin = folder / "home" / ".local" / "bin";
+    writeToolScript(bin / "claude", "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": false}'; exit 0; fi\n"
+                                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                                    "echo 'Invalid API key · Please run /login'; exit 1\n");
+    writeToolScript(bin / "codex", "if [ \"$1\" = login ]; then echo 'Not logged in' >&2; exit 1; fi\n"
+                                   "if [ \"$1\" = --version ]; then echo 'codex-cli 0.9.0'; exit 0; fi\nexit 1\n");
+    std::filesystem::create_directories(folder / "home" / ".codex");
+    struct Case {
+        const char* summary;
+        const char* locale;
+        AskNames names;
+        const char* reason;
+        const char* openSettings;
+        const char* tryAgain;
+    };
+    const Case cases[] = {
+        {"claude", "en_US.UTF-8", {},
+         "Claude Code is signed out. Sign in to it in Settings › Recording, then choose Try Again.", "Open Settings",
+         "Try Again"},
+        {"codex", "es_ES.UTF-8", {"Preguntar", "¿Qué tareas salieron esta semana?"},
+         "Codex tiene la sesión cerrada. Inicia sesión en Ajustes › Grabación y después elige "
+         "Reintentar.",
+         "Abrir Ajustes", "Reintentar"},
+    };
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        std::ofstream(config / "settings.json") << R"({"recording":{"summary":")" << c.summary << R"("}})";
+        environment["LANGUAGE"] = c.locale;
+        environment["LANG"] = c.locale;
+        BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon.waitForError("\u00B7 ^C to quit")) << daemon.error();
+        const auto reasonShown = [&] {
+            AtspiAccessible* reason = findNameHolding(c.reason);
+            if (reason) g_object_unref(reason);
+            return reason != nullptr;
+        };
+        ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestionUntil(daemon, environment, reasonShown, c.names))
+            << describeDesktop();
+        for (const char* button : {c.openSettings, c.tryAgain}) {
+            AtspiAccessible* found = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, button);
+            EXPECT_TRUE(found) << button << "\n" << describeDesktop();
+            if (found) g_object_unref(found);
+        }
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    }
+}
+
 } // namespace
 } // namespace tovrin
