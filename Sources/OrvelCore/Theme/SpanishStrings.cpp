@@ -1113,6 +1113,9 @@ std::string_view spanishStringsFile() {
 /* Recordings */
 "Tovrin can’t open this link: the library lists no such recording." = "Tovrin no puede abrir este enlace: la biblioteca no tiene esa grabación.";
 "not valid JSON: %@" = "no es JSON válido: %@";
+"Tovrin can’t open this link" = "Tovrin no puede abrir este enlace";
+"The library lists no such recording." = "La biblioteca no tiene esa grabación.";
+"The link names nothing that Tovrin opens." = "El enlace no nombra nada que Tovrin abra.";
 "line %@, column %@" = "línea %@, columna %@";
 "character %@" = "carácter %@";
 "a %@ was expected" = "se esperaba %@";

@@ -803,8 +803,10 @@ void DaemonStartup::startURLs() {
         }
     };
     // Posted, so that the alert's own event loop does not run inside the routing.
-    m_urlHandler->onUnlistedRecording = [this](const std::string& text) {
-        m_given.mainQueue.post([this, text] { m_given.alerts.present({.text = text, .buttons = {localized("OK")}}); });
+    m_urlHandler->onRefusedLink = [this](const RecordingURLHandler::Refusal& refusal) {
+        m_given.mainQueue.post([this, refusal] {
+            m_given.alerts.present({.title = refusal.title, .text = refusal.text, .buttons = {localized("OK")}});
+        });
     };
     m_urlHandler->isSignInPending = [this] { return m_recording->account().isSignInPending(); };
     m_urlHandler->onSignInCallback = [this](const std::string& url) { m_recording->account().handleCallback(url); };
