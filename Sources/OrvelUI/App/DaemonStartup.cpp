@@ -291,6 +291,10 @@ void DaemonStartup::sendFeedback() {
 void DaemonStartup::setHotkeyHealth(HotkeyHealth health) {
     m_menuBar->hotkeyHealth = health;
     m_menuBar->updateAlert();
+    const auto& model = m_loadStatus ? m_loadStatus->current() : std::nullopt;
+    m_menuBar->modelFailure = model && model->phase.kind == ModelLoadStatus::Phase::Case::failed
+                                  ? std::optional(model->headline())
+                                  : std::nullopt;
 }
 
 void DaemonStartup::startCapture() {
