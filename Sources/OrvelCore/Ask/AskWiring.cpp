@@ -24,7 +24,7 @@ AskSuggestions::Writer writer(const SummaryEngine::Services& services, const Set
         const auto plan = SummaryEngine::plan(settings.current().recording, true);
         SummaryEngine::review(services, input, std::string(AskSuggestions::prompt), plan.engines, plan.models, plan.effort, {},
                               [done = std::move(done)](Answered answer) {
-                                  if (answer && answer.value()) {
+                                  if (answer && answer.value() && !answer.value()->tooLong) {
                                       done(answer.value()->text);
                                   } else {
                                       done(std::nullopt);

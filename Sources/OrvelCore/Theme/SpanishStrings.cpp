@@ -1181,6 +1181,7 @@ std::string_view spanishStringsFile() {
 "Live transcript" = "Transcripción en directo";
 "These notes are too long to show." = "Estas notas son demasiado largas para mostrarlas.";
 "This transcript is too long to show." = "Esta transcripción es demasiado larga para mostrarla.";
+"This answer is too long to show." = "Esta respuesta es demasiado larga para mostrarla.";
 "Notes up to date" = "Notas al día";
 "Latest" = "Lo último";
 "Jump to the latest line" = "Ir a la última línea";
