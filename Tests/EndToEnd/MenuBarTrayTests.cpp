@@ -415,10 +415,21 @@ TEST_F(MenuBarTray, theDictationRowSaysWhyTheModelIsMissingAndGoesOnceItIsLoaded
     struct Language {
         const char* locale;
         const char* row;
+        const char* band; // the start of the recordings window's band
     };
     const Language languages[] = {
-        {"en_US.UTF-8", "Dictation Couldn't Start — Couldn’t load Base (English). Trying again…"},
-        {"es_ES.UTF-8", "El dictado no pudo empezar — No se pudo cargar Base (inglés). Reintentando…"},
+        {"en_US.UTF-8", "Dictation Couldn't Start — Couldn’t load Base (English). Trying again…",
+         "Couldn’t load Base (English): "},
+        {"es_ES.UTF-8", "El dictado no pudo empezar — No se pudo cargar Base (inglés). Reintentando…",
+         "No se pudo cargar Base (inglés): "},
+    };
+    // The band is looked at where an accessibility bus is there to read it through.
+    const bool readsWindows = std::getenv("TOVRIN_TEST_ATSPI") != nullptr;
+    if (readsWindows) environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    const auto bandShows = [](const char* band) {
+        AtspiAccessible* found = findNameHolding(band);
+        if (found) g_object_unref(found);
+        return found != nullptr;
     };
     const auto models = folder / "home" / ".local" / "share";
     for (const Language& language : languages) {
@@ -440,6 +451,11 @@ TEST_F(MenuBarTray, theDictationRowSaysWhyTheModelIsMissingAndGoesOnceItIsLoaded
             return labels.empty() ? std::string() : labels.front();
         };
         EXPECT_EQ(waitForText(first, [&](const std::string& text) { return text == language.row; }), language.row);
+        if (readsWindows) {
+            ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+            EXPECT_TRUE(DictationDesktop::waitFor([&] { return bandShows(language.band); }, 10s))
+                << "the home's band says it\n" << describeDesktop();
+        }
 
         InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
                                      *ModelRegistry::find("whisper-base.en"), models);
@@ -449,6 +465,9 @@ TEST_F(MenuBarTray, theDictationRowSaysWhyTheModelIsMissingAndGoesOnceItIsLoaded
         ASSERT_TRUE(daemon->waitForError("listening on ")) << daemon->error();
         EXPECT_NE(waitForText(first, [&](const std::string& text) { return text != language.row; }), language.row)
             << "the row goes with the failure";
+        if (readsWindows)
+            EXPECT_TRUE(DictationDesktop::waitFor([&] { return !bandShows(language.band); }, 10s))
+                << "the band goes with it\n" << describeDesktop();
         daemon->signal(SIGTERM);
         EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
         daemon.reset();
