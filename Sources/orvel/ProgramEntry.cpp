@@ -33,12 +33,20 @@ void chooseLanguage(const std::vector<std::string>& arguments) {
     }));
 }
 
-// A link that names nothing is refused here, where the one who opened it still hears of it,
+bool isUnknownLink(const std::optional<std::string>& url) {
+    return url && !RecordingURLHandler::isKnownLink(*url);
+}
+
+void tellUnknownLink(const std::string& url) {
+    Log::error("Tovrin has no link " + url + ". It opens tovrin://record/start, stop, toggle, pick and audio, "
+               "tovrin://recordings and tovrin://recordings/open?id=<recording>.");
+}
+
+// A link that names nothing is refused here, where the one who typed it still hears of it,
 // rather than dropped by the running program.
 void refuseUnknownLink(const std::optional<std::string>& url) {
-    if (!url || RecordingURLHandler::isKnownLink(*url)) return;
-    Log::error("Tovrin has no link " + *url + ". It opens tovrin://record/start, stop, toggle, pick and audio, "
-               "tovrin://recordings and tovrin://recordings/open?id=<recording>.");
+    if (!isUnknownLink(url)) return;
+    tellUnknownLink(*url);
     throw SilentExit(64);
 }
 
@@ -64,8 +72,14 @@ void refuseUnlistedRecording(const std::string& url) {
 std::optional<std::vector<std::string>> takeLaunchRoad(const std::vector<std::string>& arguments) {
     if (AppLaunch::launchedAsApp(arguments)) {
         auto launch = *AppLaunch::desktopLaunchArguments(arguments);
-        refuseUnknownLink(launch.url);
-        if (launch.url && AppLaunch::handOff(AppLaunch::handOffRequest(launch))) return std::nullopt;
+        // Whoever opened the link from the desktop sees no terminal: it still goes to the
+        // program, which says in an alert why it opens nothing.
+        const bool unknown = isUnknownLink(launch.url);
+        if (unknown) tellUnknownLink(*launch.url);
+        if (launch.url && AppLaunch::handOff(AppLaunch::handOffRequest(launch))) {
+            if (unknown) throw SilentExit(64);
+            return std::nullopt;
+        }
         AppLaunch::noteLaunchArguments(std::move(launch));
         AppLaunch::prepare();
         return applicationRoadArguments();

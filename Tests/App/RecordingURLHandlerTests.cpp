@@ -217,21 +217,52 @@ TEST_F(RoutingFixture, signInRedirectOnlyWhileASignInWaits) {
 TEST_F(RoutingFixture, recordingLinkOnlyForAListedRecording) {
     LogCapture log;
     auto handler = make();
-    std::vector<std::string> told;
-    handler.onUnlistedRecording = [&](const std::string& text) { told.push_back(text); };
+    std::vector<RecordingURLHandler::Refusal> told;
+    handler.onRefusedLink = [&](const RecordingURLHandler::Refusal& refusal) { told.push_back(refusal); };
     handler.route("tovrin://recordings/open?id=..%2F..%2Fetc");
     handler.route("tovrin://recordings/open?id=unknown");
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(log.contains("open link ignored"));
     // The user hears why nothing opened, in the interface language.
-    const std::string why = "Tovrin can’t open this link: the library lists no such recording.";
-    EXPECT_EQ(told, (std::vector<std::string>{why, why}));
+    const RecordingURLHandler::Refusal why{"Tovrin can’t open this link", "The library lists no such recording."};
+    EXPECT_EQ(told, (std::vector<RecordingURLHandler::Refusal>{why, why}));
     useInterfaceLanguage("es");
     handler.route("tovrin://recordings/open?id=unknown");
     useInterfaceLanguage("en");
-    EXPECT_EQ(told.back(), "Tovrin no puede abrir este enlace: la biblioteca no tiene esa grabación.");
+    EXPECT_EQ(told.back(), (RecordingURLHandler::Refusal{"Tovrin no puede abrir este enlace",
+                                                         "La biblioteca no tiene esa grabación."}));
     handler.route("tovrin://recordings/open?id=");
     EXPECT_EQ(calls, (std::vector<std::string>{"command recordings"}));
+}
+
+// A link that reaches the running program and names nothing (the desktop hands every link on)
+// is refused where a desktop user sees it; the developer hooks stay quiet.
+TEST_F(RoutingFixture, aLinkThatNamesNothingIsRefusedInAnAlert) {
+    auto handler = make();
+    std::vector<RecordingURLHandler::Refusal> told;
+    handler.onRefusedLink = [&](const RecordingURLHandler::Refusal& refusal) { told.push_back(refusal); };
+    const RecordingURLHandler::Refusal unknown{"Tovrin can’t open this link", "The link names nothing that Tovrin opens."};
+    struct Case {
+        const char* url;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"tovrin:", true},          {"tovrin://", true},
+        {"tovrin://record/bogus", true}, {"orvel-codex://nowhere", true},
+        {"not a url", true},        {"tovrin://record/snapshot", false},
+        {"tovrin://record/start", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        told.clear();
+        handler.route(c.url);
+        EXPECT_EQ(told, c.refused ? std::vector<RecordingURLHandler::Refusal>{unknown}
+                                  : std::vector<RecordingURLHandler::Refusal>{});
+    }
+    useInterfaceLanguage("es");
+    handler.route("tovrin://record/bogus");
+    useInterfaceLanguage("en");
+    EXPECT_EQ(told.back().text, "El enlace no nombra nada que Tovrin abra.");
 }
 
 TEST_F(RoutingFixture, developerPicturesNeedTheDesignSwitch) {

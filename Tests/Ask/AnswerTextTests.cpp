@@ -45,6 +45,16 @@ TEST(CitedText, marksBecomeLinkedTimeChipsWithANoBreakSpaceBefore) {
     EXPECT_EQ(twice[1].text, "\u00A0");
     EXPECT_EQ(twice[2].link, "tovrin-cite://3/3723");
 
+    // Marks after letters of two, three and four bytes (one a pair of UTF-16 units) are cut
+    // where they stand.
+    const auto wide = citedText("Caf\u00E9 \u20AC5 \U0001F680 [R1 0:05] d\u00E9j\u00E0 [R2 0:06]!");
+    ASSERT_EQ(wide.size(), 5u);
+    EXPECT_EQ(wide[0].text, "Caf\u00E9 \u20AC5 \U0001F680\u00A0");
+    EXPECT_EQ(wide[1].link, "tovrin-cite://1/5");
+    EXPECT_EQ(wide[2].text, " d\u00E9j\u00E0\u00A0");
+    EXPECT_EQ(wide[3].link, "tovrin-cite://2/6");
+    EXPECT_EQ(wide[4].text, "!");
+
     const auto unreadable = citedText("Too big [R99999999999999999999 0:05] here");
     std::string shown;
     for (const TextRun& run : unreadable) {

@@ -145,6 +145,34 @@ TEST_F(AskModelTest, anUnansweredQuestionKeepsTheEnginesReason) {
     EXPECT_EQ(asks, 1);
 }
 
+// An answer past what the page shows is kept as "too long" with its author, whether the engine
+// read it whole or stopped at the notes' bound; the next question can be asked.
+TEST_F(AskModelTest, anAnswerPastWhatThePageShowsIsToldTooLong) {
+    record("Standup", now - 1h, "notes", "words");
+    struct Case {
+        const char* name;
+        SummaryEngine::Answer answer;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"at the bound", {std::string(AskModel::shownLimit, 'a'), SummaryEngine::claude, "sonnet"}, false},
+        {"past the bound", {std::string(AskModel::shownLimit + 1, 'a'), SummaryEngine::claude, "sonnet"}, true},
+        {"past the notes' bound", {.engine = SummaryEngine::codex, .tooLong = true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.ask("What was said?");
+        ASSERT_FALSE(asked.empty());
+        asked.back().reply(c.answer);
+        const AskModel::Turn& turn = model.turns().back();
+        EXPECT_EQ(turn.tooLong, c.tooLong);
+        EXPECT_EQ(turn.answer.has_value(), !c.tooLong);
+        EXPECT_FALSE(turn.failed);
+        EXPECT_TRUE(turn.author);
+        EXPECT_FALSE(model.isAnswering());
+    }
+}
+
 TEST_F(AskModelTest, dictationsOfTheLastSevenDaysOnlyAndNeverSecretsOrVoiceNotes) {
     auto secret = dictation("hunter2", now - 1min);
     secret.reason = SaveReason::secureField;

@@ -494,20 +494,40 @@ TEST_F(AppCommandsTest, doctorEndsWithOneOnlyWhenACheckFails) {
 }
 
 // The doctor judges the agents as the settings and the notes do: found but signed out is no
-// way to write notes.
+// way to write notes, and a signed-out one is named with the command that signs it in.
 TEST_F(AppCommandsTest, doctorSaysWhenTheAgentsAreSignedOut) {
     const auto bin = folder / "home" / ".local" / "bin";
+    const auto codexHome = folder / "home" / ".codex";
     writeToolScript(bin / "claude", "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": false}'; exit 0; fi\nexit 1\n");
-    writeToolScript(bin / "codex", "if [ \"$1\" = login ]; then echo 'Not logged in'; exit 1; fi\nexit 1\n");
-    const auto signedOut = tovrin({"doctor"});
-    EXPECT_NE(signedOut.output.find("! agents: claude signed out, codex signed out — no agent can write notes\n    → "
-                                    "sign in with `claude auth login` or `codex login`"),
-              std::string::npos)
-        << signedOut.output;
-
-    writeToolScript(bin / "codex", "if [ \"$1\" = login ]; then echo 'Logged in using ChatGPT'; exit 0; fi\nexit 1\n");
-    const auto oneReady = tovrin({"doctor"});
-    EXPECT_NE(oneReady.output.find("✓ agents: claude signed out, codex ready\n"), std::string::npos) << oneReady.output;
+    struct Case {
+        const char* name;
+        std::string codex;
+        bool hasCodexHome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"codex says it is not logged in", "if [ \"$1\" = login ]; then echo 'Not logged in' >&2; exit 1; fi\nexit 1\n", true,
+         "! agents: claude signed out, codex signed out — no agent can write notes\n    → "
+         "sign in with `claude auth login` or `codex login`"},
+        // What codex answers in a home where it was never set up: its folder is missing.
+        {"codex has no home folder",
+         "if [ \"$1\" = login ]; then echo \"Error loading configuration: CODEX_HOME points to \\\"$CODEX_HOME\\\", but "
+         "that path does not exist\" >&2; exit 1; fi\nexit 1\n",
+         false,
+         "! agents: claude signed out, codex signed out — no agent can write notes\n    → "
+         "sign in with `claude auth login` or `codex login`"},
+        {"codex is logged in", "if [ \"$1\" = login ]; then echo 'Logged in using ChatGPT' >&2; exit 0; fi\nexit 1\n", true,
+         "✓ agents: claude signed out, codex ready\n    → sign in with `claude auth login`, or with Sign In… in "
+         "Settings › Recording\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(codexHome);
+        if (c.hasCodexHome) std::filesystem::create_directories(codexHome);
+        writeToolScript(bin / "codex", c.codex);
+        const auto report = tovrin({"doctor"});
+        EXPECT_NE(report.output.find(c.expected), std::string::npos) << report.output;
+    }
 }
 
 TEST_F(AppCommandsTest, installTakesExactlyOneFlag) {

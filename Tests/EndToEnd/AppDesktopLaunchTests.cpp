@@ -224,6 +224,59 @@ TEST_F(DesktopLaunch, aLinkOpenedByTheDesktopReachesTheRunningProgram) {
     EXPECT_NE(unknown.error.find("Tovrin has no link tovrin://record/bogus"), std::string::npos) << unknown.error;
 }
 
+// A link the desktop opens (the entry's command, as xdg-open and a browser run it) that the
+// program refuses says why in an alert, which a screen reader names by its title: a link that
+// names nothing and one to a recording that is not there alike.
+TEST_F(DesktopLaunch, aRefusedLinkFromTheDesktopIsToldInANamedAlert) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to find the alert through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    launch();
+    struct Case {
+        const char* url;
+        int exitCode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"tovrin://record/bogus", 64, "The link names nothing that Tovrin opens."},
+        {"tovrin:", 64, "The link names nothing that Tovrin opens."},
+        {"tovrin://recordings/open?id=2020-01-01%2009.00.00", 0, "The library lists no such recording."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto opened = ChildProcess::run(program(), {"--desktop-launch", c.url}, environment, 30s);
+        EXPECT_EQ(opened.exitCode, c.exitCode) << opened.error;
+        AtspiAccessible* alert = nullptr;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (const AtspiRole role : {ATSPI_ROLE_ALERT, ATSPI_ROLE_DIALOG})
+                    if ((alert = findOnDesktop(role, "Tovrin can’t open this link"))) return true;
+                return false;
+            },
+            20s))
+            << describeDesktop() << log();
+        AtspiAccessible* reason = findAccessibleWhere(alert, [&](AtspiAccessible* node) {
+            gchar* name = atspi_accessible_get_name(node, nullptr);
+            const bool holds = name && std::string(name).find(c.reason) != std::string::npos;
+            g_free(name);
+            return holds;
+        });
+        EXPECT_NE(reason, nullptr) << c.reason << "\n" << describeDesktop();
+        if (reason) g_object_unref(reason);
+        AtspiAccessible* ok = findAccessible(ATSPI_ROLE_PUSH_BUTTON, "OK", alert);
+        g_object_unref(alert);
+        ASSERT_NE(ok, nullptr) << describeDesktop();
+        EXPECT_TRUE(pressAccessible(ok));
+        g_object_unref(ok);
+        EXPECT_TRUE(eventually([] {
+            AtspiAccessible* left = findOnDesktop(ATSPI_ROLE_ALERT, "Tovrin can’t open this link");
+            if (left) g_object_unref(left);
+            return left == nullptr;
+        }))
+            << "the alert closes with OK";
+    }
+}
+
 // On a small screen the window lies whole on it, also when its saved place is off the screen.
 class DesktopLaunchOnASmallScreen : public DesktopLaunch, public ::testing::WithParamInterface<const char*> {};
 

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <atomic>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
 #include "EndToEnd/Accessibility.hpp"
 #include "EndToEnd/AskDesktop.hpp"
 #include "EndToEnd/DictationDesktop.hpp"
+#include "EndToEnd/FakeStatusNotifierWatcher.hpp"
 #include "EndToEnd/TrayDaemonFixture.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Foundation/RecordingLibrary.hpp"
@@ -184,6 +187,133 @@ TEST_F(AskEndToEnd, aQuestionSendsEveryRecordingAndTheWeeksDictationsAndItsChipO
         10s))
         << "the cited recording opens at 1:05\n" << describeDesktop();
 
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+}
+
+// An agent that is signed out gives Ask its reason, as the notes give it, with the way to the
+// settings, whichever agent was asked first and in the interface's language.
+TEST_F(AskEndToEnd, aSignedOutAgentIsNamedWithTheWayToTheSettings) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    add("2025-01-03 10.00.00", "Design review", 2h, "**[00:10]** **Me:** The deck is late\n");
+    // Both agents are installed and answer their status commands as signed-out ones do; codex
+    // has its own folder, so that only what it says decides.
+    const auto bin = folder / "home" / ".local" / "bin";
+    writeToolScript(bin / "claude", "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": false}'; exit 0; fi\n"
+                                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                                    "echo 'Invalid API key · Please run /login'; exit 1\n");
+    writeToolScript(bin / "codex", "if [ \"$1\" = login ]; then echo 'Not logged in' >&2; exit 1; fi\n"
+                                   "if [ \"$1\" = --version ]; then echo 'codex-cli 0.9.0'; exit 0; fi\nexit 1\n");
+    std::filesystem::create_directories(folder / "home" / ".codex");
+    struct Case {
+        const char* summary;
+        const char* locale;
+        AskNames names;
+        const char* reason;
+        const char* openSettings;
+        const char* tryAgain;
+    };
+    const Case cases[] = {
+        {"claude", "en_US.UTF-8", {},
+         "Claude Code is signed out. Sign in to it in Settings › Recording, then choose Try Again.", "Open Settings",
+         "Try Again"},
+        {"codex", "es_ES.UTF-8", {"Preguntar", "¿Qué tareas salieron esta semana?"},
+         "Codex tiene la sesión cerrada. Inicia sesión en Ajustes › Grabación y después elige "
+         "Reintentar.",
+         "Abrir Ajustes", "Reintentar"},
+    };
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        std::ofstream(config / "settings.json") << R"({"recording":{"summary":")" << c.summary << R"("}})";
+        environment["LANGUAGE"] = c.locale;
+        environment["LANG"] = c.locale;
+        BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon.waitForError("\u00B7 ^C to quit")) << daemon.error();
+        const auto reasonShown = [&] {
+            AtspiAccessible* reason = findNameHolding(c.reason);
+            if (reason) g_object_unref(reason);
+            return reason != nullptr;
+        };
+        ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestionUntil(daemon, environment, reasonShown, c.names))
+            << describeDesktop();
+        for (const char* button : {c.openSettings, c.tryAgain}) {
+            AtspiAccessible* found = findOnDesktop(ATSPI_ROLE_PUSH_BUTTON, button);
+            EXPECT_TRUE(found) << button << "\n" << describeDesktop();
+            if (found) g_object_unref(found);
+        }
+        daemon.signal(SIGTERM);
+        EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
+    }
+}
+
+// The most memory a process has held, in MiB, as its status file says.
+long peakMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+// An agent that answers with 60 MiB: the answer is not read whole, the program stays
+// responsive while it arrives (the tray's menu, served by the main thread, keeps answering),
+// its memory stays small, and the page says the answer was too long to show.
+TEST_F(AskEndToEnd, aHugeAnswerIsToldTooLongWithoutHoldingUpTheProgram) {
+    if (!std::getenv("TOVRIN_TEST_ATSPI"))
+        GTEST_SKIP() << "no accessibility bus to reach the Ask page through: run through scripts/test-env";
+    environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    add("2025-01-03 10.00.00", "Design review", 2h, "**[00:10]** **Me:** The deck is late\n");
+    const auto config = folder / "home" / ".config" / "tovrin";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "settings.json") << R"({"recording":{"summary":"claude"}})";
+    const std::string asked = shellQuoted((folder / "asked").string());
+    writeToolScript(folder / "home" / ".local" / "bin" / "claude",
+                    "if [ \"$1\" = auth ]; then echo '{\"loggedIn\": true}'; exit 0; fi\n"
+                    "if [ \"$1\" = --version ]; then echo '2.1.0 (Claude Code)'; exit 0; fi\n"
+                    "input=$(cat; echo .)\n"
+                    "case $input in *'QUESTION: '*) : > " + asked +
+                        "; yes 'We ship on Friday, as the review said [R1 0:10].' | head -c 62914560;; esac\n");
+    FakeStatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.isServing());
+    BackgroundProcess daemon(TOVRIN_EXECUTABLE, {"--skip-doctor"}, environment, folder.path());
+    ASSERT_TRUE(daemon.waitForError("\u00B7 ^C to quit")) << daemon.error();
+    ASSERT_TRUE(watcher.waitForItem(10s)) << "the tray item did not register";
+    const std::string tray = watcher.items().front();
+    const long before = peakMiB(daemon.pid());
+
+    // The menu's layout asked for every 20 ms on a thread of its own: the longest answer is the
+    // longest the main thread was held up.
+    std::atomic<bool> probing = true;
+    std::atomic<long> longestMs = 0;
+    std::thread probe([&] {
+        while (probing) {
+            const auto took = FakeStatusNotifierWatcher::timedLayout(tray, 60s);
+            const long ms = took ? static_cast<long>(took->count()) : 60000;
+            if (ms > longestMs) longestMs = ms;
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(askTheSuggestedQuestion(daemon, environment, folder / "asked"));
+    const bool told = waitFor(
+        [] {
+            AtspiAccessible* line = findNameHolding("This answer is too long to show.");
+            if (line) g_object_unref(line);
+            return line != nullptr;
+        },
+        60s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    probing = false;
+    probe.join();
+    const long grew = peakMiB(daemon.pid()) - before;
+    std::cout << "huge answer: shown after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms; main thread held up at most " << longestMs << " ms; peak memory grew " << grew << " MiB\n";
+    EXPECT_TRUE(told) << describeDesktop() << daemon.error();
+    EXPECT_LT(longestMs, 2000) << "the main thread was held up";
+    EXPECT_LT(grew, 200) << "the daemon's peak memory grew";
     daemon.signal(SIGTERM);
     EXPECT_EQ(daemon.wait(20s), 0) << daemon.error();
 }

@@ -407,6 +407,74 @@ TEST_F(MenuBarTray, aHostBesideClientsThatFloodTheMenuIsAnsweredAndTheMemoryGoes
     EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
 }
 
+// Without its speech model the tray's dictation row says why dictation could not start, as the
+// pill does, in the interface's language. Once the file is put in place by hand and the model is
+// loaded for a recording (opening the menu prepares it), the row goes at once, without waiting
+// for the next attempt of the start-up's own load.
+TEST_F(MenuBarTray, theDictationRowSaysWhyTheModelIsMissingAndGoesOnceItIsLoaded) {
+    struct Language {
+        const char* locale;
+        const char* row;
+        const char* band; // the start of the recordings window's band
+    };
+    const Language languages[] = {
+        {"en_US.UTF-8", "Dictation Couldn't Start — Couldn’t load Base (English). Trying again…",
+         "Couldn’t load Base (English): "},
+        {"es_ES.UTF-8", "El dictado no pudo empezar — No se pudo cargar Base (inglés). Reintentando…",
+         "No se pudo cargar Base (inglés): "},
+    };
+    // The band is looked at where an accessibility bus is there to read it through.
+    const bool readsWindows = std::getenv("TOVRIN_TEST_ATSPI") != nullptr;
+    if (readsWindows) environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    const auto bandShows = [](const char* band) {
+        AtspiAccessible* found = findNameHolding(band);
+        if (found) g_object_unref(found);
+        return found != nullptr;
+    };
+    const auto models = folder / "home" / ".local" / "share";
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.locale);
+        environment["LANGUAGE"] = language.locale;
+        environment["LANG"] = language.locale;
+        std::filesystem::remove_all(models / "tovrin");
+        watcher.emplace();
+        ASSERT_TRUE(watcher->isServing());
+        daemon.emplace(TOVRIN_EXECUTABLE, std::vector<std::string>{"--skip-doctor"}, environment, folder.path());
+        ASSERT_TRUE(daemon->waitForError("warmup failed: ")) << daemon->error();
+        ASSERT_TRUE(watcher->waitForItem(10s)) << "the tray item did not register";
+        tray = watcher->items().front();
+        ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+        // The menu's rows as a host reads them when it opens the menu.
+        const auto first = [&] {
+            FakeStatusNotifierWatcher::aboutToShow(tray);
+            const Labels labels = FakeStatusNotifierWatcher::menuLabels(tray);
+            return labels.empty() ? std::string() : labels.front();
+        };
+        EXPECT_EQ(waitForText(first, [&](const std::string& text) { return text == language.row; }), language.row);
+        if (readsWindows) {
+            ASSERT_EQ(ChildProcess::run(TOVRIN_EXECUTABLE, {"tovrin://recordings"}, environment, 20s).exitCode, 0);
+            EXPECT_TRUE(DictationDesktop::waitFor([&] { return bandShows(language.band); }, 10s))
+                << "the home's band says it\n" << describeDesktop();
+        }
+
+        InstalledModel::installBytes(whisper::writeModelFile(whisper::test::tinyModel()),
+                                     *ModelRegistry::find("whisper-base.en"), models);
+        ASSERT_TRUE(FakeStatusNotifierWatcher::aboutToShow(tray));
+        ASSERT_TRUE(daemon->waitForError("✓ whisper-base.en ready")) << daemon->error();
+        ASSERT_TRUE(daemon->waitForError("warmup: retrying now")) << "the load ends the wait\n" << daemon->error();
+        ASSERT_TRUE(daemon->waitForError("listening on ")) << daemon->error();
+        EXPECT_NE(waitForText(first, [&](const std::string& text) { return text != language.row; }), language.row)
+            << "the row goes with the failure";
+        if (readsWindows)
+            EXPECT_TRUE(DictationDesktop::waitFor([&] { return !bandShows(language.band); }, 10s))
+                << "the band goes with it\n" << describeDesktop();
+        daemon->signal(SIGTERM);
+        EXPECT_EQ(daemon->wait(20s), 0) << daemon->error();
+        daemon.reset();
+        watcher.reset();
+    }
+}
+
 TEST_F(MenuBarTray, aPasswordFieldsNoteIsMaskedInTheTrayAndCopiedConcealed) {
     if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "needs xclip to read the clipboard";
     const VoiceNotes notes{RecordingLibrary{folder / "home" / "Videos" / "Tovrin"}};

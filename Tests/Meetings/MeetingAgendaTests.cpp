@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Meetings/AgendaListing.hpp"
 #include "Support/LogCapture.hpp"
 #include "Support/ManualMainQueue.hpp"
 
@@ -354,6 +355,37 @@ TEST_F(MeetingAgendaTest, aConnectionChangeDropsTheAnswerOfTheReadInHand) {
     EXPECT_TRUE(agenda.meetings().empty());
     local.answer();
     EXPECT_TRUE(agenda.meetings().empty());
+}
+
+// While the first read of the connected calendars is out, an empty list is not yet "nothing on
+// your calendars": the agenda says nothing until the read answers, and nothing again after a
+// change of connections; a later read keeps the notice it had.
+TEST_F(MeetingAgendaTest, nothingIsSaidOfTheCalendarsUntilTheirFirstReadAnswers) {
+    using AgendaListing::Notice;
+    const auto notice = [this] { return AgendaListing::content(agenda, now()).notice; };
+    struct Case {
+        const char* name;
+        bool online;
+    };
+    for (const Case c : {Case{"this computer's calendars", false}, Case{"an online calendar", true}}) {
+        SCOPED_TRACE(c.name);
+        local.status = Authorization::fullAccess;
+        local.holding = true;
+        onlineCalendars.connected = c.online;
+        onlineCalendars.bump(); // a change of connections refreshes by itself
+        agenda.refresh(now());
+        EXPECT_TRUE(agenda.connected);
+        EXPECT_EQ(notice(), Notice::none) << "the first read is out";
+        if (c.online) onlineCalendars.answer({{}, false});
+        local.answer();
+        EXPECT_EQ(notice(), Notice::empty) << "the first read found nothing";
+
+        agenda.refresh(now());
+        EXPECT_EQ(notice(), Notice::empty) << "a later read keeps what the last one said";
+        if (c.online) onlineCalendars.answer({{}, false});
+        local.answer();
+        local.holding = false;
+    }
 }
 
 TEST_F(MeetingAgendaTest, anEqualListStillReachesOnChangeAndAPreviewStays) {

@@ -389,6 +389,12 @@ TEST_F(MenuContent, aSecondAlertAndTheUpdateRows) {
          "Dictation Paused | A password field is active (off) -> none"},
         {"loading", [](MenuBarState& s) { s.alert = MenuBarState::Alert::modelLoading; },
          "Getting Dictation Ready | Loading the speech model… (off) -> none"},
+        {"the model failed, and why",
+         [](MenuBarState& s) {
+             s.alert = MenuBarState::Alert::modelFailed;
+             s.modelFailure = "Couldn’t load Base (English)";
+         },
+         "Dictation Couldn't Start | Couldn’t load Base (English). Trying again… (off) -> none"},
         {"microphone blocked",
          [](MenuBarState& s) {
              s.recordingAvailable = true;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Notes/NotesEngineFixture.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 
 namespace tovrin {
 namespace {
@@ -316,6 +317,39 @@ TEST_F(AskAndReview, asksTheNextAgentWhenOneIsMissingOrBlank) {
 
     agent("claude", "cat > /dev/null\nprintf ' \\n\\n '");
     EXPECT_EQ(ask({SummaryEngine::claude, SummaryEngine::codex})->engine, SummaryEngine::codex);
+}
+
+// An answer past the notes' bound ends the turns as too long, from the agent's output, the
+// file codex writes or the hosted AI alike; one at the bound is an answer.
+TEST_F(AskAndReview, anAnswerPastTheNotesBoundIsTooLongWhicheverEngineWroteIt) {
+    const std::string bound = std::to_string(RecordingLibrary::largestNotes);
+    const std::string past = std::to_string(RecordingLibrary::largestNotes + 1);
+    const std::string codexWrites = "out=''; previous=''\nfor argument in \"$@\"; do [ \"$previous\" = -o ] && "
+                                    "out=$argument; previous=$argument; done\ncat > /dev/null\n"
+                                    "head -c " + past + " /dev/zero | tr '\\0' a > \"$out\"";
+    struct Case {
+        const char* name;
+        SummaryEngine engine;
+        std::string script;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {"claude at the bound", SummaryEngine::claude, "cat > /dev/null\nhead -c " + bound + " /dev/zero | tr '\\0' a", false},
+        {"claude past the bound", SummaryEngine::claude, "cat > /dev/null\nyes 'It ships Friday.' | head -c 62914560", true},
+        {"codex's file past the bound", SummaryEngine::codex, codexWrites, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        agent(std::string(c.engine.rawValue()), c.script);
+        const auto answer = ask({c.engine});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->tooLong, c.tooLong);
+        EXPECT_EQ(answer->engine, c.engine);
+        if (c.tooLong) EXPECT_TRUE(answer->text.empty());
+        else EXPECT_EQ(answer->text.size(), RecordingLibrary::largestNotes);
+    }
+    hostedReplies = {{.text = std::string(RecordingLibrary::largestNotes + 1, 'a')}};
+    EXPECT_TRUE(ask({SummaryEngine::included})->tooLong) << "the hosted AI's answer";
 }
 
 TEST_F(AskAndReview, movesOnAfterAHostedAIFailure) {

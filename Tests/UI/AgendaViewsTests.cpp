@@ -352,6 +352,32 @@ TEST_F(AgendaViews, theNoticesLeadToTheCalendarSettingsWhereTheUserCanAct) {
     }
 }
 
+// While the first read of the connected calendars is out, the home's list and the panel say
+// nothing of them; the empty notice comes once the read has answered.
+TEST_F(AgendaViews, nothingIsSaidOfTheCalendarsWhileTheirFirstReadIsOut) {
+    const auto says = [](QWidget& view, const QString& text) {
+        settle();
+        for (auto* label : view.findChildren<QLabel*>())
+            if (label->text() == text && label->isVisibleTo(&view)) return true;
+        return false;
+    };
+    const QString empty = "Nothing on your calendars for the next seven days.";
+    MeetingAgenda agenda; // without sources: the test sets what a read would publish
+    agenda.connected = true;
+    agenda.firstReadPending = true;
+    AgendaPanel panel(agenda, model);
+    CompactAgenda compact(agenda, model);
+    for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
+        view->show();
+        EXPECT_FALSE(says(*view, empty));
+        EXPECT_FALSE(says(*view, "No upcoming meetings"));
+    }
+    agenda.firstReadPending = false;
+    agenda.changed.emit();
+    for (QWidget* view : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)})
+        EXPECT_TRUE(says(*view, empty)) << "the read found nothing";
+}
+
 TEST_F(AgendaViews, theRefreshButtonRefreshesAndSaysSoForAMoment) {
     MeetingAgenda agenda; // without sources a refresh is over at once
     agenda.connected = true;

@@ -124,10 +124,22 @@ std::string RecordingURLHandler::unlistedRecordingText() {
     return localized("Tovrin can’t open this link: the library lists no such recording.");
 }
 
+RecordingURLHandler::Refusal RecordingURLHandler::unlistedRecordingRefusal() {
+    return {localized("Tovrin can’t open this link"), localized("The library lists no such recording.")};
+}
+
+RecordingURLHandler::Refusal RecordingURLHandler::unknownLinkRefusal() {
+    return {localized("Tovrin can’t open this link"), localized("The link names nothing that Tovrin opens.")};
+}
+
 void RecordingURLHandler::route(std::string_view given, Origin origin) {
     const std::string text = withSpacesEncoded(given);
     const auto url = URLComponents::parse(text);
-    if (!url) return;
+    const auto refuse = [this] {
+        Log::info("link ignored: it names nothing that this program opens");
+        if (onRefusedLink) onRefusedLink(unknownLinkRefusal());
+    };
+    if (!url) return refuse();
 
     if (url->scheme == signInScheme) {
         if (!isSignInPending || !isSignInPending() || !onSignInCallback) {
@@ -140,7 +152,7 @@ void RecordingURLHandler::route(std::string_view given, Origin origin) {
     if (const auto link = parseRecordingLink(*url)) {
         if (!isListedRecording || !isListedRecording(link->id, link->team)) {
             Log::info("recordings: open link ignored, the library lists no such recording");
-            if (onUnlistedRecording) onUnlistedRecording(unlistedRecordingText());
+            if (onRefusedLink) onRefusedLink(unlistedRecordingRefusal());
             return;
         }
         if (onOpen) onOpen(link->id, link->time, link->team);
@@ -156,7 +168,7 @@ void RecordingURLHandler::route(std::string_view given, Origin origin) {
         return;
     }
     const auto found = command(*url);
-    if (!found) return;
+    if (!found) return refuse();
     if (isDeveloperPicture(*found) && !m_designHooks) {
         Log::info("recording: " + std::string(rawValue(*found)) + " from URL ignored (a developer hook; set " +
                   std::string(designSwitch) + "=1 to use it)");

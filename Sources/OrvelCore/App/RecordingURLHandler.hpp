@@ -59,8 +59,16 @@ public:
     // Whether the library lists the recording `id` (among the team's shared recordings when
     // `team` is set). Without it no recording link is followed.
     std::function<bool(const std::string& id, bool team)> isListedRecording;
-    // Tells the user why a recording link opened nothing, with `unlistedRecordingText`.
-    std::function<void(const std::string& text)> onUnlistedRecording;
+    // Why a link that reached the running program opens nothing, told as an alert: its title,
+    // which also names it for a screen reader, and the reason.
+    struct Refusal {
+        std::string title;
+        std::string text;
+        bool operator==(const Refusal&) const = default;
+    };
+    // Tells the user why a link opened nothing: a recording that the library does not list, or
+    // a link that names nothing (one the desktop opened, which no terminal shows).
+    std::function<void(const Refusal& refusal)> onRefusedLink;
     // The account's sign-in redirect, and whether a browser sign-in is waiting for one.
     std::function<void(const std::string& url)> onSignInCallback;
     std::function<bool()> isSignInPending;
@@ -85,6 +93,9 @@ public:
     static bool isKnownLink(std::string_view url);
     // What the user is told of a link to a recording that the library does not list.
     static std::string unlistedRecordingText();
+    // The alerts of a refused link, in the interface language.
+    static Refusal unlistedRecordingRefusal();
+    static Refusal unknownLinkRefusal();
 
 private:
     std::function<void(Command, Origin)> m_handler;

@@ -216,16 +216,30 @@ std::vector<TextRun> citedText(std::string_view text) {
     const auto appendRuns = [&](std::vector<TextRun> pieces) {
         for (TextRun& run : pieces) runs.push_back(std::move(run));
     };
-    std::string rest(text);
-    while (const auto match = displayMark().firstMatch(rest)) {
-        const auto [start, length] = byteRange(rest, *match);
-        std::string before = rest.substr(0, start);
+    // The marks are found in one pass and their places turned into bytes as the walk goes
+    // on, so a long answer with many marks takes time in proportion to its length.
+    std::size_t done = 0;  // bytes of `text` already turned into runs
+    std::size_t byte = 0;  // the byte at `units`
+    std::size_t units = 0; // UTF-16 units before `byte`
+    const auto byteAt = [&](std::size_t target) {
+        while (units < target && byte < text.size()) {
+            const auto lead = static_cast<unsigned char>(text[byte]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            units += length == 4 ? 2 : 1;
+            byte = std::min(text.size(), byte + length);
+        }
+        return byte;
+    };
+    for (const Regex::Match& match : displayMark().allMatches(text)) {
+        const std::size_t start = byteAt(match.start);
+        const std::size_t end = byteAt(match.start + match.length);
+        std::string before(text.substr(done, start - done));
         if (before.ends_with(' ')) {
             before.pop_back();
             before += "\u00A0";
         }
         appendRuns(inlineMarkdown(before));
-        const auto parts = markParts(std::string_view(rest).substr(start, length));
+        const auto parts = markParts(text.substr(start, end - start));
         if (parts.size() == 2) {
             const auto number = wholeNumber(parts[0]);
             const auto seconds = TranscriptDocument::seconds(parts[1]);
@@ -237,9 +251,9 @@ std::vector<TextRun> citedText(std::string_view text) {
                                         std::to_string(static_cast<std::int64_t>(std::trunc(*seconds)))});
             }
         }
-        rest.erase(0, start + length);
+        done = end;
     }
-    appendRuns(inlineMarkdown(rest));
+    appendRuns(inlineMarkdown(text.substr(done)));
     return runs;
 }
 

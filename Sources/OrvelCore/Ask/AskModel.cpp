@@ -78,7 +78,7 @@ AskModel::~AskModel() {
 }
 
 bool AskModel::isAnswering() const {
-    return !m_turns.empty() && !m_turns.back().answer && !m_turns.back().failed;
+    return !m_turns.empty() && !m_turns.back().answer && !m_turns.back().failed && !m_turns.back().tooLong;
 }
 
 void AskModel::clear() {
@@ -228,7 +228,10 @@ void AskModel::answer(std::shared_ptr<Pending> pending) {
 void AskModel::finish(const std::string& turnID, std::optional<SummaryEngine::Answer> answer) {
     for (Turn& turn : m_turns) {
         if (turn.id != turnID) continue;
-        if (answer) {
+        if (answer && (answer->tooLong || answer->text.size() > shownLimit)) {
+            turn.tooLong = true;
+            turn.author = displayName(answer->engine, answer->model);
+        } else if (answer) {
             turn.answer = answer->text;
             turn.author = displayName(answer->engine, answer->model);
         } else {

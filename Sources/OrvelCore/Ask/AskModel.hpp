@@ -34,6 +34,8 @@ public:
         // Why the engines gave no answer, in the words the notes give for the same engine, when
         // that is known (the chosen engine cannot be used); none otherwise.
         std::optional<std::string> failure;
+        // The engine answered with more than the page shows: nothing of it is kept.
+        bool tooLong = false;
         bool operator==(const Turn&) const = default;
     };
 
@@ -67,6 +69,10 @@ public:
     static constexpr std::size_t recordingsLimit = 60000;
     static constexpr std::size_t dictationsLimit = 12000;
     static constexpr std::chrono::seconds dictationAge{604800};
+    // The longest answer shown, in bytes: the page lays out one this long in about a quarter
+    // of a second, and a longer one would hold up the window (and the tray) for seconds. The
+    // engines read no answer past the notes' bound at all.
+    static constexpr std::size_t shownLimit = 20000;
 
     AskModel(RecordingLibrary library, const Clock& clock, Engine engine);
     ~AskModel();

@@ -26,6 +26,10 @@ std::string readingLine(const AskModel::Turn& turn) {
     return localizedFormat("Reading %d recordings\u2026", {std::to_string(turn.sources.size())});
 }
 
+std::string tooLongLine() {
+    return localized("This answer is too long to show.");
+}
+
 FailureNote failureNote(const AskModel::Turn& turn) {
     if (turn.failure) return {*turn.failure, localized("Open Settings")};
     return {localized("No answer. Check your selected AI in Settings and make sure there is a transcribed recording."),

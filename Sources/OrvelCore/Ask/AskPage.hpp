@@ -23,6 +23,8 @@ std::vector<std::string> suggestionRows(const std::vector<std::string>& question
 
 // "Reading %d recordings…" with the number of the turn's sources.
 std::string readingLine(const AskModel::Turn& turn);
+// What a turn shows of an answer too long to show, as the notes say it of theirs.
+std::string tooLongLine();
 
 // What a failed turn says: the engine's own reason, with the way to the settings that fix it,
 // or, when no reason is known, what to check.

@@ -24,7 +24,7 @@ AskSuggestions::Writer writer(const SummaryEngine::Services& services, const Set
         const auto plan = SummaryEngine::plan(settings.current().recording, true);
         SummaryEngine::review(services, input, std::string(AskSuggestions::prompt), plan.engines, plan.models, plan.effort, {},
                               [done = std::move(done)](Answered answer) {
-                                  if (answer && answer.value()) {
+                                  if (answer && answer.value() && !answer.value()->tooLong) {
                                       done(answer.value()->text);
                                   } else {
                                       done(std::nullopt);
@@ -42,10 +42,29 @@ std::function<bool()> canRun(const SettingsStore& settings, const AppAccess& acc
 }
 
 std::function<std::optional<std::string>()> unavailableReason(const SettingsStore& settings, const AppAccess& access,
-                                                              const AccountStore& account) {
-    return [canAsk = canRun(settings, access, account), &account]() -> std::optional<std::string> {
-        if (canAsk()) return std::nullopt;
-        return localized(EngineNotesStage::includedAIUnavailableReason(account.isConfigured()));
+                                                              const AccountStore& account,
+                                                              const SummaryEngine::ReadinessCache& readiness) {
+    return [canAsk = canRun(settings, access, account), &settings, &account, &readiness]() -> std::optional<std::string> {
+        const auto plan = SummaryEngine::plan(settings.current().recording, true);
+        if (plan.engines.empty()) return std::nullopt;
+        const SummaryEngine first = plan.engines.front();
+        if (first == SummaryEngine::included) {
+            if (canAsk()) return std::nullopt;
+            return localized(EngineNotesStage::includedAIUnavailableReason(account.isConfigured()));
+        }
+        // The agent asked first, as its last check found it: a question waits on that check, so
+        // it is the state the question met.
+        const auto problem = readiness.problem(first);
+        if (!problem) return std::nullopt;
+        switch (*problem) {
+        case SummaryEngine::ReadinessCache::Problem::signedOut:
+            return localizedFormat("%@ is signed out. Sign in to it in Settings › Recording, then choose Try Again.", {title(first)});
+        case SummaryEngine::ReadinessCache::Problem::notFound:
+            return localizedFormat("%@ isn’t installed on this computer. Install it, or choose another engine in "
+                                   "Settings › Recording, then choose Try Again.",
+                                   {title(first)});
+        }
+        return std::nullopt;
     };
 }
 

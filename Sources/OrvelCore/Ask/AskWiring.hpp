@@ -21,8 +21,10 @@ AskSuggestions::Writer writer(const SummaryEngine::Services& services, const Set
 std::function<bool()> canRun(const SettingsStore& settings, const AppAccess& access, const AccountStore& account);
 
 // Why the plan's first engine cannot answer: the hosted engine while the access gate is closed
-// or the account holds no session, told as the notes tell it; none otherwise.
+// or the account holds no session, told as the notes tell it; a command-line agent that its
+// last check found not installed or signed out; none otherwise.
 std::function<std::optional<std::string>()> unavailableReason(const SettingsStore& settings, const AppAccess& access,
-                                                              const AccountStore& account);
+                                                              const AccountStore& account,
+                                                              const SummaryEngine::ReadinessCache& readiness);
 
 } // namespace tovrin::AskWiring

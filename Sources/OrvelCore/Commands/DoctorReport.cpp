@@ -94,14 +94,15 @@ Check agentsCheck(const std::vector<Inputs::Agent>& agents) {
         found += agent.name + (agent.ready ? " ready" : " signed out");
         if (!agent.ready) signedOut.push_back(agent.name);
     }
-    if (signedOut.size() < agents.size()) return {"agents", CheckStatus::ok(found), std::nullopt};
     std::string commands;
     for (const auto& name : signedOut) {
         if (!commands.empty()) commands += " or ";
         commands += "`" + name + (name == "codex" ? " login`" : " auth login`");
     }
-    return {"agents", CheckStatus::warn(found + " — no agent can write notes"),
-            "sign in with " + commands + ", or with Sign In… in Settings › Recording; Tovrin AI needs neither"};
+    const std::string signIn = "sign in with " + commands + ", or with Sign In… in Settings › Recording";
+    if (signedOut.empty()) return {"agents", CheckStatus::ok(found), std::nullopt};
+    if (signedOut.size() < agents.size()) return {"agents", CheckStatus::ok(found), signIn};
+    return {"agents", CheckStatus::warn(found + " — no agent can write notes"), signIn + "; Tovrin AI needs neither"};
 }
 
 } // namespace

@@ -107,8 +107,11 @@ std::size_t Content::meetingCount() const {
 }
 
 Content content(const MeetingAgenda& agenda, Date now) {
-    return content(agenda.meetings(), agenda.connected, agenda.accessDenied, agenda.previewing(), agenda.loadError,
-                   now, agenda.localIncomplete);
+    Content made = content(agenda.meetings(), agenda.connected, agenda.accessDenied, agenda.previewing(),
+                           agenda.loadError, now, agenda.localIncomplete);
+    // Until the first read answers, an empty list is no news: nothing is said of the calendars.
+    if (agenda.firstReadPending && made.notice == Notice::empty) made.notice = Notice::none;
+    return made;
 }
 
 Content content(const std::vector<AgendaMeeting>& meetings, bool connected, bool accessDenied, bool keepEnded,

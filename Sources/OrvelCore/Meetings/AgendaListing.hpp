@@ -66,7 +66,8 @@ struct Content {
 };
 
 // The agenda as of `now`. A live agenda drops the meetings that ended since it was read; a
-// preview shows the meetings it was given, whatever the day.
+// preview shows the meetings it was given, whatever the day. An agenda whose first read has
+// not answered says nothing in place of an empty list.
 Content content(const MeetingAgenda& agenda, Date now);
 // The same from the parts, for callers without an agenda. `incomplete`: the calendars on this
 // computer could not be read in full, which the error says when there is no other and the

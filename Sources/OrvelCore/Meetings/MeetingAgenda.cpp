@@ -86,6 +86,7 @@ void MeetingAgenda::refresh(Date now) {
         dropLocalMeetings();
         setMeetings({});
         m_cloudRevision = revision;
+        m_hasRead = false;
     }
 
     if (!online.anyConnected()) {
@@ -94,6 +95,8 @@ void MeetingAgenda::refresh(Date now) {
         const Authorization status = local.authorization();
         connected = online.usesLocalCalendars() && status == Authorization::fullAccess;
         accessDenied = isRefused(status);
+        if (!connected) m_hasRead = false;
+        firstReadPending = connected && !m_hasRead;
         changed.emit();
         if (!connected) {
             dropLocalMeetings();
@@ -106,12 +109,14 @@ void MeetingAgenda::refresh(Date now) {
         }
         readLocalMeetings(now, [this](Date from) {
             setMeetings(AgendaMeeting::prepared(m_localMeetings, from, windowEnd(from)));
+            firstReadAnswered();
         });
         return;
     }
 
     connected = true;
     accessDenied = false;
+    firstReadPending = !m_hasRead;
     if (m_loadRunning) {
         changed.emit();
         return;
@@ -136,6 +141,8 @@ void MeetingAgenda::refresh(Date now) {
             if (!failed || !list.empty()) setMeetings(std::move(list));
             m_loadRunning = false;
             loading = false;
+            m_hasRead = true;
+            firstReadPending = false;
             changed.emit();
         };
         if (!readsLocalCalendars()) {
@@ -146,6 +153,13 @@ void MeetingAgenda::refresh(Date now) {
         // The load ends when this computer's calendars have answered too.
         readLocalMeetings(now, [finish](Date from) { finish(from, true); });
     });
+}
+
+void MeetingAgenda::firstReadAnswered() {
+    m_hasRead = true;
+    if (!firstReadPending) return;
+    firstReadPending = false;
+    changed.emit();
 }
 
 bool MeetingAgenda::readsLocalCalendars() const {

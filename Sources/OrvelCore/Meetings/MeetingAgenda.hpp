@@ -77,6 +77,9 @@ public:
     std::optional<std::string> loadError;
     bool loading = false;
     bool localIncomplete = false; // the last read of this computer's calendars left something out
+    // The calendars are connected but their first read has not answered: an empty list says
+    // nothing yet of what they hold.
+    bool firstReadPending = false;
     Signal<> changed;
 
     std::function<void(const std::vector<AgendaMeeting>&)> onChange;
@@ -88,6 +91,8 @@ private:
     static std::optional<AgendaMeeting> sharedMeeting(const LocalCalendars::Event::Details& event);
     static AgendaMeeting occurrence(const AgendaMeeting& shared, const LocalCalendars::Event& event);
     bool readsLocalCalendars() const;
+    // The connected calendars answered: what the list holds now is what they hold.
+    void firstReadAnswered();
     // Reads this computer's calendars for the window of `now`, keeps a good answer as the
     // last good meetings, then calls `publish` with the window's start (an answer that is
     // dropped calls nothing).
@@ -102,6 +107,7 @@ private:
     bool m_loadRunning = false;
     std::uint64_t m_loadGeneration = 0; // a new value drops the running load's result
     int m_cloudRevision = -1;
+    bool m_hasRead = false; // a read of the connected calendars answered since they were connected
     std::vector<AgendaMeeting> m_localMeetings; // the last good answer of this computer's calendars
     int m_localReads = 0;                       // reads of this computer's calendars in hand
     bool m_localAgain = false;                  // a refresh came while one was in hand

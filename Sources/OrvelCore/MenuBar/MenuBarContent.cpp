@@ -190,7 +190,7 @@ std::string localizedDate(Date date, const char* skeleton) {
 std::vector<MenuEntry> entries(const MenuBarState& state, const std::vector<MenuMicrophoneChoice>& microphones) {
     std::vector<std::vector<MenuEntry>> sections;
 
-    if (state.alert) sections.push_back({MenuEntry::item(alertItem(*state.alert))});
+    if (state.alert) sections.push_back({MenuEntry::item(alertItem(*state.alert, state.modelFailure))});
     if (state.recordingAvailable && !state.recording && state.recordingProblem)
         sections.push_back({MenuEntry::item(recordingProblemItem(*state.recordingProblem))});
     if (const auto update = menuText(state.update, state.updateWaits || state.recording.has_value())) {
@@ -377,7 +377,7 @@ std::vector<MenuEntry> audioMenu(const MenuBarState& state, const std::vector<Me
     return menu;
 }
 
-MenuItemSpec alertItem(MenuBarState::Alert alert) {
+MenuItemSpec alertItem(MenuBarState::Alert alert, const std::optional<std::string>& modelFailure) {
     const auto make = [](const char* title, const char* subtitle, Kind kind) {
         MenuItemSpec menuRow = row(title, kind);
         menuRow.subtitle = localized(subtitle);
@@ -394,7 +394,12 @@ MenuItemSpec alertItem(MenuBarState::Alert alert) {
         return make("Check Dictation Permissions…", "The dictation key isn't responding", Kind::fixAlert);
     case MenuBarState::Alert::modelLoading:
         return make("Getting Dictation Ready", "Loading the speech model…", Kind::none);
-    case MenuBarState::Alert::modelFailed: return make("Dictation Couldn't Start", "Trying again…", Kind::none);
+    case MenuBarState::Alert::modelFailed: {
+        MenuItemSpec menuRow = make("Dictation Couldn't Start", "Trying again…", Kind::none);
+        // The row is all a tray user sees of it: the reason goes before the retry.
+        if (modelFailure) menuRow.subtitle = localizedFormat("%@. Trying again…", {*modelFailure});
+        return menuRow;
+    }
     }
     return make("Dictation Couldn't Start", "Trying again…", Kind::none);
 }

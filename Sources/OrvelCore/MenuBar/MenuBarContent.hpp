@@ -48,7 +48,7 @@ std::string recordingSummary(const MenuBarState::Recording& recording);
 MenuItemSpec recentItem(const MenuBarState::Recent& recent, Date now);
 MenuItemSpec dictateItem(const MenuBarState& state);
 std::vector<MenuEntry> audioMenu(const MenuBarState& state, const std::vector<MenuMicrophoneChoice>& microphones);
-MenuItemSpec alertItem(MenuBarState::Alert alert);
+MenuItemSpec alertItem(MenuBarState::Alert alert, const std::optional<std::string>& modelFailure = std::nullopt);
 MenuItemSpec recordingProblemItem(RecordingPermissionProblem problem);
 std::string shortMeetingTitle(const std::string& title);
 

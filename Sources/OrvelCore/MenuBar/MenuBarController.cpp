@@ -117,7 +117,10 @@ void MenuBarController::updateAlert() {
     case HotkeyHealth::modelLoading: alert = Alert::modelLoading; break;
     case HotkeyHealth::modelFailed: alert = Alert::modelFailed; break;
     }
-    update([&](MenuBarState& state) { state.alert = alert; });
+    update([&](MenuBarState& state) {
+        state.alert = alert;
+        state.modelFailure = alert == Alert::modelFailed ? modelFailure : std::nullopt;
+    });
 }
 
 void MenuBarController::refresh() {

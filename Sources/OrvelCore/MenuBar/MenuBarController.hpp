@@ -61,7 +61,7 @@ public:
     // Redraws every time (the item shows the elapsed clock); a recording that starts or ends
     // while the menu is open closes it, and otherwise the open menu's live row follows.
     void setRecording(std::optional<MenuBarState::Recording> recording);
-    // Derives the state's alert from `hotkeyHealth` and `missingPermission`.
+    // Derives the state's alert from `hotkeyHealth`, `modelFailure` and `missingPermission`.
     void updateAlert();
 
     // Redraws the status item and tells `onStateChange`.
@@ -74,6 +74,8 @@ public:
     bool menuIsOpen() const { return m_menuIsOpen; }
 
     HotkeyHealth hotkeyHealth = HotkeyHealth::ok;
+    // Why the model could not be loaded, shown with `modelFailed`.
+    std::optional<std::string> modelFailure;
     // What dictation still lacks, keyboard access named before the microphone.
     enum class MissingPermission { keyboardAccess, microphone };
     std::optional<MissingPermission> missingPermission;

@@ -99,6 +99,8 @@ struct MenuBarState {
     std::vector<Recent> recent;
     std::vector<Dictation> dictations;
     std::optional<Alert> alert;
+    // With `modelFailed`: why, as short as the pill says it ("Couldn’t load Base (English)").
+    std::optional<std::string> modelFailure;
     std::string hotkey = "right Ctrl";
     std::optional<KeyCombo> recordKey = defaultRecordKey();
     std::optional<KeyCombo> recordAudioKey;

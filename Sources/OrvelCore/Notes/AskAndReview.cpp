@@ -1,10 +1,13 @@
 // One-off requests of the notes engines: a question over recordings and dictations, and the
 // review of a prompt and input the caller gives. The engines are tried in turn, without
-// streaming, until one answers with something that is not blank.
+// streaming, until one answers with something that is not blank, or with more than notes may
+// hold, which ends the turns too.
 
 #include <memory>
 
+#include "OrvelCore/Foundation/Log.hpp"
 #include "OrvelCore/Foundation/MainQueueCompletion.hpp"
+#include "OrvelCore/Foundation/RecordingLibrary.hpp"
 #include "OrvelCore/Foundation/Text.hpp"
 #include "OrvelCore/Notes/EngineFallback.hpp"
 #include "OrvelCore/Notes/HostedAIReply.hpp"
@@ -33,6 +36,7 @@ private:
         SummaryEngine::runCLIOnce(m_services, std::move(run), nullptr, m_stop,
                                   [self = shared_from_this(), engine](Result<SummaryEngine::CLIResult> result) {
                                       const auto& outcome = result.value();
+                                      if (outcome.tooLong) return self->tooLong(engine, outcome.model);
                                       self->answered(engine, outcome.text.value_or(""), outcome.model);
                                   });
     }
@@ -52,9 +56,17 @@ private:
     }
 
     void answered(SummaryEngine engine, const std::string& text, const std::optional<std::string>& model) {
+        // An answer is bound as the notes are: past that it is not read, and the asker says so.
+        if (text.size() > RecordingLibrary::largestNotes) return tooLong(engine, model);
         std::string answer = trimmed(text);
         if (answer.empty()) return next();
         finish(SummaryEngine::Answer{std::move(answer), engine, model});
+    }
+
+    void tooLong(SummaryEngine engine, const std::optional<std::string>& model) {
+        Log::warning("ask: the " + std::string(rawValue(engine)) + " answer is longer than " +
+                     std::to_string(RecordingLibrary::largestNotes) + " bytes; it is not shown");
+        finish(SummaryEngine::Answer{.engine = engine, .model = model, .tooLong = true});
     }
 
     void finish(std::optional<SummaryEngine::Answer> answer) {

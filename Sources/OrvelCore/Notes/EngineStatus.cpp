@@ -68,8 +68,15 @@ void EngineStatus::checkAgent(const EngineHost& host, const std::filesystem::pat
         return;
     case SummaryEngine::codex:
         runTool(host, executable, {"login", "status"}, engine,
-                [completion = std::move(completion)](CLIProcess::Result probed) {
-                    completion(parseCodexLogin(probed.exitCode, Unicode::decodedOrEmpty(probed.output)));
+                [codexHome = host.home / ".codex", completion = std::move(completion)](CLIProcess::Result probed) {
+                    const Account state = parseCodexLogin(probed.exitCode, Unicode::decodedOrEmpty(probed.output));
+                    // codex keeps its sign-in in its home folder, which a run is given: with no such
+                    // folder it has never been signed in here, and its status command only says that
+                    // it cannot load its configuration.
+                    std::error_code error;
+                    if (state == Account::unknown && !std::filesystem::is_directory(codexHome, error))
+                        return completion(Account::signedOut);
+                    completion(state);
                 });
         return;
     }

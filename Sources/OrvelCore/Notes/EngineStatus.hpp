@@ -42,7 +42,8 @@ struct EngineStatus {
                      std::function<void(EngineStatus)> completion);
     static void checkAccount(const EngineHost& host, AccountStore& account, const std::filesystem::path& executable,
                              SummaryEngine engine, std::function<void(Account)> completion);
-    // The sign-in state of a command-line agent (claude or codex) from its own status command.
+    // The sign-in state of a command-line agent (claude or codex) from its own status command;
+    // codex without its home folder (~/.codex) is signed out whatever else it says.
     static void checkAgent(const EngineHost& host, const std::filesystem::path& executable, SummaryEngine engine,
                            std::function<void(Account)> completion);
 

@@ -228,11 +228,12 @@ struct SummaryEngine::RunPlan {
     bool operator==(const RunPlan&) const = default;
 };
 
-// The answer of an ask or a review: never blank.
+// The answer of an ask or a review: never blank, unless it was too long to read.
 struct SummaryEngine::Answer {
     std::string text;
     SummaryEngine engine = included;
     std::optional<std::string> model;
+    bool tooLong = false; // longer than notes may be: nothing of it is kept
     bool operator==(const Answer&) const = default;
 };
 
@@ -241,6 +242,7 @@ struct SummaryEngine::CLIResult {
     std::optional<std::string> text; // absent when the run failed
     std::optional<std::string> model;
     bool stop = false; // the caller must not try another engine
+    bool tooLong = false; // the agent wrote more than notes may hold
     bool operator==(const CLIResult&) const = default;
 };
 

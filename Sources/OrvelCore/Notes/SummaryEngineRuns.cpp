@@ -43,21 +43,25 @@ std::vector<std::string> modelArguments(std::string_view option, const std::stri
 SummaryEngine::CLIResult readResult(const SummaryEngine::AgentRun& run, const std::filesystem::path& folder,
                                     const CLIProcess::Result& process, SummaryEngine::StreamBox* box) {
     const SummaryEngine engine = run.engine;
+    SummaryEngine::CLIResult result;
     const auto summaryFile = [&]() -> std::optional<std::string> {
         try {
             auto bytes = readFile(folder / "summary.md", {.largest = RecordingLibrary::largestNotes});
             if (bytes && Unicode::isValidUTF8(*bytes)) return bytes;
+        } catch (const FileTooLarge&) {
+            result.tooLong = true;
         } catch (const std::exception&) {
         }
         return std::nullopt;
     };
     const auto configured = modelOf(run.models, engine);
-    SummaryEngine::CLIResult result;
     if (!box) {
         if (engine == SummaryEngine::codex) {
             result.text = summaryFile();
-        } else if (Unicode::isValidUTF8(process.output)) {
-            result.text = process.output;
+        } else {
+            // The pipe's reader keeps a little more than this, so an answer past it may be cut.
+            result.tooLong = process.output.size() > RecordingLibrary::largestNotes;
+            if (Unicode::isValidUTF8(process.output)) result.text = process.output;
         }
         result.model = configured
                            ? configured

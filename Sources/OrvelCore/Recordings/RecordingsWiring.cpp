@@ -9,7 +9,8 @@ void connect(RecordingsModel& model, const Services& services) {
     model.askEngine = AskWiring::engine(services.engines, model.settings);
     model.suggestionWriter = AskWiring::writer(services.engines, model.settings);
     model.suggestions.canRun = AskWiring::canRun(model.settings, services.access, services.account);
-    model.ask.unavailableReason = AskWiring::unavailableReason(model.settings, services.access, services.account);
+    model.ask.unavailableReason = AskWiring::unavailableReason(model.settings, services.access, services.account,
+                                                                services.engines.readiness);
     model.taskSystems = HandoffWiring::taskSystems(model.settings, services.keychain);
 
     auto& handoff = model.handoff;

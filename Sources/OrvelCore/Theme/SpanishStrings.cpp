@@ -297,6 +297,7 @@ std::string_view spanishStringsFile() {
 "Loading the speech model…" = "Cargando el modelo de voz…";
 "Dictation Couldn't Start" = "El dictado no pudo empezar";
 "Trying again…" = "Reintentando…";
+"%@. Trying again…" = "%@. Reintentando…";
 "Allow Screen Recording…" = "Permitir grabar la pantalla…";
 "Allow the Microphone…" = "Permitir el micrófono…";
 "Saved · %@" = "Guardada · %@";
@@ -553,6 +554,8 @@ std::string_view spanishStringsFile() {
 "Tovrin AI is not available in this build. Choose Claude Code or Codex for the summary in Settings › Recording." = "Tovrin AI no está disponible en esta versión. Elige Claude Code o Codex para el resumen en Ajustes › Grabación.";
 "%@ is signed out. Sign in to it in Settings › Recording, then choose Regenerate Notes." = "%@ tiene la sesión cerrada. Inicia sesión en Ajustes › Grabación y después elige Regenerar notas.";
 "%@ isn’t installed on this computer. Install it, or choose another engine for the summary in Settings › Recording, then choose Regenerate Notes." = "%@ no está instalado en este ordenador. Instálalo o elige otro motor para el resumen en Ajustes › Grabación y después elige Regenerar notas.";
+"%@ is signed out. Sign in to it in Settings › Recording, then choose Try Again." = "%@ tiene la sesión cerrada. Inicia sesión en Ajustes › Grabación y después elige Reintentar.";
+"%@ isn’t installed on this computer. Install it, or choose another engine in Settings › Recording, then choose Try Again." = "%@ no está instalado en este ordenador. Instálalo o elige otro motor en Ajustes › Grabación y después elige Reintentar.";
 "The AI response could not be verified against the recording. Your saved or provisional notes have been kept. Choose Regenerate Notes to try again." = "La respuesta de la IA no se pudo comprobar con la grabación. Se han conservado tus notas guardadas o provisionales. Elige Regenerar notas para volver a intentarlo.";
 "The complete recording could not be reviewed within the AI limits. Your saved or provisional notes have been kept. Try again later." = "La grabación completa no se pudo revisar dentro de los límites de la IA. Se han conservado tus notas guardadas o provisionales. Inténtalo más tarde.";
 "The previous review was interrupted. Your saved or provisional notes have been kept. Choose Regenerate Notes to try again." = "La revisión anterior se interrumpió. Se han conservado tus notas guardadas o provisionales. Elige Regenerar notas para volver a intentarlo.";
@@ -1110,6 +1113,9 @@ std::string_view spanishStringsFile() {
 
 /* Recordings */
 "Tovrin can’t open this link: the library lists no such recording." = "Tovrin no puede abrir este enlace: la biblioteca no tiene esa grabación.";
+"Tovrin can’t open this link" = "Tovrin no puede abrir este enlace";
+"The library lists no such recording." = "La biblioteca no tiene esa grabación.";
+"The link names nothing that Tovrin opens." = "El enlace no nombra nada que Tovrin abra.";
 "not valid JSON: %@" = "no es JSON válido: %@";
 "line %@, column %@" = "línea %@, columna %@";
 "character %@" = "carácter %@";
@@ -1175,6 +1181,7 @@ std::string_view spanishStringsFile() {
 "Live transcript" = "Transcripción en directo";
 "These notes are too long to show." = "Estas notas son demasiado largas para mostrarlas.";
 "This transcript is too long to show." = "Esta transcripción es demasiado larga para mostrarla.";
+"This answer is too long to show." = "Esta respuesta es demasiado larga para mostrarla.";
 "Notes up to date" = "Notas al día";
 "Latest" = "Lo último";
 "Jump to the latest line" = "Ir a la última línea";

@@ -81,6 +81,11 @@ bool WhisperTranscriber::isLoaded() const {
     return m_pipeline != nullptr;
 }
 
+void WhisperTranscriber::whenLoaded(std::function<void()> observer) {
+    std::lock_guard lock(m_mutex);
+    m_whenLoaded = std::move(observer);
+}
+
 void WhisperTranscriber::warmUp(Progress progress, Completion<void> completion) {
     {
         std::unique_lock lock(m_mutex);
@@ -126,6 +131,7 @@ Result<void> WhisperTranscriber::loadNow() {
 
     std::vector<Completion<void>> waiters;
     bool ready = false;
+    std::function<void()> observer;
     {
         std::lock_guard lock(m_mutex);
         m_loadOwed = false;
@@ -133,6 +139,7 @@ Result<void> WhisperTranscriber::loadNow() {
         if (loaded && !m_retired) {
             m_pipeline = loaded;
             ready = true;
+            observer = m_whenLoaded;
         }
         waiters.swap(m_loadWaiters);
     }
@@ -141,6 +148,7 @@ Result<void> WhisperTranscriber::loadNow() {
     if (ready) Log::info("✓ " + m_modelID + " ready");
     for (auto& waiter : waiters)
         m_services.mainQueue.post([waiter = std::move(waiter), outcome] { waiter(outcome); });
+    if (observer) m_services.mainQueue.post(std::move(observer));
     return outcome;
 }
 

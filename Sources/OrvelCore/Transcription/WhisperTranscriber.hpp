@@ -66,6 +66,11 @@ public:
 
     bool isLoaded() const;
 
+    // Called on the main queue after each load that leaves the engine ready, whoever asked for
+    // it (the warm-up, a dictation, a recording's transcript), so that whatever said the model
+    // could not be loaded can say so no longer. One observer; empty to stop. Any thread.
+    void whenLoaded(std::function<void()> observer);
+
     // Makes sure the engine is loaded. A load in flight is shared by every caller (only the first
     // caller's progress is attached to it); a failed load leaves nothing behind. Returns at once
     // when loaded or retired.
@@ -144,6 +149,7 @@ private:
     bool m_loadOwed = false; // a load was asked for and has not ended
     Progress m_loadProgress;
     std::vector<Completion<void>> m_loadWaiters;
+    std::function<void()> m_whenLoaded;
 
     SerialQueue m_queue{"tovrin.whisper"};
 };

@@ -145,6 +145,7 @@ DaemonStartup::DaemonStartup(Given given)
     : m_given(std::move(given)) {}
 
 DaemonStartup::~DaemonStartup() {
+    m_given.transcriber->whenLoaded(nullptr);
     OnboardingWindow::uninstall();
     MainMenuBar::install(nullptr, nullptr, {});
     // The observer captured this object's parts; none of them outlives it.
@@ -290,6 +291,10 @@ void DaemonStartup::sendFeedback() {
 
 void DaemonStartup::setHotkeyHealth(HotkeyHealth health) {
     m_menuBar->hotkeyHealth = health;
+    const auto& model = m_loadStatus ? m_loadStatus->current() : std::nullopt;
+    m_menuBar->modelFailure = model && model->phase.kind == ModelLoadStatus::Phase::Case::failed
+                                  ? std::optional(model->headline())
+                                  : std::nullopt;
     m_menuBar->updateAlert();
 }
 
@@ -803,8 +808,10 @@ void DaemonStartup::startURLs() {
         }
     };
     // Posted, so that the alert's own event loop does not run inside the routing.
-    m_urlHandler->onUnlistedRecording = [this](const std::string& text) {
-        m_given.mainQueue.post([this, text] { m_given.alerts.present({.text = text, .buttons = {localized("OK")}}); });
+    m_urlHandler->onRefusedLink = [this](const RecordingURLHandler::Refusal& refusal) {
+        m_given.mainQueue.post([this, refusal] {
+            m_given.alerts.present({.title = refusal.title, .text = refusal.text, .buttons = {localized("OK")}});
+        });
     };
     m_urlHandler->isSignInPending = [this] { return m_recording->account().isSignInPending(); };
     m_urlHandler->onSignInCallback = [this](const std::string& url) { m_recording->account().handleCallback(url); };
@@ -945,6 +952,13 @@ void DaemonStartup::startWarmup() {
                                .onTapDisabled = [this] { setHotkeyHealth(HotkeyHealth::tapDisabled); },
                                .whenWarm = [this] { dictationKeyReady(); },
                            });
+    // A load that another part of the program made (a recording's transcript, once the file was
+    // put in place by hand) ends the wait for the next attempt: that attempt finds the model
+    // loaded, and every place that said it could not be loaded is cleared with it.
+    m_given.transcriber->whenLoaded([this, alive = std::weak_ptr(m_loadNotices)] {
+        if (alive.expired() || !m_warmup || m_warmup->isWarm()) return;
+        m_warmup->retryNow();
+    });
     // The key is watched from the start, so that a press while the model is fetched or after
     // it failed says why nothing records.
     try {

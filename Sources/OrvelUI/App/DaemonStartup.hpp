@@ -201,6 +201,8 @@ private:
     std::unique_ptr<QuitFlow> m_quit;
     std::unique_ptr<FileWatcher> m_fileWatcher;
     std::unique_ptr<ModelWarmup> m_warmup;
+    // Held while this object lives, for the transcriber's load notices posted to the main queue.
+    std::shared_ptr<bool> m_loadNotices = std::make_shared<bool>(true);
     std::unique_ptr<AccessibilityWait> m_accessibilityWait;
     bool m_keyInstalled = false;
     std::unique_ptr<SignalPipe> m_signals;

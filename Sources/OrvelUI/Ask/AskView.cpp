@@ -266,6 +266,9 @@ TurnView::TurnView(RecordingsModel& model, const AskModel::Turn& turn, std::func
             }
         }
         if (turn.author) stack->addWidget(new WrittenBy(*turn.author, this));
+    } else if (turn.tooLong) {
+        stack->addWidget(wrappedText(AskPage::tooLongLine(), bodyFont, Theme::secondaryInk, this));
+        if (turn.author) stack->addWidget(new WrittenBy(*turn.author, this));
     } else if (turn.failed) {
         auto* failure = new QWidget(this);
         auto* failureStack = new QVBoxLayout(failure);
