@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTextDocument>
 
@@ -14,7 +16,9 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/StringTable.hpp"
+#include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
+#include "OrvelUI/Theme/ThemePainting.hpp"
 #include "UI/AskBarTestModels.hpp"
 #include "UI/RecordingDetailFixture.hpp"
 
@@ -173,6 +177,112 @@ TEST_F(DetailCards, inSpanishNoFixedWordOfTheViewIsLeftInEnglish) {
         }
         if (std::string(c.id) == "english") expectPictures(*view, "detail-cards-es");
     }
+}
+
+// A word wider than a card wraps inside it, in every card and every part of a card that shows
+// the notes' words: it is neither cut at the card's edge nor run past it.
+TEST_F(DetailCards, aWordLongerThanItsCardWrapsInsideTheCard) {
+    const std::string notes = "A short lead.\n\n## Tasks\n\n- " + longWord + " [1:10]\n- " + longWord +
+                              " <!-- owner: " + longWord + " -->\n\n## Bugs\n\n- " + longWord +
+                              " [2:05]\n\n## Decisions\n\n" + longWord + "\n\n- " + longWord +
+                              " [3:20]\n\n## Steps\n\n1. " + longWord + "\n2. Choose the plan\n\n## Open questions\n\n- " +
+                              longWord + "\n";
+    add("long", notes);
+    for (const char* language : {"en", "es"}) {
+        SCOPED_TRACE(language);
+        useInterfaceLanguage(language);
+        auto view = open("long");
+        ASSERT_EQ(cardsOf(*view).size(), 5u);
+        // The cards laid out at their wrapped heights.
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settle();
+        for (SideCardView* card : cardsOf(*view)) {
+            const std::string title = card->titleButton()->text().toStdString();
+            SCOPED_TRACE(title);
+            int found = 0;
+            for (QWidget* widget : card->findChildren<QWidget*>()) {
+                if (!widget->isVisibleTo(card)) continue;
+                const auto* label = qobject_cast<QLabel*>(widget);
+                if (!label) continue;
+                // The words shown, without what the label holds to wrap them (it shows nothing).
+                QTextDocument document;
+                document.setHtml(label->text());
+                QString words = label->textFormat() == Qt::PlainText ? label->text() : document.toPlainText();
+                words.remove(QChar(0x200B));
+                if (!words.contains(QString::fromStdString(longWord))) continue;
+                ++found;
+                const QRect place(widget->mapTo(card, QPoint(0, 0)), widget->size());
+                EXPECT_TRUE(card->rect().contains(place)) << "the words reach past the card: " << place.x() << ", "
+                                                          << place.y() << ", " << place.width() << " × "
+                                                          << place.height() << " in " << card->width() << " × "
+                                                          << card->height();
+                // Alone on its line the word does not fit: it takes two lines or more.
+                const int line = QFontMetrics(widget->font()).height();
+                EXPECT_GT(widget->height(), line * 3 / 2) << "the word is cut at the edge of its words' box, "
+                                                         << widget->width() << " wide: " << words.toStdString();
+            }
+            EXPECT_GT(found, 0) << "no part of the card shows the word";
+        }
+        expectPictures(*view, std::string("detail-cards-long-word-") + language);
+    }
+}
+
+// A long word may break between any two of its letters, never inside one (a character outside
+// the basic plane, a letter and its accent); shorter words and the spaces stay as they are, and
+// the words as written come back whole.
+TEST(LongWords, aLongWordMayBreakBetweenItsLettersAndComesBackAsWritten) {
+    struct Case {
+        const char* name;
+        QString written;
+        int breaks;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x93\x8E");  // two UTF-16 units
+    const QString accented = QStringLiteral("e\u0301");              // a letter and its accent
+    const Case cases[] = {
+        {"short words", QStringLiteral("Keep  the pricing\tpage"), 0},
+        {"a word of the longest length", QString(LongWords::longest, 'a'), 0},
+        {"one letter longer", QString(LongWords::longest + 1, 'a'), LongWords::longest},
+        {"a long word among short ones", QStringLiteral("see ") + QString::fromStdString(longWord) + " now", 47},
+        {"characters outside the basic plane", emoji.repeated(30), 29},
+        {"letters with their accents", accented.repeated(30), 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = LongWords::breakable(c.written);
+        EXPECT_EQ(shown.count(QChar(0x200B)), c.breaks);
+        EXPECT_EQ(LongWords::asWritten(shown), c.written);
+        for (qsizetype at = 1; at < shown.size(); ++at)
+            if (shown[at] == QChar(0x200B)) {
+                EXPECT_FALSE(shown[at - 1].isHighSurrogate()) << "a break inside a character at " << at;
+                EXPECT_FALSE(at + 1 < shown.size() && shown[at + 1].isMark()) << "a break before an accent at " << at;
+            }
+    }
+}
+
+// What a reader copies of a card's long word is the word as written, without the places it may
+// break at.
+TEST_F(DetailCards, aLongWordCopiedFromACardIsTheWordAsWritten) {
+    add("copy", "## Decisions\n\n- " + longWord + " [3:20]\n\n## Tasks\n\n- " + longWord + " [1:10]\n");
+    auto view = open("copy");
+    int copied = 0;
+    for (SideCardView* card : cardsOf(*view)) {
+        SCOPED_TRACE(card->titleButton()->text().toStdString());
+        for (auto* label : card->findChildren<QLabel*>()) {
+            if (!(label->textInteractionFlags() & Qt::TextSelectableByMouse) || label->accessibleName() != qtText(longWord))
+                continue;
+            QGuiApplication::clipboard()->clear();
+            QTextDocument shown;
+            if (label->textFormat() == Qt::PlainText) shown.setPlainText(label->text());
+            else shown.setHtml(label->text());
+            label->setSelection(0, shown.characterCount() - 1);
+            ASSERT_TRUE(label->hasSelectedText());
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+            QApplication::sendEvent(label, &press);
+            EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), longWord);
+            ++copied;
+        }
+    }
+    EXPECT_EQ(copied, 2) << "a decision and a task";
 }
 
 }  // namespace

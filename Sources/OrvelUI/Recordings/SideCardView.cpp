@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
@@ -34,6 +35,7 @@ public:
         : MeasuredText(text, Theme::body, Theme::ink, parent, Qt::PlainText) {
         setWordWrap(true);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
+        LongWords::copyAsWritten(*this);
     }
 };
 
