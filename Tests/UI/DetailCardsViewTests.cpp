@@ -1,5 +1,6 @@
 // The cards of the detail view's side column as a reader meets them: their headings and fixed
-// words in the interface's language, and words longer than a card is wide wrapping inside it.
+// words in the interface's language, words longer than a card is wide wrapping inside it, and
+// the status of what a task's popover did showing where the person is looking.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelCore/Theme/LocalizedText.hpp"
 #include "OrvelCore/Theme/StringTable.hpp"
+#include "OrvelUI/Handoff/HandoffToast.hpp"
+#include "OrvelUI/Handoff/TaskPopoverButton.hpp"
 #include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Recordings/SideCardView.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -225,6 +228,70 @@ TEST_F(DetailCards, aWordLongerThanItsCardWrapsInsideTheCard) {
         }
         expectPictures(*view, std::string("detail-cards-long-word-") + language);
     }
+}
+
+// A status said while a task's popover is open (a copy made from it, say) shows inside the
+// popover, over its content, even where the popover is taller than the window's toast is high;
+// the window's own toast gives way meanwhile and comes back once the popover closes.
+TEST_F(DetailCards, aStatusShowsInsideAnOpenPopoverAndBackInTheWindowOnceItCloses) {
+    useInterfaceLanguage("es");
+    setInterfaceLocale("es_ES");
+    const std::string task = "Revisar con el equipo de facturación por qué el total de la factura se redondea hacia "
+                             "abajo en la página de resumen";
+    add("toast", "## Tasks\n\n- " + task + " [1:10]\n");
+    std::string transcript = "# Billing review\n\n";
+    for (const char* stamp : {"0:58", "1:04", "1:10"})
+        transcript += std::string("**[") + stamp + "]** **Ana:** El total de la factura se redondea hacia abajo en la "
+                      "página de resumen, y el equipo de facturación todavía no sabe por qué ocurre ni desde cuándo.\n\n";
+    std::ofstream(library.root / "toast" / "transcript.md", std::ios::binary) << transcript;
+    auto view = open("toast", 1100);
+    view->window()->resize(1100, 560);
+    settle();
+
+    TaskPopoverButton* button = view->handoffButton(task);
+    ASSERT_TRUE(button);
+    button->click();
+    settle();
+    ASSERT_TRUE(button->popover());
+    QWidget& popover = *button->popover();
+    ASSERT_TRUE(popover.isVisible());
+
+    model.handoff.show(localized("Copied as Markdown"));
+    queue.advanceBy(HandoffToast::change); // fully come in
+    settle();
+    HandoffToast* inside = nullptr;
+    for (QWidget* child : popover.findChildren<QWidget*>())
+        if (auto* toast = dynamic_cast<HandoffToast*>(child); toast && toast->isVisible()) inside = toast;
+    ASSERT_TRUE(inside) << "no toast inside the popover";
+    EXPECT_EQ(inside->accessibleName().toStdString(), "Copiado como Markdown");
+    const QRect place = inside->geometry();
+    EXPECT_TRUE(popover.rect().contains(place)) << place.x() << ", " << place.y() << " in " << popover.width() << " × "
+                                                << popover.height();
+    EXPECT_GT(place.width(), 0);
+    // In front of the popover's content where it stands.
+    QWidget* front = popover.childAt(place.center());
+    EXPECT_TRUE(front == inside || inside->isAncestorOf(front))
+        << "under " << (front ? front->metaObject()->className() : "nothing");
+    EXPECT_FALSE(view->handoffToast()->isVisible()) << "the window's toast says it a second time, under the popover";
+
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        theme->appearance().setAppearanceOverride(appearance);
+        settle();
+        QImage image(popover.size(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(1);
+        image.fill(Qt::transparent);
+        popover.render(&image);
+        expectMatchesGolden(image, std::string("task-popover-toast-es-") + (appearance == Appearance::light ? "light" : "dark"));
+    }
+    theme->appearance().setAppearanceOverride(std::nullopt);
+
+    button->click();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    EXPECT_FALSE(button->popover());
+    ASSERT_TRUE(model.handoff.status()) << "the status is still being said";
+    EXPECT_TRUE(view->handoffToast()->isVisible()) << "the window's toast shows it again";
 }
 
 // A long word may break between any two of its letters, never inside one (a character outside
