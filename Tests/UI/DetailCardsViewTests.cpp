@@ -187,7 +187,7 @@ TEST_F(DetailCards, inSpanishNoFixedWordOfTheViewIsLeftInEnglish) {
 TEST_F(DetailCards, aWordLongerThanItsCardWrapsInsideTheCard) {
     const std::string notes = "A short lead.\n\n## Tasks\n\n- " + longWord + " [1:10]\n- " + longWord +
                               " <!-- owner: " + longWord + " -->\n\n## Bugs\n\n- " + longWord +
-                              " [2:05]\n\n## Decisions\n\n" + longWord + "\n\n- " + longWord +
+                              " [2:05]\n\n## Decisions on the " + longWord + " <!-- decisions -->\n\n" + longWord + "\n\n- " + longWord +
                               " [3:20]\n\n## Steps\n\n1. " + longWord + "\n2. Choose the plan\n\n## Open questions\n\n- " +
                               longWord + "\n";
     add("long", notes);
@@ -225,6 +225,13 @@ TEST_F(DetailCards, aWordLongerThanItsCardWrapsInsideTheCard) {
                                                          << widget->width() << " wide: " << words.toStdString();
             }
             EXPECT_GT(found, 0) << "no part of the card shows the word";
+            // A heading of the notes' own wording wraps as well, under its count.
+            QAbstractButton* heading = card->titleButton();
+            const QRect headingPlace(heading->mapTo(card, QPoint(0, 0)), heading->size());
+            EXPECT_TRUE(card->rect().contains(headingPlace)) << "the heading reaches past the card, to "
+                                                             << headingPlace.right() << " of " << card->width();
+            if (heading->text().contains(QString::fromStdString(longWord)))
+                EXPECT_GT(heading->height(), 28 + QFontMetrics(heading->font()).height() / 2) << "the heading is cut";
         }
         expectPictures(*view, std::string("detail-cards-long-word-") + language);
     }
