@@ -11,6 +11,7 @@
 #include "OrvelCore/Processing/SpeakerIdentification.hpp"
 #include "OrvelCore/Team/TeamCommand.hpp"
 #include "OrvelCore/Team/TeamJoin.hpp"
+#include "Platform/Linux/FFmpegMediaReader.hpp"
 #include "Platform/Linux/SecretServiceKeychain.hpp"
 #include "orvel/CommandProgram.hpp"
 
@@ -23,6 +24,7 @@ struct TeamProgram {
     SystemClock clock;
     SecretServiceKeychain keychain;
     HttpSession session{program.queue()};
+    FFmpegMediaReader reader;
 
     TeamCommand::Context context() {
         return {program.queue(),
@@ -33,7 +35,8 @@ struct TeamProgram {
                 Paths::Layout::folder(Paths::Layout::current(), Paths::Layout::Folder::recordings),
                 std::cin,
                 std::cout,
-                [] { return SpeakerIdentification::accountFullName(); }};
+                [] { return SpeakerIdentification::accountFullName(); },
+                [this](const std::filesystem::path& media) { return reader.probe(media).duration; }};
     }
 };
 

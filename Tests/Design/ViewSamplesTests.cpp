@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "OrvelCore/Notes/SummaryDocument.hpp"
 #include "Support/TemporaryFolder.hpp"
@@ -32,9 +34,18 @@ protected:
 };
 
 TEST_F(ViewSamples, theLongSamplesAreAScreenAndAnAudioRecordingWithTheirNotesAndMedia) {
-    std::ofstream(folder / "video.mp4") << "video";
     std::ofstream(folder / "audio.m4a") << "audio";
-    const auto written = writeLongSamples(library, {folder / "video.mp4", folder / "audio.m4a"}, now, *zone);
+    // A video made for the length asked, named by it: the screen sample carries the one as long
+    // as its record, so that its player does not end after a second.
+    std::vector<double> asked;
+    const auto videoOfLength = [&](double seconds) -> std::optional<fs::path> {
+        asked.push_back(seconds);
+        const fs::path file = folder / ("video-" + std::to_string(std::lround(seconds)) + ".mp4");
+        std::ofstream(file) << "video of " << std::lround(seconds) << " s";
+        return file;
+    };
+    const auto written = writeLongSamples(library, {videoOfLength, folder / "audio.m4a"}, now, *zone);
+    EXPECT_EQ(asked, std::vector<double>{LongSampleData::screenDuration});
     ASSERT_TRUE(written);
     EXPECT_NE(written->screenID, written->audioID);
 
@@ -47,7 +58,8 @@ TEST_F(ViewSamples, theLongSamplesAreAScreenAndAnAudioRecordingWithTheirNotesAnd
         EXPECT_EQ(record.summary, RecordingInfo::Stage::done);
         EXPECT_EQ(record.transcript, RecordingInfo::Stage::done);
         EXPECT_FALSE(record.shared);
-        EXPECT_EQ(contents(library.file(record.id, record.videoFile)), audio ? "audio" : "video");
+        EXPECT_EQ(contents(library.file(record.id, record.videoFile)), audio ? "audio" : "video of 1935 s");
+        EXPECT_EQ(record.duration, audio ? LongSampleData::audioDuration : LongSampleData::screenDuration);
         EXPECT_EQ(contents(library.file(record.id, "summary.md")),
                   audio ? LongSampleData::audioNotes() : LongSampleData::screenNotes());
         // Both started the day before, in the local calendar.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OrvelCore/Theme/LocalizedText.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -109,6 +111,38 @@ TEST(SummaryBodyTest, cardTitlesAndTheHighlightedBlock) {
     EXPECT_EQ(SummaryBody::highlightedBlock(blocks, "Lead."), 1) << "only blocks with an item count";
     EXPECT_FALSE(SummaryBody::highlightedBlock(blocks, std::nullopt));
     EXPECT_EQ(SummaryBody::leadCount(blocks), 1u);
+}
+
+// The usual headings of the cards, in either language the notes are written in, name their
+// card in the interface's language; a heading of the notes' own wording stays as written.
+TEST(SummaryBodyTest, cardsUnderTheirUsualHeadingsAreNamedInTheInterfacesLanguage) {
+    struct Case {
+        const char* heading;
+        const char* english;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"Bugs", "Bugs", "Errores"},
+        {"Errores", "Bugs", "Errores"},
+        {"decisions", "Decisions", "Decisiones"},
+        {"Decisiones", "Decisions", "Decisiones"},
+        {"Steps", "Steps", "Pasos"},
+        {"Pasos", "Steps", "Pasos"},
+        {"Open questions", "Open questions", "Preguntas abiertas"},
+        {"Preguntas abiertas", "Open questions", "Preguntas abiertas"},
+        {"Próximos pasos", "Tasks", "Tareas"},
+        {"Known issues <!-- bugs -->", "Known issues", "Known issues"},
+        {"Questions", "Questions", "Questions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        const auto document = SummaryDocument::parse(std::string("## ") + c.heading + "\n\n- an item [0:10]\n");
+        ASSERT_EQ(document.sections.size(), 1u);
+        useInterfaceLanguage("es");
+        EXPECT_EQ(SummaryBody::cardTitle(document.sections[0]), c.spanish);
+        useInterfaceLanguage("en");
+        EXPECT_EQ(SummaryBody::cardTitle(document.sections[0]), c.english);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "OrvelCore/Foundation/Json.hpp"
+#include "OrvelCore/Foundation/MediaLength.hpp"
 #include "OrvelCore/Team/S3Client.hpp"
 #include "Support/FakeTeamStorage.hpp"
 #include "Support/FaultHTTPServer.hpp"
@@ -113,7 +114,18 @@ protected:
             EXPECT_EQ(keys, (TeamKeychain::Keys{"AK", "SK"}));
             return storage;
         },
-        nullptr, [] { return std::optional<std::string>("Account Name"); }}};
+        nullptr, [] { return std::optional<std::string>("Account Name"); }, nullptr, nullptr,
+        [this](const std::filesystem::path& media) -> std::optional<double> {
+            mediaAsked.push_back(media);
+            if (unreadableMedia) throw std::runtime_error("the file holds no stream");
+            if (const auto found = mediaLengths.find(media.filename().string()); found != mediaLengths.end())
+                return found->second;
+            return std::nullopt;
+        }}};
+    // The lengths the media files hold, by file name, and the files whose length was asked.
+    std::map<std::string, std::optional<double>> mediaLengths;
+    std::vector<std::filesystem::path> mediaAsked;
+    bool unreadableMedia = false;
 };
 
 TEST_F(TeamSyncModelTests, choosesTheStorageAndReadsTheKeyringAtMostOncePerMinute) {
@@ -287,6 +299,48 @@ TEST_F(TeamSyncModelTests, sharesOnlyALengthARecordingCouldHave) {
         EXPECT_EQ(Json::parse(storage->objects.at("orvel/shared/ann-lee-k7x2--" + id + ".json")).at("duration"),
                   c.shared);
         EXPECT_EQ(Json::parse(storage->objects.at(folderKey + "recording.json")).at("duration"), c.shared);
+    }
+}
+
+// A record whose own length is absurd (or missing) is shared with the length its media file
+// holds, so a teammate's list and player show it before the media is opened; a file that
+// cannot be read, or holds an absurd length itself, leaves it not known. A plausible length
+// of the record is shared without opening the file.
+TEST_F(TeamSyncModelTests, sharesTheMediasLengthWhenTheRecordsOwnIsNotPlausible) {
+    struct Case {
+        const char* name;
+        double recorded;
+        std::optional<double> media;
+        bool unreadable;
+        double shared;
+        bool asksTheMedia;
+    };
+    const Case cases[] = {
+        {"an absurd record, readable media", 7.5e305, 372.25, false, 372.25, true},
+        {"a record held at the bound", longestMediaLength, 64, false, 64, true},
+        {"a record of no length", 0, 12.5, false, 12.5, true},
+        {"media of no known length", 7.5e305, std::nullopt, false, 0, true},
+        {"media as absurd as the record", 7.5e305, 1e300, false, 0, true},
+        {"media that cannot be read", -3, std::nullopt, true, 0, true},
+        {"a plausible record", 65.5, 372, false, 65.5, false},
+    };
+    int minutesAgo = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = recording(RecordingInfo::Kind::screen, ++minutesAgo);
+        RecordingInfo info = *library.load(id);
+        info.duration = c.recorded;
+        library.save(info);
+        mediaLengths[info.videoFile] = c.media;
+        unreadableMedia = c.unreadable;
+        mediaAsked.clear();
+        ASSERT_TRUE(share(id)) << model.lastError().value_or("");
+        const std::string folderKey = "orvel/members/ann-lee-k7x2/" + id + "/";
+        EXPECT_EQ(Json::parse(storage->objects.at("orvel/shared/ann-lee-k7x2--" + id + ".json")).at("duration"),
+                  c.shared);
+        EXPECT_EQ(Json::parse(storage->objects.at(folderKey + "recording.json")).at("duration"), c.shared);
+        EXPECT_EQ(!mediaAsked.empty(), c.asksTheMedia);
+        for (const auto& asked : mediaAsked) EXPECT_EQ(asked, library.file(id, info.videoFile));
     }
 }
 

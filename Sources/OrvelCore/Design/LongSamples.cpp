@@ -176,8 +176,9 @@ std::optional<LongSamples> writeLongSamples(const RecordingLibrary& library, con
                                             const icu::TimeZone& zone) {
     using namespace LongSampleData;
     const auto screen =
-        writeSample(library, SampleData::sampleStart(zone, now, 1, 13, 10), RecordingInfo::Kind::screen, media.video,
-                    std::string(screenTitle), screenDuration, screenNotes(), screenTranscript());
+        writeSample(library, SampleData::sampleStart(zone, now, 1, 13, 10), RecordingInfo::Kind::screen,
+                    media.video ? media.video(screenDuration) : std::nullopt, std::string(screenTitle), screenDuration,
+                    screenNotes(), screenTranscript());
     const auto audio =
         writeSample(library, SampleData::sampleStart(zone, now, 1, 16, 30), RecordingInfo::Kind::audio, media.audio,
                     std::string(audioTitle), audioDuration, audioNotes(), audioTranscript());

@@ -3,6 +3,7 @@
 #include <unicode/uversion.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,7 +47,9 @@ inline constexpr double screenDuration = 1935;
 // The media the long samples carry; either may be missing, and the sample is then written
 // without its file.
 struct LongSampleMedia {
-    std::optional<std::filesystem::path> video; // copied into the screen sample
+    // The video of a length in seconds, or none: the screen sample copies the one of its own
+    // length, so that its player, scrubber and moments reach as far as its record says.
+    std::function<std::optional<std::filesystem::path>(double seconds)> video;
     std::optional<std::filesystem::path> audio; // copied into the audio sample and its relatives
 };
 

@@ -265,7 +265,8 @@ struct CommandSync {
         : store(context.settingsFile)
         , model(TeamSyncModel::Services{context.queue, context.clock, store, RecordingLibrary{context.recordingsFolder},
                                         context.keychain, TeamSyncModel::s3Buckets(context.session, context.clock),
-                                        nullptr, context.fullName, &context.session}) {}
+                                        nullptr, context.fullName, &context.session, nullptr,
+                                        context.mediaLength}) {}
     SettingsStore store;
     TeamSyncModel model;
 };

@@ -32,6 +32,8 @@ struct Context {
     std::ostream& output;
     // The full name of the user's account, the default member name.
     std::function<std::optional<std::string>()> fullName;
+    // The length a media file holds, for a record whose own length is not plausible.
+    std::function<std::optional<double>(const std::filesystem::path& media)> mediaLength;
 };
 
 struct SetupOptions {

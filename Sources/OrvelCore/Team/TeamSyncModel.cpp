@@ -496,10 +496,24 @@ void TeamSyncModel::upload(const std::string& id, std::function<void(bool)> comp
                    }));
 }
 
+double TeamSyncModel::sharedLength(const RecordingInfo& record) const {
+    // A record's absurd length (held to the bound when it was read) is not passed on: the
+    // media's own stands in for it, and without one teammates are told it is not known.
+    const double recorded = plausibleMediaLength(record.duration);
+    if (recorded > 0 || !m_services.mediaLength || record.videoFile.empty()) return recorded;
+    std::optional<double> measured;
+    try {
+        measured = m_services.mediaLength(m_services.library.file(record.id, record.videoFile));
+    } catch (const std::exception& error) {
+        Log::info(std::string("team: the media's length could not be read: ") + error.what());
+    }
+    return measured ? plausibleMediaLength(*measured) : 0;
+}
+
 void TeamSyncModel::putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> store,
                               const std::string& folder, Completion<void> completion) {
     RecordingInfo copy = record;
-    copy.duration = plausibleMediaLength(record.duration);
+    copy.duration = sharedLength(record);
     copy.title = record.displayTitle();
     copy.originalMeetingTitle.reset();
     copy.meetingIdentity.reset();
@@ -556,8 +570,7 @@ void TeamSyncModel::publishEntry(const std::string& id, std::function<void()> co
     entry.memberSlug = keys.slug;
     entry.title = record->displayTitle();
     entry.createdAt = record->createdAt;
-    // A record's absurd length (held to the bound when it was read) is not passed on.
-    entry.duration = plausibleMediaLength(record->duration);
+    entry.duration = sharedLength(*record);
     entry.folder = keys.folder;
     entry.videoFile = record->videoFile;
     entry.hasSummary = record->summary == RecordingInfo::Stage::done;

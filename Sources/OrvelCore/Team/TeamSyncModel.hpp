@@ -48,6 +48,9 @@ public:
         HttpSession* session = nullptr;
         // Puts an invite link on the clipboard.
         std::function<void(const std::string& text)> copyText;
+        // The length the media file itself holds, in seconds (none when it cannot be read);
+        // asked only for a record whose own length could not be a recording's. Blocks.
+        std::function<std::optional<double>(const std::filesystem::path& media)> mediaLength;
     };
 
     // The factory of S3 clients over `session`.
@@ -114,6 +117,9 @@ public:
     void publishEntry(const std::string& id, std::function<void()> completion);
     void putRecord(const RecordingInfo& record, std::shared_ptr<TeamStorage> storage, const std::string& folder,
                    Completion<void> completion);
+    // The length teammates are given for `record`: its own when a recording could have it,
+    // else the media's, else 0 (not known).
+    double sharedLength(const RecordingInfo& record) const;
     void stampIdentity(const TeamSettings& team);
     // Both answer through the main queue, never inside the call, and not after the model is gone.
     void sharedText(const SharedEntry& entry, const std::string& file, Completion<std::string> completion) override;

@@ -614,6 +614,10 @@ std::string_view spanishStringsFile() {
 "The recording could not be saved." = "No se pudo guardar la grabación.";
 "The title could not be saved." = "No se pudo guardar el título.";
 "Tasks" = "Tareas";
+"Bugs" = "Errores";
+"Decisions" = "Decisiones";
+"Steps" = "Pasos";
+"Open questions" = "Preguntas abiertas";
 "%d tasks" = "%d tareas";
 "Agents" = "Agentes";
 "Connect" = "Conectar";

@@ -143,6 +143,7 @@ struct RecordingStack::Parts {
               .accountFullName = [] { return SpeakerIdentification::accountFullName(); },
               .session = &http,
               .copyText = [this](const std::string& text) { workspace.copyText(text); },
+              .mediaLength = [this](const std::filesystem::path& media) { return reader.probe(media).duration; },
           })
         , recorders(given.capture.services(given.mainQueue, given.clock))
         , probe(reader)

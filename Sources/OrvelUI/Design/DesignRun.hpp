@@ -181,7 +181,7 @@ void provideViewScreens(DesignRun& run, RecordingsModel& model, RecordingsScreen
 std::optional<fs::path> writeSampleAudio(const fs::path& workspace, const std::string& name, int seconds);
 // The long samples (and, for the recording view, their relatives) when those pictures are
 // asked for.
-void writeViewSamples(DesignRun& run, const std::optional<fs::path>& video, const std::optional<fs::path>& audio);
+void writeViewSamples(DesignRun& run, const SampleVideoOfLength& videoOfLength, const std::optional<fs::path>& audio);
 // The sample dictation history and voice note when the dictation pictures are asked for.
 void seedDesignDictations(DesignRun& run);
 // "column-audio-card.png": the evidence card of the audio sample's first task.

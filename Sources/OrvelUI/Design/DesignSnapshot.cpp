@@ -196,7 +196,7 @@ int DesignSnapshot::run(const DesignOptions& options, std::ostream& errors, Time
                            : std::nullopt;
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
     run->samples = writeSampleLibrary(run->library, videoOfLength, run->clock.now(), *zone);
-    writeViewSamples(*run, video, audio);
+    writeViewSamples(*run, videoOfLength, audio);
     if (video) removeDesignItem(*video);
     for (const auto& [length, made] : sampleVideos)
         if (made) removeDesignItem(*made);

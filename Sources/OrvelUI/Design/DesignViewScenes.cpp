@@ -131,10 +131,10 @@ std::optional<fs::path> writeSampleAudio(const fs::path& workspace, const std::s
     }
 }
 
-void writeViewSamples(DesignRun& run, const std::optional<fs::path>& video, const std::optional<fs::path>& audio) {
+void writeViewSamples(DesignRun& run, const SampleVideoOfLength& videoOfLength, const std::optional<fs::path>& audio) {
     if (!run.options.column && !run.options.recordingView) return;
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    const LongSampleMedia media{video, audio};
+    const LongSampleMedia media{videoOfLength, audio};
     run.longSamples = writeLongSamples(run.library, media, run.clock.now(), *zone);
     if (!run.longSamples) {
         Log::warning("design: the long samples were not written; the default pictures are taken instead");

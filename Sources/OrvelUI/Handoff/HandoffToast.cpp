@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "OrvelUI/Theme/ThemeEnvironment.hpp"
 #include "OrvelUI/Theme/ThemePainting.hpp"
@@ -47,6 +49,15 @@ QStringList lines(const QString& text, double width) {
     return result;
 }
 
+// Room between a popover's toast and the popover's top.
+constexpr int popoverTop = 4;
+
+// The toasts alive, of every controller: those of one controller decide together which shows.
+std::vector<HandoffToast*>& liveToasts() {
+    static std::vector<HandoffToast*> toasts;
+    return toasts;
+}
+
 } // namespace
 
 HandoffToast::HandoffToast(HandoffController& controller, QWidget* parent)
@@ -55,9 +66,80 @@ HandoffToast::HandoffToast(HandoffController& controller, QWidget* parent)
     , m_change(ThemeEnvironment::current().mainQueue(), ThemeEnvironment::current().clock()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    liveToasts().push_back(this);
     m_changed = m_controller.changed.connect([this] { refresh(true); });
     QObject::connect(&ThemeEnvironment::current(), &ThemeEnvironment::changed, this, qOverload<>(&QWidget::update));
     refresh(false);
+}
+
+HandoffToast::~HandoffToast() {
+    auto& toasts = liveToasts();
+    toasts.erase(std::remove(toasts.begin(), toasts.end(), this), toasts.end());
+    if (m_popover) restackOthers();
+}
+
+HandoffToast* HandoffToast::inPopover(HandoffController& controller, QWidget& popover) {
+    auto* toast = new HandoffToast(controller, &popover);
+    toast->m_popover = &popover;
+    popover.installEventFilter(toast);
+    for (const HandoffToast* other : liveToasts())
+        if (other != toast && &other->m_controller == &controller && other->openURL) toast->openURL = other->openURL;
+    toast->placeInPopover();
+    toast->showUnlessHeldBack();
+    toast->restackOthers();
+    return toast;
+}
+
+bool HandoffToast::insideShownPopover() const { return m_popover && m_popover->isVisible(); }
+
+bool HandoffToast::heldBack() const {
+    if (m_popover) return false;
+    return std::any_of(liveToasts().begin(), liveToasts().end(), [this](const HandoffToast* other) {
+        return other != this && &other->m_controller == &m_controller && other->insideShownPopover();
+    });
+}
+
+void HandoffToast::showUnlessHeldBack() {
+    const bool held = heldBack();
+    const bool released = m_heldBack && !held;
+    m_heldBack = held;
+    const bool shows = m_shown.has_value() && !held;
+    setVisible(shows);
+    if (!shows) return;
+    if (m_popover) {
+        placeInPopover();
+        raise();
+    } else if (released && shownAgain) {
+        shownAgain();
+    }
+}
+
+void HandoffToast::restackOthers() {
+    // A copy: an owner told that its toast shows again may make or end toasts.
+    const std::vector<HandoffToast*> toasts = liveToasts();
+    for (HandoffToast* other : toasts)
+        if (other != this && &other->m_controller == &m_controller) other->showUnlessHeldBack();
+}
+
+void HandoffToast::placeInPopover() {
+    if (!m_popover) return;
+    const QSize wanted = sizeHint();
+    const int width = std::min(wanted.width(), m_popover->width());
+    setGeometry((m_popover->width() - width) / 2, popoverTop, width, wanted.height());
+}
+
+bool HandoffToast::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_popover) {
+        // The popover shown, hidden or laid out anew: the toast keeps its place, and the
+        // window's toast shows or gives way.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) placeInPopover();
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            placeInPopover();
+            showUnlessHeldBack();
+            restackOthers();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HandoffToast::refresh(bool animated) {
@@ -66,6 +148,7 @@ void HandoffToast::refresh(bool animated) {
     setAccessibleName(status ? qtText(status->text) : QString());
     updateGeometry();
     adjustSize();
+    placeInPopover();
     update();
     if (!m_shown) {
         hide();
@@ -73,7 +156,10 @@ void HandoffToast::refresh(bool animated) {
     }
     const double to = status ? 1 : 0;
     // Already there, or on its way: a new text of a shown status only changes the words.
-    if (m_change.running() ? m_target == to : m_presence == to) return;
+    if (m_change.running() ? m_target == to : m_presence == to) {
+        showUnlessHeldBack();
+        return;
+    }
     m_target = to;
     if (!animated || ThemeEnvironment::current().reduceMotion()) {
         m_change.stop();
@@ -93,7 +179,7 @@ void HandoffToast::setPresence(double presence) {
         hide();
         return;
     }
-    show();
+    showUnlessHeldBack();
     update();
 }
 

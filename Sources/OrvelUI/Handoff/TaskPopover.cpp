@@ -8,6 +8,7 @@
 
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelUI/Handoff/CardImages.hpp"
+#include "OrvelUI/Handoff/HandoffToast.hpp"
 #include "OrvelUI/Handoff/SelectionBar.hpp"
 #include "OrvelUI/Handoff/SendMenu.hpp"
 #include "OrvelUI/Theme/ProgressRing.hpp"
@@ -134,7 +135,8 @@ std::vector<TranscriptDocument::Paragraph> TaskPopover::excerpt(const HandoffTas
 TaskPopover::TaskPopover(HandoffTask task, HandoffContext context, std::optional<EvidenceExporter> exporter,
                          HandoffController& handoff, const SettingsStore& settings, Keychain& keychain, MainQueue& mainQueue,
                          Actions actions, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+    , m_handoff(handoff) {
     setFixedWidth(popoverWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -206,6 +208,13 @@ TaskPopover::TaskPopover(HandoffTask task, HandoffContext context, std::optional
                               std::vector<HandoffTask>{task}, actions.openIntegrations, this);
     if (exporter) send->items().exporter.emplace(*exporter);
     stack->addWidget(send, 0, Qt::AlignLeft);
+}
+
+void TaskPopover::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The popover's window lies over the one whose toast would say what its buttons did: the
+    // status shows inside the popover instead.
+    if (!m_toast && window() != this) m_toast = HandoffToast::inPopover(m_handoff, *window());
 }
 
 } // namespace tovrin

@@ -37,8 +37,15 @@ public:
     const std::optional<QImage>& card() const { return m_card; }
     bool cardFailed() const { return m_cardFailed; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     class CardView;
+
+    HandoffController& m_handoff;
+    // The status toast of the popover's window, made when it first shows there.
+    QWidget* m_toast = nullptr;
 
     std::optional<QImage> m_card;
     bool m_cardFailed = false;

@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Meetings/MeetingImageStore.hpp"
 #include "OrvelUI/Meetings/MeetingBadgeView.hpp"
+#include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Recordings/SourceIcon.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
@@ -63,6 +64,7 @@ RowTextLabel::RowTextLabel(const std::string& words, Look look, std::function<vo
         break;
     case ChangeRow::TextMode::selectable:
         setTextInteractionFlags(Qt::TextSelectableByMouse);
+        LongWords::copyAsWritten(*this);
         break;
     case ChangeRow::TextMode::plain:
         setTextInteractionFlags(Qt::NoTextInteraction);
@@ -121,7 +123,7 @@ void RowTextLabel::keyPressEvent(QKeyEvent* event) {
 
 void RowTextLabel::compose() {
     const QColor color = themeColor(m_look.color);
-    QString words = m_words.toHtmlEscaped();
+    QString words = LongWords::breakable(m_words).toHtmlEscaped();
     words.replace('\n', QStringLiteral("<br>"));
     m_heights.clear();
     setText(QStringLiteral("<div style=\"white-space:pre-wrap; color:%1;%2 line-height:%3px; "

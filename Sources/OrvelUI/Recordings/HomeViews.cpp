@@ -178,6 +178,7 @@ HomeView::HomeView(RecordingsModel& model, TeamSync& team, Workspace* workspace,
     m_toast->openURL = [workspace](const std::string& url) {
         if (workspace) workspace->openURL(url);
     };
+    m_toast->shownAgain = [this] { placeToast(); };
     // The toast sizes itself to each status first; then it is placed again.
     m_toastStatus = model.handoff.status();
     auto& theme = ThemeEnvironment::current();

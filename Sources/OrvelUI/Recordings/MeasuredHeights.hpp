@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
 
 namespace tovrin {
@@ -35,7 +36,13 @@ private:
 // of it grows, and a label lays its words out afresh for each question.
 class MeasuredText : public ThemeText {
 public:
-    using ThemeText::ThemeText;
+    // Plain words longer than a line may break inside themselves; the label is named by them as
+    // written.
+    MeasuredText(const QString& text, FontStyle font, DynamicColor color, QWidget* parent,
+                 Qt::TextFormat format = Qt::PlainText)
+        : ThemeText(format == Qt::PlainText ? LongWords::breakable(text) : text, font, color, parent, format) {
+        if (format == Qt::PlainText && text != this->text()) setAccessibleName(text);
+    }
     int heightForWidth(int width) const override {
         if (QString shown = text(); shown != m_measuredText) {
             m_heights.clear();

@@ -210,6 +210,7 @@ RecordingDetailView::RecordingDetailView(RecordingsModel& model, OpenRecording o
     m_toast->openURL = [workspace = services.workspace](const std::string& url) {
         if (workspace) workspace->openURL(url);
     };
+    m_toast->shownAgain = [this] { placeBottom(); };
     // The toast sizes itself to its status first; then it is placed again.
     m_handoffChanged = model.handoff.changed.connect([this] { placeBottom(); });
     // The dock raises its bar and fade on every change of the model; this runs after it, so

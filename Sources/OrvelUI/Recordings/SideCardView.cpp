@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "OrvelCore/Foundation/Localization.hpp"
+#include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Recordings/MeasuredHeights.hpp"
 #include "OrvelUI/Recordings/TaskRowView.hpp"
 #include "OrvelUI/Theme/KeyboardFocus.hpp"
@@ -34,6 +36,7 @@ public:
         : MeasuredText(text, Theme::body, Theme::ink, parent, Qt::PlainText) {
         setWordWrap(true);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
+        LongWords::copyAsWritten(*this);
     }
 };
 
@@ -78,7 +81,10 @@ public:
             return new CardTitleAccessible(static_cast<QAbstractButton*>(widget), count >= 2, collapsed);
         });
         setText(title);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // As wide as its words on one line where there is room; narrower, they wrap.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
         setAccessibleName(count >= 2 ? title + QStringLiteral(", ") + QString::number(count) : title);
         setAccessibleDescription(localizedText(collapsed ? "Show" : "Hide"));
         if (count < 2) {
@@ -90,20 +96,31 @@ public:
     }
 
     QSize sizeHint() const override {
-        double width = QFontMetricsF(themeFont(Theme::subheading)).horizontalAdvance(m_title);
-        if (m_count >= 2) width += 6 + QFontMetricsF(themeFont(countText)).horizontalAdvance(QString::number(m_count)) + 6 + 8;
+        const double width = QFontMetricsF(themeFont(Theme::subheading)).horizontalAdvance(m_title) + trailing();
         return {static_cast<int>(std::ceil(width)) + 1, 28};
+    }
+    QSize minimumSizeHint() const override { return {static_cast<int>(std::ceil(trailing())) + 40, 28}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const auto lines = wrapped(width);
+        return 28 + static_cast<int>(std::ceil((lines.size() - 1) * QFontMetricsF(themeFont(Theme::subheading)).lineSpacing()));
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double h = height();
+        const double h = 28; // the first line's band, where the count and chevron stand too
         painter.setFont(themeFont(Theme::subheading));
         painter.setPen(themeColor(Theme::ink));
-        const double titleWidth = QFontMetricsF(painter.font()).horizontalAdvance(m_title);
-        painter.drawText(QRectF(0, 0, titleWidth + 1, h), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+        const QFontMetricsF metrics(painter.font());
+        const auto lines = wrapped(width());
+        double titleWidth = 0;
+        for (std::size_t index = 0; index < lines.size(); ++index) {
+            const double top = index * metrics.lineSpacing();
+            painter.drawText(QRectF(0, top, width(), h), Qt::AlignLeft | Qt::AlignVCenter, lines[index]);
+            if (index == 0) titleWidth = metrics.horizontalAdvance(lines[index]);
+        }
         if (m_count < 2) return;
         double x = titleWidth + 6;
         painter.setFont(themeFont(countText));
@@ -123,6 +140,29 @@ protected:
     }
 
 private:
+    // The room the count and the chevron take after the title's first line.
+    double trailing() const {
+        if (m_count < 2) return 0;
+        return 6 + QFontMetricsF(themeFont(countText)).horizontalAdvance(QString::number(m_count)) + 6 + 8;
+    }
+
+    // The title's lines at `width`: between words, and inside a word longer than the line.
+    QStringList wrapped(int width) const {
+        QTextLayout layout(m_title, themeFont(Theme::subheading));
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1.0, width - trailing() - 1));
+            lines << m_title.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (lines.isEmpty()) lines << QString();
+        return lines;
+    }
+
     QString m_title;
     int m_count;
     bool m_collapsed;

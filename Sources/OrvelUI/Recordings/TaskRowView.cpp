@@ -17,6 +17,7 @@
 #include "OrvelCore/Foundation/Localization.hpp"
 #include "OrvelUI/Recordings/ChangeRowView.hpp"
 #include "OrvelUI/Recordings/FlowLineLayout.hpp"
+#include "OrvelUI/Recordings/LongWords.hpp"
 #include "OrvelUI/Recordings/NotesAreaControls.hpp"
 #include "OrvelUI/Theme/ThemeComponents.hpp"
 #include "OrvelUI/Theme/ThemeControls.hpp"
@@ -127,7 +128,8 @@ TaskRowView::TaskRowView(TaskRow row, std::optional<TaskPopoverButton::Presented
             flow->addWidget(mark);
         }
         if (const auto caption = m_row.caption()) {
-            m_caption = new ThemeText(qtText(caption->text), TaskRow::captionFont, TaskRow::captionColor, m_captionLine);
+            m_caption = new ThemeText(LongWords::breakable(qtText(caption->text)), TaskRow::captionFont,
+                                      TaskRow::captionColor, m_captionLine);
             m_caption->setWordWrap(true);
             m_caption->setAccessibleName(qtText(caption->accessibleText));
             flow->addWidget(m_caption);

@@ -200,7 +200,35 @@ std::string headingTitle(const std::string& title) {
 }
 
 std::string cardTitle(const Section& section) {
-    if (!section.topic && sectionKind(section) == Kind::tasks) return localized("Tasks");
+    if (section.topic) return headingTitle(section.title);
+    const Kind kind = sectionKind(section);
+    // A tasks card is always "Tasks"; the other cards under the heading the notes are written
+    // with (in English or in Spanish) are named in the interface's language, as the rest of the
+    // view is. A heading of the notes' own wording stays as written.
+    if (kind == Kind::tasks) return localized("Tasks");
+    const std::string folded = lowered(section.title);
+    const auto named = [&folded](std::string_view english, std::string_view spanish) {
+        return folded == lowered(std::string(english)) || folded == spanish;
+    };
+    switch (kind) {
+    case Kind::bugs:
+        if (named("Bugs", "errores")) return localized("Bugs");
+        break;
+    case Kind::decisions:
+        if (named("Decisions", "decisiones")) return localized("Decisions");
+        break;
+    case Kind::steps:
+        if (named("Steps", "pasos")) return localized("Steps");
+        break;
+    case Kind::questions:
+        if (named("Open questions", "preguntas abiertas")) return localized("Open questions");
+        break;
+    case Kind::summary:
+    case Kind::notes:
+    case Kind::topic:
+    case Kind::tasks:
+    case Kind::other: break;
+    }
     return headingTitle(section.title);
 }
 

@@ -52,7 +52,9 @@ bool showsOlderNotes(const SummaryDocument& document, bool canRegenerate);
 
 // The heading shown for a section title ("requested changes" reads "Tasks").
 std::string headingTitle(const std::string& title);
-// The title of the card of a section.
+// The title of the card of a section: "Tasks" (localised) for a tasks card; for a bugs,
+// decisions, steps or open questions card under its usual heading (English or Spanish, in any
+// letter case) that heading in the interface's language; else the section's heading.
 std::string cardTitle(const SummaryDocument::Section& section);
 
 // The block of `blocks` to highlight: the first with an item whose text is `highlighted`.
