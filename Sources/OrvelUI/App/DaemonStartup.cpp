@@ -425,9 +425,15 @@ void DaemonStartup::startDictation() {
         DesktopEntryNames(DesktopEntryNames::sessionFolders(), language)
             .nameOf({QGuiApplication::desktopFileName().toStdString()})
             .value_or(QGuiApplication::applicationName().toStdString());
+    // The focus is followed from now on, so that it is known at a key press however large or
+    // deep the window; a password field that takes it while the key is held is known as it happens.
+    m_focusWatch = std::make_unique<AtspiFocusWatch>(
+        [this] { return m_controller && m_controller->watchesFocus(); },
+        [this](bool passwordField) { m_controller->focusMoved(passwordField); });
     m_accessibility = std::make_unique<AtspiAccessibility>(AtspiAccessibility::Options{
         .thisProcess = AtspiAccessibility::ThisProcess{.focusedElement = ownFocusedElement, .name = ownName},
-        .language = language});
+        .language = language,
+        .focusWatch = m_focusWatch.get()});
     m_pasteboard = std::make_unique<QtPasteboard>();
     m_synthesis = std::make_unique<X11KeyboardSynthesis>(*m_injectionGuard);
     m_pasteboardSession = std::make_unique<PasteboardSession>(*m_pasteboard, *m_synthesis, queue);
@@ -469,10 +475,6 @@ void DaemonStartup::startDictation() {
     m_modelSwitcher->controller = switcherDictation;
     m_switcherDictation = switcherDictation;
     m_controller->finishHandsFree = [this] { m_monitor->endHandsFree(); };
-    // A password field that takes the focus while the key is held is known as it happens.
-    m_focusWatch = std::make_unique<AtspiFocusWatch>(
-        [this] { return m_controller && m_controller->watchesFocus(); },
-        [this](bool passwordField) { m_controller->focusMoved(passwordField); });
     if (m_dictationIndicator) m_dictationIndicator->onStopHandsFree = [this] { m_monitor->endHandsFree(); };
     m_capture->onRouteChanged = [this] {
         m_given.mainQueue.post([this] { m_controller->interrupt(SaveReason::deviceLost); });
