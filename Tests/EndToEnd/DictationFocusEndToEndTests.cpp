@@ -139,11 +139,12 @@ TEST_P(PasswordFieldOutOfReach, twoDictationsInARowNeverGiveItsWordsAway) {
     DictationDesktop::Keyboard keyboard;
     for (int dictation = 1; dictation <= 2; ++dictation) {
         // Right after a paste the daemon takes synthetic keys for its own for a moment: the
-        // press is made again until it is heard.
+        // press is made again until it is heard. The recording starts once the look at the
+        // focus is done, which may take over a second at the first contact with a window.
         bool recording = false;
-        for (int attempt = 0; attempt < 10 && !recording; ++attempt) {
+        for (int attempt = 0; attempt < 5 && !recording; ++attempt) {
             keyboard.press(XK_Control_R);
-            recording = waitFor([&] { return count(daemon.error(), "\u25CF recording") >= dictation; }, 1s);
+            recording = waitFor([&] { return count(daemon.error(), "\u25CF recording") >= dictation; }, 5s);
             if (!recording) keyboard.release(XK_Control_R);
         }
         ASSERT_TRUE(recording) << "dictation " << dictation << " did not start\n" << daemon.error();
