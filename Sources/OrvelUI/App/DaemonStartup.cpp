@@ -18,6 +18,7 @@
 #include "OrvelCore/Dictations/DictationAudio.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Dictations/DictationKeeper.hpp"
+#include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelCore/Dictations/KeptAudioCleanup.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -510,7 +511,8 @@ void DaemonStartup::refreshRecentDictations() {
         if (recent.size() == 3) break;
         recent.push_back({.id = entry.id,
                           .date = entry.date,
-                          .text = entry.text,
+                          // An entry kept without its words says so.
+                          .text = shownDictationText(entry),
                           .secureField = entry.reason == SaveReason::secureField});
     }
     m_menuBar->setDictations(std::move(recent));
