@@ -72,7 +72,10 @@ protected:
         DictationController::Services services{queue,
                                                queue,
                                                inputs,
-                                               [this] { return current; },
+                                               [this] {
+                                                   if (duringLook) duringLook();
+                                                   return current;
+                                               },
                                                [this](pid_t pid) { return accessibility.applicationName(pid); },
                                                [this] { return accessGranted; },
                                                [] { return true; },
@@ -151,6 +154,7 @@ protected:
     FakeAccessibility accessibility;
     std::shared_ptr<FakeAccessibleElement> field = std::make_shared<FakeAccessibleElement>("field");
     FocusSnapshot current;
+    std::function<void()> duringLook; // runs inside each look at the focus
     bool locked = false;
     TextDelivery delivery{injector, [this] { return behavior; }, [this] { return current; }, [this] { return locked; }};
     FakeDictationArchive archive;
@@ -703,6 +707,40 @@ TEST_F(DictationControllerTest, aFocusThatCouldNotBeReadKeepsTheWordsOnTheComput
     queue.runPending();
     EXPECT_EQ(offDevice->seen, std::vector<std::string>{"hello1"});
     EXPECT_FALSE(archive.kept.back().keepsNoWords);
+}
+
+// Until the look at the focus has answered, the words may be a password field's: a crash
+// during a slow look leaves a marked spool. Once the look knows a plain field, the mark goes.
+TEST_F(DictationControllerTest, theSpoolIsMarkedUntilTheLookKnowsAPlainField) {
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "the early start's look" : "the press's look");
+        std::optional<bool> markedDuringLook;
+        duringLook = [&] {
+            // The microphone does not wait for the look: its spool is there meanwhile.
+            std::vector<fs::path> left;
+            for (int attempt = 0; attempt < 2000 && left.empty(); ++attempt) {
+                left = AudioSpool::leftovers(spoolFolder);
+                if (left.empty()) std::this_thread::sleep_for(1ms);
+            }
+            if (!left.empty()) markedDuringLook = AudioSpool::isSecureField(left[0]);
+        };
+        if (early) {
+            controller().arm();
+            queue.advanceBy(DictationController::armDelay);
+            ASSERT_TRUE(poll([&] { return markedDuringLook.has_value(); }));
+        }
+        controller().press();
+        duringLook = nullptr;
+        ASSERT_TRUE(waitForStream());
+        ASSERT_TRUE(markedDuringLook.has_value()) << "no spool while the look ran";
+        EXPECT_TRUE(*markedDuringLook) << "the spool was not marked before the focus was known";
+        EXPECT_TRUE(poll([&] {
+            const auto left = AudioSpool::leftovers(spoolFolder);
+            return left.size() == 1 && !AudioSpool::isSecureField(left[0]);
+        })) << "the mark stayed on a plain field's spool";
+        controller().cancel();
+        EXPECT_TRUE(poll([&] { return spoolCount(spoolFolder) == 0 && source.openStreamCount() == 0; }));
+    }
 }
 
 // Whatever else keeps a password field's words from the field, they stay marked as its.

@@ -120,6 +120,14 @@ void DictationController::noteUnreadFocus(int token) {
     m_captureQueue.post([capture = &m_capture, token] { capture->markSecureField(token); });
 }
 
+void DictationController::noteFocusRead(int token, const FocusSnapshot& focus) {
+    if (focus.isSecure) noteSecureField(token);
+    if (focus.unread) noteUnreadFocus(token);
+    if (focus.isSecure || focus.unread || m_secureFields.contains(token)) return;
+    // The focus is known and no password field's: the spool, marked until now, loses the mark.
+    m_captureQueue.post([capture = &m_capture, token] { capture->unmarkSecureField(token); });
+}
+
 void DictationController::arm() {
     if (m_services.requestAccess && !m_services.requestAccess()) return;
     if (m_armed) return;
@@ -137,15 +145,15 @@ void DictationController::arm() {
         if (!m_armed || m_armed->token != token) return;
         // Starts the microphone ahead of the press, whatever kind of input it is. The focus
         // look comes after it: a look can wait for an application that does not answer, and
-        // it only decides where the text goes, never when the microphone opens.
+        // it only decides where the text goes, never when the microphone opens. Until the look
+        // has answered, the spool is marked as a password field's, as it may be one's.
         m_captureQueue.post([capture = &m_capture, token, pressedAt = m_armed->pressedAt] {
-            capture->startEarly(token, false, pressedAt);
+            capture->startEarly(token, true, pressedAt);
         });
         const FocusSnapshot focus = lookAtFocus();
         if (!m_armed || m_armed->token != token) return;
         m_armed->focus = focus;
-        if (focus.isSecure) noteSecureField(token);
-        if (focus.unread) noteUnreadFocus(token);
+        noteFocusRead(token, focus);
     });
 }
 
@@ -163,8 +171,10 @@ void DictationController::press() {
     std::optional<FocusSnapshot> known = armed ? m_armed->focus : std::nullopt;
     const std::weak_ptr<void> alive = m_alive;
     // The spool says from its first sample on whether the words are a password field's, as far
-    // as that is known yet; the microphone does not wait for a focus look to learn it.
-    m_captureQueue.post([this, alive, g, secureField = m_secureFields.contains(g) || m_unreadFocus.contains(g), pressedAt] {
+    // as that is known yet; the microphone does not wait for a focus look to learn it, and until
+    // one has answered the spool is marked, as the words may be a password field's.
+    const bool secureField = !known || m_secureFields.contains(g) || m_unreadFocus.contains(g);
+    m_captureQueue.post([this, alive, g, secureField, pressedAt] {
         try {
             m_capture.start(g, secureField, pressedAt);
             auto pick = m_capture.inputPick;
@@ -179,8 +189,7 @@ void DictationController::press() {
         }
     });
     const FocusSnapshot focus = known ? *known : lookAtFocus();
-    if (focus.isSecure) noteSecureField(g);
-    if (focus.unread) noteUnreadFocus(g);
+    if (!known) noteFocusRead(g, focus);
     m_armed.reset();
     m_focusAtStart = focus;
     Log::info("\u25CF recording");
@@ -544,8 +553,14 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
             removeSpool(run->spool);
             return std::nullopt;
         }
-        return m_archive->keep(
-            FinishedDictation{text, run->samples, m_services.clock.now(), kept, app, why, run->spool, run->focusUnread});
+        return m_archive->keep(FinishedDictation{.text = text,
+                                                 .samples = run->samples,
+                                                 .date = m_services.clock.now(),
+                                                 .kept = kept,
+                                                 .app = app,
+                                                 .reason = why,
+                                                 .spool = run->spool,
+                                                 .keepsNoWords = run->focusUnread});
     };
 
     if (deliveryError) {

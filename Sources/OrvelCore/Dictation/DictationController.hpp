@@ -137,6 +137,7 @@ private:
     FocusSnapshot lookAtFocus();
     void noteSecureField(int token);
     void noteUnreadFocus(int token);
+    void noteFocusRead(int token, const FocusSnapshot& focus);
     void captureEnded(int generation, Seconds releasedAt, std::optional<FocusSnapshot> focus);
     void dumpCapture(const std::vector<float>& samples);
     void transcribe(std::shared_ptr<Run> run);
