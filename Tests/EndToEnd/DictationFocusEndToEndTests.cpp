@@ -49,7 +49,9 @@ const WindowCase windowCases[] = {
     {"stoppedGtk3FocusedBeforeTheStart", Toolkit::gtk3, {}, false, true},
 };
 
-void PrintTo(const WindowCase& given, std::ostream* out) { *out << given.name; }
+void PrintTo(const WindowCase& given, std::ostream* out) {
+    *out << given.name;
+}
 
 class PasswordFieldOutOfReach : public daemondictation::DictationPillThroughTheDaemon,
                                 public testing::WithParamInterface<WindowCase> {
@@ -70,8 +72,8 @@ protected:
 
     std::unique_ptr<TestWindow> openWindow() {
         const WindowCase& given = GetParam();
-        auto window = std::make_unique<TestWindow>(given.toolkit, given.focusedWhileRunning ? "text" : "password",
-                                                   given.variant);
+        auto window =
+            std::make_unique<TestWindow>(given.toolkit, given.focusedWhileRunning ? "text" : "password", given.variant);
         if (!window->waitUntilReady()) ADD_FAILURE() << "the window did not take the focus";
         return window;
     }
@@ -150,7 +152,8 @@ TEST_P(PasswordFieldOutOfReach, twoDictationsInARowNeverGiveItsWordsAway) {
         ASSERT_TRUE(recording) << "dictation " << dictation << " did not start\n" << daemon.error();
         speakAndRelease(keyboard);
         ASSERT_TRUE(waitFor([&] { return count(daemon.error(), "  kept: ") >= dictation; }, 40s))
-            << "dictation " << dictation << " did not end\n" << daemon.error();
+            << "dictation " << dictation << " did not end\n"
+            << daemon.error();
     }
     const std::string log = daemon.error();
     if (GetParam().focusedWhileRunning) {
@@ -171,8 +174,7 @@ TEST_P(PasswordFieldOutOfReach, twoDictationsInARowNeverGiveItsWordsAway) {
 // The crash cases: one the focus events named, one only a look could find.
 class PasswordFieldOutOfReachAtACrash : public PasswordFieldOutOfReach {};
 
-INSTANTIATE_TEST_SUITE_P(SomeWindows, PasswordFieldOutOfReachAtACrash,
-                         testing::Values(windowCases[1], windowCases[4]),
+INSTANTIATE_TEST_SUITE_P(SomeWindows, PasswordFieldOutOfReachAtACrash, testing::Values(windowCases[1], windowCases[4]),
                          [](const testing::TestParamInfo<WindowCase>& given) { return std::string(given.param.name); });
 
 TEST_P(PasswordFieldOutOfReachAtACrash, aCrashWhileTheKeyIsHeldLeavesAMarkedSpoolThatComesBackMasked) {

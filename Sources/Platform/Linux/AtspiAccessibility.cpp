@@ -91,7 +91,8 @@ public:
             return false;
         }
         if (role == ATSPI_ROLE_PASSWORD_TEXT) return true;
-        return (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) && AtspiFocusWatch::drawsMaskedText(m_accessible.get());
+        return (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) &&
+               AtspiFocusWatch::drawsMaskedText(m_accessible.get());
     }
 
     std::optional<bool> hasEditableAncestor(Timeout timeout) override {
@@ -411,8 +412,8 @@ std::shared_ptr<AccessibleElement> toldFocus(const AtspiFocusWatch* watch, std::
         limitTo(timeout);
         if (!hasState(focus.element, ATSPI_STATE_FOCUSED)) return nullptr;
     }
-    return std::make_shared<AtspiElement>(focus.element,
-                                          AtspiElement::Known{.role = focus.role, .passwordField = focus.passwordField});
+    const AtspiElement::Known known{.role = focus.role, .passwordField = focus.passwordField};
+    return std::make_shared<AtspiElement>(focus.element, known);
 }
 
 } // namespace

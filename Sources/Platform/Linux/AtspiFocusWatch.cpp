@@ -19,8 +19,7 @@ void clearError(GError*& error) {
 
 // The characters GTK draws in place of each character of a hidden text, in its order of choice.
 bool isMaskCharacter(gunichar character) {
-    return character == 0x25CF || character == 0x2022 || character == 0x2731 || character == 0x2217 ||
-           character == '*';
+    return character == 0x25CF || character == 0x2022 || character == 0x2731 || character == 0x2217 || character == '*';
 }
 
 } // namespace
