@@ -245,7 +245,8 @@ private:
         if (exhausted(depth)) return nullptr;
         limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
-        if (!states) {
+        // An element that did not answer in time comes back defunct.
+        if (!states || atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT)) {
             m_cut = true;
             return nullptr;
         }
@@ -269,7 +270,7 @@ private:
         limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(node, &error);
-        if (error) {
+        if (error || count < 0) {
             clear(error);
             m_cut = true;
             return nullptr;
@@ -473,7 +474,11 @@ Accessibility::FocusLook AtspiAccessibility::lookAtFocus(Timeout timeout) {
         if (auto found = search.find(application.get())) return {std::make_shared<AtspiElement>(found.get()), false};
     }
     if (index >= 0) search.noteCut();
-    if (frontKnown) return {nullptr, search.wasCut()};
+    // An application in front whose focused element no look could name has not told where its
+    // keys go: it may not describe itself at all (a terminal), or only from what the bus kept
+    // of it while it does not answer. Only with nothing known in front may a whole search
+    // conclude that nothing has the focus.
+    if (frontKnown) return {nullptr, true};
     for (std::size_t other = 0; other < others.size(); ++other) {
         if (Clock::now() >= deadline) {
             search.noteCut();
@@ -481,7 +486,7 @@ Accessibility::FocusLook AtspiAccessibility::lookAtFocus(Timeout timeout) {
         }
         if (auto found = search.find(others[other].get())) return {std::make_shared<AtspiElement>(found.get()), false};
     }
-    return {nullptr, search.wasCut()};
+    return {nullptr, front.has_value() || search.wasCut()};
 }
 
 void AtspiAccessibility::requestDescription(pid_t, Timeout) {}

@@ -54,8 +54,9 @@ public:
     // the parts on screen first; the first search of an application in front may take up to
     // `firstContactTimeout`.
     std::shared_ptr<AccessibleElement> focusedElement(Timeout timeout) override;
-    // The same look; `unread` when the search was cut short (time, depth or parts spent, or an
-    // application that did not answer) before it could say that nothing has the focus.
+    // The same look; `unread` when an application is in front and none of its elements was
+    // named, or when the search was cut short (time, depth or parts spent, or an application
+    // that did not answer) before it could say that nothing has the focus.
     FocusLook lookAtFocus(Timeout timeout) override;
     // AT-SPI applications describe themselves once the accessibility bus is on: nothing to ask.
     void requestDescription(pid_t process, Timeout timeout) override;
