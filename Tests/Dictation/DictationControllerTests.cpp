@@ -72,7 +72,10 @@ protected:
         DictationController::Services services{queue,
                                                queue,
                                                inputs,
-                                               [this] { return current; },
+                                               [this] {
+                                                   if (duringLook) duringLook();
+                                                   return current;
+                                               },
                                                [this](pid_t pid) { return accessibility.applicationName(pid); },
                                                [this] { return accessGranted; },
                                                [] { return true; },
@@ -151,6 +154,7 @@ protected:
     FakeAccessibility accessibility;
     std::shared_ptr<FakeAccessibleElement> field = std::make_shared<FakeAccessibleElement>("field");
     FocusSnapshot current;
+    std::function<void()> duringLook; // runs inside each look at the focus
     bool locked = false;
     TextDelivery delivery{injector, [this] { return behavior; }, [this] { return current; }, [this] { return locked; }};
     FakeDictationArchive archive;
@@ -634,6 +638,109 @@ TEST_F(DictationControllerTest, aPasswordFieldsWordsNeverPassAStepThatSendsThemO
     EXPECT_EQ(offDevice->seen, std::vector<std::string>{"hello1"});
     ASSERT_TRUE(archive.kept.back().spool);
     EXPECT_FALSE(AudioSpool::isSecureField(*archive.kept.back().spool));
+}
+
+// The focus look ran out (a window too big or too deep, an application that does not answer):
+// the field may be a password field. Its spool is marked as one's from the look on, the words
+// pass no step that sends them off the computer, and the history keeps none of them; delivery
+// goes on as for any focus that is not known, and what is not pasted is kept masked.
+TEST_F(DictationControllerTest, aFocusThatCouldNotBeReadKeepsTheWordsOnTheComputerAndOutOfTheHistory) {
+    struct Case {
+        const char* name;
+        bool early;            // armed first: the look is the early start's
+        bool lockedAtDelivery; // something else keeps the words from the field
+    };
+    const Case cases[] = {
+        {"looked at the press, pasted", false, false},
+        {"looked at the early start, pasted", true, false},
+        {"not pasted: kept under a mask", false, true},
+    };
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.name);
+        current = FocusSnapshot{};
+        current.pid = 42;
+        current.unread = true;
+        locked = false;
+        if (c.early) {
+            controller().arm();
+            queue.advanceBy(DictationController::armDelay);
+            ASSERT_TRUE(poll([&] { return source.openStreamCount() == 1; }));
+        }
+        controller().press();
+        ASSERT_TRUE(waitForStream());
+        source.deliver(stereo(0.5, 0.3f), queue.uptime());
+        EXPECT_TRUE(poll([&] {
+            const auto left = AudioSpool::leftovers(spoolFolder);
+            return left.size() == 1 && AudioSpool::isSecureField(left[0]);
+        })) << "the spool is not marked while the key is held";
+        controller().release();
+        waitForTranscription(index + 1);
+        // The look at delivery reads the focus: a text field.
+        current.unread = false;
+        current.element = FocusedElement{field};
+        current.editability = Editability::editable;
+        locked = c.lockedAtDelivery;
+        transcriber->succeed(index, "hunter2");
+        queue.runPending();
+        EXPECT_TRUE(offDevice->seen.empty()) << "the clean-up was given " << offDevice->seen.front();
+        ASSERT_FALSE(archive.kept.empty());
+        EXPECT_TRUE(archive.kept.back().keepsNoWords);
+        ASSERT_TRUE(archive.kept.back().spool);
+        EXPECT_TRUE(AudioSpool::isSecureField(*archive.kept.back().spool)) << *archive.kept.back().spool;
+        if (c.lockedAtDelivery) {
+            EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::saved(SaveReason::secureField));
+            EXPECT_EQ(archive.kept.back().reason, SaveReason::secureField);
+        } else {
+            EXPECT_EQ(observer.results.back().outcome, DeliveryOutcome::pasted());
+        }
+        EXPECT_TRUE(log.contains("dictation " + std::to_string(index + 1) + ": the focus could not be read"));
+        EXPECT_TRUE(poll([&] { return source.openStreamCount() == 0; }));
+    }
+    EXPECT_EQ(onDevice->seen.size(), std::size(cases));
+
+    // A focus read at the press makes a plain dictation again.
+    current.unread = false;
+    dictate(0.5);
+    waitForTranscription(std::size(cases) + 1);
+    transcriber->succeed(std::size(cases), "hello");
+    queue.runPending();
+    EXPECT_EQ(offDevice->seen, std::vector<std::string>{"hello1"});
+    EXPECT_FALSE(archive.kept.back().keepsNoWords);
+}
+
+// Until the look at the focus has answered, the words may be a password field's: a crash
+// during a slow look leaves a marked spool. Once the look knows a plain field, the mark goes.
+TEST_F(DictationControllerTest, theSpoolIsMarkedUntilTheLookKnowsAPlainField) {
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "the early start's look" : "the press's look");
+        std::optional<bool> markedDuringLook;
+        duringLook = [&] {
+            // The microphone does not wait for the look: its spool is there meanwhile.
+            std::vector<fs::path> left;
+            for (int attempt = 0; attempt < 2000 && left.empty(); ++attempt) {
+                left = AudioSpool::leftovers(spoolFolder);
+                if (left.empty()) std::this_thread::sleep_for(1ms);
+            }
+            if (!left.empty()) markedDuringLook = AudioSpool::isSecureField(left[0]);
+        };
+        if (early) {
+            controller().arm();
+            queue.advanceBy(DictationController::armDelay);
+            ASSERT_TRUE(poll([&] { return markedDuringLook.has_value(); }));
+        }
+        controller().press();
+        duringLook = nullptr;
+        ASSERT_TRUE(waitForStream());
+        ASSERT_TRUE(markedDuringLook.has_value()) << "no spool while the look ran";
+        EXPECT_TRUE(*markedDuringLook) << "the spool was not marked before the focus was known";
+        EXPECT_TRUE(poll([&] {
+            const auto left = AudioSpool::leftovers(spoolFolder);
+            return left.size() == 1 && !AudioSpool::isSecureField(left[0]);
+        })) << "the mark stayed on a plain field's spool";
+        controller().cancel();
+        EXPECT_TRUE(poll([&] { return spoolCount(spoolFolder) == 0 && source.openStreamCount() == 0; }));
+    }
 }
 
 // Whatever else keeps a password field's words from the field, they stay marked as its.

@@ -88,6 +88,23 @@ TEST(FocusSnapshot, anApplicationWithoutAFocusedElementIsAskedToDescribeItself) 
     EXPECT_EQ(accessibility.descriptionRequests.size(), 1u);
 }
 
+// A look that ran out before it could tell is not the same as nothing focused: the snapshot
+// says the focus could not be read, in front of an application or with none known in front.
+TEST(FocusSnapshot, aLookThatRanOutSaysTheFocusCouldNotBeRead) {
+    for (const std::optional<pid_t> front : {std::optional<pid_t>(9), std::optional<pid_t>()}) {
+        SCOPED_TRACE(front ? "an application in front" : "nothing known in front");
+        ManualMainQueue queue;
+        FakeAccessibility accessibility(&queue);
+        accessibility.frontmost = front;
+        EXPECT_FALSE(FocusSnapshot::capture(accessibility, queue).unread) << "nothing focused is known";
+        accessibility.unread = true;
+        const FocusSnapshot snapshot = FocusSnapshot::capture(accessibility, queue);
+        EXPECT_TRUE(snapshot.unread);
+        EXPECT_FALSE(snapshot.element);
+        EXPECT_FALSE(snapshot.isSecure);
+    }
+}
+
 TEST(FocusSnapshot, nothingInFrontAndNothingFocusedIsNotEditable) {
     ManualMainQueue queue;
     FakeAccessibility accessibility(&queue);

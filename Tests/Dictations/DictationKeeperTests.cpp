@@ -221,6 +221,26 @@ TEST_F(DictationKeeperTest, aPasswordFieldsWordsStayInTheirNoteOnly) {
               std::string::npos);
 }
 
+// A dictation whose focus could not be read is pasted or copied as any other, but the history
+// keeps neither its words nor its audio beside it: the field may have been a password field.
+TEST_F(DictationKeeperTest, aDictationOfAnUnreadFocusKeepsNoWordsInTheHistory) {
+    settings.keepDictationAudio = true;
+    for (const Kept kept : {Kept::pasted, Kept::copied}) {
+        auto unread = dictation("hunter2", kept);
+        unread.keepsNoWords = true;
+        keeper->keep(unread);
+    }
+    finishEncodings();
+    const auto entries = history.load();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& entry : entries) {
+        EXPECT_EQ(entry.text, "");
+        EXPECT_FALSE(entry.audioFile);
+    }
+    EXPECT_NE(entries[0].kept, entries[1].kept) << "each kept as it was delivered";
+    EXPECT_EQ(readFile(history.file()).value_or("").find("hunter2"), std::string::npos) << *readFile(history.file());
+}
+
 TEST_F(DictationKeeperTest, anUnreadableHistoryIsSetAsideBeforeTheNewEntryReplacesIt) {
     fs::create_directories(history.file().parent_path());
     std::ofstream(history.file()) << "[{\"text\": 5}]";

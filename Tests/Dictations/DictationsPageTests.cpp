@@ -174,6 +174,12 @@ TEST(DictationsText, aPasswordFieldsWordsAreMasked) {
     EXPECT_EQ(shownDictationText(secret), "hunter2");
     secret.reason = SaveReason::secureField;
     EXPECT_EQ(shownDictationText(secret), "Password field: not pasted");
+    // A dictation whose focus could not be read was stored without its words.
+    const auto unread = entry("u", noon, "");
+    EXPECT_EQ(shownDictationText(unread), "Words not kept");
+    useInterfaceLanguage("es");
+    EXPECT_EQ(shownDictationText(unread), "Palabras no guardadas");
+    useInterfaceLanguage("en");
 }
 
 TEST(RecordMenu, showsAShortcutOnlyWhileItIsRegisteredHere) {

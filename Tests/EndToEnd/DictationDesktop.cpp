@@ -189,19 +189,22 @@ const char* const gtkWindowScript = TOVRIN_SOURCE_DIR "/Tests/EndToEnd/Dictation
 
 } // namespace
 
-TestWindow::TestWindow(Toolkit toolkit, const std::string& focus)
+TestWindow::TestWindow(Toolkit toolkit, const std::string& focus, Variant variant)
     : m_toolkit(toolkit) {
     char pattern[] = "/tmp/dictation-window.XXXXXX";
     m_folder = ::mkdtemp(pattern);
     m_report = m_folder / "report.json";
     switch (toolkit) {
     case Toolkit::qt:
-        spawn({TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus});
+        spawn({TOVRIN_DICTATION_TEST_WINDOW, "--report", m_report.string(), "--focus", focus, "--password-focus-on",
+               (m_folder / "focus-password").string()});
         return;
     case Toolkit::gtk3:
     case Toolkit::gtk4:
         spawn({"/usr/bin/python3", gtkWindowScript, "--toolkit", toolkit == Toolkit::gtk3 ? "3" : "4", "--report",
-               m_report.string(), "--focus", focus});
+               m_report.string(), "--focus", focus, "--filler", std::to_string(variant.filler), "--depth",
+               std::to_string(variant.depth), "--password-focus-on", (m_folder / "focus-password").string(),
+               "--hidden-entry-holding", variant.hiddenEntryHolding});
         return;
     }
 }
@@ -226,6 +229,8 @@ void TestWindow::spawn(std::vector<std::string> arguments) {
 
 TestWindow::~TestWindow() {
     if (m_pid > 0) {
+        // A stopped process keeps the signal pending until it runs again.
+        if (m_stopped) ::kill(m_pid, SIGCONT);
         ::kill(m_pid, SIGTERM);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
@@ -289,6 +294,14 @@ bool TestWindow::waitUntilReady() {
 
 void TestWindow::focusThePasswordField() {
     std::ofstream(m_folder / "focus-password").flush();
+}
+
+void TestWindow::stop() {
+    if (m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0) m_stopped = true;
+}
+
+void TestWindow::resume() {
+    if (m_pid > 0 && m_stopped && ::kill(m_pid, SIGCONT) == 0) m_stopped = false;
 }
 
 } // namespace tovrin::DictationDesktop

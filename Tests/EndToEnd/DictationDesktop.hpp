@@ -66,6 +66,15 @@ private:
 // What draws a test window: Qt widgets, or GTK 3 or GTK 4 through python3-gi.
 enum class Toolkit { qt, gtk3, gtk4 };
 
+// How a GTK test window is drawn: `filler` labels above the fields, and the fields inside
+// `depth` boxes, one in the other (a big or deep accessible tree). With `hiddenEntryHolding`,
+// the password field is a GTK 4 entry with its visibility off, holding that text.
+struct WindowVariant {
+    int filler = 0;
+    int depth = 0;
+    std::string hiddenEntryHolding;
+};
+
 // The test window in its own process, killed when this goes.
 class TestWindow {
 public:
@@ -75,10 +84,12 @@ public:
         std::string focus;
     };
 
+    using Variant = WindowVariant;
+
     // `selectLast` characters at the end of the prefilled text are selected, the cursor after them.
     explicit TestWindow(const std::string& focus = "text", const std::string& prefill = "", int selectLast = 0);
     // The same fields drawn by `toolkit`.
-    TestWindow(Toolkit toolkit, const std::string& focus);
+    TestWindow(Toolkit toolkit, const std::string& focus, Variant variant = {});
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
@@ -90,6 +101,10 @@ public:
     bool waitUntilReady();
     // The password field takes the focus (within a few tens of milliseconds).
     void focusThePasswordField();
+    // Stops the window's process (SIGSTOP), as a debugger or a busy program does: it answers
+    // nothing until `resume`.
+    void stop();
+    void resume();
     // Why this toolkit cannot draw here, or none.
     static std::optional<std::string> missing(Toolkit toolkit);
 
@@ -100,6 +115,7 @@ private:
     std::filesystem::path m_folder;
     std::filesystem::path m_report;
     pid_t m_pid = -1;
+    bool m_stopped = false;
 };
 
 } // namespace tovrin::DictationDesktop

@@ -17,6 +17,7 @@
 #include "DictationDesktop.hpp"
 #include "OrvelCore/Dictation/Spacing.hpp"
 #include "Platform/Linux/AtspiAccessibility.hpp"
+#include "Platform/Linux/AtspiFocusWatch.hpp"
 #include "Platform/Linux/QtPasteboard.hpp"
 #include "Platform/Linux/X11GlobalShortcuts.hpp"
 #include "Platform/Linux/X11KeyEventSource.hpp"
@@ -361,14 +362,17 @@ TEST(DictationAccessibility, oneLookFindsTheFocusedFieldOfEachToolkitsWindow) {
         const char* focus;
         const char* role;
         bool secure;
+        const char* hiddenEntryHolding;
     };
     const Case cases[] = {
-        {"Qt text field", Toolkit::qt, "text", "text", false},
-        {"Qt password field", Toolkit::qt, "password", "password text", true},
-        {"GTK 3 text field", Toolkit::gtk3, "text", "text", false},
-        {"GTK 3 password field", Toolkit::gtk3, "password", "password text", true},
-        {"GTK 4 text field", Toolkit::gtk4, "text", "text", false},
-        {"GTK 4 password field", Toolkit::gtk4, "password", "password text", true},
+        {"Qt text field", Toolkit::qt, "text", "text", false, ""},
+        {"Qt password field", Toolkit::qt, "password", "password text", true, ""},
+        {"GTK 3 text field", Toolkit::gtk3, "text", "text", false, ""},
+        {"GTK 3 password field", Toolkit::gtk3, "password", "password text", true, ""},
+        {"GTK 4 text field", Toolkit::gtk4, "text", "text", false, ""},
+        {"GTK 4 password field", Toolkit::gtk4, "password", "password text", true, ""},
+        // GTK 4 calls an entry with its visibility off plain text; the dots it draws tell.
+        {"GTK 4 entry with its text hidden", Toolkit::gtk4, "password", "text", true, "half a passw"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,7 +380,7 @@ TEST(DictationAccessibility, oneLookFindsTheFocusedFieldOfEachToolkitsWindow) {
             ADD_FAILURE() << "cannot try it: " << *why;
             continue;
         }
-        DictationDesktop::TestWindow window(c.toolkit, c.focus);
+        DictationDesktop::TestWindow window(c.toolkit, c.focus, {.hiddenEntryHolding = c.hiddenEntryHolding});
         ASSERT_TRUE(window.waitUntilReady());
         ASSERT_TRUE(waitFor([&] { return holdsAFocusedPart(window.pid()); }, 5s)) << "no part is focused";
         AtspiAccessibility accessibility;
@@ -386,6 +390,40 @@ TEST(DictationAccessibility, oneLookFindsTheFocusedFieldOfEachToolkitsWindow) {
         EXPECT_EQ(field->role(250ms), c.role);
         EXPECT_EQ(field->isSecure(250ms), c.secure);
     }
+}
+
+// The focus events name the focused field as it takes the focus, however deep, with its role:
+// a look then needs no search of the window, also once its application stopped answering.
+// Without an event since the start, the look searches, and one that runs out says so.
+TEST(DictationAccessibility, theFocusEventsNameAFieldThatNoSearchReaches) {
+    SKIP_WITHOUT_DESKTOP(true);
+    using DictationDesktop::Toolkit;
+    if (const auto why = DictationDesktop::TestWindow::missing(Toolkit::gtk4)) GTEST_SKIP() << *why;
+    DictationDesktop::TestWindow window(Toolkit::gtk4, "text", {.depth = 45});
+    ASSERT_TRUE(window.waitUntilReady());
+    AtspiFocusWatch watch({}, {});
+    ASSERT_TRUE(watch.isWatching());
+    AtspiAccessibility accessibility(AtspiAccessibility::Options{.focusWatch = &watch});
+    ASSERT_TRUE(waitFor([&] { return accessibility.frontmostProcess() == window.pid(); }, 3s));
+    Accessibility::FocusLook look = accessibility.lookAtFocus(250ms);
+    EXPECT_FALSE(look.element) << "a search went past its depth";
+    EXPECT_TRUE(look.unread) << "a search that stopped at its depth took it for nothing focused";
+
+    window.focusThePasswordField();
+    ASSERT_TRUE(waitFor([&] { return watch.last() && watch.last()->passwordField; }, 10s))
+        << "no focus event named the password field";
+    EXPECT_EQ(watch.last()->process, window.pid());
+    look = accessibility.lookAtFocus(250ms);
+    ASSERT_TRUE(look.element);
+    EXPECT_FALSE(look.unread);
+    EXPECT_EQ(look.element->role(250ms), "password text");
+    EXPECT_TRUE(look.element->isSecure(250ms));
+
+    window.stop();
+    look = accessibility.lookAtFocus(250ms);
+    ASSERT_TRUE(look.element) << "a stopped application's field was forgotten";
+    EXPECT_TRUE(look.element->isSecure(250ms));
+    window.resume();
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 # replaced atomically, once the window is the active one:
 #
 #   DictationTestWindowGtk.py --toolkit 3|4 --report FILE [--focus text|password|label] [--prefill TEXT]
-#                             [--filler N]
+#                             [--filler N] [--depth N] [--password-focus-on FILE]
+#                             [--hidden-entry-holding TEXT]
 #
 # --filler puts N labels in rows of ten above the fields, a big accessible tree to search.
+# --depth puts the fields inside N boxes, one in the other, a deep accessible tree.
+# --password-focus-on moves the focus to the password field once FILE exists.
+# --hidden-entry-holding makes the GTK 4 password field a Gtk.Entry with its visibility off
+# (which GTK 4 describes as plain text), holding TEXT.
 #
 # Run it with /usr/bin/python3: the gi module is Debian's (python3-gi, gir1.2-gtk-3.0 and
 # gir1.2-gtk-4.0).
@@ -23,6 +28,9 @@ parser.add_argument("--report", required=True)
 parser.add_argument("--focus", default="text")
 parser.add_argument("--prefill", default="")
 parser.add_argument("--filler", type=int, default=0)
+parser.add_argument("--depth", type=int, default=0)
+parser.add_argument("--password-focus-on", default="")
+parser.add_argument("--hidden-entry-holding", default="")
 options = parser.parse_args()
 
 gi.require_version("Gtk", options.toolkit + ".0")
@@ -38,23 +46,37 @@ else:
 
 window = Gtk.Window(title="Dictation test window (GTK %s)" % options.toolkit)
 window.set_default_size(400, 160)
+
+
+def add(container, widget):
+    container.append(widget) if gtk4 else container.pack_start(widget, False, False, 0)
+
+
 box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=6)
 for first in range(0, options.filler, 10):
     row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL)
     for index in range(first, min(first + 10, options.filler)):
-        filler = Gtk.Label(label=str(index))
-        row.append(filler) if gtk4 else row.pack_start(filler, False, False, 0)
-    box.append(row) if gtk4 else box.pack_start(row, False, False, 0)
+        add(row, Gtk.Label(label=str(index)))
+    add(box, row)
+fields = box
+for level in range(options.depth):
+    inner = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+    add(fields, inner)
+    fields = inner
 text = Gtk.Entry()
-if gtk4:
+if gtk4 and not options.hidden_entry_holding:
     password = Gtk.PasswordEntry()
+elif gtk4:
+    password = Gtk.Entry()
+    password.set_visibility(False)
+    password.set_text(options.hidden_entry_holding)
 else:
     password = Gtk.Entry()
     password.set_visibility(False)
 label = Gtk.Label(label="Nothing to type in")
 label.set_selectable(True)
 for widget in (text, password, label):
-    box.append(widget) if gtk4 else box.pack_start(widget, False, False, 0)
+    add(fields, widget)
 window.set_child(box) if gtk4 else window.add(box)
 
 reported = {"ready": False}
@@ -63,7 +85,10 @@ reported = {"ready": False}
 def focus():
     if text.has_focus() or (gtk4 and text.get_delegate().has_focus()):
         return "text"
-    if gtk4 and password.get_first_child() is not None and password.get_first_child().has_focus():
+    if gtk4 and options.hidden_entry_holding:
+        if password.get_delegate().has_focus():
+            return "password"
+    elif gtk4 and password.get_first_child() is not None and password.get_first_child().has_focus():
         return "password"
     if not gtk4 and password.has_focus():
         return "password"
@@ -104,6 +129,16 @@ def when_active():
     return False
 
 
+def when_asked():
+    if not os.path.exists(options.password_focus_on):
+        return True
+    password.grab_focus()
+    write()
+    return False
+
+
 GLib.timeout_add(50, when_active)
+if options.password_focus_on:
+    GLib.timeout_add(20, when_asked)
 loop = GLib.MainLoop()
 loop.run()

@@ -101,6 +101,10 @@ public:
         if (m_clock && focusCost.count() > 0) m_clock->advanceBy(focusCost);
         return focused;
     }
+    FocusLook lookAtFocus(Timeout timeout) override {
+        auto element = focusedElement(timeout);
+        return {element, unread && !element};
+    }
     void requestDescription(pid_t process, Timeout timeout) override {
         descriptionRequests.push_back({process, timeout});
     }
@@ -113,6 +117,8 @@ public:
 
     std::optional<pid_t> frontmost;
     std::shared_ptr<FakeAccessibleElement> focused;
+    // The look runs out before it finds the focus (with no element focused).
+    bool unread = false;
     std::chrono::nanoseconds focusCost{0};
     std::vector<Timeout> focusTimeouts;
     std::vector<std::pair<pid_t, Timeout>> descriptionRequests;

@@ -176,6 +176,10 @@ void AudioCapture::markSecureField(int token) {
     if (m_running && m_token == token && m_spool) m_spool->markSecureField();
 }
 
+void AudioCapture::unmarkSecureField(int token) {
+    if (m_running && m_token == token && m_spool) m_spool->unmarkSecureField();
+}
+
 AudioCapture::Captured AudioCapture::finishKeepingPartial() {
     if (!m_running) {
         lastStats.reset();

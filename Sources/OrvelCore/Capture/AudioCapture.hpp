@@ -79,6 +79,8 @@ public:
     // The running capture of `token` is a password field's after all: its spool file says so
     // from now on. Does nothing for another token or when nothing runs.
     void markSecureField(int token);
+    // The running capture of `token` is no password field's: its spool loses the mark.
+    void unmarkSecureField(int token);
 
     // Keeps a paused stream on the microphone a start would pick, from now on and across
     // captures (it follows the pick after each capture). A paused stream records nothing and

@@ -209,6 +209,21 @@ std::filesystem::path AudioSpool::markSecureField(const std::filesystem::path& f
     return marked;
 }
 
+void AudioSpool::unmarkSecureField() {
+    const std::string suffix = "-" + std::string(secureFieldMark);
+    const std::string stem = m_url.stem().string();
+    if (!stem.ends_with(suffix)) return;
+    std::filesystem::path plain = m_url;
+    plain.replace_filename(stem.substr(0, stem.size() - suffix.size()) + m_url.extension().string());
+    std::error_code error;
+    std::filesystem::rename(m_url, plain, error);
+    if (error) {
+        Log::info("dictation spool: cannot unmark " + m_url.filename().string() + ": " + error.message());
+        return;
+    }
+    m_url = plain;
+}
+
 bool AudioSpool::isSecureField(const std::filesystem::path& file) {
     const std::vector<std::string> fields = nameFields(file);
     if (fields.size() < 4 || fields[0] != "dictation") return false;

@@ -59,6 +59,11 @@ public:
     // The same for a spool file that is already closed: answers the file's name from now on.
     static std::filesystem::path markSecureField(const std::filesystem::path& file);
 
+    // Takes the mark away again, once it is learnt that the words are no password field's
+    // (a spool is marked from its start until the focus is known). Safe to call on a file
+    // without the mark. On the thread that owns the spool.
+    void unmarkSecureField();
+
     // The samples of a spool file; empty when it cannot be read. Trailing bytes short of a
     // whole sample are ignored.
     static std::vector<float> samples(const std::filesystem::path& file);

@@ -34,6 +34,11 @@ struct DictationController::Run {
     // step that sends text off this computer sees the words, they are never pasted, and they
     // are kept marked whatever else stops them from being pasted.
     bool secureField = false;
+    // The focus could not be read when the key went down: the field may have been a password
+    // field. Its words pass no step that sends text off this computer, its spool is marked as a
+    // password field's and its history entry keeps no words; delivery goes on as for any focus
+    // that is not known.
+    bool focusUnread = false;
     std::vector<float> samples;
     TranscriptionContext context;
     std::shared_ptr<Transcriber> transcriber;
@@ -108,11 +113,27 @@ void DictationController::noteSecureField(int token) {
     m_captureQueue.post([capture = &m_capture, token] { capture->markSecureField(token); });
 }
 
+void DictationController::noteUnreadFocus(int token) {
+    if (!m_unreadFocus.insert(token).second) return;
+    Log::info("dictation " + std::to_string(token) +
+              ": the focus could not be read; its words stay on this computer and out of the history");
+    m_captureQueue.post([capture = &m_capture, token] { capture->markSecureField(token); });
+}
+
+void DictationController::noteFocusRead(int token, const FocusSnapshot& focus) {
+    if (focus.isSecure) noteSecureField(token);
+    if (focus.unread) noteUnreadFocus(token);
+    if (focus.isSecure || focus.unread || m_secureFields.contains(token)) return;
+    // The focus is known and no password field's: the spool, marked until now, loses the mark.
+    m_captureQueue.post([capture = &m_capture, token] { capture->unmarkSecureField(token); });
+}
+
 void DictationController::arm() {
     if (m_services.requestAccess && !m_services.requestAccess()) return;
     if (m_armed) return;
     const int token = m_generation + 1;
     m_secureFields.erase(token);
+    m_unreadFocus.erase(token);
     m_armed = Armed{token, std::nullopt, m_services.clock.uptime()};
     const std::weak_ptr<void> alive = m_alive;
     m_services.mainQueue.after(armDelay, [this, alive, token] {
@@ -124,14 +145,15 @@ void DictationController::arm() {
         if (!m_armed || m_armed->token != token) return;
         // Starts the microphone ahead of the press, whatever kind of input it is. The focus
         // look comes after it: a look can wait for an application that does not answer, and
-        // it only decides where the text goes, never when the microphone opens.
+        // it only decides where the text goes, never when the microphone opens. Until the look
+        // has answered, the spool is marked as a password field's, as it may be one's.
         m_captureQueue.post([capture = &m_capture, token, pressedAt = m_armed->pressedAt] {
-            capture->startEarly(token, false, pressedAt);
+            capture->startEarly(token, true, pressedAt);
         });
         const FocusSnapshot focus = lookAtFocus();
         if (!m_armed || m_armed->token != token) return;
         m_armed->focus = focus;
-        if (focus.isSecure) noteSecureField(token);
+        noteFocusRead(token, focus);
     });
 }
 
@@ -141,13 +163,18 @@ void DictationController::press() {
     if (m_state == State::recording) return;
     const int g = m_generation + 1;
     const bool armed = m_armed && m_armed->token == g;
-    if (!armed) m_secureFields.erase(g);
+    if (!armed) {
+        m_secureFields.erase(g);
+        m_unreadFocus.erase(g);
+    }
     const std::chrono::nanoseconds pressedAt = armed ? m_armed->pressedAt : m_services.clock.uptime();
     std::optional<FocusSnapshot> known = armed ? m_armed->focus : std::nullopt;
     const std::weak_ptr<void> alive = m_alive;
     // The spool says from its first sample on whether the words are a password field's, as far
-    // as that is known yet; the microphone does not wait for a focus look to learn it.
-    m_captureQueue.post([this, alive, g, secureField = m_secureFields.contains(g), pressedAt] {
+    // as that is known yet; the microphone does not wait for a focus look to learn it, and until
+    // one has answered the spool is marked, as the words may be a password field's.
+    const bool secureField = !known || m_secureFields.contains(g) || m_unreadFocus.contains(g);
+    m_captureQueue.post([this, alive, g, secureField, pressedAt] {
         try {
             m_capture.start(g, secureField, pressedAt);
             auto pick = m_capture.inputPick;
@@ -162,7 +189,7 @@ void DictationController::press() {
         }
     });
     const FocusSnapshot focus = known ? *known : lookAtFocus();
-    if (focus.isSecure) noteSecureField(g);
+    if (!known) noteFocusRead(g, focus);
     m_armed.reset();
     m_focusAtStart = focus;
     Log::info("\u25CF recording");
@@ -211,6 +238,7 @@ void DictationController::cancel() {
         const int token = m_armed->token;
         m_armed.reset();
         m_secureFields.erase(token);
+        m_unreadFocus.erase(token);
         finishAndDrop();
         const std::weak_ptr<void> alive = m_alive;
         m_captureQueue.post([this, alive, token] {
@@ -224,6 +252,7 @@ void DictationController::cancel() {
     finishAndDrop();
     m_interrupted.erase(m_generation);
     m_secureFields.erase(m_generation);
+    m_unreadFocus.erase(m_generation);
     m_focusAtStart.reset();
     m_state = m_inFlight < 1 ? State::idle : State::transcribing;
     endAwake();
@@ -255,6 +284,7 @@ void DictationController::captureFailed(std::exception_ptr error, int token) {
     clearHandsFreeTimer();
     m_focusAtStart.reset();
     m_secureFields.erase(token);
+    m_unreadFocus.erase(token);
     m_state = m_inFlight < 1 ? State::idle : State::transcribing;
     endAwake();
     each([&](DictationObserver& observer) { observer.dictationFailed(error); });
@@ -343,8 +373,10 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
                                    spool, firstSample, deviceName, silent]() mutable {
             bool secureField = focus && focus->isSecure;
             if (!alive.expired() && m_secureFields.erase(g) > 0) secureField = true;
+            bool focusUnread = focus && focus->unread;
+            if (!alive.expired() && m_unreadFocus.erase(g) > 0) focusUnread = true;
             // Its name says so before anything else can happen to it.
-            if (secureField && spool) spool = AudioSpool::markSecureField(*spool);
+            if ((secureField || focusUnread) && spool) spool = AudioSpool::markSecureField(*spool);
             if (silent) {
                 // The file of a silent capture holds nothing worth keeping, controller or not.
                 if (spool) removeDictationAudio(*spool);
@@ -389,6 +421,7 @@ void DictationController::captureEnded(int g, Seconds releasedAt, std::optional<
             run->generation = g;
             run->releasedAt = releasedAt;
             run->secureField = secureField;
+            run->focusUnread = focusUnread;
             run->focus = std::move(focus);
             run->samples = std::move(captured.samples);
             run->context = m_context ? m_context() : TranscriptionContext{};
@@ -452,7 +485,8 @@ void DictationController::transcribe(std::shared_ptr<Run> run) {
 void DictationController::runProcessors(std::shared_ptr<Run> run, std::size_t next, Transcript transcript) {
     // Words meant for a password field pass only the steps that keep them on this computer.
     while (next < m_processors.size() &&
-           (!m_processors[next] || (run->secureField && m_processors[next]->sendsTextOffDevice())))
+           (!m_processors[next] ||
+            ((run->secureField || run->focusUnread) && m_processors[next]->sendsTextOffDevice())))
         ++next;
     if (next >= m_processors.size()) {
         deliver(run, std::move(transcript));
@@ -505,6 +539,10 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
     // Words meant for a password field keep that mark whatever else kept them from the field.
     if (run->secureField && outcome && outcome->kind == DeliveryOutcome::Kind::saved)
         outcome = DeliveryOutcome::saved(SaveReason::secureField);
+    // Words of a focus that could not be read, once not pasted, are kept as a password
+    // field's would be (as they come back after a crash): under a mask, never in a title.
+    if (run->focusUnread && outcome && outcome->kind != DeliveryOutcome::Kind::pasted)
+        outcome = DeliveryOutcome::saved(SaveReason::secureField);
     const Seconds delivered = now();
     m_inFlight -= 1;
     settle();
@@ -515,7 +553,14 @@ void DictationController::deliver(std::shared_ptr<Run> run, Transcript transcrip
             removeSpool(run->spool);
             return std::nullopt;
         }
-        return m_archive->keep(FinishedDictation{text, run->samples, m_services.clock.now(), kept, app, why, run->spool});
+        return m_archive->keep(FinishedDictation{.text = text,
+                                                 .samples = run->samples,
+                                                 .date = m_services.clock.now(),
+                                                 .kept = kept,
+                                                 .app = app,
+                                                 .reason = why,
+                                                 .spool = run->spool,
+                                                 .keepsNoWords = run->focusUnread});
     };
 
     if (deliveryError) {
@@ -576,7 +621,7 @@ std::optional<std::filesystem::path> DictationController::spoolSamples(const std
 void DictationController::transcriptionFailed(std::shared_ptr<Run> run, std::exception_ptr error) {
     const int g = run->generation;
     // Words are never lost: a capture that ran without a spool file gets one now.
-    if (!run->spool) run->spool = spoolSamples(run->samples, run->secureField);
+    if (!run->spool) run->spool = spoolSamples(run->samples, run->secureField || run->focusUnread);
     Log::info("transcription failed: " + exceptionDescription(error) +
               (run->spool ? "; audio kept for recovery at next launch" : ""));
     m_transcribing.erase(g);

@@ -136,6 +136,8 @@ private:
     std::optional<std::string> applicationOf(const std::optional<FocusSnapshot>& focus);
     FocusSnapshot lookAtFocus();
     void noteSecureField(int token);
+    void noteUnreadFocus(int token);
+    void noteFocusRead(int token, const FocusSnapshot& focus);
     void captureEnded(int generation, Seconds releasedAt, std::optional<FocusSnapshot> focus);
     void dumpCapture(const std::vector<float>& samples);
     void transcribe(std::shared_ptr<Run> run);
@@ -169,6 +171,9 @@ private:
     // Dictations (by generation, or the token of an armed key) for which a password field had
     // the focus at some moment after the key went down.
     std::set<int> m_secureFields;
+    // Dictations (by generation, or the token of an armed key) whose focus could not be read
+    // when the key went down: it may have been a password field.
+    std::set<int> m_unreadFocus;
     struct Armed {
         int token;
         std::optional<FocusSnapshot> focus; // looked at once the microphone is starting

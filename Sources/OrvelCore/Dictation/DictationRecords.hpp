@@ -94,6 +94,9 @@ struct FinishedDictation {
     // The spool file of the samples: the archive removes it once the dictation is stored, so
     // a crash before then leaves it to be recovered.
     std::optional<std::filesystem::path> spool;
+    // The focus could not be read when the dictation started (it may have been a password
+    // field): the history keeps neither its words nor its audio.
+    bool keepsNoWords = false;
 };
 
 template <>

@@ -55,8 +55,10 @@ FocusSnapshot FocusSnapshot::capture(Accessibility& accessibility, const Clock& 
 
     FocusSnapshot snapshot;
     snapshot.pid = accessibility.frontmostProcess();
-    std::shared_ptr<AccessibleElement> element = accessibility.focusedElement(messageTimeout);
+    const Accessibility::FocusLook look = accessibility.lookAtFocus(messageTimeout);
+    const std::shared_ptr<AccessibleElement>& element = look.element;
     if (!element) {
+        snapshot.unread = look.unread;
         if (!snapshot.pid) {
             snapshot.editability = Editability::notEditable;
             return snapshot;

@@ -37,6 +37,9 @@ struct FocusSnapshot {
     std::optional<FocusedElement> element;
     bool isSecure = false;
     Editability editability = Editability::unknown;
+    // The look could not read the focus (it ran out of time or depth, or the application did
+    // not answer): the element may as well be a password field.
+    bool unread = false;
 
     // Never fails: what cannot be learnt in time is left as none, false or unknown. The
     // element is asked at most five questions after the secure test, all started within

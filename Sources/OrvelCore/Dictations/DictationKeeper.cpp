@@ -48,7 +48,7 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
 
     // A password field's audio is its words too: kept with its note, never beside the history.
     const bool keepsAudio = dictation.kept != Kept::voiceNote && settings.keepDictationAudio &&
-                            dictation.reason != SaveReason::secureField;
+                            dictation.reason != SaveReason::secureField && !dictation.keepsNoWords;
     const std::string text = trimmed(dictation.text);
     auto& history = m_services.history;
     if (text.empty() || history.retention() == HistoryRetention::off) {
@@ -57,11 +57,12 @@ std::optional<std::string> DictationKeeper::keep(const FinishedDictation& given)
     }
 
     // A password field's words never go into the history: they stay in their note's transcript
-    // (the entry points at it), or only on the clipboard when no note could be saved.
+    // (the entry points at it), or only on the clipboard when no note could be saved. Nor do
+    // the words of a dictation whose focus could not be read, which may have been one.
     const bool secureField = dictation.reason == SaveReason::secureField;
     const Entry entry{.id = newUpperCaseUUID(),
                       .date = dictation.date,
-                      .text = secureField ? std::string() : text,
+                      .text = secureField || dictation.keepsNoWords ? std::string() : text,
                       .kept = dictation.kept,
                       .app = dictation.app,
                       .noteID = noteID,

@@ -95,6 +95,8 @@ DictationsEmptyState dictationsEmptyState(std::string_view search, HistoryRetent
 
 std::string shownDictationText(const DictationHistory::Entry& entry) {
     if (entry.reason == SaveReason::secureField) return label(SaveReason::secureField);
+    // A dictation whose focus could not be read keeps no words, which the row says.
+    if (entry.text.empty()) return localized("Words not kept");
     return entry.text;
 }
 

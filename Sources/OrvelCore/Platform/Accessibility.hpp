@@ -58,6 +58,15 @@ public:
     virtual std::optional<pid_t> frontmostProcess() = 0;
     // The element with the keyboard focus; none when the service named none in time.
     virtual std::shared_ptr<AccessibleElement> focusedElement(Timeout timeout) = 0;
+
+    // A look at the focus that also says when it could not be read: `unread` when the look ran
+    // out of time or of the parts it may visit, or the application did not answer, so that
+    // no element is not the same as nothing focused.
+    struct FocusLook {
+        std::shared_ptr<AccessibleElement> element;
+        bool unread = false;
+    };
+    virtual FocusLook lookAtFocus(Timeout timeout) { return {focusedElement(timeout), false}; }
     // Asks the application to describe its interface when it does so only on request. May do
     // nothing where the desktop has no such request.
     virtual void requestDescription(pid_t process, Timeout timeout) = 0;

@@ -69,6 +69,7 @@ std::string_view spanishStringsFile() {
 "Recent Recordings" = "Grabaciones recientes";
 "Recent Dictations" = "Dictados recientes";
 "Password field: not pasted" = "Contraseña: sin pegar";
+"Words not kept" = "Palabras no guardadas";
 "Show in File Manager" = "Mostrar en el gestor de archivos";
 "Copy" = "Copiar";
 "Show" = "Mostrar";

@@ -18,6 +18,7 @@
 #include "OrvelCore/Dictations/DictationAudio.hpp"
 #include "OrvelCore/Dictations/DictationHistory.hpp"
 #include "OrvelCore/Dictations/DictationKeeper.hpp"
+#include "OrvelCore/Dictations/DictationsList.hpp"
 #include "OrvelCore/Dictations/KeptAudioCleanup.hpp"
 #include "OrvelCore/Foundation/UserDefaults.hpp"
 #include "OrvelCore/Foundation/SerialQueue.hpp"
@@ -430,9 +431,15 @@ void DaemonStartup::startDictation() {
         DesktopEntryNames(DesktopEntryNames::sessionFolders(), language)
             .nameOf({QGuiApplication::desktopFileName().toStdString()})
             .value_or(QGuiApplication::applicationName().toStdString());
+    // The focus is followed from now on, so that it is known at a key press however large or
+    // deep the window; a password field that takes it while the key is held is known as it happens.
+    m_focusWatch = std::make_unique<AtspiFocusWatch>(
+        [this] { return m_controller && m_controller->watchesFocus(); },
+        [this](bool passwordField) { m_controller->focusMoved(passwordField); });
     m_accessibility = std::make_unique<AtspiAccessibility>(AtspiAccessibility::Options{
         .thisProcess = AtspiAccessibility::ThisProcess{.focusedElement = ownFocusedElement, .name = ownName},
-        .language = language});
+        .language = language,
+        .focusWatch = m_focusWatch.get()});
     m_pasteboard = std::make_unique<QtPasteboard>();
     m_synthesis = std::make_unique<X11KeyboardSynthesis>(*m_injectionGuard);
     m_pasteboardSession = std::make_unique<PasteboardSession>(*m_pasteboard, *m_synthesis, queue);
@@ -474,10 +481,6 @@ void DaemonStartup::startDictation() {
     m_modelSwitcher->controller = switcherDictation;
     m_switcherDictation = switcherDictation;
     m_controller->finishHandsFree = [this] { m_monitor->endHandsFree(); };
-    // A password field that takes the focus while the key is held is known as it happens.
-    m_focusWatch = std::make_unique<AtspiFocusWatch>(
-        [this] { return m_controller && m_controller->watchesFocus(); },
-        [this](bool passwordField) { m_controller->focusMoved(passwordField); });
     if (m_dictationIndicator) m_dictationIndicator->onStopHandsFree = [this] { m_monitor->endHandsFree(); };
     m_capture->onRouteChanged = [this] {
         m_given.mainQueue.post([this] { m_controller->interrupt(SaveReason::deviceLost); });
@@ -513,7 +516,8 @@ void DaemonStartup::refreshRecentDictations() {
         if (recent.size() == 3) break;
         recent.push_back({.id = entry.id,
                           .date = entry.date,
-                          .text = entry.text,
+                          // An entry kept without its words says so.
+                          .text = shownDictationText(entry),
                           .secureField = entry.reason == SaveReason::secureField});
     }
     m_menuBar->setDictations(std::move(recent));

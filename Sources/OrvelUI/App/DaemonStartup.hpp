@@ -173,6 +173,8 @@ private:
     std::unique_ptr<QtIndicatorSurfaces> m_indicatorSurfaces;
     std::unique_ptr<UserDefaults> m_indicatorDefaults;
     std::unique_ptr<RecordingIndicator> m_dictationIndicator;
+    // Follows the focus for as long as the daemon runs; the focus looks and the controller hear it.
+    std::unique_ptr<AtspiFocusWatch> m_focusWatch;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
     std::unique_ptr<QtPasteboard> m_pasteboard;
     std::unique_ptr<X11KeyboardSynthesis> m_synthesis;
@@ -191,7 +193,6 @@ private:
     std::unique_ptr<DBusIdleInhibitor> m_keepAwake;
     std::unique_ptr<DictationController> m_controller;
     std::shared_ptr<void> m_switcherDictation; // the controller as the model switcher sees it
-    std::unique_ptr<AtspiFocusWatch> m_focusWatch; // tells the controller where the focus moves
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<RecordingStack> m_recording;

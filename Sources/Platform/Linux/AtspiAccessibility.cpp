@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/Linux/AtspiFocusWatch.hpp"
+
 namespace tovrin {
 namespace {
 
@@ -52,12 +54,22 @@ std::string ownedText(gchar* text) {
 
 class AtspiElement final : public AccessibleElement {
 public:
-    explicit AtspiElement(AtspiAccessible* accessible)
-        : m_accessible(accessible) {
+    // What the focus event told of the element when it took the focus.
+    struct Known {
+        std::string role;
+        bool passwordField = false;
+    };
+
+    explicit AtspiElement(AtspiAccessible* accessible, std::optional<Known> known = std::nullopt)
+        : m_accessible(accessible)
+        , m_known(std::move(known)) {
         g_object_ref(accessible);
     }
 
+    // A role does not change while the element has the focus: the one known is not asked again,
+    // so an application that stopped answering since is still judged by it.
     std::optional<std::string> role(Timeout timeout) override {
+        if (m_known) return m_known->role;
         limitTo(timeout);
         GError* error = nullptr;
         gchar* name = atspi_accessible_get_role_name(m_accessible.get(), &error);
@@ -70,6 +82,7 @@ public:
     }
 
     bool isSecure(Timeout timeout) override {
+        if (m_known) return m_known->passwordField;
         limitTo(timeout);
         GError* error = nullptr;
         const AtspiRole role = atspi_accessible_get_role(m_accessible.get(), &error);
@@ -77,7 +90,9 @@ public:
             clear(error);
             return false;
         }
-        return role == ATSPI_ROLE_PASSWORD_TEXT;
+        if (role == ATSPI_ROLE_PASSWORD_TEXT) return true;
+        return (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) &&
+               AtspiFocusWatch::drawsMaskedText(m_accessible.get());
     }
 
     std::optional<bool> hasEditableAncestor(Timeout timeout) override {
@@ -180,6 +195,7 @@ public:
 
 private:
     Ref<AtspiAccessible> m_accessible;
+    std::optional<Known> m_known;
 };
 
 // Depth-first search for the focused element of an application, within a deadline and a
@@ -198,25 +214,42 @@ public:
         m_deferred.clear();
         if (auto found = visit(application, 0)) return found;
         // Every deferred part, each with the rest of its own subtree; the list may grow meanwhile.
-        for (std::size_t index = 0; index < m_deferred.size() && !spent(); ++index) {
+        std::size_t index = 0;
+        for (; index < m_deferred.size() && !spent(); ++index) {
             Ref<AtspiAccessible> part = std::move(m_deferred[index].first);
             if (auto found = children(part.get(), m_deferred[index].second)) return found;
         }
+        if (index < m_deferred.size()) m_cut = true;
         return nullptr;
     }
 
+    // Some part was left unsearched (time, parts or depth ran out, or a question went
+    // unanswered): that nothing was found does not mean that nothing has the focus.
+    bool wasCut() const { return m_cut; }
+    void noteCut() { m_cut = true; }
+
 private:
-    bool spent() const { return Clock::now() >= m_deadline || m_visited > maximumNodes; }
+    bool spent() {
+        const bool over = Clock::now() >= m_deadline || m_visited > maximumNodes;
+        if (over) m_cut = true;
+        return over;
+    }
 
     bool exhausted(int depth) {
-        return Clock::now() >= m_deadline || ++m_visited > maximumNodes || depth > maximumDepth;
+        const bool over = Clock::now() >= m_deadline || ++m_visited > maximumNodes || depth > maximumDepth;
+        if (over) m_cut = true;
+        return over;
     }
 
     Ref<AtspiAccessible> visit(AtspiAccessible* node, int depth) {
         if (exhausted(depth)) return nullptr;
         limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         Ref<AtspiStateSet> states(atspi_accessible_get_state_set(node));
-        if (!states) return nullptr;
+        // An element that did not answer in time comes back defunct.
+        if (!states || atspi_state_set_contains(states.get(), ATSPI_STATE_DEFUNCT)) {
+            m_cut = true;
+            return nullptr;
+        }
         if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
             g_object_ref(node);
             return Ref<AtspiAccessible>(node);
@@ -237,14 +270,16 @@ private:
         limitTo(std::max<Timeout>(m_deadline - Clock::now(), std::chrono::milliseconds(1)));
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(node, &error);
-        if (error) {
+        if (error || count < 0) {
             clear(error);
+            m_cut = true;
             return nullptr;
         }
         for (gint index = 0; index < count && !spent(); ++index) {
             Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, index, &error));
             if (error) {
                 clear(error);
+                m_cut = true;
                 continue;
             }
             if (!child) continue;
@@ -257,6 +292,7 @@ private:
     static constexpr int maximumDepth = 40;
     Clock::time_point m_deadline;
     int m_visited = 0;
+    bool m_cut = false;
     std::vector<std::pair<Ref<AtspiAccessible>, int>> m_deferred; // VISIBLE parts off screen, with their depth
 };
 
@@ -361,19 +397,43 @@ std::optional<pid_t> AtspiAccessibility::frontmostProcess() {
 }
 
 std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout timeout) {
+    return lookAtFocus(timeout).element;
+}
+
+namespace {
+
+// The element the focus events named last, when its application is the one in front and the
+// element did not lose the focus since (one that did is asked whether it has it again).
+std::shared_ptr<AccessibleElement> toldFocus(const AtspiFocusWatch* watch, std::optional<pid_t> front,
+                                             Timeout timeout) {
+    if (!watch || !watch->last() || !front) return nullptr;
+    const AtspiFocusWatch::Focus& focus = *watch->last();
+    if (!focus.element || focus.process != *front) return nullptr;
+    if (focus.lost) {
+        limitTo(timeout);
+        if (!hasState(focus.element, ATSPI_STATE_FOCUSED)) return nullptr;
+    }
+    const AtspiElement::Known known{.role = focus.role, .passwordField = focus.passwordField};
+    return std::make_shared<AtspiElement>(focus.element, known);
+}
+
+} // namespace
+
+Accessibility::FocusLook AtspiAccessibility::lookAtFocus(Timeout timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     const std::optional<pid_t> front = frontmostProcess();
     const pid_t self = ::getpid();
-    if (front == self) return m_options.thisProcess ? m_options.thisProcess->focusedElement() : nullptr;
-    if (!m_available) return nullptr;
+    if (front == self) return {m_options.thisProcess ? m_options.thisProcess->focusedElement() : nullptr, false};
+    if (!m_available) return {};
+    if (auto told = toldFocus(m_options.focusWatch, front, timeout)) return {told, false};
     limitTo(timeout);
     Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) return nullptr;
+    if (!desktop) return {nullptr, true};
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
     if (error) {
         clear(error);
-        return nullptr;
+        return {nullptr, true};
     }
     // The application in front; every application when nothing is known to be in front, or
     // when none has the front window's process (a sandboxed application names a process of
@@ -381,16 +441,19 @@ std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout ti
     FocusSearch search(deadline);
     bool frontKnown = false;
     std::vector<Ref<AtspiAccessible>> others;
-    for (gint index = count - 1; index >= 0 && Clock::now() < deadline; --index) {
+    gint index = count - 1;
+    for (; index >= 0 && Clock::now() < deadline; --index) {
         Ref<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), index, &error));
         if (error) {
             clear(error);
+            search.noteCut();
             continue;
         }
         if (!application) continue;
         const guint pid = atspi_accessible_get_process_id(application.get(), &error);
         if (error) {
             clear(error);
+            search.noteCut();
             continue;
         }
         // Asked over the bus, this process would answer only once the wait is over.
@@ -408,14 +471,22 @@ std::shared_ptr<AccessibleElement> AtspiAccessibility::focusedElement(Timeout ti
             if (object->app && object->app->bus_name && m_contacted.insert(object->app->bus_name).second)
                 search.waitUntil(Clock::now() + firstContactTimeout);
         }
-        if (auto found = search.find(application.get())) return std::make_shared<AtspiElement>(found.get());
+        if (auto found = search.find(application.get())) return {std::make_shared<AtspiElement>(found.get()), false};
     }
-    if (frontKnown) return nullptr;
-    for (const Ref<AtspiAccessible>& application : others) {
-        if (Clock::now() >= deadline) break;
-        if (auto found = search.find(application.get())) return std::make_shared<AtspiElement>(found.get());
+    if (index >= 0) search.noteCut();
+    // An application in front whose focused element no look could name has not told where its
+    // keys go: it may not describe itself at all (a terminal), or only from what the bus kept
+    // of it while it does not answer. Only with nothing known in front may a whole search
+    // conclude that nothing has the focus.
+    if (frontKnown) return {nullptr, true};
+    for (std::size_t other = 0; other < others.size(); ++other) {
+        if (Clock::now() >= deadline) {
+            search.noteCut();
+            break;
+        }
+        if (auto found = search.find(others[other].get())) return {std::make_shared<AtspiElement>(found.get()), false};
     }
-    return nullptr;
+    return {nullptr, front.has_value() || search.wasCut()};
 }
 
 void AtspiAccessibility::requestDescription(pid_t, Timeout) {}

@@ -15,6 +15,8 @@ struct xcb_connection_t;
 
 namespace tovrin {
 
+class AtspiFocusWatch;
+
 // The desktop's focus through AT-SPI2 (the accessibility bus) for elements, and X11 for the
 // window in front (_NET_ACTIVE_WINDOW, else the input focus, and its _NET_WM_PID). Every
 // AT-SPI call is a message to the application that owns the element, bounded by the
@@ -33,6 +35,8 @@ public:
         std::optional<ThisProcess> thisProcess;
         // The interface language, for the names of the desktop entries ("es").
         std::string language;
+        // The focus as the desktop's events told it, outliving this; none to search every time.
+        const AtspiFocusWatch* focusWatch = nullptr;
     };
 
     AtspiAccessibility();
@@ -45,10 +49,15 @@ public:
     bool isAvailable() const { return m_available; }
 
     std::optional<pid_t> frontmostProcess() override;
-    // Searches the application in front (every application when that is not known) within
-    // `timeout`, the parts on screen first; the first search of an application in front
-    // may take up to `firstContactTimeout`.
+    // The element the focus events named last when its application is in front. Else searches
+    // the application in front (every application when that is not known) within `timeout`,
+    // the parts on screen first; the first search of an application in front may take up to
+    // `firstContactTimeout`.
     std::shared_ptr<AccessibleElement> focusedElement(Timeout timeout) override;
+    // The same look; `unread` when an application is in front and none of its elements was
+    // named, or when the search was cut short (time, depth or parts spent, or an application
+    // that did not answer) before it could say that nothing has the focus.
+    FocusLook lookAtFocus(Timeout timeout) override;
     // AT-SPI applications describe themselves once the accessibility bus is on: nothing to ask.
     void requestDescription(pid_t process, Timeout timeout) override;
     // The Name of the application's desktop entry, else the name it gives the accessibility

@@ -12,9 +12,14 @@ constexpr const char* focusEvent = "object:state-changed:focused";
 // The element that just took the focus answers at once; one that does not costs this much.
 constexpr gint questionTimeoutMilliseconds = 250;
 
-void clear(GError*& error) {
+void clearError(GError*& error) {
     if (error) g_error_free(error);
     error = nullptr;
+}
+
+// The characters GTK draws in place of each character of a hidden text, in its order of choice.
+bool isMaskCharacter(gunichar character) {
+    return character == 0x25CF || character == 0x2022 || character == 0x2731 || character == 0x2217 || character == '*';
 }
 
 } // namespace
@@ -27,35 +32,88 @@ AtspiFocusWatch::AtspiFocusWatch(std::function<bool()> wanted, std::function<voi
     GError* error = nullptr;
     if (!atspi_event_listener_register(m_listener, focusEvent, &error)) {
         Log::warning(std::string("dictation: cannot follow the focus: ") + (error ? error->message : "no answer"));
-        clear(error);
+        clearError(error);
         g_object_unref(m_listener);
         m_listener = nullptr;
     }
 }
 
 AtspiFocusWatch::~AtspiFocusWatch() {
+    clear();
     if (!m_listener) return;
     GError* error = nullptr;
     atspi_event_listener_deregister(m_listener, focusEvent, &error);
-    clear(error);
+    clearError(error);
     g_object_unref(m_listener);
+}
+
+void AtspiFocusWatch::clear() {
+    if (m_last && m_last->element) g_object_unref(m_last->element);
+    m_last.reset();
+}
+
+bool AtspiFocusWatch::drawsMaskedText(AtspiAccessible* element) {
+    AtspiText* text = atspi_accessible_get_text_iface(element);
+    if (!text) return false;
+    GError* error = nullptr;
+    // The line as laid out on screen: a hidden text is laid out as its mask.
+    AtspiTextRange* line = atspi_text_get_string_at_offset(text, 0, ATSPI_TEXT_GRANULARITY_LINE, &error);
+    g_object_unref(text);
+    bool masked = false;
+    if (!error && line && line->content && *line->content && g_utf8_validate(line->content, -1, nullptr)) {
+        const gunichar first = g_utf8_get_char(line->content);
+        masked = isMaskCharacter(first);
+        for (const gchar* at = line->content; masked && *at; at = g_utf8_next_char(at))
+            masked = g_utf8_get_char(at) == first;
+    }
+    clearError(error);
+    if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
+    return masked;
+}
+
+void AtspiFocusWatch::took(AtspiAccessible* element) {
+    atspi_set_timeout(questionTimeoutMilliseconds, questionTimeoutMilliseconds);
+    GError* error = nullptr;
+    const guint process = atspi_accessible_get_process_id(element, &error);
+    if (error || static_cast<pid_t>(process) == ::getpid()) {
+        clearError(error);
+        // This process answers for its own windows; what another had is no longer focused.
+        if (!error) clear();
+        return;
+    }
+    const AtspiRole role = atspi_accessible_get_role(element, &error);
+    if (error) {
+        // No answer: nothing is known of the element, so the look at a key press searches.
+        clearError(error);
+        clear();
+        return;
+    }
+    gchar* name = atspi_role_get_name(role);
+    Focus focus{.element = element,
+                .process = static_cast<pid_t>(process),
+                .role = name ? name : "",
+                .passwordField = role == ATSPI_ROLE_PASSWORD_TEXT ||
+                                 ((role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) && drawsMaskedText(element))};
+    g_free(name);
+    g_object_ref(element);
+    clear();
+    m_last = std::move(focus);
+    if (m_wanted && m_wanted() && m_onFocus) m_onFocus(m_last->passwordField);
 }
 
 void AtspiFocusWatch::received(AtspiEvent* event, void* watch) {
     auto* self = static_cast<AtspiFocusWatch*>(watch);
-    // Only an element that takes the focus counts; losing it says nothing of where it went.
-    const bool taken = event->detail1 == 1 && event->source;
-    if (taken && self->m_wanted && self->m_wanted()) {
-        atspi_set_timeout(questionTimeoutMilliseconds, questionTimeoutMilliseconds);
-        GError* error = nullptr;
-        const guint process = atspi_accessible_get_process_id(event->source, &error);
-        const bool own = error || static_cast<pid_t>(process) == ::getpid();
-        clear(error);
-        if (!own) {
-            const AtspiRole role = atspi_accessible_get_role(event->source, &error);
-            const bool answered = !error;
-            clear(error);
-            if (answered && self->m_onFocus) self->m_onFocus(role == ATSPI_ROLE_PASSWORD_TEXT);
+    if (event->source) {
+        if (event->detail1 == 1) {
+            self->took(event->source);
+        } else if (self->m_last && self->m_last->element) {
+            // Losing the focus says nothing of where it went; the element kept is only doubted.
+            const AtspiObject* mine = ATSPI_OBJECT(self->m_last->element);
+            const AtspiObject* theirs = ATSPI_OBJECT(event->source);
+            if (self->m_last->element == event->source ||
+                (mine->app && theirs->app && mine->path && theirs->path && g_strcmp0(mine->path, theirs->path) == 0 &&
+                 g_strcmp0(mine->app->bus_name, theirs->app->bus_name) == 0))
+                self->m_last->lost = true;
         }
     }
     g_boxed_free(ATSPI_TYPE_EVENT, event);

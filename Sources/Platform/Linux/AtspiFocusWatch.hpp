@@ -1,22 +1,39 @@
 #pragma once
 
-#include <functional>
+#include <sys/types.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
+typedef struct _AtspiAccessible AtspiAccessible;
 typedef struct _AtspiEvent AtspiEvent;
 typedef struct _AtspiEventListener AtspiEventListener;
 
 namespace tovrin {
 
-// Follows the desktop's keyboard focus as it moves, through the focus events that
-// applications send on the accessibility bus (AT-SPI2). Nothing is asked of an application
-// until `wanted` answers yes for an event; then the newly focused element's role says
-// whether it is a password field, and `onFocus` hears it. Elements of this process are
+// Follows the desktop's keyboard focus for as long as it lives, as a screen reader does,
+// through the focus events that applications send on the accessibility bus (AT-SPI2). The
+// element that took the focus last is kept with its role, asked once as the event arrives
+// (when the application has just answered the event), so the focus at a key press is known
+// however large or deep the window, and also when its application has stopped answering
+// since. `onFocus` hears of each move while `wanted` answers yes. Elements of this process are
 // skipped: it cannot answer a question while its main thread waits for the answer.
 //
 // Main thread only: the events arrive through the GLib main context that the Qt event loop
 // turns, and both callbacks run there.
 class AtspiFocusWatch {
 public:
+    // The element that took the focus last.
+    struct Focus {
+        AtspiAccessible* element = nullptr; // owned by the watch
+        pid_t process = 0;
+        std::string role;
+        bool passwordField = false;
+        // The element said it lost the focus, and no other took it since.
+        bool lost = false;
+    };
+
     AtspiFocusWatch(std::function<bool()> wanted, std::function<void(bool passwordField)> onFocus);
     ~AtspiFocusWatch();
     AtspiFocusWatch(const AtspiFocusWatch&) = delete;
@@ -24,13 +41,23 @@ public:
 
     // False when there is no accessibility bus to listen on.
     bool isWatching() const { return m_listener != nullptr; }
+    // None before any element of another application took the focus.
+    const std::optional<Focus>& last() const { return m_last; }
+
+    // Whether the text of this field is drawn masked (every character shown as the same dot),
+    // as a GTK 4 entry with its visibility off draws it while calling itself plain text. Reads
+    // what is drawn, never the text itself.
+    static bool drawsMaskedText(AtspiAccessible* element);
 
 private:
     static void received(AtspiEvent* event, void* watch);
+    void took(AtspiAccessible* element);
+    void clear();
 
     std::function<bool()> m_wanted;
     std::function<void(bool)> m_onFocus;
     AtspiEventListener* m_listener = nullptr;
+    std::optional<Focus> m_last;
 };
 
 } // namespace tovrin
